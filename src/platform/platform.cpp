@@ -1,0 +1,180 @@
+#include "platform/platform.h"
+
+#include <SDL.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+std::atomic<int> gHeadlessChoice{-1};
+
+std::mutex gClockLock;
+const PlatTestClock *gTestClock = nullptr;
+
+std::mutex gBoxLock;
+PlatMessageBoxHook gBoxHook;
+
+bool EnvIsSet(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v && std::string(v) != "0";
+}
+
+}  // namespace
+
+bool PLAT_IsHeadless() {
+  int c = gHeadlessChoice.load();
+  if (c < 0) {
+    bool headless = EnvIsSet("QRL_HEADLESS") ||
+                    (!EnvIsSet("DISPLAY") && !EnvIsSet("WAYLAND_DISPLAY"));
+    c = headless ? 1 : 0;
+    int expected = -1;
+    gHeadlessChoice.compare_exchange_strong(expected, c);
+    c = gHeadlessChoice.load();
+  }
+  return c == 1;
+}
+
+void PLAT_ForceHeadless(bool headless) { gHeadlessChoice.store(headless ? 1 : 0); }
+
+uint32_t PLAT_GetTickCount() {
+  {
+    std::lock_guard<std::mutex> lock(gClockLock);
+    if (gTestClock && gTestClock->now) return gTestClock->now();
+  }
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+  return static_cast<uint32_t>(ms);
+}
+
+void PLAT_Sleep(uint32_t ms) {
+  {
+    std::lock_guard<std::mutex> lock(gClockLock);
+    if (gTestClock && gTestClock->sleep) {
+      gTestClock->sleep(ms);
+      return;
+    }
+  }
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void PLAT_SetTestClock(const PlatTestClock *clock) {
+  std::lock_guard<std::mutex> lock(gClockLock);
+  gTestClock = clock;
+}
+
+int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
+  if (!text) text = "";
+  if (!caption) caption = "";
+  PlatMessageBoxHook hook;
+  {
+    std::lock_guard<std::mutex> lock(gBoxLock);
+    hook = gBoxHook;
+  }
+  if (hook) return hook(text, caption, type);
+
+  const uint32_t buttons = type & 0xF;
+  int first = PLAT_IDOK, second = PLAT_IDCANCEL;
+  const char *firstText = "OK", *secondText = nullptr;
+  if (buttons == PLAT_MB_OKCANCEL) {
+    secondText = "Cancel";
+  } else if (buttons == PLAT_MB_RETRYCANCEL) {
+    first = PLAT_IDRETRY, firstText = "Retry", secondText = "Cancel";
+  } else if (buttons == PLAT_MB_YESNO) {
+    first = PLAT_IDYES, firstText = "Yes", second = PLAT_IDNO, secondText = "No";
+  }
+
+  if (!PLAT_IsHeadless()) {
+    SDL_MessageBoxButtonData data[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, firstText},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, second, secondText ? secondText : ""},
+    };
+    SDL_MessageBoxData box{};
+    box.flags = (type & PLAT_MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    box.title = caption;
+    box.message = text;
+    box.numbuttons = secondText ? 2 : 1;
+    box.buttons = data;
+    int pressed = 0;
+    if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed < 0 ? second : pressed;
+    // No display after all: fall through to standard error.
+  }
+  std::fprintf(stderr, "[%s] %s\n", caption, text);
+  std::fflush(stderr);
+  return first;
+}
+
+void PLAT_SetMessageBoxHook(PlatMessageBoxHook hook) {
+  std::lock_guard<std::mutex> lock(gBoxLock);
+  gBoxHook = std::move(hook);
+}
+
+size_t PLAT_PageSize() {
+  static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+void *PLAT_PageAlloc(size_t bytes) {
+  if (bytes == 0) bytes = 1;
+  const size_t page = PLAT_PageSize();
+  if (bytes > SIZE_MAX - page) return nullptr;
+  const size_t rounded = (bytes + page - 1) / page * page;
+  void *p = mmap(nullptr, rounded, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : p;
+}
+
+void PLAT_PageFree(void *pages, size_t bytes) {
+  if (!pages) return;
+  if (bytes == 0) bytes = 1;
+  const size_t page = PLAT_PageSize();
+  munmap(pages, (bytes + page - 1) / page * page);
+}
+
+void PLAT_ExitProcess(int code) {
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+std::string PLAT_ProgramFolder() {
+  if (const char *dir = std::getenv("QRL_PROGRAM_DIR"); dir && *dir) {
+    std::string s(dir);
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+  }
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return ".";
+  return exe.parent_path().string();
+}
+
+std::string PLAT_ConfigFolder() {
+  std::string dir;
+  if (const char *c = std::getenv("QRL_CONFIG_DIR"); c && *c) {
+    dir = c;
+  } else {
+    std::string base;
+    if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
+      base = x;
+    else if (const char *h = std::getenv("HOME"); h && *h)
+      base = std::string(h) + "/.config";
+    else
+      base = "/tmp";
+    dir = base + "/qrl3d";
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  ::chmod(dir.c_str(), 0700);
+  return dir;
+}

@@ -1,0 +1,90 @@
+// Our stand-in for the operating-system services the game was designed
+// against: clock, sleep, message boxes, zeroed memory pages, process exit and
+// the folders the game lives in. Window, message-loop, registry and
+// single-instance services sit beside this in their own headers.
+//
+// Only src/platform and renderer/ include SDL; everything else calls this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// ---- backend ---------------------------------------------------------------
+
+// True when no display is used: no window, no audio device. Chosen once, on
+// first ask: forced by QRL_HEADLESS=1, otherwise when there is no X11 or
+// Wayland display to open.
+bool PLAT_IsHeadless();
+// Forces the backend choice (tests); must come before first use.
+void PLAT_ForceHeadless(bool headless);
+
+// ---- clock -----------------------------------------------------------------
+
+// Milliseconds since an arbitrary start, 32 bits wide, wrapping as the
+// original tick did. Taken from the monotonic clock.
+uint32_t PLAT_GetTickCount();
+// Sleeps the calling thread for ms milliseconds (0 yields).
+void PLAT_Sleep(uint32_t ms);
+
+// A test clock replaces both: GetTickCount answers the test's value and Sleep
+// advances it instead of waiting. Pass nullptr to go back to the real clock.
+struct PlatTestClock {
+  std::function<uint32_t()> now;
+  std::function<void(uint32_t)> sleep;
+};
+void PLAT_SetTestClock(const PlatTestClock *clock);
+
+// ---- message boxes ---------------------------------------------------------
+
+enum : uint32_t {
+  PLAT_MB_OK = 0x0,
+  PLAT_MB_OKCANCEL = 0x1,
+  PLAT_MB_RETRYCANCEL = 0x5,
+  PLAT_MB_YESNO = 0x4,
+  PLAT_MB_ICONERROR = 0x10,
+};
+enum : int {
+  PLAT_IDOK = 1,
+  PLAT_IDCANCEL = 2,
+  PLAT_IDRETRY = 4,
+  PLAT_IDYES = 6,
+  PLAT_IDNO = 7,
+};
+
+// Shows a modal box and returns the button pressed. With a display it is an
+// SDL message box; headless it is a line on standard error answered with the
+// box's first button (OK, Retry or Yes) unless a test scripts the answer.
+int PLAT_MessageBox(const char *text, const char *caption, uint32_t type);
+
+// Tests script message boxes: every box is passed to the hook (which may
+// record it) and the hook's return value is the answer. nullptr restores
+// the default behaviour.
+using PlatMessageBoxHook = std::function<int(const char *text, const char *caption, uint32_t type)>;
+void PLAT_SetMessageBoxHook(PlatMessageBoxHook hook);
+
+// ---- memory pages ----------------------------------------------------------
+
+// Fresh zeroed memory, rounded up to whole pages, so the bytes after a block's
+// end up to the page boundary read as zero. Null when the system refuses.
+void *PLAT_PageAlloc(size_t bytes);
+void PLAT_PageFree(void *pages, size_t bytes);
+size_t PLAT_PageSize();
+
+// ---- process ---------------------------------------------------------------
+
+// Ends the process through the C runtime's exit so functions registered with
+// atexit run. Orderly ends pass 0; failures pass a non-zero code.
+[[noreturn]] void PLAT_ExitProcess(int code);
+enum : int { PLAT_EXIT_OK = 0, PLAT_EXIT_FAILURE = 1 };
+
+// ---- folders ---------------------------------------------------------------
+
+// The program folder: where the game's data lives. QRL_PROGRAM_DIR when set,
+// else the folder of the running executable. Ends without a separator.
+std::string PLAT_ProgramFolder();
+// The user's config folder for the game ($XDG_CONFIG_HOME/qrl3d, else
+// ~/.config/qrl3d; QRL_CONFIG_DIR overrides it, for tests). Created on first
+// use with owner-only access.
+std::string PLAT_ConfigFolder();
