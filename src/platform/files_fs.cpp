@@ -1,0 +1,468 @@
+#include "platform/files_fs.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+#include "platform/files_config.h"
+#include "platform/platform.h"
+
+namespace {
+
+// ---- roots -----------------------------------------------------------------
+
+std::mutex gRootsMutex;
+std::optional<std::vector<PlatFilesRoot>> gTestRoots;
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string LowerCopy(std::string_view s) {
+  std::string r(s);
+  for (char &c : r) c = Lower(c);
+  return r;
+}
+
+std::vector<PlatFilesRoot> DefaultRoots() {
+  std::vector<PlatFilesRoot> roots;
+  PlatFilesRoot hd;
+  hd.letter = 'C';
+  hd.kind = PlatRootKind::Fixed;
+  hd.path = PLAT_ProgramFolder();
+  const char *label = std::getenv("QRL_DISK_LABEL");
+  hd.label = (label && *label) ? label : "QRL3D";
+  if (hd.label.size() > kPlatMaxLabel) hd.label.resize(kPlatMaxLabel);
+  roots.push_back(hd);
+  std::string disc = PLAT_FilesConfiguredDiscFolder();
+  if (!disc.empty()) {
+    PlatFilesRoot d;
+    d.letter = 'D';
+    d.kind = PlatRootKind::Disc;
+    d.path = disc;
+    roots.push_back(d);
+  }
+  return roots;
+}
+
+std::optional<PlatFilesRoot> FindRoot(char letter) {
+  letter = Upper(letter);
+  for (const auto &r : PLAT_FilesRoots())
+    if (Upper(r.letter) == letter) return r;
+  return std::nullopt;
+}
+
+// The first line of the disc's label file, trimmed; false when unreadable.
+bool ReadDiscLabel(const std::string &root, std::string &label) {
+  struct stat st{};
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::ifstream in(root + "/" + kPlatDiscLabelFile);
+  if (!in) return false;
+  std::string line;
+  std::getline(in, line);
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+    line.pop_back();
+  size_t b = line.find_first_not_of(" \t");
+  line = (b == std::string::npos) ? std::string() : line.substr(b);
+  if (line.size() > kPlatMaxLabel) line.resize(kPlatMaxLabel);
+  label = line;
+  return true;
+}
+
+// ---- name cache ------------------------------------------------------------
+
+struct DirCache {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  timespec mtime{};
+  bool racy = true;  // scanned too close to the last change to trust a miss
+  std::unordered_map<std::string, std::string> byLower;  // first in sorted order wins
+};
+
+std::mutex gCacheMutex;
+std::unordered_map<std::string, DirCache> gCache;
+
+bool SameTime(const timespec &a, const timespec &b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int ScanDir(const std::string &dir, const struct stat &st, DirCache &cache) {
+  std::vector<PlatDirEntry> entries;
+  int err = PLAT_FilesList(dir, entries);
+  if (err) return err;
+  cache = DirCache{};
+  cache.dev = st.st_dev;
+  cache.ino = st.st_ino;
+  cache.mtime = st.st_mtim;
+  // A folder changed within the last two seconds may change again without
+  // its time stamp moving (coarse file-system clocks): then a miss is checked
+  // again by a fresh scan instead of being trusted.
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  cache.racy = (now.tv_sec - st.st_mtim.tv_sec) < 2;
+  for (const auto &e : entries) cache.byLower.emplace(LowerCopy(e.name), e.name);
+  return 0;
+}
+
+std::string Join(const std::string &dir, const std::string &name) {
+  if (dir.empty()) return name;
+  if (dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+// Finds the entry of dir that matches name without regard to case.
+// 0 and the actual spelling, or ENOENT / another errno.
+int MatchInDir(const std::string &dir, const std::string &name, std::string &actual) {
+  struct stat st{};
+  if (::stat(dir.c_str(), &st) != 0) return errno;
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  const std::string key = LowerCopy(name);
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  auto it = gCache.find(dir);
+  bool fresh = false;
+  if (it == gCache.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+      !SameTime(it->second.mtime, st.st_mtim)) {
+    DirCache c;
+    if (int err = ScanDir(dir, st, c)) return err;
+    it = gCache.insert_or_assign(dir, std::move(c)).first;
+    fresh = true;
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    auto hit = it->second.byLower.find(key);
+    if (hit != it->second.byLower.end()) {
+      struct stat est{};
+      if (::lstat(Join(dir, hit->second).c_str(), &est) == 0) {
+        actual = hit->second;
+        return 0;
+      }
+    } else if (!it->second.racy || fresh) {
+      return ENOENT;
+    }
+    if (fresh) return ENOENT;
+    DirCache c;
+    if (int err = ScanDir(dir, st, c)) return err;
+    it->second = std::move(c);
+    fresh = true;
+  }
+  return ENOENT;
+}
+
+// Splits rel into components; refuses "..".
+int SplitRel(std::string_view rel, std::vector<std::string> &parts) {
+  std::string cur;
+  auto flush = [&]() -> int {
+    if (cur.empty() || cur == ".") {
+      cur.clear();
+      return 0;
+    }
+    if (cur == "..") return EACCES;
+    parts.push_back(cur);
+    cur.clear();
+    return 0;
+  };
+  for (char c : rel) {
+    if (c == '\\' || c == '/' || c == '|') {
+      if (int e = flush()) return e;
+    } else if (c == '\0') {
+      return EINVAL;
+    } else {
+      cur.push_back(c);
+    }
+  }
+  return flush();
+}
+
+void ForgetParent(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return;
+  PLAT_FilesForget(slash == 0 ? std::string("/") : path.substr(0, slash));
+}
+
+}  // namespace
+
+// ---- roots -----------------------------------------------------------------
+
+void PLAT_FilesSetRoots(const std::vector<PlatFilesRoot> &roots) {
+  std::lock_guard<std::mutex> lock(gRootsMutex);
+  if (roots.empty())
+    gTestRoots.reset();
+  else
+    gTestRoots = roots;
+}
+
+std::vector<PlatFilesRoot> PLAT_FilesRoots() {
+  {
+    std::lock_guard<std::mutex> lock(gRootsMutex);
+    if (gTestRoots) return *gTestRoots;
+  }
+  return DefaultRoots();
+}
+
+bool PLAT_FilesVolumeLabel(char letter, std::string &label) {
+  auto root = FindRoot(letter);
+  if (!root) return false;
+  if (root->kind == PlatRootKind::Disc) return ReadDiscLabel(root->path, label);
+  if (!PLAT_IsFolder(root->path)) return false;
+  label = root->label;
+  return true;
+}
+
+bool PLAT_FilesIsDiscDrive(char letter) {
+  auto root = FindRoot(letter);
+  return root && root->kind == PlatRootKind::Disc;
+}
+
+bool PLAT_FilesRootPath(char letter, std::string &path) {
+  auto root = FindRoot(letter);
+  if (!root) return false;
+  path = root->path;
+  return true;
+}
+
+char PLAT_FilesProgramDrive() {
+  const std::string program = PLAT_ProgramFolder();
+  for (const auto &r : PLAT_FilesRoots())
+    if (r.kind == PlatRootKind::Fixed && r.path == program) return Upper(r.letter);
+  return 'C';
+}
+
+// ---- resolution ------------------------------------------------------------
+
+int PLAT_FilesResolve(const std::string &root, std::string_view rel, bool lastMayBeNew,
+                      std::string &out) {
+  std::vector<std::string> parts;
+  if (int e = SplitRel(rel, parts)) return e;
+  // The common case costs one call: the path exists as written.
+  std::string direct = root;
+  for (const auto &p : parts) direct = Join(direct, p);
+  struct stat st{};
+  if (::lstat(direct.c_str(), &st) == 0) {
+    out = direct;
+    return 0;
+  }
+  std::string cur = root;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = (i + 1 == parts.size());
+    std::string actual;
+    int err = MatchInDir(cur, parts[i], actual);
+    if (err == ENOENT && last && lastMayBeNew) {
+      actual = parts[i];
+    } else if (err) {
+      return err;
+    }
+    cur = Join(cur, actual);
+    if (cur.size() >= 4096) return ENAMETOOLONG;
+  }
+  out = cur;
+  return 0;
+}
+
+void PLAT_FilesForget(const std::string &hostDir) {
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  gCache.erase(hostDir);
+}
+
+void PLAT_FilesForgetAll() {
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  gCache.clear();
+}
+
+int PLAT_FilesList(const std::string &hostDir, std::vector<PlatDirEntry> &out) {
+  out.clear();
+  DIR *d = ::opendir(hostDir.c_str());
+  if (!d) return errno;
+  while (dirent *e = ::readdir(d)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    PlatDirEntry entry;
+    entry.name = e->d_name;
+    entry.hidden = e->d_name[0] == '.';
+    if (e->d_type == DT_DIR) {
+      entry.isDir = true;
+    } else if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+      struct stat st{};
+      entry.isDir = ::stat(Join(hostDir, entry.name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    out.push_back(std::move(entry));
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const PlatDirEntry &a, const PlatDirEntry &b) {
+    const size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; ++i) {
+      char x = Lower(a.name[i]), y = Lower(b.name[i]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+  });
+  return 0;
+}
+
+// ---- plain file calls ------------------------------------------------------
+
+int PLAT_FileOpen(const std::string &path, int how, int32_t &handle) {
+  int flags = O_CLOEXEC;
+  switch (how) {
+    case PLAT_OPEN_WRITE_NEW: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case PLAT_OPEN_READ_WRITE: flags |= O_RDWR; break;
+    case PLAT_OPEN_CREATE_NEW: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    default: flags |= O_RDONLY; break;
+  }
+  int fd = ::open(path.c_str(), flags, 0644);
+  if (fd < 0) return errno;
+  struct stat st{};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return EISDIR;
+  }
+  if (fd < 3) {  // keep 0 free for "not open"
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    int err = errno;
+    ::close(fd);
+    if (moved < 0) return err;
+    fd = moved;
+  }
+  if (flags & O_CREAT) ForgetParent(path);
+  handle = fd;
+  return 0;
+}
+
+int PLAT_FileClose(int32_t handle) {
+  if (handle < 3) return EBADF;
+  return ::close(handle) == 0 ? 0 : errno;
+}
+
+int64_t PLAT_FileRead(int32_t handle, void *buffer, size_t count) {
+  if (handle < 3) {
+    errno = EBADF;
+    return -1;
+  }
+  auto *p = static_cast<char *>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(handle, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done ? static_cast<int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int64_t PLAT_FileWrite(int32_t handle, const void *buffer, size_t count) {
+  if (handle < 3) {
+    errno = EBADF;
+    return -1;
+  }
+  auto *p = static_cast<const char *>(buffer);
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(handle, p + done, count - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return done ? static_cast<int64_t>(done) : -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+int PLAT_FileSeek(int32_t handle, int64_t offset, int whence, int64_t &pos) {
+  if (handle < 3) return EBADF;
+  int w = whence == 0 ? SEEK_SET : whence == 1 ? SEEK_CUR : whence == 2 ? SEEK_END : -1;
+  if (w < 0) return EINVAL;
+  off_t r = ::lseek(handle, static_cast<off_t>(offset), w);
+  if (r < 0) return errno;
+  pos = r;
+  return 0;
+}
+
+int PLAT_FileSize(int32_t handle, int64_t &size) {
+  if (handle < 3) return EBADF;
+  struct stat st{};
+  if (::fstat(handle, &st) != 0) return errno;
+  size = st.st_size;
+  return 0;
+}
+
+int PLAT_FileSync(int32_t handle) {
+  if (handle < 3) return EBADF;
+  return ::fsync(handle) == 0 ? 0 : errno;
+}
+
+int PLAT_FileDelete(const std::string &path) {
+  struct stat st{};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return EISDIR;
+  if (::unlink(path.c_str()) != 0) return errno;
+  ForgetParent(path);
+  return 0;
+}
+
+int PLAT_FileRename(const std::string &from, const std::string &to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  ForgetParent(from);
+  ForgetParent(to);
+  return 0;
+}
+
+int PLAT_MakeFolder(const std::string &path) {
+  if (::mkdir(path.c_str(), 0755) != 0) return errno;
+  ForgetParent(path);
+  return 0;
+}
+
+bool PLAT_IsFolder(const std::string &path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PLAT_IsFile(const std::string &path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+uint32_t PLAT_FilesSystemError(int err) {
+  switch (err) {
+    case 0: return 0;
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EBADF: return 6;
+    case ENOMEM: return 8;
+    case ENOSPC:
+#ifdef EDQUOT
+    case EDQUOT:
+#endif
+      return 112;
+    case EEXIST: return 80;
+    case ENODEV:
+    case ENXIO:
+#ifdef ENOMEDIUM
+    case ENOMEDIUM:
+#endif
+      return 15;
+    case EACCES:
+    case EPERM:
+    case EROFS: return 5;
+    case EISDIR: return 5;
+    case ENAMETOOLONG: return 206;
+    case EINVAL: return 87;
+    default: return 31;  // a device failure of some other kind
+  }
+}
+
+bool PLAT_FilesDiskOperations(uint32_t &total) {
+  (void)total;
+  return false;
+}

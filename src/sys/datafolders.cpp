@@ -1,0 +1,4 @@
+#include "sys/datafolders.h"
+
+JW_FileSpec gProgramFolderSpec{};
+JW_FileSpec gDiscRootSpec{};

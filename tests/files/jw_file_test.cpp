@@ -1,0 +1,259 @@
+#include "sys/jw/jw_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+
+namespace {
+
+JW_FileSpec Spec(const char *label, const char *folder) {
+  JW_FileSpec s{};
+  JW_SetVolumeLabel(&s, label);
+  JW_SetFolder(&s, folder);
+  return s;
+}
+
+std::string FolderOf(const JW_FileSpec &s) { return s.folder; }
+
+}  // namespace
+
+TEST(JwFileFolders, SetAndAppend) {
+  struct Case {
+    const char *start;
+    bool set;  // JW_SetFolder instead of JW_AppendFolder
+    const char *arg;
+    const char *want;
+  } cases[] = {
+      {"\\MORVEK", false, "DATA", "\\MORVEK\\DATA"},
+      {"\\MORVEK\\", false, "|DATA|COURSES", "\\MORVEK\\DATA\\COURSES"},
+      {"\\MORVEK", false, "|DATA", "\\MORVEK\\DATA"},
+      {"\\", false, "DATA", "\\DATA"},
+      {"\\X", true, "SAVE", "\\SAVE"},
+      {"\\X", true, "\\A|B", "\\A\\B"},
+      {"\\X", true, "|A|B", "\\A\\B"},
+  };
+  for (const auto &c : cases) {
+    JW_FileSpec s{};
+    std::strcpy(s.folder, c.start);
+    EXPECT_EQ(c.set ? JW_SetFolder(&s, c.arg) : JW_AppendFolder(&s, c.arg), 0);
+    EXPECT_EQ(FolderOf(s), c.want) << c.start << " + " << c.arg;
+  }
+  // A folder that would overflow the record is refused and left as it was.
+  JW_FileSpec s = Spec("X", "\\A");
+  EXPECT_NE(JW_AppendFolder(&s, std::string(300, 'x').c_str()), 0);
+  EXPECT_EQ(FolderOf(s), "\\A");
+}
+
+TEST(JwFileFolders, PlainNames) {
+  struct Case {
+    const char *name;
+    bool plain;
+  } cases[] = {{"Course1", true},  {"ab cd.x", true}, {"", false},    {".", false},
+               {"..", false},      {"a\\b", false},   {"a/b", false}, {"|a", false},
+               {"C:", false},      {"..x", true}};
+  for (const auto &c : cases) EXPECT_EQ(JW_IsPlainName(c.name), c.plain) << c.name;
+  JW_FileSpec s = Spec("X", "\\DATA");
+  EXPECT_EQ(JW_AppendPlainFolder(&s, ".."), 7);
+  EXPECT_EQ(JW_AppendPlainFolder(&s, "a|b"), 7);
+  EXPECT_EQ(FolderOf(s), "\\DATA");
+  EXPECT_EQ(JW_AppendPlainFolder(&s, "COURSES"), 0);
+  EXPECT_EQ(FolderOf(s), "\\DATA\\COURSES");
+}
+
+class JwFile : public FilesFixture {};
+
+TEST_F(JwFile, NamesMatchWithoutRegardToCaseAndFolderPartsAreIgnored) {
+  Write(hd_ / "DATA" / "Menus" / "Title.FSH", "abc");
+  JW_FileSpec s = Spec("harddisk", "\\data\\MENUS");
+  EXPECT_TRUE(JW_FolderExists(&s));
+  EXPECT_TRUE(JW_FileExists(&s, "title.fsh"));
+  EXPECT_TRUE(JW_FileExists(&s, "C:\\ELSEWHERE\\TITLE.fsh"));  // only name + extension count
+  EXPECT_FALSE(JW_FileExists(&s, "missing.fsh"));
+  JW_FileHandle h = 0;
+  ASSERT_EQ(JW_OpenFile(&s, "TITLE.FSH", JW_OPEN_READ, &h), 0);
+  EXPECT_GT(h, 2);
+  int32_t size = 0;
+  EXPECT_EQ(JW_GetFileSize(h, &size), 0);
+  EXPECT_EQ(size, 3);
+  char buf[8] = {};
+  EXPECT_EQ(JW_ReadFile(h, buf, 8), 3);
+  EXPECT_STREQ(buf, "abc");
+  EXPECT_EQ(JW_CloseFile(h), 0);
+  EXPECT_EQ(JW_OpenFile(&s, "nothere", JW_OPEN_READ, &h), 7);
+  // Mode 2 creates through the case-blind folder; a new name keeps its spelling.
+  ASSERT_EQ(JW_OpenFile(&s, "New.Dat", JW_OPEN_WRITE, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "xy", 2), 2);
+  JW_CloseFile(h);
+  EXPECT_EQ(Read(hd_ / "DATA" / "Menus" / "New.Dat"), "xy");
+  // Mode 2 on an existing name in other case truncates that file.
+  ASSERT_EQ(JW_OpenFile(&s, "new.dat", JW_OPEN_WRITE, &h), 0);
+  JW_CloseFile(h);
+  EXPECT_EQ(Read(hd_ / "DATA" / "Menus" / "New.Dat"), "");
+}
+
+TEST_F(JwFile, NothingOutsideTheRootIsReachable) {
+  Write(base_ / "secret.txt", "s");
+  Write(hd_ / "DATA" / "a.txt", "a");
+  JW_FileSpec s = Spec("HARDDISK", "\\DATA\\..\\..");
+  EXPECT_FALSE(JW_FileExists(&s, "secret.txt"));
+  JW_FileHandle h = 0;
+  EXPECT_EQ(JW_OpenFile(&s, "secret.txt", JW_OPEN_READ, &h), 7);
+  EXPECT_EQ(JW_OpenFile(&s, "..", JW_OPEN_WRITE, &h), 7);
+  JW_FileSpec d = Spec("HARDDISK", "\\DATA");
+  EXPECT_EQ(JW_CreateFolder(&d, "..|..|x"), 7);
+  EXPECT_FALSE(std::filesystem::exists(base_ / "x"));
+}
+
+TEST_F(JwFile, IndexedFilesAndFolders) {
+  Write(hd_ / "F" / "b.dat", "");
+  Write(hd_ / "F" / "A.dat", "");
+  Write(hd_ / "F" / ".hidden", "");
+  Write(hd_ / "F" / "c", "");
+  std::filesystem::create_directories(hd_ / "F" / "Sub");
+  std::filesystem::create_directories(hd_ / "F" / "aSub");
+  std::filesystem::create_directories(hd_ / "F" / "dotted.dir");
+  JW_FileSpec s = Spec("HARDDISK", "\\F");
+  char name[64];
+  std::vector<std::string> files;
+  int16_t r = 0;
+  for (int i = 1; (r = JW_GetIndexedFile(&s, name, sizeof name, i)) == 0; ++i) files.push_back(name);
+  EXPECT_EQ(r, 7);
+  EXPECT_EQ(files, (std::vector<std::string>{"A.dat", "b.dat", "c"}));
+  EXPECT_EQ(JW_GetIndexedFile(&s, name, sizeof name, 0), 0);
+  EXPECT_STREQ(name, ".");  // the listing's first entry itself
+  std::vector<std::string> folders;
+  for (int i = 1; JW_GetIndexedFolder(&s, name, sizeof name, i) == 0; ++i) folders.push_back(name);
+  EXPECT_EQ(folders, (std::vector<std::string>{"aSub", "Sub"}));
+  EXPECT_EQ(JW_GetIndexedFolder(&s, name, sizeof name, 0), 7);
+  JW_FileSpec missing = Spec("HARDDISK", "\\NOPE");
+  EXPECT_EQ(JW_GetIndexedFile(&missing, name, sizeof name, 1), 7);
+  JW_FileSpec novol = Spec("NOSUCHDISK", "\\F");
+  EXPECT_EQ(JW_GetIndexedFile(&novol, name, sizeof name, 1), 8);
+  EXPECT_EQ(JW_GetIndexedFolder(&novol, name, sizeof name, 1), 8);
+}
+
+TEST_F(JwFile, CreateFileNeverTouchesAnExistingFile) {
+  Write(hd_ / "Keep.dat", "precious");
+  JW_FileSpec s = Spec("HARDDISK", "\\");
+  JW_FileHandle h = 0;
+  EXPECT_EQ(JW_CreateFile(&s, "keep.DAT", 0, 0, 0, &h), 10);
+  EXPECT_EQ(JW_LastFileError(), 11);
+  EXPECT_EQ(Read(hd_ / "Keep.dat"), "precious");
+  ASSERT_EQ(JW_CreateFile(&s, "fresh.dat", 0, 0, 0, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "12345", 5), 5);
+  EXPECT_EQ(JW_SetFilePos(h, JW_SEEK_BEGIN, 1), 0);
+  char c = 0;
+  EXPECT_EQ(JW_ReadFile(h, &c, 1), 1);
+  EXPECT_EQ(c, '2');
+  EXPECT_EQ(JW_SetFilePos(h, JW_SEEK_END, -1), 0);
+  EXPECT_EQ(JW_ReadFile(h, &c, 1), 1);
+  EXPECT_EQ(c, '5');
+  EXPECT_EQ(JW_SetFilePos(h, JW_SEEK_CURRENT, -3), 0);
+  EXPECT_EQ(JW_ReadFile(h, &c, 1), 1);
+  EXPECT_EQ(c, '3');
+  EXPECT_EQ(JW_SetFilePos(h, 7, 0), 30);
+  EXPECT_EQ(JW_SetFilePos(h, JW_SEEK_BEGIN, -10), 30);
+  EXPECT_EQ(JW_CloseFile(h), 0);
+  EXPECT_EQ(JW_CloseFile(-3), 4);
+}
+
+TEST_F(JwFile, CreateFolderResults) {
+  Write(hd_ / "DATA" / "AFILE", "");
+  struct Case {
+    const char *name;
+    int16_t want;
+  } cases[] = {{"NEWDIR", 0}, {"newdir", 0}, {"AFILE", 11}, {"NOPARENT|X", 7}};
+  for (const auto &c : cases) {
+    JW_FileSpec s = Spec("HARDDISK", "\\DATA");
+    EXPECT_EQ(JW_CreateFolder(&s, c.name), c.want) << c.name;
+    EXPECT_NE(FolderOf(s), "\\DATA");  // the spec now names the new folder
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(hd_ / "DATA" / "NEWDIR"));
+  EXPECT_FALSE(std::filesystem::exists(hd_ / "DATA" / "newdir"));
+  JW_FileSpec novol = Spec("NOSUCHDISK", "\\DATA");
+  EXPECT_EQ(JW_CreateFolder(&novol, "X"), 8);
+}
+
+TEST_F(JwFile, DeleteAndCopy) {
+  Write(hd_ / "SRC" / "Golfer.DAT", std::string(10000, 'g'));
+  std::filesystem::create_directories(hd_ / "DST");
+  JW_FileSpec src = Spec("HARDDISK", "\\SRC"), dst = Spec("HARDDISK", "\\DST");
+  EXPECT_EQ(JW_CopyFile(&src, &dst, "golfer.dat"), 1);
+  EXPECT_EQ(Read(hd_ / "DST" / "golfer.dat"), std::string(10000, 'g'));
+  EXPECT_EQ(JW_CopyFile(&src, &dst, "GOLFER.DAT"), 0);  // destination exists
+  EXPECT_EQ(JW_LastFileError(), 11);
+  EXPECT_EQ(JW_CopyFile(&src, &dst, "missing.dat"), 0);
+  EXPECT_EQ(JW_LastFileError(), 7);
+  EXPECT_EQ(JW_DeleteFile(&dst, "GOLFER.dat"), 0);
+  EXPECT_FALSE(std::filesystem::exists(hd_ / "DST" / "golfer.dat"));
+  EXPECT_EQ(JW_DeleteFile(&dst, "GOLFER.dat"), 7);
+  JW_FileSpec novol = Spec("NOSUCHDISK", "\\DST");
+  EXPECT_EQ(JW_DeleteFile(&novol, "x"), 0);
+}
+
+TEST_F(JwFile, StreamOperations) {
+  Write(hd_ / "s.bin", "0123456789");
+  JW_FileSpec s = Spec("HARDDISK", "\\");
+  JW_FileHandle h = 0;
+  ASSERT_EQ(JW_OpenFile(&s, "s.bin", JW_OPEN_READ_WRITE, &h), 0);
+  char buf[16] = {};
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_FILE_READ, &h, buf, 4), 1);
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_FILE_SKIP, &h, nullptr, 2), 1);
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_FILE_READ, &h, buf, 2), 1);
+  EXPECT_EQ(std::string(buf, 2), "67");
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_FILE_READ, &h, buf, 4), 0);  // only 2 bytes left
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_FILE_WRITE, &h, buf, 2), 1);
+  EXPECT_EQ(JW_FileStreamOp(5, &h, buf, 1), 0);
+  JW_CloseFile(h);
+
+  uint8_t mem[6] = {};
+  JW_MemCursor cur{mem, mem + sizeof mem};
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_MEM_WRITE, &cur, (void *)"abcd", 4), 1);
+  EXPECT_EQ(cur.pos, mem + 4);
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_MEM_WRITE, &cur, (void *)"xyz", 3), 0);  // past the end
+  EXPECT_EQ(cur.pos, mem + 4);
+  JW_MemCursor rd{mem, mem + 4};
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_MEM_READ, &rd, buf, 3), 1);
+  EXPECT_EQ(std::string(buf, 3), "abc");
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_MEM_READ, &rd, buf, 2), 0);
+  EXPECT_EQ(JW_FileStreamOp(JW_STREAM_MEM_READ, &rd, buf, -1), 0);
+}
+
+TEST_F(JwFile, DiscIsFoundByLabelInAnyDriveAndMissingGives8WithoutABox) {
+  Write(disc_ / "MORVEK" / "DATA" / "x.dat", "x");
+  char label[12] = {};
+  EXPECT_EQ(JW_FindGameCdDrive(label), 8);  // no label file: no disc in the drive
+  InsertDisc("GameDisc");
+  ASSERT_EQ(JW_FindGameCdDrive(label), 0);
+  EXPECT_STREQ(label, "GameDisc");
+  for (char letter : {'D', 'M'}) {
+    UseRoots(letter);
+    JW_FileSpec s = Spec("GAMEDISC", "\\MORVEK\\DATA");
+    EXPECT_TRUE(JW_FileExists(&s, "X.DAT")) << letter;
+    EXPECT_EQ(s.driveRoot[0], letter);
+  }
+  RemoveDisc();
+  JW_FileSpec s = Spec("GAMEDISC", "\\MORVEK\\DATA");
+  JW_FileHandle h = 0;
+  EXPECT_EQ(JW_OpenFile(&s, "x.dat", JW_OPEN_READ, &h), 8);
+  EXPECT_EQ(JW_CreateFile(&s, "y.dat", 0, 0, 0, &h), 8);
+  EXPECT_FALSE(JW_FileExists(&s, "x.dat"));
+  EXPECT_FALSE(JW_FolderExists(&s));
+  EXPECT_EQ(s.driveRoot[0], '\0');
+  EXPECT_EQ(JW_FindGameCdDrive(label), 8);
+  EXPECT_EQ(boxes_, 0);
+}
+
+TEST_F(JwFile, ReplaceFileLeavesNoTemporary) {
+  Write(hd_ / "P.dat", std::string(47, 'z'));
+  JW_FileSpec s = Spec("HARDDISK", "\\");
+  EXPECT_EQ(JW_ReplaceFile(&s, "p.dat", "new", 3), 0);
+  EXPECT_EQ(Read(hd_ / "P.dat"), "new");
+  std::vector<std::string> names;
+  for (auto &e : std::filesystem::directory_iterator(hd_)) names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"P.dat"});
+}
