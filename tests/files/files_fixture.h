@@ -12,6 +12,16 @@
 #include "platform/platform.h"
 
 class FilesFixture : public ::testing::Test {
+ public:
+  static void Write(const std::filesystem::path &p, const std::string &bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+  }
+  static std::string Read(const std::filesystem::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
  protected:
   void SetUp() override {
     base_ = std::filesystem::temp_directory_path() /
@@ -36,20 +46,11 @@ class FilesFixture : public ::testing::Test {
     std::filesystem::remove_all(base_);
   }
   void UseRoots(char discLetter) {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, hd_.string(), "HARDDISK"},
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, hd_.string(), "QRL3D"},
                         {discLetter, PlatRootKind::Disc, disc_.string(), ""}});
   }
   void InsertDisc(const std::string &label = "GAMEDISC") { Write(disc_ / ".label", label + "\n"); }
   void RemoveDisc() { std::filesystem::remove(disc_ / ".label"); }
-
-  static void Write(const std::filesystem::path &p, const std::string &bytes) {
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-  }
-  static std::string Read(const std::filesystem::path &p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
 
   std::filesystem::path base_, hd_, disc_;
   int boxes_ = 0;

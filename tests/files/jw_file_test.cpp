@@ -68,7 +68,7 @@ class JwFile : public FilesFixture {};
 
 TEST_F(JwFile, NamesMatchWithoutRegardToCaseAndFolderPartsAreIgnored) {
   Write(hd_ / "DATA" / "Menus" / "Title.FSH", "abc");
-  JW_FileSpec s = Spec("harddisk", "\\data\\MENUS");
+  JW_FileSpec s = Spec("qrl3d", "\\data\\MENUS");
   EXPECT_TRUE(JW_FolderExists(&s));
   EXPECT_TRUE(JW_FileExists(&s, "title.fsh"));
   EXPECT_TRUE(JW_FileExists(&s, "C:\\ELSEWHERE\\TITLE.fsh"));  // only name + extension count
@@ -98,12 +98,12 @@ TEST_F(JwFile, NamesMatchWithoutRegardToCaseAndFolderPartsAreIgnored) {
 TEST_F(JwFile, NothingOutsideTheRootIsReachable) {
   Write(base_ / "secret.txt", "s");
   Write(hd_ / "DATA" / "a.txt", "a");
-  JW_FileSpec s = Spec("HARDDISK", "\\DATA\\..\\..");
+  JW_FileSpec s = Spec("QRL3D", "\\DATA\\..\\..");
   EXPECT_FALSE(JW_FileExists(&s, "secret.txt"));
   JW_FileHandle h = 0;
   EXPECT_EQ(JW_OpenFile(&s, "secret.txt", JW_OPEN_READ, &h), 7);
   EXPECT_EQ(JW_OpenFile(&s, "..", JW_OPEN_WRITE, &h), 7);
-  JW_FileSpec d = Spec("HARDDISK", "\\DATA");
+  JW_FileSpec d = Spec("QRL3D", "\\DATA");
   EXPECT_EQ(JW_CreateFolder(&d, "..|..|x"), 7);
   EXPECT_FALSE(std::filesystem::exists(base_ / "x"));
 }
@@ -116,7 +116,7 @@ TEST_F(JwFile, IndexedFilesAndFolders) {
   std::filesystem::create_directories(hd_ / "F" / "Sub");
   std::filesystem::create_directories(hd_ / "F" / "aSub");
   std::filesystem::create_directories(hd_ / "F" / "dotted.dir");
-  JW_FileSpec s = Spec("HARDDISK", "\\F");
+  JW_FileSpec s = Spec("QRL3D", "\\F");
   char name[64];
   std::vector<std::string> files;
   int16_t r = 0;
@@ -129,7 +129,7 @@ TEST_F(JwFile, IndexedFilesAndFolders) {
   for (int i = 1; JW_GetIndexedFolder(&s, name, sizeof name, i) == 0; ++i) folders.push_back(name);
   EXPECT_EQ(folders, (std::vector<std::string>{"aSub", "Sub"}));
   EXPECT_EQ(JW_GetIndexedFolder(&s, name, sizeof name, 0), 7);
-  JW_FileSpec missing = Spec("HARDDISK", "\\NOPE");
+  JW_FileSpec missing = Spec("QRL3D", "\\NOPE");
   EXPECT_EQ(JW_GetIndexedFile(&missing, name, sizeof name, 1), 7);
   JW_FileSpec novol = Spec("NOSUCHDISK", "\\F");
   EXPECT_EQ(JW_GetIndexedFile(&novol, name, sizeof name, 1), 8);
@@ -138,7 +138,7 @@ TEST_F(JwFile, IndexedFilesAndFolders) {
 
 TEST_F(JwFile, CreateFileNeverTouchesAnExistingFile) {
   Write(hd_ / "Keep.dat", "precious");
-  JW_FileSpec s = Spec("HARDDISK", "\\");
+  JW_FileSpec s = Spec("QRL3D", "\\");
   JW_FileHandle h = 0;
   EXPECT_EQ(JW_CreateFile(&s, "keep.DAT", 0, 0, 0, &h), 10);
   EXPECT_EQ(JW_LastFileError(), 11);
@@ -168,7 +168,7 @@ TEST_F(JwFile, CreateFolderResults) {
     int16_t want;
   } cases[] = {{"NEWDIR", 0}, {"newdir", 0}, {"AFILE", 11}, {"NOPARENT|X", 7}};
   for (const auto &c : cases) {
-    JW_FileSpec s = Spec("HARDDISK", "\\DATA");
+    JW_FileSpec s = Spec("QRL3D", "\\DATA");
     EXPECT_EQ(JW_CreateFolder(&s, c.name), c.want) << c.name;
     EXPECT_NE(FolderOf(s), "\\DATA");  // the spec now names the new folder
   }
@@ -181,7 +181,7 @@ TEST_F(JwFile, CreateFolderResults) {
 TEST_F(JwFile, DeleteAndCopy) {
   Write(hd_ / "SRC" / "Golfer.DAT", std::string(10000, 'g'));
   std::filesystem::create_directories(hd_ / "DST");
-  JW_FileSpec src = Spec("HARDDISK", "\\SRC"), dst = Spec("HARDDISK", "\\DST");
+  JW_FileSpec src = Spec("QRL3D", "\\SRC"), dst = Spec("QRL3D", "\\DST");
   EXPECT_EQ(JW_CopyFile(&src, &dst, "golfer.dat"), 1);
   EXPECT_EQ(Read(hd_ / "DST" / "golfer.dat"), std::string(10000, 'g'));
   EXPECT_EQ(JW_CopyFile(&src, &dst, "GOLFER.DAT"), 0);  // destination exists
@@ -197,7 +197,7 @@ TEST_F(JwFile, DeleteAndCopy) {
 
 TEST_F(JwFile, StreamOperations) {
   Write(hd_ / "s.bin", "0123456789");
-  JW_FileSpec s = Spec("HARDDISK", "\\");
+  JW_FileSpec s = Spec("QRL3D", "\\");
   JW_FileHandle h = 0;
   ASSERT_EQ(JW_OpenFile(&s, "s.bin", JW_OPEN_READ_WRITE, &h), 0);
   char buf[16] = {};
@@ -250,7 +250,7 @@ TEST_F(JwFile, DiscIsFoundByLabelInAnyDriveAndMissingGives8WithoutABox) {
 
 TEST_F(JwFile, ReplaceFileLeavesNoTemporary) {
   Write(hd_ / "P.dat", std::string(47, 'z'));
-  JW_FileSpec s = Spec("HARDDISK", "\\");
+  JW_FileSpec s = Spec("QRL3D", "\\");
   EXPECT_EQ(JW_ReplaceFile(&s, "p.dat", "new", 3), 0);
   EXPECT_EQ(Read(hd_ / "P.dat"), "new");
   std::vector<std::string> names;
