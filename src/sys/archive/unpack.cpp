@@ -1,0 +1,599 @@
+// Decoders for the game's packed data. See unpack.h for the header and the
+// safety rules every decoder keeps.
+#include "sys/archive/unpack.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+uint32_t Be24(const uint8_t *p) {
+  return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | uint32_t{p[2]};
+}
+
+bool IsMarker(uint8_t b) { return b == UNPACK_MARK || b == UNPACK_MARK_ALT; }
+
+bool IsMethod(uint8_t method) {
+  switch (method) {
+    case UNPACK_LZ:
+    case UNPACK_BLOCKS:
+    case UNPACK_HUFF:
+    case UNPACK_HUFF_D1:
+    case UNPACK_HUFF_D2:
+    case UNPACK_PAIRS:
+    case UNPACK_RUNS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Offset of the unpacked size in a header whose first two bytes were already
+// recognised.
+size_t SizeOffset(const uint8_t *s) {
+  const uint8_t method = s[0] & 0xFE;
+  const bool flag = (s[0] & 1) != 0;
+  switch (method) {
+    case UNPACK_LZ:
+    case UNPACK_HUFF:
+    case UNPACK_HUFF_D1:
+    case UNPACK_HUFF_D2:
+      return flag ? 5 : 2;
+    case UNPACK_PAIRS:
+      return (s[0] == 0x47 && s[1] == UNPACK_MARK) ? 5 : 2;
+    default:
+      return 2;
+  }
+}
+
+// Reads the header: the unpacked size and where the stream starts. False
+// when the block is not packed or too short for its header.
+bool ReadHeader(const uint8_t *s, size_t length, uint32_t &size, size_t &stream) {
+  if (s == nullptr || length < 5 || !IsMarker(s[1]) || !IsMethod(s[0] & 0xFE)) {
+    return false;
+  }
+  const size_t at = SizeOffset(s);
+  if (length < at + 3) {
+    return false;
+  }
+  size = Be24(s + at);
+  stream = at + 3;
+  return true;
+}
+
+// ---- method 0x10 -----------------------------------------------------------
+
+// Overlapping copy as if byte by byte: a distance shorter than the length
+// repeats the last `distance` bytes.
+void CopyMatch(uint8_t *out, size_t at, size_t distance, size_t count) {
+  uint8_t *d = out + at;
+  const uint8_t *s = d - distance;
+  if (distance >= count) {
+    std::memcpy(d, s, count);
+  } else if (distance == 1) {
+    std::memset(d, *s, count);
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      d[i] = s[i];
+    }
+  }
+}
+
+}  // namespace
+
+uint32_t unpackedsize(const void *source, size_t sourceLength) {
+  uint32_t size = 0;
+  size_t stream = 0;
+  if (!ReadHeader(static_cast<const uint8_t *>(source), sourceLength, size, stream)) {
+    return 0;
+  }
+  return size;
+}
+
+uint32_t unpacktype10(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return 0;
+  }
+  if (!decode) {
+    return size;
+  }
+  if (out == nullptr || capacity < size) {
+    return 0;
+  }
+  size_t at = 0;
+  for (;;) {
+    if (pos >= length) {
+      return 0;  // no end command
+    }
+    const uint8_t b0 = s[pos];
+    size_t literals = 0;
+    size_t count = 0;
+    size_t distance = 0;
+    bool end = false;
+    if ((b0 & 0x80) == 0) {
+      if (length - pos < 2) return 0;
+      const uint8_t b1 = s[pos + 1];
+      literals = b0 & 3;
+      count = ((b0 >> 2) & 7) + 3;
+      distance = ((size_t{b0} & 0x60) << 3) + b1 + 1;
+      pos += 2;
+    } else if ((b0 & 0x40) == 0) {
+      if (length - pos < 3) return 0;
+      const uint8_t b1 = s[pos + 1];
+      const uint8_t b2 = s[pos + 2];
+      literals = (b1 >> 6) & 3;
+      count = (b0 & 0x3F) + 4;
+      distance = ((size_t{b1} & 0x3F) << 8) + b2 + 1;
+      pos += 3;
+    } else if ((b0 & 0x20) == 0) {
+      if (length - pos < 4) return 0;
+      const uint8_t b1 = s[pos + 1];
+      const uint8_t b2 = s[pos + 2];
+      const uint8_t b3 = s[pos + 3];
+      literals = b0 & 3;
+      count = ((size_t{b0} & 0x0C) << 6) + b3 + 5;
+      distance = ((size_t{b0} & 0x10) << 12) + (size_t{b1} << 8) + b2 + 1;
+      pos += 4;
+    } else if (b0 < 0xFC) {
+      literals = ((size_t{b0} & 0x1F) << 2) + 4;
+      pos += 1;
+    } else {
+      literals = b0 & 3;
+      end = true;
+      pos += 1;
+    }
+    if (literals > length - pos || literals > size - at) {
+      return 0;
+    }
+    std::memcpy(out + at, s + pos, literals);
+    pos += literals;
+    at += literals;
+    if (end) {
+      break;
+    }
+    if (count != 0) {
+      if (distance > at || count > size - at) {
+        return 0;
+      }
+      CopyMatch(out, at, distance, count);
+      at += count;
+    }
+  }
+  return size;
+}
+
+// ---- method 0x18 -----------------------------------------------------------
+
+namespace {
+
+// The four colours of a block from its two stored colours.
+void BlockColours(uint16_t c0, uint16_t c1, uint16_t colours[4]) {
+  colours[0] = c0;
+  colours[1] = c1;
+  if (c0 > c1) {
+    auto mix = [](uint32_t a, uint32_t b) { return (43690u * a + 21846u * b) >> 16; };
+    const uint32_t r0 = c0 >> 11, g0 = (c0 >> 5) & 0x3F, b0 = c0 & 0x1F;
+    const uint32_t r1 = c1 >> 11, g1 = (c1 >> 5) & 0x3F, b1 = c1 & 0x1F;
+    colours[2] = static_cast<uint16_t>((mix(r0, r1) << 11) | (mix(g0, g1) << 5) | mix(b0, b1));
+    colours[3] = static_cast<uint16_t>((mix(r1, r0) << 11) | (mix(g1, g0) << 5) | mix(b1, b0));
+  } else {
+    const uint32_t r = ((c0 >> 11) + (c1 >> 11)) >> 1;
+    const uint32_t g = (((c0 >> 5) & 0x3F) + ((c1 >> 5) & 0x3F)) >> 1;
+    const uint32_t b = ((c0 & 0x1F) + (c1 & 0x1F)) >> 1;
+    colours[2] = static_cast<uint16_t>((r << 11) | (g << 5) | b);
+    colours[3] = 0;
+  }
+}
+
+}  // namespace
+
+uint32_t unpacktype18(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return 0;
+  }
+  if (!decode) {
+    return size;
+  }
+  if (out == nullptr || capacity < size || length < 8) {
+    return 0;
+  }
+  const size_t width = (size_t{s[6]} << 8) | s[7];
+  if (width == 0) {
+    return 0;
+  }
+  // One block row starts (width + 3) / 4 * 4 + 3 * width pixels after the
+  // last: four rows exactly when the width is a multiple of 4, which the
+  // images of the game always have. Other widths decode the same way,
+  // clipped to the unpacked size.
+  const size_t perRow = (width + 3) / 4;
+  const size_t advance = perRow * 4 + 3 * width;
+  const size_t rows = (size_t{size} + advance * 2 - 1) / (advance * 2);
+  const size_t blocks = rows * perRow;
+  if (blocks > (length - 8) / 8) {
+    return 0;
+  }
+  const uint8_t *block = s + 8;
+  size_t base = 0;
+  for (size_t row = 0; row < rows; ++row, base += advance) {
+    for (size_t j = 0; j < perRow; ++j, block += 8) {
+      uint16_t colours[4];
+      BlockColours(static_cast<uint16_t>(block[0] | (block[1] << 8)),
+                   static_cast<uint16_t>(block[2] | (block[3] << 8)), colours);
+      const size_t first = base + 4 * j;
+      const bool whole = (first + 3 * width + 4) * 2 <= size;
+      for (size_t r = 0; r < 4; ++r) {
+        const uint8_t bits = block[4 + r];
+        for (size_t c = 0; c < 4; ++c) {
+          const uint16_t v = colours[(bits >> (2 * c)) & 3];
+          const size_t at = (first + r * width + c) * 2;
+          if (whole) {
+            out[at] = static_cast<uint8_t>(v);
+            out[at + 1] = static_cast<uint8_t>(v >> 8);
+          } else {
+            if (at < size) out[at] = static_cast<uint8_t>(v);
+            if (at + 1 < size) out[at + 1] = static_cast<uint8_t>(v >> 8);
+          }
+        }
+      }
+    }
+  }
+  return size;
+}
+
+// ---- methods 0x30, 0x32, 0x34 ----------------------------------------------
+
+namespace {
+
+// Bit stream read most significant bit first. Peeking past the end reads
+// zeros; taking bits past the end fails.
+class BitReader {
+ public:
+  BitReader(const uint8_t *data, size_t length) : data_(data), bits_(uint64_t{length} * 8) {}
+
+  // The next n bits (n <= 24) without consuming them.
+  uint32_t Peek(unsigned n) const {
+    const size_t byte = static_cast<size_t>(pos_ >> 3);
+    const size_t length = static_cast<size_t>(bits_ >> 3);
+    uint32_t window = 0;
+    if (byte + 4 <= length) {
+      window = (uint32_t{data_[byte]} << 24) | (uint32_t{data_[byte + 1]} << 16) |
+               (uint32_t{data_[byte + 2]} << 8) | data_[byte + 3];
+    } else {
+      for (size_t i = 0; i < 4; ++i) {
+        window = (window << 8) | (byte + i < length ? data_[byte + i] : 0u);
+      }
+    }
+    window <<= (pos_ & 7);
+    return n == 0 ? 0 : window >> (32 - n);
+  }
+
+  bool Skip(unsigned n) {
+    if (pos_ + n > bits_) {
+      return false;
+    }
+    pos_ += n;
+    return true;
+  }
+
+  bool Take(unsigned n, uint32_t &value) {
+    value = Peek(n);
+    return Skip(n);
+  }
+
+  // The stream's variable-length number: k zero bits, a 1, then k + 2 bits v
+  // give v + 2^(k+2) - 4.
+  bool Number(uint32_t &value) {
+    unsigned k = 0;
+    for (;;) {
+      uint32_t bit = 0;
+      if (!Take(1, bit)) return false;
+      if (bit) break;
+      if (++k > 24) return false;
+    }
+    uint32_t v = 0;
+    if (!Take(k + 2, v)) return false;
+    value = v + (1u << (k + 2)) - 4;
+    return true;
+  }
+
+ private:
+  const uint8_t *data_;
+  uint64_t bits_;
+  uint64_t pos_ = 0;
+};
+
+constexpr unsigned kMaxCodeLength = 16;
+
+}  // namespace
+
+uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return 0;
+  }
+  if (!decode) {
+    return size;
+  }
+  if (out == nullptr || capacity < size) {
+    return 0;
+  }
+  BitReader in(s + pos, length - pos);
+
+  uint32_t escape = 0;
+  if (!in.Take(8, escape)) return 0;
+
+  // Code-length counts until the code space is full.
+  std::array<int32_t, kMaxCodeLength + 1> offset{};
+  std::array<uint32_t, kMaxCodeLength + 1> limit{};
+  std::array<uint32_t, kMaxCodeLength + 1> count{};
+  std::array<uint32_t, kMaxCodeLength + 2> start{};  // first list index of each length
+  uint32_t code = 0;
+  uint32_t total = 0;
+  unsigned maxLength = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength && maxLength == 0; ++len) {
+    uint32_t n = 0;
+    if (!in.Number(n) || n > 256) return 0;
+    code <<= 1;
+    offset[len] = static_cast<int32_t>(code) - static_cast<int32_t>(total);
+    start[len] = total;
+    code += n;
+    total += n;
+    if (total > 256 || code > (1u << len)) return 0;  // too many symbols or codes
+    count[len] = n;
+    limit[len] = n != 0 ? (code << (kMaxCodeLength - len)) & 0xFFFF : 0;
+    if (n != 0 && limit[len] == 0) maxLength = len;
+  }
+  if (maxLength == 0) return 0;  // the code space never filled
+  start[maxLength + 1] = total;
+
+  // Symbol list: each entry moves a marker forward over unused byte values.
+  std::array<uint8_t, 256> symbols{};
+  std::array<bool, 256> used{};
+  unsigned unused = 256;
+  unsigned marker = 0xFF;
+  for (uint32_t i = 0; i < total; ++i) {
+    uint32_t step = 0;
+    if (!in.Number(step) || unused == 0) return 0;
+    step = step % unused + 1;
+    while (step != 0) {
+      marker = (marker + 1) & 0xFF;
+      if (!used[marker]) --step;
+    }
+    used[marker] = true;
+    --unused;
+    symbols[i] = static_cast<uint8_t>(marker);
+  }
+
+  // First-level table: length and list index of every code of up to 8 bits.
+  struct Entry {
+    uint8_t length;  // 0: a longer code
+    uint8_t symbol;
+  };
+  std::array<Entry, 256> table{};
+  for (unsigned len = 1; len <= 8 && len <= maxLength; ++len) {
+    for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
+      const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
+      const uint32_t first = c << (8 - len);
+      for (uint32_t e = first; e < first + (1u << (8 - len)); ++e) {
+        table[e] = Entry{static_cast<uint8_t>(len), symbols[i]};
+      }
+    }
+  }
+
+  size_t at = 0;
+  for (;;) {
+    unsigned len = 0;
+    uint8_t symbol = 0;
+    const Entry &e = table[in.Peek(8)];
+    if (e.length != 0) {
+      len = e.length;
+      symbol = e.symbol;
+    } else {
+      const uint32_t next = in.Peek(16);
+      len = maxLength;
+      for (unsigned l = 9; l < maxLength; ++l) {
+        if (next < limit[l]) {
+          len = l;
+          break;
+        }
+      }
+      if (len <= 8) return 0;
+      const int64_t index = int64_t{next >> (kMaxCodeLength - len)} - offset[len];
+      if (index < start[len] || index >= start[len] + count[len]) return 0;
+      symbol = symbols[static_cast<size_t>(index)];
+    }
+    if (!in.Skip(len)) return 0;
+    if (symbol != escape) {
+      if (at >= size) return 0;
+      out[at++] = symbol;
+      continue;
+    }
+    uint32_t n = 0;
+    if (!in.Number(n)) return 0;
+    if (n > 0) {
+      if (at == 0 || n > size - at) return 0;
+      std::memset(out + at, out[at - 1], n);
+      at += n;
+      continue;
+    }
+    uint32_t bit = 0;
+    if (!in.Take(1, bit)) return 0;
+    if (bit) break;
+    uint32_t byte = 0;
+    if (!in.Take(8, byte) || at >= size) return 0;
+    out[at++] = static_cast<uint8_t>(byte);
+  }
+
+  // Byte differences are undone by running sums (only with the 0xFB marker).
+  const int passes = (s[1] != UNPACK_MARK) ? 0 : s[0] == UNPACK_HUFF_D1 ? 1 : s[0] == UNPACK_HUFF_D2 ? 2 : 0;
+  for (int p = 0; p < passes; ++p) {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i) {
+      sum = static_cast<uint8_t>(sum + out[i]);
+      out[i] = sum;
+    }
+  }
+  return size;
+}
+
+// ---- method 0x46 -----------------------------------------------------------
+
+uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return 0;
+  }
+  if (!decode) {
+    return size;
+  }
+  if (out == nullptr || capacity < size || length - pos < 2) {
+    return 0;
+  }
+  const uint8_t escape = s[pos];
+  const size_t pairs = s[pos + 1];
+  pos += 2;
+  if (pairs * 3 > length - pos) {
+    return 0;
+  }
+  std::array<bool, 256> isPair{};
+  std::array<uint8_t, 256> first{};
+  std::array<uint8_t, 256> second{};
+  for (size_t i = 0; i < pairs; ++i, pos += 3) {
+    const uint8_t code = s[pos];
+    isPair[code] = true;
+    first[code] = s[pos + 1];
+    second[code] = s[pos + 2];
+  }
+  // Nested pairs expand depth-first through a bounded stack: a well-formed
+  // table nests at most 255 deep, a cyclic one fails here or on the output
+  // limit.
+  constexpr size_t kStack = 512;
+  std::array<uint8_t, kStack> stack{};
+  size_t at = 0;
+  while (at < size) {
+    if (pos >= length) return 0;
+    const uint8_t c = s[pos++];
+    if (c == escape) {
+      if (pos >= length) return 0;
+      const uint8_t next = s[pos++];
+      if (next == 0) break;
+      out[at++] = next;
+      continue;
+    }
+    if (!isPair[c]) {
+      out[at++] = c;
+      continue;
+    }
+    size_t depth = 0;
+    stack[depth++] = c;
+    while (depth != 0) {
+      const uint8_t v = stack[--depth];
+      if (isPair[v]) {
+        if (depth + 2 > kStack) return 0;
+        stack[depth++] = second[v];
+        stack[depth++] = first[v];
+      } else {
+        if (at >= size) return 0;
+        out[at++] = v;
+      }
+    }
+  }
+  return size;
+}
+
+// ---- method 0x4A -----------------------------------------------------------
+
+uint32_t unpacktype4a(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return 0;
+  }
+  pos = 5;  // this method keeps its size at offset 2 whatever the flag
+  size = Be24(s + 2);
+  if (!decode) {
+    return size;
+  }
+  if (out == nullptr || capacity < size) {
+    return 0;
+  }
+  uint8_t fill = 0;
+  size_t accounted = 0;
+  size_t at = 0;
+  while (accounted < size) {
+    if (pos >= length) return 0;
+    const uint8_t c = s[pos++];
+    const size_t n = c & 0x3F;
+    switch (c >> 6) {
+      case 0:
+        if (n > length - pos || n > capacity - at) return 0;
+        std::memcpy(out + at, s + pos, n);
+        pos += n;
+        at += n;
+        break;
+      case 1:
+        if (pos >= length) return 0;
+        fill = s[pos++];
+        [[fallthrough]];
+      case 2:
+        if (n > capacity - at) return 0;
+        std::memset(out + at, fill, n);
+        at += n;
+        break;
+      default: {
+        if (pos >= length || at >= capacity) return 0;
+        const uint8_t h = s[pos++];
+        out[at++] = h;
+        const uint8_t high = h & 0xF0;
+        size_t rest = n == 0 ? 0 : n - 1;
+        if ((rest + 1) / 2 > length - pos || rest > capacity - at) return 0;
+        while (rest != 0) {
+          const uint8_t b = s[pos++];
+          out[at++] = static_cast<uint8_t>(high | (b >> 4));
+          if (--rest == 0) break;
+          out[at++] = static_cast<uint8_t>(high | (b & 0x0F));
+          --rest;
+        }
+        break;
+      }
+    }
+    accounted += n;
+  }
+  return size;
+}
+
+uint32_t unpackdata(const void *source, size_t sourceLength, void *destination,
+                    size_t capacity) {
+  const auto *s = static_cast<const uint8_t *>(source);
+  auto *d = static_cast<uint8_t *>(destination);
+  if (unpackedsize(s, sourceLength) == 0) {
+    return 0;
+  }
+  switch (s[0] & 0xFE) {
+    case UNPACK_LZ:
+      return unpacktype10(s, sourceLength, d, capacity, true);
+    case UNPACK_BLOCKS:
+      return unpacktype18(s, sourceLength, d, capacity, true);
+    case UNPACK_HUFF:
+    case UNPACK_HUFF_D1:
+    case UNPACK_HUFF_D2:
+      return unpacktype30(s, sourceLength, d, capacity, true);
+    case UNPACK_PAIRS:
+      return unpacktype46(s, sourceLength, d, capacity, true);
+    case UNPACK_RUNS:
+      return unpacktype4a(s, sourceLength, d, capacity, true);
+    default:
+      return 0;
+  }
+}
