@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -145,6 +146,46 @@ void PLAT_PageFree(void *pages, size_t bytes) {
 void PLAT_ExitProcess(int code) {
   std::fflush(nullptr);
   std::exit(code);
+}
+
+void PLAT_TerminateProcess(int code) {
+  std::fflush(nullptr);
+  ::_exit(code);
+}
+
+uint32_t PLAT_GetProcessId() { return static_cast<uint32_t>(::getpid()); }
+
+uint64_t PLAT_ProcessStartTime(uint32_t pid) {
+  if (pid == 0) return 0;
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%u/stat", pid);
+  FILE *f = std::fopen(path, "r");
+  if (!f) return 0;
+  char buf[1024];
+  size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  buf[n] = '\0';
+  // The command name may hold blanks and brackets: fields start after the
+  // last ')'. The start time is field 22, the 20th after the name.
+  const char *p = std::strrchr(buf, ')');
+  if (!p) return 0;
+  ++p;
+  for (int field = 3; field < 22 && *p; ++field) {
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+  }
+  while (*p == ' ') ++p;
+  uint64_t start = std::strtoull(p, nullptr, 10);
+  // A zombie has ended already.
+  const char *state = std::strrchr(buf, ')');
+  if (state && state[1] == ' ' && state[2] == 'Z') return 0;
+  return start ? start : 1;
+}
+
+bool PLAT_ProcessExists(uint32_t pid, uint64_t startTime) {
+  const uint64_t now = PLAT_ProcessStartTime(pid);
+  if (now == 0) return false;
+  return startTime == 0 || now == startTime;
 }
 
 std::string PLAT_ProgramFolder() {

@@ -78,6 +78,17 @@ size_t PLAT_PageSize();
 // atexit run. Orderly ends pass 0; failures pass a non-zero code.
 [[noreturn]] void PLAT_ExitProcess(int code);
 enum : int { PLAT_EXIT_OK = 0, PLAT_EXIT_FAILURE = 1 };
+// Ends the process at once: nothing registered for exit runs (no settings
+// are saved). Output streams are flushed first so the last message is seen.
+[[noreturn]] void PLAT_TerminateProcess(int code);
+// The calling process's id.
+uint32_t PLAT_GetProcessId();
+// True while a process with this id runs. With a nonzero startTime (from
+// PLAT_ProcessStartTime) the process must also have started at that time,
+// so a new process that reused the id does not count.
+bool PLAT_ProcessExists(uint32_t pid, uint64_t startTime = 0);
+// A process's start time in clock ticks since boot, 0 when it does not run.
+uint64_t PLAT_ProcessStartTime(uint32_t pid);
 
 // ---- folders ---------------------------------------------------------------
 
