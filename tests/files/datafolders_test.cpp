@@ -273,3 +273,13 @@ TEST_F(DataFolders, MoviesOnTheHardDiskThenTheDisc) {
   EXPECT_TRUE(FindMovieFile("ending.mad", &s));
   EXPECT_STREQ(s.folder, "\\MORVEK\\DATA\\VIDEO");
 }
+
+TEST(DataFoldersSample, SetUpSucceedsOnTheSampleTree) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  PLAT_FilesSetRoots({});
+  EXPECT_EQ(SetUpDataFolders(), 0);
+  EXPECT_STREQ(gProgramFolderSpec.folder, "\\");
+  JW_FileSpec courses = gProgramFolderSpec;
+  JW_AppendFolder(&courses, "|DATA|COURSES");
+  EXPECT_TRUE(JW_FolderExists(&courses));
+}
