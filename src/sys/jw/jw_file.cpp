@@ -9,7 +9,7 @@
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "sys/datafolders.h"
-#include "sys/jw/jw_file_errors.h"
+#include "sys/jw/jw_error.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ int16_t Fail(int16_t code) {
   return code;
 }
 
-int16_t FromErrno(int err) { return JWF_MapSystem(PLAT_FilesSystemError(err)); }
+int16_t FromErrno(int err) { return JW_MapSystemError(PLAT_FilesSystemError(err)); }
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
