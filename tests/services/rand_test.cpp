@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -52,6 +54,16 @@ TEST(RandomTable, SameIndicesSameSequence) {
     for (int i = 0; i < 600; ++i) ASSERT_EQ(i % 3 ? Rand15() : Rand31(), first[i]);
     for (int32_t v : first) ASSERT_GE(v, 0);
   }
+}
+
+TEST(RandomTable, SeedTakesTwoTickReadings) {
+  uint32_t tick = 0x12345;
+  PlatTestClock clock{[&] { return tick += 0x10; }, [](uint32_t) {}};
+  PLAT_SetTestClock(&clock);
+  RandomSeedFromTicks();
+  PLAT_SetTestClock(nullptr);
+  EXPECT_EQ(gRandomIndex, 0x35);  // (0x12355 >> 4) & 0xFF
+  EXPECT_EQ(gRandomIndexB, 0x36);
 }
 
 TEST(RandomTable, RandomByteIsTheCursor) {
