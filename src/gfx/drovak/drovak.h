@@ -189,6 +189,10 @@ struct DROVAK_callbacks {
   void (*message)(int32_t kind, const char *text);               // 6: 0 error report, 2 channel 2, else channel 6
   void (*event)(int32_t code, intptr_t value);                   // 7: code 2 = display reset
   void (*resethook)();  // the word after the table: the display-reset hook
+  // Platform addition behind the original words: the on-screen window behind
+  // a library window handle (an SDL_Window on this platform), or null when
+  // there is none (headless). The module presents its pages into it.
+  void *(*nativewindow)(void *hwnd);
 };
 
 // ---- the entry-point table ---------------------------------------------------

@@ -1,0 +1,93 @@
+// Inside the software renderer module: its device, pages, textures and the
+// rasteriser. Nothing here is seen by the program, which only talks to the
+// module through the exported entry points.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "gfx/drovak/drovak.h"
+
+namespace rd {
+
+// ---- textures ----------------------------------------------------------------
+
+struct Texture {
+  bool used = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t format = DROVAK_TEX_NA;
+  std::vector<uint8_t> raw;        // texels as uploaded, tightly packed
+  bool hasOwnPalette = false;
+  uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
+  // Expanded ARGB texels, rebuilt when the upload, the shared palette or the
+  // colour key changes. Keyed texels get alpha 0 and the keyed flag.
+  std::vector<uint32_t> argb;
+  std::vector<uint8_t> keyed;
+  uint64_t builtUpload = 0;
+  uint64_t builtPalette = 0;
+  uint32_t builtKey = 0;
+  bool builtKeyOn = false;
+  bool builtValid = false;
+  uint64_t upload = 0;  // bumped on every tupdate
+};
+
+bool FormatSupported(int32_t format);
+int BytesPerTexel(int32_t format);
+// Makes sure tex.argb / tex.keyed match the current upload, palette and key.
+void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
+                    bool keyOn, uint32_t key);
+
+// ---- the rasteriser ----------------------------------------------------------
+
+struct Target {
+  uint16_t *colour = nullptr;  // RGB 565 pixels
+  int32_t pitch = 0;           // in pixels
+  int32_t width = 0;
+  int32_t height = 0;
+  uint16_t *depth = nullptr;   // null: no depth buffer
+  int32_t depthPitch = 0;      // in entries
+};
+
+struct RasterState {
+  const Texture *texture = nullptr;  // prepared; null = untextured
+  bool filter = false;
+  bool perspective = true;
+  bool zTest = true;
+  bool zWrite = true;
+  int32_t blend = DROVAK_BLEND_OPAQUE;
+  int32_t cull = 0;
+  bool fog = false;
+  uint32_t fogColour = 0;
+  const uint8_t *fogTable = nullptr;  // 64 bytes
+};
+
+// Draws one triangle with the top-left fill rule: a pixel (integer centre)
+// on an edge belongs to the triangle only when the edge is a top or a left
+// edge, so triangles sharing an edge never both draw a pixel of it.
+void DrawTriangle(const Target &target, const RasterState &state, const DROVAK_vertex &a,
+                  const DROVAK_vertex &b, const DROVAK_vertex &c);
+// A one-pixel line from a up to (not including) b.
+void DrawLine(const Target &target, const RasterState &state, const DROVAK_vertex &a,
+              const DROVAK_vertex &b);
+void DrawPoint(const Target &target, const RasterState &state, const DROVAK_vertex &a);
+
+inline uint16_t Pack565(uint32_t argb) {
+  return static_cast<uint16_t>(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));
+}
+inline uint32_t Expand565(uint16_t p) {
+  uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+  return 0xFF000000u | (((r << 3) | (r >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((b << 3) | (b >> 2));
+}
+
+// ---- presentation ------------------------------------------------------------
+
+// Shows a 565 page in the library window when it is a real window; headless
+// (or with no window) the page simply stays in memory.
+// `nativeWindow` is what the library's native-window callback answered for
+// the library window handle (an SDL_Window), or null.
+void PresentPage(void *nativeWindow, const uint16_t *pixels, int32_t width, int32_t height, int32_t pitch);
+// Gives a windowed library window the mode's client size.
+void ResizePresentation(void *nativeWindow, int32_t width, int32_t height);
+
+}  // namespace rd

@@ -1,0 +1,355 @@
+// The software rasteriser of the renderer module: z-buffered,
+// perspective-correct triangles into 565 pages, with colour key, alpha
+// blending, table fog and nearest or bilinear texels.
+//
+// Coverage: pixel centres sit on integer coordinates (the convention the
+// game's 2-D quads and glyphs were laid out for). Vertices are snapped to
+// 1/16 pixel and edges are exact integer half-planes, so the top-left rule
+// holds exactly: shared edges are drawn once, whatever the slope.
+// Triangles reaching far outside the page are first cut to a guard band, so
+// the integer edge arithmetic never overflows; spans are computed per row by
+// integer division, with no table of reciprocals and no limit on the width.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "rd_internal.h"
+
+namespace rd {
+namespace {
+
+// Screen-linear attributes: z, q (rhw, or 1 when affine), u·q, v·q and the
+// four colour channels 0..255.
+enum { AZ, AQ, AU, AV, AR, AG, AB, AA, ACOUNT };
+
+struct SV {
+  double x, y;
+  float a[ACOUNT];
+};
+
+constexpr double kGuard = 16384.0;
+
+SV ToSV(const DROVAK_vertex &v, bool perspective) {
+  SV s;
+  s.x = v.x;
+  s.y = v.y;
+  float q = perspective ? v.rhw : 1.0f;
+  if (!(q > 0.0f) || !std::isfinite(q)) q = perspective ? 1e-30f : 1.0f;
+  s.a[AZ] = v.z;
+  s.a[AQ] = q;
+  s.a[AU] = v.u * q;
+  s.a[AV] = v.v * q;
+  s.a[AR] = static_cast<float>((v.colour >> 16) & 0xFF);
+  s.a[AG] = static_cast<float>((v.colour >> 8) & 0xFF);
+  s.a[AB] = static_cast<float>(v.colour & 0xFF);
+  s.a[AA] = static_cast<float>(v.colour >> 24);
+  return s;
+}
+
+bool Finite(const SV &v) {
+  if (!std::isfinite(v.x) || !std::isfinite(v.y)) return false;
+  for (float f : v.a)
+    if (!std::isfinite(f)) return false;
+  return true;
+}
+
+SV Lerp(const SV &p, const SV &c, double t) {
+  SV r;
+  r.x = p.x + (c.x - p.x) * t;
+  r.y = p.y + (c.y - p.y) * t;
+  for (int i = 0; i < ACOUNT; ++i) r.a[i] = static_cast<float>(p.a[i] + (c.a[i] - p.a[i]) * t);
+  return r;
+}
+
+// One Sutherland-Hodgman pass against axis `axis` (0 x, 1 y), keeping the
+// side where sign * (coordinate - limit) <= 0.
+int ClipPass(const SV *in, int n, SV *out, int axis, double limit, double sign) {
+  int m = 0;
+  for (int i = 0; i < n; ++i) {
+    const SV &p = in[(i + n - 1) % n];
+    const SV &c = in[i];
+    double dp = sign * ((axis ? p.y : p.x) - limit);
+    double dc = sign * ((axis ? c.y : c.x) - limit);
+    if (dp <= 0) out[m++] = p;
+    if ((dp <= 0) != (dc <= 0)) out[m++] = Lerp(p, c, dp / (dp - dc));
+  }
+  return m;
+}
+
+inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+struct Texel {
+  int r, g, b, a;
+  bool keyed;
+};
+
+inline int WrapIndex(float f, int size) {
+  // f is in texels; repeat addressing. Guards NaN and huge values.
+  if (!std::isfinite(f)) return 0;
+  float s = static_cast<float>(size);
+  f -= std::floor(f / s) * s;
+  int i = static_cast<int>(f);
+  if (i < 0) i = 0;
+  if (i >= size) i = size - 1;
+  return i;
+}
+
+inline Texel Fetch(const Texture &t, int x, int y) {
+  size_t i = static_cast<size_t>(y) * t.width + x;
+  uint32_t c = t.argb[i];
+  return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
+          static_cast<int>(c >> 24), t.keyed[i] != 0};
+}
+
+Texel Sample(const Texture &t, float u, float v, bool filter) {
+  if (!filter) return Fetch(t, WrapIndex(u * t.width, t.width), WrapIndex(v * t.height, t.height));
+  float fu = u * t.width - 0.5f, fv = v * t.height - 0.5f;
+  if (!std::isfinite(fu) || !std::isfinite(fv)) return Fetch(t, 0, 0);
+  float flu = std::floor(fu), flv = std::floor(fv);
+  int wx = static_cast<int>((fu - flu) * 256.0f), wy = static_cast<int>((fv - flv) * 256.0f);
+  wx = std::clamp(wx, 0, 256);
+  wy = std::clamp(wy, 0, 256);
+  int x0 = WrapIndex(flu, t.width), y0 = WrapIndex(flv, t.height);
+  int x1 = (x0 + 1) % t.width, y1 = (y0 + 1) % t.height;
+  Texel a = Fetch(t, x0, y0), b = Fetch(t, x1, y0), c = Fetch(t, x0, y1), d = Fetch(t, x1, y1);
+  auto mix = [&](int pa, int pb, int pc, int pd) {
+    int top = pa * (256 - wx) + pb * wx;
+    int bottom = pc * (256 - wx) + pd * wx;
+    return (top * (256 - wy) + bottom * wy) >> 16;
+  };
+  // A keyed texel keeps its colour out of the mix: the key shows as
+  // transparency (its alpha is 0), never as a fringe of the key colour.
+  Texel r{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
+          mix(a.a, b.a, c.a, d.a), false};
+  int nearestX = (wx >= 128) ? 1 : 0, nearestY = (wy >= 128) ? 1 : 0;
+  const Texel *near[2][2] = {{&a, &b}, {&c, &d}};
+  r.keyed = near[nearestY][nearestX]->keyed;
+  return r;
+}
+
+void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
+  int64_t X[3], Y[3];
+  SV *v[3] = {&v0, &v1, &v2};
+  for (int i = 0; i < 3; ++i) {
+    X[i] = std::llround(v[i]->x * 16.0);
+    Y[i] = std::llround(v[i]->y * 16.0);
+  }
+  int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return;
+  if (area < 0) {
+    std::swap(v[1], v[2]);
+    std::swap(X[1], X[2]);
+    std::swap(Y[1], Y[2]);
+    area = -area;
+  }
+
+  struct Edge {
+    int64_t xi, yi, dx, dy, bias;
+  } e[3];
+  for (int i = 0; i < 3; ++i) {
+    int j = (i + 1) % 3;
+    e[i].xi = X[i];
+    e[i].yi = Y[i];
+    e[i].dx = X[j] - X[i];
+    e[i].dy = Y[j] - Y[i];
+    bool topLeft = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
+    e[i].bias = topLeft ? 0 : 1;
+  }
+
+  int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+  int64_t yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
+  int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
+  if (yStart > yEnd) return;
+
+  // Attribute planes from the snapped positions.
+  double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
+  double ex1 = X[1] / 16.0 - x0, ey1 = Y[1] / 16.0 - y0;
+  double ex2 = X[2] / 16.0 - x0, ey2 = Y[2] / 16.0 - y0;
+  double det = ex1 * ey2 - ex2 * ey1;
+  double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) {
+    double d1 = static_cast<double>(v[1]->a[k]) - v[0]->a[k];
+    double d2 = static_cast<double>(v[2]->a[k]) - v[0]->a[k];
+    a0[k] = v[0]->a[k];
+    dadx[k] = (d1 * ey2 - d2 * ey1) / det;
+    dady[k] = (d2 * ex1 - d1 * ex2) / det;
+  }
+
+  const Texture *tex = st.texture;
+  const bool useDepth = tg.depth != nullptr;
+  const uint32_t fogR = (st.fogColour >> 16) & 0xFF, fogG = (st.fogColour >> 8) & 0xFF, fogB = st.fogColour & 0xFF;
+  const bool fog = st.fog && st.fogTable != nullptr;
+
+  for (int64_t y = yStart; y <= yEnd; ++y) {
+    int64_t py = y * 16;
+    int64_t xl = 0, xr = tg.width - 1;
+    bool empty = false;
+    for (const Edge &ed : e) {
+      int64_t c = ed.dx * (py - ed.yi) + ed.dy * ed.xi;
+      if (ed.dy == 0) {
+        if (c < ed.bias) empty = true;
+      } else if (ed.dy < 0) {
+        xl = std::max(xl, CeilDiv(ed.bias - c, -ed.dy * 16));
+      } else {
+        xr = std::min(xr, FloorDiv(c - ed.bias, ed.dy * 16));
+      }
+    }
+    if (empty || xl > xr) continue;
+
+    float at[ACOUNT], step[ACOUNT];
+    for (int k = 0; k < ACOUNT; ++k) {
+      at[k] = static_cast<float>(a0[k] + dadx[k] * (static_cast<double>(xl) - x0) +
+                                 dady[k] * (static_cast<double>(y) - y0));
+      step[k] = static_cast<float>(dadx[k]);
+    }
+    uint16_t *row = tg.colour + y * tg.pitch;
+    uint16_t *zrow = useDepth ? tg.depth + y * tg.depthPitch : nullptr;
+
+    for (int64_t x = xl; x <= xr; ++x) {
+      float z = at[AZ];
+      uint16_t zq = z <= 0.0f ? 0 : (z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f));
+      bool pass = !(useDepth && st.zTest && zq > zrow[x]);
+      if (pass) {
+        int r = std::clamp(static_cast<int>(at[AR] + 0.5f), 0, 255);
+        int g = std::clamp(static_cast<int>(at[AG] + 0.5f), 0, 255);
+        int b = std::clamp(static_cast<int>(at[AB] + 0.5f), 0, 255);
+        int a = std::clamp(static_cast<int>(at[AA] + 0.5f), 0, 255);
+        bool discard = false;
+        if (tex) {
+          float q = at[AQ];
+          float u = at[AU] / q, vv = at[AV] / q;
+          Texel t = Sample(*tex, u, vv, st.filter);
+          if (st.blend == DROVAK_BLEND_KEY && t.keyed) discard = true;
+          r = (t.r * (r + 1)) >> 8;
+          g = (t.g * (g + 1)) >> 8;
+          b = (t.b * (b + 1)) >> 8;
+          a = (t.a * (a + 1)) >> 8;
+        }
+        if (!discard) {
+          if (fog) {
+            int idx = std::clamp(static_cast<int>(z * 32.0f), 0, 31);
+            int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
+            r += ((static_cast<int>(fogR) - r) * f) / 255;
+            g += ((static_cast<int>(fogG) - g) * f) / 255;
+            b += ((static_cast<int>(fogB) - b) * f) / 255;
+          }
+          if (st.blend == DROVAK_BLEND_ALPHA) {
+            uint32_t d = Expand565(row[x]);
+            int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
+            r = (r * a + dr * (255 - a) + 127) / 255;
+            g = (g * a + dg * (255 - a) + 127) / 255;
+            b = (b * a + db * (255 - a) + 127) / 255;
+          }
+          row[x] = Pack565(0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+                           static_cast<uint32_t>(b));
+          if (useDepth && st.zWrite) zrow[x] = zq;
+        }
+      }
+      for (int k = 0; k < ACOUNT; ++k) at[k] += step[k];
+    }
+  }
+}
+
+}  // namespace
+
+void DrawTriangle(const Target &tg, const RasterState &st, const DROVAK_vertex &a, const DROVAK_vertex &b,
+                  const DROVAK_vertex &c) {
+  if (!tg.colour || tg.width <= 0 || tg.height <= 0) return;
+  const bool persp = st.perspective && st.texture != nullptr;
+  SV p[3] = {ToSV(a, persp), ToSV(b, persp), ToSV(c, persp)};
+  for (const SV &s : p)
+    if (!Finite(s)) return;  // a vertex at infinity or NaN has no place on the page
+
+  double area = (p[1].x - p[0].x) * (p[2].y - p[0].y) - (p[2].x - p[0].x) * (p[1].y - p[0].y);
+  if (area == 0.0) return;
+  if ((st.cull == 1 && area > 0) || (st.cull == 2 && area < 0)) return;
+
+  bool inside = true;
+  for (const SV &s : p)
+    if (std::fabs(s.x) > kGuard || std::fabs(s.y) > kGuard) inside = false;
+  if (inside) {
+    RasterSV(tg, st, p[0], p[1], p[2]);
+    return;
+  }
+  // Cut to the guard band; attributes are screen-linear, so the cut is exact.
+  SV bufA[8], bufB[8];
+  int n = 3;
+  std::memcpy(static_cast<void *>(bufA), p, sizeof p);
+  n = ClipPass(bufA, n, bufB, 0, kGuard, 1.0);
+  n = ClipPass(bufB, n, bufA, 0, -kGuard, -1.0);
+  n = ClipPass(bufA, n, bufB, 1, kGuard, 1.0);
+  n = ClipPass(bufB, n, bufA, 1, -kGuard, -1.0);
+  for (int i = 1; i + 1 < n; ++i) RasterSV(tg, st, bufA[0], bufA[i], bufA[i + 1]);
+}
+
+namespace {
+void PlotPixel(const Target &tg, const RasterState &st, int64_t x, int64_t y, float z, uint32_t colour) {
+  if (x < 0 || y < 0 || x >= tg.width || y >= tg.height) return;
+  uint16_t zq = z <= 0.0f ? 0 : (z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f));
+  uint16_t *zp = tg.depth ? tg.depth + y * tg.depthPitch + x : nullptr;
+  if (zp && st.zTest && zq > *zp) return;
+  uint16_t *dst = tg.colour + y * tg.pitch + x;
+  if (st.blend == DROVAK_BLEND_ALPHA) {
+    uint32_t a = colour >> 24, d = Expand565(*dst), out = 0xFF000000u;
+    for (int sh = 0; sh <= 16; sh += 8) {
+      uint32_t s = (colour >> sh) & 0xFF, dd = (d >> sh) & 0xFF;
+      out |= ((s * a + dd * (255 - a) + 127) / 255) << sh;
+    }
+    colour = out;
+  }
+  *dst = Pack565(colour);
+  if (zp && st.zWrite) *zp = zq;
+}
+
+uint32_t LerpColour(uint32_t a, uint32_t b, float t) {
+  uint32_t out = 0;
+  for (int sh = 0; sh < 32; sh += 8) {
+    float ca = static_cast<float>((a >> sh) & 0xFF), cb = static_cast<float>((b >> sh) & 0xFF);
+    out |= static_cast<uint32_t>(std::clamp(static_cast<int>(ca + (cb - ca) * t + 0.5f), 0, 255)) << sh;
+  }
+  return out;
+}
+}  // namespace
+
+void DrawLine(const Target &tg, const RasterState &st, const DROVAK_vertex &a, const DROVAK_vertex &b) {
+  if (!tg.colour) return;
+  double ax = a.x, ay = a.y, bx = b.x, by = b.y;
+  if (!std::isfinite(ax) || !std::isfinite(ay) || !std::isfinite(bx) || !std::isfinite(by)) return;
+  // Liang-Barsky against the page (one pixel of margin), so huge lines cost
+  // no more than their visible part.
+  double t0 = 0.0, t1 = 1.0, dx = bx - ax, dy = by - ay;
+  const double lim[4][2] = {{-dx, ax + 1.0}, {dx, tg.width - ax}, {-dy, ay + 1.0}, {dy, tg.height - ay}};
+  for (const auto &l : lim) {
+    if (l[0] == 0.0) {
+      if (l[1] < 0) return;
+      continue;
+    }
+    double t = l[1] / l[0];
+    if (l[0] < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    if (t0 > t1) return;
+  }
+  double length = std::max(std::fabs(dx), std::fabs(dy));
+  if (length < 1e-9) return;
+  int64_t first = static_cast<int64_t>(std::ceil(t0 * length));
+  int64_t last = static_cast<int64_t>(std::ceil(t1 * length));  // exclusive: b itself is not drawn
+  for (int64_t i = first; i < last; ++i) {
+    double t = i / length;
+    int64_t x = static_cast<int64_t>(std::floor(ax + dx * t + 0.5));
+    int64_t y = static_cast<int64_t>(std::floor(ay + dy * t + 0.5));
+    float z = static_cast<float>(a.z + (b.z - a.z) * t);
+    PlotPixel(tg, st, x, y, z, LerpColour(a.colour, b.colour, static_cast<float>(t)));
+  }
+}
+
+void DrawPoint(const Target &tg, const RasterState &st, const DROVAK_vertex &a) {
+  if (!tg.colour || !std::isfinite(a.x) || !std::isfinite(a.y)) return;
+  if (std::fabs(a.x) > kGuard || std::fabs(a.y) > kGuard) return;
+  PlotPixel(tg, st, static_cast<int64_t>(std::floor(a.x + 0.5)), static_cast<int64_t>(std::floor(a.y + 0.5)), a.z,
+            a.colour);
+}
+
+}  // namespace rd

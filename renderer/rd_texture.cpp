@@ -1,0 +1,141 @@
+// Texture formats of the renderer module and their expansion to ARGB.
+#include <cstring>
+
+#include "rd_internal.h"
+
+namespace rd {
+
+bool FormatSupported(int32_t format) {
+  switch (format) {
+    case DROVAK_TEX_INDEX_8:
+    case DROVAK_TEX_ARGB_1555:
+    case DROVAK_TEX_RGB_565:
+    case DROVAK_TEX_ARGB_8888:
+    case DROVAK_TEX_ARGB_4444:
+    case DROVAK_TEX_ALPHAINTEN_44:
+    case DROVAK_TEX_ALPHAINDEX_88:
+    case DROVAK_TEX_RGB_555:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int BytesPerTexel(int32_t format) {
+  switch (format) {
+    case DROVAK_TEX_INDEX_8:
+    case DROVAK_TEX_ALPHAINTEN_44:
+      return 1;
+    case DROVAK_TEX_ARGB_8888:
+      return 4;
+    default:
+      return 2;
+  }
+}
+
+namespace {
+
+inline uint32_t Rep5(uint32_t v) { return (v << 3) | (v >> 2); }
+inline uint32_t Rep6(uint32_t v) { return (v << 2) | (v >> 4); }
+inline uint32_t Rep4(uint32_t v) { return (v << 4) | v; }
+
+// Texel to ARGB, and the colour bits that the key is compared on (the key is
+// brought to the texture's own precision, so a key given as ARGB matches the
+// texel it was made from even where the texture holds fewer bits).
+struct Expanded {
+  uint32_t argb;
+  uint32_t keyBits;
+};
+
+Expanded ExpandTexel(const Texture &t, size_t i, const uint32_t *palette) {
+  const uint8_t *p = t.raw.data();
+  switch (t.format) {
+    case DROVAK_TEX_INDEX_8: {
+      uint32_t c = palette[p[i]];
+      return {c, c & 0xFFFFFF};
+    }
+    case DROVAK_TEX_ALPHAINDEX_88: {
+      uint16_t w = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
+      uint32_t c = palette[w & 0xFF];
+      return {(static_cast<uint32_t>(w >> 8) << 24) | (c & 0xFFFFFF), c & 0xFFFFFF};
+    }
+    case DROVAK_TEX_ALPHAINTEN_44: {
+      uint32_t a = Rep4(p[i] >> 4), n = Rep4(p[i] & 15);
+      return {(a << 24) | (n << 16) | (n << 8) | n, p[i] & 15u};
+    }
+    case DROVAK_TEX_ARGB_8888: {
+      uint32_t c;
+      std::memcpy(&c, p + 4 * i, 4);
+      return {c, c & 0xFFFFFF};
+    }
+    default:
+      break;
+  }
+  uint32_t w = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+  switch (t.format) {
+    case DROVAK_TEX_RGB_565:
+      return {0xFF000000u | (Rep5(w >> 11) << 16) | (Rep6((w >> 5) & 63) << 8) | Rep5(w & 31), w};
+    case DROVAK_TEX_ARGB_1555:
+      return {((w & 0x8000) ? 0xFF000000u : 0u) | (Rep5((w >> 10) & 31) << 16) | (Rep5((w >> 5) & 31) << 8) |
+                  Rep5(w & 31),
+              w & 0x7FFF};
+    case DROVAK_TEX_RGB_555:
+      return {0xFF000000u | (Rep5((w >> 10) & 31) << 16) | (Rep5((w >> 5) & 31) << 8) | Rep5(w & 31), w & 0x7FFF};
+    case DROVAK_TEX_ARGB_4444:
+      return {(Rep4(w >> 12) << 24) | (Rep4((w >> 8) & 15) << 16) | (Rep4((w >> 4) & 15) << 8) | Rep4(w & 15),
+              w & 0x0FFF};
+    default:
+      return {0, 0};
+  }
+}
+
+uint32_t KeyBits(int32_t format, uint32_t key) {
+  uint32_t r = (key >> 16) & 0xFF, g = (key >> 8) & 0xFF, b = key & 0xFF;
+  switch (format) {
+    case DROVAK_TEX_RGB_565:
+      return ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+    case DROVAK_TEX_ARGB_1555:
+    case DROVAK_TEX_RGB_555:
+      return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+    case DROVAK_TEX_ARGB_4444:
+      return ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+    case DROVAK_TEX_ALPHAINTEN_44:
+      return b >> 4;
+    default:
+      return key & 0xFFFFFF;
+  }
+}
+
+}  // namespace
+
+void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration, bool keyOn,
+                    uint32_t key) {
+  const bool paletted = tex.format == DROVAK_TEX_INDEX_8 || tex.format == DROVAK_TEX_ALPHAINDEX_88;
+  const bool shared = paletted && !tex.hasOwnPalette;
+  if (tex.builtValid && tex.builtUpload == tex.upload && (!shared || tex.builtPalette == paletteGeneration) &&
+      tex.builtKeyOn == keyOn && (!keyOn || tex.builtKey == key))
+    return;
+  const size_t count = static_cast<size_t>(tex.width) * tex.height;
+  tex.argb.assign(count, 0);
+  tex.keyed.assign(count, 0);
+  const uint32_t *palette = tex.hasOwnPalette ? tex.palette : sharedPalette;
+  const uint32_t keyBits = KeyBits(tex.format, key);
+  if (tex.raw.size() >= count * BytesPerTexel(tex.format)) {
+    for (size_t i = 0; i < count; ++i) {
+      Expanded e = ExpandTexel(tex, i, palette);
+      if (keyOn && e.keyBits == keyBits) {
+        tex.argb[i] = e.argb & 0x00FFFFFF;
+        tex.keyed[i] = 1;
+      } else {
+        tex.argb[i] = e.argb;
+      }
+    }
+  }
+  tex.builtUpload = tex.upload;
+  tex.builtPalette = paletteGeneration;
+  tex.builtKeyOn = keyOn;
+  tex.builtKey = key;
+  tex.builtValid = true;
+}
+
+}  // namespace rd
