@@ -1,0 +1,57 @@
+#include "course/ball_links.h"
+
+#include "course/terrain.h"
+
+int gStandInPinIndex = 0;
+int32_t gNoScatter = 0;
+int32_t gBallReachedGreen = 0;
+Vec3 gLastBallPosition;
+int32_t gCupDisabled = 0;
+int32_t gHolePinCells[4] = {0, 0, 0, 0};
+int32_t gObjectIdLimit = 0;
+uint8_t gHoleOBCode1 = 0xFF;
+uint8_t gHoleOBCode2 = 0xFF;
+uint8_t gHoleWaterCode = 0xFF;
+uint8_t gHoleSpecialCode = 0;
+int32_t gWaterBehaviour = 1;
+
+void ResetHoleSurfaceRules() {
+  gHoleOBCode1 = gHoleOBCode2 = gHoleWaterCode = 0xFF;
+  gHoleSpecialCode = 0;
+  gWaterBehaviour = 1;
+}
+
+namespace {
+class StandInGame final : public BallGameLink {
+ public:
+  void GetPinPosition(Vec3 &out) override {
+    const int idx = gStandInPinIndex >= 0 && gStandInPinIndex < 4 ? gStandInPinIndex : 0;
+    const int32_t cell = gHolePinCells[idx];
+    if (cell <= 0 || gTerrain.width <= 0) {
+      out = {0.0f, 0.0f, TerrainHeightAt(0.0f, 0.0f)};
+      return;
+    }
+    // The pin stands at the grid vertex of its cell.
+    CellToWorldPoint(out, cell % gTerrain.width, cell / gTerrain.width);
+  }
+  CourseConditions GetConditions() override { return {}; }
+  void GetTargetPoint(Vec3 &out) override { GetPinPosition(out); }
+  void GetAimTargetPoint(Vec3 &out) override { GetPinPosition(out); }
+  bool ScatterOff() override { return false; }
+};
+
+class StandInView final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &) override { return false; }
+};
+
+StandInGame gStandInGame;
+StandInView gStandInView;
+BallGameLink *gGameLink = &gStandInGame;
+ShotViewLink *gViewLink = &gStandInView;
+}  // namespace
+
+BallGameLink &GameLink() { return *gGameLink; }
+ShotViewLink &ViewLink() { return *gViewLink; }
+void SetBallGameLink(BallGameLink *link) { gGameLink = link ? link : &gStandInGame; }
+void SetShotViewLink(ShotViewLink *link) { gViewLink = link ? link : &gStandInView; }

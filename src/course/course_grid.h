@@ -1,0 +1,26 @@
+// The per-tile object index: for each of the eight traversal orders the
+// renderer can draw the hole in, the cells holding a drawable object,
+// grouped into the lines of that order and listed in drawing order.
+//
+// Block layout (little-endian): L u32 byte offsets from the block start, one
+// per line; then the L line records, each a u32 entry count n and n entries
+// of (u16 column, u16 row, u32 object id).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "course/terrain.h"
+#include "sys/jw/jw_mem.h"
+
+extern JW_Handle gOctantBlocks[8];
+
+// Whether an object byte is listed (1-127, not the tee aims 83-86).
+bool IsListedObject(uint8_t object);
+// Builds block k (0-7) of a cell map of W x D cells.
+std::vector<uint8_t> BuildOctantBlock(int k, const TerrainCell *cells, int32_t width, int32_t depth);
+// Rebuilds the eight blocks of the current hole: 0, or 2 when memory runs
+// out (the blocks after the failed one are not built).
+int BuildCourseGrid();
+// Disposes the eight blocks.
+void FreeCourseGrid();

@@ -1,0 +1,76 @@
+// Shared pieces of the ball and terrain tests: a game link with a settable
+// pin, conditions and scatter switch, and a fixture that resets the ball's
+// globals and installs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "course/ball_links.h"
+#include "course/ball_state.h"
+#include "course/hole_builder.h"
+#include "course/phys_world.h"
+#include "course/surface_physics.h"
+#include "course/terrain.h"
+#include "sys/util/rand.h"
+
+class TestGameLink final : public BallGameLink {
+ public:
+  void GetPinPosition(Vec3 &out) override { out = pin; }
+  CourseConditions GetConditions() override { return conditions; }
+  void GetTargetPoint(Vec3 &out) override { out = target; }
+  void GetAimTargetPoint(Vec3 &out) override { out = aim; }
+  bool ScatterOff() override { return scatterOff; }
+
+  Vec3 pin{0.0f, 0.0f, 0.0f};
+  Vec3 target{0.0f, 0.0f, 0.0f};
+  Vec3 aim{0.0f, 0.0f, 0.0f};
+  CourseConditions conditions;
+  bool scatterOff = false;
+};
+
+class PhysicsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetBallGameLink(&link);
+    SetShotViewLink(nullptr);
+    ResetSurfacePhysics();
+    ResetHoleSurfaceRules();
+    gNoScatter = 0;
+    gCupDisabled = 0;
+    gRandomIndex = 0;
+    gRandomIndexB = 0;
+    gPhysicsWorld = PhysicsWorld();
+    BuildAeroTables(gBallAero);
+  }
+  void TearDown() override {
+    SetBallGameLink(nullptr);
+    ClearAeroTables(gBallAero);
+    ClearTerrain();
+  }
+  // Makes a hole current; it stays alive with the fixture.
+  void Install(HoleBuilder &b, bool floatHeights = false) {
+    hole = b.Build();
+    InstallHole(hole, floatHeights);
+  }
+  // Puts the pin on the ground at (x, y).
+  void PinAt(float x, float y) { link.pin = {x, y, TerrainHeightAt(x, y)}; }
+
+  TestGameLink link;
+  BuiltHole hole;
+};
+
+// Runs a shot the way every caller does: one 0.025 s step in the air, two
+// 0.0125 s steps while rolling. Returns the number of iterations.
+inline int RunShot(BallState &ball, int maxIterations = 4000) {
+  int n = 0;
+  while (ball.IsInFlight() && n < maxIterations) {
+    if (ball.rolling) {
+      ball.Step(0.0125f);
+      ball.Step(0.0125f);
+    } else {
+      ball.Step(0.025f);
+    }
+    ++n;
+  }
+  return n;
+}

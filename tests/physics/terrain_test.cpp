@@ -1,0 +1,261 @@
+#include <cstring>
+
+#include "course/course_grid.h"
+#include "physics_fixture.h"
+
+namespace {
+
+class TerrainTest : public PhysicsTest {};
+
+// World point of grid coordinates (gx, gz) on a W x D hole.
+Vec3 WorldOf(float gx, float gz, int W, int D) {
+  return {static_cast<float>(W) / 2.0f - gx, gz - static_cast<float>(D) / 2.0f, 0.0f};
+}
+
+TEST_F(TerrainTest, HeightsFollowPlanesWithTheLastRowAndColumnHeldFlat) {
+  const int W = 8, D = 6;
+  auto plane = [](float x, float z) { return 0.5f * x - 0.25f * z + 2.0f; };
+  HoleBuilder b(W, D);
+  b.Heights(plane);
+  Install(b);
+  struct Case {
+    float gx, gz;
+    const char *what;
+  } cases[] = {
+      {3.2f, 2.3f, "first triangle"},    {3.8f, 2.7f, "second triangle"}, {4.5f, 1.5f, "on the diagonal"},
+      {0.0f, 0.0f, "first vertex"},      {-0.4f, 2.0f, "just inside"},    {4.0f, 3.0f, "centre"},
+  };
+  for (const Case &c : cases) {
+    const Vec3 p = WorldOf(c.gx, c.gz, W, D);
+    EXPECT_NEAR(TerrainHeightAt(p.x, p.y), plane(p.x, p.y), 1e-4f) << c.what;
+  }
+  // Last row: the row below is the row itself, so the height follows x only.
+  const Vec3 lastRow = WorldOf(2.3f, D - 1 + 0.3f, W, D);
+  EXPECT_NEAR(TerrainHeightAt(lastRow.x, lastRow.y), plane(lastRow.x, static_cast<float>(D - 1) - D / 2.0f), 1e-4f);
+  // Last column: the next column is the column itself.
+  const Vec3 lastCol = WorldOf(W - 1 + 0.3f, 2.6f, W, D);
+  EXPECT_NEAR(TerrainHeightAt(lastCol.x, lastCol.y), plane(W / 2.0f - (W - 1), lastCol.y), 1e-4f);
+  // The mean of the four corners (the rounded cell of the inside test).
+  const Vec3 mid = WorldOf(3.5f, 2.5f, W, D);
+  EXPECT_NEAR(TerrainAverageHeightAt(mid.x, mid.y), plane(mid.x, mid.y), 1e-4f);
+  // 3-D mode reads float heights and answers the same.
+  Install(b, true);
+  EXPECT_NEAR(TerrainHeightAt(mid.x, mid.y), plane(mid.x, mid.y), 1e-4f);
+}
+
+TEST_F(TerrainTest, DiagonalSplitPicksTheTriangle) {
+  HoleBuilder b(4, 4);
+  b.Height(2, 2, 1.0f);  // vertex (c + 1, r + 1) of cell (1, 1)
+  Install(b);
+  const Vec3 below = WorldOf(1.4f, 1.4f, 4, 4), on = WorldOf(1.5f, 1.5f, 4, 4), above = WorldOf(1.6f, 1.6f, 4, 4);
+  EXPECT_EQ(TerrainHeightAt(below.x, below.y), 0.0f);
+  EXPECT_EQ(TerrainHeightAt(on.x, on.y), 0.0f);
+  EXPECT_NEAR(TerrainHeightAt(above.x, above.y), 0.2f, 1e-5f);
+  const TerrainTriangle &t = TriangleAt(above.x, above.y);
+  EXPECT_EQ(t.v[2].z, 1.0f);
+  const Vec3 n = TerrainNormalAt(below.x, below.y);
+  EXPECT_EQ(n.x, 0.0f);
+  EXPECT_EQ(n.y, 0.0f);
+  EXPECT_GT(n.z, 0.0f);
+}
+
+TEST_F(TerrainTest, InsideTestAndOutsideAnswers) {
+  HoleBuilder b(4, 4);
+  b.FillSurface(0, 0, 3, 3, kSurfGreen);
+  Install(b);
+  // gx = hw - x: -0.4 is column 0, -0.5 is outside.
+  EXPECT_TRUE(TerrainIsInside(2.4f, 0.0f));
+  EXPECT_EQ(TerrainSurfaceAt(2.4f, 0.0f), kSurfGreen);
+  EXPECT_FALSE(TerrainIsInside(2.5f, 0.0f));
+  EXPECT_EQ(TerrainHeightAt(2.5f, 0.0f), -7.0f);
+  EXPECT_EQ(TerrainSurfaceDetailAt(2.5f, 0.0f), kSurfOB);
+  EXPECT_EQ(TerrainAverageHeightAt(2.5f, 0.0f), -7.0f);
+  const Vec3 n = TerrainNormalAt(100.0f, 0.0f);
+  EXPECT_EQ(n.z, 1.0f);
+  EXPECT_EQ(CellSurfaceAt(4, 0), kSurfOB);
+  EXPECT_EQ(TerrainSurfaceAt(NAN, 0.0f), kSurfOB);
+  EXPECT_EQ(TerrainHeightAt(0.0f, INFINITY), -7.0f);
+  // The centre (0, 0) lies in cell (trunc(hw), trunc(hd)).
+  b.Surface(2, 2, kSurfSand);
+  Install(b);
+  EXPECT_EQ(TerrainSurfaceAt(0.0f, 0.0f), kSurfSand);
+}
+
+TEST_F(TerrainTest, SubCellSurfacesFromOneAndTwoLayers) {
+  bool top[256] = {}, left[256] = {};
+  for (int i = 0; i < 128; ++i) top[i] = true;                   // rows 0-7
+  for (int i = 0; i < 256; ++i) left[i] = (i % 16) < 4;            // columns 0-3
+  HoleBuilder b(4, 4);
+  b.FillSurface(0, 0, 3, 3, kSurfFairway);
+  b.Patch(1, 1, kSurfSand >> 4, EncodeRunMask(top));
+  b.Patch(2, 1, kSurfSand >> 4, EncodeRunMask(top), kSurfWater >> 4, EncodeRunMask(left));
+  b.Patch(1, 2, 0, EncodeRunMask(top));  // first layer code 0: no patch
+  Install(b);
+  auto at = [](int c, int r, int fx, int fz) {
+    const Vec3 p = WorldOf(c + fx / 15.0f, r + fz / 15.0f, 4, 4);
+    return TerrainSurfaceDetailAt(p.x, p.y);
+  };
+  struct Case {
+    int c, r, fx, fz;
+    uint8_t want;
+  } cases[] = {
+      {1, 1, 5, 3, kSurfSand},  {1, 1, 5, 12, kSurfFairway}, {2, 1, 2, 12, kSurfWater},
+      {2, 1, 2, 3, kSurfWater}, {2, 1, 9, 3, kSurfSand},     {2, 1, 9, 12, kSurfFairway},
+      {1, 2, 5, 3, kSurfFairway},
+  };
+  for (const Case &c : cases) EXPECT_EQ(at(c.c, c.r, c.fx, c.fz), c.want) << c.c << "," << c.r << " " << c.fx << "," << c.fz;
+  uint8_t layers[3] = {};
+  EXPECT_EQ(CellSurfaceLayers(2, 1, layers), 3);
+  EXPECT_EQ(layers[1], kSurfSand);
+  EXPECT_EQ(layers[2], kSurfWater);
+  EXPECT_EQ(CellSurfaceLayers(1, 2, layers), 1);
+}
+
+TEST_F(TerrainTest, RunMaskIsCutAt256) {
+  uint8_t cells[256];
+  std::memset(cells, 0x1F, sizeof cells);
+  const uint8_t mask[] = {0x80 | 127, 0x80 | 127, 0x80 | 10, 0x80 | 127};
+  ApplyRunMask(cells, mask, sizeof mask, kSurfSand);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(cells[i], 0x2F) << i;  // low nibble kept
+  // A mask that ends early covers only what it says.
+  std::memset(cells, 0x10, sizeof cells);
+  const uint8_t shortMask[] = {0x00 | 3, 0x80 | 2};
+  ApplyRunMask(cells, shortMask, sizeof shortMask, kSurfGreen);
+  EXPECT_EQ(cells[2], 0x10);
+  EXPECT_EQ(cells[3], 0x70);
+  EXPECT_EQ(cells[4], 0x70);
+  EXPECT_EQ(cells[5], 0x10);
+}
+
+TEST_F(TerrainTest, DamagedPatchAndMaskNumbersAnswerTheCellSurface) {
+  bool all[256];
+  for (bool &v : all) v = true;
+  HoleBuilder b(4, 4);
+  b.FillSurface(0, 0, 3, 3, kSurfRough);
+  b.Patch(1, 1, kSurfSand >> 4, EncodeRunMask(all));
+  b.PatchNumber(2, 1, 999);  // no such entry
+  Install(b);
+  const Vec3 good = WorldOf(1.5f, 1.5f, 4, 4), bad = WorldOf(2.5f, 1.5f, 4, 4);
+  EXPECT_EQ(TerrainSurfaceDetailAt(good.x, good.y), kSurfSand);
+  EXPECT_EQ(TerrainSurfaceDetailAt(bad.x, bad.y), kSurfRough);
+  // The patch entry names a mask number past the offset table, then an
+  // offset past the mask data.
+  hole.patches[2] = 200;
+  EXPECT_EQ(TerrainSurfaceDetailAt(good.x, good.y), kSurfRough);
+  hole.patches[2] = 1;
+  hole.maskOffsets[8] = 0xFF;
+  hole.maskOffsets[9] = 0xFF;
+  EXPECT_EQ(TerrainSurfaceDetailAt(good.x, good.y), kSurfRough);
+}
+
+TEST_F(TerrainTest, FootprintsLeadToTheirObject) {
+  const int W = 6;
+  HoleBuilder b(W, 6);
+  b.Object(2, 2, 40);   // a tree
+  b.Object(2, 3, 130);  // below it: step -W
+  b.Object(3, 3, 138);  // step -W - 1
+  b.Object(4, 4, 131);  // codes without a direction end the walk
+  b.Object(5, 4, 135);
+  b.Object(0, 0, 132);  // 132 and 136 point at each other: a loop
+  b.Object(1, 0, 136);
+  b.Object(5, 5, 129);  // steps off the grid
+  Install(b);
+  struct Case {
+    int32_t cell, want;
+  } cases[] = {
+      {2 * W + 2, 2 * W + 2}, {3 * W + 2, 2 * W + 2}, {3 * W + 3, 2 * W + 2}, {4 * W + 4, 4 * W + 4},
+      {4 * W + 5, 4 * W + 5}, {0, -1},                {5 * W + 5, -1},        {-1, -1},
+      {36, -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(FollowFootprintToObject(c.cell), c.want) << c.cell;
+}
+
+TEST_F(TerrainTest, GreenBoundsAndHeading) {
+  HoleBuilder b(10, 10);
+  Install(b);
+  CellBox box{};
+  EXPECT_FALSE(FindGreenBounds(box));
+  EXPECT_EQ(box.x0, 10);
+  EXPECT_EQ(box.z0, 10);
+  EXPECT_EQ(box.x1, -1);
+  EXPECT_EQ(box.z1, -1);
+  b.FillSurface(3, 4, 5, 5, kSurfGreen).Surface(6, 5, kSurfFringe).Surface(4, 8, kSurfGreen);
+  Install(b);
+  ASSERT_TRUE(FindGreenBounds(box));
+  EXPECT_EQ(box.x0, 3);
+  EXPECT_EQ(box.x1, 6);
+  EXPECT_EQ(box.z0, 4);
+  EXPECT_EQ(box.z1, 5);  // first band only: row 8 is not reached
+  // Heading from a point toward +x and toward +z.
+  EXPECT_EQ(HeadingBetween({0, 0, 0}, {0, 0, 0}), -16384);
+  EXPECT_EQ(HeadingBetween({0, 0, 0}, {0, 5, 0}), -16384 - 16384);
+}
+
+// Decodes an octant block into its lines of (column, row, id).
+struct Entry {
+  uint16_t c, r;
+  uint32_t id;
+  bool operator==(const Entry &o) const { return c == o.c && r == o.r && id == o.id; }
+};
+std::vector<std::vector<Entry>> Decode(const std::vector<uint8_t> &block, int lines) {
+  auto u32 = [&](size_t at) {
+    return static_cast<uint32_t>(block[at] | (block[at + 1] << 8) | (block[at + 2] << 16) | (block[at + 3] << 24));
+  };
+  std::vector<std::vector<Entry>> out(lines);
+  for (int l = 0; l < lines; ++l) {
+    size_t at = u32(l * 4);
+    const uint32_t n = u32(at);
+    at += 4;
+    for (uint32_t k = 0; k < n; ++k, at += 8)
+      out[l].push_back({static_cast<uint16_t>(block[at] | (block[at + 1] << 8)),
+                        static_cast<uint16_t>(block[at + 2] | (block[at + 3] << 8)), u32(at + 4)});
+  }
+  return out;
+}
+
+TEST_F(TerrainTest, OctantBlocksOfA3x2Grid) {
+  HoleBuilder b(3, 2);
+  b.Object(0, 0, 10).Object(1, 0, 11).Object(2, 0, 12).Object(0, 1, 13).Object(1, 1, 14).Object(2, 1, 15);
+  const BuiltHole h = b.Build();
+  using L = std::vector<Entry>;
+  const auto block1 = Decode(BuildOctantBlock(1, h.cells.data(), 3, 2), 4);
+  EXPECT_EQ(block1, (std::vector<L>{{{2, 0, 12}}, {{1, 0, 11}, {2, 1, 15}}, {{0, 0, 10}, {1, 1, 14}}, {{0, 1, 13}}}));
+  // First line of every block, and every block lists all six objects.
+  const int lineCounts[8] = {2, 4, 3, 4, 2, 4, 3, 4};
+  const Entry firsts[8] = {{0, 0, 10}, {2, 0, 12}, {2, 0, 12}, {2, 1, 15}, {2, 1, 15}, {0, 1, 13}, {0, 1, 13}, {0, 0, 10}};
+  for (int k = 0; k < 8; ++k) {
+    const auto lines = Decode(BuildOctantBlock(k, h.cells.data(), 3, 2), lineCounts[k]);
+    size_t total = 0;
+    for (const L &l : lines) total += l.size();
+    EXPECT_EQ(total, 6u) << "block " << k;
+    ASSERT_FALSE(lines[0].empty()) << "block " << k;
+    EXPECT_EQ(lines[0][0], firsts[k]) << "block " << k;
+  }
+}
+
+TEST_F(TerrainTest, OctantBlocksSkipTeeAimsAndFootprints) {
+  HoleBuilder b(4, 4);
+  b.Object(1, 1, 84).Object(2, 2, 80).Object(3, 3, 130);
+  Install(b);
+  JW_MemInit();
+  ASSERT_EQ(BuildCourseGrid(), 0);
+  for (int k = 0; k < 8; ++k) {
+    ASSERT_NE(gOctantBlocks[k], 0u);
+    const uint32_t size = JW_MemGetHandleSize(gOctantBlocks[k]);
+    const uint8_t *p = static_cast<const uint8_t *>(JW_MemLockHandle(gOctantBlocks[k]));
+    const int lines = (k % 2 == 0) ? 4 : 7;
+    const std::vector<uint8_t> block(p, p + size);
+    JW_MemUnlockHandle(gOctantBlocks[k]);
+    const auto decoded = Decode(block, lines);
+    size_t total = 0;
+    for (const auto &l : decoded) total += l.size();
+    EXPECT_EQ(total, 1u);
+    EXPECT_EQ(size, static_cast<uint32_t>(lines * 8 + 8));
+  }
+  FreeCourseGrid();
+  // A hole without objects: offsets and zero counts only.
+  const std::vector<uint8_t> empty = BuildOctantBlock(0, HoleBuilder(4, 4).Build().cells.data(), 4, 4);
+  EXPECT_EQ(empty.size(), 4u * 8u);
+}
+
+}  // namespace
