@@ -22,7 +22,7 @@ std::string PLAT_FilesConfiguredDiscFolder() {
   static std::mutex mutex;
   static std::chrono::steady_clock::time_point asked;
   static bool haveAsked = false;
-  static std::string cached;
+  static std::string &cached = *new std::string();  // kept through the process's end
   std::lock_guard<std::mutex> lock(mutex);
   const auto now = std::chrono::steady_clock::now();
   if (!haveAsked || now - asked > std::chrono::milliseconds(500)) {

@@ -22,8 +22,13 @@ namespace {
 
 // ---- roots -----------------------------------------------------------------
 
+// The tables below are never destroyed: the preferences are saved through
+// this layer while the process ends, after ordinary globals may be gone.
 std::mutex gRootsMutex;
-std::optional<std::vector<PlatFilesRoot>> gTestRoots;
+std::optional<std::vector<PlatFilesRoot>> &TestRoots() {
+  static auto *roots = new std::optional<std::vector<PlatFilesRoot>>();
+  return *roots;
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -90,7 +95,10 @@ struct DirCache {
 };
 
 std::mutex gCacheMutex;
-std::unordered_map<std::string, DirCache> gCache;
+std::unordered_map<std::string, DirCache> &Cache() {
+  static auto *cache = new std::unordered_map<std::string, DirCache>();
+  return *cache;
+}
 
 bool SameTime(const timespec &a, const timespec &b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -128,13 +136,13 @@ int MatchInDir(const std::string &dir, const std::string &name, std::string &act
   if (!S_ISDIR(st.st_mode)) return ENOTDIR;
   const std::string key = LowerCopy(name);
   std::lock_guard<std::mutex> lock(gCacheMutex);
-  auto it = gCache.find(dir);
+  auto it = Cache().find(dir);
   bool fresh = false;
-  if (it == gCache.end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
+  if (it == Cache().end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
       !SameTime(it->second.mtime, st.st_mtim)) {
     DirCache c;
     if (int err = ScanDir(dir, st, c)) return err;
-    it = gCache.insert_or_assign(dir, std::move(c)).first;
+    it = Cache().insert_or_assign(dir, std::move(c)).first;
     fresh = true;
   }
   for (int pass = 0; pass < 2; ++pass) {
@@ -195,15 +203,15 @@ void ForgetParent(const std::string &path) {
 void PLAT_FilesSetRoots(const std::vector<PlatFilesRoot> &roots) {
   std::lock_guard<std::mutex> lock(gRootsMutex);
   if (roots.empty())
-    gTestRoots.reset();
+    TestRoots().reset();
   else
-    gTestRoots = roots;
+    TestRoots() = roots;
 }
 
 std::vector<PlatFilesRoot> PLAT_FilesRoots() {
   {
     std::lock_guard<std::mutex> lock(gRootsMutex);
-    if (gTestRoots) return *gTestRoots;
+    if (TestRoots()) return *TestRoots();
   }
   return DefaultRoots();
 }
@@ -269,12 +277,12 @@ int PLAT_FilesResolve(const std::string &root, std::string_view rel, bool lastMa
 
 void PLAT_FilesForget(const std::string &hostDir) {
   std::lock_guard<std::mutex> lock(gCacheMutex);
-  gCache.erase(hostDir);
+  Cache().erase(hostDir);
 }
 
 void PLAT_FilesForgetAll() {
   std::lock_guard<std::mutex> lock(gCacheMutex);
-  gCache.clear();
+  Cache().clear();
 }
 
 int PLAT_FilesList(const std::string &hostDir, std::vector<PlatDirEntry> &out) {

@@ -1,0 +1,138 @@
+#include "sys/golf_prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "files_fixture.h"
+
+namespace {
+
+std::string FileBytes(const GolfPrefs &p, uint8_t h0 = 0x36, uint8_t h1 = 0x12) {
+  uint8_t rec[GolfPrefs::kRecordSize];
+  p.ToBytes(rec);
+  return std::string{static_cast<char>(h0), static_cast<char>(h1)} +
+         std::string(reinterpret_cast<const char *>(rec), sizeof rec);
+}
+
+GolfPrefs Changed() {
+  GolfPrefs p;
+  p.SetGameSounds(1);
+  p.SetCommentary(0);
+  p.SetMusicSources(0, 1);
+  p.SetField24(0x01020304);
+  p.SetField28(2);
+  p.SetPipCamera(9);
+  p.SetFullCamera(-2);
+  p.field8 = -7;
+  return p;
+}
+
+bool Same(const GolfPrefs &a, const GolfPrefs &b) {
+  uint8_t x[GolfPrefs::kRecordSize], y[GolfPrefs::kRecordSize];
+  a.ToBytes(x);
+  b.ToBytes(y);
+  return std::memcmp(x, y, sizeof x) == 0;
+}
+
+class GolfPrefsFile : public FilesFixture {
+ protected:
+  std::filesystem::path File() { return hd_ / "qrl3d.dat"; }
+};
+
+}  // namespace
+
+TEST(GolfPrefsRecord, DefaultsAndLayout) {
+  GolfPrefs p;
+  EXPECT_EQ(p.flags, 0x149Fu);  // bits 0-4, 7, 10 and 12
+  EXPECT_EQ(p.field12, 1);
+  EXPECT_EQ(p.GetField24(), 1);
+  EXPECT_EQ(p.GetField28(), 1);
+  EXPECT_EQ(p.GetField32(), 2);
+  EXPECT_EQ(p.GetPipCamera(), 3);
+  EXPECT_EQ(p.GetFullCamera(), 6);
+  const std::string b = FileBytes(Changed());
+  ASSERT_EQ(b.size(), GolfPrefs::kFileSize);
+  struct At {
+    size_t offset;
+    uint8_t byte;
+  } at[] = {{0, 0x36}, {1, 0x12}, {2 + 8, 0xF9}, {2 + 9, 0xFF}, {2 + 24, 0x04},
+            {2 + 27, 0x01}, {2 + 36, 9}, {2 + 40, 0xFE}, {2 + 43, 0xFF}};
+  for (const auto &a : at) EXPECT_EQ(static_cast<uint8_t>(b[a.offset]), a.byte) << a.offset;
+  // Resetting the game options leaves the other half alone.
+  GolfPrefs q = Changed();
+  q.SetGameDefaults();
+  EXPECT_EQ(q.GetMp3Music(), 1);
+  EXPECT_EQ(q.GetPipCamera(), 3);
+  q.SetDefaults();
+  EXPECT_EQ(q.GetMp3Music(), 0);
+  EXPECT_EQ(q.field8, 0);
+}
+
+TEST(GolfPrefsRecord, Bit12ReadsZeroInSoftwareRendering) {
+  GolfPrefs p;
+  p.SetFlagBit12(1);
+  EXPECT_EQ(p.GetFlagBit12(), 0);
+  GolfPrefs::SetHardwareRendererQuery([] { return false; });
+  EXPECT_EQ(p.GetFlagBit12(), 0);
+  GolfPrefs::SetHardwareRendererQuery([] { return true; });
+  EXPECT_EQ(p.GetFlagBit12(), 1);
+  p.SetFlagBit12(0);
+  EXPECT_EQ(p.GetFlagBit12(), 0);
+  GolfPrefs::SetHardwareRendererQuery(nullptr);
+}
+
+TEST_F(GolfPrefsFile, WhichFilesAreTaken) {
+  const std::string good = FileBytes(Changed());
+  struct Case {
+    const char *what;
+    std::string bytes;
+    bool taken;
+  } cases[] = {
+      {"valid", good, true},
+      {"wrong byte order", FileBytes(Changed(), 0x12, 0x36), false},
+      {"47 bytes", good + "x", false},
+      {"45 bytes", good.substr(0, 45), false},
+      {"empty", "", false},
+  };
+  for (const auto &c : cases) {
+    Write(File(), c.bytes);
+    GolfPrefs p;
+    p.Load();
+    EXPECT_EQ(Same(p, Changed()), c.taken) << c.what;
+    EXPECT_EQ(Same(p, GolfPrefs()), !c.taken) << c.what;
+    // The next save repairs whatever was there.
+    p.Save();
+    EXPECT_EQ(Read(File()), FileBytes(p)) << c.what;
+  }
+  std::filesystem::remove(File());
+  GolfPrefs p;
+  p.Load();
+  EXPECT_TRUE(Same(p, GolfPrefs()));
+  EXPECT_EQ(boxes_, 0);
+}
+
+TEST_F(GolfPrefsFile, CommandLineThenFileAndRestart) {
+  GolfPrefs saved;
+  saved.SetGameSounds(1);
+  saved.SetPipCamera(4);
+  saved.Save();
+  // /NOGAMESOUNDS is applied before loading; the file has the last word.
+  GolfPrefs restarted;
+  restarted.SetGameSounds(0);
+  restarted.Load();
+  EXPECT_EQ(restarted.GetGameSounds(), 1);
+  EXPECT_EQ(restarted.GetPipCamera(), 4);
+  EXPECT_TRUE(Same(restarted, saved));
+}
+
+TEST_F(GolfPrefsFile, SaveFailureIsShownAsAWarning) {
+  // Something that is not a file stands in the way of the rename.
+  std::filesystem::create_directories(File() / "x");
+  GolfPrefs p;
+  p.Save();
+  EXPECT_EQ(boxes_, 1);
+  EXPECT_TRUE(std::filesystem::is_directory(File() / "x"));
+  EXPECT_FALSE(std::filesystem::exists(hd_ / "qrl3d.dat.new"));
+}
