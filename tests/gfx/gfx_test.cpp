@@ -1,0 +1,702 @@
+// Windows, shapes, conversions, blits, fills, spans and palettes on windows
+// in memory.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "gfx/cora/blit.h"
+#include "gfx/cora/composite.h"
+#include "gfx/cora/convert.h"
+#include "gfx/cora/display.h"
+#include "gfx/cora/gfx_math.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/palette.h"
+#include "gfx/cora/span.h"
+#include "gfx/cora/window.h"
+#include "sys/cora/cora_error.h"
+#include "sys/cora/cora_mem.h"
+#include "sys/cora/cora_proc.h"
+
+namespace {
+
+std::vector<std::string> gReports;
+
+void recordhook(const char *format, ...) {
+  char text[1024];
+  va_list ap;
+  va_start(ap, format);
+  std::vsnprintf(text, sizeof text, format, ap);
+  va_end(ap);
+  gReports.emplace_back(text);
+}
+
+class Gfx : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!MEM_pools[0]) MEM_init(64u << 20);
+  }
+  void SetUp() override {
+    gReports.clear();
+    ERROR_hook = recordhook;
+    std::memset(GRAPH_palette, 0, sizeof GRAPH_palette);
+    std::memset(GRAPH_usable, 1, sizeof GRAPH_usable);
+    GRAPH_inversetable = nullptr;
+    PROCINFO = {};
+    GRAPH_procset = -1;
+  }
+  void TearDown() override {
+    WINDOW_unset();
+    for (WINDOW *w : windows_) WINDOW_destroy(w);
+    for (SHAPE *s : shapes_) MEM_free(s);
+    installabortbox();
+  }
+  WINDOW *window(int w, int h, int depth) {
+    WINDOW *win = WINDOW_make(w, h, depth, 0);
+    EXPECT_NE(win, nullptr);
+    windows_.push_back(win);
+    std::memset(win->pixels, 0, size_t(win->pitch) * h);
+    return win;
+  }
+  SHAPE *shape(int w, int h, int depth) {
+    SHAPE *s = SHAPE_create(w, h, depth, 0);
+    EXPECT_NE(s, nullptr);
+    shapes_.push_back(s);
+    std::memset(s->data(), 0, size_t(SHAPE_rowbytes(s)) * h);
+    return s;
+  }
+  SHAPE *keep(SHAPE *s) {
+    if (s) shapes_.push_back(s);
+    return s;
+  }
+  // A shape followed by a CLUT chunk of `entries` entries of `entrybytes` each.
+  SHAPE *withclut(int w, int h, uint8_t cluttype, int entries, int entrybytes, const void *entrydata) {
+    int pix = SHAPE_typerowbytes(SHAPE_TYPE_8, w) * h;
+    int size = 16 + pix + 16 + entries * entrybytes;
+    auto *s = static_cast<SHAPE *>(MEM_alloc("clutshape", size, 0));
+    shapes_.push_back(s);
+    std::memset(s, 0, size_t(size));
+    s->settype(SHAPE_TYPE_8);
+    s->setwidth(w);
+    s->setheight(h);
+    s->setnext(uint32_t(16 + pix));
+    auto *clut = reinterpret_cast<SHAPE *>(s->b + 16 + pix);
+    clut->settype(cluttype);
+    clut->setwidth(entries);
+    clut->setheight(1);
+    std::memcpy(clut->data(), entrydata, size_t(entries) * entrybytes);
+    return s;
+  }
+  static uint16_t px16(const WINDOW *w, int x, int y) {
+    uint16_t v;
+    std::memcpy(&v, w->pixels + w->pitch * y + 2 * x, 2);
+    return v;
+  }
+  static uint32_t px32(const WINDOW *w, int x, int y) {
+    uint32_t v;
+    std::memcpy(&v, w->pixels + w->pitch * y + 4 * x, 4);
+    return v;
+  }
+  static void put16(SHAPE *s, int i, uint16_t v) { std::memcpy(s->data() + 2 * i, &v, 2); }
+  static void put32(SHAPE *s, int i, uint32_t v) { std::memcpy(s->data() + 4 * i, &v, 4); }
+  static uint16_t get16(const SHAPE *s, int i) {
+    uint16_t v;
+    std::memcpy(&v, s->data() + 2 * i, 2);
+    return v;
+  }
+
+  std::vector<WINDOW *> windows_;
+  std::vector<SHAPE *> shapes_;
+};
+
+// ---- types, sizes and windows -------------------------------------------------------
+
+TEST_F(Gfx, TypeAndDepthTables) {
+  struct Row {
+    int depth, type, bits;
+  } rows[] = {{1, 121, 1},    {4, 122, 4},     {8, 123, 8},     {15, 126, 15},  {16, 120, 16},
+              {24, 127, 24},  {32, 125, 32},   {555, 126, 15},  {1555, 126, 15}, {565, 120, 16},
+              {888, 127, 24}, {8888, 127, 24}, {4444, 109, 16}, {7, 0, 0},       {0, 0, 0}};
+  for (const Row &r : rows) {
+    EXPECT_EQ(SHAPE_typefordepth(r.depth), r.type) << r.depth;
+    EXPECT_EQ(SHAPE_typedepth(r.type), r.bits) << r.depth;
+  }
+  EXPECT_EQ(SHAPE_clutfordepth(15), 0);
+  EXPECT_EQ(SHAPE_clutfordepth(16), 41);
+  EXPECT_EQ(SHAPE_clutfordepth(18), 34);
+  EXPECT_EQ(SHAPE_typedepth(35), 0);
+  EXPECT_EQ(SHAPE_typedepth(0x80 | 123), 8);
+}
+
+TEST_F(Gfx, ShapeRowsAndSizes) {
+  SHAPE *a = shape(3, 2, 4);
+  EXPECT_EQ(SHAPE_rowbytes(a), 2);
+  EXPECT_EQ(SHAPE_size(a), 20);
+  EXPECT_EQ(SHAPE_rowbytes(shape(10, 1, 15)), 20);
+  EXPECT_EQ(SHAPE_rowbytes(shape(1, 1, 8)), 1);
+  EXPECT_EQ(SHAPE_size(shape(0, 5, 16)), 0);
+  SHAPE *c = shape(4, 4, 4444);
+  EXPECT_EQ(c->type(), 109);
+  EXPECT_EQ(shape(4, 4, 1555)->type(), 126);
+
+  SHAPE h{};
+  h.sethomexword(0xA000);
+  h.sethomex(-1);
+  EXPECT_EQ(h.homexword(), 0xAFFF);
+  EXPECT_EQ(h.homex(), -1);
+  h.sethomex(100);
+  EXPECT_EQ(h.homexword(), 0xA064);
+}
+
+TEST_F(Gfx, ShapeClutLookup) {
+  uint16_t entries[2] = {0x1234, 0xFFFF};
+  SHAPE *s = withclut(2, 2, SHAPE_CLUT_565, 2, 2, entries);
+  const SHAPE *clut = SHAPE_clut(s);
+  ASSERT_NE(clut, nullptr);
+  EXPECT_EQ(clut->type(), SHAPE_CLUT_565);
+  EXPECT_EQ(SHAPE_clut(clut), clut);
+  EXPECT_EQ(SHAPE_clut(shape(2, 2, 8)), nullptr);
+  EXPECT_EQ(SHAPE_clut(static_cast<SHAPE *>(nullptr)), nullptr);
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(Gfx, CreateLimitsAndPitches) {
+  struct Row {
+    int w, h, depth;
+    bool ok;
+    int pitch, bits, storage, type;
+  } rows[] = {
+      {16384, 8192, 1, true, 2048, 1, 1, 121}, {16385, 1, 8, false, 0, 0, 0, 0},
+      {1, 8193, 8, false, 0, 0, 0, 0},         {0, 0, 16, true, 0, 16, 16, 120},
+      {10, 10, 15, true, 20, 15, 16, 126},     {3, 1, 4, true, 2, 4, 4, 122},
+      {9, 1, 1, true, 2, 1, 1, 121},           {2, 2, 8888, true, 6, 24, 24, 127},
+      {2, 2, 32, true, 8, 32, 32, 125},        {2, 2, 0, true, 4, 16, 16, 120},
+  };
+  for (const Row &r : rows) {
+    WINDOW *w = WINDOW_trycreate(r.w, r.h, r.depth, 0);
+    ASSERT_EQ(w != nullptr, r.ok) << r.w << "x" << r.h << "x" << r.depth;
+    if (!w) continue;
+    EXPECT_EQ(w->tag, WINDOW_TAG);
+    EXPECT_EQ(w->pitch, r.pitch);
+    EXPECT_EQ(w->depth, r.bits);
+    EXPECT_EQ(w->storagedepth, r.storage);
+    EXPECT_EQ(w->type, r.type);
+    EXPECT_EQ(w->clipright, r.w);
+    EXPECT_EQ(w->shape->type(), r.type);
+    EXPECT_EQ(w->shape->width(), r.w);
+    EXPECT_EQ(w->pixels, reinterpret_cast<uint8_t *>(w->shape) + 16);
+    WINDOW_destroy(w);
+  }
+  EXPECT_TRUE(gReports.empty());  // the quiet form reports nothing
+}
+
+TEST_F(Gfx, CreateFailuresReportTheirTexts) {
+  EXPECT_EQ(WINDOW_make(16385, 4, 0, 0), nullptr);
+  EXPECT_EQ(WINDOW_make(4, 4, 7, 0), nullptr);
+  EXPECT_EQ(SHAPE_create(4, 9000, 8, 0), nullptr);
+  EXPECT_EQ(SHAPE_create(4, 4, 12, 0), nullptr);
+  ASSERT_EQ(gReports.size(), 4u);
+  EXPECT_EQ(gReports[0], "WINDOW_create - INVALID WINDOW DIMENSIONS\nrequested: 16385x4x0 maximum: 16384x8192\n");
+  EXPECT_EQ(gReports[1], "WINDOW_create - INVALID DEPTH\nrequested: 4x4x7 BPP MUST BE 1,4,8,15,16,24,OR 32\n");
+  EXPECT_EQ(gReports[2], "createshape - INVALID SHAPE DIMENSIONS\nrequested: 4x9000x8 maximum: 16384x8192\n");
+  EXPECT_EQ(gReports[3], "createshape - INVALID DEPTH\nrequested: 4x4x0 BPP MUST BE 1,4,8,15,16,24,OR 32\n");
+  EXPECT_STREQ(ERROR_file, "\\cora\\patch2\\cmn\\creates");
+}
+
+TEST_F(Gfx, CurrentWindowLifecycle) {
+  WINDOW *w = window(20, 10, 16);
+  ASSERT_EQ(WINDOW_set(w), 1);
+  WINDOW_setclip(2, 3, 500, 4);
+  EXPECT_EQ(WINDOW_current.clipright, 20);
+  EXPECT_EQ(WINDOW_current.clipbottom, 4);
+  EXPECT_EQ(w->clipright, 20);  // the record itself is untouched
+  WINDOW_set(w);
+  EXPECT_EQ(WINDOW_current.cliptop, 0);
+  EXPECT_EQ(WINDOW_current.clipbottom, 10);
+
+  WINDOW_clip(w, 5, -3, 3, 99);  // clamped, order unchecked
+  EXPECT_EQ(w->clipleft, 5);
+  EXPECT_EQ(w->cliptop, 0);
+  EXPECT_EQ(w->clipbottom, 10);
+  WINDOW_unclip(w);
+
+  WINDOW_getdisplay()->type = SHAPE_TYPE_565;
+  WINDOW_getdisplay()->depth = 16;
+  WINDOW *x = WINDOW_make(4, 4, 32, 0);
+  WINDOW_set(x);
+  WINDOW_destroy(x);
+  EXPECT_EQ(WINDOW_current.pixels, nullptr);
+  EXPECT_EQ(WINDOW_current.type, SHAPE_TYPE_565);
+  GRAPH_fillrect(0, 0, 4, 4, 0xFFFF);  // draws into no pixels: nothing happens
+
+  // A renderer target that cannot be locked: draws land in the scratch window.
+  WINDOW target = *w;
+  target.drovakid = 3;
+  EXPECT_EQ(WINDOW_set(&target), 0);
+  EXPECT_EQ(WINDOW_current.width, 8);
+  GRAPH_fillrect(0, 0, 20, 20, 0x1234);
+  WINDOW_set(w);
+  EXPECT_EQ(px16(w, 0, 0), 0);
+}
+
+TEST_F(Gfx, SaveAndRestore) {
+  WINDOW *w = window(8, 8, 8);
+  WINDOW_set(w);
+  WINDOW_setclip(1, 1, 4, 4);
+  WINDOW_saved saved;
+  WINDOW_save(&saved);
+  WINDOW *other = window(4, 4, 16);
+  WINDOW_set(other);
+  WINDOW_restore(&saved);
+  EXPECT_EQ(WINDOW_current.pixels, w->pixels);
+  EXPECT_EQ(WINDOW_current.clipright, 4);
+}
+
+// ---- conversions ------------------------------------------------------------------------
+
+TEST_F(Gfx, ConversionChains) {
+  uint32_t clut[4] = {0xFF102030, 0xFFFFFFFF, 0x00000000, 0xFF0000FF};
+  SHAPE *s8 = withclut(4, 1, SHAPE_CLUT_8888, 4, 4, clut);
+  for (int i = 0; i < 4; ++i) s8->data()[i] = uint8_t(i);
+  s8->setanchorx(3);
+  s8->sethomexword(0x7005);
+  SHAPE *c = keep(SHAPE_convert(s8, SHAPE_TYPE_565));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->type(), SHAPE_TYPE_565);
+  EXPECT_EQ(get16(c, 0), CONV_8888to565(0xFF102030));
+  EXPECT_EQ(get16(c, 1), 0xFFFF);
+  EXPECT_EQ(get16(c, 2), 0);  // transparent entry stays transparent
+  EXPECT_EQ(get16(c, 3), 0x001F);
+  EXPECT_EQ(c->anchorx(), 3);
+  EXPECT_EQ(c->homexword(), 0x005);
+  EXPECT_EQ(c->next(), 0u);  // the CLUT is dropped
+  EXPECT_EQ(SHAPE_clut(c), nullptr);
+
+  // 565 to 4-bit: two steps through an 8-bit index.
+  for (int i = 0; i < 16; ++i) GRAPH_palette[i] = 0xFF000000u | uint32_t(i * 16) << 16;
+  SHAPE *s565 = shape(3, 1, 16);
+  put16(s565, 0, 0x0000);
+  put16(s565, 1, 0xF800);
+  put16(s565, 2, 0x8000);
+  SHAPE *c4 = keep(SHAPE_convert(s565, SHAPE_TYPE_4));
+  ASSERT_NE(c4, nullptr);
+  EXPECT_EQ(c4->type(), SHAPE_TYPE_4);
+  EXPECT_EQ(c4->data()[0], 0xF0);  // pixel 0 -> 0 (low nibble), pixel 1 -> 15 (high)
+  EXPECT_EQ(c4->data()[1] & 15, 8);
+
+  // 888 to 565: two steps through 8888.
+  SHAPE *s888 = shape(1, 1, 24);
+  s888->data()[0] = 0xFF;  // blue
+  SHAPE *c888 = keep(SHAPE_convert(s888, SHAPE_TYPE_565));
+  ASSERT_NE(c888, nullptr);
+  EXPECT_EQ(get16(c888, 0), 0x001F);
+
+  EXPECT_EQ(SHAPE_convclass(66), 7);
+  EXPECT_EQ(SHAPE_convstep(3, 0), 123);
+  EXPECT_EQ(SHAPE_convstep(4, 3), 125);
+}
+
+TEST_F(Gfx, KeyedAndPlainRules) {
+  struct Row {
+    uint32_t argb;
+    uint16_t keyed565, plain565, keyed1555, plain1555;
+  } rows[] = {
+      {0x3FFFFFFF, 0, 0xFFFF, 0, 0xFFFF},
+      {0xFF000000, 1, 0, 0x8000, 0x8000},
+      {0x00000000, 0, 0, 0, 0},
+      {0x40F80408, 0xF821, 0xF821, 0xFC01, 0xFC01},
+  };
+  for (const Row &r : rows) {
+    EXPECT_EQ(CONV_8888to565keyed(r.argb), r.keyed565) << std::hex << r.argb;
+    EXPECT_EQ(CONV_8888to565(r.argb), r.plain565) << std::hex << r.argb;
+    EXPECT_EQ(CONV_8888to1555keyed(r.argb), r.keyed1555) << std::hex << r.argb;
+    EXPECT_EQ(CONV_8888to1555(r.argb), r.plain1555) << std::hex << r.argb;
+  }
+  // The same through whole-shape conversions.
+  SHAPE *s = shape(2, 1, 32);
+  put32(s, 0, 0x3FFFFFFF);
+  put32(s, 1, 0xFF000000);
+  SHAPE *k = keep(SHAPE_converttype(s, SHAPE_TYPE_565, 0, 1));
+  SHAPE *p = keep(SHAPE_converttype(s, SHAPE_TYPE_565, 0, 0));
+  EXPECT_EQ(get16(k, 0), 0);
+  EXPECT_EQ(get16(k, 1), 1);
+  EXPECT_EQ(get16(p, 0), 0xFFFF);
+  EXPECT_EQ(get16(p, 1), 0);
+}
+
+TEST_F(Gfx, ClutExpansions) {
+  uint8_t rgb[256 * 3];
+  for (int i = 0; i < 256; ++i) rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = uint8_t(i);
+  SHAPE *s = withclut(1, 1, SHAPE_CLUT_888, 256, 3, rgb);
+  uint32_t buf[256];
+  const uint32_t *t = getclutptr(s, buf);
+  EXPECT_EQ(t[1], 0xFF010101u);
+  EXPECT_EQ(t[255], 0x00FFFFFFu);  // entry 255 of a '$' CLUT is transparent
+  s->data()[0] = 255;
+  SHAPE *c = keep(SHAPE_convert(s, SHAPE_TYPE_565));
+  EXPECT_EQ(get16(c, 0), 0);
+
+  uint8_t six[3] = {63, 32, 0};
+  SHAPE *s6 = withclut(1, 1, SHAPE_CLUT_666, 1, 3, six);
+  EXPECT_EQ(getclutptr(s6, buf)[0], 0xFFFF8200u);
+
+  uint32_t bad = 0;
+  SHAPE *sb = withclut(1, 1, 0x30, 1, 4, &bad);
+  sb->settype(SHAPE_TYPE_8);
+  reinterpret_cast<SHAPE *>(sb->b + sb->next())->settype(SHAPE_CLUT_8888);
+  uint16_t b16[256];
+  reinterpret_cast<SHAPE *>(sb->b + sb->next())->settype(SHAPE_CLUT_565A);
+  getclut16ptr(sb, b16);
+  EXPECT_TRUE(gReports.empty());
+}
+
+// ---- draws -----------------------------------------------------------------------------------
+
+TEST_F(Gfx, MaskedDrawsSkipTransparentPixels) {
+  // Each source holds one transparent and one opaque pixel.
+  struct Row {
+    int shapedepth, windowdepth;
+    uint32_t transparent, opaque;
+  } rows[] = {
+      {8, 8, 255, 7},           {16, 16, 0, 0x1234},     {32, 32, 0x00FFFFFF, 0x01000000},
+      {24, 24, 0, 0x010203},    {32, 16, 0x3FFFFFFF, 0xFFFFFFFF},
+  };
+  for (const Row &r : rows) {
+    WINDOW *w = window(2, 1, r.windowdepth);
+    std::memset(w->pixels, 0x55, size_t(w->pitch));
+    SHAPE *s = shape(2, 1, r.shapedepth);
+    int b = (r.shapedepth + 7) / 8;
+    std::memcpy(s->data(), &r.transparent, size_t(b));
+    std::memcpy(s->data() + b, &r.opaque, size_t(b));
+    WINDOW_set(w);
+    SHAPE_draw(s, 0, 0);
+    int wb = (r.windowdepth + 7) / 8;
+    for (int i = 0; i < wb; ++i) EXPECT_EQ(w->pixels[i], 0x55) << r.shapedepth << "->" << r.windowdepth;
+    EXPECT_NE(std::memcmp(w->pixels + wb, "\x55\x55\x55\x55", size_t(wb)), 0);
+  }
+  // 4-bit: index 0 is transparent, through the current palette onto 8 bits.
+  WINDOW *w = window(2, 1, 8);
+  std::memset(w->pixels, 9, 2);
+  SHAPE *s4 = shape(2, 1, 4);
+  s4->data()[0] = 0x30;  // pixel 0 = 0, pixel 1 = 3
+  WINDOW_set(w);
+  SHAPE_draw(s4, 0, 0);
+  EXPECT_EQ(w->pixels[0], 9);
+  EXPECT_EQ(w->pixels[1], 3);
+}
+
+TEST_F(Gfx, EightBitOntoSixteenRestoresPalette) {
+  GRAPH_palette[255] = 0xFF123456;
+  GRAPH_palette[1] = 0xFFFF0000;
+  WINDOW *w = window(3, 1, 16);
+  std::memset(w->pixels, 0x11, 6);
+  SHAPE *s = shape(3, 1, 8);
+  s->data()[0] = 255;
+  s->data()[1] = 1;
+  s->data()[2] = 255;
+  WINDOW_set(w);
+  SHAPE_draw(s, 0, 0);
+  EXPECT_EQ(px16(w, 0, 0), 0x1111);
+  EXPECT_EQ(px16(w, 1, 0), 0xF800);
+  EXPECT_EQ(px16(w, 2, 0), 0x1111);
+  EXPECT_EQ(GRAPH_palette[255], 0xFF123456u);
+}
+
+TEST_F(Gfx, BlendRules) {
+  // 32-bit target.
+  WINDOW *w = window(4, 1, 32);
+  uint32_t under[4] = {0x80402010, 0x00406080, 0xFF808080, 0x12345678};
+  std::memcpy(w->pixels, under, 16);
+  SHAPE *s = shape(4, 1, 32);
+  uint32_t src[4] = {0x80200000, 0x80200000, 0x40101010, 0x00FFFFFF};
+  std::memcpy(s->data(), src, 16);
+  WINDOW_set(w);
+  SHAPE_blend(s, 0, 0);
+  // a = 0x80: channel = s + (t * 127 >> 8); alpha = 255 - ((255 - 0x80) * 127 >> 8)
+  EXPECT_EQ(px32(w, 0, 0), 0xC03F0F07u);
+  EXPECT_EQ(px32(w, 1, 0), 0x80200000u);  // target alpha 0: the source whole
+  EXPECT_EQ(px32(w, 2, 0), 0xFF6F6F6Fu);  // 0x10 + (0x80 * 191 >> 8)
+  EXPECT_EQ(px32(w, 3, 0), 0x12345678u);  // source alpha 0: untouched
+
+  // 565 target: below alpha 16 untouched, from 252 replaced, else mixed.
+  WINDOW *w16 = window(3, 1, 16);
+  for (int i = 0; i < 3; ++i) std::memcpy(w16->pixels + 2 * i, "\xFF\xFF", 2);
+  uint32_t src16[3] = {0x0FFFFFFF, 0xFC000000, 0x80400000};
+  SHAPE *s16 = shape(3, 1, 32);
+  std::memcpy(s16->data(), src16, 12);
+  WINDOW_set(w16);
+  SHAPE_blend(s16, 0, 0);
+  EXPECT_EQ(px16(w16, 0, 0), 0xFFFF);
+  EXPECT_EQ(px16(w16, 1, 0), 0x0000);
+  // r = 0x40 + (0xF8 * 127 >> 8) = 0xBB, g = 0xFC * 127 >> 8 = 0x7D, b = 0x7B
+  EXPECT_EQ(px16(w16, 2, 0), uint16_t((0xBB >> 3) << 11 | (0x7D >> 2) << 5 | (0x7B >> 3)));
+
+  uint16_t p = 0xFFFF;
+  blend565p(&p, 0x80000000u | 0xF800);
+  EXPECT_EQ(p, uint16_t((31 + (31 * 127 >> 8)) << 11 | (63 * 127 >> 8) << 5 | (31 * 127 >> 8)) & 0xFFFF);
+}
+
+TEST_F(Gfx, FillsWidenByDepth) {
+  struct Row {
+    int depth;
+    uint32_t colour;
+    uint8_t expect[4];
+  } rows[] = {
+      {8, 0x1234, {0x34, 0x34, 0x34, 0x34}},
+      {16, 0xAB1234, {0x34, 0x12, 0x34, 0x12}},
+      {24, 0x11223344, {0x44, 0x33, 0x22, 0x44}},
+      {32, 0x11223344, {0x44, 0x33, 0x22, 0x11}},
+  };
+  for (const Row &r : rows) {
+    for (int set : {0, 3, 4}) {
+      GRAPH_procset = set;
+      WINDOW *w = window(37, 3, r.depth);
+      WINDOW_set(w);
+      GRAPH_fillrect(1, 1, 35, 1, r.colour);
+      GRAPH_fillrect(0, 0, 0, 3, r.colour);
+      GRAPH_fillrect(0, 0, 5, -1, r.colour);
+      int b = (r.depth + 7) / 8;
+      const uint8_t *row = w->pixels + w->pitch;
+      EXPECT_EQ(std::memcmp(row + b, r.expect, 4), 0) << r.depth << " set " << set;
+      for (int i = 0; i < b; ++i) EXPECT_EQ(row[i], 0);
+      for (int i = 0; i < w->pitch; ++i) EXPECT_EQ(w->pixels[i], 0);
+      EXPECT_EQ(row[36 * b], 0);
+    }
+  }
+  // A 4-bit window keeps the other nibble.
+  WINDOW *w4 = window(4, 1, 4);
+  WINDOW_set(w4);
+  GRAPH_fillrect(1, 0, 2, 1, 0x1237);
+  EXPECT_EQ(w4->pixels[0], 0x70);
+  EXPECT_EQ(w4->pixels[1], 0x07);
+}
+
+TEST_F(Gfx, LinesExcludeTheirEndPoint) {
+  WINDOW *w = window(8, 8, 8);
+  WINDOW_set(w);
+  GRAPH_drawline(0, 0, 3, 0, 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(w->pixels), 4), std::string("\x09\x09\x09\x00", 4));
+  GRAPH_drawline(5, 5, 5, 5, 9);
+  EXPECT_EQ(w->pixels[5 * 8 + 5], 0);
+  GRAPH_drawline(0, 7, 7, 0, 4);  // diagonal: the start but not the end
+  EXPECT_EQ(w->pixels[7 * 8 + 0], 4);
+  EXPECT_EQ(w->pixels[0 * 8 + 7], 0);
+  GRAPH_drawline(-5, 2, 20, 2, 6);  // clipped to the window
+  for (int x = 0; x < 7; ++x) EXPECT_EQ(w->pixels[2 * 8 + x], 6);
+
+  int x0 = -4, y0 = 1, x1 = 20, y1 = 1;
+  EXPECT_EQ(cliplineint(&x0, &y0, &x1, &y1), 1);
+  EXPECT_EQ(x0, 0);
+  EXPECT_EQ(x1, 7);
+  x0 = -4, x1 = -1;
+  EXPECT_EQ(cliplineint(&x0, &y0, &x1, &y1), 0);
+
+  // Boxes: corners in either order give the same outline.
+  WINDOW *a = window(6, 6, 8), *b = window(6, 6, 8);
+  WINDOW_set(a);
+  GRAPH_drawbox(1, 1, 4, 3, 2);
+  WINDOW_set(b);
+  GRAPH_drawbox(4, 3, 1, 1, 2);
+  EXPECT_EQ(std::memcmp(a->pixels, b->pixels, 36), 0);
+  EXPECT_EQ(a->pixels[1 * 6 + 1], 2);
+  EXPECT_EQ(a->pixels[2 * 6 + 2], 0);
+  EXPECT_EQ(a->pixels[3 * 6 + 4], 2);
+
+  GRAPH_plot(6, 0, 1);  // clip right is exclusive
+  EXPECT_EQ(b->pixels[5], 0);
+}
+
+TEST_F(Gfx, GrabAndBlitHomeRoundTrip) {
+  for (int depth : {8, 16, 24, 32}) {
+    WINDOW *w = window(16, 16, depth);
+    for (int i = 0; i < w->pitch * 16; ++i) w->pixels[i] = uint8_t(i * 7 + 1);
+    std::vector<uint8_t> before(w->pixels, w->pixels + w->pitch * 16);
+    WINDOW_set(w);
+    SHAPE *save = shape(5, 4, depth);
+    save->sethomexword(0x3000);
+    SHAPE_grab(save, 3, 9);
+    EXPECT_EQ(save->homex(), 3);
+    EXPECT_EQ(save->homey(), 9);
+    EXPECT_EQ(save->homexword() & 0xF000, 0x3000);
+    GRAPH_fillrect(0, 0, 16, 16, 0);
+    SHAPE_blithome(save);
+    int b = depth / 8;
+    for (int y = 9; y < 13; ++y)
+      EXPECT_EQ(std::memcmp(w->pixels + w->pitch * y + 3 * b, before.data() + w->pitch * y + 3 * b, size_t(5 * b)), 0);
+  }
+}
+
+TEST_F(Gfx, WideRowsConvertWithoutOverrun) {
+  // 2000 pixels of 32 bits is 8000 bytes per converted row.
+  const int width = 2000;
+  SHAPE *s = shape(width, 2, 32);
+  for (int i = 0; i < width * 2; ++i) put32(s, i, i % 3 ? 0xFF0000FFu : 0x00FFFFFFu);
+  WINDOW *w = window(width, 2, 16);
+  std::memset(w->pixels, 0xAA, size_t(w->pitch) * 2);
+  WINDOW_set(w);
+  SHAPE_draw(s, 0, 0);
+  EXPECT_EQ(px16(w, 0, 0), 0xAAAA);
+  EXPECT_EQ(px16(w, 1, 0), 0x001F);
+  EXPECT_EQ(px16(w, width - 2, 1), 0x001F);
+  EXPECT_EQ(px16(w, width - 1, 1), 0xAAAA);
+  SHAPE_blit(s, -1, 0);  // plain conversion straight into the window
+  EXPECT_EQ(px16(w, 2, 0), CONV_8888to565(0x00FFFFFF));
+}
+
+TEST_F(Gfx, InvalidTypeIsReportedNotFatal) {
+  WINDOW *w = window(4, 4, 16);
+  WINDOW_set(w);
+  SHAPE *s = shape(2, 2, 16);
+  s->settype(0x30);
+  SHAPE_blit(s, 0, 0);
+  ASSERT_GE(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0], "movdfl - INVALID SHAPE TYPE ($30)\n");
+  EXPECT_NE(gReports.back().find("SHAPE_converttype - UNABLE TO CONVERT"), std::string::npos);
+  EXPECT_EQ(px16(w, 0, 0), 0);
+}
+
+// ---- colours and palettes ----------------------------------------------------------------
+
+TEST_F(Gfx, PalettesAndColours) {
+  uint8_t vga[9] = {63, 32, 0, 1, 2, 3, 0, 0, 0};
+  setvgapalette(10, 3, vga);
+  EXPECT_EQ(GRAPH_palette[10], 0xFFFF8200u);
+  uint8_t rgb[3] = {1, 2, 3};
+  setpalette(0, 1, rgb);
+  EXPECT_EQ(GRAPH_palette[0], 0xFF010203u);
+  uint8_t back[3];
+  getpalette(0, 1, back);
+  EXPECT_EQ(std::memcmp(back, rgb, 3), 0);
+
+  std::memset(GRAPH_usable, 0, sizeof GRAPH_usable);
+  uint8_t white[3] = {255, 255, 255};
+  makeremap(4, 1, white);
+  EXPECT_EQ(GRAPH_remap[4], 0);
+  GRAPH_usable[10] = GRAPH_usable[11] = 1;
+  EXPECT_EQ(GRAPH_nearestcolour(nullptr, 0xFFFF8000), 10);
+
+  EXPECT_EQ(getvgapalette(0, 1, back), 0);
+  ASSERT_EQ(gReports.size(), 1u);
+  EXPECT_EQ(gReports[0], "getvgapalette - STOP USING VGA PALETTES, THEY`VE BEEN OBSOLETE FOR 5 YEARS!\n");
+
+  WINDOW *w565 = window(1, 1, 16), *w555 = window(1, 1, 15), *w4444 = window(1, 1, 4444);
+  WINDOW_set(w565);
+  EXPECT_EQ(GRAPH_pixeltorgb(0xFFFF), 0xFFF8FCF8u);
+  EXPECT_EQ(GRAPH_pixeltorgb(0), 0u);
+  WINDOW_set(w555);
+  EXPECT_EQ(GRAPH_makecolour(0), 0u);
+  EXPECT_EQ(GRAPH_makecolour(0xFF000000), 0x8000u);
+  EXPECT_EQ(GRAPH_pixeltorgb(0x7FFF), 0x00F8F8F8u);
+  WINDOW_set(w4444);
+  EXPECT_EQ(GRAPH_makecolour(0x80FF4010), 0x8F41u);
+  EXPECT_EQ(GRAPH_pixeltorgb(0x8F41), 0x80F04010u);
+}
+
+TEST_F(Gfx, SpanRules) {
+  WINDOW *w = window(3, 1, 15);
+  for (int i = 0; i < 3; ++i) std::memcpy(w->pixels + 2 * i, "\xFF\x7F", 2);
+  WINDOW_set(w);
+  uint8_t codes[3] = {254, 253, 255};
+  int32_t cols[4] = {0, 1, 2, 3};
+  SCALE_setrow(0, cols);
+  scale8to16shadow(0, codes, 3);
+  EXPECT_EQ(px16(w, 0, 0), 0x3DEF);
+  EXPECT_EQ(px16(w, 1, 0), 0x6318);
+  EXPECT_EQ(px16(w, 2, 0), 0x7FFF);
+
+  uint32_t quad[4] = {0x11223344, 0x55667788, 0, 0};
+  EXPECT_EQ(bilinear32(quad, 0, 0, 8), 0x11223344u);
+
+  WINDOW *w32 = window(2, 1, 32);
+  WINDOW_set(w32);
+  GRAPH_blendpixel(0, 0, 0x00FFFFFF);
+  GRAPH_blendpixel(1, 0, 0xFF123456);
+  GRAPH_blendpixel(5, 0, 0xFF123456);
+  EXPECT_EQ(px32(w32, 0, 0), 0u);
+  EXPECT_EQ(px32(w32, 1, 0), 0xFF123456u);
+
+  // A triangle on one row draws nothing.
+  SHAPE *s = shape(4, 4, 32);
+  int32_t src[6] = {0, 0, 3, 0, 0, 3}, flat[6] = {0, 0, 1, 0, 2, 0};
+  std::memset(w32->pixels, 0, 8);
+  SHAPE_drawtri(s, src, flat);
+  EXPECT_EQ(px32(w32, 0, 0), 0u);
+}
+
+TEST_F(Gfx, ProcessorCopiesAndFillsAgree) {
+  std::vector<uint8_t> src(700), ref(720), out(720);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = uint8_t(i * 13 + 5);
+  using Copy = void (*)(void *, const void *, size_t);
+  using Fill = void (*)(void *, uint32_t, size_t);
+  for (Copy copy : {memcopyint, memcopyfld, memcopyfild, memcopymmx, memcopysse, fastmemcpy}) {
+    for (size_t off : {0, 1, 3, 5}) {
+      for (size_t n : {0, 1, 7, 33, 131, 650}) {
+        std::fill(out.begin(), out.end(), 0xEE);
+        ref = out;
+        std::memcpy(ref.data() + off, src.data() + 2, n);
+        copy(out.data() + off, src.data() + 2, n);
+        ASSERT_EQ(out, ref) << off << " " << n;
+      }
+    }
+  }
+  for (Fill fill : {memfillint, memfillmmx, memfillsse, MEM_fill32}) {
+    for (size_t off : {0, 1, 2, 7}) {
+      for (size_t n : {0, 3, 31, 67, 400}) {
+        std::fill(out.begin(), out.end(), 0xEE);
+        ref = out;
+        for (size_t i = 0; i < n; ++i) ref[off + i] = uint8_t(0x44332211u >> (8 * (i & 3)));
+        fill(out.data() + off, 0x44332211u, n);
+        ASSERT_EQ(out, ref) << off << " " << n;
+      }
+    }
+  }
+  EXPECT_EQ(GRAPH_chooseprocset(), 0);
+  GRAPH_procset = -1;
+  PROCINFO.mmx = 1;
+  EXPECT_EQ(GRAPH_chooseprocset(), 3);
+}
+
+// ---- small services -----------------------------------------------------------------------
+
+TEST_F(Gfx, PolygonClipAndGlyphBlend) {
+  WINDOW *w = window(10, 10, 8);
+  WINDOW_set(w);
+  POLY_vertex tri[3] = {{1, 1}, {8, 1}, {1, 8}};
+  POLY_vertex *v = tri;
+  EXPECT_EQ(polyclipxmin(3, &v), 3);
+  POLY_vertex cross[3] = {{-4, 2}, {6, 2}, {6, 6}};
+  v = cross;
+  int n = polyclipxmin(3, &v);
+  EXPECT_EQ(n, 4);
+  bool onleft = false;
+  for (int i = 0; i < n; ++i) onleft |= v[i].x == 0;
+  EXPECT_TRUE(onleft);
+
+  uint8_t table[16 * 256];
+  for (int c = 0; c < 16; ++c)
+    for (int d = 0; d < 256; ++d) table[c << 8 | d] = uint8_t(c * 16 + (d & 15));
+  uint8_t glyph[2] = {0x3A, 0x50};
+  uint8_t dst[3] = {1, 2, 3};
+  blend4to8(table, glyph, dst, 3, 1, 0, 0);
+  EXPECT_EQ(dst[0], 0x31);
+  EXPECT_EQ(dst[1], 0xA2);
+  EXPECT_EQ(dst[2], 0x53);
+
+  SHAPE h{};
+  h.settype(SHAPE_TYPE_565);
+  h.sethomexword(0x2000);
+  EXPECT_EQ(SHAPE_formatoftype(&h), 0x80000004u);
+  EXPECT_EQ(shapetypefordepth(0x80000003u), 126);
+}
+
+TEST_F(Gfx, AngleTable) {
+  struct Row {
+    int x, y, angle;
+  } rows[] = {{0, 1, 0}, {1, 0, 16384}, {0, -1, 32768}, {-1, 0, -16384}, {1, 1, 8192}, {0, 0, 8192}};
+  for (const Row &r : rows) EXPECT_EQ(MATH_angle(r.x, r.y), r.angle) << r.x << "," << r.y;
+}
+
+}  // namespace
