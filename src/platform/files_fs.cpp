@@ -138,8 +138,13 @@ int MatchInDir(const std::string &dir, const std::string &name, std::string &act
   std::lock_guard<std::mutex> lock(gCacheMutex);
   auto it = Cache().find(dir);
   bool fresh = false;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  // A racy scan is redone once the folder has been quiet long enough, so the
+  // cache settles on a snapshot it can trust.
   if (it == Cache().end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino ||
-      !SameTime(it->second.mtime, st.st_mtim)) {
+      !SameTime(it->second.mtime, st.st_mtim) ||
+      (it->second.racy && now.tv_sec - st.st_mtim.tv_sec >= 2)) {
     DirCache c;
     if (int err = ScanDir(dir, st, c)) return err;
     it = Cache().insert_or_assign(dir, std::move(c)).first;
@@ -148,8 +153,10 @@ int MatchInDir(const std::string &dir, const std::string &name, std::string &act
   for (int pass = 0; pass < 2; ++pass) {
     auto hit = it->second.byLower.find(key);
     if (hit != it->second.byLower.end()) {
+      // An unchanged folder scanned well after its last change is trusted;
+      // otherwise the entry is checked before it is used.
       struct stat est{};
-      if (::lstat(Join(dir, hit->second).c_str(), &est) == 0) {
+      if (!it->second.racy || ::lstat(Join(dir, hit->second).c_str(), &est) == 0) {
         actual = hit->second;
         return 0;
       }
