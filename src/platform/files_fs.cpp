@@ -477,7 +477,10 @@ uint32_t PLAT_FilesSystemError(int err) {
   }
 }
 
-bool PLAT_FilesDiskOperations(uint32_t &total) {
-  (void)total;
-  return false;
+namespace {
+PlatDiskOperationsSource gDiskSource = nullptr;
 }
+
+bool PLAT_FilesDiskOperations(uint32_t &total) { return gDiskSource && gDiskSource(total); }
+
+void PLAT_FilesSetDiskOperationsSource(PlatDiskOperationsSource source) { gDiskSource = source; }

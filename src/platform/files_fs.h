@@ -114,3 +114,6 @@ uint32_t PLAT_FilesSystemError(int err);
 // False when the system gives no such count (the default: the game then
 // never thinks the disk busy).
 bool PLAT_FilesDiskOperations(uint32_t &total);
+// Tests hand in their own count (nullptr goes back to none).
+using PlatDiskOperationsSource = bool (*)(uint32_t &total);
+void PLAT_FilesSetDiskOperationsSource(PlatDiskOperationsSource source);

@@ -257,3 +257,79 @@ TEST_F(JwFile, ReplaceFileLeavesNoTemporary) {
   for (auto &e : std::filesystem::directory_iterator(hd_)) names.push_back(e.path().filename());
   EXPECT_EQ(names, std::vector<std::string>{"P.dat"});
 }
+
+TEST_F(JwFile, NameCacheNoticesChangesMadeBehindItsBack) {
+  JW_FileSpec s = Spec("QRL3D", "\\data");
+  Write(hd_ / "DATA" / "Abc.txt", "1");
+  EXPECT_TRUE(JW_FileExists(&s, "ABC.TXT"));
+  EXPECT_FALSE(JW_FileExists(&s, "NEW.TXT"));  // the folder's names are now cached
+  // Changes straight after the scan, not through the file layer.
+  std::filesystem::remove(hd_ / "DATA" / "Abc.txt");
+  Write(hd_ / "DATA" / "aBC.TXT", "2");
+  Write(hd_ / "DATA" / "New.txt", "3");
+  JW_FileHandle h = 0;
+  ASSERT_EQ(JW_OpenFile(&s, "abc.txt", JW_OPEN_READ, &h), 0);
+  char c = 0;
+  EXPECT_EQ(JW_ReadFile(h, &c, 1), 1);
+  EXPECT_EQ(c, '2');
+  JW_CloseFile(h);
+  EXPECT_TRUE(JW_FileExists(&s, "new.TXT"));
+  std::filesystem::remove(hd_ / "DATA" / "New.txt");
+  EXPECT_FALSE(JW_FileExists(&s, "new.TXT"));
+}
+
+namespace {
+uint32_t gDiskTotal = 0;
+uint32_t gDiskStep = 0;  // added at every read of the count
+uint32_t gNow = 0;
+}  // namespace
+
+TEST(JwDiskActivity, RateFromSamplesAndTheWait) {
+  PlatTestClock clock{[] { return gNow; }, [](uint32_t ms) { gNow += ms ? ms : 50; }};
+  PLAT_SetTestClock(&clock);
+  JW_ResetDiskActivity();
+  JW_SampleDiskActivity();  // no count on this system: nothing changes
+  EXPECT_FALSE(JW_DiskBusy());
+  PLAT_FilesSetDiskOperationsSource([](uint32_t &t) {
+    t = gDiskTotal += gDiskStep;
+    return true;
+  });
+  gNow = 5000;
+  gDiskTotal = 100000;
+  JW_SampleDiskActivity();  // the first sample only sets the baseline
+  EXPECT_FALSE(JW_DiskBusy());
+  gNow += 1000;
+  gDiskTotal += 50;
+  JW_SampleDiskActivity();  // 1000 ms is not more than a second: no sample
+  EXPECT_FALSE(JW_DiskBusy());
+  gNow += 1;
+  JW_SampleDiskActivity();  // 50 operations in 1001 ms
+  EXPECT_TRUE(JW_DiskBusy());
+  int services = 0;
+  static int *counter = &services;
+  JW_SetDiskWaitService([] { ++*counter; });
+  gDiskStep = 100;
+  const uint32_t start = gNow;
+  JW_WaitForDiskIdle(2.0f);  // the disk stays busy: the time limit ends the wait
+  EXPECT_EQ(gNow - start, 2000u);
+  EXPECT_EQ(services, 40);
+  EXPECT_TRUE(JW_DiskBusy());
+  gDiskStep = 2;  // 2 a second
+  JW_WaitForDiskIdle(0.0f);  // no limit: until a sample finds the disk quiet
+  EXPECT_FALSE(JW_DiskBusy());
+  JW_SetDiskWaitService(nullptr);
+  PLAT_FilesSetDiskOperationsSource(nullptr);
+  JW_ResetDiskActivity();
+  PLAT_SetTestClock(nullptr);
+}
+
+TEST_F(JwFile, ProgramFolderSpec) {
+  JW_FileSpec s{};
+  ASSERT_EQ(JW_GetAppFolderSpec(&s), 0);
+  EXPECT_STREQ(s.volumeLabel, "QRL3D");
+  EXPECT_STREQ(s.folder, "\\");
+  EXPECT_STREQ(s.driveRoot, "C:\\");
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, (base_ / "gone").string(), "QRL3D"}});
+  EXPECT_EQ(JW_GetAppFolderSpec(&s), 8);
+  EXPECT_STREQ(s.volumeLabel, "");
+}
