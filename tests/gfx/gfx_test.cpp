@@ -353,6 +353,57 @@ TEST_F(Gfx, ClutExpansions) {
   EXPECT_TRUE(gReports.empty());
 }
 
+TEST_F(Gfx, PackedShapes) {
+  // A packed 2 x 2 8-bit shape (four literal bytes) with a CLUT chunk behind.
+  const uint8_t packed[] = {0x10, 0xFB, 0, 0, 4, 0xE0, 1, 2, 3, 4, 0xFC};
+  const uint32_t clut[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+  const int datalen = int(sizeof packed);
+  auto *s = static_cast<SHAPE *>(MEM_alloc("packed", 16 + datalen + 16 + 16, 0));
+  shapes_.push_back(s);
+  std::memset(s, 0, size_t(16 + datalen + 32));
+  s->settype(0x80 | SHAPE_TYPE_8);
+  s->setwidth(2);
+  s->setheight(2);
+  s->setnext(uint32_t(16 + datalen));
+  std::memcpy(s->data(), packed, sizeof packed);
+  auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
+  c->settype(SHAPE_CLUT_8888);
+  c->setwidth(4);
+  c->setheight(1);
+  std::memcpy(c->data(), clut, 16);
+  EXPECT_EQ(SHAPE_size(s), 20);
+
+  SHAPE *u = SHAPE_unpack(s);
+  ASSERT_NE(u, nullptr);
+  shapes_.push_back(u);
+  EXPECT_EQ(u->type(), SHAPE_TYPE_8);
+  EXPECT_EQ(std::memcmp(u->data(), "\x01\x02\x03\x04", 4), 0);
+  ASSERT_NE(SHAPE_clut(u), nullptr);
+  EXPECT_EQ(SHAPE_clut(u)->width(), 4);
+  EXPECT_EQ(SHAPE_unpack(u), u);
+
+  // Drawn straight from its packed form, through its CLUT.
+  WINDOW *w = window(2, 2, 32);
+  WINDOW_set(w);
+  SHAPE_blit(s, 0, 0);
+  EXPECT_EQ(px32(w, 0, 0), 0xFF0000FFu);
+  EXPECT_EQ(px32(w, 1, 1), 0);  // index 4 lies past the CLUT's entries
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(Gfx, PaletteUpdatesOnlyCountBeforeThe3DMode) {
+  uint32_t before = GRAPH_palettechanges;
+  CORA_display.palette[5] = {1, 2, 3, 4};
+  uint32_t argb = 0x80102030;
+  setpalette32(5, 1, &argb);
+  EXPECT_EQ(GRAPH_palettechanges, before + 1);
+  EXPECT_EQ(GRAPH_palette[5], 0x80102030u);
+  EXPECT_EQ(CORA_display.palette[5].red, 1);
+  EXPECT_EQ(CORA_display.changedfirst, 256);
+  setwinpalette(nullptr);
+  EXPECT_EQ(CORA_display.changedlast, -1);
+}
+
 // ---- draws -----------------------------------------------------------------------------------
 
 TEST_F(Gfx, MaskedDrawsSkipTransparentPixels) {

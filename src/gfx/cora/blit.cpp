@@ -91,14 +91,23 @@ void memfillblocks(void *destination, uint32_t pattern, size_t bytes, size_t ali
 #else
   (void)nontemporal;
 #endif
+  if ((pattern & 0xFF) * 0x01010101u == pattern) {
+    std::memset(d, int(pattern & 0xFF), n);  // one byte repeated
+    return;
+  }
   uint64_t p64 = uint64_t(pattern) | uint64_t(pattern) << 32;
-  while (n >= 32) {
-    std::memcpy(d, &p64, 8);
-    std::memcpy(d + 8, &p64, 8);
-    std::memcpy(d + 16, &p64, 8);
-    std::memcpy(d + 24, &p64, 8);
-    d += 32;
-    n -= 32;
+  if (n >= 64) {
+    // Lay down 64 bytes, then keep doubling the filled run by copying it:
+    // its length stays a multiple of four, so the pattern carries on.
+    for (int i = 0; i < 8; ++i) std::memcpy(d + 8 * i, &p64, 8);
+    size_t filled = 64, whole = n & ~size_t(63);
+    while (filled < whole) {
+      size_t chunk = std::min(filled, whole - filled);
+      std::memcpy(d + filled, d, chunk);
+      filled += chunk;
+    }
+    d += whole;
+    n -= whole;
   }
   while (n >= 8) {
     std::memcpy(d, &p64, 8);
@@ -129,12 +138,13 @@ void copyblocks(void *destination, const void *source, size_t bytes, size_t bloc
     s += 2;
     n -= 2;
   }
-  while (n >= block) {
-    std::memcpy(d, s, block);
-    d += block;
-    s += block;
-    n -= block;
-  }
+  // The whole blocks in one run: the C library moves them with the widest
+  // instructions the machine has.
+  size_t whole = n - n % block;
+  std::memcpy(d, s, whole);
+  d += whole;
+  s += whole;
+  n -= whole;
   copytail(d, s, n);
 }
 
@@ -255,7 +265,7 @@ ROW(blend8) {
 ROW(blend565row) {
   ARGS;
   auto *p = reinterpret_cast<uint16_t *>(d);
-  for (int i = 0; i < n; ++i) p = blend565(p, rd32(s + 4 * i));
+  for (int i = 0; i < n; ++i) SPAN_blend565(p[i], rd32(s + 4 * i));
 }
 ROW(blend555row) {
   ARGS;

@@ -327,7 +327,8 @@ int SHAPE_convstep(int fromclass, int toclass) {
 const uint32_t *getclutptr(const SHAPE *shape, uint32_t buffer[256]) {
   const SHAPE *clut = SHAPE_clut(shape);
   if (!clut) return GRAPH_palette;
-  buffer[255] = 0;
+  // Entries past the CLUT's own read as transparent black.
+  std::memset(buffer, 0, 256 * sizeof(uint32_t));
   int n = std::clamp(clut->width(), 0, 256);
   const uint8_t *e = clut->data();
   switch (clut->type()) {
@@ -377,7 +378,7 @@ const uint32_t *getclutptr(const SHAPE *shape, uint32_t buffer[256]) {
 
 const uint16_t *getclut16ptr(const SHAPE *shape, uint16_t buffer[256]) {
   const SHAPE *clut = SHAPE_clut(shape);
-  buffer[255] = 0;
+  std::memset(buffer, 0, 256 * sizeof(uint16_t));
   if (!clut) {
     for (int i = 0; i < 256; ++i) buffer[i] = CONV_8888to565keyed(GRAPH_palette[i]);
     return buffer;
@@ -426,7 +427,7 @@ const uint16_t *getclut16ptr(const SHAPE *shape, uint16_t buffer[256]) {
 
 const uint32_t *getclut16aptr(const SHAPE *shape, uint32_t buffer[256]) {
   const SHAPE *clut = SHAPE_clut(shape);
-  buffer[255] = 0;
+  std::memset(buffer, 0, 256 * sizeof(uint32_t));
   if (clut && clut->type() == SHAPE_CLUT_565A) {
     int n = std::clamp(clut->width(), 0, 256);
     std::memcpy(buffer, clut->data(), size_t(n) * 4);

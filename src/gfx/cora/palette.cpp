@@ -8,6 +8,7 @@
 #include "gfx/cora/display.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
 
 uint32_t GRAPH_palette[256] = {};
 uint8_t GRAPH_usable[256] = {
@@ -20,7 +21,6 @@ uint8_t GRAPH_usable[256] = {
 uint8_t GRAPH_remap[256] = {};
 const uint8_t *GRAPH_inversetable = nullptr;
 uint32_t GRAPH_palettechanges = 0;
-uint32_t GRAPH_3dmodeset = 0;
 
 namespace {
 // Keeps (first, count) inside the 256 entries; returns false when nothing is left.
@@ -100,7 +100,7 @@ int getvgapalette(int, int, uint8_t *) {
 void updatepalette(CORA_displayrecord *display, int first, int count) {
   ++GRAPH_palettechanges;
   if (!display) display = &CORA_display;
-  if (!GRAPH_3dmodeset || display->depth > 8) return;
+  if (!GRAPH_get3dmode() || display->depth > 8) return;
   if (!clamprange(first, count)) return;
   for (int i = first; i < first + count; ++i) {
     uint32_t c = GRAPH_palette[i];

@@ -12,9 +12,6 @@ extern uint8_t GRAPH_remap[256];
 // or null.
 extern const uint8_t *GRAPH_inversetable;
 extern uint32_t GRAPH_palettechanges;
-// Non-zero while a 3-D video mode is set; until then palette updates change
-// only the current palette.
-extern uint32_t GRAPH_3dmodeset;
 
 void setpalette(int first, int count, const uint8_t *rgb);
 void setpalette32(int first, int count, const uint32_t *argb);
@@ -25,6 +22,8 @@ void makeremap(int first, int count, const uint8_t *rgb);
 void setremaptable(const uint8_t *table);
 int getvgapalette(int first, int count, uint8_t *rgb6);
 struct CORA_displayrecord;
+// Counts the change; while a 3-D video mode is set and the display is 8 bits
+// or less, also copies the entries into the display record.
 void updatepalette(CORA_displayrecord *display, int first, int count);
 
 // Glue of the library.

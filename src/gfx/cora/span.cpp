@@ -246,17 +246,7 @@ inline uint32_t mixfield(uint32_t c, uint32_t p, uint32_t a) { return c + ((p * 
 }  // namespace
 
 uint16_t *blend565(uint16_t *pixel, uint32_t argb) {
-  uint32_t a = argb >> 24;
-  if (a < 16) return pixel + 1;
-  if (a >= 252) {
-    *pixel = CONV_8888to565(argb);
-    return pixel + 1;
-  }
-  uint16_t p = *pixel;
-  uint32_t r = mixfield((argb >> 16) & 0xFF, ((p >> 11) & 31) << 3, a);
-  uint32_t g = mixfield((argb >> 8) & 0xFF, ((p >> 5) & 63) << 2, a);
-  uint32_t b = mixfield(argb & 0xFF, (p & 31) << 3, a);
-  *pixel = uint16_t((((r >> 3) & 31) << 11) | (((g >> 2) & 63) << 5) | ((b >> 3) & 31));
+  SPAN_blend565(*pixel, argb);
   return pixel + 1;
 }
 

@@ -48,6 +48,23 @@ uint32_t bilinear8(const void *source, int fx, int fy, int rowBytes);
 // The colour table bilinear8 reads.
 extern uint32_t SCALE_argbtable[256];
 
+// One premultiplied colour over one 565 pixel: alpha below 16 leaves it,
+// from 252 the colour replaces it, else each channel becomes colour +
+// pixel x (255 - alpha) / 256 (pixel fields widened to 8 bits), packed back.
+inline void SPAN_blend565(uint16_t &pixel, uint32_t argb) {
+  uint32_t a = argb >> 24;
+  if (a < 16) return;
+  if (a >= 252) {
+    pixel = uint16_t(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x1F));
+    return;
+  }
+  uint32_t p = pixel, k = 255 - a;
+  uint32_t r = ((argb >> 16) & 0xFF) + (((((p >> 11) & 31) << 3) * k) >> 8);
+  uint32_t g = ((argb >> 8) & 0xFF) + (((((p >> 5) & 63) << 2) * k) >> 8);
+  uint32_t b = (argb & 0xFF) + ((((p & 31) << 3) * k) >> 8);
+  pixel = uint16_t((((r >> 3) & 31) << 11) | (((g >> 2) & 63) << 5) | ((b >> 3) & 31));
+}
+
 // One premultiplied colour over one 16-bit pixel; each returns the next pixel.
 uint16_t *blend565(uint16_t *pixel, uint32_t argb);
 uint16_t *blend555(uint16_t *pixel, uint32_t argb);
