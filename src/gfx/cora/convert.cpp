@@ -511,7 +511,12 @@ SHAPE *SHAPE_converttype(const SHAPE *shape, int targetType, int useRemap, int k
     if (srcbits <= 8 && outbits > 8) buildtable(clutsource, srcbits, produced, useRemap && step == 0, keyed);
     int w = source->width(), h = source->height();
     int outrow = int((int64_t((outbits + 1) & ~1) * w + 7) / 8);
-    int size = SHAPE_HEADERSIZE + outrow * h + 4;
+    int64_t size64 = SHAPE_HEADERSIZE + int64_t(outrow) * h + 4;
+    if (w < 0 || h < 0 || size64 > INT32_MAX) {
+      if (owned) GFX_free(owned);
+      return nullptr;
+    }
+    int size = int(size64);
     char name[32];
     std::snprintf(name, sizeof name, "%dto%d", srcbits, outbits);
     auto *out = static_cast<SHAPE *>(GFX_alloc(name, size, 0));

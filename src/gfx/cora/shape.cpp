@@ -76,7 +76,7 @@ int SHAPE_size(const SHAPE *shape) {
     n = GFX_unpackedsize(shape->data());
   else
     n = int64_t(SHAPE_rowbytes(shape)) * shape->height();
-  return n <= 0 ? 0 : int(n + SHAPE_HEADERSIZE);
+  return n <= 0 || n > INT32_MAX - SHAPE_HEADERSIZE ? 0 : int(n + SHAPE_HEADERSIZE);
 }
 
 int SHAPE_typefordepth(int depth) {
