@@ -333,3 +333,15 @@ TEST_F(JwFile, ProgramFolderSpec) {
   EXPECT_EQ(JW_GetAppFolderSpec(&s), 8);
   EXPECT_STREQ(s.volumeLabel, "");
 }
+
+TEST_F(JwFile, IndexedFilesInTheProgramFolderItself) {
+  Write(hd_ / "a.sav", "");
+  Write(hd_ / "b.sav", "");
+  JW_FileSpec s{};
+  ASSERT_EQ(JW_GetAppFolderSpec(&s), 0);
+  char name[32];
+  ASSERT_EQ(JW_GetIndexedFile(&s, name, sizeof name, 1), 0);
+  EXPECT_STREQ(name, "a.sav");
+  ASSERT_EQ(JW_GetIndexedFile(&s, name, sizeof name, 2), 0);
+  EXPECT_STREQ(name, "b.sav");
+}

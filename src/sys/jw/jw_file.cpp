@@ -88,8 +88,10 @@ bool StoreFolder(JW_FileSpec *spec, const std::string &folder) {
   return true;
 }
 
-// The folder listing as the system gives it: "." and ".." first (not at
-// the root of a drive), then the entries sorted by name.
+// The folder listing as the system gives it for a folder below a drive's
+// root: "." and ".." first, then the entries sorted by name. (The program
+// folder plays a drive's root here, but the indexed calls count their
+// entries as they always did in a folder of its own.)
 bool ListFolder(JW_FileSpec *spec, std::vector<PlatDirEntry> &entries, int16_t &err) {
   std::string dir;
   err = HostPath(spec, nullptr, false, dir);
@@ -100,12 +102,8 @@ bool ListFolder(JW_FileSpec *spec, std::vector<PlatDirEntry> &entries, int16_t &
     return false;
   }
   entries.clear();
-  const std::string folder(spec->folder);
-  const bool atRoot = folder.find_first_not_of("\\") == std::string::npos;
-  if (!atRoot) {
-    entries.push_back({".", true, false});
-    entries.push_back({"..", true, false});
-  }
+  entries.push_back({".", true, false});
+  entries.push_back({"..", true, false});
   entries.insert(entries.end(), listed.begin(), listed.end());
   return true;
 }
@@ -128,8 +126,11 @@ int JW_ResolveVolume(JW_FileSpec *spec) {
   if (spec->driveRoot[0] && TryDrive(spec, spec->driveRoot[0])) return 1;
   if (TryDrive(spec, gProgramFolderSpec.driveRoot[0])) return 1;
   if (TryDrive(spec, gDiscRootSpec.driveRoot[0])) return 1;
-  for (char letter = 'C'; letter <= 'Z'; ++letter)
-    if (TryDrive(spec, letter)) return 1;
+  std::vector<char> letters;
+  for (const auto &root : PLAT_FilesRoots()) letters.push_back(root.letter);
+  std::sort(letters.begin(), letters.end());
+  for (char letter : letters)
+    if (letter >= 'C' && TryDrive(spec, letter)) return 1;
   spec->driveRoot[0] = '\0';
   return 0;
 }
