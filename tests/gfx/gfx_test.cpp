@@ -439,6 +439,40 @@ TEST_F(Gfx, MaskedDrawsSkipTransparentPixels) {
   EXPECT_EQ(w->pixels[1], 3);
 }
 
+TEST_F(Gfx, EveryTypeOntoEveryDepth) {
+  // One opaque white pixel in each shape type, blitted, drawn and blended
+  // onto windows of every depth, must come out white.
+  GRAPH_palette[0] = 0xFF000000;
+  GRAPH_palette[1] = 0xFFFFFFFF;
+  for (int i = 2; i < 256; ++i) GRAPH_palette[i] = 0xFF000000u | uint32_t(i) << 8;
+  struct Source {
+    int depth;
+    uint32_t white;
+  } sources[] = {{4, 0x01}, {8, 0x01}, {1555, 0xFFFF}, {565, 0xFFFF}, {4444, 0xFFFF}, {24, 0xFFFFFF},
+                 {32, 0xFFFFFFFF}};
+  for (const Source &src : sources) {
+    SHAPE *s = shape(1, 1, src.depth);
+    int bytes = std::max(1, (SHAPE_depth(s) + 1) / 8);
+    std::memcpy(s->data(), &src.white, size_t(bytes));
+    for (int depth : {8, 15, 16, 24, 32}) {
+      for (int op = 0; op < 3; ++op) {
+        WINDOW *w = window(1, 1, depth);
+        WINDOW_set(w);
+        if (op == 0) SHAPE_blit(s, 0, 0);
+        if (op == 1) SHAPE_draw(s, 0, 0);
+        if (op == 2) SHAPE_blend(s, 0, 0);
+        uint32_t raw = 0;
+        std::memcpy(&raw, w->pixels, size_t(w->storagedepth / 8));
+        uint32_t rgb = GRAPH_pixeltorgb(raw);
+        for (int sh = 0; sh <= 16; sh += 8)
+          EXPECT_GE((rgb >> sh) & 0xFF, 0xF0u)
+              << "type " << int(s->type()) << " onto " << depth << " op " << op << " gives " << std::hex << rgb;
+      }
+    }
+  }
+  EXPECT_TRUE(gReports.empty());
+}
+
 TEST_F(Gfx, EightBitOntoSixteenRestoresPalette) {
   GRAPH_palette[255] = 0xFF123456;
   GRAPH_palette[1] = 0xFFFF0000;
