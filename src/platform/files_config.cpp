@@ -15,17 +15,29 @@ std::string Trim(std::string s) {
 
 }  // namespace
 
+namespace {
+std::mutex gMutex;
+std::chrono::steady_clock::time_point gAsked;
+bool gHaveAsked = false;
+std::string &Cached() {
+  static std::string &cached = *new std::string();  // kept through the process's end
+  return cached;
+}
+}  // namespace
+
+void PLAT_FilesForgetDiscFolder() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  gHaveAsked = false;
+}
+
 std::string PLAT_FilesConfiguredDiscFolder() {
   if (const char *dir = std::getenv("QRL_DISC_DIR"); dir && *dir) return Trim(dir);
   // The store is asked at most twice a second: every file access looks the
   // drives up, and a disc folder set in the store is not changed that often.
-  static std::mutex mutex;
-  static std::chrono::steady_clock::time_point asked;
-  static bool haveAsked = false;
-  static std::string &cached = *new std::string();  // kept through the process's end
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::string &cached = Cached();
   const auto now = std::chrono::steady_clock::now();
-  if (!haveAsked || now - asked > std::chrono::milliseconds(500)) {
+  if (!gHaveAsked || now - gAsked > std::chrono::milliseconds(500)) {
     RegValue v;
     cached.clear();
     if (REGSTORE_Get("Platform", "Disc Folder", &v) && v.type == RegType::String) {
@@ -33,8 +45,8 @@ std::string PLAT_FilesConfiguredDiscFolder() {
       while (!text.empty() && text.back() == '\0') text.pop_back();
       cached = text.empty() ? text : Trim(text);
     }
-    asked = now;
-    haveAsked = true;
+    gAsked = now;
+    gHaveAsked = true;
   }
   return cached;
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "files_fixture.h"
+#include "platform/files_config.h"
+#include "platform/registry_store.h"
 
 namespace {
 
@@ -344,4 +346,37 @@ TEST_F(JwFile, IndexedFilesInTheProgramFolderItself) {
   EXPECT_STREQ(name, "a.sav");
   ASSERT_EQ(JW_GetIndexedFile(&s, name, sizeof name, 2), 0);
   EXPECT_STREQ(name, "b.sav");
+}
+
+TEST_F(JwFile, DefaultDrivesFromTheEnvironmentAndTheStore) {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  const std::string savedProgram = program ? program : "";
+  ::setenv("QRL_PROGRAM_DIR", hd_.c_str(), 1);
+  ::unsetenv("QRL_DISC_DIR");
+  REGSTORE_UseFile((base_ / "registry.txt").string());
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetDiscFolder();
+  InsertDisc("STORE");
+  char label[12] = {};
+  EXPECT_EQ(JW_FindGameCdDrive(label), 8);  // no disc folder named anywhere
+  ASSERT_TRUE(REGSTORE_SetString("Platform", "Disc Folder", disc_.string()));
+  PLAT_FilesForgetDiscFolder();
+  ASSERT_EQ(JW_FindGameCdDrive(label), 0);
+  EXPECT_STREQ(label, "STORE");
+  JW_FileSpec app{};
+  EXPECT_EQ(JW_GetAppFolderSpec(&app), 0);
+  EXPECT_STREQ(app.volumeLabel, "QRL3D");
+  // The environment comes first.
+  std::filesystem::create_directories(base_ / "disc2" / "MORVEK");
+  Write(base_ / "disc2" / ".label", "ENVDISC\n");
+  ::setenv("QRL_DISC_DIR", (base_ / "disc2").c_str(), 1);
+  ASSERT_EQ(JW_FindGameCdDrive(label), 0);
+  EXPECT_STREQ(label, "ENVDISC");
+  ::unsetenv("QRL_DISC_DIR");
+  REGSTORE_UseFile("");
+  PLAT_FilesForgetDiscFolder();
+  if (program)
+    ::setenv("QRL_PROGRAM_DIR", savedProgram.c_str(), 1);
+  else
+    ::unsetenv("QRL_PROGRAM_DIR");
 }
