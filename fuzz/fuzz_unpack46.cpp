@@ -1,0 +1,7 @@
+// libFuzzer target: the packed-data decoder unpacktype46 on any input.
+#include "fuzz_common_unpack.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  FuzzOneDecoder(unpacktype46, data, size);
+  return 0;
+}
