@@ -204,6 +204,27 @@ TEST_F(Gfx, CreateFailuresReportTheirTexts) {
   EXPECT_EQ(gReports[2], "createshape - INVALID SHAPE DIMENSIONS\nrequested: 4x9000x8 maximum: 16384x8192\n");
   EXPECT_EQ(gReports[3], "createshape - INVALID DEPTH\nrequested: 4x4x0 BPP MUST BE 1,4,8,15,16,24,OR 32\n");
   EXPECT_STREQ(ERROR_file, "\\cora\\patch2\\cmn\\creates");
+
+  int failures = CORA_outofmemory;
+  EXPECT_EQ(WINDOW_make(16384, 8192, 32, 0), nullptr);  // larger than the pool
+  EXPECT_EQ(CORA_outofmemory, failures + 1);
+  ASSERT_EQ(gReports.size(), 5u);
+  EXPECT_EQ(gReports[4].rfind("WINDOW_create - OUT OF MEMORY\nrequested: 16384x8192x32 bytes: ", 0), 0u);
+  EXPECT_STREQ(ERROR_file, "\\cora\\cmn\\createw");
+}
+
+TEST_F(Gfx, WindowOverAShape) {
+  SHAPE *s = shape(4, 3, 16);
+  WINDOW *w = WINDOW_fromshape(s, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->shape, s);
+  EXPECT_EQ(w->pixels, s->data());
+  WINDOW_set(w);
+  GRAPH_fillrect(1, 1, 2, 1, 0xBEEF);
+  EXPECT_EQ(get16(s, 4 + 1), 0xBEEF);
+  EXPECT_EQ(get16(s, 4 + 3), 0);
+  WINDOW_destroy(w);  // the record only: the shape stays
+  EXPECT_EQ(get16(s, 4 + 2), 0xBEEF);
 }
 
 TEST_F(Gfx, CurrentWindowLifecycle) {

@@ -11,6 +11,10 @@ void *GFX_alloc(const char *name, int size, int blockFlags) {
   if (size < 0) return nullptr;
   return MEM_alloc(name, size, uint32_t(blockFlags));
 }
+void *GFX_alloc2(const char *name, int size, int blockFlags) {
+  if (size < 0) return nullptr;
+  return MEM_alloc2(name, size, uint32_t(blockFlags));
+}
 void GFX_free(void *block) { MEM_free(block); }
 void *GFX_resize(void *block, int size) { return MEM_resize(block, size); }
 int GFX_largestfree() { return MEM_largestfree(); }

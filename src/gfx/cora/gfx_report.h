@@ -18,6 +18,8 @@
 
 // A named block of the library's pools (reads as zero when fresh).
 void *GFX_alloc(const char *name, int size, int blockFlags);
+// The second allocation entry (windows use it).
+void *GFX_alloc2(const char *name, int size, int blockFlags);
 void GFX_free(void *block);
 void *GFX_resize(void *block, int size);
 int GFX_largestfree();

@@ -72,7 +72,7 @@ WINDOW *WINDOW_create(int width, int height, int depth, int blockFlags, int repo
   int size = rowbytes * height + int(sizeof(WINDOW)) + SHAPE_HEADERSIZE;
   char name[48];
   std::snprintf(name, sizeof name, "%dx%dx%d", width, height, depth);
-  auto *block = static_cast<uint8_t *>(GFX_alloc(name, size, blockFlags));
+  auto *block = static_cast<uint8_t *>(GFX_alloc2(name, size, blockFlags));
   if (!block) {
     GFX_countoutofmemory();
     if (report)
