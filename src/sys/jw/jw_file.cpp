@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
+#include "sys/jw/jw_mem.h"
 
 namespace {
 
@@ -423,13 +424,13 @@ int JW_FileStreamOp(int op, void *target, void *buffer, int32_t count) {
     case JW_STREAM_MEM_READ: {
       auto *cur = static_cast<JW_MemCursor *>(target);
       if (!cur->pos || cur->end < cur->pos || cur->end - cur->pos < count) return 0;
-      if (count) {
-        if (op == JW_STREAM_MEM_WRITE)
-          std::memmove(cur->pos, buffer, static_cast<size_t>(count));
-        else
-          std::memmove(buffer, cur->pos, static_cast<size_t>(count));
+      if (op == JW_STREAM_MEM_WRITE) {
+        MemStreamWrite(cur->pos, buffer, static_cast<uint32_t>(count));
+      } else {
+        const uint8_t *read = cur->pos;
+        MemStreamRead(read, buffer, static_cast<uint32_t>(count));
+        cur->pos += count;
       }
-      cur->pos += count;
       return 1;
     }
     case JW_STREAM_FILE_SKIP:
