@@ -435,7 +435,11 @@ TEST_F(Gfx, MaskedDrawsSkipTransparentPixels) {
   } rows[] = {
       {8, 8, 255, 7},           {16, 16, 0, 0x1234},     {32, 32, 0x00FFFFFF, 0x01000000},
       {24, 24, 0, 0x010203},    {32, 16, 0x3FFFFFFF, 0xFFFFFFFF},
+      // Across depths the source's own rule still decides.
+      {32, 24, 0x00FFFFFF, 0xFF102030}, {32, 8, 0x00FFFFFF, 0xFF102030}, {16, 8, 0, 0xFFFF},
+      {16, 32, 0, 0x1234},      {8, 32, 255, 7},          {24, 8, 0, 0xFFFFFF},
   };
+  GRAPH_palette[7] = 0xFF112233;
   for (const Row &r : rows) {
     WINDOW *w = window(2, 1, r.windowdepth);
     std::memset(w->pixels, 0x55, size_t(w->pitch));
@@ -447,7 +451,8 @@ TEST_F(Gfx, MaskedDrawsSkipTransparentPixels) {
     SHAPE_draw(s, 0, 0);
     int wb = (r.windowdepth + 7) / 8;
     for (int i = 0; i < wb; ++i) EXPECT_EQ(w->pixels[i], 0x55) << r.shapedepth << "->" << r.windowdepth;
-    EXPECT_NE(std::memcmp(w->pixels + wb, "\x55\x55\x55\x55", size_t(wb)), 0);
+    EXPECT_NE(std::memcmp(w->pixels + wb, "\x55\x55\x55\x55", size_t(wb)), 0)
+        << r.shapedepth << "->" << r.windowdepth;
   }
   // 4-bit: index 0 is transparent, through the current palette onto 8 bits.
   WINDOW *w = window(2, 1, 8);

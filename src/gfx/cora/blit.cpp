@@ -491,34 +491,58 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   uint8_t *dst = win.pixels + int64_t(win.pitch) * y0 + ((int64_t(x0) * win.storagedepth) >> 3);
   const int dstbytes = win.storagedepth / 8;
 
-  if (converter) {
-    // Converted rows: straight into the window (plain mode) or through a row
-    // buffer sized for the real row. Sub-byte sources are converted from the
-    // row start so that odd nibble offsets stay right.
+  // A masked draw whose source was converted: the source's own transparent
+  // pixels must stay unwritten even where the conversion gives them a
+  // colour (an alpha-0 ARGB pixel onto 24 bits, a 16-bit 0 or a 4-bit 0 onto
+  // palette indices). Each row is converted into the row buffer, the source's
+  // transparent pixels are set to the window's transparent value, and the
+  // masked row routine takes it from there.
+  const bool keepmask = table->kind == GFX_ROW_MASK && (converter || temp) && !(shape->type() & SHAPE_PACKED);
+  if (converter || keepmask) {
     const int tbits = SHAPE_typedepth(target) == 15 ? 16 : SHAPE_typedepth(target);
     const int tbytes = std::max(1, tbits / 8);
-    const bool subbyte = srcbits < 8;
-    const bool direct = table->mode == 2 && !subbyte;
+    const int origbits = SHAPE_typedepth(shape->type());
+    const int origrow = SHAPE_rowbytes(shape);
+    const bool subbyte = origbits < 8;
+    const bool direct = converter && table->mode == 2 && !subbyte && !keepmask;
     if (rowbuffer_.size() < size_t(w) * tbytes + 16) rowbuffer_.resize(size_t(w) * tbytes + 16);
+    uint8_t *buf = rowbuffer_.data();
     for (int r = 0; r < rows; ++r) {
-      const uint8_t *srow = srcbase + size_t(srcrow) * r;
+      const uint8_t *srow = srcbase + size_t(srcrow) * r;  // converted (temp) or original row
       uint8_t *drow = dst + int64_t(win.pitch) * r;
       if (direct) {
         converter(drow, srow + ((int64_t(skipx) * srcbits) >> 3), cols);
-      } else if (subbyte) {
-        converter(rowbuffer_.data(), srow, w);
-        // A masked draw of 4-bit indices onto 8 bits: index 0 is the
-        // transparent one and must stay transparent after the index copy.
-        if (table->kind == GFX_ROW_MASK && srcbits == 4 && tbits == 8)
-          for (int i = 0; i < w; ++i)
-            if (getsub(srow, i, 4) == 0) rowbuffer_[size_t(i)] = 255;
-        routine(drow, rowbuffer_.data() + size_t(skipx) * tbytes, cols);
-      } else {
+        continue;
+      }
+      if (!keepmask && !subbyte) {
         rowconverter_ = converter;
         rowtarget_ = routine;
         convertcopyrow(drow, srow + ((int64_t(skipx) * srcbits) >> 3), cols);
+        continue;
       }
+      // The whole row into the buffer, so that sub-byte offsets stay right.
+      if (converter)
+        converter(buf, srow, w);
+      else
+        std::memcpy(buf, srow, size_t(srcrow));
+      if (keepmask) {
+        const uint8_t *orow = shape->data() + size_t(origrow) * (skipy + r);
+        for (int i = 0; i < w; ++i) {
+          bool clear;
+          switch (origbits) {
+            case 4: clear = getsub(orow, i, 4) == 0; break;
+            case 8: clear = orow[i] == 255; break;
+            case 15: case 16: clear = rd16(orow + 2 * i) == 0; break;
+            case 24: clear = (orow[3 * i] | orow[3 * i + 1] | orow[3 * i + 2]) == 0; break;
+            case 32: clear = orow[4 * i + 3] == 0; break;
+            default: clear = false; break;
+          }
+          if (clear) std::memset(buf + size_t(i) * tbytes, tbits == 8 ? 255 : 0, size_t(tbytes));
+        }
+      }
+      routine(drow, buf + size_t(skipx) * tbytes, cols);
     }
+    if (temp) GFX_free(temp);
     return 0;
   }
 
