@@ -1,11 +1,505 @@
 #include "app/winmain.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
+#include "app/activation.h"
+#include "app/pending_services.h"
+#include "game/current_game.h"
+#include "gfx/cora/blit.h"
+#include "gfx/cora/display.h"
+#include "gfx/cora/libwindow.h"
+#include "gfx/cora/palette.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/drovak.h"
+#include "net/comm.h"
 #include "platform/platform.h"
+#include "platform/single_instance.h"
+#include "platform/winmsg.h"
+#include "scene/scene_services.h"
+#include "sys/appstate.h"
+#include "sys/cmdline.h"
+#include "sys/cora/cora_error.h"
+#include "sys/cora/cora_proc.h"
+#include "sys/cora/cora_thread.h"
+#include "sys/cora/cora_timer.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_error.h"
+#include "sys/jw/jw_file.h"
+#include "sys/jw/jw_mem.h"
+#include "sys/message_queue.h"
+#include "sys/pending.h"
+#include "sys/reg_prefs.h"
+#include "sys/registry_key.h"
+#include "ui/screen_manager.h"
 
-// The foundation replaces this with the real entry, instance set-up and main loop.
-int WinMain(void *, void *, const char *, int) {
-  std::fprintf(stderr, "qrl3d: the main loop is not built yet\n");
-  return PLAT_EXIT_FAILURE;
+uint32_t gMainWndProcThread = 0;
+
+const uint32_t kForwardedMessages[20] = {
+    WM_ACTIVATE,    WM_NCACTIVATE,   WM_PAINT,      WM_MOUSEMOVE, WM_LBUTTONDBLCLK,
+    WM_LBUTTONDOWN, WM_RBUTTONDOWN,  WM_RBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP,
+    WM_SYSKEYUP,    WM_SYSKEYDOWN,   WM_KEYUP,      WM_KEYDOWN,   WM_SYSCOMMAND,
+    WM_CHAR,        kGolfMessage,    WM_TIMER,      kCommMessage, kMessage800,
+};
+
+namespace {
+
+bool gRelaunchShutdownDone = false;
+int gScreenshotCounter = 0;
+
+const char *WindowTitle() { return gWindowTitle; }
+// The product key of the registry path: the title text of the loaded language.
+const char *ProductKey() { return gDarvoHanroStr; }
+PlatHwnd QueueWindow() { return gQueueWindow; }
+PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
+void SuspendForReport() { SuspendApp(); }
+
+// The preference bits of the sound options live in the preferences record,
+// which comes with the files issue.
+void SetGameSoundsPref(int) { NotBuiltYet("GolfPrefs::SetGameSounds"); }
+void SetMenuSoundsPref(int) { NotBuiltYet("GolfPrefs::SetMenuSounds"); }
+
+void Stamp() { gLastInputTick = gFrameTick; }
+
+void StoreMousePosition(PlatLParam lParam) {
+  gMouseX = PLAT_GET_X_LPARAM(lParam);
+  gMouseY = PLAT_GET_Y_LPARAM(lParam);
+}
+
+// The mouse rules shared by the four button messages and the double clicks.
+void MouseButton(uint32_t message, PlatWParam wParam, PlatLParam lParam) {
+  Stamp();
+  StoreMousePosition(lParam);
+  const bool down = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK ||
+                    message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK;
+  const bool right = message == WM_RBUTTONDOWN || message == WM_RBUTTONDBLCLK || message == WM_RBUTTONUP;
+  if (down) gLastClickTick = gFrameTick;
+  // One button at a time: the other button's messages wait until it is up.
+  if (!right && (wParam & MK_RBUTTON)) return;
+  if (right && (wParam & MK_LBUTTON)) return;
+  if (down) {
+    int flags = 0;
+    if (right) flags |= 1;
+    if (wParam & MK_CONTROL) flags |= 2;
+    if (wParam & MK_SHIFT) flags |= 4;
+    if (message == WM_LBUTTONDBLCLK || message == WM_RBUTTONDBLCLK) flags |= 8;
+    gMouseButtonDown = 1;
+    ScreenManagerMouseDown(gMouseX, gMouseY, flags);
+  } else {
+    gMouseButtonDown = 0;
+    ScreenManagerMouseUp(gMouseX, gMouseY, right ? 1 : 0);
+  }
+}
+
+void KeyDownTable(PlatWParam vk) {
+  switch (vk) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT:
+    case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DELETE: case VK_F1:
+      ScreenManagerKeyDown(static_cast<uint32_t>(0x100 + vk));
+      break;
+    case VK_F8:
+      if (PLAT_GetAsyncKeyState(VK_SHIFT) & 0x8000)
+        SaveScreenshot(PageWorldWindow(kBackgroundPage));
+      else if (PLAT_GetAsyncKeyState(VK_CONTROL) & 0x8000)
+        SaveScreenshot(PageWorldWindow(kSparePage));
+      else
+        SaveScreenshot(PageWorldWindow(kWorkPage));
+      break;
+    default:
+      break;
+  }
+}
+
+// Frames to run before quitting by itself (QRL_QUIT_AFTER_FRAMES; 0 = never).
+uint64_t QuitAfterFrames() {
+  const char *v = std::getenv("QRL_QUIT_AFTER_FRAMES");
+  return v && *v ? std::strtoull(v, nullptr, 10) : 0;
+}
+
+}  // namespace
+
+void MarkLaunching() { WriteRegPref(kRegLaunching, 1); }
+
+void ReadDisplayModeFromRegistry() {
+  uint32_t value = 0;
+  if (ReadRegPref(kRegGameScreenResolution, &value) == 0) {
+    if (value <= 4) {
+      gDisplayModeIndex = static_cast<int32_t>(value);
+      gDisplayModeFromRegistry = 1;
+    } else {
+      gDisplayModeIndex = 1;
+      gDisplayModeFromRegistry = 0;
+    }
+  } else {
+    gDisplayModeFromRegistry = 0;
+  }
+}
+
+void ChooseAvailableDisplayMode() {
+  BuildDisplayModeTable();
+  while (gDisplayModeIndex != 0 && !IsDisplayModeAvailable(gDisplayModeIndex)) {
+    --gDisplayModeIndex;
+    if (gDisplayModeFromRegistry) gDisplayModeFellBack = 1;
+  }
+  WriteRegPref(kRegGameScreenResolution, static_cast<uint32_t>(gDisplayModeIndex));
+}
+
+int RunMainLoop(uint64_t quitAfterFrames) {
+  PlatMsg msg{};
+  uint64_t frames = 0;
+  bool endedOnQuit = false;
+  while (!gQuitRequested && !gRelaunchPending) {
+    gFrameTick = PLAT_GetTickCount();
+    if (PLAT_PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        endedOnQuit = true;
+        break;
+      }
+      if (msg.hwnd == 0) msg.hwnd = gQueueWindow;  // thread messages go to the queue window
+      if (msg.message == WM_KEYDOWN && msg.wParam >= VK_NUMPAD0 && msg.wParam <= VK_NUMPAD9)
+        PLAT_TranslateMessage(&msg);
+      PLAT_DispatchMessage(&msg);
+    } else {
+      if (IdleFrame()) PLAT_WaitMessage();
+      if (quitAfterFrames && ++frames == quitAfterFrames) PLAT_PostQuitMessage(0);
+    }
+  }
+  // The exit code of WM_QUIT; an end through the queue window's destruction
+  // (or a relaunch) is an orderly end.
+  return endedOnQuit ? static_cast<int>(msg.wParam) : 0;
+}
+
+void ShowDebugMessage(const char *text) {
+  PLAT_SetArrowCursor();
+  PLAT_ShowCursor(true);
+  PLAT_MessageBox(text, "Debug Message", PLAT_MB_OK);
+}
+
+bool OpenGameDisplay(int32_t rect[4], int32_t depth) {
+  if (JW_CreateDisplay(rect, depth) == 0) return true;
+  PLAT_SetArrowCursor();
+  PLAT_ShowCursor(true);
+  PLAT_MessageBox(gNoDirectXStr, gQRLTourErrorStr, PLAT_MB_OK);
+  return false;
+}
+
+void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  const int32_t rect[4] = {left, top, right, bottom};
+  JW_AddDirtyRect(rect);
+}
+
+void SaveScreenshot(WINDOW *window) {
+  if (!gScreenshotsOn) return;
+  char name[32];
+  for (;;) {
+    std::snprintf(name, sizeof name, "screen%d.tga", gScreenshotCounter);
+    if (!JW_FileExists(&gProgramFolderSpec, name)) break;
+    ++gScreenshotCounter;
+  }
+  if (!window) return;  // no page worlds yet: nothing to save
+  WINDOW_set(window);
+  SCREEN_save(1, name);
+  WINDOW_unset();
+  ++gScreenshotCounter;
+}
+
+int LibraryMessageHook(void *, void *, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                       intptr_t *result) {
+  PLAT_PostMessage(gQueueWindow, message, wParam, lParam);
+  if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wParam == VK_F4) {
+    if (result) *result = 0;
+    return 1;
+  }
+  return 0;
+}
+
+PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, PlatLParam lParam) {
+  gMainWndProcThread = PLAT_GetCurrentThreadId();
+  switch (message) {
+    case WM_DESTROY:
+      gQuitRequested = 1;
+      return 0;
+    case WM_ACTIVATE:
+      if (PLAT_LOWORD(wParam) == WA_INACTIVE) SuspendApp();
+      return 0;
+    case WM_PAINT:
+      ResumeApp();
+      Stamp();
+      return 0;
+    case WM_CLOSE:
+      PLAT_DestroyWindow(gQueueWindow);
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_NCACTIVATE:
+      if (wParam == 0 && gAltTabSeen.load() == 0 && IsAppActive()) return 0;
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_KEYDOWN:
+      Stamp();
+      gKeyDown = 1;
+      KeyDownTable(wParam);
+      return 0;
+    case WM_KEYUP:
+      Stamp();
+      gKeyDown = 0;
+      ScreenManagerKeyUp(static_cast<uint32_t>(wParam));
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_CHAR:
+      Stamp();
+      ScreenManagerKeyDown(static_cast<uint32_t>(wParam));
+      return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+      Stamp();
+      if (wParam == VK_TAB) {
+        SuspendApp();
+        return 0;
+      }
+      if (wParam == VK_ESCAPE || wParam == VK_F4) return 0;
+      if (wParam >= 0x30 && wParam <= 0x5A) {
+        if (message == WM_SYSKEYDOWN)
+          ScreenManagerKeyDown(static_cast<uint32_t>(wParam | 0x2000));
+        else
+          ScreenManagerKeyUp(static_cast<uint32_t>(wParam | 0x2000));
+        return 0;
+      }
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_TIMER:
+      if (gCurrentGame) gCurrentGame->OnGolfMessage(kGolfTimerId, static_cast<intptr_t>(wParam));
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+    case WM_MOUSEMOVE:
+      Stamp();
+      StoreMousePosition(lParam);
+      JW_ClampPointer();
+      ScreenManagerMouseMove(gMouseX, gMouseY, 0);
+      gMouseButtonDown = (wParam & (MK_LBUTTON | MK_RBUTTON)) != 0;
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      MouseButton(message, wParam, lParam);
+      return 0;
+    case kGolfMessage:
+      if (gCurrentGame) gCurrentGame->OnGolfMessage(static_cast<uint32_t>(wParam), lParam);
+      return 0;
+    case kMessage800:
+      return 1;
+    case kDeferredClickMessage:
+      RunDeferredClick(static_cast<uint32_t>(wParam), lParam);
+      return 0;
+    case kCommMessage:
+      CommMessageDispatch(wParam, lParam, 0);
+      return 0;
+    default:
+      return PLAT_DefWindowProc(window, message, wParam, lParam);
+  }
+}
+
+int IdleFrame() {
+  if (!IsAppActive() || gAltTabSeen.load()) return 0;
+  if (gRelaunchPending) {
+    if (!gRelaunchShutdownDone) {
+      DestroyCommLayer();
+      ShutdownSequence();
+      if (gMessageQueue) {
+        delete gMessageQueue;
+        gMessageQueue = nullptr;
+      }
+      PLAT_DestroyWindow(gQueueWindow);
+      gRelaunchShutdownDone = true;
+    }
+    return 0;
+  }
+  JW_SampleDiskActivity();
+  ScreenManagerFrame();
+  JW_UpdateScreen();
+  return 0;
+}
+
+int InitInstance() {
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  gScreenDepth = 16;
+  gScreenRect[0] = 0, gScreenRect[1] = 0, gScreenRect[2] = 800, gScreenRect[3] = 600;
+  CORA_displayrequest.flags = CORA_DISPLAY_FULLSCREEN;
+  CORA_displayrequest.width = 800;
+  CORA_displayrequest.height = 600;
+  CORA_displayrequest.defaultdepth = 16;
+  CORA_displayrequest.depthbuffer = 0;
+  CORA_displayrequest.pagecount = 2;
+  CORA_displayrequest.basestyle = WS_VISIBLE;
+
+  SetKeyboardFilter(0);
+  PRINT_init();
+  installabortbox();
+  THREAD_init(0);
+  JW_MemSetDisplayMode(gDisplayModeIndex);
+  JW_MemInit();
+
+  // Launch guard: a second start within 5 seconds of the last one ends here.
+  uint32_t launchTime = 0;
+  ReadRegPref(kRegLaunchTime, &launchTime);
+  const uint32_t now = PLAT_GetTickCount();
+  if (now > launchTime && now - launchTime < 5000) PLAT_ExitProcess(PLAT_EXIT_OK);
+  WriteRegPref(kRegLaunchTime, now);
+
+  // Single instance: hand over to the running copy.
+  if (!PLAT_InstanceLockAcquire()) {
+    PLAT_InstanceRequestShow(gWindowTitle);
+    PLAT_ExitProcess(PLAT_EXIT_OK);
+  }
+
+  TIMER_init(1000);
+  PROC_identify();
+  PROCINFO.sse = 0;  // no SSE routine is ever chosen
+  CPU_performanceset(0, 3);
+  CPU_performanceset(1, 1);
+
+  // Processor requirement. Until processor identification is built the
+  // record is empty and says nothing about the processor, so nothing is
+  // checked (any processor this program runs on meets the requirement).
+  if (PROCINFO.vendor[0] == '\0' && PROCINFO.family == 0) {
+    NotBuiltYet("processor requirement check");
+  } else if (!PROCINFO.family5 && !PROCINFO.family6 && !PROCINFO.mmx && !PROCINFO.amd && !PROCINFO.cyrix) {
+    PLAT_SetArrowCursor();
+    PLAT_ShowCursor(true);
+    PLAT_MessageBox(gPentiumOrBetterStr, gWindowTitle, PLAT_MB_OK);
+    PLAT_ExitProcess(PLAT_EXIT_FAILURE);
+  }
+
+  if (!gSoftwareRenderOnly) gSoftwareRenderOnly = gHardwareAcceleration == 0 ? 1 : 0;
+
+  if (!PLAT_RegisterClass("QWindow", MainWndProc, CS_HREDRAW | CS_VREDRAW)) {
+    ShowDebugMessage("ERROR:Register class failed!");
+    return 0;
+  }
+
+  gMessageQueue = new (std::nothrow) MessageQueue;
+  if (!gMessageQueue) JW_ReportError(JW_ERR_MEMFULL, true);
+
+  gQueueWindow = PLAT_CreateWindow(WS_EX_TOOLWINDOW, "QWindow", gWindowTitle, WS_POPUP, 10000,
+                                   10000, 10, 10, 0);
+  if (!gQueueWindow) {
+    ShowDebugMessage("Could not create window for Queue Window!");
+    return 0;
+  }
+  PLAT_ShowWindow(gQueueWindow, SW_HIDE);
+  PLAT_SetWindowText(gQueueWindow, "QRLQW");
+
+  Setup3D(static_cast<int32_t>(gSoftwareRenderOnly), static_cast<int32_t>(gUseD3D));
+  if (gHardware3DMode) {
+    gSoftwareRenderOnly = 0;
+    if (!gHardwareAccelPrefFound) {
+      // A first start runs the software renderer.
+      gHardware3DMode = 0;
+      WriteRegPref(kRegHardwareAcceleration, 0);
+      gHardwareAccelPrefFound = 1;
+    }
+  }
+
+  ChooseAvailableDisplayMode();
+
+  FILESYS_init(10, 10, 10);
+  TEXT_stateinit();
+  TEXT_init();
+  setpalette(0, 256, StartupPalette());
+  TEXT_setdefaultfont();
+  TEXT_setcolours(GRAPH_makecolour(0xFFFFFFFFu), GRAPH_makecolour(0xFF000000u));
+  if (!MOUSE_started()) MOUSE_init();
+  KEY_init();
+  KEY_keyboardtype();
+  KEY_setstate(10);
+  KEY_setemptyhook();
+  KEY_shutdown();
+
+  gLibraryWindow = static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd()));
+  if (gLibraryWindow) PLAT_SetWindowText(gLibraryWindow, gWindowTitle);
+
+  for (uint32_t id : kForwardedMessages) GRAPH_sethandler(id, LibraryMessageHook);
+
+  SetDisplayResolution(1, 0);
+  ApplyDisplayMode(1, 2);
+
+  InitDepthRanges();
+  if (gHardware3DMode)
+    InitRendererWorkImages();
+  else
+    InitSoftwareTileTables();
+
+  SetAppActive();
+
+  if (!OpenGameDisplay(gScreenRect, gScreenDepth) || StartupSequence() != 0) {
+    if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
+    PLAT_ExitProcess(PLAT_EXIT_FAILURE);
+  }
+
+  JW_AddDirtyRect(gScreenRect);
+  BrushInitScratch();
+  CreateUserBitmapList();
+  SetKeyboardFilter(1);
+  return 1;
+}
+
+int WinMain(void *, void *, const char *commandLine, int) {
+  SetLanguage(1);
+  std::snprintf(gWindowTitle, sizeof gWindowTitle, "%s", gDarvoHanroStr ? gDarvoHanroStr : "");
+  RegistryKey::SetProductKeySource(ProductKey);
+  JW_ErrorHooks hooks;
+  hooks.suspendApp = SuspendForReport;
+  hooks.queueWindow = QueueWindow;
+  hooks.displayWindow = DisplayWindow;
+  hooks.windowTitle = WindowTitle;
+  JW_SetErrorHooks(hooks);
+  // SIGINT and SIGTERM end the main loop as a posted quit does.
+  PLAT_InstallQuitSignals(PLAT_GetCurrentThreadId());
+
+  RegistryKey locale("Locale", 1);
+  uint32_t country = 0;
+  if (!locale.GetDword("CountryCode", &country)) {
+    country = 1;
+    locale.SetDword("CountryCode", 1);
+  }
+  SetLanguage(static_cast<int32_t>(country));
+
+  MarkLaunching();
+
+  uint32_t value = 0;
+  gHardwareAccelPrefFound = ReadRegPref(kRegHardwareAcceleration, &value) == 0 ? 1 : 0;
+  gHardwareAcceleration = gHardwareAccelPrefFound ? value : 1;
+
+  ReadDisplayModeFromRegistry();
+
+  CmdLineServices services;
+  services.setGameServerHost = SetGameServerHost;
+  services.setTourTrakHost = SetTourTrakHost;
+  services.setShotServerHost = SetShotServerHost;
+  services.setGameSounds = SetGameSoundsPref;
+  services.setMenuSounds = SetMenuSoundsPref;
+  ParseCommandLine(commandLine, services);
+
+  if (!InitInstance()) {
+    locale.Close();
+    return 0;
+  }
+
+  char line[64];
+  std::snprintf(line, sizeof line, "StartTime = %ld\r\n", static_cast<long>(PLAT_GetTickCount()));
+  DebugOutputText(line);
+  gLastInputTick = PLAT_GetTickCount();
+  const int exitCode = RunMainLoop(QuitAfterFrames());
+
+  ShutdownSequence();
+  FreeAllStrings();
+  BrushFreeScratch();
+  JW_DisposeDisplay();
+  if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
+  locale.Close();
+  return exitCode;
 }

@@ -1,4 +1,47 @@
 // Process entry, the queue window and the main loop.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/winmsg.h"
+
+struct WINDOW;
+
 int WinMain(void *instance, void *previousInstance, const char *commandLine, int showCommand);
+// 1 when the program is ready to run, 0 when it is to end (several failures
+// end the process itself).
+int InitInstance();
+// The queue window's procedure: runs the whole game on the main thread.
+PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, PlatLParam lParam);
+// One idle step; always 0. Also called by modal loops while they wait.
+int IdleFrame();
+// Registered with the library window for the forwarded messages: posts them
+// unchanged to the queue window; consumes only Alt+F4.
+int LibraryMessageHook(void *display, void *hwnd, uint32_t message, uintptr_t wParam,
+                       intptr_t lParam, intptr_t *result);
+
+void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
+void SaveScreenshot(WINDOW *window);
+void ShowDebugMessage(const char *text);
+bool OpenGameDisplay(int32_t rect[4], int32_t depth);
+// Registry preference 16 "Launching (Fail-safe)" = 1 while a start is under way.
+void MarkLaunching();
+
+// Step 5 of the entry: the display-mode index from "Game Screen Resolution".
+void ReadDisplayModeFromRegistry();
+// Step 12 of the instance set-up: lowers the index to an available mode and
+// writes it back.
+void ChooseAvailableDisplayMode();
+// The main loop: peeks and dispatches, one idle step when nothing waits.
+// Ends on WM_QUIT (its code is returned), on the queue window's destruction
+// or on a relaunch (0). With quitAfterFrames it posts WM_QUIT after that
+// many idle steps.
+int RunMainLoop(uint64_t quitAfterFrames);
+
+// The thread that last ran MainWndProc.
+extern uint32_t gMainWndProcThread;
+// The ids LibraryMessageHook is registered for, in order.
+extern const uint32_t kForwardedMessages[20];
+
+// The network message and the message 0x800 the window procedure answers 1.
+constexpr uint32_t kMessage800 = 0x800;

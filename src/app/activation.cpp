@@ -1,0 +1,83 @@
+#include "app/activation.h"
+
+#include "app/pending_services.h"
+#include "audio/sound_service.h"
+#include "game/current_game.h"
+#include "gfx/cora/display.h"
+#include "gfx/cora/libwindow.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "platform/winmsg.h"
+#include "scene/scene_services.h"
+#include "sys/appstate.h"
+#include "sys/util/util.h"
+
+namespace {
+bool Hardware3D() { return gHardware3DMode && DROVAK_loaded(); }
+}  // namespace
+
+void SetKeyboardFilter(int on) {
+  // The Alt combinations are intercepted either way; without the filter the
+  // hook swallows every one it intercepts.
+  GRAPH_hookkeys(1, on ? KeyboardFilterProc : nullptr);
+}
+
+int KeyboardFilterProc(uint32_t modifier, uint32_t key) {
+  if (gHardware3DMode && gAnimIn3DMode) return 1;
+  if (modifier == 56 && key == 15) {
+    gAltTabSeen.store(1);
+    return 0;
+  }
+  return key == 91 ? 1 : 0;
+}
+
+void SuspendApp() {
+  gAltTabSeen.store(1);
+  if (!IsAppActive()) return;
+  SetKeyboardFilter(0);
+  RestartTimeout(1);
+  JW_RestoreSystemCursor();
+  if (gCurrentGame && gCurrentGame->HasTurnOrder()) gCurrentGame->suspended = 1;
+  if (Hardware3D() && DROVAK.window) DROVAK.window(0);
+  WINDOW_unset();
+  if (!DROVAK_islocked()) SoundShutdown();
+  if (Hardware3D() && gDisplayKind == 1 && DROVAK.setstate) DROVAK.setstate(108, 1);
+  ClearAppActive();
+  SetKeyboardFilter(1);
+}
+
+int ResumeApp() {
+  if (!GRAPH_isactive() || IsAppActive()) return 0;
+  SetKeyboardFilter(0);
+  if (gQueueWindow) PLAT_ShowWindow(gQueueWindow, SW_HIDE);
+  const int32_t area[4] = {0, 0, 640, 480};
+  JW_AddDirtyRect(area);
+  SetAppActive();
+  gAltTabSeen.store(0);
+  JW_RestoreSystemCursor();
+  JW_InitCursors();
+  if (Hardware3D()) {
+    const int mode = findvideomode(gScreenWidth, gScreenHeight, gScreenDepth,
+                                   CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
+    if (mode && DROVAK.setvideomode)
+      DROVAK.setvideomode(mode, CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
+    JW_RebuildDisplayWorld();
+    if (TextureManagerIsActive()) {
+      TextureManagerRelease();
+      AllocateTextureMemory(0);
+    }
+  }
+  SetDefaultRenderStates();
+  PresentFullScreen();
+  JW_TakeCursorMoved();
+  JW_FlushInput();
+  if (gCurrentGame && gCurrentGame->HasTurnOrder()) gCurrentGame->suspended = 0;
+  WINDOW_unset();
+  EnsureSoundStarted();
+  ResetSoundLoadFailures();
+  CreateGameSounds();
+  RestartTimeout(0);
+  SetKeyboardFilter(1);
+  return 0;
+}

@@ -1,0 +1,181 @@
+#include "app/pending_services.h"
+
+#include <cstdio>
+
+#include "audio/sound_service.h"
+#include "game/current_game.h"
+#include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "net/comm.h"
+#include "platform/winmsg.h"
+#include "scene/scene_services.h"
+#include "sys/appstate.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_error.h"
+#include "sys/pending.h"
+#include "ui/screen_manager.h"
+
+int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+int32_t gScreenRect[4] = {0, 0, 800, 600};
+
+// ---- localized texts ----------------------------------------------------------------
+
+// Plain English stand-ins until the game's text file is read.
+const char *gDarvoHanroStr = "qrl3d";
+const char *gPentiumOrBetterStr = "This game needs a faster processor.";
+const char *gNoDirectXStr = "The display could not be opened.";
+const char *gQRLTourErrorStr = "qrl3d error";
+const char *gFilesMissingStr = "Some of the game's files are missing. Please reinstall the game.";
+
+void SetLanguage(int32_t language) {
+  if (language != 0) NotBuiltYet("SetLanguage");
+}
+void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
+
+// ---- library start-up -------------------------------------------------------------
+
+void PRINT_init() { NotBuiltYet("PRINT_init"); }
+void CPU_performanceset(int32_t, int32_t) { NotBuiltYet("CPU_performanceset"); }
+void FILESYS_init(int32_t, int32_t, int32_t) { NotBuiltYet("FILESYS_init"); }
+void TEXT_stateinit() { NotBuiltYet("TEXT_stateinit"); }
+void TEXT_init() { NotBuiltYet("TEXT_init"); }
+void TEXT_setdefaultfont() { NotBuiltYet("TEXT_setfont"); }
+void TEXT_setcolours(uint32_t, uint32_t) { NotBuiltYet("TEXT_setcolours"); }
+int MOUSE_started() { return 0; }
+void MOUSE_init() { NotBuiltYet("MOUSE_init"); }
+void KEY_init() { NotBuiltYet("KEY_init"); }
+void KEY_keyboardtype() { NotBuiltYet("KEY_keyboardtype"); }
+void KEY_setstate(int32_t) { NotBuiltYet("KEY_setstate"); }
+void KEY_setemptyhook() { NotBuiltYet("KEY_setemptyhook"); }
+void KEY_shutdown() { NotBuiltYet("KEY_shutdown"); }
+
+// ---- 3-D set-up and display modes -------------------------------------------------
+
+int32_t gDisplayKind = 0;
+uint32_t gDisplayModeAvailableMask = 0x1F;
+
+void Setup3D(int32_t, int32_t) {
+  NotBuiltYet("Setup3D");
+  const char *name = DROVAKDRIVER_find();
+  if (!name || !*name || !DROVAK_opendll(name)) return;
+  // Windowed at the screen size: the display request carries it.
+  DROVAK_start(1);
+}
+
+void BuildDisplayModeTable() { NotBuiltYet("BuildDisplayModeTable"); }
+int IsDisplayModeAvailable(int32_t mode) {
+  return mode >= 0 && mode < 32 && ((gDisplayModeAvailableMask >> mode) & 1) != 0;
+}
+void SetDisplayResolution(int32_t, int32_t) { NotBuiltYet("SetDisplayResolution"); }
+void ApplyDisplayMode(int32_t, int32_t) { NotBuiltYet("ApplyDisplayMode"); }
+int32_t AllocateTextureMemory(int32_t) {
+  NotBuiltYet("AllocateTextureMemory");
+  return 0;
+}
+
+// ---- display, drawing and cursor ----------------------------------------------------
+
+int16_t JW_CreateDisplay(int32_t *, int32_t) {
+  NotBuiltYet("JW_CreateDisplay");
+  return 0;
+}
+void JW_DisposeDisplay() { NotBuiltYet("JW_DisposeDisplay"); }
+void JW_AddDirtyRect(const int32_t *) { NotBuiltYet("JW_AddDirtyRect"); }
+void JW_UpdateScreen() { NotBuiltYet("JW_UpdateScreen"); }
+void JW_ClampPointer() { NotBuiltYet("JW_ClampPointer"); }
+void JW_RestoreSystemCursor() { NotBuiltYet("JW_RestoreSystemCursor"); }
+void JW_InitCursors() { NotBuiltYet("JW_InitCursors"); }
+void JW_TakeCursorMoved() { NotBuiltYet("JW_TakeCursorMoved"); }
+
+void JW_FlushInput() {
+  // The cursor layer's 125 ms wait comes with it; the removal of pending
+  // mouse and key messages is done here.
+  NotBuiltYet("JW_WaitForClick");
+  PlatMsg m;
+  while (PLAT_PeekMessage(&m, gQueueWindow, WM_KEYDOWN, WM_SYSCHAR, PM_REMOVE)) {
+  }
+  while (PLAT_PeekMessage(&m, gQueueWindow, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+  }
+}
+
+void JW_RebuildDisplayWorld() { NotBuiltYet("JW_NewGraphicsWorld"); }
+void BrushInitScratch() { NotBuiltYet("BrushInitScratch"); }
+void BrushFreeScratch() { NotBuiltYet("BrushFreeScratch"); }
+WINDOW *PageWorldWindow(int) {
+  NotBuiltYet("page worlds");
+  return nullptr;
+}
+int32_t SCREEN_save(int32_t, const char *) {
+  NotBuiltYet("SCREEN_save");
+  return 0;
+}
+
+// ---- game objects -------------------------------------------------------------------
+
+void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }
+
+int16_t StartupSequence() {
+  NotBuiltYet("StartupSequence: keyboard filter and FPU word");
+  NotBuiltYet("StartupSequence: random table seed");
+  if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
+  NotBuiltYet("StartupSequence: golfers, course catalogue, preferences, music, sounds, intro, game, menus");
+  return 0;
+}
+
+void ShutdownSequence() {
+  static bool done = false;
+  if (done) return;
+  if (gMusicSource) gMusicSource->Stop();
+  NotBuiltYet("ShutdownSequence: CD and MP3 players, preferences, profiles, fonts, scorecard, catalogue");
+  DestroyCommLayer();
+  JW_RestoreSystemCursor();
+  JW_DisposeDisplay();
+  ReleaseOverlayBuffers();
+  if (gCurrentGame) {
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+  }
+  NotBuiltYet("ShutdownSequence: hole map and green grid");
+  if (gCurrentScreen) {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+  }
+  NotBuiltYet("ShutdownSequence: menu light, wind data");
+  ReleaseSoundSets();
+  SoundShutdown();
+  NotBuiltYet("ShutdownSequence: computer golfer");
+  done = true;
+}
+
+// The start-up palette: the 16 VGA text colours, a 6 x 6 x 6 colour cube
+// and a grey ramp.
+namespace {
+struct PaletteBuilder {
+  uint8_t rgb[768] = {};
+  constexpr PaletteBuilder() {
+    const uint8_t vga[16][3] = {{0, 0, 0},          {0, 0, 0xA8},       {0, 0xA8, 0},
+                                {0, 0xA8, 0xA8},    {0xA8, 0, 0},       {0xA8, 0, 0xA8},
+                                {0xA8, 0x54, 0},    {0xA8, 0xA8, 0xA8}, {0x54, 0x54, 0x54},
+                                {0x54, 0x54, 0xFC}, {0x54, 0xFC, 0x54}, {0x54, 0xFC, 0xFC},
+                                {0xFC, 0x54, 0x54}, {0xFC, 0x54, 0xFC}, {0xFC, 0xFC, 0x54},
+                                {0xFC, 0xFC, 0xFC}};
+    int i = 0;
+    for (; i < 16; ++i)
+      for (int c = 0; c < 3; ++c) rgb[i * 3 + c] = vga[i][c];
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b, ++i) {
+          rgb[i * 3] = static_cast<uint8_t>(r * 51);
+          rgb[i * 3 + 1] = static_cast<uint8_t>(g * 51);
+          rgb[i * 3 + 2] = static_cast<uint8_t>(b * 51);
+        }
+    for (int k = 0; i < 256; ++i, ++k) {
+      const uint8_t v = static_cast<uint8_t>(k * 255 / 23);
+      rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = v;
+    }
+  }
+};
+constexpr PaletteBuilder kBuilt;
+}  // namespace
+
+const uint8_t *StartupPalette() { return kBuilt.rgb; }

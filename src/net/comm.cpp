@@ -1,0 +1,34 @@
+#include "net/comm.h"
+
+#include <cstring>
+
+#include "sys/pending.h"
+
+namespace {
+
+// The built-in default hosts belong to the network layer's settings, which
+// are not built yet: until then the default is empty (no server).
+std::string gGameServerHost, gTourTrakHost, gShotServerHost;
+
+int SetHost(std::string &host, int reset, const char *text) {
+  if (reset) {
+    host.clear();
+    return 1;
+  }
+  const size_t n = text ? std::strlen(text) : 0;
+  if (n < 1 || n > 128) return 0;
+  host.assign(text, n);
+  return 1;
+}
+
+}  // namespace
+
+void CommMessageDispatch(uintptr_t, intptr_t, int) { NotBuiltYet("CommMessageDispatch"); }
+void DestroyCommLayer() { NotBuiltYet("DestroyCommLayer"); }
+
+int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerHost, reset, text); }
+int SetTourTrakHost(int reset, const char *text) { return SetHost(gTourTrakHost, reset, text); }
+int SetShotServerHost(int reset, const char *text) { return SetHost(gShotServerHost, reset, text); }
+std::string GameServerHost() { return gGameServerHost; }
+std::string TourTrakHost() { return gTourTrakHost; }
+std::string ShotServerHost() { return gShotServerHost; }

@@ -1,0 +1,103 @@
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/winmsg.h"
+
+namespace {
+
+std::mutex gLock;
+int gLockFd = -1;
+bool gListening = false;
+
+std::string LockPath() { return PLAT_ConfigFolder() + "/instance.lock"; }
+std::string RequestPath() { return PLAT_ConfigFolder() + "/instance.fifo"; }
+
+// A shell folder window that happens to carry the title does not count.
+void ShowByTitle(const std::string &title) {
+  PlatHwnd w = PLAT_FindWindow(nullptr, title.c_str());
+  if (!w) return;
+  char cls[50];
+  PLAT_GetClassName(w, cls, sizeof cls);
+  if (std::strcmp(cls, "CabinetWClass") == 0) return;
+  PLAT_ShowWindow(w, SW_SHOWMAXIMIZED);
+  PLAT_SetForegroundWindow(w);
+}
+
+void Listen(std::string path) {
+  // Opened for reading and writing so the pipe never reports its end while
+  // no second copy has it open.
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return;
+  std::string pending;
+  char buf[256];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    pending.append(buf, static_cast<size_t>(n));
+    if (pending.size() > 4096) pending.clear();  // nonsense: drop it
+    size_t nl;
+    while ((nl = pending.find('\n')) != std::string::npos) {
+      std::string line = pending.substr(0, nl);
+      pending.erase(0, nl + 1);
+      if (line.rfind("show\t", 0) == 0) ShowByTitle(line.substr(5));
+    }
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+bool PLAT_InstanceLockAcquire() {
+  std::lock_guard<std::mutex> lock(gLock);
+  if (gLockFd >= 0) return true;
+  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no config folder: nothing to guard with
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  gLockFd = fd;
+  if (!gListening) {
+    const std::string fifo = RequestPath();
+    if (::mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST) {
+      struct stat st {};
+      if (::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        gListening = true;
+        std::thread(Listen, fifo).detach();
+      }
+    }
+  }
+  return true;
+}
+
+bool PLAT_InstanceRequestShow(const char *title) {
+  int fd = ::open(RequestPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string name = title ? title : "";
+  for (char &c : name)
+    if (c == '\n') c = ' ';
+  const std::string line = "show\t" + name + "\n";
+  bool ok = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+  ::close(fd);
+  return ok;
+}
+
+void PLAT_InstanceLockRelease() {
+  std::lock_guard<std::mutex> lock(gLock);
+  if (gLockFd >= 0) ::close(gLockFd);
+  gLockFd = -1;
+}

@@ -1,0 +1,43 @@
+// A small thread-safe queue of three-word messages: the network threads post
+// into it and the main thread takes messages out one at a time.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include "sys/jw/jw_mem.h"
+
+class MessageQueue : public JW_MemObject {
+ public:
+  MessageQueue() = default;
+  ~MessageQueue();
+  MessageQueue(const MessageQueue &) = delete;
+  MessageQueue &operator=(const MessageQueue &) = delete;
+
+  void Clear();
+  // Append / insert before all others. When no memory is left for the
+  // message it is dropped (and said so on standard error); the result tells.
+  bool PostBack(uint32_t id, uint32_t param1, uint32_t param2);
+  bool PostFront(uint32_t id, uint32_t param1, uint32_t param2);
+  bool HasMessages();
+  // 1 and the first message, or 0 when empty. The record is laid out like a
+  // window message: word 1 receives param2, word 2 the id, word 3 param1;
+  // word 0 is not written.
+  int Pop(uint32_t record[4]);
+
+  // Messages dropped because memory was short.
+  uint32_t DroppedCount();
+
+ private:
+  struct Node : JW_MemObject {
+    Node *next = nullptr;
+    Node *previous = nullptr;
+    uint32_t id = 0, param1 = 0, param2 = 0;
+  };
+  Node *NewNode(uint32_t id, uint32_t param1, uint32_t param2);
+
+  std::mutex mMutex;
+  Node *mHead = nullptr;
+  Node *mTail = nullptr;
+  uint32_t mDropped = 0;
+};

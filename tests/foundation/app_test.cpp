@@ -1,0 +1,247 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/pending_services.h"
+#include "app/winmain.h"
+#include "game/current_game.h"
+#include "platform/platform.h"
+#include "platform/registry_store.h"
+#include "platform/winmsg.h"
+#include "sys/appstate.h"
+#include "sys/reg_prefs.h"
+#include "sys/registry_key.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+struct RecordingScreen : UiScreen {
+  void Update() override { gCalls.push_back("update"); }
+  void MouseMove(int x, int y, int f) override { Add("move", x, y, f); }
+  void MouseDown(int x, int y, int f) override { Add("down", x, y, f); }
+  void MouseUp(int x, int y, int b) override { Add("up", x, y, b); }
+  void KeyDown(uint32_t c) override { Add("key", static_cast<int>(c)); }
+  void KeyUp(uint32_t c) override { Add("keyup", static_cast<int>(c)); }
+  void RunDeferredClick(uint32_t id, intptr_t control) override {
+    Add("click", static_cast<int>(id), static_cast<int>(control));
+  }
+  static void Add(const char *what, int a, int b = 0, int c = 0) {
+    gCalls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
+                     std::to_string(c));
+  }
+};
+
+struct RecordingGame : GameModeBase {
+  void OnGolfMessage(uint32_t id, intptr_t p) override {
+    RecordingScreen::Add("golf", static_cast<int>(id), static_cast<int>(p));
+  }
+};
+
+class App : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PLAT_ForceHeadless(true);
+    PLAT_ResetWindowsForTest();
+    gCalls.clear();
+    gCurrentScreen = new RecordingScreen;
+    gCurrentGame = new RecordingGame;
+    gScreenInputOn = 1;
+    gQuitRequested = 0;
+    gRelaunchPending = 0;
+    gAltTabSeen = 0;
+    SetAppActive();
+    ASSERT_TRUE(PLAT_RegisterClass("QWindow", MainWndProc, 0));
+    gQueueWindow = PLAT_CreateWindow(WS_EX_TOOLWINDOW, "QWindow", "t", WS_POPUP, 0, 0, 10, 10, 0);
+    ASSERT_NE(gQueueWindow, 0u);
+  }
+  void TearDown() override {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    PLAT_ResetWindowsForTest();
+    gQueueWindow = 0;
+  }
+};
+
+TEST_F(App, WindowProcedureRoutesEveryForwardedMessage) {
+  struct Case {
+    uint32_t msg;
+    PlatWParam w;
+    PlatLParam l;
+    PlatResult result;
+    const char *call;  // "" when nothing reaches the screen or the game
+  } cases[] = {
+      {WM_KEYDOWN, VK_PRIOR, 0, 0, "key 289 0 0"},
+      {WM_KEYDOWN, VK_DELETE, 0, 0, "key 302 0 0"},
+      {WM_KEYDOWN, VK_F1, 0, 0, "key 368 0 0"},
+      {WM_KEYDOWN, 'A', 0, 0, ""},  // characters come through WM_CHAR
+      {WM_KEYDOWN, VK_F8, 0, 0, ""},  // screenshots are off
+      {WM_CHAR, 'a', 0, 0, "key 97 0 0"},
+      {WM_KEYUP, VK_HOME, 0, 0, "keyup 292 0 0"},
+      {WM_KEYUP, 'Q', 0, 0, "keyup 113 0 0"},
+      {WM_SYSKEYDOWN, 'X', 0, 0, "key 8280 0 0"},
+      {WM_SYSKEYUP, '7', 0, 0, "keyup 8247 0 0"},
+      {WM_SYSKEYDOWN, VK_F4, 1 << 29, 0, ""},  // Alt+F4 never closes
+      {WM_SYSKEYDOWN, VK_ESCAPE, 0, 0, ""},
+      {WM_SYSCOMMAND, SC_KEYMENU, 0, 0, ""},
+      {WM_SYSCOMMAND, SC_SCREENSAVE | 2, 0, 0, ""},
+      {WM_MOUSEMOVE, MK_LBUTTON, PLAT_MAKELPARAM(-5, 300), 0, "move -5 300 0"},
+      {WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, PLAT_MAKELPARAM(10, 20), 0, "down 10 20 4"},
+      {WM_LBUTTONDBLCLK, MK_LBUTTON | MK_CONTROL, PLAT_MAKELPARAM(10, 20), 0, "down 10 20 10"},
+      {WM_RBUTTONDOWN, MK_RBUTTON, PLAT_MAKELPARAM(1, 2), 0, "down 1 2 1"},
+      {WM_RBUTTONDBLCLK, MK_RBUTTON | MK_SHIFT, PLAT_MAKELPARAM(1, 2), 0, "down 1 2 13"},
+      {WM_LBUTTONUP, 0, PLAT_MAKELPARAM(3, 4), 0, "up 3 4 0"},
+      {WM_RBUTTONUP, 0, PLAT_MAKELPARAM(3, 4), 0, "up 3 4 1"},
+      {WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 0, 0, ""},  // right button held
+      {WM_RBUTTONUP, MK_LBUTTON, 0, 0, ""},                 // left button held
+      {kGolfMessage, 12, 34, 0, "golf 12 34 0"},
+      {WM_TIMER, 9, 0, 0, "golf 275 9 0"},
+      {kMessage800, 0, 0, 1, ""},
+      {0x900, 0x901, 77, 0, "click 2305 77 0"},
+      {WM_ERASEBKGND, 0, 0, 1, ""},
+  };
+  for (const Case &c : cases) {
+    gCalls.clear();
+    gFrameTick = 1000;
+    gLastInputTick = 0;
+    EXPECT_EQ(MainWndProc(gQueueWindow, c.msg, c.w, c.l), c.result) << std::hex << c.msg;
+    if (*c.call) {
+      ASSERT_EQ(gCalls.size(), 1u) << std::hex << c.msg;
+      EXPECT_EQ(gCalls[0], c.call) << std::hex << c.msg;
+    } else {
+      EXPECT_TRUE(gCalls.empty()) << std::hex << c.msg << " " << (gCalls.empty() ? "" : gCalls[0]);
+    }
+  }
+  EXPECT_EQ(gMainWndProcThread, PLAT_GetCurrentThreadId());
+  // Input stamps the input tick; a button-down the click tick too.
+  gFrameTick = 5000;
+  MainWndProc(gQueueWindow, WM_RBUTTONDOWN, MK_RBUTTON, 0);
+  EXPECT_EQ(gLastInputTick, 5000u);
+  EXPECT_EQ(gLastClickTick, 5000u);
+  EXPECT_EQ(gMouseButtonDown, 1u);
+
+  // Without a game, golf messages and timer ticks are ignored.
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gCalls.clear();
+  MainWndProc(gQueueWindow, kGolfMessage, 1, 2);
+  MainWndProc(gQueueWindow, WM_TIMER, 1, 0);
+  EXPECT_TRUE(gCalls.empty());
+
+  // WM_DESTROY ends the loop.
+  MainWndProc(gQueueWindow, WM_DESTROY, 0, 0);
+  EXPECT_EQ(gQuitRequested, 1u);
+}
+
+TEST_F(App, LibraryHookForwardsAndConsumesOnlyAltF4) {
+  intptr_t result = 5;
+  EXPECT_EQ(LibraryMessageHook(nullptr, nullptr, WM_SYSKEYDOWN, VK_F4, 0, &result), 1);
+  EXPECT_EQ(LibraryMessageHook(nullptr, nullptr, WM_KEYDOWN, VK_F4, 0, &result), 0);
+  EXPECT_EQ(LibraryMessageHook(nullptr, nullptr, kGolfMessage, 3, 4, &result), 0);
+  PlatMsg m;
+  int n = 0;
+  while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    EXPECT_EQ(m.hwnd, gQueueWindow);
+    ++n;
+  }
+  EXPECT_EQ(n, 3);
+}
+
+TEST_F(App, IdleFrameRunsOnlyWhileActiveAndNoAltTab) {
+  IdleFrame();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"update"}));
+  gCalls.clear();
+  ClearAppActive();
+  IdleFrame();
+  SetAppActive();
+  gAltTabSeen = 1;
+  IdleFrame();
+  EXPECT_TRUE(gCalls.empty());
+  gAltTabSeen = 0;
+  // Alt+Tab through the window procedure suspends.
+  MainWndProc(gQueueWindow, WM_SYSKEYDOWN, VK_TAB, 0);
+  EXPECT_EQ(gAltTabSeen.load(), 1u);
+  EXPECT_FALSE(IsAppActive());
+  IdleFrame();
+  EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
+  PLAT_PostMessage(0, kGolfMessage, 5, 6);  // no window: a thread message
+  PLAT_PostMessage(0, WM_KEYDOWN, VK_NUMPAD0 + 4, 0);
+  PLAT_PostQuitMessage(3);
+  EXPECT_EQ(RunMainLoop(0), 3);
+  // The numeric keypad digit became a character before the quit.
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"golf 5 6 0", "key 52 0 0"}));
+
+  // Closing the queue window is an orderly end.
+  gCalls.clear();
+  PLAT_PostMessage(gQueueWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(RunMainLoop(0), 0);
+  EXPECT_EQ(gQuitRequested, 1u);
+  EXPECT_FALSE(PLAT_IsWindow(gQueueWindow));
+
+  // A quit after a number of idle steps.
+  gQuitRequested = 0;
+  gCalls.clear();
+  EXPECT_EQ(RunMainLoop(4), 0);
+  EXPECT_EQ(gCalls.size(), 4u);
+}
+
+class DisplayMode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("qrl_mode_" + std::to_string(PLAT_GetProcessId()));
+    std::filesystem::create_directories(dir);
+    REGSTORE_UseFile(dir + "/registry.txt");
+  }
+  void TearDown() override {
+    REGSTORE_UseFile("");
+    std::filesystem::remove_all(dir);
+    gDisplayModeAvailableMask = 0x1F;
+    gDisplayModeIndex = 1;
+  }
+  std::string dir;
+};
+
+TEST_F(DisplayMode, RegistryValueRangeAndFallBack) {
+  struct Case {
+    int64_t stored;  // -1: no value
+    uint32_t available;
+    int32_t index;
+    uint8_t fromRegistry;
+    uint32_t fellBack;
+  } cases[] = {
+      {-1, 0x1F, 1, 0, 0}, {2, 0x1F, 2, 1, 0}, {7, 0x1F, 1, 0, 0},
+      {3, 0x07, 2, 1, 1},  // unavailable 3 falls to the largest lower mode
+      {4, 0x01, 0, 1, 1},  {7, 0x01, 0, 0, 0},
+  };
+  for (const Case &c : cases) {
+    REGSTORE_UseFile(dir + "/registry.txt");
+    std::filesystem::remove(dir + "/registry.txt");
+    REGSTORE_UseFile(dir + "/registry.txt");
+    if (c.stored >= 0) {
+      RegistryKey k("Graphics", 1);
+      k.SetDword("Game Screen Resolution", static_cast<uint32_t>(c.stored));
+    }
+    gDisplayModeIndex = 1;
+    gDisplayModeFellBack = 0;
+    gDisplayModeAvailableMask = c.available;
+    ReadDisplayModeFromRegistry();
+    ChooseAvailableDisplayMode();
+    EXPECT_EQ(gDisplayModeIndex, c.index) << c.stored;
+    EXPECT_EQ(gDisplayModeFromRegistry, c.fromRegistry) << c.stored;
+    EXPECT_EQ(gDisplayModeFellBack, c.fellBack) << c.stored;
+    // The chosen index and its name are written back.
+    uint32_t back = 99;
+    EXPECT_EQ(ReadRegPref(kRegGameScreenResolution, &back), 0);
+    EXPECT_EQ(back, static_cast<uint32_t>(c.index));
+  }
+}
+
+}  // namespace

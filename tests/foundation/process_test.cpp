@@ -1,0 +1,143 @@
+// The real program, started headless as a separate process.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/registry_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Child {
+  pid_t pid = -1;
+  std::string errFile;
+};
+
+class Process : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program = PLAT_ProgramFolder() + "/qrl3d";
+    if (!fs::exists(program)) GTEST_SKIP() << "no program at " << program;
+    config = fs::temp_directory_path() / ("qrl_proc_" + std::to_string(PLAT_GetProcessId()));
+    fs::remove_all(config);
+    fs::create_directories(config);
+  }
+  void TearDown() override { fs::remove_all(config); }
+
+  Child Start(const std::vector<std::string> &env, const std::string &args = "") {
+    Child c;
+    c.errFile = config + "/stderr." + std::to_string(++count);
+    c.pid = fork();
+    if (c.pid == 0) {
+      int fd = open(c.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(fd, 2);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 1);
+      setenv("QRL_HEADLESS", "1", 1);
+      setenv("QRL_CONFIG_DIR", config.c_str(), 1);
+      for (const std::string &e : env) putenv(strdup(e.c_str()));
+      if (args.empty())
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+      else
+        execl(program.c_str(), program.c_str(), args.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    return c;
+  }
+  // Exit code, or -1 when it did not end within the time.
+  static int Wait(const Child &c, int seconds) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      int status = 0;
+      pid_t r = waitpid(c.pid, &status, WNOHANG);
+      if (r == c.pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  static std::string Read(const std::string &file) {
+    std::string s;
+    if (FILE *f = fopen(file.c_str(), "r")) {
+      char buf[512];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+      fclose(f);
+    }
+    return s;
+  }
+  uint32_t LaunchTime() {
+    REGSTORE_UseFile(config + "/registry.txt");
+    RegValue v;
+    uint32_t t = 0;
+    if (REGSTORE_Get("SOFTWARE\\KV Sports\\qrl3d\\Start", "Launch Time", &v) && v.data.size() == 4)
+      t = v.data[0] | v.data[1] << 8 | v.data[2] << 16 | static_cast<uint32_t>(v.data[3]) << 24;
+    REGSTORE_UseFile("");
+    return t;
+  }
+  void ForgetLaunchTime() {
+    REGSTORE_UseFile(config + "/registry.txt");
+    REGSTORE_SetNumber("SOFTWARE\\KV Sports\\qrl3d\\Start", "Launch Time", 0);
+    REGSTORE_UseFile("");
+  }
+
+  std::string program, config;
+  int count = 0;
+};
+
+TEST_F(Process, EndsOnPostedQuitAndOnSignal) {
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=200"});
+  EXPECT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  ForgetLaunchTime();
+  Child b = Start({});
+  // Wait until it runs its loop (it has written its launch time), then stop it.
+  for (int i = 0; i < 500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(b.pid, SIGTERM);
+  EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
+}
+
+TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
+  Child a = Start({"QRL_PROGRAM_DIR=/nonexistent/qrl3d", "QRL_QUIT_AFTER_FRAMES=10"});
+  const int code = Wait(a, 60);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -1);
+  EXPECT_NE(Read(a.errFile).find("files are missing"), std::string::npos) << Read(a.errFile);
+}
+
+TEST_F(Process, LaunchGuardAndSingleInstance) {
+  Child first = Start({});
+  for (int i = 0; i < 500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const uint32_t firstLaunch = LaunchTime();
+  ASSERT_NE(firstLaunch, 0u);
+  // Within 5 seconds of that start: the second start ends at once, orderly,
+  // without touching the launch time.
+  Child second = Start({});
+  EXPECT_EQ(Wait(second, 30), 0) << Read(second.errFile);
+  EXPECT_EQ(LaunchTime(), firstLaunch);
+  // Past the guard, the running copy is found: the third start hands over
+  // and ends, orderly, while the first goes on.
+  ForgetLaunchTime();
+  Child third = Start({});
+  EXPECT_EQ(Wait(third, 30), 0) << Read(third.errFile);
+  EXPECT_NE(LaunchTime(), 0u);
+  EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0);  // still running
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(Wait(first, 60), 0) << Read(first.errFile);
+  // Once it has ended the lock is free again.
+  ForgetLaunchTime();
+  Child fourth = Start({"QRL_QUIT_AFTER_FRAMES=50"});
+  EXPECT_EQ(Wait(fourth, 60), 0) << Read(fourth.errFile);
+}
+
+}  // namespace
