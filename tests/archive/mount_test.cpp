@@ -36,7 +36,7 @@ class Mount : public ::testing::Test {
     longLine_ = std::string(2000, 'x') + "\n";
     text_ = "first line\r\nsecond\nlast without newline";
     packedText_ = PackType10(FromText(text_));
-    WriteArchiveFile("a.viv", ArchiveForm::kFull,
+    MakeArchive("a.viv", ArchiveForm::kFull,
                      {{"shadow.txt", FromText("from the archive")},
                       {"hole1.inf", FromText("a\nb")},
                       {"long.txt", FromText(longLine_)},
@@ -44,7 +44,7 @@ class Mount : public ::testing::Test {
                       {"plain.bin", FromText("not packed at all")},
                       {"broken.pak", {0x10, 0xFB, 0, 1, 0, 0x04, 0x03}},
                       {"image.pak", PackType10(archive_test::ImageLike(5000))}});
-    WriteArchiveFile("b.viv", ArchiveForm::kCompact, {{"only_b.dat", FromText("bee")}});
+    MakeArchive("b.viv", ArchiveForm::kCompact, {{"only_b.dat", FromText("bee")}});
     WriteFile("DATA/shadow.txt", FromText("from the disk"));
     WriteFile("DATA/disk.txt", FromText("only on disk"));
     WriteFile("DATA/disk.pak", PackType30(FromText(text_), 1));
@@ -62,12 +62,10 @@ class Mount : public ::testing::Test {
     std::ofstream out(root_ / rel, std::ios::binary);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
-  void WriteArchiveFile(const std::string &name, ArchiveForm form,
-                        const std::vector<ArchiveMember> &members) {
-    Bytes a;
+  void MakeArchive(const std::string &name, ArchiveForm form,
+                   const std::vector<ArchiveMember> &members) {
     std::string error;
-    ASSERT_TRUE(WriteArchive(form, members, a, error)) << error;
-    WriteFile("DATA/" + name, a);
+    ASSERT_TRUE(WriteArchiveFile(root_ / "DATA" / name, form, members, error)) << error;
   }
   std::string ReadAll(const char *name) {
     const JW_FileHandle h = ArchiveOpen(&spec_, name);

@@ -5,6 +5,7 @@
 // 0xC0FB: magic, end of the directory minus 4 (2), entry count (2), then per
 // entry offset (3), size (3), zero-terminated name.
 #include <cctype>
+#include <fstream>
 #include <set>
 
 #include "pack/pack.h"
@@ -84,6 +85,23 @@ bool WriteArchive(ArchiveForm form, const std::vector<ArchiveMember> &members,
     at += m.name.size() + 1;
     std::copy(m.data.begin(), m.data.end(),
               archive.begin() + static_cast<std::ptrdiff_t>(offsets[i]));
+  }
+  return true;
+}
+
+bool WriteArchiveFile(const std::filesystem::path &file, ArchiveForm form,
+                      const std::vector<ArchiveMember> &members, std::string &error) {
+  std::vector<uint8_t> archive;
+  if (!WriteArchive(form, members, archive, error)) return false;
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(archive.data()),
+            static_cast<std::streamsize>(archive.size()));
+  out.close();
+  if (!out) {
+    error = "cannot write " + file.string();
+    return false;
   }
   return true;
 }

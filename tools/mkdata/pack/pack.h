@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,3 +56,7 @@ enum class ArchiveForm {
 // name is empty, holds a zero byte or is given twice (case ignored).
 bool WriteArchive(ArchiveForm form, const std::vector<ArchiveMember> &members,
                   std::vector<uint8_t> &archive, std::string &error);
+
+// Lays out an archive and writes it as a file, creating its folder.
+bool WriteArchiveFile(const std::filesystem::path &file, ArchiveForm form,
+                      const std::vector<ArchiveMember> &members, std::string &error);
