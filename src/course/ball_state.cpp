@@ -1,5 +1,6 @@
 #include "course/ball_state.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,6 +51,20 @@ void SinCosHeading(float radians, float &c, float &s) {
 float HeadingOf(float y, float x) {
   if (x == 0.0f && y == 0.0f) return 0.0f;
   return static_cast<float>(AngleFromDelta(y, x)) * kHeadingToRad;
+}
+
+// Whether the 27 x 27 block around a cell holds any object (a quick pass in
+// storage order before the ordered scan).
+bool ObjectsNear(const GridCell &own) {
+  if (gTerrain.cells == nullptr) return false;
+  const int32_t c0 = std::max(own.x - 13, 0), c1 = std::min(own.x + 13, gTerrain.width - 1);
+  const int32_t r0 = std::max(own.y - 13, 0), r1 = std::min(own.y + 13, gTerrain.depth - 1);
+  for (int32_t r = r0; r <= r1; ++r) {
+    const TerrainCell *row = gTerrain.cells + static_cast<size_t>(r) * gTerrain.width;
+    for (int32_t c = c0; c <= c1; ++c)
+      if (row[c].object >= 1 && row[c].object <= 127 && (c != own.x || r != own.y)) return true;
+  }
+  return false;
 }
 
 Vec3 PinPosition() {
@@ -445,17 +460,20 @@ void BallState::UpdatePhase() {
     return;
   }
 
-  // Objects: the ball's own cell first, then the 27 x 27 block around it.
+  // Objects: the ball's own cell first, then the 27 x 27 block around it,
+  // column by column.
   const GridCell own = BallGridCell(position);
   bool hit = CheckObjectCollision(position, prevPosition, own.x, own.y) != 0;
-  for (int32_t dx = -13; dx <= 13 && !hit; ++dx) {
-    for (int32_t dy = -13; dy <= 13 && !hit; ++dy) {
-      if (dx == 0 && dy == 0) continue;
-      const int32_t cx = own.x + dx, cy = own.y + dy;
-      if (GridCellOutCode({cx, cy}) != 0) continue;
-      const uint8_t b = CellObjectAt(cx, cy);
-      if (b < 1 || b > 127) continue;
-      hit = CheckObjectCollision(position, prevPosition, cx, cy) != 0;
+  if (!hit && ObjectsNear(own)) {
+    for (int32_t dx = -13; dx <= 13 && !hit; ++dx) {
+      for (int32_t dy = -13; dy <= 13 && !hit; ++dy) {
+        if (dx == 0 && dy == 0) continue;
+        const int32_t cx = own.x + dx, cy = own.y + dy;
+        if (GridCellOutCode({cx, cy}) != 0) continue;
+        const uint8_t b = CellObjectAt(cx, cy);
+        if (b < 1 || b > 127) continue;
+        hit = CheckObjectCollision(position, prevPosition, cx, cy) != 0;
+      }
     }
   }
   bool restedOnObject = false;

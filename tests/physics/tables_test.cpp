@@ -249,11 +249,18 @@ TEST_F(TablesTest, LieOutcomeAboveAMishitOf0_6) {
     const int effects = ((f & 0x21) != 0) + ((f & 0xC0) != 0);
     EXPECT_EQ(gRandomIndex, static_cast<uint8_t>(afterFlags + effects));
     EXPECT_EQ(side, 0.0f);
-    if (f & 0x01) EXPECT_TRUE(angle > 0.3f || ball.mishit == 0);
-    else if (f & 0x20) EXPECT_TRUE(angle < 0.3f || ball.mishit == 0);
-    else EXPECT_EQ(angle, 0.3f);
-    if (f & 0xC0) EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y, 1.0f, 1e-3f);
-    else EXPECT_EQ(dir.x, 1.0f);
+    if (f & 0x01) {
+      EXPECT_TRUE(angle > 0.3f || ball.mishit == 0);
+    } else if (f & 0x20) {
+      EXPECT_TRUE(angle < 0.3f || ball.mishit == 0);
+    } else {
+      EXPECT_EQ(angle, 0.3f);
+    }
+    if (f & 0xC0) {
+      EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y, 1.0f, 1e-3f);
+    } else {
+      EXPECT_EQ(dir.x, 1.0f);
+    }
   }
 }
 
