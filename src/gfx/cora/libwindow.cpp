@@ -42,6 +42,7 @@ int gHandlerCount = 0;
 CRITSECT *gRingLock = nullptr;
 uint32_t gRing[32];
 int gRingRead = 0, gRingWrite = 0, gRingSize = 32;
+int gRingCount = 0;  // keys held: a ring of n holds n keys
 
 std::atomic<uint8_t> gKeyDown[128];
 uint32_t gLastScan = 0;
@@ -376,7 +377,7 @@ void *GRAPH_init(int width, int height, int fullScreen) {
     gFirstInit = false;
     if (!gRingLock) gRingLock = CRIT_create();
     gRingSize = 32;
-    gRingRead = gRingWrite = 0;
+    gRingRead = gRingWrite = gRingCount = 0;
     RegisterLibraryHandlers();
   } else if (Hwnd() && (fullScreen != 0) != gFullScreen) {
     GRAPH_centrewindow(width, height);
@@ -545,9 +546,13 @@ uint32_t GRAPH_specialkey(uint32_t message, uint32_t vk) {
 void KEY_putbuffer(uint32_t keyCode, uint32_t scanCode, uint32_t extended) {
   if (!gRingLock) gRingLock = CRIT_create();
   CRIT_enter(gRingLock);
+  if (gRingCount == gRingSize) {  // full: the oldest key goes
+    gRingRead = (gRingRead + 1) % gRingSize;
+    --gRingCount;
+  }
   gRing[gRingWrite] = (extended & 0xFF) | ((scanCode & 0xFF) << 8) | ((keyCode & 0xFFFF) << 16);
   gRingWrite = (gRingWrite + 1) % gRingSize;
-  if (gRingWrite == gRingRead) gRingRead = (gRingRead + 1) % gRingSize;
+  ++gRingCount;
   CRIT_leave(gRingLock);
 }
 
@@ -556,21 +561,24 @@ uint32_t ReadRing(bool take) {
   if (!gRingLock) gRingLock = CRIT_create();
   CRIT_enter(gRingLock);
   uint32_t result = 0;
-  while (gRingRead != gRingWrite) {
+  while (gRingCount > 0) {
     const uint32_t entry = gRing[gRingRead];
     const uint32_t scan = (entry >> 8) & 0xFF;
     uint32_t key = entry >> 16;
     if (key == 0 && gTranslate) key = gTranslate(scan);
     const int next = (gRingRead + 1) % gRingSize;
     if (key != 0) {
-      if (take) gRingRead = next;
+      if (take) {
+        gRingRead = next;
+        --gRingCount;
+      }
       result = (scan << 16) | key;
       break;
     }
     // Translates to nothing: consumed; if it was the last, the answer is its
     // scan code with no key.
     gRingRead = next;
-    if (gRingRead == gRingWrite) result = scan << 16;
+    if (--gRingCount == 0) result = scan << 16;
   }
   CRIT_leave(gRingLock);
   return result;
@@ -584,7 +592,7 @@ void KEY_setbuffersize(int size) {
   if (!gRingLock) gRingLock = CRIT_create();
   CRIT_enter(gRingLock);
   gRingSize = std::clamp(size, 1, 32);
-  gRingRead = gRingWrite = 0;
+  gRingRead = gRingWrite = gRingCount = 0;
   CRIT_leave(gRingLock);
 }
 

@@ -17,6 +17,7 @@
 
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "gfx/drovak/texchop.h"
 #include "sys/cora/cora_dllpath.h"
 #include "sys/cora/cora_error.h"
 
@@ -29,6 +30,7 @@ constexpr int kSlotCount = 8;
 struct Slot {
   void *module = nullptr;
   DROVAK_entries entries{};
+  void (*treset)() = nullptr;  // the module's own texture reset
 };
 
 void *gModule = nullptr;
@@ -36,6 +38,15 @@ std::string gName;
 Slot gSlots[kSlotCount];
 int gCurrentSlot = 0;
 DROVAK_probeflags gProbeFlags{};
+
+void (*gModuleTreset)() = nullptr;
+
+// The texture reset passes through here so the staging tiles of the shape
+// draws are forgotten with the textures they lived in.
+void TresetHook() {
+  TEXCHOP_dropstaging();
+  if (gModuleTreset) gModuleTreset();
+}
 
 intptr_t MissingGetstate(int32_t) { return 0; }
 void MissingTfree(uint32_t) {}
@@ -122,6 +133,8 @@ int DROVAK_opendll(const char *name) {
   if (!table.tfree) table.tfree = MissingTfree;
 
   gModule = module;
+  gModuleTreset = table.treset;
+  table.treset = TresetHook;
   DROVAK = table;
   gName = name;
   std::fprintf(stderr, "[DROVAK] renderer module %s\n", path.c_str());
@@ -132,8 +145,15 @@ int DROVAK_opendll(const char *name) {
 
 void DROVAK_closedll() {
   DROVAK_forgetwindowhook();
-  if (gModule) dlclose(gModule);
+  TEXCHOP_dropstaging();
+  if (gModule) {
+    // No slot may keep entries of a module that is gone.
+    for (Slot &slot : gSlots)
+      if (slot.module == gModule) slot = Slot{};
+    dlclose(gModule);
+  }
   gModule = nullptr;
+  gModuleTreset = nullptr;
   const int was = gCurrentSlot;
   gCurrentSlot = 0;
   DROVAK = DROVAK_entries{};
@@ -160,15 +180,19 @@ int DROVAKDRIVER_set(const char *name) {
 
 void DROVAKDRIVER_select(int slot) {
   if (slot < 0 || slot >= kSlotCount) slot = 0;
+  TEXCHOP_dropstaging();
+  DROVAK_forgetwindowhook();
   gCurrentSlot = slot;
   gModule = gSlots[slot].module;
   DROVAK = gSlots[slot].entries;
+  gModuleTreset = gSlots[slot].treset;
 }
 
 void DROVAKDRIVER_store(int slot) {
   if (slot < 0 || slot >= kSlotCount) slot = 0;
   gSlots[slot].module = gModule;
   gSlots[slot].entries = DROVAK;
+  gSlots[slot].treset = gModuleTreset;
 }
 
 int DROVAKDRIVER_current() { return gCurrentSlot; }

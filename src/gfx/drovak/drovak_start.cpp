@@ -11,6 +11,7 @@
 #include "gfx/cora/libwindow.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "gfx/drovak/texchop.h"
 #include "platform/winmsg.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_synctask.h"
@@ -156,6 +157,7 @@ int DROVAK_start(int windowed) {
     std::atexit(ExitStop);
   }
   ERROR_unlockhook = DROVAK_abortstop;
+  TEXCHOP_installprims();
   gStarted = r;
   return gStarted;
 }

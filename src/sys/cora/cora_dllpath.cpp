@@ -8,10 +8,12 @@
 #include "platform/platform.h"
 
 const char *getdllsearchpath() {
+  static std::mutex lock;
+  static std::string file;
   static std::string path;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    std::string file = "qrl3d";
+  std::lock_guard<std::mutex> hold(lock);
+  if (file.empty()) {
+    file = "qrl3d";
     char buffer[4096];
     ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     if (n > 0) {
@@ -19,7 +21,8 @@ const char *getdllsearchpath() {
       size_t slash = exe.find_last_of('/');
       file = slash == std::string::npos ? exe : exe.substr(slash + 1);
     }
-    path = PLAT_ProgramFolder() + "/" + file;
-  });
+  }
+  // The folder is asked each time: QRL_PROGRAM_DIR may point elsewhere.
+  path = PLAT_ProgramFolder() + "/" + file;
   return path.c_str();
 }

@@ -1,0 +1,292 @@
+// The software renderer module through the loader: fill rule, perspective,
+// colour key, alpha, fog, depth, read-back, and what it answers for bad
+// input. Golden images are FNV-1a hashes of the read-back 565 pixels.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "renderer_test_util.h"
+
+namespace {
+
+using rtest::V;
+
+constexpr uint16_t kWhite = 0xFFFF;
+
+class Raster : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(rtest::StartSoftware()); }
+  void TearDown() override { rtest::StopSoftware(); }
+};
+
+// A square of 32 x 32 pixels split into a fan of eight triangles around its
+// centre, drawn with half-transparent white over black: a pixel hit twice
+// would come out brighter.
+void DrawFan(float ox, float oy) {
+  const float s = 32;
+  const float ring[9][2] = {{0, 0}, {16, 0}, {32, 0}, {32, 16}, {32, 32}, {16, 32}, {0, 32}, {0, 16}, {0, 0}};
+  DROVAK_vertex centre = V(ox + 16.3f, oy + 15.7f, 0xFF808080u & 0x80FFFFFF);
+  for (int i = 0; i < 8; ++i) {
+    DROVAK_vertex a = V(ox + ring[i][0], oy + ring[i][1], 0x80FFFFFF);
+    DROVAK_vertex b = V(ox + ring[i + 1][0], oy + ring[i + 1][1], 0x80FFFFFF);
+    centre.colour = 0x80FFFFFF;
+    DROVAK.drawtri(&centre, &a, &b);
+  }
+  (void)s;
+}
+
+TEST_F(Raster, TopLeftRuleCoversAFanOnceAndExactly) {
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+  DROVAK.setstate(DROVAK_STATE_ZTEST, 0);
+  DrawFan(8, 8);
+  auto px = rtest::Read(0, 0, 48, 48);
+  const uint16_t once = px[(8 + 5) * 48 + 8 + 5];
+  EXPECT_NE(once, 0);
+  int covered = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 0; x < 48; ++x) {
+      const uint16_t p = px[y * 48 + x];
+      const bool inside = x >= 8 && x < 40 && y >= 8 && y < 40;
+      EXPECT_EQ(p, inside ? once : 0) << x << "," << y;
+      covered += p != 0;
+    }
+  }
+  EXPECT_EQ(covered, 32 * 32);
+}
+
+TEST_F(Raster, EdgesOnPixelCentresFollowTheTopLeftRule) {
+  // A right triangle (0,0) (10,0) (0,10): its top and left edges are drawn,
+  // the hypotenuse's own pixel centres are not.
+  DROVAK_vertex a = V(0, 0), b = V(10, 0), c = V(0, 10);
+  DROVAK.drawtri(&a, &b, &c);
+  auto px = rtest::Read(0, 0, 12, 12);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x) EXPECT_EQ(px[y * 12 + x] != 0, x + y < 10) << x << "," << y;
+}
+
+TEST_F(Raster, PerspectiveCorrectTexture) {
+  // A 1 x 2 texture, black above white, on a quad whose far end (rhw 0.25)
+  // is at the bottom: the change comes at 80 % of the height, not halfway.
+  uint32_t tex = DROVAK.talloc(1, 2, DROVAK_TEX_RGB_565, 0, 0);
+  ASSERT_NE(tex, 0u);
+  const uint16_t texels[2] = {0x0000, 0xFFFF};
+  ASSERT_EQ(DROVAK.tupdate(tex, texels, nullptr), 1);
+  ASSERT_EQ(DROVAK.settexture(tex), 1);
+  DROVAK_vertex a = V(0, 0, 0xFFFFFFFF, 0.5f, 1.0f, 0, 0), b = V(16, 0, 0xFFFFFFFF, 0.5f, 1.0f, 1, 0);
+  DROVAK_vertex c = V(16, 64, 0xFFFFFFFF, 0.5f, 0.25f, 1, 1), d = V(0, 64, 0xFFFFFFFF, 0.5f, 0.25f, 0, 1);
+  DROVAK.drawquad(&a, &b, &c, &d);
+  auto px = rtest::Read(8, 0, 1, 64);
+  EXPECT_EQ(px[40], 0);
+  EXPECT_EQ(px[50], 0);
+  EXPECT_EQ(px[52], kWhite);
+  EXPECT_EQ(px[63], kWhite);
+  // Affine mapping moves the change to the middle.
+  DROVAK.clearwindow();
+  DROVAK.setstate(DROVAK_STATE_PERSPECTIVE, 0);
+  DROVAK.drawquad(&a, &b, &c, &d);
+  px = rtest::Read(8, 0, 1, 64);
+  EXPECT_EQ(px[30], 0);
+  EXPECT_EQ(px[34], kWhite);
+}
+
+// Draws the named scene on a cleared page.
+void Scene(const char *name) {
+  const std::string n = name;
+  DROVAK.setstate(DROVAK_STATE_ZTEST, 1);
+  DROVAK.setstate(DROVAK_STATE_ZWRITE, 1);
+  if (n == "checker") {
+    uint32_t tex = DROVAK.talloc(8, 8, DROVAK_TEX_ARGB_4444, 0, 0);
+    uint16_t t[64];
+    for (int i = 0; i < 64; ++i) t[i] = (((i % 8) / 2 + (i / 8) / 2) % 2) ? 0xFFFF : 0xF00F;
+    DROVAK.tupdate(tex, t, nullptr);
+    DROVAK.settexture(tex);
+    DROVAK_vertex a = V(16, 4, 0xFFFFFFFF, 0.2f, 1.0f, 0, 0), b = V(48, 4, 0xFFFFFFFF, 0.2f, 1.0f, 4, 0);
+    DROVAK_vertex c = V(60, 60, 0xFFFFFFFF, 0.9f, 0.2f, 4, 4), d = V(4, 60, 0xFFFFFFFF, 0.9f, 0.2f, 0, 4);
+    DROVAK.drawquad(&a, &b, &c, &d);
+  } else if (n == "key") {
+    DROVAK_vertex bg[4] = {V(0, 0, 0xFF2040C0), V(64, 0, 0xFF2040C0), V(64, 64, 0xFF2040C0), V(0, 64, 0xFF2040C0)};
+    DROVAK.drawquad(&bg[0], &bg[1], &bg[2], &bg[3]);
+    uint32_t tex = DROVAK.talloc(4, 4, DROVAK_TEX_RGB_565, 0, 0);
+    uint16_t t[16];
+    for (int i = 0; i < 16; ++i) t[i] = (i % 5 == 0) ? 0xF81F : 0x07E0;  // magenta is the key
+    DROVAK.tupdate(tex, t, nullptr);
+    DROVAK.settexture(tex);
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
+    DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+    DROVAK_vertex q[4] = {V(0, 0, 0xFFFFFFFF, 0.1f, 1, 0, 0), V(64, 0, 0xFFFFFFFF, 0.1f, 1, 1, 0),
+                          V(64, 64, 0xFFFFFFFF, 0.1f, 1, 1, 1), V(0, 64, 0xFFFFFFFF, 0.1f, 1, 0, 1)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  } else if (n == "alpha") {
+    DROVAK_vertex bg[3] = {V(0, 0, 0xFF0000FF), V(64, 0, 0xFF0000FF), V(0, 64, 0xFF0000FF)};
+    DROVAK.drawtri(&bg[0], &bg[1], &bg[2]);
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+    DROVAK_vertex fg[3] = {V(8, 8, 0x00FF0000, 0.1f), V(60, 8, 0xFFFF0000, 0.1f), V(8, 60, 0x80FF0000, 0.1f)};
+    DROVAK.drawtri(&fg[0], &fg[1], &fg[2]);
+  } else if (n == "fog") {
+    static uint8_t table[64];
+    for (int i = 0; i < 32; ++i) table[i] = static_cast<uint8_t>(i * 8);
+    DROVAK.setstate(DROVAK_STATE_FOGTABLE, reinterpret_cast<intptr_t>(table));
+    DROVAK.setstate(DROVAK_STATE_FOGCOLOUR, 0xFFD0E0FF);
+    DROVAK.setstate(DROVAK_STATE_FOG, 1);
+    DROVAK_vertex q[4] = {V(0, 0, 0xFF204010, 0.0f), V(64, 0, 0xFF204010, 0.0f), V(64, 64, 0xFF204010, 1.0f),
+                          V(0, 64, 0xFF204010, 1.0f)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  } else if (n == "depth") {
+    DROVAK_vertex nearTri[3] = {V(0, 0, 0xFFFF0000, 0.2f), V(48, 0, 0xFFFF0000, 0.2f), V(0, 48, 0xFFFF0000, 0.8f)};
+    DROVAK_vertex farTri[3] = {V(16, 16, 0xFF00FF00, 0.5f), V(64, 16, 0xFF00FF00, 0.5f),
+                               V(16, 64, 0xFF00FF00, 0.5f)};
+    DROVAK.drawtri(&nearTri[0], &nearTri[1], &nearTri[2]);
+    DROVAK.drawtri(&farTri[0], &farTri[1], &farTri[2]);
+  }
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  DROVAK.setstate(DROVAK_STATE_FOG, 0);
+  DROVAK.setstate(DROVAK_STATE_TEXTURE, 0);
+}
+
+TEST_F(Raster, GoldenScenes) {
+  struct Case {
+    const char *name;
+    uint64_t hash;
+  } cases[] = {
+      {"checker", 0xf373c822737302b3ull},
+      {"key", 0x99537a26ab3b7383ull},
+      {"alpha", 0xbb8a3b876e2d1659ull},
+      {"fog", 0x470162dcff092083ull},
+      {"depth", 0xdaf3e2dba6b4b443ull},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DROVAK.clearwindow();
+    Scene(c.name);
+    EXPECT_EQ(rtest::HashRect(0, 0, 64, 64), c.hash) << std::hex << rtest::HashRect(0, 0, 64, 64);
+  }
+}
+
+int Red5(uint16_t p) { return p >> 11; }
+int Blue5(uint16_t p) { return p & 31; }
+
+TEST_F(Raster, SceneRules) {
+  // Colour key: keyed texels (the diagonal) leave the background, the rest
+  // are drawn.
+  DROVAK.clearwindow();
+  Scene("key");
+  auto px = rtest::Read(0, 0, 64, 64);
+  const uint16_t background = 0x2218, green = 0x07E0;
+  EXPECT_EQ(px[8 * 64 + 8], background);   // texel (0, 0) is the key
+  EXPECT_EQ(px[8 * 64 + 24], green);       // texel (1, 0) is not
+  int keyed = 0, drawn = 0;
+  for (uint16_t p : px) keyed += p == background, drawn += p == green;
+  EXPECT_EQ(keyed, 4 * 16 * 16);
+  EXPECT_EQ(keyed + drawn, 64 * 64);
+
+  // Alpha: near the opaque corner red wins, near the clear one blue shows.
+  DROVAK.clearwindow();
+  Scene("alpha");
+  px = rtest::Read(0, 0, 64, 64);
+  EXPECT_GE(Red5(px[9 * 64 + 57]), 28);
+  EXPECT_LE(Blue5(px[9 * 64 + 57]), 3);
+  EXPECT_LE(Red5(px[9 * 64 + 9]), 3);
+  EXPECT_GE(Blue5(px[9 * 64 + 9]), 28);
+
+  // Fog grows with depth towards the fog colour.
+  DROVAK.clearwindow();
+  Scene("fog");
+  px = rtest::Read(0, 0, 64, 64);
+  EXPECT_EQ(px[0], 0x2202);
+  EXPECT_GE(Red5(px[63 * 64]), 24);
+  EXPECT_GE(Blue5(px[63 * 64]), 28);
+
+  // Depth: the nearer red triangle stays in front where they overlap.
+  DROVAK.clearwindow();
+  Scene("depth");
+  px = rtest::Read(0, 0, 64, 64);
+  EXPECT_EQ(px[20 * 64 + 20], 0xF800);
+  EXPECT_EQ(px[50 * 64 + 20], 0x07E0);
+}
+
+TEST_F(Raster, ReadAndWriteRectangles) {
+  std::vector<uint16_t> pattern(20 * 10);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  ASSERT_EQ(DROVAK.writerect(100, 50, 20, 10, pattern.data()), 1);
+  EXPECT_EQ(rtest::Read(100, 50, 20, 10), pattern);
+  // Partly outside the page: the outside reads as 0.
+  auto edge = rtest::Read(630, 0, 20, 1);
+  for (int i = 10; i < 20; ++i) EXPECT_EQ(edge[i], 0);
+  // The shown page after a flip is the page drawn.
+  DROVAK.pageflip();
+  DROVAK.window(DROVAK_WINDOW_DISPLAY);
+  EXPECT_EQ(rtest::Read(100, 50, 20, 10), pattern);
+  // Locked pixels are the same page.
+  DROVAK_lock *lock = DROVAK.lockwindow();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->format, DROVAK_TEX_RGB_565);
+  EXPECT_EQ(lock->pitch, 640 * 2);
+  EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[50 * 640 + 100], pattern[0]);
+  DROVAK.unlockwindow(lock);
+}
+
+TEST_F(Raster, BadInputDrawsNothingAndCrashesNothing) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  DROVAK_vertex line[3] = {V(10, 10), V(20, 20), V(30, 30)};  // no area
+  DROVAK.drawtri(&line[0], &line[1], &line[2]);
+  DROVAK_vertex bad[3] = {V(nan, 10), V(20, inf), V(30, 30)};
+  DROVAK.drawtri(&bad[0], &bad[1], &bad[2]);
+  DROVAK.drawline(&bad[0], &bad[1]);
+  EXPECT_EQ(rtest::HashRect(0, 0, 64, 64), rtest::HashRect(64, 64, 64, 64));
+  auto clear = rtest::Read(0, 0, 640, 1);
+  for (uint16_t p : clear) EXPECT_EQ(p, 0);
+
+  // A huge triangle covers the whole page.
+  DROVAK_vertex huge[3] = {V(-1e9f, -1e9f), V(1e9f, -1e9f), V(0, 1e9f)};
+  DROVAK.drawtri(&huge[0], &huge[1], &huge[2]);
+  auto all = rtest::Read(0, 0, 640, 480);
+  for (size_t i = 0; i < all.size(); i += 97) EXPECT_EQ(all[i], kWhite);
+
+  // Textures: the contract's answers.
+  EXPECT_EQ(DROVAK.settexture(999), 0);
+  EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_TEXTURE), 0);
+  EXPECT_EQ(DROVAK.tupdate(999, all.data(), nullptr), 0);
+  EXPECT_EQ(DROVAK.talloc(0, 16, DROVAK_TEX_RGB_565, 0, 0), 0u);
+  EXPECT_EQ(DROVAK.talloc(16, 16, DROVAK_TEX_YUV_8888, 0, 0), 0u);
+  EXPECT_EQ(DROVAK.talloc(4096, 16, DROVAK_TEX_RGB_565, 0, 0), 0u);
+  DROVAK.tfree(999);
+  const uint32_t t = DROVAK.talloc(16, 16, DROVAK_TEX_INDEX_8, 0, 0);
+  ASSERT_NE(t, 0u);
+  DROVAK.tfree(t);
+  EXPECT_EQ(DROVAK.settexture(t), 0);
+  EXPECT_EQ(DROVAK.setvideomode(9, 2, 1), 0);
+  EXPECT_EQ(DROVAK.setvideomode(1, 9, 1), 0);
+  EXPECT_EQ(DROVAK.window(7), 0);
+}
+
+TEST_F(Raster, PalettedTexturesFollowTheSharedPalette) {
+  uint32_t palette[256] = {};
+  palette[1] = 0xFFFF0000;
+  ASSERT_EQ(DROVAK.tupdate(0, nullptr, palette), 1);
+  const uint32_t t = DROVAK.talloc(1, 1, DROVAK_TEX_INDEX_8, 0, 0);
+  const uint8_t texel = 1;
+  DROVAK.tupdate(t, &texel, nullptr);
+  DROVAK.settexture(t);
+  DROVAK_vertex q[3] = {V(0, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(8, 0, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                        V(0, 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.drawtri(&q[0], &q[1], &q[2]);
+  EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0xF800);
+  palette[1] = 0xFF00FF00;
+  DROVAK.tupdate(0, nullptr, palette);
+  DROVAK.drawtri(&q[0], &q[1], &q[2]);
+  EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x07E0);
+}
+
+TEST_F(Raster, WideSpansHaveNoLengthLimit) {
+  // 1600-wide mode: one triangle spanning the whole width draws every column.
+  ASSERT_EQ(DROVAK.setvideomode(5, 1, 0), 1);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK_vertex a = V(0, 0), b = V(1600, 0), c = V(0, 4);
+  DROVAK.drawtri(&a, &b, &c);
+  auto row = rtest::Read(0, 0, 1600, 1);
+  for (uint16_t p : row) ASSERT_EQ(p, kWhite);
+}
+
+}  // namespace

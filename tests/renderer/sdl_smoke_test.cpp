@@ -1,0 +1,39 @@
+// One run of the display path: the library window as an SDL window (SDL's
+// dummy or offscreen video driver under CI), the renderer presenting into it.
+#include <gtest/gtest.h>
+
+#include "gfx/cora/display.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
+#include "renderer_test_util.h"
+
+namespace {
+
+TEST(SdlSmoke, RendererPresentsIntoTheLibraryWindow) {
+  PLAT_ForceHeadless(false);
+  rtest::UseTestFolder();
+  CORA_displayrequest.flags = 0;
+  ASSERT_EQ(DROVAKDRIVER_set("!plainpixz.so"), 1);
+  ASSERT_EQ(GRAPH_set3dmode(0, 0, 0, 0, 1), 1);
+  const PlatHwnd hwnd = static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd()));
+  ASSERT_NE(hwnd, 0u);
+  // The window thread makes the on-screen window when it pumps.
+  void *native = nullptr;
+  for (int i = 0; i < 2000 && !native; ++i) {
+    native = PLAT_NativeWindow(hwnd);
+    if (!native) PLAT_Sleep(1);
+  }
+  EXPECT_NE(native, nullptr);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.clearwindow();
+  DROVAK_vertex a = rtest::V(10, 10), b = rtest::V(300, 40), c = rtest::V(60, 300);
+  DROVAK.drawtri(&a, &b, &c);
+  DROVAK.pageflip();
+  DROVAK.window(DROVAK_WINDOW_DISPLAY);
+  EXPECT_EQ(rtest::Read(60, 60, 1, 1)[0], 0xFFFF);
+  GRAPH_close3d();
+  DROVAKDRIVER_set(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Texture chopping and the renderer-window primitives, and the 3-D video
+// mode through the whole start-up path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "gfx/cora/display.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/shape.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/clip.h"
+#include "gfx/drovak/texchop.h"
+#include "renderer_test_util.h"
+
+namespace {
+
+struct Quad {
+  float left, top, right, bottom, u1, v1;
+};
+std::vector<Quad> gQuads;
+
+int32_t RecordQuad(const DROVAK_vertex *a, const DROVAK_vertex *, const DROVAK_vertex *c, const DROVAK_vertex *) {
+  gQuads.push_back({a->x, a->y, c->x, c->y, c->u, c->v});
+  return 1;
+}
+
+class Primitives : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(rtest::StartSoftware());
+    WINDOW_fclipleft = WINDOW_fcliptop = 0;
+    WINDOW_fclipright = 640;
+    WINDOW_fclipbottom = 480;
+  }
+  void TearDown() override { rtest::StopSoftware(); }
+};
+
+TEST_F(Primitives, ChoppingAShapeIntoTiles) {
+  TEXCHOP *set = TEXCHOP_create(64, 64, DROVAK_TEX_RGB_565, 0);
+  ASSERT_NE(set, nullptr);
+  SHAPE *shape = SHAPE_create(100, 70, 565, 0);
+  ASSERT_NE(shape, nullptr);
+  gQuads.clear();
+  const auto saved = DROVAK.drawquad;
+  DROVAK.drawquad = RecordQuad;
+  EXPECT_EQ(TEXCHOP_draw(set, shape, 10, 20, 100, 70), 1);
+  DROVAK.drawquad = saved;
+  ASSERT_EQ(gQuads.size(), 4u);
+  const Quad expected[4] = {
+      {10, 20, 74, 84, 1, 1},
+      {74, 20, 110, 84, 36.0f / 64, 1},
+      {10, 84, 74, 90, 1, 6.0f / 64},
+      {74, 84, 110, 90, 36.0f / 64, 6.0f / 64},
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_FLOAT_EQ(gQuads[i].left, expected[i].left);
+    EXPECT_FLOAT_EQ(gQuads[i].top, expected[i].top);
+    EXPECT_FLOAT_EQ(gQuads[i].right, expected[i].right);
+    EXPECT_FLOAT_EQ(gQuads[i].bottom, expected[i].bottom);
+    EXPECT_FLOAT_EQ(gQuads[i].u1, expected[i].u1);
+    EXPECT_FLOAT_EQ(gQuads[i].v1, expected[i].v1);
+  }
+  // A type with no row converter to the tiles is refused.
+  SHAPE *clut = SHAPE_create(4, 4, 8, 0);
+  clut->settype(SHAPE_CLUT_8888);
+  EXPECT_EQ(TEXCHOP_draw(set, clut, 0, 0, 4, 4), 0);
+  GFX_free(clut);
+  GFX_free(shape);
+  TEXCHOP_free(set);
+}
+
+TEST_F(Primitives, ShapeDrawnThroughTilesShowsItsPixels) {
+  SHAPE *shape = SHAPE_create(3, 2, 565, 0);
+  uint16_t *p = reinterpret_cast<uint16_t *>(shape->data());
+  const uint16_t pixels[6] = {0xF800, 0x07E0, 0x001F, 0xFFFF, 0x8410, 0xF81F};
+  for (int i = 0; i < 6; ++i) p[i] = pixels[i];
+  TEXCHOP *set = TEXCHOP_create(64, 64, DROVAK_TEX_RGB_565, 0);
+  ASSERT_EQ(TEXCHOP_draw(set, shape, 5, 7, 3, 2), 1);
+  auto px = rtest::Read(5, 7, 3, 2);
+  EXPECT_EQ(px, std::vector<uint16_t>(pixels, pixels + 6));
+  TEXCHOP_free(set);
+  GFX_free(shape);
+}
+
+TEST_F(Primitives, BoxRectPixelAndLine) {
+  rendbox(0, 0, 2, 2, 0xFFFFFFFF);
+  auto px = rtest::Read(0, 0, 4, 4);
+  const std::vector<uint16_t> box = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0, 0xFFFF, 0,
+                                     0xFFFF, 0xFFFF, 0xFFFF, 0, 0,      0, 0,      0};
+  EXPECT_EQ(px, box);
+
+  DROVAK.clearwindow();
+  WINDOW_fclipleft = 10;
+  rendrect(5, 0, 10, 2, 0xFFFF0000);  // cut at the left clip
+  px = rtest::Read(0, 0, 16, 1);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(px[x], x >= 10 && x < 15 ? 0xF800 : 0) << x;
+  rendrect(20, 0, 0, 5, 0xFFFFFFFF);  // empty
+  rendpixel(30, 0, 0xFF00FF00);
+  EXPECT_EQ(rtest::Read(30, 0, 1, 1)[0], 0x07E0);
+
+  DROVAK.clearwindow();
+  WINDOW_fclipleft = 0;
+  WINDOW_fclipright = 8;
+  rendline(0, 3, 100, 3, 0xFFFFFFFF);  // clipped at the right edge
+  px = rtest::Read(0, 3, 12, 1);
+  for (int x = 0; x < 12; ++x) EXPECT_EQ(px[x] != 0, x < 8) << x;
+  rendline(4, 4, 4, 4, 0xFFFFFFFF);  // zero length: nothing
+  EXPECT_EQ(rtest::Read(4, 4, 1, 1)[0], 0);
+}
+
+TEST(Set3dMode, StartsTheRendererOnTheLibraryWindowAndFlips) {
+  rtest::UseTestFolder();
+  CORA_displayrequest.flags = 0;  // windowed
+  ASSERT_EQ(DROVAKDRIVER_set("!plainpixz.so"), 1);
+  ASSERT_EQ(GRAPH_set3dmode(0, 0, 0, 0, 1), 1);
+  EXPECT_EQ(GRAPH_get3dmode(), 1);
+  EXPECT_NE(GRAPH_gethwnd(), nullptr);
+  const WINDOW *display = WINDOW_getdisplay();
+  EXPECT_EQ(display->width, 640);
+  EXPECT_EQ(display->height, 480);
+  EXPECT_EQ(display->type, SHAPE_TYPE_565);
+  EXPECT_EQ(CORA_displayrequest.pagecount, 2);
+
+  // A frame: clipped triangles into the hidden page, then the flip.
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  EXPECT_EQ(GRAPH_current3dwindow(), DROVAK_WINDOW_HIDDEN);  // the window hook keeps the record
+  DROVAK.clearwindow();
+  CLIP_setviewport(0, 0, 640, 480, 10.0f, 1.5259022e-05f);
+  CLIP_setmode(3);
+  DROVAK_vertex a = rtest::V(-100, 10, 0xFFFFFFFF, 0.5f, 1), b = rtest::V(100, 10, 0xFFFFFFFF, 0.5f, 1),
+                c = rtest::V(-100, 200, 0xFFFFFFFF, 0.5f, 1);
+  EXPECT_EQ(CLIP_trivertices(&a, &b, &c), 0);
+  DROVAK.sync(0);
+  DROVAK.pageflip();
+  DROVAK.window(DROVAK_WINDOW_DISPLAY);
+  auto px = rtest::Read(0, 10, 8, 1);
+  for (uint16_t p : px) EXPECT_EQ(p, 0xFFFF);
+  EXPECT_EQ(DROVAK_islocked(), 0);
+
+  GRAPH_close3d();
+  EXPECT_EQ(GRAPH_get3dmode(), 0);
+  EXPECT_EQ(GRAPH_gethwnd(), nullptr);
+  DROVAKDRIVER_set(nullptr);
+}
+
+TEST(Set3dMode, LoadsTheDefaultModuleItselfAndUnloadsIt) {
+  rtest::UseTestFolder();
+  CORA_displayrequest.flags = 0;
+  DROVAKDRIVER_set(nullptr);
+  ASSERT_EQ(GRAPH_set3dmode(800, 600, 16, 2, 0), 1);
+  EXPECT_EQ(GRAPH_get3dmode(), 2);
+  EXPECT_TRUE(DROVAK_loaded());
+  GRAPH_close3d();
+  EXPECT_FALSE(DROVAK_loaded());
+  EXPECT_EQ(GRAPH_set3dmode(123, 45, 16, 2, 0), 0 + 1);  // no such size: mode 1 is set
+  GRAPH_close3d();
+}
+
+}  // namespace
