@@ -577,6 +577,15 @@ TEST_F(Gfx, FillsWidenByDepth) {
       EXPECT_EQ(row[36 * b], 0);
     }
   }
+  // An 8-bit shape onto a 4-bit window keeps the low nibble of each index.
+  WINDOW *w4b = window(3, 1, 4);
+  SHAPE *s8 = shape(3, 1, 8);
+  std::memcpy(s8->data(), "\x21\x35\x4F", 3);
+  WINDOW_set(w4b);
+  SHAPE_blit(s8, 0, 0);
+  EXPECT_EQ(w4b->pixels[0], 0x51);
+  EXPECT_EQ(w4b->pixels[1], 0x0F);
+
   // A 4-bit window keeps the other nibble.
   WINDOW *w4 = window(4, 1, 4);
   WINDOW_set(w4);

@@ -455,9 +455,14 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   // Windows narrower than a byte per pixel: pixel by pixel.
   if (win.storagedepth < 8) {
     const int bits = win.storagedepth;
+    if (converter && rowbuffer_.size() < size_t(w) + 16) rowbuffer_.resize(size_t(w) + 16);
     for (int r = 0; r < rows; ++r) {
       uint8_t *drow = win.pixels + int64_t(win.pitch) * (y0 + r);
       const uint8_t *srow = fill ? nullptr : srcbase + size_t(srcrow) * r;
+      if (converter && srow) {
+        converter(rowbuffer_.data(), srow, w);  // into the window's type first
+        srow = rowbuffer_.data();
+      }
       for (int c = 0; c < cols; ++c) {
         switch (table->kind) {
           case GFX_ROW_FILL: putsub(drow, x0 + c, bits, GRAPH_fillvalue); break;
