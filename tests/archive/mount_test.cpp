@@ -138,6 +138,12 @@ TEST_F(Mount, MemberReadsStopAtTheMemberEnd) {
   EXPECT_EQ(ArchiveRead(h, buf, 1), 28);
   ArchiveClose(h);
   EXPECT_EQ(ArchiveRead(h, buf, 1), 28);  // closed
+  // A disk file read past its end is a read error too.
+  const JW_FileHandle f = ArchiveOpen(&spec_, "disk.txt");
+  ASSERT_GT(f, 0);
+  char big[64];
+  EXPECT_EQ(ArchiveRead(f, big, sizeof big), 28);
+  ArchiveClose(f);
 }
 
 TEST_F(Mount, WholeLoads) {

@@ -69,6 +69,7 @@ void UnmountArchive() {
 
 JW_FileHandle ArchiveOpen(JW_FileSpec *spec, const char *name) {
   ArchiveIdleCursor();
+  if (spec == nullptr || name == nullptr) return kJW_NoFile;
   uint32_t size = 0;
   if (const uint8_t *data = FindMember(name, &size)) {
     gMember = OpenMember{data, data, data + size};
