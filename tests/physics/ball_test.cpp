@@ -110,6 +110,60 @@ TEST_F(BallTest, SpinLiftsAndDecays) {
   EXPECT_EQ(ball.spinAxis.y, 0.0f);
 }
 
+TEST_F(BallTest, ShotThroughTheCallOrderFliesBouncesRollsAndRests) {
+  HoleBuilder b(40, 200);
+  b.FillSurface(0, 0, 39, 199, kSurfFairway).FillSurface(10, 85, 30, 130, kSurfGreen);
+  Install(b);
+  link.pin = {0.0f, 50.0f, 0.0f};
+  link.target = {1.0f, 2.0f, 3.0f};
+  BallState player;
+  Vec3 old;
+  player.PlaceOnTee(old, {0.0f, -80.0f, 0.0f});
+  BallState ball = player;
+  ball.CopyContacts(player);
+  const Vec3 v{0.0f, 30.0f, 14.0f};
+  ball.SetVelocity(v);
+  ball.SetSpin(v, 0.0f, 40.0f);
+  ball.LoadAirConstants();
+  Vec3 oldWind;
+  ball.SwapWind(oldWind, {0.5f, 0.0f, 0.0f});
+  ball.BeginFlight();
+  // The first phase update of a shot never bounces.
+  EXPECT_EQ(ball.bounceCount, 0);
+  EXPECT_EQ(ball.velocity.z, 14.0f);
+  bool flew = false, rolled = false;
+  float apex = 0.0f;
+  int n = 0;
+  while (ball.IsInFlight() && n < 4000) {
+    if (ball.rolling) {
+      rolled = true;
+      ball.Step(0.0125f);
+      ball.Step(0.0125f);
+    } else {
+      flew = true;
+      ball.Step(0.025f);
+    }
+    apex = std::fmax(apex, ball.position.z);
+    ++n;
+  }
+  EXPECT_TRUE(flew);
+  EXPECT_TRUE(rolled);
+  EXPECT_GT(apex, 5.0f);
+  EXPECT_GE(ball.bounceCount, 1);
+  EXPECT_EQ(ball.moving, 0);
+  EXPECT_EQ(ball.onGround, 1);
+  EXPECT_EQ(ball.speed, 0.0f);
+  EXPECT_EQ(ball.position.z, TerrainHeightAt(ball.position.x, ball.position.y));
+  EXPECT_EQ(ball.surfaceType, TerrainSurfaceDetailAt(ball.position.x, ball.position.y) >> 4);
+  EXPECT_EQ(ball.lastGoodLanding.y, ball.position.y);
+  EXPECT_GT(ball.position.y, -15.0f);  // on the green, which starts at y = -15
+  EXPECT_EQ(ball.surfaceType, kSurfGreen >> 4);
+  EXPECT_EQ(gBallReachedGreen, 1);
+  // It stopped following the ball at the first bounce, still in the air.
+  EXPECT_GT(gLastBallPosition.z, 0.0f);
+  EXPECT_LT(gLastBallPosition.y, ball.position.y);
+}
+
 TEST_F(BallTest, RollDragRisesToAt225TimesWhenSlow) {
   Flat(40, 40, kSurfGreen);
   link.pin = {15.0f, 15.0f, 0.0f};
