@@ -17,6 +17,7 @@ struct JW_FileSpec {
   char folder[260];      // "\MORVEK\DATA": no drive, begins with "\"
   char driveRoot[4];     // "X:\" of the drive last found for the label, or ""
 };
+static_assert(sizeof(JW_FileSpec) == 12 + 260 + 4, "labels, folders and roots keep their sizes");
 
 // A file handle: a positive value of the platform layer; 0 is "not open",
 // and -3 is kept free for the archive layer's member handle.
