@@ -78,6 +78,37 @@ TEST(Unpack, Lz_AllCommandForms) {
   EXPECT_EQ(std::string(out.begin(), out.begin() + static_cast<long>(want.size())), want);
 }
 
+TEST(Unpack, Lz_FarAndLongCopies) {
+  // "wxyz", then 'a' repeated by 4-byte copies of length 1028 (distance 1),
+  // then a copy of 4 from the very start, which lies 66,000 or more back:
+  // the top distance bit (b0 & 0x10) and the top length bits (b0 & 0x0C).
+  Bytes body{0xE0, 'w', 'x', 'y', 'z'};
+  size_t out = 4;
+  // 1 literal, then copy 1028 (length bits 8-9 = 3, b3 = 0xFF) from 1 back.
+  body.insert(body.end(), {0xCD, 0x00, 0x00, 0xFF, 'a'});
+  out += 1 + 1028;
+  while (out < 66000) {
+    body.insert(body.end(), {0xCC, 0x00, 0x00, 0xFF});  // copy 1028 from 1 back
+    out += 1028;
+  }
+  const size_t d = out - 1;  // stored distance - 1: back to the 'w'; copy 5
+  body.insert(body.end(), {static_cast<uint8_t>(0xC0 | ((d >> 16) << 4)),
+                           static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d), 0x00});
+  out += 5;
+  body.push_back(0xFC);
+  Bytes packed{0x10, 0xFB, static_cast<uint8_t>(out >> 16), static_cast<uint8_t>(out >> 8),
+               static_cast<uint8_t>(out)};
+  packed = Cat(packed, body);
+  Bytes got;
+  ASSERT_GT(d, 65536u);
+  ASSERT_EQ(Decode(packed, got), out);
+  EXPECT_EQ(std::string(got.begin(), got.begin() + 4), "wxyz");
+  EXPECT_EQ(std::count(got.begin() + 4, got.begin() + static_cast<long>(out) - 5, 'a'),
+            static_cast<long>(out) - 9);
+  EXPECT_EQ(std::string(got.begin() + static_cast<long>(out) - 5, got.begin() + static_cast<long>(out)),
+            "wxyza");
+}
+
 TEST(Unpack, Blocks_ColourRule) {
   struct Case {
     uint16_t c0, c1;

@@ -294,7 +294,7 @@ class BitReader {
       uint32_t bit = 0;
       if (!Take(1, bit)) return false;
       if (bit) break;
-      if (++k > 24) return false;
+      if (++k > 22) return false;  // beyond any size a header can give
     }
     uint32_t v = 0;
     if (!Take(k + 2, v)) return false;
