@@ -11,6 +11,7 @@
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "ui/screen_manager.h"
@@ -118,7 +119,10 @@ int16_t StartupSequence() {
   NotBuiltYet("StartupSequence: keyboard filter and FPU word");
   NotBuiltYet("StartupSequence: random table seed");
   if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
-  NotBuiltYet("StartupSequence: golfers, course catalogue, preferences, music, sounds, intro, game, menus");
+  NotBuiltYet("StartupSequence: golfers, course catalogue, schedules");
+  gGolfPrefs.Load();
+  gGolfPrefs.Save();
+  NotBuiltYet("StartupSequence: music, sounds, intro, game, menus");
   return 0;
 }
 
@@ -126,7 +130,9 @@ void ShutdownSequence() {
   static bool done = false;
   if (done) return;
   if (gMusicSource) gMusicSource->Stop();
-  NotBuiltYet("ShutdownSequence: CD and MP3 players, preferences, profiles, fonts, scorecard, catalogue");
+  NotBuiltYet("ShutdownSequence: CD and MP3 players");
+  gGolfPrefs.Save();
+  NotBuiltYet("ShutdownSequence: profiles, fonts, scorecard, catalogue");
   DestroyCommLayer();
   JW_RestoreSystemCursor();
   JW_DisposeDisplay();

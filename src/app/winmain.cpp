@@ -25,6 +25,7 @@
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
 #include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
@@ -55,10 +56,9 @@ PlatHwnd QueueWindow() { return gQueueWindow; }
 PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
 void SuspendForReport() { SuspendApp(); }
 
-// The preference bits of the sound options live in the preferences record,
-// which comes with the files issue.
-void SetGameSoundsPref(int) { NotBuiltYet("GolfPrefs::SetGameSounds"); }
-void SetMenuSoundsPref(int) { NotBuiltYet("GolfPrefs::SetMenuSounds"); }
+// The sound options are bits of the preferences record.
+void SetGameSoundsPref(int on) { gGolfPrefs.SetGameSounds(on); }
+void SetMenuSoundsPref(int on) { gGolfPrefs.SetMenuSounds(on); }
 
 void Stamp() { gLastInputTick = gFrameTick; }
 
@@ -451,6 +451,7 @@ int WinMain(void *, void *, const char *commandLine, int) {
   SetLanguage(1);
   std::snprintf(gWindowTitle, sizeof gWindowTitle, "%s", gDarvoHanroStr ? gDarvoHanroStr : "");
   RegistryKey::SetProductKeySource(ProductKey);
+  GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
   JW_ErrorHooks hooks;
   hooks.suspendApp = SuspendForReport;
   hooks.queueWindow = QueueWindow;
