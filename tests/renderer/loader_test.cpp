@@ -7,6 +7,9 @@
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "renderer_test_util.h"
+#include "sys/cora/cora_thread.h"
+
+#include <thread>
 
 namespace {
 
@@ -175,6 +178,55 @@ TEST_F(Loader, FindVideoModeScoresDepthsAndPages) {
     SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth));
     EXPECT_EQ(findvideomode(c.width, c.height, c.depth, c.pages, c.depthbuffer), c.mode);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Callbacks, ResetsLockMessagesAndTheDisplayObject) {
+  rtest::UseTestFolder();
+  const DROVAK_callbacks &cb = DROVAK_callbacktable;
+  const int resets = DROVAK_resetcount();
+  cb.event(DROVAK_EVENT_RESET, 0);
+  cb.event(3, 0);  // other codes are ignored
+  EXPECT_EQ(DROVAK_resetcount(), resets + 1);
+
+  // The display object: a null hand-over while none is kept changes only
+  // the generation count.
+  const int generation = DROVAK_directdrawgeneration();
+  EXPECT_NE(cb.directdraw(nullptr), 0);
+  EXPECT_EQ(CORA_display.directdraw, nullptr);
+  EXPECT_EQ(DROVAK_directdrawgeneration(), generation + 1);
+  int object = 0;
+  EXPECT_EQ(cb.directdraw(&object), 0);
+  EXPECT_EQ(CORA_display.directdraw, &object);
+  cb.directdraw(nullptr);
+  EXPECT_EQ(DROVAK_directdrawgeneration(), generation + 3);
+
+  EXPECT_EQ(DROVAK_islocked(), 0);
+  cb.lock(1);
+  EXPECT_EQ(DROVAK_islocked(), 1);
+  cb.lock(0);
+  EXPECT_EQ(DROVAK_islocked(), 0);
+
+  ::testing::internal::CaptureStderr();
+  cb.message(2, "channel two\n");
+  cb.message(1, "channel six\n");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "channel two\nchannel six\n");
+  cb.message(0, "DROVAK - fatal\n");
+  ASSERT_EQ(rtest::Reports().size(), 1u);
+  EXPECT_EQ(rtest::Reports()[0], "DROVAK - fatal\n");
+  EXPECT_EQ(cb.nativewindow(nullptr), nullptr);  // headless: no on-screen window
+}
+
+TEST(Callbacks, AbortHookOnAnotherThreadKeepsTheDisplayLock) {
+  rtest::UseTestFolder();
+  CRITSECT *held = nullptr;
+  std::thread other([&] { held = GRAPH_abort3d(); if (held) CRIT_leave(held); });
+  other.join();
+  EXPECT_EQ(held, THREAD_displaylock());
+  EXPECT_EQ(GRAPH_abort3d(), nullptr);  // the main thread closes the 3-D mode instead
 }
 
 }  // namespace
