@@ -1,6 +1,9 @@
 #include <cstring>
 
+#include <string>
+
 #include "course/course_grid.h"
+#include "scene/view_angle.h"
 #include "physics_fixture.h"
 
 namespace {
@@ -256,6 +259,47 @@ TEST_F(TerrainTest, OctantBlocksSkipTeeAimsAndFootprints) {
   // A hole without objects: offsets and zero counts only.
   const std::vector<uint8_t> empty = BuildOctantBlock(0, HoleBuilder(4, 4).Build().cells.data(), 4, 4);
   EXPECT_EQ(empty.size(), 4u * 8u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ViewAngle, AngleFromDelta) {
+  struct Case {
+    float a, b;
+    int32_t want;
+  } cases[] = {
+      {0.0f, 0.0f, 8192},     {0.0f, -1.0f, 32768},   {-1.0f, 0.0f, -16384}, {0.0f, 1.0f, 0},
+      {1.0f, 0.0f, 16384},    {0.001f, 0.001f, 8192}, {5000.0f, 0.0f, 16384}, {NAN, 1.0f, 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(AngleFromDelta(c.a, c.b), c.want) << c.a << "," << c.b;
+  // Small vectors are scaled up by a power of two before rounding (0.003 and
+  // 0.001 by 32768); large ones are only rounded.
+  EXPECT_EQ(AngleFromDelta(0.003f, 0.001f), MATH_angle(98, 33));
+  EXPECT_EQ(AngleFromDelta(5.0f, 2.0f), MATH_angle(5 * 4096, 2 * 4096));
+  EXPECT_EQ(AngleFromDelta(3000.4f, 1000.6f), MATH_angle(3000, 1001));
+}
+
+TEST(HoleBuilderFiles, MemberBytes) {
+  HoleBuilder b(3, 2);
+  b.Height(1, 0, 1.5f).Object(2, 1, 45).Pin(0, 2, 1).Tee(1, 0, 0).Surface(1, 1, kSurfGreen);
+  const BuiltHole h = b.Build();
+  const std::vector<uint8_t> mis = h.MissionHeader();
+  ASSERT_EQ(mis.size(), 92u);
+  EXPECT_EQ(std::string(mis.begin(), mis.begin() + 16), "QRLZEL HOLE V1.2");
+  EXPECT_EQ(mis[16], 3);
+  EXPECT_EQ(mis[20], 2);
+  EXPECT_EQ(mis[24], 46);  // one more than the highest object id
+  EXPECT_EQ(mis[28], 5);   // pin slot 0: cell 1 x 3 + 2
+  const std::vector<uint8_t> heights = h.HeightBytes();
+  ASSERT_EQ(heights.size(), 24u);
+  EXPECT_EQ(heights[4 + 2], 0x01);  // 1.5 in 16.16: 0x00018000
+  EXPECT_EQ(heights[4 + 1], 0x80);
+  const std::vector<uint8_t> cells = h.CellBytes();
+  ASSERT_EQ(cells.size(), 24u);
+  EXPECT_EQ(cells[4 * 4 + 2], kSurfGreen);
+  EXPECT_EQ(cells[5 * 4 + 3], 45);
 }
 
 }  // namespace
