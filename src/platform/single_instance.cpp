@@ -34,11 +34,7 @@ void ShowByTitle(const std::string &title) {
   PLAT_SetForegroundWindow(w);
 }
 
-void Listen(std::string path) {
-  // Opened for reading and writing so the pipe never reports its end while
-  // no second copy has it open.
-  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return;
+void Listen(int fd) {
   std::string pending;
   char buf[256];
   for (;;) {
@@ -76,8 +72,13 @@ bool PLAT_InstanceLockAcquire() {
     if (::mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST) {
       struct stat st {};
       if (::stat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
-        gListening = true;
-        std::thread(Listen, fifo).detach();
+        // Opened for reading and writing, before anyone can ask, so the pipe
+        // never reports its end while no second copy has it open.
+        int pipe = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+        if (pipe >= 0) {
+          gListening = true;
+          std::thread(Listen, pipe).detach();
+        }
       }
     }
   }

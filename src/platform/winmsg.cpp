@@ -94,12 +94,12 @@ std::atomic<int> gCursorCount{0};
 std::atomic<bool> gArrowWanted{false};
 
 std::atomic<uint32_t> gSignalThread{0};
-volatile std::sig_atomic_t gSignalQuit = 0;
+std::atomic<int> gSignalQuit{0};  // lock-free: safe to set from a signal handler
 
 // The thread that initialised SDL video; only it creates native windows and
 // pumps SDL events.
 std::atomic<uint32_t> gSdlThread{0};
-bool gSdlFailed = false;
+std::atomic<bool> gSdlFailed{false};
 int gCursorApplied = 1;
 
 ThreadQueue &QueueOf(uint32_t tid) { return gQueues[tid]; }
@@ -336,7 +336,7 @@ void TranslateSdlEvent(const SDL_Event &e) {
 // then takes SDL's events. Runs only on the SDL thread (the first thread that
 // shows a window with a display).
 void PumpNative() {
-  if (PLAT_IsHeadless() || gSdlFailed) return;
+  if (PLAT_IsHeadless() || gSdlFailed.load()) return;
   const uint32_t tid = PLAT_GetCurrentThreadId();
   uint32_t sdl = gSdlThread.load();
   if (sdl != 0 && sdl != tid) return;
@@ -369,7 +369,7 @@ void PumpNative() {
     if (!any) return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "qrl3d: no display (%s); running without a window\n", SDL_GetError());
-      gSdlFailed = true;
+      gSdlFailed.store(true);
       return;
     }
     gSdlThread.store(tid);
@@ -430,8 +430,7 @@ void DestroyNative(SDL_Window *win) {
 }
 
 void TakeSignalQuit(uint32_t tid) {
-  if (gSignalQuit && gSignalThread.load() == tid) {
-    gSignalQuit = 0;
+  if (gSignalThread.load() == tid && gSignalQuit.exchange(0)) {
     std::lock_guard<std::mutex> lock(gLock);
     ThreadQueue &q = QueueOf(tid);
     q.quit = true;
@@ -439,7 +438,7 @@ void TakeSignalQuit(uint32_t tid) {
   }
 }
 
-void SignalHandler(int) { gSignalQuit = 1; }
+void SignalHandler(int) { gSignalQuit.store(1); }
 
 // Runs the calls that other threads sent to this thread's windows.
 void RunSentCalls(uint32_t tid) {

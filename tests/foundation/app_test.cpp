@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
 #include "game/current_game.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
 #include "platform/winmsg.h"
+#include "scene/scene_services.h"
 #include "sys/appstate.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
@@ -104,6 +106,8 @@ TEST_F(App, WindowProcedureRoutesEveryForwardedMessage) {
       {kMessage800, 0, 0, 1, ""},
       {0x900, 0x901, 77, 0, "click 2305 77 0"},
       {WM_ERASEBKGND, 0, 0, 1, ""},
+      {WM_NCACTIVATE, 0, 0, 0, ""},  // active, no Alt+Tab: nothing more
+      {WM_NCACTIVATE, 1, 0, 1, ""},  // otherwise the default answer
   };
   for (const Case &c : cases) {
     gCalls.clear();
@@ -191,6 +195,32 @@ TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
   gCalls.clear();
   EXPECT_EQ(RunMainLoop(4), 0);
   EXPECT_EQ(gCalls.size(), 4u);
+}
+
+TEST_F(App, KeyboardFilter) {
+  struct Case {
+    uint8_t hardware3D, anim3D;
+    uint32_t modifier, key;
+    int swallow;
+    uint32_t altTab;
+  } cases[] = {
+      {0, 0, 56, 15, 0, 1},  // Alt+Tab: the system switches tasks
+      {0, 0, 0, 91, 1, 0},   // left Windows key
+      {0, 0, 0, 92, 0, 0},   // right Windows key passes
+      {0, 0, 56, 1, 0, 0},   // Alt+Esc passes
+      {1, 1, 56, 15, 1, 0},  // the hardware 3-D scene swallows everything
+      {1, 0, 56, 15, 0, 1},
+  };
+  for (const Case &c : cases) {
+    gAltTabSeen = 0;
+    gHardware3DMode = c.hardware3D;
+    gAnimIn3DMode = c.anim3D;
+    EXPECT_EQ(KeyboardFilterProc(c.modifier, c.key), c.swallow) << c.modifier << "/" << c.key;
+    EXPECT_EQ(gAltTabSeen.load(), c.altTab) << c.modifier << "/" << c.key;
+  }
+  gHardware3DMode = 0;
+  gAnimIn3DMode = 0;
+  gAltTabSeen = 0;
 }
 
 class DisplayMode : public ::testing::Test {

@@ -7,6 +7,13 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <string>
 
 namespace {
 
@@ -163,6 +170,24 @@ TEST_F(WinMsg, TimersFireWhenDue) {
   now += 500;
   EXPECT_FALSE(PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE));
   PLAT_SetTestClock(nullptr);
+}
+
+TEST_F(WinMsg, SecondCopyAsksTheRunningOneToShowItsWindow) {
+  const std::string dir = std::string(::testing::TempDir()) + "qrl_instance_" + std::to_string(PLAT_GetProcessId());
+  setenv("QRL_CONFIG_DIR", dir.c_str(), 1);
+  ASSERT_TRUE(PLAT_InstanceLockAcquire());
+  PLAT_SetWindowText(win, "Golf Game");
+  // A second lock on the same file is refused, as for another process.
+  const std::string lock = dir + "/instance.lock";
+  int fd = open(lock.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
+  ASSERT_TRUE(PLAT_InstanceRequestShow("golf game"));
+  for (int i = 0; i < 500 && PLAT_GetShowCommand(win) != SW_SHOWMAXIMIZED; ++i) PLAT_Sleep(5);
+  EXPECT_EQ(PLAT_GetShowCommand(win), SW_SHOWMAXIMIZED);
+  PLAT_InstanceLockRelease();
+  unsetenv("QRL_CONFIG_DIR");
 }
 
 }  // namespace
