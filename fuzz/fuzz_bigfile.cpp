@@ -1,5 +1,6 @@
 // libFuzzer target: the archive directory walk, lookups by number and by
-// name, and the chunk table search, on any input.
+// name, and the chunk table search, on any input. Seeds (one archive of each
+// form) are in fuzz/corpus/bigfile.
 #include <cstddef>
 #include <cstdint>
 

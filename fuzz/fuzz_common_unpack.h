@@ -1,6 +1,9 @@
 // Shared body of the packed-data fuzz targets: run one decoder over the input
 // with a destination of the size a loader would allocate (capped at 256 KB,
 // so a huge claimed size meets a small destination and must be refused).
+//
+// Seeds (members packed by the data tool's packers) are in fuzz/corpus/unpack:
+//   ./build-fuzz/fuzz/fuzz_unpack30 -max_total_time=600 work/ fuzz/corpus/unpack
 #pragma once
 
 #include <cstddef>
