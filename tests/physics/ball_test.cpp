@@ -377,6 +377,76 @@ TEST_F(BallTest, NoNonFiniteStateFromAnyStep) {
   EXPECT_TRUE(Vec3IsFinite(ball.spinVector));
 }
 
+class FixedView final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &out) override {
+    out = origin;
+    return true;
+  }
+  Vec3 origin;
+};
+
+TEST_F(BallTest, WaterAndSandNearTheAim) {
+  HoleBuilder b(40, 200);
+  b.FillSurface(0, 0, 39, 199, kSurfWater).FillSurface(0, 0, 39, 99, kSurfSand);
+  Install(b);
+  FixedView view;
+  view.origin = {0.0f, -90.0f, 0.0f};
+  SetShotViewLink(&view);
+  link.aim = {0.0f, 10.0f, 0.0f};  // 100 yards from the view
+  link.pin = {0.0f, 50.0f, 0.0f};
+  struct Case {
+    float y, vz;
+    bool water, sand;
+  } cases[] = {{30.0f, -5.0f, true, false}, {-20.0f, -5.0f, false, false}, {-10.0f, -5.0f, false, true},
+               {-0.5f, -5.0f, false, true}, {30.0f, 2.0f, false, false}};
+  for (const Case &c : cases) {
+    BallState ball = Rolling({0.5f, c.y, 0.0f}, {0.0f, 10.0f, c.vz});
+    ball.ResolveGroundContact();
+    EXPECT_EQ(ball.waterNearAim, c.water) << c.y;
+    EXPECT_EQ(ball.sandNearAim, c.sand) << c.y;
+  }
+  SetShotViewLink(nullptr);
+}
+
+TEST_F(BallTest, AlternateModelFliesRestsAndPlugs) {
+  Flat(60, 300, kSurfFairway);
+  link.pin = {0.0f, 100.0f, 0.0f};
+  BallState ball;
+  ball.altModel = 1;
+  ball.SetPosition({0.0f, -120.0f, 0.0f});
+  const Vec3 v{0.0f, 50.0f, 18.0f};
+  ball.SetVelocity(v);
+  ball.SetSpin(v, 3.0f, 45.0f);
+  ball.LoadAirConstants();
+  ball.BeginFlight();
+  RunShot(ball);
+  EXPECT_EQ(ball.moving, 0);
+  EXPECT_GT(ball.bounceCount, 0);
+  EXPECT_GT(ball.position.y, -20.0f);
+  EXPECT_TRUE(Vec3IsFinite(ball.position));
+  // A steep, fast landing plugs by the percent from the height and the pin
+  // offset: 0.25 gives 24 (below 30 for Sand, not below 15 for a Bunker),
+  // 0.125 gives 12.
+  struct Case {
+    uint8_t surface;
+    float pinOffsetY;
+    bool plugged;
+  } cases[] = {{kSurfSand, 0.25f, true}, {kSurfBunker, 0.25f, false}, {kSurfBunker, 0.125f, true},
+               {kSurfSand, 0.5f, false}};
+  for (const Case &c : cases) {
+    Flat(20, 20, c.surface);
+    BallState b2 = Rolling({0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, -40.0f});
+    b2.altModel = 1;
+    b2.lieVariant = kLieBuried;
+    b2.AlternateBounce({0.0f, 0.0f, 1.0f}, -40.0f, {0.0f, c.pinOffsetY, 0.0f});
+    EXPECT_EQ(b2.moving == 0, c.plugged) << int(c.surface) << " " << c.pinOffsetY;
+    if (c.plugged) {
+      EXPECT_EQ(b2.lieVariant, kLieNestled);
+    }
+  }
+}
+
 TEST_F(BallTest, RecordBytes) {
   BallState ball;
   ball.velocity = {1.5f, -2.0f, 3.25f};
