@@ -486,8 +486,10 @@ int WinMain(void *, void *, const char *commandLine, int) {
   ParseCommandLine(commandLine, services);
 
   if (!InitInstance()) {
+    // The queue window could not be made: the start failed, and the exit
+    // code says so.
     locale.Close();
-    return 0;
+    return PLAT_EXIT_FAILURE;
   }
 
   char line[64];

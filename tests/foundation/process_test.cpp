@@ -32,6 +32,12 @@ class Process : public ::testing::Test {
     config = fs::temp_directory_path() / ("qrl_proc_" + std::to_string(PLAT_GetProcessId()));
     fs::remove_all(config);
     fs::create_directories(config);
+    // A program folder of its own (the data folders linked in), so the
+    // preferences file the program writes stays out of the shared one.
+    programDir = config + "/program";
+    fs::create_directories(programDir);
+    for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder()))
+      if (e.is_directory()) fs::create_directory_symlink(e.path(), programDir + "/" + e.path().filename().string());
   }
   void TearDown() override { fs::remove_all(config); }
 
@@ -46,6 +52,7 @@ class Process : public ::testing::Test {
       dup2(devnull, 1);
       setenv("QRL_HEADLESS", "1", 1);
       setenv("QRL_CONFIG_DIR", config.c_str(), 1);
+      setenv("QRL_PROGRAM_DIR", programDir.c_str(), 1);
       for (const std::string &e : env) putenv(strdup(e.c_str()));
       if (args.empty())
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
@@ -91,7 +98,7 @@ class Process : public ::testing::Test {
     REGSTORE_UseFile("");
   }
 
-  std::string program, config;
+  std::string program, config, programDir;
   int count = 0;
 };
 
