@@ -109,15 +109,16 @@ const TIMER_driver kSystemDriver = {SystemArm, SystemCancel};
 std::atomic<const TIMER_driver *> gDriver{&kSystemDriver};
 
 void TimerThread() {
-  uint32_t last = PLAT_GetTickCount();
   EVENT ev = EVENT_create();
   {
     std::lock_guard<std::mutex> lock(gThreadEventLock);
     gThreadEvent = ev;
   }
   // Published before looking at the running flag, so a stop either sees the
-  // event and sets it or is seen here.
+  // event and sets it or is seen here. The clock is first read after the
+  // first wake, so the first tick is counted without touching the clock.
   if (TIMER_running.load() != 0) EVENT_wait(ev);
+  uint32_t last = PLAT_GetTickCount();
   while (TIMER_running.load() != 0) {
     TIMER_ticks.fetch_add(1);
     TIMER_taskticks.fetch_add(1);

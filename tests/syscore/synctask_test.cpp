@@ -1,0 +1,151 @@
+// Synchronous tasks: once per task tick, lateness, the full table, and the
+// library's waits running them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "sys/cora/cora_error.h"
+#include "sys/cora/cora_synctask.h"
+#include "sys/cora/cora_thread.h"
+#include "sys/cora/cora_timer.h"
+
+namespace {
+
+struct Call {
+  uint32_t argument;
+  int32_t lateness;
+  uint32_t tick;
+};
+std::vector<Call> gCalls;
+
+uint32_t Record(uint32_t argument, int32_t lateness) {
+  gCalls.push_back({argument, lateness, TIMER_taskticks.load()});
+  return 0x10;
+}
+
+template <int N>
+uint32_t Slot(uint32_t, int32_t) {
+  return 1u << N;
+}
+
+std::vector<std::string> gReports;
+void CollectReports(const char *format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  gReports.push_back(text);
+}
+
+struct SyncTask : testing::Test {
+  void SetUp() override {
+    TIMER_stop();
+    TIMER_taskticks = 1000;
+    SYNCTASK_clear();
+    gCalls.clear();
+    gReports.clear();
+  }
+  void TearDown() override {
+    SYNCTASK_clear();
+    installabortbox();
+  }
+};
+
+TEST_F(SyncTask, OncePerTickWithLateness) {
+  SYNCTASK_add(Record, 10, 5);  // first due at 1005
+  TIMER_taskticks = 1003;
+  EXPECT_EQ(SYNCTASK_run(7), 0u);  // not due yet
+  TIMER_taskticks = 1010;
+  EXPECT_EQ(SYNCTASK_run(7), 0x10u);
+  EXPECT_EQ(SYNCTASK_run(7), 0u);  // same tick: nothing runs
+  TIMER_taskticks = 1019;
+  EXPECT_EQ(SYNCTASK_run(7), 0u);  // next due 10 after the call, not after 1005
+  TIMER_taskticks = 1020;
+  SYNCTASK_run(8);
+  ASSERT_EQ(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].lateness, 5);
+  EXPECT_EQ(gCalls[0].argument, 7u);
+  EXPECT_EQ(gCalls[1].lateness, 0);
+  EXPECT_EQ(gCalls[1].argument, 8u);
+}
+
+TEST_F(SyncTask, IntervalZeroRunsEveryTickAndReAddingMovesIt) {
+  SYNCTASK_add(Record, 0, 0);
+  for (uint32_t t = 1001; t <= 1004; ++t) {
+    TIMER_taskticks = t;
+    SYNCTASK_run(0);
+  }
+  EXPECT_EQ(gCalls.size(), 4u);
+  SYNCTASK_add(Record, 0, 100);  // the same slot, due later
+  TIMER_taskticks = 1050;
+  SYNCTASK_run(0);
+  EXPECT_EQ(gCalls.size(), 4u);
+  SYNCTASK_remove(Record);
+  TIMER_taskticks = 1200;
+  EXPECT_EQ(SYNCTASK_run(0), 0u);
+}
+
+TEST_F(SyncTask, TheSeventeenthIsReportedAsFull) {
+  ERROR_hook = CollectReports;
+  SYNCTASK_add(Slot<0>, 1, 0);
+  SYNCTASK_add(Slot<1>, 1, 0);
+  SYNCTASK_add(Slot<2>, 1, 0);
+  SYNCTASK_add(Slot<3>, 1, 0);
+  SYNCTASK_add(Slot<4>, 1, 0);
+  SYNCTASK_add(Slot<5>, 1, 0);
+  SYNCTASK_add(Slot<6>, 1, 0);
+  SYNCTASK_add(Slot<7>, 1, 0);
+  SYNCTASK_add(Slot<8>, 1, 0);
+  SYNCTASK_add(Slot<9>, 1, 0);
+  SYNCTASK_add(Slot<10>, 1, 0);
+  SYNCTASK_add(Slot<11>, 1, 0);
+  SYNCTASK_add(Slot<12>, 1, 0);
+  SYNCTASK_add(Slot<13>, 1, 0);
+  SYNCTASK_add(Slot<14>, 1, 0);
+  SYNCTASK_add(Slot<15>, 1, 0);
+  EXPECT_TRUE(gReports.empty());
+  SYNCTASK_add(Slot<3>, 1, 0);  // already there: its slot is reused even when full
+  EXPECT_TRUE(gReports.empty());
+  SYNCTASK_add(Slot<16>, 1, 0);
+  EXPECT_EQ(gReports, std::vector<std::string>{"SYNCTASK_add - LIST FULL\n"});
+  TIMER_taskticks = 1001;
+  EXPECT_EQ(SYNCTASK_run(0), 0xFFFFu);  // all sixteen ran, the seventeenth is not there
+  EXPECT_EQ(SYNCTASK_depth.load(), 0);
+}
+
+std::atomic<int> gWaitCalls{0};
+std::atomic<bool> gWaitOnCaller{false};
+uint32_t CountWait(uint32_t, int32_t) {
+  ++gWaitCalls;
+  gWaitOnCaller = THREAD_iscurrent(nullptr);
+  return 0;
+}
+uint32_t StopAtThird(uint32_t, int32_t) { return ++gWaitCalls >= 3 ? 1 : 0; }
+
+TEST_F(SyncTask, LibraryWaitsRunTheTasks) {
+  ASSERT_EQ(TIMER_init(1000), 1000);
+  SYNCTASK_add(CountWait, 0, 0);
+  TIMER_delay(20);
+  EXPECT_GE(gWaitCalls.load(), 2);
+  EXPECT_TRUE(gWaitOnCaller);
+  const int before = gWaitCalls;
+  TIMER_setdeadline(10);
+  TIMER_waitdeadline();
+  EXPECT_TRUE(TIMER_deadlinepassed());
+  EXPECT_GT(gWaitCalls.load(), before);
+  SYNCTASK_remove(CountWait);
+
+  gWaitCalls = 0;
+  SYNCTASK_add(StopAtThird, 0, 0);
+  EXPECT_EQ(SYNCTASK_runfor(100000), 1u);  // ends on the first non-zero round
+  EXPECT_EQ(gWaitCalls.load(), 3);
+  EXPECT_EQ(SYNCTASK_runfor(0), 0u);
+  TIMER_stop();
+}
+
+}  // namespace
