@@ -87,7 +87,19 @@ struct Texel {
 };
 
 inline int WrapIndex(float f, int size) {
-  // f is in texels; repeat addressing. Guards NaN and huge values.
+  // f is in texels; repeat addressing. The common case (inside the texture)
+  // is one comparison; the rest guards NaN and huge values.
+  if (f >= 0.0f && f < static_cast<float>(size)) {
+    const int i = static_cast<int>(f);
+    return i < size ? i : size - 1;
+  }
+  if (std::fabs(f) < 1e8f) {
+    int i = static_cast<int>(f);
+    if (static_cast<float>(i) > f) --i;  // floor
+    if ((size & (size - 1)) == 0) return i & (size - 1);
+    i %= size;
+    return i < 0 ? i + size : i;
+  }
   if (!std::isfinite(f)) return 0;
   float s = static_cast<float>(size);
   f -= std::floor(f / s) * s;
@@ -219,8 +231,8 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
         int a = std::clamp(static_cast<int>(at[AA] + 0.5f), 0, 255);
         bool discard = false;
         if (tex) {
-          float q = at[AQ];
-          float u = at[AU] / q, vv = at[AV] / q;
+          const float w = 1.0f / at[AQ];
+          const float u = at[AU] * w, vv = at[AV] * w;
           Texel t = Sample(*tex, u, vv, st.filter);
           if (st.blend == DROVAK_BLEND_KEY && t.keyed) discard = true;
           r = (t.r * (r + 1)) >> 8;

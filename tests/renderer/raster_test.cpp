@@ -102,8 +102,9 @@ void Scene(const char *name) {
     for (int i = 0; i < 64; ++i) t[i] = (((i % 8) / 2 + (i / 8) / 2) % 2) ? 0xFFFF : 0xF00F;
     DROVAK.tupdate(tex, t, nullptr);
     DROVAK.settexture(tex);
-    DROVAK_vertex a = V(16, 4, 0xFFFFFFFF, 0.2f, 1.0f, 0, 0), b = V(48, 4, 0xFFFFFFFF, 0.2f, 1.0f, 4, 0);
-    DROVAK_vertex c = V(60, 60, 0xFFFFFFFF, 0.9f, 0.2f, 4, 4), d = V(4, 60, 0xFFFFFFFF, 0.9f, 0.2f, 0, 4);
+    // A floor seen in perspective: the far edge (rhw 0.25) a quarter as wide.
+    DROVAK_vertex a = V(24, 4, 0xFFFFFFFF, 0.9f, 0.25f, 0, 0), b = V(40, 4, 0xFFFFFFFF, 0.9f, 0.25f, 4, 0);
+    DROVAK_vertex c = V(64, 60, 0xFFFFFFFF, 0.2f, 1.0f, 4, 4), d = V(0, 60, 0xFFFFFFFF, 0.2f, 1.0f, 0, 4);
     DROVAK.drawquad(&a, &b, &c, &d);
   } else if (n == "key") {
     DROVAK_vertex bg[4] = {V(0, 0, 0xFF2040C0), V(64, 0, 0xFF2040C0), V(64, 64, 0xFF2040C0), V(0, 64, 0xFF2040C0)};
@@ -150,7 +151,7 @@ TEST_F(Raster, GoldenScenes) {
     const char *name;
     uint64_t hash;
   } cases[] = {
-      {"checker", 0xf373c822737302b3ull},
+      {"checker", 0x34f81a82d6924dcfull},
       {"key", 0x99537a26ab3b7383ull},
       {"alpha", 0xbb8a3b876e2d1659ull},
       {"fog", 0x470162dcff092083ull},
