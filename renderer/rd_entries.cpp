@@ -115,6 +115,27 @@ void *NativeWindow() {
   return gDev.callbacks->nativewindow(gDev.hwnd);
 }
 
+// Work on the on-screen window runs on the thread that owns it.
+struct ScreenJob {
+  bool resize;
+  const uint16_t *pixels;
+  int32_t width, height, pitch;
+};
+
+void RunScreenJob(void *argument) {
+  const ScreenJob &job = *static_cast<const ScreenJob *>(argument);
+  void *native = NativeWindow();
+  if (job.resize) ResizePresentation(native, job.width, job.height);
+  else PresentPage(native, job.pixels, job.width, job.height, job.pitch);
+}
+
+void OnScreen(const ScreenJob &job) {
+  if (!gDev.callbacks || !gDev.callbacks->nativewindow) return;
+  ScreenJob copy = job;
+  if (gDev.callbacks->runonwindowthread) gDev.callbacks->runonwindowthread(RunScreenJob, &copy);
+  else RunScreenJob(&copy);
+}
+
 int32_t HiddenPage() { return gDev.pages > 1 ? (gDev.front + 1) % gDev.pages : gDev.front; }
 
 Texture *FindTexture(uint32_t handle) {
@@ -249,7 +270,7 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
     gDev.depthKind = depthKind;
     gDev.front = 0;
   }
-  if (gDev.windowed) ResizePresentation(NativeWindow(), gDev.width, gDev.height);
+  if (gDev.windowed) OnScreen({true, nullptr, gDev.width, gDev.height, 0});
   if (gDev.modeCallback) gDev.modeCallback(DROVAK_MODECODE_SETMODE, mode);
   return 1;
 }
@@ -285,10 +306,13 @@ RD_EXPORT int32_t DROVAK_sync(int32_t) { return 1; }
 
 RD_EXPORT void DROVAK_pageflip() {
   if (gDev.mode == 0) return;
-  DisplayLock held;
-  gDev.front = HiddenPage();
-  PresentPage(NativeWindow(), gDev.page[gDev.front].data(), gDev.width, gDev.height,
-              gDev.width);
+  {
+    DisplayLock held;
+    gDev.front = HiddenPage();
+  }
+  // Shown by the window's own thread, outside the display lock (that thread
+  // takes the lock to paint).
+  OnScreen({false, gDev.page[gDev.front].data(), gDev.width, gDev.height, gDev.width});
 }
 
 RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {

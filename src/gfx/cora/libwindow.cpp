@@ -70,7 +70,8 @@ std::atomic<PlatHwnd> gWindow{0};
 
 int gWidth = 640, gHeight = 480;
 bool gFullScreen = false;
-int gKeptX = -8192, gKeptY = -8192;
+constexpr int kCentred = -8192;  // a first window's position: centred by the platform
+int gKeptX = kCentred, gKeptY = kCentred;
 // The record of the thread that owns the current window (each window thread
 // has its own, so closing an old window waits for the right thread).
 std::atomic<THREADREC *> gOwnerRecord{nullptr};
@@ -223,6 +224,13 @@ int OnMouseUp(void *, void *, uint32_t, uintptr_t wParam, intptr_t lParam, intpt
   return 0;
 }
 
+int OnRunTask(void *, void *, uint32_t, uintptr_t wParam, intptr_t lParam, intptr_t *result) {
+  auto task = reinterpret_cast<void (*)(void *)>(wParam);
+  if (task) task(reinterpret_cast<void *>(lParam));
+  *result = 1;
+  return 1;
+}
+
 int OnPowerBroadcast(void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *result) {
   *result = GRAPH_BROADCAST_QUERY_DENY;
   return 1;
@@ -249,6 +257,7 @@ void RegisterLibraryHandlers() {
     GRAPH_sethandler(m, OnMouseDown);
   for (uint32_t m : {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP, WM_MOUSEMOVE}) GRAPH_sethandler(m, OnMouseUp);
   GRAPH_sethandler(WM_POWERBROADCAST, OnPowerBroadcast);
+  GRAPH_sethandler(GRAPH_RUNTASK, OnRunTask);
 }
 
 // ---- window procedure and thread ---------------------------------------------------
@@ -275,14 +284,14 @@ void WindowThread(void *argument) {
   uint32_t style, exStyle;
   int x, y, w, h;
   if (gFullScreen) {
+    // The platform layer has no desktop-sized popup: a full-screen window is
+    // a borderless window of the display size at the origin.
     style = base | WS_POPUP;
     exStyle = WS_EX_TOPMOST;
-    int32_t desk[3];
-    GRAPH_desktopsize(desk);
     x = 0;
     y = 0;
-    w = desk[0];
-    h = desk[1];
+    w = gWidth;
+    h = gHeight;
   } else {
     if (CORA_displayrequest.flags & CORA_DISPLAY_RESIZABLE) {
       style = base | WS_OVERLAPPEDWINDOW;
@@ -439,16 +448,26 @@ int GRAPH_postmessage(uint32_t message, intptr_t lParam, uintptr_t wParam) {
   return PLAT_PostMessage(window, message, wParam, lParam) ? 1 : 0;
 }
 
+void GRAPH_runonwindowthread(void (*task)(void *), void *argument) {
+  if (!task) return;
+  const PlatHwnd window = Hwnd();
+  if (!window || !PLAT_SendMessage(window, GRAPH_RUNTASK, reinterpret_cast<uintptr_t>(task),
+                                   reinterpret_cast<intptr_t>(argument))) {
+    // No window (or it went while asking): nothing on screen to serve.
+    if (!Hwnd()) task(argument);
+  }
+}
+
 void GRAPH_placewindow(int x, int y, int width, int height) {
   const PlatHwnd window = Hwnd();
   if (!window) return;
   if (width == 0) width = CORA_display.width;
   if (height == 0) height = CORA_display.height;
   if (x == 0 || y == 0) {
-    int32_t desk[3];
-    GRAPH_desktopsize(desk);
-    x = (desk[0] - width) / 2;
-    y = (desk[1] - height) / 2;
+    // Centred in the work area: the platform layer centres a window placed
+    // at this far-away position when it puts it on screen.
+    x = kCentred;
+    y = kCentred;
   }
   PLAT_SetWindowPos(window, x, y, width, height);
   int rx = 0, ry = 0, rw = 0, rh = 0;
@@ -460,11 +479,7 @@ void GRAPH_placewindow(int x, int y, int width, int height) {
   }
 }
 
-void GRAPH_centrewindow(int width, int height) {
-  int32_t desk[3];
-  GRAPH_desktopsize(desk);
-  GRAPH_placewindow((desk[0] - width) / 2, (desk[1] - height) / 2, width, height);
-}
+void GRAPH_centrewindow(int width, int height) { GRAPH_placewindow(0, 0, width, height); }
 
 void GRAPH_fillscreen() {
   int32_t desk[3];

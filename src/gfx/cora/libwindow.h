@@ -37,6 +37,11 @@ void GRAPH_setmousepos(void *display, int x, int y);
 
 // The message that asks the window thread to destroy the window.
 inline constexpr uint32_t GRAPH_DESTROYREQUEST = 0x466;  // WM_USER + 102
+// Runs a task on the window thread (wParam the function, lParam its argument).
+inline constexpr uint32_t GRAPH_RUNTASK = 0x469;  // WM_USER + 105
+// Runs task(argument) on the window thread and waits for it; at once when
+// there is no window.
+void GRAPH_runonwindowthread(void (*task)(void *), void *argument);
 // Answer to WM_POWERBROADCAST: suspend requests are refused.
 inline constexpr intptr_t GRAPH_BROADCAST_QUERY_DENY = 0x424D5144;
 

@@ -193,6 +193,10 @@ struct DROVAK_callbacks {
   // a library window handle (an SDL_Window on this platform), or null when
   // there is none (headless). The module presents its pages into it.
   void *(*nativewindow)(void *hwnd);
+  // Runs task(argument) on the library window thread, which owns the
+  // on-screen window, and waits for it; at once when there is no window.
+  // The module presents and resizes through it.
+  void (*runonwindowthread)(void (*task)(void *argument), void *argument);
 };
 
 // ---- the entry-point table ---------------------------------------------------

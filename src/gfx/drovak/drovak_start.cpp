@@ -119,7 +119,7 @@ int32_t WindowHook(int32_t n) {
 
 DROVAK_callbacks DROVAK_callbacktable = {
     CbSyncTasks, CbGetHwnd, GRAPH_sethandler, GRAPH_gethandler, CbDirectDraw, CbLock, CbMessage, CbEvent,
-    DROVAK_countreset, CbNativeWindow,
+    DROVAK_countreset, CbNativeWindow, GRAPH_runonwindowthread,
 };
 
 void DROVAK_countreset() { CORA_countreset(); }
