@@ -343,7 +343,6 @@ void PumpNative() {
 
   struct Want {
     PlatHwnd h;
-    bool native;
     int show;
     std::string title;
     int x, y, w, hgt;
@@ -355,18 +354,18 @@ void PumpNative() {
     std::lock_guard<std::mutex> lock(gLock);
     for (auto &[h, w] : gWindows) {
       if (w.thread != tid) continue;
-      const bool want = WantsNative(w);
-      if (!want && !w.native) continue;
+      // Once on screen a window keeps its native form until destroyed;
+      // hiding only hides it.
+      const bool want = WantsNative(w) || w.native != nullptr;
+      if (!want) continue;
       if (want && w.native && w.nativeShow == w.showCommand && w.nativeTitle == w.title && !w.nativeRaise)
         continue;
-      wants.push_back({h, want, w.showCommand, w.title, w.x, w.y, w.width, w.height, w.nativeRaise, w.native});
+      wants.push_back({h, w.showCommand, w.title, w.x, w.y, w.width, w.height, w.nativeRaise, w.native});
       w.nativeRaise = false;
     }
   }
   if (sdl == 0) {
-    bool any = false;
-    for (auto &w : wants) any |= w.native;
-    if (!any) return;
+    if (wants.empty()) return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "qrl3d: no display (%s); running without a window\n", SDL_GetError());
       gSdlFailed.store(true);
@@ -376,12 +375,6 @@ void PumpNative() {
   }
   for (auto &w : wants) {
     SDL_Window *win = w.current;
-    if (!w.native) {
-      if (win) SDL_DestroyWindow(win);
-      std::lock_guard<std::mutex> lock(gLock);
-      if (Window *pw = FindLocked(w.h)) pw->native = nullptr, pw->nativeId = 0, pw->nativeShow = -1;
-      continue;
-    }
     if (!win) {
       int width = w.w > 16 ? w.w : 800, height = w.hgt > 16 ? w.hgt : 600;
       int x = (w.x <= -4096 || w.x >= 10000) ? SDL_WINDOWPOS_CENTERED : w.x;
