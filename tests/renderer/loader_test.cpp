@@ -6,6 +6,7 @@
 
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "sys/cora/cora_proc.h"
 #include "renderer_test_util.h"
 #include "sys/cora/cora_thread.h"
 
@@ -19,7 +20,7 @@ class Loader : public ::testing::Test {
   void TearDown() override {
     DROVAKDRIVER_set(nullptr);
     unsetenv("DROVAK_DRIVERNAME");
-    DROVAK_setprobeflags({});
+    PROCINFO.sse = PROCINFO.k3d = 0;
     CORA_displayrequest.flags = 9;
   }
 };
@@ -141,7 +142,8 @@ TEST_F(Loader, ProbeScoresAndCandidateOrder) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.family) + (c.sse ? " sse" : "") + (c.threednow ? " 3dnow" : ""));
-    DROVAK_setprobeflags({c.sse, c.threednow});
+    PROCINFO.sse = c.sse;
+    PROCINFO.k3d = c.threednow;
     CORA_displayrequest.flags = c.fullScreen ? 1 : 0;
     char tried[512];
     EXPECT_EQ(DROVAKDRIVER_probe(c.family, tried, sizeof tried), c.score);

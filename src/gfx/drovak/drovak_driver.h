@@ -37,13 +37,8 @@ int DROVAKDRIVER_count();
 // own file (QRL_PROGRAM_DIR overrides it for tests). Ends with '/'.
 const char *DROVAK_libraryfolder();
 
-// Processor flags the probe reads for its "s" and "k" candidates. The plain
-// set until processor identification exists: no SSE, no 3DNow!.
-struct DROVAK_probeflags {
-  bool sse;
-  bool threednow;
-};
-void DROVAK_setprobeflags(DROVAK_probeflags flags);
+// The probe's "s" and "k" candidates follow the SSE and 3DNow! flags of the
+// processor record (PROCINFO).
 
 // ---- renderer start and 3-D mode --------------------------------------------
 

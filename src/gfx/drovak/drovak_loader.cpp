@@ -20,6 +20,7 @@
 #include "gfx/drovak/texchop.h"
 #include "sys/cora/cora_dllpath.h"
 #include "sys/cora/cora_error.h"
+#include "sys/cora/cora_proc.h"
 
 DROVAK_entries DROVAK{};
 
@@ -37,7 +38,6 @@ void *gModule = nullptr;
 std::string gName;
 Slot gSlots[kSlotCount];
 int gCurrentSlot = 0;
-DROVAK_probeflags gProbeFlags{};
 
 void (*gModuleTreset)() = nullptr;
 
@@ -100,8 +100,6 @@ const char *DROVAK_libraryfolder() {
   folder = cut == std::string::npos ? std::string("./") : p.substr(0, cut + 1);
   return folder.c_str();
 }
-
-void DROVAK_setprobeflags(DROVAK_probeflags flags) { gProbeFlags = flags; }
 
 int DROVAK_opendll(const char *name) {
   if (!name) {
@@ -208,8 +206,8 @@ int DROVAKDRIVER_probe(const char *basename, char *out, int outSize) {
   const std::string folder = DROVAK_libraryfolder();
   std::string candidates[4];
   int count = 0;
-  if (gProbeFlags.sse) candidates[count++] = std::string(basename) + "s";
-  if (gProbeFlags.threednow) candidates[count++] = std::string(basename) + "k";
+  if (PROCINFO.sse) candidates[count++] = std::string(basename) + "s";
+  if (PROCINFO.k3d) candidates[count++] = std::string(basename) + "k";
   candidates[count++] = std::string(basename) + "z";
   candidates[count++] = std::string(basename) + "a";
   void *module = nullptr;
