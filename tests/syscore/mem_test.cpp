@@ -177,6 +177,34 @@ TEST(Mem, MainPoolAndItsAlias) {
   EXPECT_EQ(MEM_pools[1], nullptr);
 }
 
+TEST(Mem, FreeAllNamesAndFigures) {
+  TestPool pool(10, 16384, 16, 8, /*endmarker=*/false, /*keepnames=*/true);
+  EXPECT_EQ(MEM_poolextra(pool.slot), 8);
+  EXPECT_EQ(MEM_headersize("abc", pool.slot), 8 + 4);
+  EXPECT_EQ(MEM_headersize(nullptr, pool.slot), 8);
+  void *a = MEM_alloc("abc", 10, pool.slot);
+  void *b = MEM_alloc(nullptr, 10, pool.slot | MEM_HIGH);
+  void *c = MEM_alloc("c", 300, pool.slot);
+  EXPECT_STREQ(MEM_getname(a), "abc");
+  EXPECT_EQ(MEM_getname(b), nullptr);
+  EXPECT_EQ(MEM_flags(b) & MEM_NAMED, 0u);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(c) % 16, 0u);
+  MEM_free(b);
+  MEM_free(b);  // a second free of the same block changes nothing
+  MEM_freeall(pool.slot);
+  EXPECT_EQ(MEM_poollargestfree(pool.slot), pool.free);
+  EXPECT_NE(MEM_checkpool(pool.slot), 0);
+  EXPECT_EQ(MEM_deletepool(pool.slot), 1);
+  EXPECT_EQ(MEM_deletepool(pool.slot), 0);
+  EXPECT_EQ(MEM_checkpool(pool.slot), 0);
+  EXPECT_EQ(MEM_createpool(pool.slot, "TST", pool.region.data(), 100, 8, 64, 0, 0, 0, 0, 0, nullptr), 0);
+  MEM_createpool(pool.slot, "TST", pool.region.data(), 16384, 16, 64, 8, 0, 0, 1, 1, nullptr);
+
+  EXPECT_GT(SYS_totalphys(), 0u);
+  EXPECT_LE(SYS_usablephys(), SYS_totalphys());
+  EXPECT_LE(SYS_availphys(), SYS_totalphys());
+}
+
 TEST(Mem, RandomRunsKeepEveryPoolConsistent) {
   struct Config {
     uint32_t slot, bytes, alignment, extra;

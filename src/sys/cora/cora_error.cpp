@@ -6,9 +6,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "sys/cora/cora_thread.h"
 
 const char *ERROR_file = nullptr;
@@ -47,6 +47,7 @@ void abortbox(const char *format, ...) {
   std::snprintf(title, sizeof title, "%s", ERROR_ABORTTITLE);
 
   CRITSECT *unlock = ERROR_unlockhook ? ERROR_unlockhook() : nullptr;
+  PLAT_ShowCursor(true);
   PLAT_MessageBox(text, title, PLAT_MB_OKCANCEL | PLAT_MB_ICONERROR);
   if (unlock) CRIT_leave(unlock);
 
@@ -55,6 +56,5 @@ void abortbox(const char *format, ...) {
   // the main thread's feet, so it ends the process directly. Either way the
   // program failed, and says so in its exit code.
   if (OnMainThread()) PLAT_ExitProcess(PLAT_EXIT_FAILURE);
-  std::fflush(nullptr);
-  std::_Exit(PLAT_EXIT_FAILURE);
+  PLAT_TerminateProcess(PLAT_EXIT_FAILURE);
 }
