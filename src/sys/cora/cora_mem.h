@@ -116,7 +116,7 @@ int32_t MEM_checkpool(uint32_t poolflags);
 int32_t MEM_checkall();
 int32_t MEM_nextpool();
 
-// ---- system memory status (bytes, capped at 32 bits as the original's) ------
+// ---- system memory status (bytes, capped at 32 bits: callers keep 32-bit sizes)
 uint32_t SYS_availpagefile();
 uint32_t SYS_totalphys();
 uint32_t SYS_availphys();

@@ -31,8 +31,8 @@ namespace {
 
 constexpr uint32_t kFreeTag = 0x46524545;  // "EERF"
 
-// The free list of records. The original kept no lock here because locks are
-// made during start-up; modules now make them from any thread, so it has one.
+// The free list of records. Most locks are made during start-up, but modules
+// also make them from their own threads, so the list has a lock of its own.
 std::mutex gCritLock;
 CRITSECT *gCritFree = nullptr;
 int gCritBatch = 32;
@@ -414,7 +414,7 @@ int32_t THREAD_wait(const THREADREC *record, uint32_t ticks) {
   };
   std::unique_lock<std::mutex> lock(t.lock);
   if (ticks == 0) {
-    // In slices of a hundredth of a second, as the original polled.
+    // In slices of a hundredth of a second.
     while (!done()) t.ended.wait_for(lock, std::chrono::milliseconds(10));
     return 1;
   }
