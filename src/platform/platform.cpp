@@ -211,7 +211,7 @@ std::string PLAT_ConfigFolder() {
     else if (const char *h = std::getenv("HOME"); h && *h)
       base = std::string(h) + "/.config";
     else
-      base = "/tmp";
+      base = "/tmp/qrl3d-" + std::to_string(::getuid());  // no home: a folder of our own
     dir = base + "/qrl3d";
   }
   std::error_code ec;

@@ -60,7 +60,7 @@ void Listen(int fd) {
 bool PLAT_InstanceLockAcquire() {
   std::lock_guard<std::mutex> lock(gLock);
   if (gLockFd >= 0) return true;
-  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return true;  // no config folder: nothing to guard with
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);

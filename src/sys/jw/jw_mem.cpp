@@ -121,7 +121,7 @@ JW_Error JW_MemFreePtr(void *block) { return JW_MemFreePtrTagged(block, "Nada", 
 JW_Handle JW_MemNewHandleTagged(uint32_t size, uint32_t flags, const char *, int) {
   void *block = RawAlloc(size);
   if (!block) return 0;
-  if (flags & JW_MEM_CLEAR) std::memset(block, 0, size);
+  // JW_MEM_CLEAR asks for zero bytes: a fresh block has them already.
   JW_Handle h;
   bool full = false;
   {
