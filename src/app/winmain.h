@@ -27,9 +27,9 @@ bool OpenGameDisplay(int32_t rect[4], int32_t depth);
 // Registry preference 16 "Launching (Fail-safe)" = 1 while a start is under way.
 void MarkLaunching();
 
-// Step 5 of the entry: the display-mode index from "Game Screen Resolution".
+// At entry: the display-mode index from "Game Screen Resolution".
 void ReadDisplayModeFromRegistry();
-// Step 12 of the instance set-up: lowers the index to an available mode and
+// During the instance set-up: lowers the index to an available mode and
 // writes it back.
 void ChooseAvailableDisplayMode();
 // The main loop: peeks and dispatches, one idle step when nothing waits.
