@@ -313,7 +313,8 @@ void WindowThread(void *argument) {
     gStartupPublished = 1;
     return;
   }
-  PLAT_ShowCursor(!gFullScreen);
+  // The game draws its own pointer: the system's is cleared over the window.
+  PLAT_ShowCursor(false);
 
   // Hand-over: publish, wait for GRAPH_init's signal, take over as the
   // library window, then clear the published event.
