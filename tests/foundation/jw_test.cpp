@@ -38,9 +38,16 @@ TEST(JwError, ReportsShowTheRightTextAndSuspendOnlyWhenNotFatal) {
     return PLAT_IDOK;
   });
   static int suspends = 0;
+  static PlatHwnd queue = 0;
+  PLAT_ForceHeadless(true);
+  PLAT_RegisterClass("ReportQueue", [](PlatHwnd w, uint32_t m, PlatWParam wp, PlatLParam lp) {
+    return PLAT_DefWindowProc(w, m, wp, lp);
+  }, 0);
+  queue = PLAT_CreateWindow(WS_EX_TOOLWINDOW, "ReportQueue", "q", WS_POPUP, 0, 0, 10, 10, 0);
   JW_ErrorHooks hooks;
   hooks.suspendApp = [] { ++suspends; };
   hooks.windowTitle = [] { return "Golf"; };
+  hooks.queueWindow = [] { return queue; };
   JW_SetErrorHooks(hooks);
   JW_ReportError(0, false);
   JW_ShowErrorBox(nullptr, false);
@@ -50,6 +57,10 @@ TEST(JwError, ReportsShowTheRightTextAndSuspendOnlyWhenNotFatal) {
   JW_ReportError(99, false);
   JW_ShowErrorBox("Insert the disc", false);
   EXPECT_EQ(suspends, 3);
+  // After the box the game's window comes back maximised.
+  EXPECT_EQ(PLAT_GetShowCommand(queue), SW_SHOWMAXIMIZED);
+  PLAT_DestroyWindow(queue);
+  PLAT_UnregisterClass("ReportQueue");
   EXPECT_EQ(boxes, (std::vector<std::string>{"Golf|Error reading file",
                                              "Golf|An Unknown Error Has Occured (99)",
                                              "Golf|Insert the disc"}));
