@@ -76,6 +76,12 @@ int ClipPass(const SV *in, int n, SV *out, int axis, double limit, double sign) 
   return m;
 }
 
+// Conversions that stay defined for any float, NaN included (which reads as 0).
+inline uint16_t DepthOf(float z) {
+  return z > 0.0f ? (z < 1.0f ? static_cast<uint16_t>(z * 65535.0f + 0.5f) : 65535) : 0;
+}
+inline int ByteOf(float v) { return v > 0.0f ? (v < 255.0f ? static_cast<int>(v + 0.5f) : 255) : 0; }
+
 inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
   return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
@@ -103,10 +109,8 @@ inline int WrapIndex(float f, int size) {
   if (!std::isfinite(f)) return 0;
   float s = static_cast<float>(size);
   f -= std::floor(f / s) * s;
-  int i = static_cast<int>(f);
-  if (i < 0) i = 0;
-  if (i >= size) i = size - 1;
-  return i;
+  if (!(f >= 0.0f && f < s)) return 0;  // beyond float precision: any texel is as good
+  return std::min(static_cast<int>(f), size - 1);
 }
 
 inline Texel Fetch(const Texture &t, int x, int y) {
@@ -222,13 +226,10 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
     for (int64_t x = xl; x <= xr; ++x) {
       float z = at[AZ];
-      uint16_t zq = z <= 0.0f ? 0 : (z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f));
+      uint16_t zq = DepthOf(z);
       bool pass = !(useDepth && st.zTest && zq > zrow[x]);
       if (pass) {
-        int r = std::clamp(static_cast<int>(at[AR] + 0.5f), 0, 255);
-        int g = std::clamp(static_cast<int>(at[AG] + 0.5f), 0, 255);
-        int b = std::clamp(static_cast<int>(at[AB] + 0.5f), 0, 255);
-        int a = std::clamp(static_cast<int>(at[AA] + 0.5f), 0, 255);
+        int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
         bool discard = false;
         if (tex) {
           const float w = 1.0f / at[AQ];
@@ -242,7 +243,7 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
         }
         if (!discard) {
           if (fog) {
-            int idx = std::clamp(static_cast<int>(z * 32.0f), 0, 31);
+            int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
             int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
             r += ((static_cast<int>(fogR) - r) * f) / 255;
             g += ((static_cast<int>(fogG) - g) * f) / 255;
@@ -300,7 +301,7 @@ void DrawTriangle(const Target &tg, const RasterState &st, const DROVAK_vertex &
 namespace {
 void PlotPixel(const Target &tg, const RasterState &st, int64_t x, int64_t y, float z, uint32_t colour) {
   if (x < 0 || y < 0 || x >= tg.width || y >= tg.height) return;
-  uint16_t zq = z <= 0.0f ? 0 : (z >= 1.0f ? 65535 : static_cast<uint16_t>(z * 65535.0f + 0.5f));
+  uint16_t zq = DepthOf(z);
   uint16_t *zp = tg.depth ? tg.depth + y * tg.depthPitch + x : nullptr;
   if (zp && st.zTest && zq > *zp) return;
   uint16_t *dst = tg.colour + y * tg.pitch + x;
@@ -320,7 +321,7 @@ uint32_t LerpColour(uint32_t a, uint32_t b, float t) {
   uint32_t out = 0;
   for (int sh = 0; sh < 32; sh += 8) {
     float ca = static_cast<float>((a >> sh) & 0xFF), cb = static_cast<float>((b >> sh) & 0xFF);
-    out |= static_cast<uint32_t>(std::clamp(static_cast<int>(ca + (cb - ca) * t + 0.5f), 0, 255)) << sh;
+    out |= static_cast<uint32_t>(ByteOf(ca + (cb - ca) * t)) << sh;
   }
   return out;
 }

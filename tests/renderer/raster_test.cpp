@@ -245,6 +245,29 @@ TEST_F(Raster, BadInputDrawsNothingAndCrashesNothing) {
   auto all = rtest::Read(0, 0, 640, 480);
   for (size_t i = 0; i < all.size(); i += 97) EXPECT_EQ(all[i], kWhite);
 
+  // Wild texture coordinates and a sliver with steep colour and depth
+  // gradients: drawn without undefined conversions (the sanitizer build
+  // checks).
+  const uint32_t wild = DROVAK.talloc(8, 8, DROVAK_TEX_RGB_565, 0, 0);
+  std::vector<uint16_t> texels(64, 0x1234);
+  DROVAK.tupdate(wild, texels.data(), nullptr);
+  DROVAK.settexture(wild);
+  for (int filter = 0; filter < 2; ++filter) {
+    DROVAK.setstate(DROVAK_STATE_FILTER, filter);
+    DROVAK_vertex far[3] = {V(0, 0, 0xFFFFFFFF, 0.5f, 1, 1e30f, -1e30f), V(50, 0, 0xFFFFFFFF, 0.5f, 1, -3e38f, 0),
+                            V(0, 50, 0xFFFFFFFF, 0.5f, 1e-30f, 7e37f, 1e20f)};
+    DROVAK.drawtri(&far[0], &far[1], &far[2]);
+  }
+  DROVAK.settexture(0);
+  DROVAK_vertex sliver[3] = {V(0, 0, 0x00000000, -1e30f), V(600, 0.0625f, 0xFFFFFFFF, 1e30f),
+                             V(600, 0.125f, 0x00FFFFFF, 0.5f)};
+  DROVAK.setstate(DROVAK_STATE_FOG, 1);
+  static uint8_t fog[64] = {};
+  DROVAK.setstate(DROVAK_STATE_FOGTABLE, reinterpret_cast<intptr_t>(fog));
+  DROVAK.drawtri(&sliver[0], &sliver[1], &sliver[2]);
+  DROVAK.drawline(&sliver[0], &sliver[1]);
+  DROVAK.setstate(DROVAK_STATE_FOG, 0);
+
   // Textures: the contract's answers.
   EXPECT_EQ(DROVAK.settexture(999), 0);
   EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_TEXTURE), 0);
