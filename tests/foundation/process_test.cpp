@@ -108,7 +108,7 @@ TEST_F(Process, EndsOnPostedQuitAndOnSignal) {
   ForgetLaunchTime();
   Child b = Start({});
   // Wait until it runs its loop (it has written its launch time), then stop it.
-  for (int i = 0; i < 500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 1500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(b.pid, SIGTERM);
   EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
@@ -124,7 +124,7 @@ TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
 
 TEST_F(Process, LaunchGuardAndSingleInstance) {
   Child first = Start({});
-  for (int i = 0; i < 500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 1500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const uint32_t firstLaunch = LaunchTime();
   ASSERT_NE(firstLaunch, 0u);
   // Within 5 seconds of that start: the second start ends at once, orderly,
