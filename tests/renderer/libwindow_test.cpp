@@ -27,17 +27,22 @@ intptr_t KeyParam(int repeat, int scan) { return static_cast<intptr_t>((repeat &
 
 TEST(LibWindow, HandlerTableHoldsAtMost128SortedMessages) {
   rtest::UseTestFolder();
-  // Start from an empty table (the library's own handlers may be present).
-  for (uint32_t m = 0; m < 0x2000; ++m) GRAPH_sethandler(m, nullptr);
   EXPECT_EQ(GRAPH_sethandler(0x1234, nullptr), 0);  // nothing to remove
-  for (uint32_t i = 0; i < 128; ++i) ASSERT_EQ(GRAPH_sethandler(0x1000 + (i * 37) % 128, Handled), 1);
-  EXPECT_EQ(GRAPH_sethandler(0x1FFF, Handled), 0);  // the 129th message
-  EXPECT_EQ(GRAPH_gethandler(0x1FFF), nullptr);
-  EXPECT_EQ(GRAPH_sethandler(0x1005, Handled), 1);  // replacing is always possible
-  EXPECT_EQ(GRAPH_sethandler(0x1005, nullptr), 1);
-  EXPECT_EQ(GRAPH_sethandler(0x1FFF, Handled), 1);  // room again
-  EXPECT_EQ(GRAPH_gethandler(0x1FFF), Handled);
-  for (uint32_t m = 0; m < 0x2000; ++m) GRAPH_sethandler(m, nullptr);
+  const int before = GRAPH_handlercount();
+  const int room = GRAPH_MAXHANDLERS - before;
+  // Messages of a range nobody uses, added out of order.
+  for (int i = 0; i < room; ++i) ASSERT_EQ(GRAPH_sethandler(0x10000 + (i * 37) % room, Handled), 1) << i;
+  EXPECT_EQ(GRAPH_handlercount(), 128);
+  EXPECT_EQ(GRAPH_sethandler(0x1FFFF, Handled), 0);  // the 129th message
+  EXPECT_EQ(GRAPH_gethandler(0x1FFFF), nullptr);
+  EXPECT_EQ(GRAPH_sethandler(0x10000, Handled), 1);  // replacing is always possible
+  EXPECT_EQ(GRAPH_sethandler(0x10000, nullptr), 1);
+  EXPECT_EQ(GRAPH_sethandler(0x1FFFF, Handled), 1);  // room again
+  EXPECT_EQ(GRAPH_gethandler(0x1FFFF), Handled);
+  EXPECT_EQ(GRAPH_gethandler(0x10000), nullptr);
+  GRAPH_sethandler(0x1FFFF, nullptr);
+  for (int i = 0; i < room; ++i) GRAPH_sethandler(0x10000 + i, nullptr);
+  EXPECT_EQ(GRAPH_handlercount(), before);
 }
 
 TEST(LibWindow, SpecialKeys) {

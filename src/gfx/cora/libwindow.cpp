@@ -534,6 +534,14 @@ GRAPH_handler GRAPH_gethandler(uint32_t message) {
   return h;
 }
 
+int GRAPH_handlercount() {
+  if (!gHandlerLock) return 0;
+  CRIT_enter(gHandlerLock);
+  const int n = gHandlerCount;
+  CRIT_leave(gHandlerLock);
+  return n;
+}
+
 uint32_t GRAPH_specialkey(uint32_t message, uint32_t vk) {
   if (message != WM_KEYDOWN && message != WM_SYSKEYDOWN) return 0;
   switch (vk) {

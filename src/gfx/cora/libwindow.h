@@ -51,6 +51,8 @@ inline constexpr int GRAPH_MAXHANDLERS = 128;
 // 1 when the table changed. A null handler removes the message's entry.
 int GRAPH_sethandler(uint32_t message, GRAPH_handler handler);
 GRAPH_handler GRAPH_gethandler(uint32_t message);
+// Messages in the table.
+int GRAPH_handlercount();
 
 // The code a special key gives (Page Up 0x4900 ...), 0 for other keys or
 // messages other than key-down.
