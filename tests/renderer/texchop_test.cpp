@@ -121,6 +121,7 @@ TEST(Set3dMode, StartsTheRendererOnTheLibraryWindowAndFlips) {
   EXPECT_EQ(display->height, 480);
   EXPECT_EQ(display->type, SHAPE_TYPE_565);
   EXPECT_EQ(CORA_displayrequest.pagecount, 2);
+  EXPECT_EQ(DROVAK.window(DROVAK_WINDOW_DEPTH), 1);  // a depth buffer was made
 
   // A frame: clipped triangles into the hidden page, then the flip.
   DROVAK.window(DROVAK_WINDOW_HIDDEN);
@@ -141,13 +142,27 @@ TEST(Set3dMode, StartsTheRendererOnTheLibraryWindowAndFlips) {
   GRAPH_close3d();
   EXPECT_EQ(GRAPH_get3dmode(), 0);
   EXPECT_EQ(GRAPH_gethwnd(), nullptr);
+
+  // The window hook goes with the module: the next module's table holds its
+  // own window entry.
+  ASSERT_EQ(DROVAKDRIVER_set("!fakefull"), 1);
+  const auto own = DROVAK.window;
+  DROVAK_installwindowhook();
+  EXPECT_NE(DROVAK.window, own);
+  ASSERT_EQ(DROVAKDRIVER_set("!fakefull"), 1);
+  EXPECT_EQ(DROVAK.window(1), 1);
+  DROVAK_installwindowhook();
+  DROVAK_removewindowhook();
+  EXPECT_NE(DROVAK.window, nullptr);
   DROVAKDRIVER_set(nullptr);
 }
 
-TEST(Set3dMode, LoadsTheDefaultModuleItselfAndUnloadsIt) {
+TEST(Set3dMode, LoadsTheRememberedModuleItselfAndUnloadsIt) {
   rtest::UseTestFolder();
   CORA_displayrequest.flags = 0;
-  DROVAKDRIVER_set(nullptr);
+  ASSERT_EQ(DROVAKDRIVER_set("!plainpixz.so"), 1);
+  DROVAKDRIVER_set(nullptr);  // unloaded; the name is remembered
+  EXPECT_STREQ(DROVAK_dllname(), "plainpixz.so");
   ASSERT_EQ(GRAPH_set3dmode(800, 600, 16, 2, 0), 1);
   EXPECT_EQ(GRAPH_get3dmode(), 2);
   EXPECT_TRUE(DROVAK_loaded());
