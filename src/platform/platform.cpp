@@ -46,11 +46,21 @@ bool PLAT_IsHeadless() {
 
 void PLAT_ForceHeadless(bool headless) { gHeadlessChoice.store(headless ? 1 : 0); }
 
+// The test clock's functions are copied under the lock and called after it is
+// released: they may read the clock themselves, and a thread sleeping on the
+// test clock must not shut other threads out of reading it.
+static std::function<uint32_t()> TestClockNow() {
+  std::lock_guard<std::mutex> lock(gClockLock);
+  return gTestClock ? gTestClock->now : nullptr;
+}
+
+static std::function<void(uint32_t)> TestClockSleep() {
+  std::lock_guard<std::mutex> lock(gClockLock);
+  return gTestClock ? gTestClock->sleep : nullptr;
+}
+
 uint32_t PLAT_GetTickCount() {
-  {
-    std::lock_guard<std::mutex> lock(gClockLock);
-    if (gTestClock && gTestClock->now) return gTestClock->now();
-  }
+  if (auto now = TestClockNow()) return now();
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now().time_since_epoch())
                 .count();
@@ -58,12 +68,9 @@ uint32_t PLAT_GetTickCount() {
 }
 
 void PLAT_Sleep(uint32_t ms) {
-  {
-    std::lock_guard<std::mutex> lock(gClockLock);
-    if (gTestClock && gTestClock->sleep) {
-      gTestClock->sleep(ms);
-      return;
-    }
+  if (auto sleep = TestClockSleep()) {
+    sleep(ms);
+    return;
   }
   if (ms == 0)
     std::this_thread::yield();
