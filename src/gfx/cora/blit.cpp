@@ -1,5 +1,6 @@
 // Shape mover, blits, fills, lines and colours on the current window.
 #include "gfx/cora/blit.h"
+#include "gfx/cora/pixel_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,17 +24,10 @@ GFX_rendererprims GFX_renderer = {};
 
 namespace {
 
-inline uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline void wr16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline uint32_t rd32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void wr32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+using gfxpix::rd16;
+using gfxpix::rd32;
+using gfxpix::wr16;
+using gfxpix::wr32;
 inline uint32_t rotr(uint32_t v, unsigned bytes) {
   unsigned s = (bytes & 3) * 8;
   return s ? (v >> s) | (v << (32 - s)) : v;

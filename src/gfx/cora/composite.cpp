@@ -103,18 +103,8 @@ uint32_t SHAPE_formatoftype(const SHAPE *shape) {
   return f;
 }
 
-int shapetypefordepth(uint32_t format) {
-  switch (format & 0x7FFFFFFFu) {
-    case 1: return 122;
-    case 2: return 123;
-    case 3: case 11: return 126;
-    case 4: return 120;
-    case 5: return 127;
-    case 6: return 125;
-    case 7: return 109;
-    default: return 0;
-  }
-}
+// The same table as the window's own format-to-type lookup.
+int shapetypefordepth(uint32_t format) { return WINDOW_typeofformat(format); }
 
 void xorrect(int x, int y, int width, int height, uint8_t byte) {
   const WINDOW &w = WINDOW_current;

@@ -1,5 +1,6 @@
 // Pixel-format conversion of shapes and rows.
 #include "gfx/cora/convert.h"
+#include "gfx/cora/pixel_io.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,17 +16,10 @@ namespace {
 
 constexpr const char *kDepthFile = "\\cora\\cmn\\depthconv";
 
-inline uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline void wr16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline uint32_t rd32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void wr32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+using gfxpix::rd16;
+using gfxpix::rd32;
+using gfxpix::wr16;
+using gfxpix::wr32;
 
 // ---- row routines -----------------------------------------------------------
 // Each takes (destination, source, pixel count).

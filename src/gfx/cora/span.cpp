@@ -1,6 +1,7 @@
 // Scaled row copies, the affine triangle, single-pixel blends and the
 // bilinear samplers.
 #include "gfx/cora/span.h"
+#include "gfx/cora/pixel_io.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,17 +20,10 @@ uint32_t SCALE_argbtable[256];
 int32_t *SHAPE_rowtable = nullptr;
 
 namespace {
-inline uint16_t rd16(const uint8_t *p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline void wr16(uint8_t *p, uint16_t v) {
-  p[0] = uint8_t(v);
-  p[1] = uint8_t(v >> 8);
-}
-inline uint32_t rd32(const uint8_t *p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void wr32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
+using gfxpix::rd16;
+using gfxpix::rd32;
+using gfxpix::wr16;
+using gfxpix::wr32;
 
 // Bytes per pixel of the scaled copies: window depths between 17 and 32 bits
 // are handled as 32-bit pixels.
