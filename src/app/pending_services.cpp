@@ -12,6 +12,9 @@
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
+#include "sys/reg_prefs.h"
+#include "sys/cora/cora_error.h"
+#include "gfx/cora/display.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "ui/screen_manager.h"
@@ -55,12 +58,22 @@ void KEY_shutdown() { NotBuiltYet("KEY_shutdown"); }
 int32_t gDisplayKind = 0;
 uint32_t gDisplayModeAvailableMask = 0x1F;
 
-void Setup3D(int32_t, int32_t) {
-  NotBuiltYet("Setup3D");
-  const char *name = DROVAKDRIVER_find();
-  if (!name || !*name || !DROVAK_opendll(name)) return;
-  // Windowed at the screen size: the display request carries it.
-  DROVAK_start(1);
+// The software half of the 3-D set-up: the plain-pixel renderer module in the
+// 3-D video mode of the display request. The hardware half (driver choice,
+// capability probe, texture options and the detail controller) comes with the
+// renderer-choice work; until then every start takes the software path.
+int32_t Setup3D(int32_t softwareOnly, int32_t) {
+  gHardware3DMode = 0;
+  gAnimIn3DMode = 0;
+  if (!softwareOnly) NotBuiltYet("Setup3D hardware renderer choice");
+  if (!DROVAKDRIVER_set("plainpixz")) {
+    ERROR_hook("DROVAKDRIVER_set to plainpixz.dll FAILED.\n");
+    return 0;
+  }
+  const int ok = GRAPH_set3dmode(gScreenWidth, gScreenHeight, gScreenDepth,
+                                 CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
+  WriteRegPref(kRegLaunching, 0);  // the video mode is up: clear the fail-safe mark
+  return ok ? 1 : 0;
 }
 
 void BuildDisplayModeTable() { NotBuiltYet("BuildDisplayModeTable"); }

@@ -49,10 +49,10 @@ void KEY_shutdown();
 
 // ---- 3-D set-up and display modes ----------------------------------------------
 
-// The 3-D set-up: chooses and starts the renderer. The choice (probing,
-// registry driver, fallbacks) is not built: this opens the best installed
-// renderer module windowed, when there is one, so the game gets its window.
-void Setup3D(int32_t softwareOnly, int32_t d3d);
+// The 3-D set-up: starts the software renderer module in the 3-D video mode
+// of the display request; 1 when the mode was set. The hardware choice
+// (probing, registry driver, capability test) is not built yet.
+int32_t Setup3D(int32_t softwareOnly, int32_t d3d);
 // The kind of display the 3-D set-up chose (0 until it is built).
 extern int32_t gDisplayKind;
 // The table of available display modes; not built: every mode counts as

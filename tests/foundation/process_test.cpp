@@ -36,8 +36,14 @@ class Process : public ::testing::Test {
     // preferences file the program writes stays out of the shared one.
     programDir = config + "/program";
     fs::create_directories(programDir);
-    for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder()))
-      if (e.is_directory()) fs::create_directory_symlink(e.path(), programDir + "/" + e.path().filename().string());
+    // The renderer modules are linked in too: the 3-D set-up loads one.
+    for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder())) {
+      const std::string target = programDir + "/" + e.path().filename().string();
+      if (e.is_directory())
+        fs::create_directory_symlink(e.path(), target);
+      else if (e.path().extension() == ".so")
+        fs::create_symlink(e.path(), target);
+    }
   }
   void TearDown() override { fs::remove_all(config); }
 
@@ -115,7 +121,12 @@ TEST_F(Process, EndsOnPostedQuitAndOnSignal) {
 }
 
 TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
-  Child a = Start({"QRL_PROGRAM_DIR=/nonexistent/qrl3d", "QRL_QUIT_AFTER_FRAMES=10"});
+  // A program folder with the renderer modules but none of the data folders.
+  const std::string bare = config + "/bare";
+  fs::create_directories(bare);
+  for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder()))
+    if (e.path().extension() == ".so") fs::create_symlink(e.path(), bare + "/" + e.path().filename().string());
+  Child a = Start({"QRL_PROGRAM_DIR=" + bare, "QRL_QUIT_AFTER_FRAMES=10"});
   const int code = Wait(a, 60);
   EXPECT_NE(code, 0);
   EXPECT_NE(code, -1);
