@@ -110,7 +110,10 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, second, secondText ? secondText : ""},
     };
     SDL_MessageBoxData box{};
-    box.flags = (type & PLAT_MB_ICONERROR) ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    const uint32_t icon = type & PLAT_MB_ICONMASK;
+    box.flags = icon == PLAT_MB_ICONERROR     ? SDL_MESSAGEBOX_ERROR
+                : icon == PLAT_MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
+                                              : SDL_MESSAGEBOX_INFORMATION;
     box.title = caption;
     box.message = text;
     box.numbuttons = secondText ? 2 : 1;

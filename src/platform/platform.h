@@ -43,7 +43,9 @@ enum : uint32_t {
   PLAT_MB_OKCANCEL = 0x1,
   PLAT_MB_RETRYCANCEL = 0x5,
   PLAT_MB_YESNO = 0x4,
-  PLAT_MB_ICONERROR = 0x10,
+  PLAT_MB_ICONERROR = 0x10,    // the stop sign
+  PLAT_MB_ICONWARNING = 0x30,  // the exclamation mark
+  PLAT_MB_ICONMASK = 0xF0,
 };
 enum : int {
   PLAT_IDOK = 1,

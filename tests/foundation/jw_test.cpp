@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,11 +13,41 @@
 namespace {
 
 TEST(JwError, TextsMappingAndOutOfRange) {
-  EXPECT_STREQ(JW_ErrorText(0), "No Error");
-  EXPECT_STREQ(JW_ErrorText(2), "memory was full");
-  EXPECT_STREQ(JW_ErrorText(11), "A duplicate file or directory name was used");
-  EXPECT_STREQ(JW_ErrorText(30), "Error seeking file");
-  for (int code = 0; code < JW_ERROR_COUNT; ++code) EXPECT_GT(std::strlen(JW_ErrorText(code)), 0u);
+  // The texts are shown to players as they stand, spelling included.
+  static const char *const kTexts[JW_ERROR_COUNT] = {
+      "No Error",
+      "An Unknown Error Has Occured",
+      "memory was full",
+      "operated on a free block",
+      "operated on an invalid handle",
+      "resource file was not found",
+      "resource was not found",
+      "file was not found",
+      "volume was not found",
+      "volume not initialized",
+      "disk was full",
+      "A duplicate file or directory name was used",
+      "screen depth is not supported",
+      "pixmap was purged and can no longer be accessed",
+      "Movie component was not installed",
+      "Movie component is an old version",
+      "Some movie error occurred.",
+      "Movie was invalid",
+      "Movie track was invalid.",
+      "Movie time was invalid.",
+      "Movie duration was invalid",
+      "Sound error occurred.",
+      "Sound manager is too old for required capabilities",
+      "No more sound channels were available",
+      "Channel was already playing a sound",
+      "Required sound hardware was not present.",
+      "Insufficient sound hardware",
+      "User Abort",
+      "Error reading file",
+      "Error Writing file",
+      "Error seeking file",
+  };
+  for (int code = 0; code < JW_ERROR_COUNT; ++code) EXPECT_STREQ(JW_ErrorText(code), kTexts[code]) << code;
   char buf[96];
   JW_FormatErrorText(57, buf, sizeof buf);
   EXPECT_STREQ(buf, "An Unknown Error Has Occured (57)");
@@ -33,7 +65,8 @@ TEST(JwError, TextsMappingAndOutOfRange) {
 
 TEST(JwError, ReportsShowTheRightTextAndSuspendOnlyWhenNotFatal) {
   std::vector<std::string> boxes;
-  PLAT_SetMessageBoxHook([&](const char *text, const char *caption, uint32_t) {
+  PLAT_SetMessageBoxHook([&](const char *text, const char *caption, uint32_t type) {
+    EXPECT_EQ(type & PLAT_MB_ICONMASK, PLAT_MB_ICONERROR) << text;  // a warning: the stop sign
     boxes.push_back(std::string(caption) + "|" + text);
     return PLAT_IDOK;
   });
@@ -72,6 +105,16 @@ TEST(JwErrorDeathTest, FatalReportEndsWithFailureAndTheText) {
   PLAT_ForceHeadless(true);
   EXPECT_EXIT(JW_ReportError(2, true), ::testing::ExitedWithCode(JW_FATAL_EXIT_CODE),
               "memory was full");
+  // The fatal box carries the exclamation mark.
+  EXPECT_EXIT(
+      {
+        PLAT_SetMessageBoxHook([](const char *text, const char *, uint32_t type) {
+          std::fprintf(stderr, "icon %#x: %s\n", type & PLAT_MB_ICONMASK, text);
+          return PLAT_IDOK;
+        });
+        JW_ShowErrorBox("Disc gone", true);
+      },
+      ::testing::ExitedWithCode(JW_FATAL_EXIT_CODE), "icon 0x30: Disc gone");
 }
 
 class JwMem : public ::testing::Test {
@@ -188,6 +231,33 @@ TEST_F(JwMem, ObjectBasesUseTheManager) {
   // The block came from the manager: freeing it there works once.
   u->~Thing();
   EXPECT_EQ(JW_MemFreePtr(u), 0);
+}
+
+TEST_F(JwMem, ShortMemory) {
+  JW_Handle h = JW_MemNewHandle(8, 0);
+  auto *p = static_cast<uint8_t *>(JW_MemLockHandle(h));
+  std::memcpy(p, "keepme", 7);
+  JW_MemUnlockHandle(h);
+  JW_MemFailAllocationsForTest(3);
+  EXPECT_EQ(JW_MemNewHandle(8, 0), 0u);  // nothing reported: the caller decides
+  EXPECT_EQ(JW_MemTryAllocPtr(8, 0), nullptr);
+  // A resize that finds no memory keeps the old block as the handle's block.
+  EXPECT_EQ(JW_MemSetHandleSize(h, 4096, 0), JW_ERR_MEMFULL);
+  EXPECT_EQ(JW_MemGetHandleSize(h), 8u);
+  EXPECT_STREQ(static_cast<const char *>(JW_MemLockHandle(h)), "keepme");
+  JW_MemUnlockHandle(h);
+  EXPECT_EQ(JW_MemNewHandle(8, 0), 2u);  // memory is back
+}
+
+TEST(JwMemDeathTest, AllocPtrWithoutMemoryEndsWithFailure) {
+  PLAT_ForceHeadless(true);
+  EXPECT_EXIT(
+      {
+        JW_MemFailAllocationsForTest(1);
+        JW_MemAllocPtr(16, 0);
+      },
+      [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+      "Memory manager out of memory!!!");
 }
 
 TEST(JwMemDeathTest, FullHandleTableIsFatal) {

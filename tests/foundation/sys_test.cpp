@@ -11,6 +11,7 @@
 #include "platform/registry_store.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
+#include "sys/jw/jw_mem.h"
 #include "sys/message_queue.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
@@ -42,6 +43,24 @@ TEST(MessageQueueTest, OrderFrontAndClear) {
   q.PostBack(6, 0, 0);
   q.Clear();
   EXPECT_FALSE(q.HasMessages());
+}
+
+TEST(MessageQueueTest, NoMemoryForANodeDropsThatMessageOnly) {
+  MessageQueue q;
+  q.PostBack(1, 0, 0);
+  ::testing::internal::CaptureStderr();
+  JW_MemFailAllocationsForTest(2);
+  EXPECT_FALSE(q.PostBack(2, 0, 0));
+  EXPECT_FALSE(q.PostFront(3, 0, 0));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("message 2 dropped"), std::string::npos) << said;
+  EXPECT_NE(said.find("message 3 dropped"), std::string::npos) << said;
+  EXPECT_EQ(q.DroppedCount(), 2u);
+  EXPECT_TRUE(q.PostBack(4, 0, 0));
+  std::vector<uint32_t> ids;
+  uint32_t r[4];
+  while (q.Pop(r)) ids.push_back(r[2]);
+  EXPECT_EQ(ids, (std::vector<uint32_t>{1, 4}));
 }
 
 TEST(MessageQueueTest, SeveralProducersDeliverEachMessageOnce) {

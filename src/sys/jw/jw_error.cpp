@@ -69,7 +69,8 @@ void ShowReport(const char *text, bool fatal, bool minimiseQueueWindow) {
   PLAT_ShowCursor(true);
   const char *caption = hooks.windowTitle ? hooks.windowTitle() : nullptr;
   if (!caption || !*caption) caption = "qrl3d";
-  PLAT_MessageBox(text, caption, fatal ? PLAT_MB_OK : (PLAT_MB_OK | PLAT_MB_ICONERROR));
+  // A fatal report carries the exclamation mark, a warning the stop sign.
+  PLAT_MessageBox(text, caption, PLAT_MB_OK | (fatal ? PLAT_MB_ICONWARNING : PLAT_MB_ICONERROR));
   if (fatal) PLAT_TerminateProcess(JW_FATAL_EXIT_CODE);
   if (hooks.queueWindow) {
     if (PlatHwnd q = hooks.queueWindow()) PLAT_ShowWindow(q, SW_SHOWMAXIMIZED);

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +23,7 @@ uint32_t gFirstFree = 1;
 std::mutex gTableLock;  // guards the tables' changes and the block set
 std::unordered_map<void *, uint32_t> gPointerBlocks;  // live pointer blocks and their sizes
 int32_t gDisplayMode = 1;
+std::atomic<uint32_t> gFailAllocations{0};  // tests: allocations still to refuse
 
 size_t PageSize() { return PLAT_PageSize(); }
 
@@ -30,6 +32,8 @@ size_t PageSize() { return PLAT_PageSize(); }
 // per block, so many small blocks do not run into the kernel's cap on live
 // mappings; the heap hands large zeroed requests out as fresh pages anyway.
 void *RawAlloc(uint32_t size) {
+  for (uint32_t left = gFailAllocations.load(); left != 0;)
+    if (gFailAllocations.compare_exchange_weak(left, left - 1)) return nullptr;
   const size_t page = PageSize();
   const size_t bytes = (static_cast<size_t>(size) + 1 + page - 1) / page * page;
   return std::calloc(1, bytes);
@@ -303,7 +307,10 @@ void *JW_MemObject::operator new[](std::size_t size, const std::nothrow_t &t) no
 
 void JW_MemObject::operator delete[](void *block) noexcept { JW_MemFreePtr(block); }
 
+void JW_MemFailAllocationsForTest(uint32_t count) { gFailAllocations.store(count); }
+
 void JW_MemResetForTest() {
+  gFailAllocations.store(0);
   std::lock_guard<std::mutex> lock(gTableLock);
   for (uint32_t h = 1; h < JW_MEM_HANDLE_COUNT; ++h) {
     RawFree(gHandleAddress[h]);

@@ -98,3 +98,6 @@ struct JW_MemObject {
 
 // Drops every handle and block (tests only).
 void JW_MemResetForTest();
+// Makes the next `count` block allocations fail as if memory were short
+// (tests only; 0 ends it).
+void JW_MemFailAllocationsForTest(uint32_t count);
