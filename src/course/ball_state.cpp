@@ -48,9 +48,12 @@ void SinCosHeading(float radians, float &c, float &s) {
   s = static_cast<float>(si) / 65536.0f;
 }
 
-float HeadingOf(float y, float x) {
-  if (x == 0.0f && y == 0.0f) return 0.0f;
-  return static_cast<float>(AngleFromDelta(y, x)) * kHeadingToRad;
+float HeadingOf(float y, float x) { return static_cast<float>(AngleFromDelta(y, x)) * kHeadingToRad; }
+
+// The heading of the ball's motion: 0 while it has no horizontal velocity.
+float VelocityHeading(const Vec3 &v) {
+  if (v.x == 0.0f && v.y == 0.0f) return 0.0f;
+  return HeadingOf(v.y, v.x);
 }
 
 // Whether the 27 x 27 block around a cell holds any object (a quick pass in
@@ -407,7 +410,8 @@ BallState &BallState::AlternateStep(float dt) {
     spinVector = Vec3Scale(Vec3Normalize(spinVector), s2);
     spinRate = Vec3Length(spinVector);
   }
-  spinAxis = Vec3Normalize(spinVector);
+  // The spin axis is left as it was: this model reads the spin vector only,
+  // and its bounce sets the axis again.
   const Vec3 &v = velocity;
   const float vl = Vec3Length(v);
   const Vec3 sxv = Vec3Cross(spinVector, v);
@@ -592,7 +596,7 @@ void BallState::ResolveGroundContact() {
   if (code == kSurfGreen || code == kSurfFringe) gBallReachedGreen = 1;
   if (moving) inCup = 0;
   const float aPin = HeadingOf(pin.y - prevPosition.y, pin.x - prevPosition.x);
-  const float aVel = HeadingOf(velocity.y, velocity.x);
+  const float aVel = VelocityHeading(velocity);
   float delta = aPin - aVel;
   while (delta < 0.0f) delta += kTwoPi;
   while (delta >= kTwoPi) delta -= kTwoPi;

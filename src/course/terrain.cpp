@@ -295,26 +295,29 @@ int32_t FollowFootprintToObject(int32_t cellIndex) {
   const int32_t W = gTerrain.width;
   const int32_t count = W * gTerrain.depth;
   if (!HaveHole() || cellIndex < 0 || cellIndex >= count) return -1;
-  int32_t i = cellIndex;
+  // Column and row are followed apart: a step past the side edge would
+  // otherwise wrap into the neighbouring row and find somebody else's object.
+  int32_t c = cellIndex % W, r = cellIndex / W;
   for (int steps = 0;; ++steps) {
-    const uint8_t b = gTerrain.cells[i].object;
-    if (b < 128) return i;
-    int32_t step;
+    const uint8_t b = gTerrain.cells[r * W + c].object;
+    if (b < 128) return r * W + c;
+    int32_t dc = 0, dr = 0;
     switch (b) {
-      case 129: step = W; break;
-      case 130: step = -W; break;
-      case 132: step = 1; break;
-      case 133: step = W + 1; break;
-      case 134: step = 1 - W; break;
-      case 136: step = -1; break;
-      case 137: step = W - 1; break;
-      case 138: step = -W - 1; break;
-      default: return i;
+      case 129: dr = 1; break;
+      case 130: dr = -1; break;
+      case 132: dc = 1; break;
+      case 133: dc = 1, dr = 1; break;
+      case 134: dc = 1, dr = -1; break;
+      case 136: dc = -1; break;
+      case 137: dc = -1, dr = 1; break;
+      case 138: dc = -1, dr = -1; break;
+      default: return r * W + c;
     }
     if (steps >= 200) return -1;
-    i += step;
+    c += dc;
+    r += dr;
     // A footprint that points off the grid leads to no object.
-    if (i < 0 || i >= count) return -1;
+    if (c < 0 || c >= W || r < 0 || r >= gTerrain.depth) return -1;
   }
 }
 

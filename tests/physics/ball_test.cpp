@@ -238,6 +238,13 @@ TEST_F(BallTest, LipDeflectsAtMostThreeTimes) {
     }
   }
   EXPECT_EQ(ball.lipHit, 1);
+  // From the pin's own spot the heading to the pin is that of a zero delta
+  // (an eighth of a turn), not 0: a ball heading 0.4 rad then bends left.
+  ball = Rolling({0.07f, 0.0f, 0.0f}, {2.0f * std::cos(0.4f), 2.0f * std::sin(0.4f), 0.0f});
+  ball.prevPosition = {0.0f, 0.0f, 0.0f};
+  ball.ResolveGroundContact();
+  EXPECT_EQ(ball.lipCount, 1);
+  EXPECT_GT(std::atan2(ball.velocity.y, ball.velocity.x), 0.6f);
 }
 
 TEST_F(BallTest, RollingIntoTheCupSinksAndRests) {

@@ -162,13 +162,15 @@ TEST_F(TerrainTest, FootprintsLeadToTheirObject) {
   b.Object(0, 0, 132);  // 132 and 136 point at each other: a loop
   b.Object(1, 0, 136);
   b.Object(5, 5, 129);  // steps off the grid
+  b.Object(5, 1, 132);  // steps off the right edge, not into the next row's first cell
+  b.Object(0, 2, 41);
   Install(b);
   struct Case {
     int32_t cell, want;
   } cases[] = {
       {2 * W + 2, 2 * W + 2}, {3 * W + 2, 2 * W + 2}, {3 * W + 3, 2 * W + 2}, {4 * W + 4, 4 * W + 4},
       {4 * W + 5, 4 * W + 5}, {0, -1},                {5 * W + 5, -1},        {-1, -1},
-      {36, -1},
+      {36, -1},               {1 * W + 5, -1},        {2 * W + 0, 2 * W + 0},
   };
   for (const Case &c : cases) EXPECT_EQ(FollowFootprintToObject(c.cell), c.want) << c.cell;
 }
