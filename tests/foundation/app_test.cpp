@@ -11,7 +11,9 @@
 #include "platform/platform.h"
 #include "platform/registry_store.h"
 #include "platform/winmsg.h"
+#include "net/comm.h"
 #include "scene/scene_services.h"
+#include "sys/pending.h"
 #include "sys/appstate.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
@@ -139,6 +141,54 @@ TEST_F(App, WindowProcedureRoutesEveryForwardedMessage) {
 
   // WM_DESTROY ends the loop.
   MainWndProc(gQueueWindow, WM_DESTROY, 0, 0);
+  EXPECT_EQ(gQuitRequested, 1u);
+}
+
+TEST_F(App, WindowProcedureStateActivationAndNetwork) {
+  // Key and mouse state, stamps and the answers of the remaining branches.
+  struct Case {
+    uint32_t msg;
+    PlatWParam w;
+    PlatResult result;
+    uint32_t keyDown, buttonDown, stamped;
+  } cases[] = {
+      {WM_KEYDOWN, 'A', 0, 1, 0, 1},
+      {WM_KEYUP, 'A', 0, 0, 0, 1},
+      {WM_MOUSEMOVE, MK_RBUTTON, 0, 0, 1, 1},
+      {WM_MOUSEMOVE, MK_SHIFT, 0, 0, 0, 1},
+      {WM_PAINT, 0, 0, 0, 0, 1},
+      {WM_SYSKEYDOWN, VK_F10, 0, 0, 0, 1},  // other Alt keys: the default answer
+      {WM_SYSCOMMAND, SC_MINIMIZE, 0, 0, 0, 0},
+      {WM_ACTIVATE, 1, 0, 0, 0, 0},  // becoming active: nothing here
+  };
+  gKeyDown = 0;
+  gMouseButtonDown = 0;
+  for (const Case &c : cases) {
+    gFrameTick = 777;
+    gLastInputTick = 0;
+    EXPECT_EQ(MainWndProc(gQueueWindow, c.msg, c.w, 0), c.result) << std::hex << c.msg;
+    EXPECT_EQ(gKeyDown, c.keyDown) << std::hex << c.msg;
+    EXPECT_EQ(gMouseButtonDown, c.buttonDown) << std::hex << c.msg;
+    EXPECT_EQ(gLastInputTick, c.stamped ? 777u : 0u) << std::hex << c.msg;
+  }
+  EXPECT_TRUE(IsAppActive());
+
+  // Network messages go to the comm dispatcher (a seam until the network
+  // layer exists), never to the screen or the game.
+  ClearNotBuiltLog();
+  gCalls.clear();
+  EXPECT_EQ(MainWndProc(gQueueWindow, kCommMessage, 1, 2), 0);
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"CommMessageDispatch"}));
+  EXPECT_TRUE(gCalls.empty());
+
+  // Losing activation suspends the game.
+  EXPECT_EQ(MainWndProc(gQueueWindow, WM_ACTIVATE, WA_INACTIVE, 0), 0);
+  EXPECT_FALSE(IsAppActive());
+  EXPECT_EQ(gAltTabSeen.load(), 1u);
+
+  // Closing destroys the queue window, which ends the loop.
+  MainWndProc(gQueueWindow, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(PLAT_IsWindow(gQueueWindow));
   EXPECT_EQ(gQuitRequested, 1u);
 }
 

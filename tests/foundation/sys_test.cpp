@@ -184,6 +184,36 @@ class RegPrefs : public ::testing::Test {
   std::string dir;
 };
 
+TEST_F(RegPrefs, EveryPreferenceHasItsSectionAndName) {
+  // The names are the keys other copies of the game and its set-up read.
+  static const char *const kTable[kRegPrefCount][2] = {
+      {"Graphics", "Hardware Acceleration"}, {"Graphics", "3D Card"},
+      {"Graphics", "3D Device Description"}, {"Graphics", "Group"},
+      {"Graphics", "Driver Enumeration"},    {"Graphics", "D3D Device"},
+      {"Graphics", "Drovak Driver"},         {"Graphics", "Fog Density"},
+      {"Graphics", "Object Texture Depth"},  {"Graphics", "Object Detail"},
+      {"Graphics", "Terrain Detail"},        {"Graphics", "Animate Water"},
+      {"Graphics", "Game Screen Resolution"}, {"Graphics", "Drovak Resolution"},
+      {"Input", "Analog Calibration"},       {"Start", "Launch Time"},
+      {"Start", "Launching (Fail-safe)"},
+  };
+  for (int i = 0; i < kRegPrefCount; ++i) {
+    const uint32_t value = 100 + static_cast<uint32_t>(i);
+    ASSERT_EQ(WriteRegPref(i, value), 0) << i;
+    RegistryKey key(kTable[i][0], 1);
+    uint32_t back = 0;
+    EXPECT_EQ(key.GetDword(kTable[i][1], &back), 1) << i;
+    EXPECT_EQ(back, value) << i;
+    key.Close();
+  }
+  // A text preference written as text reads back through its own key.
+  EXPECT_EQ(WriteRegPrefString(kRegDrovakDriver, "plainpixz"), 0);
+  EXPECT_EQ(Text(kRegDrovakDriver), "plainpixz");
+  char tiny[4];
+  EXPECT_EQ(ReadRegPrefString(kRegDrovakDriver, tiny, sizeof tiny), 1);
+  EXPECT_EQ(ReadRegPrefString(17, tiny, sizeof tiny), 1);
+}
+
 TEST_F(RegPrefs, CoupledRules) {
   uint32_t v = 77;
   EXPECT_EQ(ReadRegPref(kRegHardwareAcceleration, &v), 1);
@@ -224,6 +254,20 @@ TEST_F(RegPrefs, CoupledRules) {
   WriteRegPrefString(kRegDrovakResolution, "no such mode");
   ASSERT_EQ(ReadRegPref(kRegGameScreenResolution, &v), 0);
   EXPECT_EQ(v, 4u);
+  WriteRegPrefString(kRegDrovakResolution, "1280 X 1024");  // names compare without case
+  ASSERT_EQ(ReadRegPref(kRegGameScreenResolution, &v), 0);
+  EXPECT_EQ(v, 3u);
+  // With a name but no number, an unknown name leaves the caller's value
+  // and still counts as read.
+  {
+    RegistryKey graphics("Graphics", 1);
+    ASSERT_TRUE(REGSTORE_Delete(graphics.Path(), "Game Screen Resolution"));
+    graphics.Close();
+  }
+  WriteRegPrefString(kRegDrovakResolution, "no such mode");
+  v = 42;
+  EXPECT_EQ(ReadRegPref(kRegGameScreenResolution, &v), 0);
+  EXPECT_EQ(v, 42u);
   EXPECT_EQ(WriteRegPref(kRegLaunching, 1), 0);
   RegistryKey start("Start", 1);
   uint32_t launching = 0;
