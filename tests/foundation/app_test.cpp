@@ -15,6 +15,7 @@
 #include "scene/scene_services.h"
 #include "sys/pending.h"
 #include "sys/appstate.h"
+#include "sys/cmdline.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/screen_manager.h"
@@ -228,6 +229,7 @@ TEST_F(App, IdleFrameRunsOnlyWhileActiveAndNoAltTab) {
 TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
   PLAT_PostMessage(0, kGolfMessage, 5, 6);  // no window: a thread message
   PLAT_PostMessage(0, WM_KEYDOWN, VK_NUMPAD0 + 4, 0);
+  PLAT_PostMessage(0, WM_KEYDOWN, 'A', 0);  // no other key is translated
   PLAT_PostQuitMessage(3);
   EXPECT_EQ(RunMainLoop(0), 3);
   // The numeric keypad digit became a character before the quit.
@@ -245,6 +247,30 @@ TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
   gCalls.clear();
   EXPECT_EQ(RunMainLoop(4), 0);
   EXPECT_EQ(gCalls.size(), 4u);
+}
+
+TEST(CommandLineHosts, ValuesOfOneTo128CharactersOnly) {
+  CmdLineServices s;
+  s.setGameServerHost = SetGameServerHost;
+  s.setTourTrakHost = SetTourTrakHost;
+  s.setShotServerHost = SetShotServerHost;
+  const std::string longest(128, 'h'), tooLong(129, 'h');
+  struct Case {
+    std::string line;
+    std::string game, shot;
+  } cases[] = {
+      {"/GS " + longest, longest, ""},
+      {"/gs " + tooLong, "", ""},  // too long: the host stays as reset
+      {"/SS shots.example.net", "", "shots.example.net"},
+      {"/NOINTRO /SS", "", ""},    // last on the line: an empty value changes nothing
+      {"/SS a b", "", "a b"},      // the whole rest of the line
+  };
+  for (const Case &c : cases) {
+    ParseCommandLine(c.line.c_str(), s);
+    EXPECT_EQ(GameServerHost(), c.game) << c.line;
+    EXPECT_EQ(ShotServerHost(), c.shot) << c.line;
+    EXPECT_EQ(TourTrakHost(), "") << c.line;
+  }
 }
 
 TEST_F(App, KeyboardFilter) {
