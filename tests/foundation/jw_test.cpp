@@ -177,6 +177,10 @@ TEST_F(JwMem, ResizeKeepsBytesAndTheTailReadsZero) {
   EXPECT_EQ(JW_MemLockCount(h), 1);
   JW_MemUnlockHandle(h);
   EXPECT_EQ(JW_MemLockCount(h), 0);
+  // Touching the pages locks and unlocks around the reads.
+  JW_MemTouchHandle(h);
+  JW_MemTouchHandle(0);
+  EXPECT_EQ(JW_MemLockCount(h), 0);
 }
 
 TEST_F(JwMem, PointerBlocksMoveFillAndCursor) {
