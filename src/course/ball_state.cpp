@@ -536,12 +536,15 @@ void BallState::ResolveGroundContact() {
   float d = position.z - h;
 
   if (d < 0.0f && moving && probeMode) {
+    // Back along the last step in fifths; each point's height is taken over
+    // the ground under where the ball lies at that moment, not under the
+    // point itself, as probing shots have always measured it.
     const Vec3 back = Vec3Scale(Vec3Subtract(prevPosition, position), 0.2f);
     Vec3 p = position;
     float best = std::fabs(d);
     for (int k = 0; k < 5; ++k) {
       p = Vec3Add(p, back);
-      const float ground = TerrainHeightAt(p.x, p.y);
+      const float ground = TerrainHeightAt(position.x, position.y);
       const float above = p.z - ground;
       if (std::fabs(above) < best && above <= kContactGap) {
         best = std::fabs(above);

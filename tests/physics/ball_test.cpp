@@ -369,6 +369,23 @@ TEST_F(BallTest, FinalLieMovesOffObjectsAndInsideTheMargin) {
   EXPECT_EQ(ball.moving, 0);
 }
 
+TEST_F(BallTest, ProbingBallFoundBelowTheGroundGoesBackToTheCrossing) {
+  Flat(20, 20, kSurfFairway);
+  PinAt(8.0f, 8.0f);
+  // The last step went from 0.15 above the ground to 0.1 below it; in fifths
+  // back along it the point 0.2 yards back lies on the ground.
+  for (const uint8_t probe : {0, 1}) {
+    BallState ball = Rolling({0.5f, 0.0f, -0.1f}, {-4.0f, 0.0f, -2.0f});
+    ball.prevPosition = {1.0f, 0.0f, 0.15f};
+    ball.rolling = 0;
+    ball.probeMode = probe;
+    ball.ResolveGroundContact();
+    EXPECT_NEAR(ball.position.x, probe ? 0.7f : 0.5f, 1e-5f) << int(probe);
+    EXPECT_NEAR(ball.position.z, 0.0f, 1e-5f) << int(probe);
+    EXPECT_EQ(ball.onGround, 1);
+  }
+}
+
 TEST_F(BallTest, NoNonFiniteStateFromAnyStep) {
   Flat(100, 100, kSurfFairway);
   gPhysicsWorld.airDensity = INFINITY;  // as a world file with absurd values would give
