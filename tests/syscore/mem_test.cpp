@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -206,19 +207,27 @@ TEST(Mem, FreeAllNamesAndFigures) {
 }
 
 TEST(Mem, RandomRunsKeepEveryPoolConsistent) {
+  // All sixteen slots: the main pool with its alias, and fourteen pools whose
+  // alignment, extra bytes, end marker and names vary from slot to slot.
   struct Config {
     uint32_t slot, bytes, alignment, extra;
     bool endmarker, keepnames;
-  } configs[] = {
-      {2, 64 * 1024, 8, 0, false, false},
-      {3, 48 * 1024, 16, 4, true, false},
-      {8, 96 * 1024, 64, 8, true, true},
-      {15, 32 * 1024, 8, 0, false, true},
   };
+  std::vector<Config> configs;
+  const int32_t mainFree = MEM_init(256 * 1024);
+  ASSERT_GT(mainFree, 0);
+  configs.push_back({0, 0, 8, 0, false, false});
+  configs.push_back({1, 0, 8, 0, false, false});
   std::vector<std::unique_ptr<TestPool>> pools;
-  for (const Config &c : configs)
+  for (uint32_t slot = 2; slot < MEM_POOLCOUNT; ++slot) {
+    const Config c{slot, 32 * 1024 + slot * 4096, 8u << (slot % 4), (slot % 3) * 4, slot % 2 == 1,
+                   (slot / 2) % 2 == 1};
+    configs.push_back(c);
     pools.push_back(std::make_unique<TestPool>(c.slot, c.bytes, c.alignment, c.extra, c.endmarker,
                                                c.keepnames));
+    ASSERT_GT(pools.back()->free, 0) << slot;
+  }
+  EXPECT_EQ(MEM_nextpool(), MEM_POOLCOUNT);
   std::mt19937 rng(1234);
   struct Live {
     int32_t size;
@@ -229,7 +238,7 @@ TEST(Mem, RandomRunsKeepEveryPoolConsistent) {
   for (int step = 0; step < 4000; ++step) {
     const int op = static_cast<int>(rng() % 10);
     if (op < 5 || live.empty()) {
-      const Config &c = configs[rng() % 4];
+      const Config &c = configs[rng() % configs.size()];
       const int32_t size = static_cast<int32_t>(rng() % 700);
       uint32_t flags = c.slot | searchFlags[rng() % 4];
       if (rng() % 4 == 0) flags |= MEM_CLEARWORD;
@@ -261,6 +270,8 @@ TEST(Mem, RandomRunsKeepEveryPoolConsistent) {
   }
   for (auto &[p, l] : live) MEM_free(p);
   for (auto &pool : pools) EXPECT_EQ(MEM_poollargestfree(pool->slot), pool->free);
+  EXPECT_EQ(MEM_poollargestfree(0), mainFree);
+  MEM_exit();
 }
 
 TEST(Mem, CheckFindsDamage) {

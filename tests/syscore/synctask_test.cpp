@@ -118,34 +118,48 @@ TEST_F(SyncTask, TheSeventeenthIsReportedAsFull) {
   EXPECT_EQ(SYNCTASK_depth.load(), 0);
 }
 
+// The timer is stopped and each task call moves both tick counters on by
+// one, so a wait sees exactly one new task tick per round, however the test
+// threads are scheduled.
+void NextTick() {
+  ++TIMER_ticks;
+  ++TIMER_taskticks;
+}
 std::atomic<int> gWaitCalls{0};
 std::atomic<bool> gWaitOnCaller{false};
 uint32_t CountWait(uint32_t, int32_t) {
   ++gWaitCalls;
   gWaitOnCaller = THREAD_iscurrent(nullptr);
+  NextTick();
   return 0;
 }
-uint32_t StopAtThird(uint32_t, int32_t) { return ++gWaitCalls >= 3 ? 1 : 0; }
+uint32_t StopAtThird(uint32_t, int32_t) {
+  NextTick();
+  return ++gWaitCalls >= 3 ? 1 : 0;
+}
 
 TEST_F(SyncTask, LibraryWaitsRunTheTasks) {
-  ASSERT_EQ(TIMER_init(1000), 1000);
+  gWaitCalls = 0;
   SYNCTASK_add(CountWait, 0, 0);
+  NextTick();  // a tick the tasks have not run in yet
   TIMER_delay(20);
-  EXPECT_GE(gWaitCalls.load(), 2);
+  EXPECT_EQ(gWaitCalls.load(), 20);  // one round per tick, on the waiting thread
   EXPECT_TRUE(gWaitOnCaller);
-  const int before = gWaitCalls;
   TIMER_setdeadline(10);
   TIMER_waitdeadline();
   EXPECT_TRUE(TIMER_deadlinepassed());
-  EXPECT_GT(gWaitCalls.load(), before);
+  EXPECT_EQ(gWaitCalls.load(), 30);
+  TIMER_setdeadline(0);
+  TIMER_waitdeadline();  // already passed: no round
+  EXPECT_EQ(gWaitCalls.load(), 30);
   SYNCTASK_remove(CountWait);
 
   gWaitCalls = 0;
   SYNCTASK_add(StopAtThird, 0, 0);
+  NextTick();
   EXPECT_EQ(SYNCTASK_runfor(100000), 1u);  // ends on the first non-zero round
   EXPECT_EQ(gWaitCalls.load(), 3);
   EXPECT_EQ(SYNCTASK_runfor(0), 0u);
-  TIMER_stop();
 }
 
 }  // namespace

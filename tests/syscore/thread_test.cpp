@@ -55,6 +55,7 @@ struct Gate {
   EVENT started = EVENT_createmanual();
   std::atomic<bool> onWorker{false};
   std::atomic<bool> mainSeen{true};
+  std::atomic<bool> finished{false};  // the worker no longer touches the gate
   ~Gate() {
     EVENT_close(go);
     EVENT_close(started);
@@ -68,6 +69,7 @@ void GatedWorker(void *arg) {
   EVENT_set(g->started);
   EVENT_wait(g->go);
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  g->finished = true;
 }
 
 TEST(Thread, WaitReturnsOnlyAfterTheEntryClears) {
@@ -124,7 +126,8 @@ TEST(Thread, ExitAndTerminateClearTheEntry) {
   THREAD_terminate(&other);
   EXPECT_TRUE(THREAD_isdone(&other));
   EVENT_set(g.go);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // let it return before g goes
+  // Out of the table, so it cannot be waited for: the gate must outlive it.
+  while (!g.finished) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(Thread, SleepTicksFollowTheRate) {

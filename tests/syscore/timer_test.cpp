@@ -51,23 +51,36 @@ struct Drive {
   static void Cancel(uint32_t) { armed = false; }
   static constexpr TIMER_driver kDriver{Arm, Cancel};
 
-  // The clock's sleep moves it, but never past a firing that is due: the
-  // hook runs under the platform's clock lock, which the callback needs too,
-  // so the sleeper waits for the firing thread instead of running ahead.
-  PlatTestClock clock{[] { return now.load(); },
-                      [](uint32_t ms) {
-                        if (firing || (armed && static_cast<int32_t>(now - due) >= 0)) return;
-                        now += ms ? ms : 1;
-                      }};
+  // The clock's sleep (only the start-up check sleeps) moves it, but never
+  // past a firing that is due, and not past a first firing the timer thread
+  // has not counted yet: a clock that ran ahead of a slow thread would queue
+  // a second wake, which would then land in a later test step. Each call also
+  // lets a real millisecond pass, so the check waits for the thread as long
+  // as it would on the system clock; a first wake the thread missed (its
+  // event not made yet) is given up on after a few hundred of them.
+  static inline int stuck = 0;
+  static void Sleep(uint32_t ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (firing || (armed && static_cast<int32_t>(now - due) >= 0)) return;
+    if (fired != 0 && TIMER_get() == 0 && ++stuck < 300) return;
+    stuck = 0;
+    now += ms ? ms : 1;
+  }
+  PlatTestClock clock{[] { return now.load(); }, Sleep};
   std::atomic<bool> quit{false};
   std::thread firer;
 
-  explicit Drive(uint32_t start) {
+  // Without a firer nothing calls back on its own: for tests that call the
+  // callback themselves and read what it left.
+  explicit Drive(uint32_t start, bool fire = true) {
     now = start;
     armed = false;
+    fired = 0;
+    stuck = 0;
     TIMER_stop();
     TIMER_setdriver(&kDriver);
     PLAT_SetTestClock(&clock);
+    if (!fire) return;
     firer = std::thread([this] {
       while (!quit) {
         if (armed && static_cast<int32_t>(now - due) >= 0) {
@@ -85,7 +98,7 @@ struct Drive {
     TIMER_stop();
     TIMER_removetick(CountPass);
     quit = true;
-    firer.join();
+    if (firer.joinable()) firer.join();
     PLAT_SetTestClock(nullptr);
     TIMER_setdriver(nullptr);
   }
@@ -136,8 +149,22 @@ TEST(Timer, InitChecksItsFrequency) {
   installabortbox();
 }
 
+TEST(Timer, InitReportsATimerThatNeverTicks) {
+  Drive drive(1000, /*fire=*/false);
+  static constexpr TIMER_driver kRefuses{[](uint32_t, uint32_t) -> uint32_t { return 0; },
+                                         [](uint32_t) {}};
+  TIMER_setdriver(&kRefuses);
+  ERROR_hook = CollectReports;
+  gReports.clear();
+  TIMER_init(1000);
+  EXPECT_EQ(TIMER_rate.load(), 0u);
+  EXPECT_EQ(gReports, std::vector<std::string>{
+                          "TIMER_init - FAILED TO INITIALIZE WINDOWS MULTIMEDIA TIMER, TRY RE-RUNNING.\n"});
+  installabortbox();
+}
+
 TEST(Timer, CallbackStepsAndResetsWhenLate) {
-  Drive drive(50000);
+  Drive drive(50000, /*fire=*/false);
   const struct {
     int32_t dueFromNow;  // before the step of 1 ms
     uint32_t expectDelay, expectDue, expectLate;
@@ -161,7 +188,7 @@ TEST(Timer, CallbackStepsAndResetsWhenLate) {
 }
 
 TEST(Timer, FractionCarriesBetweenTicks) {
-  Drive drive(7000);
+  Drive drive(7000, /*fire=*/false);
   TIMER_running = 300;
   TIMER_step = 65536000u / 300;  // 3 1/3 ms a tick
   TIMER_fraction = 0;
