@@ -1,6 +1,8 @@
 // Loading renderer modules, the driver slots, the probe and mode matching.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -76,6 +78,15 @@ TEST_F(Loader, NamesAndTheirFailures) {
   EXPECT_EQ(DROVAK_opendll("libm.so.6"), 0);
   EXPECT_EQ(DROVAK_opendll("libc"), 0);
   EXPECT_TRUE(rtest::Reports().empty());
+  // A relative path would be found from wherever the program was started:
+  // refused, even where such a file exists.
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(chdir(RENDERER_TEST_MODULES), 0);
+  EXPECT_EQ(DROVAK_opendll("./fakefullz.so"), 0);
+  EXPECT_EQ(DROVAK_opendll("../renderer_modules/fakefullz"), 0);
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_FALSE(DROVAK_loaded());
   // A full path given on purpose is used as it stands.
   EXPECT_EQ(DROVAK_opendll((rtest::Folder() + "fakefullz.so").c_str()), 1);
 }

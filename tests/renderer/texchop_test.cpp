@@ -109,11 +109,29 @@ TEST_F(Primitives, BoxRectPixelAndLine) {
   EXPECT_EQ(rtest::Read(4, 4, 1, 1)[0], 0);
 }
 
+struct ModeCall {
+  int32_t mode, pages, depthKind;
+} gModeCall;
+int32_t (*gModuleSetvideomode)(int32_t, int32_t, int32_t);
+int32_t RecordSetvideomode(int32_t mode, int32_t pages, int32_t depthKind) {
+  gModeCall = {mode, pages, depthKind};
+  return gModuleSetvideomode(mode, pages, depthKind);
+}
+
 TEST(Set3dMode, StartsTheRendererOnTheLibraryWindowAndFlips) {
   rtest::UseTestFolder();
   CORA_displayrequest.flags = 0;  // windowed
   ASSERT_EQ(DROVAKDRIVER_set("!plainpixz.so"), 1);
+  gModuleSetvideomode = DROVAK.setvideomode;
+  DROVAK.setvideomode = RecordSetvideomode;
+  gModeCall = {};
   ASSERT_EQ(GRAPH_set3dmode(0, 0, 0, 0, 1), 1);
+  // 640 x 480 x 16, two pages, a 16-bit depth buffer.
+  EXPECT_EQ(gModeCall.mode, 1);
+  EXPECT_EQ(gModeCall.pages, 2);
+  EXPECT_EQ(gModeCall.depthKind, DROVAK_DEPTH_16);
+  DROVAK.setvideomode = gModuleSetvideomode;
+  EXPECT_EQ(CORA_display.depth, 16);
   EXPECT_EQ(GRAPH_get3dmode(), 1);
   EXPECT_NE(GRAPH_gethwnd(), nullptr);
   const WINDOW *display = WINDOW_getdisplay();

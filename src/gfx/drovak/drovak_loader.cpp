@@ -2,9 +2,9 @@
 // installed module families.
 //
 // Modules are shared objects in the program's own folder. A name is taken
-// as a file of that folder (its ".dll" becomes ".so"); only a name holding a
-// '/' is used as a path, and only the program (a "!" name) or the person
-// running it (DROVAK_DRIVERNAME) gives one. Nothing is looked up on the
+// as a file of that folder (its ".dll" becomes ".so"); only an absolute path
+// is used as given, and only the program (a "!" name) or the person running
+// it (DROVAK_DRIVERNAME) gives one. Nothing is looked up on the
 // system's search path, so a library planted elsewhere never runs. Every
 // module loaded is named on standard error.
 #include <dlfcn.h>
@@ -67,13 +67,25 @@ std::string BaseName(const char *name) {
   return s;
 }
 
+// The file a module name stands for, or "" when the name may not be loaded.
+// A path is taken only when it is absolute or names a file of the program's
+// folder (the probe's answers): a relative path would resolve against
+// whatever folder the program was started from.
 std::string ModulePath(const std::string &base) {
+  const std::string folder = DROVAK_libraryfolder();
   std::string file = base + ".so";
-  if (file.find('/') != std::string::npos) return file;
-  return std::string(DROVAK_libraryfolder()) + file;
+  if (file.find('/') == std::string::npos) return folder + file;
+  if (file[0] == '/') return file;
+  if (file.compare(0, folder.size(), folder) == 0 && file.find('/', folder.size()) == std::string::npos)
+    return file;
+  return std::string();
 }
 
-void *OpenModule(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
+void *OpenModule(const std::string &path) {
+  // dlopen of an empty name would answer the program itself.
+  if (path.empty()) return nullptr;
+  return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
 
 // Resolves every entry; a missing one leaves its pointer null.
 void Resolve(void *module, DROVAK_entries &table) {
