@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sys/cora/cora_error.h"
@@ -116,6 +117,36 @@ TEST_F(SyncTask, TheSeventeenthIsReportedAsFull) {
   TIMER_taskticks = 1001;
   EXPECT_EQ(SYNCTASK_run(0), 0xFFFFu);  // all sixteen ran, the seventeenth is not there
   EXPECT_EQ(SYNCTASK_depth.load(), 0);
+}
+
+// A task still running on one thread is passed over by a round on another.
+EVENT gEntered, gRelease;
+std::atomic<int> gBlockingCalls{0};
+uint32_t Blocking(uint32_t, int32_t) {
+  ++gBlockingCalls;
+  EVENT_set(gEntered);
+  EVENT_wait(gRelease);
+  return 0x1;
+}
+
+TEST_F(SyncTask, ARunningTaskIsSkippedByAnotherThread) {
+  gEntered = EVENT_createmanual();
+  gRelease = EVENT_createmanual();
+  gBlockingCalls = 0;
+  SYNCTASK_add(Blocking, 0, 0);
+  SYNCTASK_add(Slot<1>, 0, 0);
+  TIMER_taskticks = 1001;
+  std::thread other([] { SYNCTASK_run(0); });
+  EVENT_wait(gEntered);
+  TIMER_taskticks = 1002;
+  EXPECT_EQ(SYNCTASK_run(0), 0x2u);  // only the other task
+  EXPECT_EQ(gBlockingCalls.load(), 1);
+  EVENT_set(gRelease);
+  other.join();
+  TIMER_taskticks = 1003;
+  EXPECT_EQ(SYNCTASK_run(0), 0x3u);  // free again once it returned
+  EVENT_close(gEntered);
+  EVENT_close(gRelease);
 }
 
 // The timer is stopped and each task call moves both tick counters on by
