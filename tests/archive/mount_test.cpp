@@ -114,6 +114,22 @@ TEST_F(Mount, MountRemountAndDoubleUnmount) {
   EXPECT_EQ(ReadAll("shadow.txt"), "from the disk");
 }
 
+TEST_F(Mount, MemberOfTheSavedArchiveReadsOnAfterTheUnmount) {
+  ASSERT_EQ(MountArchive(&spec_, "a.viv"), 0);
+  const JW_FileHandle h = ArchiveOpen(nullptr, "hole1.inf");  // a member needs no folder
+  ASSERT_EQ(h, kArchiveMemberHandle);
+  char buf[4] = {};
+  ASSERT_EQ(ArchiveRead(h, buf, 2), 0);
+  ASSERT_EQ(MountArchive(&spec_, "b.viv"), 0);
+  EXPECT_EQ(ReadAll("only_b.dat"), "bee");
+  UnmountArchive();
+  EXPECT_EQ(ArchiveFileSize(h), 3);
+  EXPECT_EQ(ArchiveRead(h, buf + 2, 1), 0);
+  EXPECT_EQ(std::string(buf, 3), "a\nb");
+  ArchiveClose(h);
+  EXPECT_EQ(ArchiveOpen(nullptr, "disk.txt"), kJW_NoFile);  // the disk does need one
+}
+
 TEST_F(Mount, MountIntoACallersBuffer) {
   const auto size = static_cast<uint32_t>(std::filesystem::file_size(root_ / "DATA/b.viv"));
   Bytes small(size - 1), exact(size);

@@ -21,6 +21,7 @@ struct OpenMember {
   const uint8_t *end = nullptr;
 };
 OpenMember gMember;
+OpenMember gSavedMember;  // the member open in the saved archive
 
 constexpr uint32_t kLoadFlags = 8;
 
@@ -40,6 +41,7 @@ const uint8_t *FindMember(const char *name, uint32_t *size) {
 int16_t MountArchive(JW_FileSpec *spec, const char *name, void *buffer, uint32_t bufferSize) {
   if (gArchiveMount.archive != nullptr) {
     gSavedArchiveMount = gArchiveMount;
+    gSavedMember = gMember;
     gArchiveMount = ArchiveMount{};
     gMember = OpenMember{};
   }
@@ -62,19 +64,22 @@ void UnmountArchive() {
       JW_ReportError(error, true);
     }
   }
+  // A member left open in the saved archive reads on where it stopped.
   gArchiveMount = gSavedArchiveMount;
+  gMember = gSavedMember;
   gSavedArchiveMount = ArchiveMount{};
-  gMember = OpenMember{};
+  gSavedMember = OpenMember{};
 }
 
 JW_FileHandle ArchiveOpen(JW_FileSpec *spec, const char *name) {
   ArchiveIdleCursor();
-  if (spec == nullptr || name == nullptr) return kJW_NoFile;
+  if (name == nullptr) return kJW_NoFile;
   uint32_t size = 0;
   if (const uint8_t *data = FindMember(name, &size)) {
     gMember = OpenMember{data, data, data + size};
     return kArchiveMemberHandle;
   }
+  if (spec == nullptr) return kJW_NoFile;
   JW_FileHandle handle = kJW_NoFile;
   if (JW_OpenFile(spec, name, JW_OPEN_READ, &handle) != JW_ERR_NONE) {
     return kJW_NoFile;

@@ -34,7 +34,8 @@ extern ArchiveMount gSavedArchiveMount;
 int16_t MountArchive(JW_FileSpec *spec, const char *name, void *buffer = nullptr,
                      uint32_t bufferSize = 0);
 // Frees an owned image (a failed release is fatal), then the saved level
-// becomes current and the saved level is cleared.
+// becomes current (a member that was open in it reads on where it stopped)
+// and the saved level is cleared.
 void UnmountArchive();
 
 // -3 for a member of the mounted archive, a file handle, or 0.
