@@ -119,6 +119,25 @@ TEST_F(SyncTask, TheSeventeenthIsReportedAsFull) {
   EXPECT_EQ(SYNCTASK_depth.load(), 0);
 }
 
+std::vector<int> gOrder;
+template <int N>
+uint32_t InOrder(uint32_t, int32_t) {
+  gOrder.push_back(N);
+  return 0;
+}
+
+TEST_F(SyncTask, AnAddInProgressMakesTheNextTakeALaterEmptySlot) {
+  // As if one add were still under way: the next passes over one empty slot.
+  SYNCTASK_depth = 1;
+  SYNCTASK_add(InOrder<1>, 0, 0);
+  SYNCTASK_depth = 0;
+  SYNCTASK_add(InOrder<2>, 0, 0);
+  gOrder.clear();
+  TIMER_taskticks = 1001;
+  SYNCTASK_run(0);
+  EXPECT_EQ(gOrder, (std::vector<int>{2, 1}));  // slots are run in order
+}
+
 // A task still running on one thread is passed over by a round on another.
 EVENT gEntered, gRelease;
 std::atomic<int> gBlockingCalls{0};
