@@ -412,6 +412,67 @@ TEST_F(Gfx, PackedShapes) {
   EXPECT_TRUE(gReports.empty());
 }
 
+TEST_F(Gfx, PackedShapesUnpackBeforeEveryDraw) {
+  // Packed 2 x 2 8-bit pixels 255, 1, 2, 255 with a CLUT chunk behind whose
+  // height field is 0 (a CLUT counts its entries in the width alone).
+  const uint8_t packed[] = {0x10, 0xFB, 0, 0, 4, 0xE0, 255, 1, 2, 255, 0xFC};
+  const uint32_t clut[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+  const int datalen = int(sizeof packed);
+  auto *s = static_cast<SHAPE *>(MEM_alloc("packed", 16 + datalen + 16 + 16, 0));
+  shapes_.push_back(s);
+  std::memset(s, 0, size_t(16 + datalen + 32));
+  s->settype(0x80 | SHAPE_TYPE_8);
+  s->setwidth(2);
+  s->setheight(2);
+  s->setnext(uint32_t(16 + datalen));
+  std::memcpy(s->data(), packed, sizeof packed);
+  auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
+  c->settype(SHAPE_CLUT_8888);
+  c->setwidth(4);
+  std::memcpy(c->data(), clut, 16);
+
+  SHAPE *u = keep(SHAPE_unpack(s));
+  ASSERT_NE(u, nullptr);
+  ASSERT_NE(SHAPE_clut(u), nullptr);
+  uint32_t buf[256];
+  EXPECT_EQ(getclutptr(u, buf)[2], 0xFF00FF00u);
+
+  // Masked and blended onto 16 bits (the 8-to-16 table routines), masked
+  // onto 32 bits (a row conversion): index 255 is never written.
+  struct Row {
+    int depth, op;
+    uint32_t p1, p2;
+  } rows[] = {{16, 0, 0x001F, 0x07E0}, {16, 1, 0x001F, 0x07E0}, {32, 0, 0xFF0000FF, 0xFF00FF00}};
+  for (const Row &r : rows) {
+    WINDOW *w = window(2, 2, r.depth);
+    std::memset(w->pixels, 0x55, size_t(w->pitch) * 2);
+    WINDOW_set(w);
+    if (r.op == 0) SHAPE_draw(s, 0, 0);
+    if (r.op == 1) SHAPE_blend(s, 0, 0);
+    uint32_t got[4] = {};
+    for (int i = 0; i < 4; ++i)
+      std::memcpy(&got[i], w->pixels + w->pitch * (i / 2) + (i % 2) * r.depth / 8, size_t(r.depth / 8));
+    uint32_t untouched = r.depth == 16 ? 0x5555u : 0x55555555u;
+    EXPECT_EQ(got[0], untouched) << r.depth << " op " << r.op;
+    EXPECT_EQ(got[1], r.p1) << r.depth << " op " << r.op;
+    EXPECT_EQ(got[2], r.p2) << r.depth << " op " << r.op;
+    EXPECT_EQ(got[3], untouched) << r.depth << " op " << r.op;
+  }
+  EXPECT_TRUE(gReports.empty());
+}
+
+TEST_F(Gfx, MaskedDrawOntoFourBitWindowKeepsSourceTransparency) {
+  // Index 255 of an 8-bit shape would become 15 in 4 bits; it stays unwritten.
+  WINDOW *w = window(3, 1, 4);
+  std::memset(w->pixels, 0x99, 2);
+  SHAPE *s = shape(3, 1, 8);
+  std::memcpy(s->data(), "\xFF\x03\x10", 3);
+  WINDOW_set(w);
+  SHAPE_draw(s, 0, 0);
+  EXPECT_EQ(w->pixels[0], 0x39);  // pixel 0 kept, pixel 1 = 3
+  EXPECT_EQ(w->pixels[1] & 15, 9);  // index 16 becomes 0, transparent in 4 bits
+}
+
 TEST_F(Gfx, PaletteUpdatesOnlyCountBeforeThe3DMode) {
   uint32_t before = GRAPH_palettechanges;
   CORA_display.palette[5] = {1, 2, 3, 4};

@@ -323,6 +323,31 @@ bool isrenderertarget(const WINDOW &w) {
 
 int depthbytes(int bits) { return bits == 15 ? 2 : (bits + 7) / 8; }
 
+// Whether pixel i of a row of `bits` per pixel is transparent by the shape's
+// own rule: index 0 in 4 bits, 255 in 8, value 0 in 16, all-zero in 24 and
+// alpha 0 in 32.
+bool sourceclear(const uint8_t *row, int i, int bits) {
+  switch (bits) {
+    case 4: return getsub(row, i, 4) == 0;
+    case 8: return row[i] == 255;
+    case 15: case 16: return rd16(row + 2 * i) == 0;
+    case 24: return (row[3 * i] | row[3 * i + 1] | row[3 * i + 2]) == 0;
+    case 32: return row[4 * i + 3] == 0;
+    default: return false;
+  }
+}
+
+// A block of the mover's own, freed when the draw ends.
+struct OwnedShape {
+  SHAPE *p = nullptr;
+  OwnedShape() = default;
+  OwnedShape(const OwnedShape &) = delete;
+  OwnedShape &operator=(const OwnedShape &) = delete;
+  ~OwnedShape() {
+    if (p) GFX_free(p);
+  }
+};
+
 // The routine and converter the per-row conversion hands rows through.
 GFX_rowroutine rowconverter_ = nullptr;
 GFX_rowroutine rowtarget_ = nullptr;
@@ -419,36 +444,47 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   if (!win.pixels) return 0;  // an empty window or an unlocked renderer target
 
   const bool fill = table->kind == GFX_ROW_FILL;
+  // Packed data are never pixels: every row routine, the override ones
+  // included, works on the unpacked copy.
+  OwnedShape unpacked;
+  if (!fill && (shape->type() & SHAPE_PACKED)) {
+    unpacked.p = SHAPE_unpack(const_cast<SHAPE *>(shape));
+    if (!unpacked.p) return 0;
+    shape = unpacked.p;
+  }
   const int target = table->type ? table->type : win.type;
   const SHAPE *src = shape;
-  SHAPE *temp = nullptr;
+  OwnedShape converted;
   GFX_rowroutine converter = nullptr;
   if (!fill && !table->override && shape->type() != target) {
     converter = SHAPE_rowconverter(shape, target, table->mode != 2);
     if (!converter) {
-      temp = SHAPE_converttype(shape, target, table->mode == 1, table->mode != 2);
-      if (!temp) return 0;
-      src = temp;
+      converted.p = SHAPE_converttype(shape, target, table->mode == 1, table->mode != 2);
+      if (!converted.p) return 0;
+      src = converted.p;
     }
   }
+  const bool temp = converted.p != nullptr;
 
   const int w = shape->width(), h = shape->height();
   const int x0 = std::max(x, win.clipleft), y0 = std::max(y, win.cliptop);
   const int x1 = std::min<int64_t>(int64_t(x) + w, win.clipright);
   const int y1 = std::min<int64_t>(int64_t(y) + h, win.clipbottom);
   const int cols = x1 - x0, rows = y1 - y0;
-  if (cols <= 0 || rows <= 0) {
-    if (temp) GFX_free(temp);
-    return 0;
-  }
+  if (cols <= 0 || rows <= 0) return 0;
   const int skipx = x0 - x, skipy = y0 - y;
   const int srcbits = SHAPE_typedepth(src->type()) == 15 ? 16 : SHAPE_typedepth(src->type());
   const int srcrow = fill ? 0 : SHAPE_rowbytes(src);
   const uint8_t *srcbase = fill ? nullptr : src->data() + size_t(srcrow) * skipy;
 
-  // Windows narrower than a byte per pixel: pixel by pixel.
+  // Windows narrower than a byte per pixel: pixel by pixel. A masked draw of
+  // a converted source leaves the source's own transparent pixels as well as
+  // those that come out as 0.
   if (win.storagedepth < 8) {
     const int bits = win.storagedepth;
+    const bool ownmask = table->kind == GFX_ROW_MASK && (converter || temp);
+    const int origbits = SHAPE_typedepth(shape->type());
+    const int origrow = SHAPE_rowbytes(shape);
     if (converter && rowbuffer_.size() < size_t(w) + 16) rowbuffer_.resize(size_t(w) + 16);
     for (int r = 0; r < rows; ++r) {
       uint8_t *drow = win.pixels + int64_t(win.pitch) * (y0 + r);
@@ -463,6 +499,7 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
           case GFX_ROW_COPY: putsub(drow, x0 + c, bits, getsub(srow, skipx + c, bits)); break;
           case GFX_ROW_MASK: {
             uint32_t v = getsub(srow, skipx + c, bits);
+            if (ownmask && sourceclear(shape->data() + size_t(origrow) * (skipy + r), skipx + c, origbits)) break;
             if (v || bits == 1) putsub(drow, x0 + c, bits, v);
             break;
           }
@@ -473,7 +510,6 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
         }
       }
     }
-    if (temp) GFX_free(temp);
     return 0;
   }
 
@@ -496,7 +532,7 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   // palette indices). Each row is converted into the row buffer, the source's
   // transparent pixels are set to the window's transparent value, and the
   // masked row routine takes it from there.
-  const bool keepmask = table->kind == GFX_ROW_MASK && (converter || temp) && !(shape->type() & SHAPE_PACKED);
+  const bool keepmask = table->kind == GFX_ROW_MASK && (converter || temp);
   if (converter || keepmask) {
     const int tbits = SHAPE_typedepth(target) == 15 ? 16 : SHAPE_typedepth(target);
     const int tbytes = std::max(1, tbits / 8);
@@ -526,22 +562,12 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
         std::memcpy(buf, srow, size_t(srcrow));
       if (keepmask) {
         const uint8_t *orow = shape->data() + size_t(origrow) * (skipy + r);
-        for (int i = 0; i < w; ++i) {
-          bool clear;
-          switch (origbits) {
-            case 4: clear = getsub(orow, i, 4) == 0; break;
-            case 8: clear = orow[i] == 255; break;
-            case 15: case 16: clear = rd16(orow + 2 * i) == 0; break;
-            case 24: clear = (orow[3 * i] | orow[3 * i + 1] | orow[3 * i + 2]) == 0; break;
-            case 32: clear = orow[4 * i + 3] == 0; break;
-            default: clear = false; break;
-          }
-          if (clear) std::memset(buf + size_t(i) * tbytes, tbits == 8 ? 255 : 0, size_t(tbytes));
-        }
+        const int key = tbits == 8 ? 255 : 0;
+        for (int i = 0; i < w; ++i)
+          if (sourceclear(orow, i, origbits)) std::memset(buf + size_t(i) * tbytes, key, size_t(tbytes));
       }
       routine(drow, buf + size_t(skipx) * tbytes, cols);
     }
-    if (temp) GFX_free(temp);
     return 0;
   }
 
@@ -555,7 +581,6 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
     for (int r = 0; r < rows; ++r)
       routine(dst + int64_t(win.pitch) * r, fill ? nullptr : srcbase + size_t(srcrow) * r + srcskip, cols);
   }
-  if (temp) GFX_free(temp);
   return 0;
 }
 

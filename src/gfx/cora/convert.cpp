@@ -265,10 +265,15 @@ uint16_t swapfields(uint16_t p) { return uint16_t((p & 0x83E0) | ((p >> 10) & 31
 // can be carried along when the shape is unpacked.
 size_t chunkbytes(const SHAPE *chunk) {
   if (chunk->next()) return chunk->next();
-  int bits = SHAPE_typedepth(chunk->type());
-  if (chunk->type() == SHAPE_CLUT_555SWAP) bits = 16;
-  return SHAPE_HEADERSIZE + size_t(std::max(0, chunk->width())) * size_t(std::max(0, chunk->height())) *
-                                size_t((bits + 7) / 8);
+  const size_t width = size_t(std::max(0, chunk->width()));
+  // A CLUT counts its entries in the width alone; its height field is not
+  // relied on.
+  if (SHAPE_isclut(chunk->type())) {
+    int bits = chunk->type() == SHAPE_CLUT_555SWAP ? 16 : SHAPE_typedepth(chunk->type());
+    return SHAPE_HEADERSIZE + width * size_t((bits + 7) / 8);
+  }
+  return SHAPE_HEADERSIZE + size_t(std::max(0, SHAPE_typerowbytes(chunk->type(), int(width)))) *
+                                size_t(std::max(0, chunk->height()));
 }
 
 }  // namespace
