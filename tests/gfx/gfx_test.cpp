@@ -611,6 +611,30 @@ TEST_F(Gfx, BlendRules) {
   EXPECT_EQ(p, uint16_t((31 + (31 * 127 >> 8)) << 11 | (63 * 127 >> 8) << 5 | (31 * 127 >> 8)) & 0xFFFF);
 }
 
+TEST_F(Gfx, SixteenBitBlendsOnAWindowAtAnOddAddress) {
+  // A shape may lie at any byte (inside a loaded file, say); a window made
+  // over it is blended pixel by pixel without aligned 16-bit access.
+  std::vector<uint8_t> bytes(16 + 1 + 16 + 8);
+  auto *s = reinterpret_cast<SHAPE *>(bytes.data() + 1);
+  std::memset(s->b, 0, 16);
+  s->settype(SHAPE_TYPE_565);
+  s->setwidth(2);
+  s->setheight(1);
+  std::memcpy(s->data(), "\xFF\xFF\xFF\xFF", 4);
+  WINDOW *w = WINDOW_fromshape(s, 0);
+  ASSERT_NE(w, nullptr);
+  SHAPE *src = shape(2, 1, 32);
+  put32(src, 0, 0xFC000000);
+  put32(src, 1, 0x0FFFFFFF);
+  WINDOW_set(w);
+  SHAPE_blend(src, 0, 0);
+  GRAPH_blendpixel(1, 0, 0xFF00001F);
+  EXPECT_EQ(get16(s, 0), 0x0000);
+  EXPECT_EQ(get16(s, 1), 0x0003);
+  WINDOW_unset();
+  WINDOW_destroy(w);
+}
+
 TEST_F(Gfx, FillsWidenByDepth) {
   struct Row {
     int depth;

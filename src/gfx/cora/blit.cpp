@@ -256,20 +256,31 @@ ROW(blend8) {
     d[i] = uint8_t(argbto8(result));
   }
 }
+// The 16-bit rows go through rd16/wr16 like every other row routine: a
+// window made over a shape may start at any byte.
 ROW(blend565row) {
   ARGS;
-  auto *p = reinterpret_cast<uint16_t *>(d);
-  for (int i = 0; i < n; ++i) SPAN_blend565(p[i], rd32(s + 4 * i));
+  for (int i = 0; i < n; ++i) {
+    uint16_t v = rd16(d + 2 * i);
+    SPAN_blend565(v, rd32(s + 4 * i));
+    wr16(d + 2 * i, v);
+  }
 }
 ROW(blend555row) {
   ARGS;
-  auto *p = reinterpret_cast<uint16_t *>(d);
-  for (int i = 0; i < n; ++i) p = blend555(p, rd32(s + 4 * i));
+  for (int i = 0; i < n; ++i) {
+    uint16_t v = rd16(d + 2 * i);
+    blend555(&v, rd32(s + 4 * i));
+    wr16(d + 2 * i, v);
+  }
 }
 ROW(blend8to16) {
   ARGS;
-  auto *p = reinterpret_cast<uint16_t *>(d);
-  for (int i = 0; i < n; ++i) p = blend565p(p, clut16a[s[i]]);
+  for (int i = 0; i < n; ++i) {
+    uint16_t v = rd16(d + 2 * i);
+    blend565p(&v, clut16a[s[i]]);
+    wr16(d + 2 * i, v);
+  }
 }
 #undef ROW
 #undef ARGS

@@ -278,7 +278,10 @@ void GRAPH_blendpixel(int x, int y, uint32_t argb) {
   const WINDOW &win = WINDOW_current;
   if (x < win.clipleft || x >= win.clipright || y < win.cliptop || y >= win.clipbottom) return;
   if (win.pixels && win.depth == 16 && win.type == SHAPE_TYPE_565) {
-    blend565(reinterpret_cast<uint16_t *>(WindowPixelAddress(x, y)), argb);
+    uint8_t *q = WindowPixelAddress(x, y);
+    uint16_t v = rd16(q);
+    SPAN_blend565(v, argb);
+    wr16(q, v);
     return;
   }
   uint32_t a = argb >> 24;
