@@ -905,3 +905,52 @@ TEST_F(Gfx, AngleTable) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Gfx, ClippedDrawsMatchUnclippedOnes) {
+  // Every source type onto every window depth, copied, masked and blended:
+  // inside the clip the pixels equal those of an unclipped draw, outside it
+  // nothing changes. The clip cuts an odd number of columns off the left.
+  for (int i = 0; i < 256; ++i) GRAPH_palette[i] = 0xFF000000u | (uint32_t(i) * 0x9E3779B1u) >> 8;
+  uint32_t seed = 1;
+  auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  auto pixel = [](const WINDOW *w, int x, int y) -> uint32_t {
+    const uint8_t *row = w->pixels + w->pitch * y;
+    uint32_t v = 0;
+    if (w->storagedepth == 4) return (x & 1) ? row[x >> 1] >> 4 : row[x >> 1] & 15;
+    std::memcpy(&v, row + x * w->storagedepth / 8, size_t(w->storagedepth / 8));
+    return v;
+  };
+  for (int sdepth : {4, 8, 1555, 565, 4444, 24, 32}) {
+    SHAPE *s = shape(7, 5, sdepth);
+    for (int i = 0; i < SHAPE_rowbytes(s) * 5; ++i) s->data()[i] = uint8_t(next() % 4 == 0 ? 0 : next());
+    for (int wdepth : {4, 8, 15, 16, 24, 32}) {
+      for (int op = 0; op < 3; ++op) {
+        if (op == 2 && wdepth == 4) continue;  // nothing blends onto 4-bit windows
+        WINDOW *a = window(20, 12, wdepth), *b = window(20, 12, wdepth);
+        std::memset(b->pixels, 0x5A, size_t(b->pitch) * 12);
+        std::memcpy(a->pixels, b->pixels, size_t(b->pitch) * 12);
+        WINDOW *blank = window(20, 12, wdepth);
+        std::memcpy(blank->pixels, b->pixels, size_t(b->pitch) * 12);
+        for (WINDOW *w : {a, b}) {
+          WINDOW_set(w);
+          if (w == b) WINDOW_setclip(4, 3, 8, 6);
+          if (op == 0) SHAPE_blit(s, 3, 2);
+          if (op == 1) SHAPE_draw(s, 3, 2);
+          if (op == 2) SHAPE_blend(s, 3, 2);
+        }
+        int changed = 0;
+        for (int y = 0; y < 12; ++y)
+          for (int x = 0; x < 20; ++x) {
+            bool in = x >= 4 && x < 8 && y >= 3 && y < 6;
+            changed += pixel(b, x, y) != pixel(blank, x, y);
+            ASSERT_EQ(pixel(b, x, y), pixel(in ? a : blank, x, y))
+                << sdepth << " onto " << wdepth << " op " << op << " at " << x << "," << y;
+          }
+        if (op == 0) EXPECT_GT(changed, 0) << sdepth << " onto " << wdepth;
+      }
+    }
+  }
+  EXPECT_TRUE(gReports.empty());
+}
+}  // namespace
