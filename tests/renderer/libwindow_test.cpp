@@ -131,6 +131,8 @@ TEST_F(LibraryHandlers, WindowThreadDispatchesPostedInput) {
   // handler that counts on the window thread.
   static std::atomic<int> seen{0};
   seen = 0;
+  const GRAPH_handler library = GRAPH_gethandler(WM_MOUSEMOVE);
+  ASSERT_NE(library, nullptr);
   GRAPH_sethandler(WM_MOUSEMOVE, [](void *, void *, uint32_t, uintptr_t, intptr_t, intptr_t *) {
     ++seen;
     return 1;
@@ -141,7 +143,7 @@ TEST_F(LibraryHandlers, WindowThreadDispatchesPostedInput) {
   for (int i = 0; i < 2000 && (seen.load() == 0 || KEY_peekbuffer() == 0); ++i) PLAT_Sleep(1);
   EXPECT_EQ(seen.load(), 1);
   EXPECT_EQ(KEY_readbuffer(), (72u << 16) | 0x4800);
-  GRAPH_sethandler(WM_MOUSEMOVE, nullptr);
+  GRAPH_sethandler(WM_MOUSEMOVE, library);  // the library's own handler back
 
   const int resets = DROVAK_resetcount();
   EXPECT_EQ(GRAPH_postmessage(WM_MOVE, 0, 0), 1);
