@@ -83,6 +83,38 @@ TEST_F(Primitives, ShapeDrawnThroughTilesShowsItsPixels) {
   GFX_free(shape);
 }
 
+int gTallocs = 0;
+uint32_t (*gModuleTalloc)(int32_t, int32_t, int32_t, int32_t, int32_t);
+uint32_t CountTalloc(int32_t w, int32_t h, int32_t format, int32_t a, int32_t b) {
+  ++gTallocs;
+  return gModuleTalloc(w, h, format, a, b);
+}
+
+TEST_F(Primitives, StagedDrawsKeepTheirTilesUntilTheTexturesAreReset) {
+  gModuleTalloc = DROVAK.talloc;
+  DROVAK.talloc = CountTalloc;
+  gTallocs = 0;
+  SHAPE *shape = SHAPE_create(2, 1, 565, 0);
+  uint16_t *p = reinterpret_cast<uint16_t *>(shape->data());
+  p[0] = 0xF800;
+  p[1] = 0x07E0;
+  EXPECT_EQ(TEXCHOP_drawstaged(shape, 4, 4, 2, 1), 1);
+  EXPECT_EQ(gTallocs, 2);  // one set of two tiles, made on first use
+  // A shape the tiles cannot take is refused without making the set again.
+  SHAPE *clut = SHAPE_create(4, 4, 8, 0);
+  clut->settype(SHAPE_CLUT_8888);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(TEXCHOP_drawstaged(clut, 0, 0, 4, 4), 0);
+  EXPECT_EQ(gTallocs, 2);
+  // After the renderer's textures are reset the set is made again.
+  DROVAK.treset();
+  EXPECT_EQ(TEXCHOP_drawstaged(shape, 4, 6, 2, 1), 1);
+  EXPECT_EQ(gTallocs, 4);
+  EXPECT_EQ(rtest::Read(4, 6, 2, 1), (std::vector<uint16_t>{0xF800, 0x07E0}));
+  DROVAK.talloc = gModuleTalloc;
+  GFX_free(clut);
+  GFX_free(shape);
+}
+
 TEST_F(Primitives, BoxRectPixelAndLine) {
   rendbox(0, 0, 2, 2, 0xFFFFFFFF);
   auto px = rtest::Read(0, 0, 4, 4);

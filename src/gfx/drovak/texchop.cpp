@@ -70,7 +70,14 @@ void TEXCHOP_free(TEXCHOP *set) {
   GFX_free(set);
 }
 
-int TEXCHOP_draw(TEXCHOP *set, const SHAPE *shape, float x, float y, float width, float height) {
+namespace {
+
+// TEXCHOP_draw; `uploadFailed` tells the renderer refused a tile's pixels
+// (its textures were reset under the set), the one failure that making the
+// set again can mend.
+int DrawTiles(TEXCHOP *set, const SHAPE *shape, float x, float y, float width, float height,
+              bool &uploadFailed) {
+  uploadFailed = false;
   if (!set || !shape || !DROVAK_loaded()) return 0;
   // Packed pixels are unpacked into a temporary copy for the draw.
   struct Unpacked {
@@ -115,12 +122,22 @@ int TEXCHOP_draw(TEXCHOP *set, const SHAPE *shape, float x, float y, float width
       DROVAK_vertex d = Vertex(right, bottom, u1, v1, c), e = Vertex(left, bottom, 0, v1, c);
       const uint32_t texture = set->texture[set->next];
       set->next ^= 1;
-      if (!DROVAK.tupdate(texture, set->work->data(), nullptr)) return 0;
+      if (!DROVAK.tupdate(texture, set->work->data(), nullptr)) {
+        uploadFailed = true;
+        return 0;
+      }
       DROVAK.settexture(texture);
       DROVAK.drawquad(&a, &b, &d, &e);
     }
   }
   return 1;
+}
+
+}  // namespace
+
+int TEXCHOP_draw(TEXCHOP *set, const SHAPE *shape, float x, float y, float width, float height) {
+  bool uploadFailed;
+  return DrawTiles(set, shape, x, y, width, height, uploadFailed);
 }
 
 int TEXCHOP_drawstaged(const SHAPE *shape, int x, int y, int width, int height) {
@@ -134,9 +151,13 @@ int TEXCHOP_drawstaged(const SHAPE *shape, int x, int y, int width, int height) 
       gStaging = TEXCHOP_create(64, 64, format, 0);
       if (!gStaging) return 0;
     }
-    if (TEXCHOP_draw(gStaging, shape, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
-                     static_cast<float>(height)))
+    bool uploadFailed;
+    if (DrawTiles(gStaging, shape, static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                  static_cast<float>(height), uploadFailed))
       return 1;
+    // A shape the tiles cannot take keeps the set: making it again would
+    // only leave two more textures in the renderer on every draw.
+    if (!uploadFailed) return 0;
     // The renderer no longer knows the tiles (its textures were reset):
     // make the set again once.
     TEXCHOP_dropstaging();
