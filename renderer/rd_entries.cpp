@@ -215,7 +215,9 @@ int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int
   if (!tg.colour) return 0;
   RasterState st = CurrentState(true);
   if (fan) {
-    for (int32_t i = 1; i + 1 < count; ++i) DrawTriangle(tg, st, v[idx[0]], v[idx[i]], v[idx[i + 1]]);
+    // The fan's word is its triangle count: the flat polygons hand over
+    // n - 2 for n vertices (and n indices).
+    for (int32_t i = 0; i < count; ++i) DrawTriangle(tg, st, v[idx[0]], v[idx[i + 1]], v[idx[i + 2]]);
     return 1;
   }
   for (int32_t i = 0; i < count; ++i) {

@@ -303,6 +303,37 @@ TEST_F(Raster, PalettedTexturesFollowTheSharedPalette) {
   EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x07E0);
 }
 
+TEST_F(Raster, MeshesAndFansFollowTheirIndexLists) {
+  // The square (4, 4)-(20, 20) as vertices 1..4 of an array whose vertex 0
+  // lies elsewhere, drawn by each list entry; every pixel once.
+  const DROVAK_vertex v[5] = {V(100, 100), V(4, 4), V(20, 4), V(20, 20), V(4, 20)};
+  const uint32_t tris[6] = {1, 2, 3, 1, 3, 4}, quad[4] = {1, 2, 3, 4}, fan[4] = {1, 2, 3, 4};
+  struct Case {
+    const char *name;
+    int32_t (*entry)(int32_t, const DROVAK_vertex *, const uint32_t *);
+    int32_t count;
+    const uint32_t *indices;
+  } cases[] = {
+      {"trimesh", DROVAK.drawtrimesh, 2, tris},
+      {"quadmesh", DROVAK.drawquadmesh, 1, quad},
+      {"trifan", DROVAK.drawtrifan, 2, fan},  // a polygon of 4 vertices: 2 triangles
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    DROVAK.clearwindow();
+    EXPECT_EQ(c.entry(c.count, v, c.indices), 1);
+    auto px = rtest::Read(0, 0, 24, 24);
+    int covered = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const bool inside = x >= 4 && x < 20 && y >= 4 && y < 20;
+        covered += px[y * 24 + x] != 0;
+        EXPECT_EQ(px[y * 24 + x] != 0, inside) << x << "," << y;
+      }
+    EXPECT_EQ(covered, 16 * 16);
+  }
+}
+
 TEST_F(Raster, WideSpansHaveNoLengthLimit) {
   // 1600-wide mode: one triangle spanning the whole width draws every column.
   ASSERT_EQ(DROVAK.setvideomode(5, 1, 0), 1);

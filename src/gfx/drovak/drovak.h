@@ -215,6 +215,8 @@ struct DROVAK_entries {
                       const DROVAK_vertex *d);
   int32_t (*drawquadmesh)(int32_t count, const DROVAK_vertex *vertices, const uint32_t *indices);
   int32_t (*drawtri)(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c);
+  // A fan of `count` triangles over count + 2 indices (the flat polygons
+  // pass n - 2 for a polygon of n vertices).
   int32_t (*drawtrifan)(int32_t count, const DROVAK_vertex *vertices, const uint32_t *indices);
   int32_t (*drawtrimesh)(int32_t count, const DROVAK_vertex *vertices, const uint32_t *indices);
   int32_t (*drawtristrip)(int32_t count, const DROVAK_vertex *vertices, const uint32_t *indices);
