@@ -2,6 +2,8 @@
 // dummy or offscreen video driver under CI), the renderer presenting into it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "platform/platform.h"
@@ -11,6 +13,9 @@
 namespace {
 
 TEST(SdlSmoke, RendererPresentsIntoTheLibraryWindow) {
+  // Without a display server SDL's dummy video driver stands in, so the
+  // path runs on any machine; with one, the window shows on it.
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) setenv("SDL_VIDEODRIVER", "dummy", 0);
   PLAT_ForceHeadless(false);
   rtest::UseTestFolder();
   CORA_displayrequest.flags = 0;
