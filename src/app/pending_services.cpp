@@ -1,6 +1,7 @@
 #include "app/pending_services.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "audio/sound_service.h"
 #include "game/current_game.h"
@@ -12,6 +13,8 @@
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
+#include "platform/platform.h"
+#include "sys/util/rand.h"
 #include "sys/reg_prefs.h"
 #include "sys/cora/cora_error.h"
 #include "gfx/cora/display.h"
@@ -130,7 +133,8 @@ void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }
 
 int16_t StartupSequence() {
   NotBuiltYet("StartupSequence: keyboard filter and FPU word");
-  NotBuiltYet("StartupSequence: random table seed");
+  RandomSeedFromTicks();
+  std::srand(PLAT_GetTickCount());
   if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
   NotBuiltYet("StartupSequence: golfers, course catalogue, schedules");
   gGolfPrefs.Load();

@@ -947,7 +947,9 @@ TEST_F(Gfx, ClippedDrawsMatchUnclippedOnes) {
             ASSERT_EQ(pixel(b, x, y), pixel(in ? a : blank, x, y))
                 << sdepth << " onto " << wdepth << " op " << op << " at " << x << "," << y;
           }
-        if (op == 0) EXPECT_GT(changed, 0) << sdepth << " onto " << wdepth;
+        if (op == 0) {
+          EXPECT_GT(changed, 0) << sdepth << " onto " << wdepth;
+        }
       }
     }
   }
