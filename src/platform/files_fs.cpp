@@ -356,15 +356,17 @@ int PLAT_FileClose(int32_t handle) {
   return ::close(handle) == 0 ? 0 : errno;
 }
 
-int64_t PLAT_FileRead(int32_t handle, void *buffer, size_t count) {
+// Reads or writes until count bytes moved, the end of the file, or an error
+// (a short count when some bytes moved before it, else -1).
+template <typename Byte, typename Op>
+static int64_t TransferAll(int32_t handle, Byte *p, size_t count, Op op) {
   if (handle < 3) {
     errno = EBADF;
     return -1;
   }
-  auto *p = static_cast<char *>(buffer);
   size_t done = 0;
   while (done < count) {
-    ssize_t n = ::read(handle, p + done, count - done);
+    ssize_t n = op(handle, p + done, count - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return done ? static_cast<int64_t>(done) : -1;
@@ -375,23 +377,14 @@ int64_t PLAT_FileRead(int32_t handle, void *buffer, size_t count) {
   return static_cast<int64_t>(done);
 }
 
+int64_t PLAT_FileRead(int32_t handle, void *buffer, size_t count) {
+  return TransferAll(handle, static_cast<char *>(buffer), count,
+                     [](int fd, char *at, size_t n) { return ::read(fd, at, n); });
+}
+
 int64_t PLAT_FileWrite(int32_t handle, const void *buffer, size_t count) {
-  if (handle < 3) {
-    errno = EBADF;
-    return -1;
-  }
-  auto *p = static_cast<const char *>(buffer);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(handle, p + done, count - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return done ? static_cast<int64_t>(done) : -1;
-    }
-    if (n == 0) break;
-    done += static_cast<size_t>(n);
-  }
-  return static_cast<int64_t>(done);
+  return TransferAll(handle, static_cast<const char *>(buffer), count,
+                     [](int fd, const char *at, size_t n) { return ::write(fd, at, n); });
 }
 
 int PLAT_FileSeek(int32_t handle, int64_t offset, int whence, int64_t &pos) {

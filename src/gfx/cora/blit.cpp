@@ -144,40 +144,34 @@ void copyblocks(void *destination, const void *source, size_t bytes, size_t bloc
 
 // ---- row routines ------------------------------------------------------------------
 
-#define ROW(name) void name(void *dv, const void *sv, int n)
-#define ARGS                                  \
-  auto *d = static_cast<uint8_t *>(dv);       \
-  auto *s = static_cast<const uint8_t *>(sv); \
-  (void)d;                                    \
-  (void)s
 
 // Masked draw: transparent pixels are never written.
-ROW(mask8) {
-  ARGS;
+GFX_ROW(mask8) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i)
     if (s[i] != 255) d[i] = s[i];
 }
-ROW(mask16) {
-  ARGS;
+GFX_ROW(mask16) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     if (p) wr16(d + 2 * i, p);
   }
 }
-ROW(mask24) {
-  ARGS;
+GFX_ROW(mask24) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i)
     if (s[3 * i] | s[3 * i + 1] | s[3 * i + 2]) std::memcpy(d + 3 * i, s + 3 * i, 3);
 }
-ROW(mask32) {
-  ARGS;
+GFX_ROW(mask32) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint32_t p = rd32(s + 4 * i);
     if (p > 0x00FFFFFF) wr32(d + 4 * i, p);
   }
 }
-ROW(mask8to16) {
-  ARGS;
+GFX_ROW(mask8to16) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i)
     if (s[i] != 255) wr16(d + 2 * i, uint16_t(clut16a[s[i]]));
 }
@@ -215,8 +209,8 @@ inline uint32_t blendchannels(uint32_t src, uint32_t dst, uint32_t a) {
   }
   return out;
 }
-ROW(blend32) {
-  ARGS;
+GFX_ROW(blend32) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint32_t src = rd32(s + 4 * i);
     uint32_t a = src >> 24;
@@ -231,8 +225,8 @@ ROW(blend32) {
     wr32(d + 4 * i, alpha << 24 | blendchannels(src, dst, a));
   }
 }
-ROW(blend24) {
-  ARGS;
+GFX_ROW(blend24) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint32_t src = rd32(s + 4 * i);
     uint32_t a = src >> 24;
@@ -245,8 +239,8 @@ ROW(blend24) {
     p[2] = uint8_t(c >> 16);
   }
 }
-ROW(blend8) {
-  ARGS;
+GFX_ROW(blend8) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint32_t src = rd32(s + 4 * i);
     uint32_t a = src >> 24;
@@ -258,32 +252,32 @@ ROW(blend8) {
 }
 // The 16-bit rows go through rd16/wr16 like every other row routine: a
 // window made over a shape may start at any byte.
-ROW(blend565row) {
-  ARGS;
+GFX_ROW(blend565row) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t v = rd16(d + 2 * i);
     SPAN_blend565(v, rd32(s + 4 * i));
     wr16(d + 2 * i, v);
   }
 }
-ROW(blend555row) {
-  ARGS;
+GFX_ROW(blend555row) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t v = rd16(d + 2 * i);
     blend555(&v, rd32(s + 4 * i));
     wr16(d + 2 * i, v);
   }
 }
-ROW(blend8to16) {
-  ARGS;
+GFX_ROW(blend8to16) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t v = rd16(d + 2 * i);
     blend565p(&v, clut16a[s[i]]);
     wr16(d + 2 * i, v);
   }
 }
-#undef ROW
-#undef ARGS
+#undef GFX_ROW
+#undef GFX_ROWARGS
 
 constexpr GFX_rowtable kMaskTable = {mask8, mask16, mask16, mask24, mask32, nullptr, 0, 0, GFX_ROW_MASK};
 constexpr GFX_rowtable kBlendTable = {blend8,  blend555row, blend565row, blend24, blend32,

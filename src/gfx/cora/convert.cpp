@@ -24,43 +24,37 @@ using gfxpix::wr32;
 // ---- row routines -----------------------------------------------------------
 // Each takes (destination, source, pixel count).
 
-#define ROW(name) void name(void *dv, const void *sv, int n)
-#define ARGS                                  \
-  auto *d = static_cast<uint8_t *>(dv);       \
-  auto *s = static_cast<const uint8_t *>(sv); \
-  (void)d;                                    \
-  (void)s
 
 inline uint8_t nibble(const uint8_t *s, int i) { return (i & 1) ? (s[i >> 1] >> 4) : (s[i >> 1] & 15); }
 
-ROW(copy4) { ARGS; std::memcpy(d, s, size_t(n + 1) / 2); }
-ROW(copy8) { ARGS; std::memcpy(d, s, size_t(n)); }
-ROW(copy16) { ARGS; std::memcpy(d, s, size_t(n) * 2); }
-ROW(copy24) { ARGS; std::memcpy(d, s, size_t(n) * 3); }
-ROW(copy32) { ARGS; std::memcpy(d, s, size_t(n) * 4); }
+GFX_ROW(copy4) { GFX_ROWARGS; std::memcpy(d, s, size_t(n + 1) / 2); }
+GFX_ROW(copy8) { GFX_ROWARGS; std::memcpy(d, s, size_t(n)); }
+GFX_ROW(copy16) { GFX_ROWARGS; std::memcpy(d, s, size_t(n) * 2); }
+GFX_ROW(copy24) { GFX_ROWARGS; std::memcpy(d, s, size_t(n) * 3); }
+GFX_ROW(copy32) { GFX_ROWARGS; std::memcpy(d, s, size_t(n) * 4); }
 
-ROW(c4to8) {
-  ARGS;
+GFX_ROW(c4to8) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) d[i] = nibble(s, i);
 }
-ROW(c8to4) {
-  ARGS;
+GFX_ROW(c8to4) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; i += 2) {
     uint8_t lo = s[i] & 15;
     uint8_t hi = (i + 1 < n) ? (s[i + 1] & 15) : 0;
     d[i >> 1] = uint8_t(lo | (hi << 4));
   }
 }
-ROW(c4to16) {
-  ARGS;
+GFX_ROW(c4to16) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, uint16_t(SHAPE_convtable[nibble(s, i)]));
 }
-ROW(c8to16) {
-  ARGS;
+GFX_ROW(c8to16) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, uint16_t(SHAPE_convtable[s[i]]));
 }
-ROW(c8to888) {
-  ARGS;
+GFX_ROW(c8to888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint32_t c = SHAPE_convtable[s[i]];
     d[3 * i] = uint8_t(c);
@@ -68,12 +62,12 @@ ROW(c8to888) {
     d[3 * i + 2] = uint8_t(c >> 16);
   }
 }
-ROW(c8to8888) {
-  ARGS;
+GFX_ROW(c8to8888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr32(d + 4 * i, SHAPE_convtable[s[i]]);
 }
-ROW(c565to8) {
-  ARGS;
+GFX_ROW(c565to8) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     uint32_t argb = 0xFF000000u | uint32_t((p >> 11) << 3) << 16 | uint32_t(((p >> 5) & 63) << 2) << 8 |
@@ -81,8 +75,8 @@ ROW(c565to8) {
     d[i] = uint8_t(argbto8(argb));
   }
 }
-ROW(c565to888) {
-  ARGS;
+GFX_ROW(c565to888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     d[3 * i] = uint8_t((p & 31) << 3);
@@ -90,12 +84,12 @@ ROW(c565to888) {
     d[3 * i + 2] = uint8_t((p >> 11) << 3);
   }
 }
-ROW(c565to8888) {
-  ARGS;
+GFX_ROW(c565to8888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr32(d + 4 * i, CONV_565to8888(rd16(s + 2 * i)));
 }
-ROW(c565to4444) {
-  ARGS;
+GFX_ROW(c565to4444) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     uint16_t o = 0;
@@ -103,81 +97,81 @@ ROW(c565to4444) {
     wr16(d + 2 * i, o);
   }
 }
-ROW(c565to1555k) {
-  ARGS;
+GFX_ROW(c565to1555k) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     wr16(d + 2 * i, p ? uint16_t(0x8000 | ((p >> 1) & 0x7FE0) | (p & 31)) : 0);
   }
 }
-ROW(c565to1555p) {
-  ARGS;
+GFX_ROW(c565to1555p) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     wr16(d + 2 * i, uint16_t(((p >> 1) & 0x7FE0) | (p & 31)));
   }
 }
-ROW(c1555to565) {
-  ARGS;
+GFX_ROW(c1555to565) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     wr16(d + 2 * i, uint16_t(((p << 1) & 0xFFC0) | (p & 31)));
   }
 }
-ROW(c1555to8888) {
-  ARGS;
+GFX_ROW(c1555to8888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr32(d + 4 * i, CONV_1555to8888(rd16(s + 2 * i)));
 }
-ROW(c888to8888) {
-  ARGS;
+GFX_ROW(c888to8888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i)
     wr32(d + 4 * i, 0xFF000000u | uint32_t(s[3 * i + 2]) << 16 | uint32_t(s[3 * i + 1]) << 8 | s[3 * i]);
 }
-ROW(c8888to888) {
-  ARGS;
+GFX_ROW(c8888to888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     d[3 * i] = s[4 * i];
     d[3 * i + 1] = s[4 * i + 1];
     d[3 * i + 2] = s[4 * i + 2];
   }
 }
-ROW(c8888to565k) {
-  ARGS;
+GFX_ROW(c8888to565k) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, CONV_8888to565keyed(rd32(s + 4 * i)));
 }
-ROW(c8888to565p) {
-  ARGS;
+GFX_ROW(c8888to565p) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, CONV_8888to565(rd32(s + 4 * i)));
 }
-ROW(c8888to1555k) {
-  ARGS;
+GFX_ROW(c8888to1555k) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, CONV_8888to1555keyed(rd32(s + 4 * i)));
 }
-ROW(c8888to1555p) {
-  ARGS;
+GFX_ROW(c8888to1555p) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, CONV_8888to1555(rd32(s + 4 * i)));
 }
-ROW(c8888to4444) {
-  ARGS;
+GFX_ROW(c8888to4444) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) wr16(d + 2 * i, CONV_8888to4444(rd32(s + 4 * i)));
 }
-ROW(c4444to8888) {
-  ARGS;
+GFX_ROW(c4444to8888) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     wr32(d + 4 * i, uint32_t((p >> 12) & 15) * 17 << 24 | uint32_t((p >> 8) & 15) * 17 << 16 |
                         uint32_t((p >> 4) & 15) * 17 << 8 | uint32_t(p & 15) * 17);
   }
 }
-ROW(cswap555) {
-  ARGS;
+GFX_ROW(cswap555) {
+  GFX_ROWARGS;
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(s + 2 * i);
     wr16(d + 2 * i, uint16_t((p & 0x83E0) | ((p >> 10) & 31) | ((p & 31) << 10)));
   }
 }
-#undef ROW
-#undef ARGS
+#undef GFX_ROW
+#undef GFX_ROWARGS
 
 // Step table: the type produced by one step from a source class (row)
 // towards a target class (column).

@@ -19,3 +19,12 @@ inline uint32_t rd32(const uint8_t *p) {
 inline void wr32(uint8_t *p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 }  // namespace gfxpix
+
+// Row routines share one shape: (destination, source, pixel count), with the
+// two pointers as bytes.
+#define GFX_ROW(name) void name(void *dv, const void *sv, int n)
+#define GFX_ROWARGS                           \
+  auto *d = static_cast<uint8_t *>(dv);       \
+  auto *s = static_cast<const uint8_t *>(sv); \
+  (void)d;                                    \
+  (void)s
