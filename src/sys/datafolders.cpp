@@ -54,7 +54,7 @@ JW_FileSpec Under(const JW_FileSpec &base, std::initializer_list<const char *> p
   return s;
 }
 
-// A specification that no access can go through: ".." is never resolved.
+// A file spec that no access can go through: ".." is never resolved.
 void MakeUnreachable(JW_FileSpec *spec) {
   std::memset(spec, 0, sizeof *spec);
   JW_SetFolder(spec, "\\..");

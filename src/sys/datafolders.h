@@ -43,7 +43,7 @@ extern const char *gCourseCompleteFile;  // "COURSE.DAT": ... and is complete wi
 
 inline constexpr int kInterfaceArtModes = 5;  // display modes 0-4
 
-// ---- the folder specifications -----------------------------------------------
+// ---- the folder specs -----------------------------------------------
 
 extern JW_FileSpec gProgramFolderSpec;  // folder of the executable
 extern JW_FileSpec gDiscRootSpec;       // \MORVEK on the game disc, zero when no disc
@@ -124,9 +124,9 @@ DataFolderTexts &GetDataFolderTexts();
 int16_t SetUpDataFolders();
 // 1 when the game disc was found (disc root set), 0 when not (disc root zero).
 int GetDiscRootSpec();
-// Chooses the course and course-video specifications for the current game's
+// Chooses the course and course-video specs for the current game's
 // course. False when the game has no course or its folder name is not a
-// plain name (both specifications then lead nowhere).
+// plain name (both specs then lead nowhere).
 bool GetCourseVideoSpec();
 bool FindMovieFile(const char *name, JW_FileSpec *spec);
 

@@ -120,7 +120,7 @@ void (*gDiskWaitService)() = nullptr;
 
 }  // namespace
 
-// ---- volumes and specifications --------------------------------------------
+// ---- volumes and file specs --------------------------------------------
 
 int JW_ResolveVolume(JW_FileSpec *spec) {
   if (!spec) return 0;

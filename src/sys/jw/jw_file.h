@@ -1,7 +1,7 @@
 // The porting layer's synchronous file access. Every file is named by a
-// file specification (volume label + folder + the drive last found for that
+// file spec (volume label + folder + the drive last found for that
 // label) and a plain file name. The drive is looked up by label before each
-// access, so a specification made for the game disc keeps working whichever
+// access, so a file spec made for the game disc keeps working whichever
 // drive the disc sits in.
 //
 // Results are porting-layer error codes (0 = success) unless said otherwise.
@@ -32,7 +32,7 @@ enum : int {
 
 enum : int { JW_SEEK_BEGIN = 0, JW_SEEK_CURRENT = 1, JW_SEEK_END = 2 };
 
-// Volumes and specifications.
+// Volumes and file specs.
 int JW_ResolveVolume(JW_FileSpec *spec);               // 1 found, 0 not
 int16_t JW_FindGameCdDrive(char label[12]);            // 0 or 8
 int16_t JW_SetVolumeLabel(JW_FileSpec *spec, const char *label);
@@ -45,7 +45,7 @@ int16_t JW_GetAppFolderSpec(JW_FileSpec *spec);
 // A component that came from outside the game's own code (a saved game, a
 // network record, a player's typing) must be one plain name: not empty, not
 // "." or "..", no "\", "/", "|" or ":" in it. Appending it refuses anything
-// else with 7 and leaves the specification as it was.
+// else with 7 and leaves the file spec as it was.
 bool JW_IsPlainName(const char *name);
 int16_t JW_AppendPlainFolder(JW_FileSpec *spec, const char *name);
 
