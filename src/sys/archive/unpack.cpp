@@ -79,6 +79,22 @@ void CopyMatch(uint8_t *out, size_t at, size_t distance, size_t count) {
   }
 }
 
+// The opening every decoder shares: reads the header; a size-only call ends
+// with the unpacked size, and a decode needs an output that holds it. Returns
+// true when decoding goes on; otherwise `answer` is the call's result.
+bool BeginDecode(const uint8_t *s, size_t length, uint8_t *out, size_t capacity, bool decode,
+                 uint32_t &size, size_t &pos, uint32_t &answer) {
+  answer = 0;
+  if (!ReadHeader(s, length, size, pos)) {
+    return false;
+  }
+  if (!decode) {
+    answer = size;
+    return false;
+  }
+  return out != nullptr && capacity >= size;
+}
+
 }  // namespace
 
 uint32_t unpackedsize(const void *source, size_t sourceLength) {
@@ -94,14 +110,8 @@ uint32_t unpacktype10(const uint8_t *s, size_t length, uint8_t *out, size_t capa
                       bool decode) {
   uint32_t size = 0;
   size_t pos = 0;
-  if (!ReadHeader(s, length, size, pos)) {
-    return 0;
-  }
-  if (!decode) {
-    return size;
-  }
-  if (out == nullptr || capacity < size) {
-    return 0;
+  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
+    return answer;
   }
   size_t at = 0;
   for (;;) {
@@ -194,13 +204,10 @@ uint32_t unpacktype18(const uint8_t *s, size_t length, uint8_t *out, size_t capa
                       bool decode) {
   uint32_t size = 0;
   size_t pos = 0;
-  if (!ReadHeader(s, length, size, pos)) {
-    return 0;
+  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
+    return answer;
   }
-  if (!decode) {
-    return size;
-  }
-  if (out == nullptr || capacity < size || length < 8) {
+  if (length < 8) {
     return 0;
   }
   const size_t width = (size_t{s[6]} << 8) | s[7];
@@ -316,14 +323,8 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
                       bool decode) {
   uint32_t size = 0;
   size_t pos = 0;
-  if (!ReadHeader(s, length, size, pos)) {
-    return 0;
-  }
-  if (!decode) {
-    return size;
-  }
-  if (out == nullptr || capacity < size) {
-    return 0;
+  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
+    return answer;
   }
   BitReader in(s + pos, length - pos);
 
@@ -450,13 +451,10 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
                       bool decode) {
   uint32_t size = 0;
   size_t pos = 0;
-  if (!ReadHeader(s, length, size, pos)) {
-    return 0;
+  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
+    return answer;
   }
-  if (!decode) {
-    return size;
-  }
-  if (out == nullptr || capacity < size || length - pos < 2) {
+  if (length - pos < 2) {
     return 0;
   }
   const uint8_t escape = s[pos];
