@@ -108,6 +108,28 @@ class Gfx : public ::testing::Test {
     return v;
   }
 
+  // A packed 2 x 2 8-bit shape of the four given pixels (one literal run)
+  // with a four-entry 8888 CLUT chunk behind it whose height field is given.
+  SHAPE *packed8(const uint8_t (&pixels)[4], int clutHeight) {
+    const uint8_t packed[] = {0x10, 0xFB, 0, 0, 4, 0xE0, pixels[0], pixels[1], pixels[2], pixels[3], 0xFC};
+    const uint32_t clut[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
+    const int datalen = int(sizeof packed);
+    auto *s = static_cast<SHAPE *>(MEM_alloc("packed", 16 + datalen + 16 + 16, 0));
+    shapes_.push_back(s);
+    std::memset(s, 0, size_t(16 + datalen + 32));
+    s->settype(0x80 | SHAPE_TYPE_8);
+    s->setwidth(2);
+    s->setheight(2);
+    s->setnext(uint32_t(16 + datalen));
+    std::memcpy(s->data(), packed, sizeof packed);
+    auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
+    c->settype(SHAPE_CLUT_8888);
+    c->setwidth(4);
+    c->setheight(clutHeight);
+    std::memcpy(c->data(), clut, 16);
+    return s;
+  }
+
   std::vector<WINDOW *> windows_;
   std::vector<SHAPE *> shapes_;
 };
@@ -376,22 +398,7 @@ TEST_F(Gfx, ClutExpansions) {
 
 TEST_F(Gfx, PackedShapes) {
   // A packed 2 x 2 8-bit shape (four literal bytes) with a CLUT chunk behind.
-  const uint8_t packed[] = {0x10, 0xFB, 0, 0, 4, 0xE0, 1, 2, 3, 4, 0xFC};
-  const uint32_t clut[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
-  const int datalen = int(sizeof packed);
-  auto *s = static_cast<SHAPE *>(MEM_alloc("packed", 16 + datalen + 16 + 16, 0));
-  shapes_.push_back(s);
-  std::memset(s, 0, size_t(16 + datalen + 32));
-  s->settype(0x80 | SHAPE_TYPE_8);
-  s->setwidth(2);
-  s->setheight(2);
-  s->setnext(uint32_t(16 + datalen));
-  std::memcpy(s->data(), packed, sizeof packed);
-  auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
-  c->settype(SHAPE_CLUT_8888);
-  c->setwidth(4);
-  c->setheight(1);
-  std::memcpy(c->data(), clut, 16);
+  SHAPE *s = packed8({1, 2, 3, 4}, 1);
   EXPECT_EQ(SHAPE_size(s), 20);
 
   SHAPE *u = SHAPE_unpack(s);
@@ -415,21 +422,7 @@ TEST_F(Gfx, PackedShapes) {
 TEST_F(Gfx, PackedShapesUnpackBeforeEveryDraw) {
   // Packed 2 x 2 8-bit pixels 255, 1, 2, 255 with a CLUT chunk behind whose
   // height field is 0 (a CLUT counts its entries in the width alone).
-  const uint8_t packed[] = {0x10, 0xFB, 0, 0, 4, 0xE0, 255, 1, 2, 255, 0xFC};
-  const uint32_t clut[4] = {0xFF000000, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000};
-  const int datalen = int(sizeof packed);
-  auto *s = static_cast<SHAPE *>(MEM_alloc("packed", 16 + datalen + 16 + 16, 0));
-  shapes_.push_back(s);
-  std::memset(s, 0, size_t(16 + datalen + 32));
-  s->settype(0x80 | SHAPE_TYPE_8);
-  s->setwidth(2);
-  s->setheight(2);
-  s->setnext(uint32_t(16 + datalen));
-  std::memcpy(s->data(), packed, sizeof packed);
-  auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
-  c->settype(SHAPE_CLUT_8888);
-  c->setwidth(4);
-  std::memcpy(c->data(), clut, 16);
+  SHAPE *s = packed8({255, 1, 2, 255}, 0);
 
   SHAPE *u = keep(SHAPE_unpack(s));
   ASSERT_NE(u, nullptr);
