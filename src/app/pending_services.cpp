@@ -43,7 +43,6 @@ void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
 
 void PRINT_init() { NotBuiltYet("PRINT_init"); }
 void CPU_performanceset(int32_t, int32_t) { NotBuiltYet("CPU_performanceset"); }
-void FILESYS_init(int32_t, int32_t, int32_t) { NotBuiltYet("FILESYS_init"); }
 void TEXT_stateinit() { NotBuiltYet("TEXT_stateinit"); }
 void TEXT_init() { NotBuiltYet("TEXT_init"); }
 void TEXT_setdefaultfont() { NotBuiltYet("TEXT_setfont"); }

@@ -33,7 +33,6 @@ extern const char *gFilesMissingStr;     // data folders missing
 
 void PRINT_init();
 void CPU_performanceset(int32_t which, int32_t value);
-void FILESYS_init(int32_t a, int32_t b, int32_t c);
 void TEXT_stateinit();
 void TEXT_init();
 void TEXT_setdefaultfont();

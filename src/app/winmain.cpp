@@ -24,6 +24,7 @@
 #include "sys/cora/cora_proc.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
+#include "sys/cora/filesys.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
