@@ -75,6 +75,7 @@ struct FileSystem {
   size_t opbytes = 0;
   LIST freelist{};
   LIST archives{};
+  LIST namepages{};  // spare pages for name copies
   CRITSECT *lock = nullptr;
   int32_t archiveid = -1;
   std::atomic<bool> shutdown{false};
@@ -324,11 +325,28 @@ void StartDevice(int32_t device) {
   LIST_unlock(&gFs.freelist);
 }
 
+// Name copies live in whole pages. Freed pages wait on a short list for the
+// next name: giving pages back to the system on every operation costs far
+// more than the copy.
+constexpr uint32_t kSpareNamePages = 16;
+
 void *CopyName(const char *name) {
-  size_t bytes = std::strlen(name) + 1;
-  void *copy = PAGE_alloc(bytes);
-  if (copy) std::memcpy(copy, name, std::strlen(name) + 1);
+  const size_t length = std::strlen(name) + 1;
+  void *copy = length <= PAGE_size() ? LIST_pop(&gFs.namepages) : nullptr;
+  if (!copy) {
+    size_t bytes = length;
+    copy = PAGE_alloc(bytes);
+  }
+  if (copy) std::memcpy(copy, name, length);
   return copy;
+}
+
+void FreeName(void *copy) {
+  if (!copy) return;
+  if (LIST_count(&gFs.namepages) < kSpareNamePages && PAGE_size() >= sizeof(LISTLINK))
+    LIST_push(&gFs.namepages, copy);
+  else
+    PAGE_free(copy);
 }
 
 }  // namespace
@@ -452,6 +470,7 @@ int32_t FILESYS_init(int32_t handles, int32_t, int32_t operations) {
   gFs.shutdown = false;
   LIST_init(&gFs.freelist, nullptr, nullptr);
   LIST_init(&gFs.archives, nullptr, nullptr);
+  LIST_init(&gFs.namepages, nullptr, nullptr);
   size_t devicebytes = sizeof(FILEDEVICE) * FILESYS_DEVICES;
   auto *devices = static_cast<FILEDEVICE *>(PAGE_alloc(devicebytes));
   if (operations <= 0) operations = 64;
@@ -510,11 +529,13 @@ void FILESYS_shutdown() {
   gFs.devices = nullptr;
   for (size_t i = 0; i < gFs.opbytes / sizeof(FILEOP); ++i)
     if (gFs.ops[i].flags.load() & OPF_OWNSNAME) PAGE_free(gFs.ops[i].pointer);
+  while (void *page = LIST_pop(&gFs.namepages)) PAGE_free(page);
   PAGE_free(gFs.ops);
   gFs.ops = nullptr;
   PAGE_free(devices);
   LIST_destroy(&gFs.freelist);
   LIST_destroy(&gFs.archives);
+  LIST_destroy(&gFs.namepages);
   CRIT_delete(gFs.lock);
   gFs.lock = nullptr;
   FILEPC_shutdown();
@@ -662,7 +683,7 @@ intptr_t FILESYS_completeop(int32_t id) {
     }
     default: break;
   }
-  if (op->flags.load() & OPF_OWNSNAME) PAGE_free(op->pointer);
+  if (op->flags.load() & OPF_OWNSNAME) FreeName(op->pointer);
   op->flags = 0;
   op->pointer = nullptr;
   op->id = 0;
