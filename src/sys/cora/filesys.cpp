@@ -135,6 +135,18 @@ struct QueueLock {
   ~QueueLock() { LIST_unlock(&d->pending); }
 };
 
+// Runs fn(device, operation, where) under the operation's queue lock; the
+// operation is null when unknown. 0 when the device does not exist.
+template <typename T, typename Fn>
+T WithOp(int32_t id, Fn fn) {
+  FILEDEVICE *d = Device(id & 31);
+  if (!d || !d->wake) return 0;
+  QueueLock lock(d);
+  Where where;
+  FILEOP *op = FindLocked(d, id, &where);
+  return fn(d, op, where);
+}
+
 // A callback that is due: decided under the queue lock, called outside it.
 struct DueCallback {
   FILEOP_CALLBACK fn = nullptr;
@@ -613,15 +625,14 @@ int32_t FILE_queueclosearchive(int32_t archiveid, int32_t priority, intptr_t val
 int32_t FILESYS_opstatus(int32_t id) {
   FILEDEVICE *d = Device(id & 31);
   if (!d || !d->wake) return -3;
-  QueueLock lock(d);
-  Where where;
-  FILEOP *op = FindLocked(d, id, &where);
-  switch (where) {
-    case Where::kQueued:
-    case Where::kRunning: return 0;
-    case Where::kCompleted: return (op->flags.load() & OPF_CANCELLED) ? -1 : op->state.load();
-    default: return -3;
-  }
+  return WithOp<int32_t>(id, [](FILEDEVICE *, FILEOP *op, Where where) -> int32_t {
+    switch (where) {
+      case Where::kQueued:
+      case Where::kRunning: return 0;
+      case Where::kCompleted: return (op->flags.load() & OPF_CANCELLED) ? -1 : op->state.load();
+      default: return -3;
+    }
+  });
 }
 
 int32_t FILESYS_waitop(int32_t id) {
@@ -749,28 +760,20 @@ int32_t FILESYS_cancelop(int32_t id) {
 }
 
 int32_t FILESYS_setoppriority(int32_t id, int32_t priority) {
-  FILEDEVICE *d = Device(id & 31);
-  if (!d || !d->wake) return 0;
-  QueueLock lock(d);
-  Where where;
-  FILEOP *op = FindLocked(d, id, &where);
-  if (where != Where::kQueued) return 0;
-  LIST_removeunlocked(&d->pending, op);
-  op->priority = static_cast<uint8_t>(std::clamp(priority, 0, 255));
-  LIST_insert(&d->pending, op);
-  EVENT_set(d->wake);
-  return 1;
+  return WithOp<int32_t>(id, [&](FILEDEVICE *d, FILEOP *op, Where where) -> int32_t {
+    if (where != Where::kQueued) return 0;
+    LIST_removeunlocked(&d->pending, op);
+    op->priority = static_cast<uint8_t>(std::clamp(priority, 0, 255));
+    LIST_insert(&d->pending, op);
+    EVENT_set(d->wake);
+    return 1;
+  });
 }
 
 namespace {
 template <typename T, typename Get>
 T OpField(int32_t id, Get get) {
-  FILEDEVICE *d = Device(id & 31);
-  if (!d || !d->wake) return 0;
-  QueueLock lock(d);
-  Where where;
-  FILEOP *op = FindLocked(d, id, &where);
-  return op ? get(op) : 0;
+  return WithOp<T>(id, [&](FILEDEVICE *, FILEOP *op, Where) -> T { return op ? get(op) : 0; });
 }
 }  // namespace
 

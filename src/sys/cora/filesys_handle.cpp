@@ -225,26 +225,27 @@ int32_t FILEPC_openmemory(const void *address, int32_t size, int32_t device, int
   return 1;
 }
 
-int32_t FILEPC_read(int32_t handle, void *buffer, int32_t count) {
-  FILEHANDLE *h = Entry(handle);
-  if (!h) return 0;
-  DriveGuard guard(h);
-  tError = 0;
-  h->position = std::clamp(h->position, 0, h->size);
-  int32_t remaining = std::clamp(count, 0, h->size - h->position);
-  auto *out = static_cast<uint8_t *>(buffer);
+namespace {
+
+// Moves count bytes between the buffer and the handle's position in pieces
+// of the chunk size. A read stops after the piece in which busy was cleared;
+// a piece that moves less than asked ends the transfer; a failed system call
+// makes the whole result 0.
+int32_t Transfer(FILEHANDLE *h, uint8_t *buffer, int32_t count, bool writing) {
+  int32_t remaining = count;
   int32_t total = 0;
   int32_t piece = std::max(h->chunk, 1);
-  h->busy = 1;
-  while (remaining > 0 && h->busy.load()) {
+  while (remaining > 0 && (writing || h->busy.load())) {
     piece = std::min(piece, remaining);
     int32_t moved;
     if (h->view) {
-      std::memcpy(out, h->view + h->position, static_cast<size_t>(piece));
+      uint8_t *at = h->view + h->position;
+      std::memcpy(writing ? at : buffer, writing ? buffer : at, static_cast<size_t>(piece));
       moved = piece;
       sched_yield();
     } else {
-      const ssize_t n = ::read(h->fd, out, static_cast<size_t>(piece));
+      const ssize_t n = writing ? ::write(h->fd, buffer, static_cast<size_t>(piece))
+                                : ::read(h->fd, buffer, static_cast<size_t>(piece));
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) {
           sleepms(1);
@@ -256,12 +257,27 @@ int32_t FILEPC_read(int32_t handle, void *buffer, int32_t count) {
       }
       moved = static_cast<int32_t>(n);
     }
-    h->position = std::min(h->position + moved, h->size);
-    out += moved;
+    h->position += moved;
+    if (writing && h->position > h->size) h->size = h->position;
+    buffer += moved;
     total += moved;
     remaining -= moved;
     if (moved < piece) break;
   }
+  return total;
+}
+
+}  // namespace
+
+int32_t FILEPC_read(int32_t handle, void *buffer, int32_t count) {
+  FILEHANDLE *h = Entry(handle);
+  if (!h) return 0;
+  DriveGuard guard(h);
+  tError = 0;
+  h->position = std::clamp(h->position, 0, h->size);
+  h->busy = 1;
+  const int32_t total = Transfer(h, static_cast<uint8_t *>(buffer),
+                                 std::clamp(count, 0, h->size - h->position), false);
   h->busy = 0;
   return total;
 }
@@ -276,39 +292,9 @@ int32_t FILEPC_write(int32_t handle, const void *buffer, int32_t count) {
     tError = EBADF;
     return 0;
   }
-  int32_t remaining = std::max(count, 0);
-  if (h->view) remaining = std::min(remaining, h->size - h->position);
-  const auto *in = static_cast<const uint8_t *>(buffer);
-  int32_t total = 0;
-  int32_t piece = std::max(h->chunk, 1);
-  while (remaining > 0) {
-    piece = std::min(piece, remaining);
-    int32_t moved;
-    if (h->view) {
-      std::memcpy(h->view + h->position, in, static_cast<size_t>(piece));
-      moved = piece;
-      sched_yield();
-    } else {
-      const ssize_t n = ::write(h->fd, in, static_cast<size_t>(piece));
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) {
-          sleepms(1);
-          continue;
-        }
-        tError = errno;
-        total = 0;
-        break;
-      }
-      moved = static_cast<int32_t>(n);
-    }
-    h->position += moved;
-    if (h->position > h->size) h->size = h->position;
-    in += moved;
-    total += moved;
-    remaining -= moved;
-    if (moved < piece) break;
-  }
-  return total;
+  int32_t n = std::max(count, 0);
+  if (h->view) n = std::min(n, h->size - h->position);  // a mapping never grows
+  return Transfer(h, static_cast<uint8_t *>(const_cast<void *>(buffer)), n, true);
 }
 
 int32_t FILEPC_seek(int32_t handle, int32_t position) {

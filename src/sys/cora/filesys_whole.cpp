@@ -29,6 +29,14 @@ struct Call {
     if ((call).report) ERROR_REPORT(__VA_ARGS__); \
   } while (0)
 
+// Opens the call's file for the worker at priority p; a failure is reported
+// as "<function> - unable to open file <name>".
+bool Open(const Call &c, int32_t p, int32_t mode, const char *function, int32_t *h) {
+  if (DEVFILE_open(c.name, mode, p - 1, h)) return true;
+  if (c.report) ERROR_REPORT("%s - unable to open file %s\n", function, c.name);
+  return false;
+}
+
 intptr_t Atomic(FILESYS_ATOMICFN worker, Call &call) {
   if (!call.name) return 0;
   return FILESYS_atomic(worker, FILE_devicefromname(call.name), FILE_priority, &call);
@@ -37,10 +45,7 @@ intptr_t Atomic(FILESYS_ATOMICFN worker, Call &call) {
 intptr_t SizeWorker(int32_t p, void *argument) {
   auto &c = *static_cast<Call *>(argument);
   int32_t h = 0;
-  if (!DEVFILE_open(c.name, FILE_READONLY, p - 1, &h)) {
-    FILE_REPORT(c, "FILE_size - unable to open file %s\n", c.name);
-    return 0;
-  }
+  if (!Open(c, p, FILE_READONLY, "FILE_size", &h)) return 0;
   const int32_t size = DEVFILE_size(h, p - 1);
   DEVFILE_close(h, p - 1);
   return size;
@@ -49,10 +54,7 @@ intptr_t SizeWorker(int32_t p, void *argument) {
 intptr_t LoadWorker(int32_t p, void *argument) {
   auto &c = *static_cast<Call *>(argument);
   int32_t h = 0;
-  if (!DEVFILE_open(c.name, FILE_READONLY, p - 1, &h)) {
-    FILE_REPORT(c, "FILE_load - unable to open file %s\n", c.name);
-    return 0;
-  }
+  if (!Open(c, p, FILE_READONLY, "FILE_load", &h)) return 0;
   const int32_t size = DEVFILE_size(h, p - 1);
   void *block = MEM_alloc(c.name, size, static_cast<uint32_t>(c.flags));
   if (!block) {
@@ -74,10 +76,7 @@ intptr_t LoadWorker(int32_t p, void *argument) {
 intptr_t LoadAtWorker(int32_t p, void *argument) {
   auto &c = *static_cast<Call *>(argument);
   int32_t h = 0;
-  if (!DEVFILE_open(c.name, FILE_READONLY, p - 1, &h)) {
-    FILE_REPORT(c, "FILE_loadat - unable to open file %s\n", c.name);
-    return 0;
-  }
+  if (!Open(c, p, FILE_READONLY, "FILE_loadat", &h)) return 0;
   const int32_t max = c.size <= 0 ? 0x7FFFFFFF : c.size;
   const int32_t got = DEVFILE_read(h, 0, c.address, max, p - 1);
   DEVFILE_close(h, p - 1);
@@ -87,10 +86,7 @@ intptr_t LoadAtWorker(int32_t p, void *argument) {
 intptr_t BigHeaderWorker(int32_t p, void *argument) {
   auto &c = *static_cast<Call *>(argument);
   int32_t h = 0;
-  if (!DEVFILE_open(c.name, FILE_READONLY, p - 1, &h)) {
-    FILE_REPORT(c, "FILE_loadbigheader - unable to open file %s\n", c.name);
-    return 0;
-  }
+  if (!Open(c, p, FILE_READONLY, "FILE_loadbigheader", &h)) return 0;
   auto fail = [&](void *block, const char *text) -> intptr_t {
     MEM_free(block);
     DEVFILE_close(h, p - 1);
@@ -131,10 +127,7 @@ intptr_t BigHeaderWorker(int32_t p, void *argument) {
 intptr_t SaveWorker(int32_t p, void *argument) {
   auto &c = *static_cast<Call *>(argument);
   int32_t h = 0;
-  if (!DEVFILE_open(c.name, FILE_CREATE | FILE_TRUNCATE, p - 1, &h)) {
-    FILE_REPORT(c, "FILE_save - unable to open file %s\n", c.name);
-    return 0;
-  }
+  if (!Open(c, p, FILE_CREATE | FILE_TRUNCATE, "FILE_save", &h)) return 0;
   const int32_t size = std::max(c.size, 0);
   const int32_t wrote = DEVFILE_write(h, 0, c.address, size, p - 1);
   DEVFILE_close(h, p - 1);
