@@ -26,6 +26,8 @@ enum : uint32_t {
   OPF_CANCELLED = 2,
   OPF_CALLBACK = 4,
   OPF_CALLED = 8,
+  // Library-internal: completion wakes no waiter; the callback wakes its own.
+  OPF_QUIET = 0x100,
 };
 
 enum : int8_t { OPS_PENDING = 0, OPS_DONE = 1, OPS_FAILED = -2 };
@@ -299,15 +301,17 @@ void DeviceThread(void *argument) {
     }
     if (!(op->flags.load() & OPF_CANCELLED)) Perform(op);
     DueCallback due;
+    bool quiet;
     {
       QueueLock lock(d);
       LIST_push(&d->completed, op);
       d->current = nullptr;
       due = TakeCallback(op);
+      quiet = op->flags.load() & OPF_QUIET;
     }
     due.Call();
     EVENT_set(d->done);
-    FILESYS_signal();
+    if (!quiet) FILESYS_signal();
   }
   d->running = 0;
 }
@@ -445,9 +449,11 @@ int32_t QueueNamed(int32_t type, const char *name, int32_t a, int32_t priority, 
 }
 
 int32_t QueueHandle(int32_t type, int32_t handle, int32_t a, int32_t b, void *pointer,
-                    int32_t priority, intptr_t value, FILEOP_CALLBACK callback = nullptr) {
+                    int32_t priority, intptr_t value, FILEOP_CALLBACK callback = nullptr,
+                    uint32_t flags = 0) {
   FILEOP *op = FILE_allocateop(type, priority, value, FILE_devicefromhandle(handle));
   if (!op) return 0;
+  op->flags |= flags;
   op->handle = handle;
   op->a = a;
   op->b = b;
@@ -459,8 +465,9 @@ int32_t QueueHandle(int32_t type, int32_t handle, int32_t a, int32_t b, void *po
 
 int32_t FILE_queuetransfer(int32_t type, int32_t handle, int32_t position, void *buffer,
                            int32_t count, int32_t priority, intptr_t value,
-                           FILEOP_CALLBACK callback) {
-  return QueueHandle(type, handle, position, count, buffer, priority, value, callback);
+                           FILEOP_CALLBACK callback, bool quiet) {
+  return QueueHandle(type, handle, position, count, buffer, priority, value, callback,
+                     quiet ? uint32_t{OPF_QUIET} : 0u);
 }
 
 int32_t FILE_queueopencallback(const char *name, int32_t mode, int32_t priority, intptr_t value,

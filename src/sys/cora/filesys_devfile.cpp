@@ -51,11 +51,14 @@ void PieceDone(int32_t id, int32_t state, intptr_t value) {
     if (moved == t->piece && t->remaining > 0) {
       t->piece = std::min(t->remaining, kPiece);
       next = FILE_queuetransfer(t->type, t->handle, t->position, t->buffer, t->piece, t->priority,
-                                value, PieceDone);
+                                value, PieceDone, true);
     }
   }
   t->current = next;
-  if (!next) t->finished = true;
+  if (next) return;
+  // The caller may return (and its transfer record go) once this is set.
+  t->finished = true;
+  FILESYS_signal();
 }
 
 int32_t DevTransfer(int32_t type, int32_t handle, int32_t position, void *buffer, int32_t count,
@@ -64,7 +67,7 @@ int32_t DevTransfer(int32_t type, int32_t handle, int32_t position, void *buffer
   Transfer t{type, priority, handle, position, count, 0, std::min(count, kPiece),
              static_cast<uint8_t *>(buffer), {0}, {false}};
   const int32_t first = FILE_queuetransfer(type, handle, position, buffer, t.piece, priority,
-                                           reinterpret_cast<intptr_t>(&t), PieceDone);
+                                           reinterpret_cast<intptr_t>(&t), PieceDone, true);
   if (!first) return 0;
   FILESYS_waituntil([](void *p) { return static_cast<Transfer *>(p)->finished.load(); }, &t);
   return t.total;
