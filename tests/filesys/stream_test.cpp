@@ -304,6 +304,39 @@ TEST_F(Streams, KillDropsEverythingAndDestroyStopsAFileStream) {
   EXPECT_EQ(Reports().back(), "STREAM_state - invalid stream handle\n");
 }
 
+TEST_F(Streams, AStreamBelowItsGreedyLevelReadsAtTheGreedyPriority) {
+  const std::string path = Write("greedy.chk", ChunkFile(5, 0xE0D));
+  for (bool greedy : {false, true}) {
+    SCOPED_TRACE(greedy);
+    STREAM s = Make();
+    if (greedy) STREAM_setgreedylevel(s, 100000);  // nothing held: below the level
+    struct Args {
+      STREAM s;
+      const char *path;
+      bool greedy;
+    } args{s, path.c_str(), greedy};
+    // The device only serves work at 60 or more urgent while this runs: the
+    // stream's file work at 150 waits, at its greedy priority 50 it runs.
+    FILESYS_atomic(
+        [](int32_t, void *p) -> intptr_t {
+          auto *a = static_cast<Args *>(p);
+          STREAM_queuefile(a->s, a->path, 0, 0xE0D);
+          const int32_t marker = FILE_queuemarker(0, 55, 0);
+          FILESYS_waitop(marker);
+          FILESYS_completeop(marker);
+          if (a->greedy)
+            EXPECT_TRUE(Until([&] { return STREAM_gettable(a->s) > 0; }));
+          else
+            EXPECT_EQ(STREAM_gettable(a->s), 0);
+          return 0;
+        },
+        0, 60, &args);
+    EXPECT_EQ(Drain(s).size(), 5u);
+    STREAM_destroy(s);
+  }
+  EXPECT_TRUE(Reports().empty());
+}
+
 TEST_F(Streams, ImpossibleChunksAreRefusedAndTheStreamStops) {
   const std::string good = Chunk(1, "ok");
   for (uint32_t size : {0u, 4u, 7u, 0x1000000u, 0u + 200000u}) {
