@@ -191,6 +191,16 @@ TEST_F(FileHandles, DirectoriesChangeAndFailuresAreReported) {
   const std::string missing = (dir_ / "missing").string();
   EXPECT_EQ(setdirectory(missing.c_str()), 0);
   EXPECT_EQ(Reports(), (std::vector<std::string>{"setdirectory - FAILED ON '" + missing + "'\n"}));
+
+  // A folder whose name is longer than the 511 characters fetched.
+  auto deep = std::filesystem::canonical(dir_);
+  while (deep.string().size() < 600) deep /= std::string(60, 'd');
+  std::filesystem::create_directories(deep);
+  ASSERT_TRUE(setdirectory(deep.c_str()));
+  EXPECT_EQ(getdirectory(now), 0);
+  ASSERT_TRUE(setdirectory(before));
+  EXPECT_EQ(Reports().back(), "getdirectory - FAILED TO FETCH, OR WAS TOO LONG (" +
+                                  std::to_string(deep.string().size() + 1) + " CHAR).\n");
 }
 
 // ---- device files -----------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -503,7 +504,13 @@ int32_t setdirectory(const char *path) {
 
 int32_t getdirectory(char *buffer) {
   if (buffer && getcwd(buffer, 511)) return 1;
-  const int n = buffer && errno == ERANGE ? 512 : 0;
+  // The report carries the length the folder's name would need (0 when it
+  // cannot be fetched at all).
+  int n = 0;
+  if (char *whole = getcwd(nullptr, 0)) {
+    n = static_cast<int>(std::strlen(whole) + 1);
+    std::free(whole);
+  }
   if (buffer) buffer[0] = 0;
   ERROR_REPORT("getdirectory - FAILED TO FETCH, OR WAS TOO LONG (%d CHAR).\n", n);
   return 0;
