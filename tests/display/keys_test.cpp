@@ -136,6 +136,22 @@ TEST_F(Keys, LockKeysFollowTheRequest) {
   EXPECT_FALSE(PLAT_GetLockKey(1));
 }
 
+PlatResult QuietProc(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }
+
+TEST_F(Keys, WaitKeyToggleTakesKeyMessagesUntilTheStateChanges) {
+  ASSERT_TRUE(PLAT_RegisterClass("QWindow", QuietProc, 0));
+  gQueueWindow = PLAT_CreateWindow(WS_EX_TOOLWINDOW, "QWindow", "t", WS_POPUP, 0, 0, 10, 10, 0);
+  ASSERT_NE(gQueueWindow, 0u);
+  gKeyDown = 0;
+  for (uint32_t m : {WM_KEYUP, WM_KEYDOWN, WM_KEYDOWN, WM_KEYUP}) PLAT_PostMessage(gQueueWindow, m, 'A', 0);
+  EXPECT_EQ(JW_WaitKeyToggle(), 1u);  // the up is taken, the first down changes it
+  EXPECT_EQ(JW_WaitKeyToggle(), 0u);  // the second down changes nothing, the up does
+  EXPECT_EQ(JW_WaitKeyToggle(), 0u);  // none left
+  PlatMsg m;
+  EXPECT_FALSE(PLAT_PeekMessage(&m, gQueueWindow, 0, 0, PM_REMOVE));
+  gQueueWindow = 0;
+}
+
 struct RecordingScreen : UiScreen {
   std::vector<std::string> calls;
   void MouseMove(int x, int y, int) override { Add("move", x, y); }

@@ -174,11 +174,16 @@ uint8_t *JW_GetImagePixels(const WINDOW *window) {
 // ---- palettes ----------------------------------------------------------------------
 
 namespace {
-// Packs 4-byte entries into red, green, blue triplets.
-void PackTriplets(int32_t count, const uint8_t (*entries)[4], uint8_t *rgb) {
+// Packs 4-byte entries into red, green, blue triplets for one of the
+// library's palette calls.
+void HandTriplets(int32_t first, int32_t count, const uint8_t (*entries)[4],
+                  void (*take)(int first, int count, const uint8_t *rgb)) {
+  if (first < 0 || first > 255 || !entries) return;
+  count = std::clamp(count, 0, 256 - first);
+  uint8_t rgb[256 * 3];
   for (int32_t i = 0; i < count; ++i) std::memcpy(rgb + 3 * i, entries[i], 3);
+  take(first, count, rgb);
 }
-int32_t ClampCount(int32_t first, int32_t count) { return std::clamp(count, 0, std::max(0, 256 - first)); }
 }  // namespace
 
 void JW_SetWorldPalette(JW_GraphicsWorld *world, const JW_Palette palette, int32_t) {
@@ -192,19 +197,11 @@ void JW_SetWorldPalette(JW_GraphicsWorld *world, const JW_Palette palette, int32
 void JW_SetDisplayPalette(const JW_Palette palette) { JW_SetWorldPalette(gCurrentDisplayWorld, palette, 0); }
 
 void JW_LoadDisplayPalette(int32_t first, int32_t count, const uint8_t (*entries)[4]) {
-  if (first < 0 || !entries) return;
-  count = ClampCount(first, count);
-  uint8_t rgb[256 * 3];
-  PackTriplets(count, entries, rgb);
-  setpalette(first, count, rgb);
+  HandTriplets(first, count, entries, setpalette);
 }
 
 void JW_LoadRemapPalette(int32_t first, int32_t count, const uint8_t (*entries)[4]) {
-  if (first < 0 || !entries) return;
-  count = ClampCount(first, count);
-  uint8_t rgb[256 * 3];
-  PackTriplets(count, entries, rgb);
-  makeremap(first, count, rgb);
+  HandTriplets(first, count, entries, makeremap);
 }
 
 void JW_MergePalette(const uint8_t *chunk, uint32_t size, JW_Palette palette) {
