@@ -181,7 +181,7 @@ int32_t Setup3D(int32_t softwareOnly, int32_t forceDirect3DKind) {
     const bool modeSet = SetVideoModeForScreen(CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
     if (gDisplayKind == 4 && !Probe3DCaps()) {
       GRAPH_close3d();
-      DROVAKDRIVER_set(nullptr);
+      DROVAK_stop(1);
       gDirectDrawProbe = 0;
       gAnimIn3DMode = gHardware3DMode;
       return 0;

@@ -6,6 +6,7 @@
 
 #include "display_test_util.h"
 #include "game/current_game.h"
+#include "platform/winmsg.h"
 #include "sys/reg_prefs.h"
 
 namespace {
@@ -52,7 +53,7 @@ TEST_F(Setup, ARendererWithSmallTexturesFailsTheCapsTest) {
   EXPECT_EQ(Setup3D(0, 0), 0);
   EXPECT_EQ(gHardware3DMode, 0);
   EXPECT_EQ(gDirectDrawProbe, 0);
-  EXPECT_FALSE(DROVAK_loaded());
+  EXPECT_EQ(GRAPH_get3dmode(), 0);  // the 3-D mode was left again
 }
 
 TEST_F(Setup, CapsTestAsksForTextureSizesAndFormats) {
@@ -63,6 +64,13 @@ TEST_F(Setup, CapsTestAsksForTextureSizesAndFormats) {
     EXPECT_FALSE(Probe3DCaps());
   }
   EXPECT_EQ(ProbeDirectDraw(), 80);  // the hardware module is installed here
+  // The desktop size comes from the platform (a fixed size headless).
+  PLAT_SetHeadlessDesktopSize(1234, 567);
+  int32_t desk[3] = {};
+  GRAPH_desktopsize(desk);
+  EXPECT_EQ(desk[0], 1234);
+  EXPECT_EQ(desk[1], 567);
+  PLAT_SetHeadlessDesktopSize(1600, 1200);
 }
 
 TEST_F(Setup, ModesFallBackToSmallerSizes) {
