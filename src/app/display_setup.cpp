@@ -354,9 +354,13 @@ int32_t IsModeAvailable(int32_t index) {
   return index >= 0 && index < kDisplayModeCount ? gModeAvailable[index] : 0;
 }
 
-void ShowLoadingScreen(int32_t intoCurrentPage) {
+const char *LoadingPictureName() {
   constexpr int32_t kTeamCupMode = 15;
-  const char *name = gCurrentGame && gCurrentGame->modeId == kTeamCupMode ? "kcload.fsh" : "load.fsh";
+  return gCurrentGame && gCurrentGame->modeId == kTeamCupMode ? "kcload.fsh" : "load.fsh";
+}
+
+void ShowLoadingScreen(int32_t intoCurrentPage) {
+  const char *name = LoadingPictureName();
   if (intoCurrentPage) {
     DrawShapeFilePicture(name, gDisplayWorld.window);
     return;

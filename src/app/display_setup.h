@@ -83,6 +83,8 @@ void BuildModeList();
 int32_t IsModeAvailable(int32_t index);
 bool ModeOffered(int32_t width, int32_t height, int32_t pages, bool withDepthBuffer);
 void ShowLoadingScreen(int32_t intoCurrentPage);
+// "kcload.fsh" while a two-team cup game is current, else "load.fsh".
+const char *LoadingPictureName();
 
 // Loads a shape file of the game's data and draws its picture across the
 // window. Not connected to the shape-file loader yet: answers false.

@@ -216,6 +216,13 @@ TEST_F(Setup, LoadingScreenWithoutAPictureLeavesTheWorkPageClear) {
   // Without a picture the work page is left cleared.
   const auto *pixels = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window));
   EXPECT_EQ(pixels[300 * 800 + 400], 0);
+
+  EXPECT_STREQ(LoadingPictureName(), "load.fsh");
+  GameModeBase cup;
+  cup.modeId = 15;
+  gCurrentGame = &cup;
+  EXPECT_STREQ(LoadingPictureName(), "kcload.fsh");
+  gCurrentGame = nullptr;
 }
 
 }  // namespace
