@@ -130,7 +130,8 @@ void RunScreenJob(void *argument) {
 }
 
 void OnScreen(const ScreenJob &job) {
-  if (!gDev.callbacks || !gDev.callbacks->nativewindow) return;
+  // Nothing on screen (headless): no trip to the window thread.
+  if (!gDev.callbacks || !gDev.callbacks->nativewindow || !NativeWindow()) return;
   ScreenJob copy = job;
   if (gDev.callbacks->runonwindowthread) gDev.callbacks->runonwindowthread(RunScreenJob, &copy);
   else RunScreenJob(&copy);

@@ -301,11 +301,13 @@ void MOUSE_init() {
 }
 
 void MOUSE_setarea(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  int32_t x, y;
   {
     std::lock_guard<std::mutex> lock(gMouseLock);
     gAreaLeft = left, gAreaTop = top, gAreaRight = right, gAreaBottom = bottom;
+    x = gMouse.x, y = gMouse.y;
   }
-  MOUSE_setpos(gMouse.x, gMouse.y);
+  MOUSE_setpos(x, y);
 }
 
 void MOUSE_getarea(int32_t *left, int32_t *top, int32_t *right, int32_t *bottom) {
