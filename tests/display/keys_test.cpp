@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display_test_util.h"
@@ -134,6 +135,23 @@ TEST_F(Keys, LockKeysFollowTheRequest) {
   EXPECT_TRUE(PLAT_GetLockKey(1));
   CapsLockOff();
   EXPECT_FALSE(PLAT_GetLockKey(1));
+}
+
+uint32_t gNextKey = 0;
+uint32_t PollOnce() { return std::exchange(gNextKey, 0); }
+
+TEST_F(Keys, WaitsPollUntilAKeyOrTheTicksPass) {
+  uint32_t now = 0;
+  PlatTestClock clock{[&] { return now; }, [&](uint32_t ms) { now += ms; }};
+  PLAT_SetTestClock(&clock);
+  KEY_setstate(10, reinterpret_cast<intptr_t>(PollOnce));
+  EXPECT_EQ(KEY_wait(25), 0u);
+  EXPECT_GE(now, 25u);
+  gNextKey = 'x';
+  EXPECT_EQ(KEY_wait(0), static_cast<uint32_t>('x'));
+  KEY_setstate(10, 0);
+  EXPECT_EQ(KEY_poll(), 0u);
+  PLAT_SetTestClock(nullptr);
 }
 
 PlatResult QuietProc(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }

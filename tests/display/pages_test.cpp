@@ -194,6 +194,26 @@ TEST(Pixels, ClippedBlocksKeepOneLessThanTheRoomLeft) {
   EXPECT_EQ(destination[1], 0);
 }
 
+TEST(Pixels, RowCopiesAndShapeMarks) {
+  std::vector<uint16_t> destination(6 * 4, 0);
+  const uint16_t rows[2 * 3] = {1, 2, 3, 4, 5, 6};
+  const JW_Rect r = {2, 1, 5, 3};  // three wide, two high
+  JW_CopyRows16(&r, rows, destination.data(), 6);
+  EXPECT_EQ(destination[1 * 6 + 2], 1);
+  EXPECT_EQ(destination[2 * 6 + 4], 6);
+  EXPECT_EQ(std::count(destination.begin(), destination.end(), 0), 24 - 6);
+
+  // Over the smaller of two inclusive rectangles, where the 8-bit pixel is
+  // not the key, bit 15 is set.
+  const uint8_t shape8[3 * 3] = {9, 1, 9, 1, 9, 9, 9, 9, 1};
+  std::vector<uint16_t> shape16(4 * 4, 0);
+  const JW_Rect r8 = {0, 0, 2, 2}, r16 = {1, 1, 2, 2};  // 3 x 3 and 2 x 2
+  JW_MarkShapeBits16(shape8, &r8, 3, 9, shape16.data(), &r16, 4, 1);
+  EXPECT_EQ(shape16[1 * 4 + 2], 0x8000);  // shape8 (1, 0)
+  EXPECT_EQ(shape16[2 * 4 + 1], 0x8000);  // shape8 (0, 1)
+  EXPECT_EQ(std::count(shape16.begin(), shape16.end(), 0x8000), 2);
+}
+
 TEST(Pixels, CircleAndHalvedColours) {
   std::vector<uint16_t> buffer(9 * 9, 0);
   JW_DrawCircle16(buffer.data(), 4, 4, 0, 1, 9, 9, 9, nullptr, 0);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "gfx/cora/window.h"
 #include "gfx/jw/zone.h"
 #include "sys/cora/cora_mem.h"
 
@@ -28,8 +29,9 @@ std::vector<Box> Output() {
 class Zones : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool memory = MEM_initdefault() > 0;
-    ASSERT_TRUE(memory);
+    // One memory manager for the whole test program: starting it again would
+    // free what earlier tests left in its pools.
+    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
     ASSERT_NE(ZONE_init(nullptr, 1000), nullptr);
     ZONE_reset();
   }
@@ -99,6 +101,33 @@ TEST_F(Zones, PastCapacityTheRestFoldsIntoOneZone) {
   for (int i = 0; i < 10; ++i) ZONE_addrect(0, i * 40, 400, 5);
   ZONE_merge();
   EXPECT_LE(ZONE_outputcount(), 50);
+}
+
+int gClears = 0;
+void CountClear() { ++gClears; }
+
+// Flips without a reset: the first two clear the whole window once each, the
+// later ones clear each zone of the frame, and the last frame's zones are
+// merged into the next output.
+TEST_F(Zones, FlipsClearAndCarryTheLastFrame) {
+  WINDOW *page = WINDOW_make(64, 64, 16, 0);
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(ZONE_init(CountClear, 10), nullptr);
+  WINDOW_set(page);
+  gClears = 0;
+  ZONE_flip();
+  ZONE_flip();
+  EXPECT_EQ(gClears, 2);
+  ZONE_addrect(0, 0, 4, 4);
+  ZONE_addrect(10, 10, 4, 4);
+  ZONE_flip();
+  EXPECT_EQ(gClears, 4);
+  EXPECT_EQ(ZONE_currentcount(), 0);
+  ZONE_addrect(20, 20, 2, 2);
+  ZONE_merge();
+  EXPECT_EQ(Output(), (std::vector<Box>{{0, 0, 3, 3}, {10, 10, 13, 13}, {20, 20, 21, 21}}));
+  WINDOW_unset();
+  WINDOW_destroy(page);
 }
 
 }  // namespace
