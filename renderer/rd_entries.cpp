@@ -130,7 +130,8 @@ void RunScreenJob(void *argument) {
 }
 
 void OnScreen(const ScreenJob &job) {
-  if (!gDev.callbacks || !gDev.callbacks->nativewindow) return;
+  // Nothing on screen (headless): no trip to the window thread.
+  if (!gDev.callbacks || !gDev.callbacks->nativewindow || !NativeWindow()) return;
   ScreenJob copy = job;
   if (gDev.callbacks->runonwindowthread) gDev.callbacks->runonwindowthread(RunScreenJob, &copy);
   else RunScreenJob(&copy);
@@ -330,7 +331,11 @@ RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {
 }
 
 RD_EXPORT void DROVAK_unlockwindow(DROVAK_lock *lock) {
-  if (lock == &gDev.lock) gDev.locked = false;
+  if (lock != &gDev.lock) return;
+  gDev.locked = false;
+  // What was drawn straight onto the shown page is shown now.
+  if (gDev.selected == DROVAK_WINDOW_DISPLAY && gDev.mode != 0)
+    OnScreen({false, gDev.page[gDev.front].data(), gDev.width, gDev.height, gDev.width});
 }
 
 namespace {

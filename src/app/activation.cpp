@@ -1,5 +1,6 @@
 #include "app/activation.h"
 
+#include "app/display_setup.h"
 #include "app/pending_services.h"
 #include "audio/sound_service.h"
 #include "game/current_game.h"
@@ -8,6 +9,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/jw_graphics.h"
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
@@ -51,8 +53,8 @@ int ResumeApp() {
   if (!GRAPH_isactive() || IsAppActive()) return 0;
   SetKeyboardFilter(0);
   if (gQueueWindow) PLAT_ShowWindow(gQueueWindow, SW_HIDE);
-  const int32_t area[4] = {0, 0, 640, 480};
-  JW_AddDirtyRect(area);
+  const JW_Rect area = {0, 0, 640, 480};
+  JW_AddDirtyRect(&area);
   SetAppActive();
   gAltTabSeen.store(0);
   JW_RestoreSystemCursor();
@@ -62,7 +64,8 @@ int ResumeApp() {
                                    CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
     if (mode && DROVAK.setvideomode)
       DROVAK.setvideomode(mode, CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
-    JW_RebuildDisplayWorld();
+    if (gCurrentDisplayWorld)
+      JW_NewGraphicsWorld(&gScreenRect, gScreenDepth, gDisplayPalette, JW_WORLD_USEDISPLAY, gCurrentDisplayWorld);
     if (TextureManagerIsActive()) {
       TextureManagerRelease();
       AllocateTextureMemory(0);

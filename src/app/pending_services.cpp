@@ -5,8 +5,7 @@
 
 #include "audio/sound_service.h"
 #include "game/current_game.h"
-#include "gfx/drovak/drovak.h"
-#include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/jw_graphics.h"
 #include "net/comm.h"
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
@@ -17,13 +16,9 @@
 #include "sys/util/rand.h"
 #include "sys/reg_prefs.h"
 #include "sys/cora/cora_error.h"
-#include "gfx/cora/display.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "ui/screen_manager.h"
-
-int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
-int32_t gScreenRect[4] = {0, 0, 800, 600};
 
 // ---- localized texts ----------------------------------------------------------------
 
@@ -47,57 +42,9 @@ void TEXT_stateinit() { NotBuiltYet("TEXT_stateinit"); }
 void TEXT_init() { NotBuiltYet("TEXT_init"); }
 void TEXT_setdefaultfont() { NotBuiltYet("TEXT_setfont"); }
 void TEXT_setcolours(uint32_t, uint32_t) { NotBuiltYet("TEXT_setcolours"); }
-int MOUSE_started() { return 0; }
-void MOUSE_init() { NotBuiltYet("MOUSE_init"); }
-void KEY_init() { NotBuiltYet("KEY_init"); }
-void KEY_keyboardtype() { NotBuiltYet("KEY_keyboardtype"); }
-void KEY_setstate(int32_t) { NotBuiltYet("KEY_setstate"); }
-void KEY_setemptyhook() { NotBuiltYet("KEY_setemptyhook"); }
-void KEY_shutdown() { NotBuiltYet("KEY_shutdown"); }
-
-// ---- 3-D set-up and display modes -------------------------------------------------
-
-int32_t gDisplayKind = 0;
-uint32_t gDisplayModeAvailableMask = 0x1F;
-
-// The software half of the 3-D set-up: the plain-pixel renderer module in the
-// 3-D video mode of the display request. The hardware half (driver choice,
-// capability probe, texture options and the detail controller) comes with the
-// renderer-choice work; until then every start takes the software path.
-int32_t Setup3D(int32_t softwareOnly, int32_t) {
-  gHardware3DMode = 0;
-  gAnimIn3DMode = 0;
-  if (!softwareOnly) NotBuiltYet("Setup3D hardware renderer choice");
-  if (!DROVAKDRIVER_set("plainpixz")) {
-    ERROR_hook("DROVAKDRIVER_set to plainpixz.dll FAILED.\n");
-    return 0;
-  }
-  const int ok = GRAPH_set3dmode(gScreenWidth, gScreenHeight, gScreenDepth,
-                                 CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
-  WriteRegPref(kRegLaunching, 0);  // the video mode is up: clear the fail-safe mark
-  return ok ? 1 : 0;
-}
-
-void BuildDisplayModeTable() { NotBuiltYet("BuildDisplayModeTable"); }
-int IsDisplayModeAvailable(int32_t mode) {
-  return mode >= 0 && mode < 32 && ((gDisplayModeAvailableMask >> mode) & 1) != 0;
-}
-void SetDisplayResolution(int32_t, int32_t) { NotBuiltYet("SetDisplayResolution"); }
-void ApplyDisplayMode(int32_t, int32_t) { NotBuiltYet("ApplyDisplayMode"); }
-int32_t AllocateTextureMemory(int32_t) {
-  NotBuiltYet("AllocateTextureMemory");
-  return 0;
-}
 
 // ---- display, drawing and cursor ----------------------------------------------------
 
-int16_t JW_CreateDisplay(int32_t *, int32_t) {
-  NotBuiltYet("JW_CreateDisplay");
-  return 0;
-}
-void JW_DisposeDisplay() { NotBuiltYet("JW_DisposeDisplay"); }
-void JW_AddDirtyRect(const int32_t *) { NotBuiltYet("JW_AddDirtyRect"); }
-void JW_UpdateScreen() { NotBuiltYet("JW_UpdateScreen"); }
 void JW_ClampPointer() { NotBuiltYet("JW_ClampPointer"); }
 void JW_RestoreSystemCursor() { NotBuiltYet("JW_RestoreSystemCursor"); }
 void JW_InitCursors() { NotBuiltYet("JW_InitCursors"); }
@@ -114,13 +61,8 @@ void JW_FlushInput() {
   }
 }
 
-void JW_RebuildDisplayWorld() { NotBuiltYet("JW_NewGraphicsWorld"); }
 void BrushInitScratch() { NotBuiltYet("BrushInitScratch"); }
 void BrushFreeScratch() { NotBuiltYet("BrushFreeScratch"); }
-WINDOW *PageWorldWindow(int) {
-  NotBuiltYet("page worlds");
-  return nullptr;
-}
 int32_t SCREEN_save(int32_t, const char *) {
   NotBuiltYet("SCREEN_save");
   return 0;

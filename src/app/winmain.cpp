@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/activation.h"
+#include "app/display_setup.h"
 #include "app/pending_services.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
@@ -13,6 +14,8 @@
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/jw/jw_graphics.h"
+#include "gfx/jw/key_input.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
@@ -120,7 +123,10 @@ uint64_t QuitAfterFrames() {
 
 }  // namespace
 
-void MarkLaunching() { WriteRegPref(kRegLaunching, 1); }
+WINDOW *PageWorldWindow(int which) {
+  const int32_t role = which == kSparePage ? gSparePage : which == kBackgroundPage ? gBackgroundPage : gWorkPage;
+  return role >= 0 && role < 3 ? gPageWorlds[role].window : nullptr;
+}
 
 void ReadDisplayModeFromRegistry() {
   uint32_t value = 0;
@@ -138,8 +144,8 @@ void ReadDisplayModeFromRegistry() {
 }
 
 void ChooseAvailableDisplayMode() {
-  BuildDisplayModeTable();
-  while (gDisplayModeIndex != 0 && !IsDisplayModeAvailable(gDisplayModeIndex)) {
+  BuildModeList();
+  while (gDisplayModeIndex != 0 && !IsModeAvailable(gDisplayModeIndex)) {
     --gDisplayModeIndex;
     if (gDisplayModeFromRegistry) gDisplayModeFellBack = 1;
   }
@@ -177,8 +183,8 @@ void ShowDebugMessage(const char *text) {
   PLAT_MessageBox(text, "Debug Message", PLAT_MB_OK);
 }
 
-bool OpenGameDisplay(int32_t rect[4], int32_t depth) {
-  if (JW_CreateDisplay(rect, depth) == 0) return true;
+bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {
+  if (JW_CreateDisplay(nullptr, rect, depth) == 1) return true;
   PLAT_SetArrowCursor();
   PLAT_ShowCursor(true);
   PLAT_MessageBox(gNoDirectXStr, gQRLTourErrorStr, PLAT_MB_OK);
@@ -186,8 +192,8 @@ bool OpenGameDisplay(int32_t rect[4], int32_t depth) {
 }
 
 void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-  const int32_t rect[4] = {left, top, right, bottom};
-  JW_AddDirtyRect(rect);
+  const JW_Rect rect = {left, top, right, bottom};
+  JW_AddDirtyRect(&rect);
 }
 
 void SaveScreenshot(WINDOW *window) {
@@ -328,7 +334,7 @@ int InitInstance() {
   gScreenWidth = 800;
   gScreenHeight = 600;
   gScreenDepth = 16;
-  gScreenRect[0] = 0, gScreenRect[1] = 0, gScreenRect[2] = 800, gScreenRect[3] = 600;
+  gScreenRect = {0, 0, 800, 600};
   CORA_displayrequest.flags = CORA_DISPLAY_FULLSCREEN;
   CORA_displayrequest.width = 800;
   CORA_displayrequest.height = 600;
@@ -416,7 +422,7 @@ int InitInstance() {
   if (!MOUSE_started()) MOUSE_init();
   KEY_init();
   KEY_keyboardtype();
-  KEY_setstate(10);
+  KEY_setstate(10, reinterpret_cast<intptr_t>(KEY_readtranslated));
   KEY_setemptyhook();
   KEY_shutdown();
 
@@ -436,12 +442,12 @@ int InitInstance() {
 
   SetAppActive();
 
-  if (!OpenGameDisplay(gScreenRect, gScreenDepth) || StartupSequence() != 0) {
+  if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
     PLAT_ExitProcess(PLAT_EXIT_FAILURE);
   }
 
-  JW_AddDirtyRect(gScreenRect);
+  JW_AddDirtyRect(&gScreenRect);
   BrushInitScratch();
   CreateUserBitmapList();
   SetKeyboardFilter(1);

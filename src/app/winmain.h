@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "gfx/jw/jw_graphics.h"
+
 #include "platform/winmsg.h"
 
 struct WINDOW;
@@ -23,9 +25,11 @@ int LibraryMessageHook(void *display, void *hwnd, uint32_t message, uintptr_t wP
 void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void SaveScreenshot(WINDOW *window);
 void ShowDebugMessage(const char *text);
-bool OpenGameDisplay(int32_t rect[4], int32_t depth);
-// Registry preference 16 "Launching (Fail-safe)" = 1 while a start is under way.
-void MarkLaunching();
+bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);
+// The window of a page world by role (work, spare, background); null until
+// the page worlds exist.
+WINDOW *PageWorldWindow(int which);
+enum { kWorkPage = 0, kSparePage = 1, kBackgroundPage = 2 };
 
 // At entry: the display-mode index from "Game Screen Resolution".
 void ReadDisplayModeFromRegistry();

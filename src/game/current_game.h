@@ -20,6 +20,7 @@ class GameModeBase : public JW_MemObject {
   // Nonzero for games with a turn order (suspending then marks the game).
   virtual int HasTurnOrder() { return 0; }
 
+  int32_t modeId = 0;           // the mode factory's id (0-17)
   uint32_t suspended = 0;       // set while the application is suspended (turn-order games)
   uint32_t gameShown = 0;       // nonzero while a game is shown
   uint16_t pinIndex = 0;        // pin of the current hole

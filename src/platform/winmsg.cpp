@@ -90,6 +90,13 @@ PlatHwnd gNextHandle = 0x100;
 
 std::atomic<uint16_t> gKeyState[256];
 std::atomic<bool> gCapsLock{false};
+std::atomic<bool> gNumLock{false}, gScrollLock{false};
+std::atomic<uint8_t> gScanState[256];
+std::atomic<int> gDesktopW{1600}, gDesktopH{1200};
+std::mutex gPointerLock;
+bool gPointerMoved = false;
+PlatHwnd gPointerWindow = 0;
+int gPointerX = 0, gPointerY = 0;
 std::atomic<int> gCursorCount{0};
 std::atomic<bool> gArrowWanted{false};
 
@@ -266,6 +273,7 @@ void TranslateSdlEvent(const SDL_Event &e) {
           PLAT_PostMessage(h, WM_ACTIVATE, WA_INACTIVE, 0);
           PLAT_PostMessage(h, WM_ACTIVATEAPP, 0, 0);
           for (auto &k : gKeyState) k.store(0);
+          for (auto &k : gScanState) k.store(0);
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESTORED:
@@ -315,7 +323,10 @@ void TranslateSdlEvent(const SDL_Event &e) {
       const bool wasDown = KeyDown(k.vk);
       SetKey(k.vk, down);
       if (uint8_t sided = SidedVk(e.key.keysym.scancode)) SetKey(sided, down);
+      gScanState[(k.scan & 0x7F) | (k.extended ? 0x80 : 0)].store(down ? 0x80 : 0);
       if (down && k.vk == VK_CAPITAL && !e.key.repeat) gCapsLock.store(!gCapsLock.load());
+      if (down && k.vk == VK_NUMLOCK && !e.key.repeat) gNumLock.store(!gNumLock.load());
+      if (down && k.vk == VK_SCROLL && !e.key.repeat) gScrollLock.store(!gScrollLock.load());
       const bool alt = KeyDown(VK_MENU);
       const bool sys = alt || k.vk == VK_F10;
       uint32_t lp = 1u | (static_cast<uint32_t>(k.scan) << 16);
@@ -941,6 +952,77 @@ int16_t PLAT_GetAsyncKeyState(uint32_t virtualKey) {
 
 void PLAT_SetAsyncKeyState(uint32_t virtualKey, bool down) { SetKey(virtualKey, down); }
 
+void PLAT_GetKeyboardState(uint8_t state[256]) {
+  for (int i = 0; i < 256; ++i) state[i] = gScanState[i].load();
+}
+
+void PLAT_SetScanKeyState(uint32_t scanCode, bool down) {
+  if (scanCode < 256) gScanState[scanCode].store(down ? 0x80 : 0);
+}
+
+namespace {
+std::atomic<bool> *LockFlag(int which) {
+  switch (which) {
+    case 0: return &gCapsLock;
+    case 1: return &gNumLock;
+    case 2: return &gScrollLock;
+    default: return nullptr;
+  }
+}
+}  // namespace
+
+bool PLAT_GetLockKey(int which) {
+  std::atomic<bool> *flag = LockFlag(which);
+  return flag && flag->load();
+}
+
+void PLAT_SetLockKey(int which, bool on) {
+  std::atomic<bool> *flag = LockFlag(which);
+  if (!flag) return;
+  flag->store(on);
+  if (gSdlThread.load() == 0) return;
+  int mods = SDL_GetModState() & ~(KMOD_CAPS | KMOD_NUM | KMOD_SCROLL);
+  if (gCapsLock.load()) mods |= KMOD_CAPS;
+  if (gNumLock.load()) mods |= KMOD_NUM;
+  if (gScrollLock.load()) mods |= KMOD_SCROLL;
+  SDL_SetModState(static_cast<SDL_Keymod>(mods));
+}
+
+void PLAT_MovePointer(PlatHwnd window, int x, int y) {
+  {
+    std::lock_guard<std::mutex> lock(gPointerLock);
+    gPointerMoved = true;
+    gPointerWindow = window;
+    gPointerX = x;
+    gPointerY = y;
+  }
+  if (auto *native = static_cast<SDL_Window *>(PLAT_NativeWindow(window))) SDL_WarpMouseInWindow(native, x, y);
+}
+
+bool PLAT_LastPointerMove(PlatHwnd *window, int *x, int *y) {
+  std::lock_guard<std::mutex> lock(gPointerLock);
+  if (window) *window = gPointerWindow;
+  if (x) *x = gPointerX;
+  if (y) *y = gPointerY;
+  return gPointerMoved;
+}
+
+void PLAT_GetDesktopSize(int *width, int *height) {
+  int w = gDesktopW.load(), h = gDesktopH.load();
+  SDL_DisplayMode mode;
+  if (!PLAT_IsHeadless() && gSdlThread.load() != 0 && SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+    w = mode.w;
+    h = mode.h;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+void PLAT_SetHeadlessDesktopSize(int width, int height) {
+  gDesktopW.store(width);
+  gDesktopH.store(height);
+}
+
 int PLAT_ShowCursor(bool show) { return show ? ++gCursorCount : --gCursorCount; }
 
 void PLAT_SetArrowCursor() { gArrowWanted.store(true); }
@@ -969,5 +1051,8 @@ void PLAT_ResetWindowsForTest() {
   gQueues.clear();
   gSentDone.notify_all();
   for (auto &k : gKeyState) k.store(0);
+  for (auto &k : gScanState) k.store(0);
   gCapsLock.store(false);
+  gNumLock.store(false);
+  gScrollLock.store(false);
 }

@@ -319,6 +319,24 @@ bool PLAT_KillTimer(PlatHwnd window, uintptr_t id);
 // backend produces; tests may set it.
 int16_t PLAT_GetAsyncKeyState(uint32_t virtualKey);
 void PLAT_SetAsyncKeyState(uint32_t virtualKey, bool down);
+// The keyboard by scan code: 256 bytes, one per set-1 scan code (extended
+// keys at scan code + 0x80), 0x80 while the key is down. Kept from the key
+// events the backend produces; headless (and in tests) set by hand.
+void PLAT_GetKeyboardState(uint8_t state[256]);
+void PLAT_SetScanKeyState(uint32_t scanCode, bool down);
+// The lock keys: 0 Caps Lock, 1 Num Lock, 2 Scroll Lock. Setting changes the
+// state the backend translates keys with (the keyboard lights themselves
+// are not ours to switch).
+bool PLAT_GetLockKey(int which);
+void PLAT_SetLockKey(int which, bool on);
+// Moves the pointer to a client point of the window. Headless the request
+// is only recorded; PLAT_LastPointerMove tells the last one (false if none).
+void PLAT_MovePointer(PlatHwnd window, int x, int y);
+bool PLAT_LastPointerMove(PlatHwnd *window, int *x, int *y);
+// The desktop's size: the display's mode with SDL2; headless a fixed size
+// (1600 x 1200) that tests may change.
+void PLAT_GetDesktopSize(int *width, int *height);
+void PLAT_SetHeadlessDesktopSize(int width, int height);
 // Shows or hides the pointer over the game's windows (SDL2); counts like the
 // system's show counter. Returns the new count.
 int PLAT_ShowCursor(bool show);

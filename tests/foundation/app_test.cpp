@@ -7,6 +7,8 @@
 #include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
+#include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
 #include "game/current_game.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
@@ -309,7 +311,6 @@ class DisplayMode : public ::testing::Test {
   void TearDown() override {
     REGSTORE_UseFile("");
     std::filesystem::remove_all(dir);
-    gDisplayModeAvailableMask = 0x1F;
     gDisplayModeIndex = 1;
   }
   std::string dir;
@@ -327,7 +328,19 @@ TEST_F(DisplayMode, RegistryValueRangeAndFallBack) {
       {3, 0x07, 2, 1, 1},  // unavailable 3 falls to the largest lower mode
       {4, 0x01, 0, 1, 1},  {7, 0x01, 0, 0, 0},
   };
+  // The software renderer module, with its mode list narrowed per case.
+  ASSERT_EQ(DROVAKDRIVER_set("!plainpixz"), 1);
+  const auto original = DROVAK.about;
+  static DROVAK_aboutrecord about;
+  static DROVAK_mode modes[6];
+  about = *original();
+  about.modes = modes;
+  about.modeCount = 5;
+  DROVAK.about = [] { return static_cast<const DROVAK_aboutrecord *>(&about); };
   for (const Case &c : cases) {
+    for (int i = 0; i < 5; ++i)
+      modes[i + 1] = {kDisplayModeWidth[i], kDisplayModeHeight[i], 16, DROVAK_TEX_RGB_565,
+                      int32_t((c.available >> i) & 1), 3, 3, 0, 0, 0};
     REGSTORE_UseFile(dir + "/registry.txt");
     std::filesystem::remove(dir + "/registry.txt");
     REGSTORE_UseFile(dir + "/registry.txt");
@@ -337,7 +350,6 @@ TEST_F(DisplayMode, RegistryValueRangeAndFallBack) {
     }
     gDisplayModeIndex = 1;
     gDisplayModeFellBack = 0;
-    gDisplayModeAvailableMask = c.available;
     ReadDisplayModeFromRegistry();
     ChooseAvailableDisplayMode();
     EXPECT_EQ(gDisplayModeIndex, c.index) << c.stored;
@@ -348,6 +360,8 @@ TEST_F(DisplayMode, RegistryValueRangeAndFallBack) {
     EXPECT_EQ(ReadRegPref(kRegGameScreenResolution, &back), 0);
     EXPECT_EQ(back, static_cast<uint32_t>(c.index));
   }
+  DROVAK.about = original;
+  DROVAKDRIVER_set(nullptr);
 }
 
 }  // namespace

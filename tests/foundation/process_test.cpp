@@ -120,6 +120,18 @@ TEST_F(Process, EndsOnPostedQuitAndOnSignal) {
   EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
 }
 
+TEST_F(Process, StartsWithItsDisplayInputAndModesBuilt) {
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_TRACE=1"});
+  ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  const std::string err = Read(a.errFile);
+  // The 3-D set-up formed the hardware module's name from "hq".
+  EXPECT_NE(err.find("hq7z.so"), std::string::npos) << err;
+  for (const char *name : {"JW_CreateDisplay", "JW_DisposeDisplay", "JW_AddDirtyRect", "JW_UpdateScreen",
+                           "JW_NewGraphicsWorld", "page worlds", "MOUSE_", "KEY_", "Setup3D", "DisplayMode",
+                           "SetDisplayResolution", "AllocateTextureMemory"})
+    EXPECT_EQ(err.find(std::string("qrl3d: ") + name), std::string::npos) << name << "\n" << err;
+}
+
 TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
   // A program folder with the renderer modules but none of the data folders.
   const std::string bare = config + "/bare";

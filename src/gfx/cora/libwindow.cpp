@@ -25,6 +25,7 @@
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_synctask.h"
 #include "sys/cora/cora_thread.h"
+#include "sys/util/util.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ int gRingCount = 0;  // keys held: a ring of n holds n keys
 std::atomic<uint8_t> gKeyDown[128];
 uint32_t gLastScan = 0;
 KEY_translatefn gTranslate = nullptr;
+const uint8_t *gScanMap = nullptr;  // 128 entries, or null
 std::atomic<int> gRawKeys{0};
 
 GRAPH_mousefn gMouseHook = nullptr;
@@ -176,11 +178,13 @@ struct KeyParams {
   uint32_t extended;
 };
 
+uint32_t MapScan(uint32_t scan) { return gScanMap ? gScanMap[scan & 0x7F] : scan; }
+
 KeyParams SplitKey(intptr_t lParam) {
   const uint32_t l = static_cast<uint32_t>(lParam);
   int repeat = static_cast<int>(l & 0xFFFF);
   repeat = std::min(repeat, gRingSize);
-  return {repeat, (l >> 16) & 0x7F, (l >> 24) & 1};
+  return {repeat, MapScan((l >> 16) & 0x7F), (l >> 24) & 1};
 }
 
 int OnChar(void *, void *, uint32_t, uintptr_t wParam, intptr_t lParam, intptr_t *) {
@@ -204,7 +208,7 @@ int OnKeyDown(void *, void *, uint32_t message, uintptr_t wParam, intptr_t lPara
 }
 
 int OnKeyUp(void *, void *, uint32_t, uintptr_t, intptr_t lParam, intptr_t *) {
-  const uint32_t scan = (static_cast<uint32_t>(lParam) >> 16) & 0x7F;
+  const uint32_t scan = MapScan((static_cast<uint32_t>(lParam) >> 16) & 0x7F) & 0x7F;
   gKeyDown[scan] = 0;
   if (scan == 42 || scan == 54) gKeyDown[42] = gKeyDown[54] = 0;
   return 0;
@@ -315,6 +319,12 @@ void WindowThread(void *argument) {
   }
   // The game draws its own pointer: the system's is cleared over the window.
   PLAT_ShowCursor(false);
+  // Keys start unshifted: the translation's caps flag is cleared and, on an
+  // ordinary keyboard, the three lock keys are switched off.
+  KEY_clearcapslock();
+  if (!gScanMap) {
+    for (int which = 0; which < 3; ++which) setlockkeys(which, 0);
+  }
 
   // Hand-over: publish, wait for GRAPH_init's signal, take over as the
   // library window, then clear the published event.
@@ -488,9 +498,8 @@ void GRAPH_fillscreen() {
   GRAPH_placewindow(0, 0, desk[0], desk[1]);
 }
 
-void GRAPH_setmousepos(void *, int, int) {
-  // The pointer is not moved by the program on this platform; the shape is
-  // hidden as the original did.
+void GRAPH_setmousepos(void *, int x, int y) {
+  PLAT_MovePointer(Hwnd(), x, y);
   PLAT_ShowCursor(false);
 }
 
@@ -624,6 +633,8 @@ uint8_t KEY_statebyte(uint32_t scanCode) { return scanCode < 128 ? gKeyDown[scan
 
 void KEY_settranslate(KEY_translatefn translate) { gTranslate = translate; }
 void KEY_setrawkeys(int on) { gRawKeys = on ? 1 : 0; }
+void KEY_setscanmap(const uint8_t *map) { gScanMap = map; }
+const uint8_t *KEY_getscanmap() { return gScanMap; }
 
 void GRAPH_setmousehook(GRAPH_mousefn hook) { gMouseHook = hook; }
 

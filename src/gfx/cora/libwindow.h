@@ -73,6 +73,12 @@ using KEY_translatefn = uint32_t (*)(uint32_t scanCode);
 void KEY_settranslate(KEY_translatefn translate);
 // Raw keys: every key-down goes to the ring as a scan code.
 void KEY_setrawkeys(int on);
+// A 128-entry table that renames the scan codes of incoming key messages
+// before they are stored (null: none).
+void KEY_setscanmap(const uint8_t *map);
+const uint8_t *KEY_getscanmap();
+// Clears the caps-lock flag of the key translation (the key layer's).
+void KEY_clearcapslock();
 
 // ---- mouse ---------------------------------------------------------------------
 

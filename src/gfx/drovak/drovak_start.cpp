@@ -322,20 +322,8 @@ int GRAPH_current3dwindow() { return WINDOW_current.drovakid; }
 
 void GRAPH_desktopsize(int32_t *record) {
   if (!record) return;
-  // The platform layer does not tell the desktop size: answer the largest
-  // mode the renderer offers, which is what a full-screen game can use.
-  int32_t w = 640, h = 480;
-  if (DROVAK_loaded() && DROVAK.about) {
-    if (const DROVAK_aboutrecord *about = DROVAK.about()) {
-      for (uint32_t n = 1; n <= about->modeCount; ++n) {
-        const DROVAK_mode &m = about->modes[n];
-        if (m.available && m.width * m.height > w * h) {
-          w = m.width;
-          h = m.height;
-        }
-      }
-    }
-  }
+  int w = 0, h = 0;
+  PLAT_GetDesktopSize(&w, &h);
   record[0] = w;
   record[1] = h;
   record[2] = 0;

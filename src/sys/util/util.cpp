@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "sys/cora/cora_mem.h"
 
 // ---- curves --------------------------------------------------------------------
@@ -211,22 +212,16 @@ void SleepMs(uint32_t milliseconds) { PLAT_Sleep(milliseconds); }
 
 void SleepSeconds(uint32_t seconds) { PLAT_Sleep(seconds * 1000u); }
 
-namespace {
-// The keyboard input layer and its lock-key switch (setlockkeys) are not
-// built yet; until they are, lock-key requests change nothing, and the first
-// one says so on the debug output.
-void SetLockKeysNotBuilt(int which, int on) {
-  static bool said = false;
-  if (!said) {
-    said = true;
-    std::fprintf(stderr, "setlockkeys(%d, %d): keyboard lock-key switch not built yet\n", which, on);
-  }
+void setlockkeys(int which, int on) {
+  if (which < 0 || which > 2) return;
+  // A press and a release of the lock key toggle it; only a state that
+  // differs is toggled.
+  if (PLAT_GetLockKey(which) != (on != 0)) PLAT_SetLockKey(which, on != 0);
 }
-}  // namespace
 
 // Lock key 1 as the game has always asked for it.
-void CapsLockOn() { SetLockKeysNotBuilt(1, 1); }
-void CapsLockOff() { SetLockKeysNotBuilt(1, 0); }
+void CapsLockOn() { setlockkeys(1, 1); }
+void CapsLockOff() { setlockkeys(1, 0); }
 
 // ---- library objects ---------------------------------------------------------------
 

@@ -108,6 +108,8 @@ void CheckTimeout();
 
 void SleepMs(uint32_t milliseconds);
 void SleepSeconds(uint32_t seconds);
+// Switches a lock key on or off: 0 Caps Lock, 1 Num Lock, 2 Scroll Lock.
+void setlockkeys(int which, int on);
 void CapsLockOn();
 void CapsLockOff();
 

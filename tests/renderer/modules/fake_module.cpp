@@ -15,6 +15,9 @@
 #ifndef FAKE_CAPS
 #define FAKE_CAPS 0x30
 #endif
+#ifndef FAKE_MAX_TEXTURE
+#define FAKE_MAX_TEXTURE 256
+#endif
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,7 +41,7 @@ DROVAK_aboutrecord MakeAbout() {
   a.version = FAKE_VERSION;
   a.caps = FAKE_CAPS;
   a.minTexWidth = a.minTexHeight = 1;
-  a.maxTexWidth = a.maxTexHeight = 256;
+  a.maxTexWidth = a.maxTexHeight = FAKE_MAX_TEXTURE;
   a.textureFormats = kFormats;
   a.modeCount = 5;
   a.modes = kModes;
