@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 
 const char *gTempFolderName = "TEMP";
 const char *gSingleFolderName = "SINGLE";
@@ -104,7 +105,7 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (choice == 0) {
     Busy();
     // Wait up to 15 seconds for a disc to show up in a drive.
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 150 && !PLAT_QuitSignalled(); ++i) {
       Animate();
       PLAT_Sleep(100);
       char label[12] = {};
@@ -113,7 +114,9 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   }
   GetCourseVideoSpec();
   if (hide && gServices.redisplayOverlayScreen) gServices.redisplayOverlayScreen();
-  return choice != 0 ? 27 : 0;
+  // Asked to quit (SIGINT, SIGTERM): the prompt counts as cancelled, so the
+  // loops around it end.
+  return choice != 0 || PLAT_QuitSignalled() ? 27 : 0;
 }
 
 // The message loop of the golfer prompts. Returns 1 to try again, 0 to give up.
