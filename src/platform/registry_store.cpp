@@ -489,7 +489,10 @@ bool CommitLocked(const std::string &lines, size_t linesAdded, size_t staleAdded
     ok = RewriteLocked(file);
   } else {
     ok = AppendLocked(file, lines);
-    if (ok) gFileLines += linesAdded, gStaleLines += staleAdded;
+    if (ok)
+      gFileLines += linesAdded, gStaleLines += staleAdded;
+    else
+      ok = RewriteLocked(file);  // a file that cannot be opened for writing is replaced
   }
   if (!ok) {
     const int e = errno;

@@ -960,11 +960,6 @@ void PLAT_InstallQuitSignals(uint32_t threadId) {
 
 bool PLAT_QuitSignalled() { return gSignalSeen.load() != 0; }
 
-void PLAT_ClearQuitSignalForTest() {
-  gSignalQuit.store(0);
-  gSignalSeen.store(0);
-}
-
 void *PLAT_NativeWindow(PlatHwnd window) {
   std::lock_guard<std::mutex> lock(gLock);
   Window *w = FindLocked(window);
