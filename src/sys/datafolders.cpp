@@ -61,6 +61,10 @@ void MakeUnreachable(JW_FileSpec *spec) {
   JW_SetFolder(spec, "\\..");
 }
 
+bool QuitRequested() {
+  return gServices.quitRequested ? gServices.quitRequested() : PLAT_QuitSignalled();
+}
+
 void Busy() {
   if (gServices.busyCursor) gServices.busyCursor();
 }
@@ -105,7 +109,7 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (choice == 0) {
     Busy();
     // Wait up to 15 seconds for a disc to show up in a drive.
-    for (int i = 0; i < 150 && !PLAT_QuitSignalled(); ++i) {
+    for (int i = 0; i < 150 && !QuitRequested(); ++i) {
       Animate();
       PLAT_Sleep(100);
       char label[12] = {};
@@ -116,7 +120,7 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (hide && gServices.redisplayOverlayScreen) gServices.redisplayOverlayScreen();
   // Asked to quit (SIGINT, SIGTERM): the prompt counts as cancelled, so the
   // loops around it end.
-  return choice != 0 || PLAT_QuitSignalled() ? 27 : 0;
+  return choice != 0 || QuitRequested() ? 27 : 0;
 }
 
 // The message loop of the golfer prompts. Returns 1 to try again, 0 to give up.
