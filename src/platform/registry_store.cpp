@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/platform.h"
 
@@ -104,7 +105,7 @@ int HexDigit(char c) {
 
 // The reverse of Escape, for text only Escape can have written: printable
 // characters other than space, and "%XX" escapes.
-bool Unescape(const std::string &s, std::string *out) {
+bool Unescape(std::string_view s, std::string *out) {
   out->clear();
   for (size_t i = 0; i < s.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -122,9 +123,10 @@ bool Unescape(const std::string &s, std::string *out) {
   return true;
 }
 
-bool ParseHex(const std::string &s, std::vector<uint8_t> *out) {
+bool ParseHex(std::string_view s, std::vector<uint8_t> *out) {
   if (s.size() % 2) return false;
   out->clear();
+  out->reserve(s.size() / 2);
   for (size_t i = 0; i < s.size(); i += 2) {
     int a = HexDigit(s[i]), b = HexDigit(s[i + 1]);
     if (a < 0 || b < 0) return false;
@@ -166,15 +168,20 @@ std::string ValueLine(const Entry &e) {
 std::string DeleteLine(const std::string &name) { return "D " + Escape(name) + "\n"; }
 
 // Parses one record line into gKeys; false when it is not well formed.
-bool ParseRecordLocked(const std::string &line, Key *&current) {
+// (Start-up reads every line of the file: no copies that can be spared.)
+bool ParseRecordLocked(std::string_view line, Key *&current) {
   if (line.size() < 3 || line[1] != ' ') return false;
-  const std::string rest = line.substr(2);
+  const std::string_view rest = line.substr(2);
   if (line[0] == 'K') {
     std::string path;
     current = nullptr;
     if (!Unescape(rest, &path) || NormalPath(path) != path || path.empty()) return false;
-    if (gKeys.count(Lower(path))) ++gStaleLines;  // named again
-    current = &KeyLocked(path);
+    auto [it, added] = gKeys.try_emplace(Lower(path));
+    if (added)
+      it->second.path = path;
+    else
+      ++gStaleLines;  // named again
+    current = &it->second;
     return true;
   }
   if (!current) return false;
@@ -191,15 +198,18 @@ bool ParseRecordLocked(const std::string &line, Key *&current) {
   const size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
   if (b == std::string::npos || rest.find(' ', b + 1) != std::string::npos) return false;
   std::string name;
-  const std::string typeText = rest.substr(a + 1, b - a - 1);
+  const std::string_view typeText = rest.substr(a + 1, b - a - 1);
   RegValue v;
   if (!Unescape(rest.substr(0, a), &name) || name.empty() || !ParseHex(rest.substr(b + 1), &v.data) ||
       (typeText != "1" && typeText != "3" && typeText != "4"))
     return false;
   v.type = static_cast<RegType>(typeText[0] - '0');
   if (v.type == RegType::Number && v.data.size() != 4) return false;
-  auto [it, added] = current->values.try_emplace(Lower(name), Entry{name, {}});
-  if (!added) ++gStaleLines;  // written again
+  auto [it, added] = current->values.try_emplace(Lower(name));
+  if (added)
+    it->second.name = std::move(name);
+  else
+    ++gStaleLines;  // written again
   it->second.value = std::move(v);
   return true;
 }
@@ -284,11 +294,12 @@ void ParseLocked(const std::string &text, const std::string &file) {
   // A file cut short ends in the middle of a line: that line is dropped.
   const bool cut = !text.empty() && text.back() != '\n';
   const size_t whole = cut ? text.rfind('\n') + 1 : text.size();  // npos + 1 = 0
+  const std::string_view all(text);
   while (pos < whole) {
-    size_t end = text.find('\n', pos);
-    std::string line = text.substr(pos, end - pos);
+    size_t end = all.find('\n', pos);
+    std::string_view line = all.substr(pos, end - pos);
     pos = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (first) {
       first = false;
       if (line != kHeader) ++bad;
