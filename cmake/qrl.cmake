@@ -19,6 +19,10 @@ if(QRL_SANITIZE)
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qrl_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(QRL_TSAN)
+  target_compile_options(qrl_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qrl_options INTERFACE -fsanitize=thread)
+endif()
 
 # qrl_add_library(<area> [DEPS <area>...] [LIBS <targets>...])
 # Builds every .cpp below src/<area> (subfolders included) into qrl_<area>.

@@ -354,11 +354,16 @@ int InitInstance() {
   uint32_t launchTime = 0;
   ReadRegPref(kRegLaunchTime, &launchTime);
   const uint32_t now = PLAT_GetTickCount();
-  if (now > launchTime && now - launchTime < 5000) PLAT_ExitProcess(PLAT_EXIT_OK);
+  if (now > launchTime && now - launchTime < 5000) {
+    std::fprintf(stderr, "qrl3d: started again within 5 seconds of the last start: this start ends here\n");
+    PLAT_ExitProcess(PLAT_EXIT_OK);
+  }
   WriteRegPref(kRegLaunchTime, now);
 
   // Single instance: hand over to the running copy.
   if (!PLAT_InstanceLockAcquire()) {
+    std::fprintf(stderr, "qrl3d: a copy of the game is already running: it is brought to the front "
+                         "and this start ends here\n");
     PLAT_InstanceRequestShow(gWindowTitle);
     PLAT_ExitProcess(PLAT_EXIT_OK);
   }
@@ -491,6 +496,12 @@ int WinMain(void *, void *, const char *commandLine, int) {
   services.setGameSounds = SetGameSoundsPref;
   services.setMenuSounds = SetMenuSoundsPref;
   ParseCommandLine(commandLine, services);
+  // Asked to quit (SIGINT, SIGTERM) while the start waited, before anything
+  // was shown: end here, in order, with the settings as they were.
+  if (PLAT_QuitSignalled()) {
+    locale.Close();
+    return PLAT_EXIT_OK;
+  }
 
   if (!InitInstance()) {
     // The queue window could not be made: the start failed, and the exit

@@ -220,12 +220,20 @@ std::string PLAT_ConfigFolder() {
       base = x;
     else if (const char *h = std::getenv("HOME"); h && *h)
       base = std::string(h) + "/.config";
+    else if (const char *r = std::getenv("XDG_RUNTIME_DIR"); r && *r)
+      base = r;  // the user's own runtime folder; never a shared temporary one
     else
-      base = "/tmp/qrl3d-" + std::to_string(::getuid());  // no home: a folder of our own
+      return {};
     dir = base + "/qrl3d";
   }
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  // Made owner-only when missing; an existing folder keeps the access its
+  // owner gave it (one made read-only stays so).
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  ::chmod(dir.c_str(), 0700);
+  if (!std::filesystem::exists(dir, ec)) {
+    const std::filesystem::path parent = std::filesystem::path(dir).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    ::mkdir(dir.c_str(), 0700);
+  }
   return dir;
 }

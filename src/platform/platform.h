@@ -98,6 +98,7 @@ uint64_t PLAT_ProcessStartTime(uint32_t pid);
 // else the folder of the running executable. Ends without a separator.
 std::string PLAT_ProgramFolder();
 // The user's config folder for the game ($XDG_CONFIG_HOME/qrl3d, else
-// ~/.config/qrl3d; QRL_CONFIG_DIR overrides it, for tests). Created on first
-// use with owner-only access.
+// ~/.config/qrl3d, else $XDG_RUNTIME_DIR/qrl3d; QRL_CONFIG_DIR overrides it,
+// for tests). Created owner-only when missing; an existing folder's access is
+// left as it is. Empty when none of these is set.
 std::string PLAT_ConfigFolder();

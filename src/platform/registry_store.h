@@ -1,15 +1,21 @@
 // The registry: typed values (number, text, binary) filed under key paths,
 // kept in one file in the user's config folder ("registry.txt", owner-only).
 //
-// Every change is written at once and atomically (a temporary file, then a
-// rename) under an advisory lock, and every read picks up changes another
-// copy of the game made, so two processes see each other's values (the
-// launch guard relies on that). Key paths and value names compare without
-// regard to case; "\" separates the parts of a key path.
+// Every change is on disk when the call returns: its lines are appended to
+// the file and synced, under an advisory lock. The file is rewritten whole
+// (atomically: a temporary file, then a rename) only when it is new or
+// damaged or when replaced values have piled up, so a start's burst of
+// writes costs at most one rewrite. Every read picks up changes another copy
+// of the game made, so two processes see each other's values (the launch
+// guard relies on that). Key paths and value names compare without regard
+// to case; "\" separates the parts of a key path.
 //
-// A damaged file is reported once on standard error; its readable entries are
-// kept and the damaged original is saved beside it as "registry.bad" before
-// the store writes again.
+// The first use removes temporaries a killed rewrite left behind, and says
+// once on standard error when the folder cannot be written (the game runs
+// on; nothing is kept). A damaged file (lines that are not well formed, or
+// cut short) is reported on standard error; its readable entries are used
+// and the damaged file is kept beside it as "registry.bad.<n>" (the last
+// few of them).
 #pragma once
 
 #include <cstddef>

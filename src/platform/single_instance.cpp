@@ -20,8 +20,13 @@ std::mutex gLock;
 int gLockFd = -1;
 bool gListening = false;
 
-std::string LockPath() { return PLAT_ConfigFolder() + "/instance.lock"; }
-std::string RequestPath() { return PLAT_ConfigFolder() + "/instance.fifo"; }
+// Empty without a config folder.
+std::string InFolder(const char *name) {
+  const std::string folder = PLAT_ConfigFolder();
+  return folder.empty() ? folder : folder + "/" + name;
+}
+std::string LockPath() { return InFolder("instance.lock"); }
+std::string RequestPath() { return InFolder("instance.fifo"); }
 
 // A shell folder window that happens to carry the title does not count.
 void ShowByTitle(const std::string &title) {
@@ -60,8 +65,10 @@ void Listen(int fd) {
 bool PLAT_InstanceLockAcquire() {
   std::lock_guard<std::mutex> lock(gLock);
   if (gLockFd >= 0) return true;
-  int fd = ::open(LockPath().c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return true;  // no config folder: nothing to guard with
+  const std::string path = LockPath();
+  if (path.empty()) return true;  // no config folder: nothing to guard with
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // a folder that cannot be written (the store says so)
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(fd);
     return false;
@@ -86,7 +93,9 @@ bool PLAT_InstanceLockAcquire() {
 }
 
 bool PLAT_InstanceRequestShow(const char *title) {
-  int fd = ::open(RequestPath().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const std::string path = RequestPath();
+  if (path.empty()) return false;
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   std::string name = title ? title : "";
   for (char &c : name)

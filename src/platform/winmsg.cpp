@@ -102,6 +102,7 @@ std::atomic<bool> gArrowWanted{false};
 
 std::atomic<uint32_t> gSignalThread{0};
 std::atomic<int> gSignalQuit{0};  // lock-free: safe to set from a signal handler
+std::atomic<int> gSignalSeen{0};  // stays set: the waits before the message loop read it
 
 // The thread that initialised SDL video; only it creates native windows and
 // pumps SDL events.
@@ -442,7 +443,10 @@ void TakeSignalQuit(uint32_t tid) {
   }
 }
 
-void SignalHandler(int) { gSignalQuit.store(1); }
+void SignalHandler(int) {
+  gSignalQuit.store(1);
+  gSignalSeen.store(1);
+}
 
 // Runs the calls that other threads sent to this thread's windows.
 void RunSentCalls(uint32_t tid) {
@@ -1035,6 +1039,8 @@ void PLAT_InstallQuitSignals(uint32_t threadId) {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
 }
+
+bool PLAT_QuitSignalled() { return gSignalSeen.load() != 0; }
 
 void *PLAT_NativeWindow(PlatHwnd window) {
   std::lock_guard<std::mutex> lock(gLock);

@@ -348,6 +348,9 @@ void PLAT_SetArrowCursor();
 // Makes SIGINT and SIGTERM post WM_QUIT (code 0) to the given thread: the
 // thread's next PLAT_PeekMessage / PLAT_GetMessage returns it.
 void PLAT_InstallQuitSignals(uint32_t threadId);
+// True once SIGINT or SIGTERM arrived: the waits of the start-up, before the
+// message loop runs, end on it (the loop then finds WM_QUIT).
+bool PLAT_QuitSignalled();
 // Posts WM_QUIT with the code to another thread (a test's or the signal
 // handler's route); PLAT_PostQuitMessage is the calling thread's form.
 bool PLAT_PostQuitToThread(uint32_t threadId, int exitCode);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "sys/appstate.h"
 
 uint32_t gInternetReady = 0;
@@ -86,7 +87,8 @@ int OptWaitForProcess(int reset, const char *rest) {
   if (pid == 0) return 1;
   int (*exists)(uint32_t) = gServices.processExists ? gServices.processExists : ProcessStartedBeforeUsExists;
   void (*sleep)(uint32_t) = gServices.sleep ? gServices.sleep : PLAT_Sleep;
-  while (exists(pid)) sleep(200);
+  bool (*quit)() = gServices.quitRequested ? gServices.quitRequested : PLAT_QuitSignalled;
+  while (exists(pid) && !quit()) sleep(200);
   return 1;
 }
 int OptScreenshot(int reset, const char *) { return Flag(gScreenshotsOn, reset); }

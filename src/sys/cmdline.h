@@ -34,6 +34,8 @@ struct CmdLineServices {
   // process that reused the id).
   int (*processExists)(uint32_t pid) = nullptr;
   void (*sleep)(uint32_t ms) = nullptr;  // null: PLAT_Sleep
+  // Ends the wait early (asked to quit); null: PLAT_QuitSignalled.
+  bool (*quitRequested)() = nullptr;
 };
 
 struct CmdLineOption {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 
 const char *gTempFolderName = "TEMP";
 const char *gSingleFolderName = "SINGLE";
@@ -60,6 +61,10 @@ void MakeUnreachable(JW_FileSpec *spec) {
   JW_SetFolder(spec, "\\..");
 }
 
+bool QuitRequested() {
+  return gServices.quitRequested ? gServices.quitRequested() : PLAT_QuitSignalled();
+}
+
 void Busy() {
   if (gServices.busyCursor) gServices.busyCursor();
 }
@@ -104,7 +109,7 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (choice == 0) {
     Busy();
     // Wait up to 15 seconds for a disc to show up in a drive.
-    for (int i = 0; i < 150; ++i) {
+    for (int i = 0; i < 150 && !QuitRequested(); ++i) {
       Animate();
       PLAT_Sleep(100);
       char label[12] = {};
@@ -113,7 +118,9 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   }
   GetCourseVideoSpec();
   if (hide && gServices.redisplayOverlayScreen) gServices.redisplayOverlayScreen();
-  return choice != 0 ? 27 : 0;
+  // Asked to quit (SIGINT, SIGTERM): the prompt counts as cancelled, so the
+  // loops around it end.
+  return choice != 0 || QuitRequested() ? 27 : 0;
 }
 
 // The message loop of the golfer prompts. Returns 1 to try again, 0 to give up.

@@ -99,6 +99,9 @@ struct DataFolderServices {
   std::function<void(bool running)> setCursorAnimation;
   // The music source learns that a disc is in the drive.
   std::function<void()> musicSourceHasDisc;
+  // Asked to quit: the disc waits and prompts give up. Null: SIGINT or
+  // SIGTERM arrived (PLAT_QuitSignalled).
+  std::function<bool()> quitRequested;
 };
 
 // The localised texts of the prompts; the localisation replaces them.

@@ -180,6 +180,18 @@ TEST_F(DataFolders, PromptWithoutDiscWaitsFifteenSecondsThenAsksAgain) {
   EXPECT_EQ(texts_.back(), GetDataFolderTexts().insertGameCd);
 }
 
+TEST_F(DataFolders, AskedToQuitThePromptAndItsWaitGiveUp) {
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  GetDataFolderServices().quitRequested = [this] { return sleeps_ >= 4; };
+  Answer(0);
+  Answer(0);
+  const uint32_t start = now_;
+  EXPECT_FALSE(EnsureCourseFiles(true));
+  EXPECT_EQ(texts_.size(), 1u);  // not asked again
+  // The box's 500 ms and three polls of the 15-second wait.
+  EXPECT_EQ(now_ - start, 500u + 3u * 100u);
+}
+
 TEST_F(DataFolders, GolferIsCopiedToTempAndRolledBackOnFailure) {
   ASSERT_EQ(SetUpDataFolders(), 0);
   InsertDisc();

@@ -70,8 +70,12 @@ TEST(JwError, ReportsShowTheRightTextAndSuspendOnlyWhenNotFatal) {
     boxes.push_back(std::string(caption) + "|" + text);
     return PLAT_IDOK;
   });
-  static int suspends = 0;
-  static PlatHwnd queue = 0;
+  // Captureless hooks need statics; they start afresh on every run of the
+  // test (--gtest_repeat).
+  static int suspends;
+  static PlatHwnd queue;
+  suspends = 0;
+  queue = 0;
   PLAT_ForceHeadless(true);
   PLAT_RegisterClass("ReportQueue", [](PlatHwnd w, uint32_t m, PlatWParam wp, PlatLParam lp) {
     return PLAT_DefWindowProc(w, m, wp, lp);

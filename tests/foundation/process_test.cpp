@@ -132,6 +132,41 @@ TEST_F(Process, StartsWithItsDisplayInputAndModesBuilt) {
     EXPECT_EQ(err.find(std::string("qrl3d: ") + name), std::string::npos) << name << "\n" << err;
 }
 
+TEST_F(Process, SignalEndsTheWaitForAnotherProcess) {
+  // We started before it, so it waits for us until it is told to quit.
+  Child c = Start({}, "/WAITFORPROCESS " + std::to_string(PLAT_GetProcessId()));
+  REGSTORE_UseFile(config + "/registry.txt");
+  bool waiting = false;
+  for (int i = 0; i < 1500 && !waiting; ++i) {
+    waiting = REGSTORE_Get("SOFTWARE\\KV Sports\\qrl3d\\Start", "Launching (Fail-safe)", nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  REGSTORE_UseFile("");
+  ASSERT_TRUE(waiting) << Read(c.errFile);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(waitpid(c.pid, nullptr, WNOHANG), 0);  // still waiting
+  const std::string settings = Read(config + "/registry.txt");
+  const auto sent = std::chrono::steady_clock::now();
+  kill(c.pid, SIGTERM);
+  EXPECT_EQ(Wait(c, 30), 0) << Read(c.errFile);
+  const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - sent);
+  std::printf("ended %lld ms after SIGTERM\n", static_cast<long long>(took.count()));
+  // It ended before its start went on: the settings are as they were.
+  EXPECT_EQ(Read(config + "/registry.txt"), settings);
+  EXPECT_EQ(LaunchTime(), 0u);
+}
+
+TEST_F(Process, WithoutASettingsFolderTheFirstLineSaysSo) {
+  Child c = Start({"QRL_CONFIG_DIR=", "HOME=", "XDG_CONFIG_HOME=", "XDG_RUNTIME_DIR=", "QRL_QUIT_AFTER_FRAMES=20"});
+  EXPECT_EQ(Wait(c, 60), 0) << Read(c.errFile);
+  const std::string err = Read(c.errFile);
+  EXPECT_EQ(err.rfind("qrl3d: there is no settings folder (HOME, XDG_CONFIG_HOME and XDG_RUNTIME_DIR are "
+                      "unset): the game runs on, but no setting will be kept\n",
+                      0),
+            0u)
+      << err;
+}
+
 TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
   // A program folder with the renderer modules but none of the data folders.
   const std::string bare = config + "/bare";
@@ -154,12 +189,15 @@ TEST_F(Process, LaunchGuardAndSingleInstance) {
   // without touching the launch time.
   Child second = Start({});
   EXPECT_EQ(Wait(second, 30), 0) << Read(second.errFile);
+  EXPECT_NE(Read(second.errFile).find("started again within 5 seconds"), std::string::npos)
+      << Read(second.errFile);
   EXPECT_EQ(LaunchTime(), firstLaunch);
   // Past the guard, the running copy is found: the third start hands over
   // and ends, orderly, while the first goes on.
   ForgetLaunchTime();
   Child third = Start({});
   EXPECT_EQ(Wait(third, 30), 0) << Read(third.errFile);
+  EXPECT_NE(Read(third.errFile).find("already running"), std::string::npos) << Read(third.errFile);
   EXPECT_NE(LaunchTime(), 0u);
   EXPECT_EQ(waitpid(first.pid, nullptr, WNOHANG), 0);  // still running
   kill(first.pid, SIGTERM);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -153,6 +157,11 @@ TEST(CommandLine, OptionTable) {
   waited.clear();
   ParseCommandLine("/WAITFORPROCESS 999", s);
   EXPECT_TRUE(waited.empty());
+  // Asked to quit: the wait for a process that never ends stops at once.
+  s.processExists = [](uint32_t) { return 1; };
+  s.quitRequested = [] { return waited.size() >= 2; };
+  ParseCommandLine("/WAITFORPROCESS 4242", s);
+  EXPECT_EQ(waited, (std::vector<uint32_t>{200, 200}));
 }
 
 TEST(CommandLine, WaitIgnoresProcessesStartedAfterUs) {
@@ -161,6 +170,19 @@ TEST(CommandLine, WaitIgnoresProcessesStartedAfterUs) {
   EXPECT_EQ(ProcessStartedBeforeUsExists(PLAT_GetProcessId()), 1);
   EXPECT_EQ(ProcessStartedBeforeUsExists(0x7FFFFFF0u), 0);
   EXPECT_EQ(ProcessStartedBeforeUsExists(1), 1);  // init started before us
+  // A process that began after us holds an id the one we wait for may have
+  // had: it is not waited for. (Start times count in 10 ms ticks.)
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const pid_t later = fork();
+  ASSERT_GE(later, 0);
+  if (later == 0) {
+    pause();
+    _exit(0);
+  }
+  EXPECT_NE(PLAT_ProcessStartTime(static_cast<uint32_t>(later)), 0u);
+  EXPECT_EQ(ProcessStartedBeforeUsExists(static_cast<uint32_t>(later)), 0);
+  kill(later, SIGKILL);
+  waitpid(later, nullptr, 0);
 }
 
 class RegPrefs : public ::testing::Test {

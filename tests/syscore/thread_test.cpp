@@ -190,4 +190,43 @@ TEST(Event, WaitAnyReturnsTheOneThatEndedTheWait) {
   for (EVENT e : evs) EVENT_close(e);
 }
 
+TEST(Event, WaitersOutliveReleaseAndClose) {
+  // Threads blocked on an event that is released or closed under them all
+  // return, and the last one out frees it (ASan and TSan watch the frees).
+  const struct {
+    bool manual, release;
+    int woken;  // waits that end with the handle; the rest end with 0
+  } cases[] = {{true, true, 3}, {false, true, 1}, {true, false, 0}, {false, false, 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << "manual " << c.manual << " release " << c.release);
+    EVENT ev = c.manual ? EVENT_createmanual() : EVENT_create();
+    EVENT other = EVENT_createmanual();  // never set: a wait on both ends through ev
+    std::atomic<int> woken{0}, ended{0};
+    std::vector<std::thread> waiters;
+    waiters.emplace_back([&] {
+      if (EVENT_wait(ev)) ++woken;
+      ++ended;
+    });
+    waiters.emplace_back([&] {
+      if (EVENT_waitticks(ev, 100000)) ++woken;
+      ++ended;
+    });
+    waiters.emplace_back([&] {
+      const EVENT both[2] = {other, ev};
+      if (EVENT_waitany(2, both)) ++woken;
+      ++ended;
+    });
+    while (EVENT_waiting(ev) < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (c.release)
+      EVENT_release(ev);
+    else
+      EVENT_close(ev);
+    for (std::thread &t : waiters) t.join();
+    EXPECT_EQ(ended.load(), 3);
+    EXPECT_EQ(woken.load(), c.woken);
+    EXPECT_EQ(EVENT_waiting(other), 0u);
+    EVENT_close(other);
+  }
+}
+
 }  // namespace

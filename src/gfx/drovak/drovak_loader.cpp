@@ -125,7 +125,12 @@ int DROVAK_opendll(const char *name) {
     path = ModulePath(base + "z");
     module = OpenModule(path);
   }
-  if (!module) return 0;
+  if (!module) {
+    const char *why = path.empty() ? "not a file of the program's folder" : dlerror();
+    std::fprintf(stderr, "qrl3d: the renderer module %s.so (or %sz.so) could not be loaded from the folder %s: %s\n",
+                 base.c_str(), base.c_str(), DROVAK_libraryfolder(), why ? why : "not found");
+    return 0;
+  }
 
   DROVAK_entries table{};
   Resolve(module, table);

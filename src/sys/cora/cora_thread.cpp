@@ -457,6 +457,9 @@ struct EVENTOBJ {
   // generation and leaves tokens for them (all of them for a manual event).
   uint64_t pulseGeneration = 0;
   uint32_t pulseTokens = 0;
+  // Closed by its owner: the record lives on until the last waiter has left
+  // it, and a waiter that finds it closed gives up its wait.
+  bool closed = false;
   std::vector<Waiter *> waiters;
 };
 
@@ -503,7 +506,17 @@ void EVENT_pulse(EVENT event) {
   WakeWaiters(event);
 }
 
-void EVENT_close(EVENT event) { delete event; }
+void EVENT_close(EVENT event) {
+  if (!event) return;
+  std::lock_guard<std::mutex> lock(gEventLock);
+  if (event->waiters.empty()) {
+    delete event;
+    return;
+  }
+  // Threads still wait on it: wake them; the last one to leave frees it.
+  event->closed = true;
+  WakeWaiters(event);
+}
 
 void EVENT_release(EVENT event) {
   EVENT_set(event);
@@ -521,6 +534,7 @@ EVENT EVENT_waitmany(uint32_t count, const EVENT *handles, uint32_t milliseconds
   bool registered = false;
   EVENT result = nullptr;
   for (;;) {
+    bool closed = false;
     for (uint32_t i = 0; i < count && !result; ++i) {
       EVENTOBJ *e = handles[i];
       if (e->signalled) {
@@ -530,8 +544,11 @@ EVENT EVENT_waitmany(uint32_t count, const EVENT *handles, uint32_t milliseconds
         --e->pulseTokens;
         result = e;
       }
+      closed = closed || e->closed;
     }
-    if (result || milliseconds == 0) break;
+    // An event closed under the wait can never be set again: the wait ends
+    // as a time-out would.
+    if (result || closed || milliseconds == 0) break;
     if (!registered) {
       for (uint32_t i = 0; i < count; ++i) {
         handles[i]->waiters.push_back(&me);
@@ -558,6 +575,15 @@ EVENT EVENT_waitmany(uint32_t count, const EVENT *handles, uint32_t milliseconds
       auto &w = handles[i]->waiters;
       w.erase(std::remove(w.begin(), w.end(), &me), w.end());
     }
+    // The last waiter out frees a closed event (once, even when it was
+    // listed twice).
+    for (uint32_t i = 0; i < count; ++i) {
+      EVENTOBJ *e = handles[i];
+      if (!e->closed || !e->waiters.empty() ||
+          std::find(handles, handles + i, e) != handles + i)
+        continue;
+      delete e;
+    }
   }
   return result;
 }
@@ -569,6 +595,12 @@ EVENT EVENT_waitany(uint32_t count, const EVENT *handles) {
 }
 
 bool EVENT_poll(EVENT event) { return EVENT_waitmany(1, &event, 0) != nullptr; }
+
+uint32_t EVENT_waiting(EVENT event) {
+  if (!event) return 0;
+  std::lock_guard<std::mutex> lock(gEventLock);
+  return static_cast<uint32_t>(event->waiters.size());
+}
 
 bool EVENT_waitticks(EVENT event, uint32_t ticks) {
   return EVENT_waitmany(1, &event, THREAD_tickstoms(ticks)) != nullptr;

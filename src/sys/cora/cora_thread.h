@@ -103,12 +103,18 @@ void EVENT_reset(EVENT event);
 // Releases the threads waiting now (a manual event) or one of them (an auto
 // event), then leaves the event clear.
 void EVENT_pulse(EVENT event);
+// Closing an event that threads still wait on wakes them: a wait that was
+// not ended by a set returns 0 (as a time-out); the event is freed when the
+// last of them has returned. A handle is not used after it was closed.
 void EVENT_close(EVENT event);
-void EVENT_release(EVENT event);  // set, then close
+// Set, then close: the waiters the set releases return the (closed) handle.
+void EVENT_release(EVENT event);
 // Waits for any of count events; returns the one that ended the wait (the
 // first signalled in order), 0 on time-out.
 EVENT EVENT_waitmany(uint32_t count, const EVENT *handles, uint32_t milliseconds);
 EVENT EVENT_wait(EVENT event);
 EVENT EVENT_waitany(uint32_t count, const EVENT *handles);
 bool EVENT_poll(EVENT event);
+// Threads waiting on the event now (tests and diagnostics).
+uint32_t EVENT_waiting(EVENT event);
 bool EVENT_waitticks(EVENT event, uint32_t ticks);

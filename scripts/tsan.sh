@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds the threading tests with ThreadSanitizer in a folder of their own
+# and runs them (not part of CI: the ASan build there covers the rest).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${QRL_TSAN_BUILD:-build-tsan}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
+cmake --build "$build" --target test_syscore test_foundation
+export TSAN_OPTIONS=halt_on_error=1
+ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
