@@ -152,14 +152,20 @@ int32_t SubCellIndexOf(float v) {
 }
 }  // namespace
 
+uint32_t gTerrainGeneration = 0;
+
 void SetTerrainGeometry(int32_t width, int32_t depth) {
+  ++gTerrainGeneration;
   gTerrain.width = width;
   gTerrain.depth = depth;
   gTerrain.halfWidth = static_cast<float>(width) / 2.0f;
   gTerrain.halfDepth = static_cast<float>(depth) / 2.0f;
 }
 
-void ClearTerrain() { gTerrain = TerrainHole{}; }
+void ClearTerrain() {
+  ++gTerrainGeneration;
+  gTerrain = TerrainHole{};
+}
 
 bool TerrainIsInside(float x, float z) {
   int32_t c, r;

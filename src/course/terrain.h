@@ -71,6 +71,9 @@ extern TerrainHole gTerrain;
 void SetTerrainGeometry(int32_t width, int32_t depth);
 // Forgets the current hole (every query then answers "outside").
 void ClearTerrain();
+// Counts the two calls above, so that tables built from one hole can tell
+// that another has taken its place.
+extern uint32_t gTerrainGeneration;
 
 constexpr float kTerrainOutsideHeight = -7.0f;
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -261,6 +262,42 @@ TEST_F(TerrainTest, OctantBlocksSkipTeeAimsAndFootprints) {
   // A hole without objects: offsets and zero counts only.
   const std::vector<uint8_t> empty = BuildOctantBlock(0, HoleBuilder(4, 4).Build().cells.data(), 4, 4);
   EXPECT_EQ(empty.size(), 4u * 8u);
+}
+
+TEST_F(TerrainTest, ObjectCountsOfABoxMatchTheCells) {
+  // Objects, tee aims and pin flags count; footprints (128 and up) do not.
+  HoleBuilder b(23, 17);
+  const uint8_t bytes[] = {40, 84, 80, 130, 127, 128, 1, 200};
+  for (int i = 0; i < 60; ++i) b.Object((i * 7) % 23, (i * 11) % 17, bytes[i % 8]);
+  Install(b);
+  auto counted = [&](int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    int32_t n = 0;
+    for (int32_t r = std::max(r0, 0); r <= std::min(r1, 16); ++r)
+      for (int32_t c = std::max(c0, 0); c <= std::min(c1, 22); ++c) {
+        const uint8_t o = CellObjectAt(c, r);
+        n += o >= 1 && o <= 127;
+      }
+    return n;
+  };
+  // Every 27 x 27 block the ball can ask about, centred on and off the grid.
+  for (int32_t y = -15; y < 17 + 15; ++y)
+    for (int32_t x = -15; x < 23 + 15; ++x)
+      ASSERT_EQ(ObjectCellsIn(x - 13, y - 13, x + 13, y + 13), counted(x - 13, y - 13, x + 13, y + 13)) << x << "," << y;
+  EXPECT_EQ(ObjectCellsIn(3, 3, 3, 3), counted(3, 3, 3, 3));
+  EXPECT_EQ(ObjectCellsIn(5, 2, 4, 9), 0);  // an empty box
+  // Another hole makes the counts stale until they are built for it.
+  HoleBuilder other(23, 17);
+  Install(other);
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);
+  ClearTerrain();
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  InstallHole(hole);
+  ++gTerrainGeneration;
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  JW_MemInit();
+  ASSERT_EQ(BuildCourseGrid(), 0);
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);
+  FreeCourseGrid();
 }
 
 }  // namespace
