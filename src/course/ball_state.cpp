@@ -338,9 +338,10 @@ BallState &BallState::Step(float dt) {
       spinRate = Vec3Length(spinVector);
     }
   } else {
-    const float h = TerrainHeightAt(position.x, position.y);
+    Vec3 ground;
+    const float h = TerrainHeightNormalAt(position.x, position.y, ground);
     const Vec3 w4 = Vec3Scale(wind, 0.25f);
-    const Vec3 n = Vec3Normalize(TerrainNormalAt(position.x, position.y));
+    const Vec3 n = Vec3Normalize(ground);
     const uint8_t code = static_cast<uint8_t>(surfaceType << 4);
     const float rollDrag = SurfaceRollDrag(code);
     const float friction = SurfaceFriction(code);
@@ -557,7 +558,10 @@ void BallState::ResolveGroundContact() {
   if (inCup) return;
   onGround = 0;
   rolling = 0;
-  float h = TerrainHeightAt(position.x, position.y);
+  // The ground's normal under the ball as it lies now (needed on contact).
+  Vec3 ground;
+  float h = TerrainHeightNormalAt(position.x, position.y, ground);
+  const float groundX = position.x, groundY = position.y;
   float d = position.z - h;
 
   if (d < 0.0f && moving && probeMode) {
@@ -676,7 +680,8 @@ void BallState::ResolveGroundContact() {
     return;
   }
 
-  const Vec3 n = Vec3Normalize(TerrainNormalAt(position.x, position.y));
+  if (position.x != groundX || position.y != groundY) ground = TerrainNormalAt(position.x, position.y);
+  const Vec3 n = Vec3Normalize(ground);
   const float vn = Vec3Dot(velocity, n);
   const float threshold = altModel ? 2.0f / 3.0f : 0.333335f;
   if (flightTime == 0.0f) {

@@ -89,6 +89,8 @@ bool TerrainIsInside(float x, float z);
 float TerrainHeightAt(float x, float z);
 float TerrainAverageHeightAt(float x, float z);
 Vec3 TerrainNormalAt(float x, float z);
+// Both of the above from one look-up of the triangle.
+float TerrainHeightNormalAt(float x, float z, Vec3 &normal);
 
 struct TerrainTriangle {
   Vec3 v[3];  // (x, z, height) each

@@ -63,6 +63,20 @@ TEST_F(TerrainTest, DiagonalSplitPicksTheTriangle) {
   EXPECT_GT(n.z, 0.0f);
 }
 
+TEST_F(TerrainTest, HeightAndNormalFromOneLookUpMatchTheSingleQueries) {
+  HoleBuilder b(6, 5);
+  b.Heights([](float x, float z) { return 0.3f * x - 0.2f * z + 0.1f * x * z; });
+  Install(b);
+  for (float z = -3.0f; z <= 3.0f; z += 0.37f)
+    for (float x = -3.5f; x <= 3.5f; x += 0.41f) {
+      Vec3 n;
+      const float h = TerrainHeightNormalAt(x, z, n);
+      ASSERT_EQ(h, TerrainHeightAt(x, z)) << x << "," << z;
+      const Vec3 m = TerrainNormalAt(x, z);
+      ASSERT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z) << x << "," << z;
+    }
+}
+
 TEST_F(TerrainTest, InsideTestAndOutsideAnswers) {
   HoleBuilder b(4, 4);
   b.FillSurface(0, 0, 3, 3, kSurfGreen);
@@ -108,6 +122,16 @@ TEST_F(TerrainTest, SubCellSurfacesFromOneAndTwoLayers) {
       {1, 2, 5, 3, kSurfFairway},
   };
   for (const Case &c : cases) EXPECT_EQ(at(c.c, c.r, c.fx, c.fz), c.want) << c.c << "," << c.r << " " << c.fx << "," << c.fz;
+  // Every sub-cell of the two-layer cell: the second layer over the first.
+  for (int fz = 0; fz < 16; ++fz)
+    for (int fx = 0; fx < 16; ++fx) {
+      const int i = fz * 16 + fx;
+      const uint8_t want = left[i] ? kSurfWater : (top[i] ? kSurfSand : kSurfFairway);
+      // The last sub-cell of a row or column ends at the cell's edge.
+      const float u = (fx < 15 ? fx : 14.8f) / 15.0f, v = (fz < 15 ? fz : 14.8f) / 15.0f;
+      const Vec3 p = WorldOf(2 + u, 1 + v, 4, 4);
+      ASSERT_EQ(TerrainSurfaceDetailAt(p.x, p.y), want) << fx << "," << fz;
+    }
   uint8_t layers[3] = {};
   EXPECT_EQ(CellSurfaceLayers(2, 1, layers), 3);
   EXPECT_EQ(layers[1], kSurfSand);
