@@ -391,12 +391,7 @@ TEST_F(BallTest, DriveThatRunsOffTheEndOfTheHoleRestsBeyondIt) {
   b.FillSurface(0, 0, 59, 299, kSurfRough).FillSurface(20, 0, 40, 299, kSurfFairway);
   Install(b);
   link.pin = {0.0f, 140.0f, TerrainHeightAt(0.0f, 140.0f)};
-  BallState ball;
-  ball.SetPosition({2.0f, -5.0f, TerrainHeightAt(2.0f, -5.0f)});
-  const Vec3 v{-3.0f, 52.0f, 19.0f};
-  ball.SetVelocity(v);
-  ball.SetSpin(v, 6.0f, 48.0f);
-  ball.BeginFlight();
+  BallState ball = LaunchedBall({2.0f, -5.0f, TerrainHeightAt(2.0f, -5.0f)}, {-3.0f, 52.0f, 19.0f}, 6.0f, 48.0f);
   const EdgeRun run = RunOverTheEdge(ball);
   ASSERT_TRUE(run.left) << ball.position.y;
   EXPECT_EQ(ball.moving, 0);
@@ -693,14 +688,7 @@ TEST_F(BallTest, WaterAndSandNearTheAim) {
 TEST_F(BallTest, AlternateModelFliesRestsAndPlugs) {
   Flat(60, 300, kSurfFairway);
   link.pin = {0.0f, 100.0f, 0.0f};
-  BallState ball;
-  ball.altModel = 1;
-  ball.SetPosition({0.0f, -120.0f, 0.0f});
-  const Vec3 v{0.0f, 50.0f, 18.0f};
-  ball.SetVelocity(v);
-  ball.SetSpin(v, 3.0f, 45.0f);
-  ball.LoadAirConstants();
-  ball.BeginFlight();
+  BallState ball = LaunchedBall({0.0f, -120.0f, 0.0f}, {0.0f, 50.0f, 18.0f}, 3.0f, 45.0f, 1);
   RunShot(ball);
   EXPECT_EQ(ball.moving, 0);
   EXPECT_GT(ball.bounceCount, 0);
@@ -763,14 +751,7 @@ std::vector<BallState> RealBalls(TestGameLink &link) {
   balls.emplace_back();
   link.pin = {0.0f, 60.0f, 0.0f};
   for (uint32_t alt : {0u, 1u}) {
-    BallState b;
-    b.altModel = alt;
-    b.SetPosition({0.0f, -80.0f, 0.0f});
-    const Vec3 v{1.0f, 45.0f, 16.0f};
-    b.SetVelocity(v);
-    b.SetSpin(v, 5.0f, 50.0f);
-    b.LoadAirConstants();
-    b.BeginFlight();
+    BallState b = LaunchedBall({0.0f, -80.0f, 0.0f}, {1.0f, 45.0f, 16.0f}, 5.0f, 50.0f, alt);
     for (int i = 0; i < 30; ++i) b.Step(0.025f);
     balls.push_back(b);  // in the air
     int n = 0;
