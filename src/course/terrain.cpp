@@ -153,17 +153,19 @@ bool RunMaskCovers(const uint8_t *mask, size_t maskLength, int32_t i) {
   return covers;
 }
 
-// The surface byte of sub-cell i of a patched cell: the cell's own surface,
-// painted over by the first and then the second layer where their masks
-// cover it. False when the cell has no usable patch.
-bool PatchedSubCell(const TerrainCell &cell, int32_t i, uint8_t &out) {
+// The patch entry of a cell when it has a usable one (a first layer).
+const uint8_t *UsablePatch(const TerrainCell &cell) {
   const uint8_t *entry = PatchEntry(cell.patch);
-  if (entry == nullptr) return false;
-  const uint8_t first = entry[0] & 0x0F;
-  if (first == 0) return false;
-  const uint8_t second = entry[1] & 0x0F;
+  return entry != nullptr && (entry[0] & 0x0F) != 0 ? entry : nullptr;
+}
+
+// The surface byte of sub-cell i of a cell with a usable patch entry: the
+// cell's own surface, painted over by the first and then the second layer
+// where their masks cover it.
+uint8_t PatchedSubCell(const TerrainCell &cell, const uint8_t *entry, int32_t i) {
+  const uint8_t first = entry[0] & 0x0F, second = entry[1] & 0x0F;
   const uint16_t m = LoadU16(entry + 2);
-  out = cell.surface & 0xF0;
+  uint8_t out = cell.surface & 0xF0;
   size_t len = 0;
   if (const uint8_t *mask = MaskOf(m, 0, len); mask != nullptr && RunMaskCovers(mask, len, i))
     out = static_cast<uint8_t>(first << 4);
@@ -171,7 +173,7 @@ bool PatchedSubCell(const TerrainCell &cell, int32_t i, uint8_t &out) {
     if (const uint8_t *mask = MaskOf(m, 1, len); mask != nullptr && RunMaskCovers(mask, len, i))
       out = static_cast<uint8_t>(second << 4);
   }
-  return true;
+  return out;
 }
 
 int32_t SubCellIndexOf(float v) {
@@ -313,13 +315,13 @@ uint8_t TerrainSurfaceDetailAt(float x, float z) {
   if (!InsideCell(x, z, c, r)) return kSurfOB;
   PlainCell(x, z, c, r);
   const TerrainCell &cell = *CellPtr(c, r);
+  const uint8_t *entry = UsablePatch(cell);
+  if (entry == nullptr) return cell.surface & 0xF0;
   const float px = gTerrain.halfWidth - static_cast<float>(c);
   const float pz = static_cast<float>(r) - gTerrain.halfDepth;
   const int32_t fx = SubCellIndexOf((px - x) * 15.0f);
   const int32_t fz = SubCellIndexOf((z - pz) * 15.0f);
-  uint8_t sub;
-  if (!PatchedSubCell(cell, fz * 16 + fx, sub)) return cell.surface & 0xF0;
-  return sub;
+  return PatchedSubCell(cell, entry, fz * 16 + fx);
 }
 
 int CellSurfaceLayers(int32_t c, int32_t r, uint8_t out[3]) {
