@@ -1010,7 +1010,9 @@ bool IsPlausibleBall(const BallState &b) {
       !Within(b.spinLift, -1.0f, 1.0f) || !Within(b.liftFactor, -half, half))
     return false;
   if (b.surfaceType > 15 || b.prevSurfaceType > 15) return false;
-  if (!Within(b.flightTime, 0.0f, kMaxShotSeconds) || !Within(b.pinDistance, 0.0f, 100000.0f) ||
+  // A shot ends in the step that passes kMaxShotSeconds.
+  const float latest = kMaxShotSeconds + 1.0f;
+  if (!Within(b.flightTime, 0.0f, latest) || !Within(b.pinDistance, 0.0f, 100000.0f) ||
       !Within(b.holedSpeed, 0.0f, kMaxRecordSpeed) || !Within(b.speed, 0.0f, kMaxRecordSpeed) ||
       !Within(b.contactSpeed, 0.0f, 2.0f * kMaxRecordSpeed) || !Within(b.spinRate, 0.0f, kMaxRecordSpin) ||
       !Within(b.launchBackSpin, -kMaxRecordSpin, kMaxRecordSpin))
@@ -1019,7 +1021,7 @@ bool IsPlausibleBall(const BallState &b) {
                         &b.launchPosition})
     if (!WithinBox(*p, kMaxRecordCoord)) return false;
   for (const ContactRecord &c : b.contacts)
-    if (!WithinBox(c.position, kMaxRecordCoord) || !Within(c.flightTime, 0.0f, kMaxShotSeconds)) return false;
+    if (!WithinBox(c.position, kMaxRecordCoord) || !Within(c.flightTime, 0.0f, latest)) return false;
   return Vec3Length(b.velocity) <= kMaxRecordSpeed && Vec3Length(b.prevVelocity) <= kMaxRecordSpeed &&
          Vec3Length(b.spinVector) <= kMaxRecordSpin && Vec3Length(b.spinAxis) <= 1.001f &&
          Vec3Length(b.wind) <= kMaxRecordWind;

@@ -772,6 +772,13 @@ std::vector<BallState> RealBalls(TestGameLink &link) {
     gPhysicsWorld.SetHeightAsl(thin ? kMaxHeightAslM : kMinHeightAslM);
     gPhysicsWorld.SetTemperature(thin ? kMaxTemperatureC : kMinTemperatureC);
     balls.emplace_back();
+    // Under the weakest gravity a lofted ball is still up when the shot's
+    // time runs out.
+    BallState lofted = LaunchedBall({0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 20.0f}, 0.0f, 30.0f);
+    const int iterations = RunShot(lofted);
+    EXPECT_EQ(lofted.moving, 0);
+    if (thin) EXPECT_GE(lofted.flightTime, kMaxShotSeconds) << iterations;
+    balls.push_back(lofted);
   }
   gPhysicsWorld = saved;
   return balls;
