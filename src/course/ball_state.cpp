@@ -64,7 +64,8 @@ float VelocityHeading(const Vec3 &v) {
 bool ObjectsNear(const GridCell &own) {
   if (gTerrain.cells == nullptr) return false;
   const int32_t inBlock = ObjectCellsIn(own.x - 13, own.y - 13, own.x + 13, own.y + 13);
-  if (inBlock >= 0) {
+  if (inBlock == 0) return false;
+  if (inBlock > 0) {
     const uint8_t b = CellObjectAt(own.x, own.y);  // 0 outside the grid
     return inBlock > ((b >= 1 && b <= 127) ? 1 : 0);
   }
