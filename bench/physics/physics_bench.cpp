@@ -73,8 +73,7 @@ void BM_BallStep(benchmark::State &state) {
 BENCHMARK(BM_BallStep);
 
 // Whole drives, launch to rest, as the computer golfer runs them.
-void BM_FullDrive(benchmark::State &state) {
-  BenchHole();
+void RunDrives(benchmark::State &state) {
   const BallState start = LaunchedBall();
   for (auto _ : state) {
     BallState ball = start;
@@ -90,7 +89,23 @@ void BM_FullDrive(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+// "Any object near the ball?" answered from the hole's summed object counts.
+void BM_FullDrive(benchmark::State &state) {
+  BenchHole();
+  RunDrives(state);
+}
 BENCHMARK(BM_FullDrive)->Unit(benchmark::kMicrosecond);
+
+// The same drives with the old answer: a scan of the 27 x 27 cells around
+// the ball on every step (what the ball falls back to when the counts are
+// not built for the current hole).
+void BM_FullDriveOldScan(benchmark::State &state) {
+  BenchHole();
+  ++gTerrainGeneration;  // the counts no longer match the hole
+  RunDrives(state);
+}
+BENCHMARK(BM_FullDriveOldScan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

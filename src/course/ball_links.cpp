@@ -28,7 +28,15 @@ class StandInGame final : public BallGameLink {
     const int idx = gStandInPinIndex >= 0 && gStandInPinIndex < 4 ? gStandInPinIndex : 0;
     const int32_t cell = gHolePinCells[idx];
     if (cell <= 0 || gTerrain.width <= 0) {
-      out = {0.0f, 0.0f, TerrainHeightAt(0.0f, 0.0f)};
+      // The middle of the hole; its height is looked up once per hole, not
+      // on every step of a ball.
+      if (!centreKnown_ || centreGeneration_ != gTerrainGeneration || centreHeights_ != gTerrain.heights) {
+        centre_ = {0.0f, 0.0f, TerrainHeightAt(0.0f, 0.0f)};
+        centreKnown_ = true;
+        centreGeneration_ = gTerrainGeneration;
+        centreHeights_ = gTerrain.heights;
+      }
+      out = centre_;
       return;
     }
     // The pin stands at the grid vertex of its cell.
@@ -38,6 +46,12 @@ class StandInGame final : public BallGameLink {
   void GetTargetPoint(Vec3 &out) override { GetPinPosition(out); }
   void GetAimTargetPoint(Vec3 &out) override { GetPinPosition(out); }
   bool ScatterOff() override { return false; }
+
+ private:
+  Vec3 centre_;
+  bool centreKnown_ = false;
+  uint32_t centreGeneration_ = 0;
+  const void *centreHeights_ = nullptr;
 };
 
 class StandInView final : public ShotViewLink {

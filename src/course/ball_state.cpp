@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "course/ball_links.h"
+#include "course/course_grid.h"
 #include "course/lie_effect.h"
 #include "course/phys_world.h"
 #include "course/surface_physics.h"
@@ -56,10 +57,18 @@ float VelocityHeading(const Vec3 &v) {
   return HeadingOf(v.y, v.x);
 }
 
-// Whether the 27 x 27 block around a cell holds any object (a quick pass in
-// storage order before the ordered scan).
+// Whether the 27 x 27 block around a cell holds any object other than the
+// cell's own (a quick answer before the ordered scan): from the hole's summed
+// object counts, or when they are not built for this hole by a pass over the
+// block in storage order.
 bool ObjectsNear(const GridCell &own) {
   if (gTerrain.cells == nullptr) return false;
+  const int32_t inBlock = ObjectCellsIn(own.x - 13, own.y - 13, own.x + 13, own.y + 13);
+  if (inBlock == 0) return false;
+  if (inBlock > 0) {
+    const uint8_t b = CellObjectAt(own.x, own.y);  // 0 outside the grid
+    return inBlock > ((b >= 1 && b <= 127) ? 1 : 0);
+  }
   const int32_t c0 = std::max(own.x - 13, 0), c1 = std::min(own.x + 13, gTerrain.width - 1);
   const int32_t r0 = std::max(own.y - 13, 0), r1 = std::min(own.y + 13, gTerrain.depth - 1);
   for (int32_t r = r0; r <= r1; ++r) {
@@ -276,6 +285,14 @@ void BallState::BeginFlight() {
 
 // ---- integration ----
 
+namespace {
+// Whatever state a shot was started from, it ends: one still moving after
+// kMaxShotSeconds comes to rest where it is.
+void EndOverlongShot(BallState &b) {
+  if (b.moving && b.flightTime >= kMaxShotSeconds) b.ComeToRest();
+}
+}  // namespace
+
 void BallState::ApplyGroundFriction(float f, float c, Vec3 n, float dt, float p, float q) {
   const Vec3 spinBefore = spinVector;
   const float circumference = 2.0f * kPi * gBallAero.radius;
@@ -322,9 +339,10 @@ BallState &BallState::Step(float dt) {
       spinRate = Vec3Length(spinVector);
     }
   } else {
-    const float h = TerrainHeightAt(position.x, position.y);
+    Vec3 ground;
+    const float h = TerrainHeightNormalAt(position.x, position.y, ground);
     const Vec3 w4 = Vec3Scale(wind, 0.25f);
-    const Vec3 n = Vec3Normalize(TerrainNormalAt(position.x, position.y));
+    const Vec3 n = Vec3Normalize(ground);
     const uint8_t code = static_cast<uint8_t>(surfaceType << 4);
     const float rollDrag = SurfaceRollDrag(code);
     const float friction = SurfaceFriction(code);
@@ -373,6 +391,7 @@ BallState &BallState::Step(float dt) {
   if (rolling) RollSurfaceTransition(static_cast<uint8_t>(prevSurfaceType << 4), static_cast<uint8_t>(surfaceType << 4));
   UpdatePhase();
   if (bounceCount == 0) gLastBallPosition = position;
+  EndOverlongShot(*this);
   return *this;
 }
 
@@ -434,6 +453,7 @@ BallState &BallState::AlternateStep(float dt) {
   }
   UpdatePhase();
   if (bounceCount == 0) gLastBallPosition = position;
+  EndOverlongShot(*this);
   return *this;
 }
 
@@ -449,7 +469,14 @@ void BallState::UpdatePhase() {
   shifted.x = position.x >= 0.0f ? position.x + 0.5f : position.x - 0.5f;
   shifted.y = position.y >= 0.0f ? position.y + 0.5f : position.y - 0.5f;
   if (GridCellOutCode(BallGridCell(shifted)) != 0) {
+    // Off the grid there is no ground: the ball flies (a rolling ball falls
+    // off the edge) until it is below -6. Left rolling, the ground step
+    // would roll it on the outside's level normal with no weight, and every
+    // step would look like a new surface and hop it again.
+    prevSurfaceType = surfaceType;
     surfaceType = kSurfOB >> 4;
+    rolling = 0;
+    onGround = 0;
     if (velocity.z <= 0.0f) descending = 1;
     if (position.z <= -6.0f) ComeToRest();
     return;
@@ -532,7 +559,10 @@ void BallState::ResolveGroundContact() {
   if (inCup) return;
   onGround = 0;
   rolling = 0;
-  float h = TerrainHeightAt(position.x, position.y);
+  // The ground's normal under the ball as it lies now (needed on contact).
+  Vec3 ground;
+  float h = TerrainHeightNormalAt(position.x, position.y, ground);
+  const float groundX = position.x, groundY = position.y;
   float d = position.z - h;
 
   if (d < 0.0f && moving && probeMode) {
@@ -651,7 +681,8 @@ void BallState::ResolveGroundContact() {
     return;
   }
 
-  const Vec3 n = Vec3Normalize(TerrainNormalAt(position.x, position.y));
+  if (position.x != groundX || position.y != groundY) ground = TerrainNormalAt(position.x, position.y);
+  const Vec3 n = Vec3Normalize(ground);
   const float vn = Vec3Dot(velocity, n);
   const float threshold = altModel ? 2.0f / 3.0f : 0.333335f;
   if (flightTime == 0.0f) {
@@ -956,7 +987,50 @@ void WriteBallRecord(const BallState &b, uint8_t out[kBallRecordSize]) {
   w.F(b.slopeAlong), w.F(b.slopeAcross);
 }
 
-void ReadBallRecord(BallState &b, const uint8_t in[kBallRecordSize]) {
+namespace {
+bool Within(float v, float lo, float hi) { return v >= lo && v <= hi; }
+bool WithinBox(const Vec3 &v, float limit) {
+  return std::fabs(v.x) <= limit && std::fabs(v.y) <= limit && std::fabs(v.z) <= limit;
+}
+
+// Whether a record read from outside is one the game can have written.
+bool IsPlausibleBall(const BallState &b) {
+  // Gravity is the world's, straight down; the air constants come from an
+  // atmosphere between the thinnest and the densest the world accepts.
+  if (b.gravity.x != 0.0f || b.gravity.y != 0.0f || !(b.gravity.z < 0.0f && b.gravity.z >= -kMaxGravity)) return false;
+  PhysicsWorld air;
+  air.SetHeightAsl(kMaxHeightAslM);
+  air.SetTemperature(kMaxTemperatureC);
+  const float thinnest = air.airDensity * 0.999f;
+  air.SetHeightAsl(kMinHeightAslM);
+  air.SetTemperature(kMinTemperatureC);
+  const float densest = air.airDensity * 1.001f;
+  const float half = gBallAero.area * densest / 2.0f;  // a factor's bound per unit of coefficient
+  if (!Within(b.airDensity, thinnest, densest) || !Within(b.dragK, 0.0f, half / gBallAero.mass) ||
+      !Within(b.dragFactorLow, 0.0f, half * 0.1f) || !Within(b.dragFactorHigh, 0.0f, half * 7.5f) ||
+      !Within(b.spinLift, -1.0f, 1.0f) || !Within(b.liftFactor, -half, half))
+    return false;
+  if (b.surfaceType > 15 || b.prevSurfaceType > 15) return false;
+  // A shot ends in the step that passes kMaxShotSeconds.
+  const float latest = kMaxShotSeconds + 1.0f;
+  if (!Within(b.flightTime, 0.0f, latest) || !Within(b.pinDistance, 0.0f, 100000.0f) ||
+      !Within(b.holedSpeed, 0.0f, kMaxRecordSpeed) || !Within(b.speed, 0.0f, kMaxRecordSpeed) ||
+      !Within(b.contactSpeed, 0.0f, 2.0f * kMaxRecordSpeed) || !Within(b.spinRate, 0.0f, kMaxRecordSpin) ||
+      !Within(b.launchBackSpin, -kMaxRecordSpin, kMaxRecordSpin))
+    return false;
+  for (const Vec3 *p : {&b.position, &b.groundPoint, &b.prevPosition, &b.prevGroundPoint, &b.lastGoodLanding,
+                        &b.launchPosition})
+    if (!WithinBox(*p, kMaxRecordCoord)) return false;
+  for (const ContactRecord &c : b.contacts)
+    if (!WithinBox(c.position, kMaxRecordCoord) || !Within(c.flightTime, 0.0f, latest)) return false;
+  return Vec3Length(b.velocity) <= kMaxRecordSpeed && Vec3Length(b.prevVelocity) <= kMaxRecordSpeed &&
+         Vec3Length(b.spinVector) <= kMaxRecordSpin && Vec3Length(b.spinAxis) <= 1.001f &&
+         Vec3Length(b.wind) <= kMaxRecordWind;
+}
+}  // namespace
+
+bool ReadBallRecord(BallState &ball, const uint8_t in[kBallRecordSize]) {
+  BallState b = ball;
   Reader r{in};
 #define X(f) b.f = r.U8();
   BALL_BYTES(X)
@@ -984,4 +1058,7 @@ void ReadBallRecord(BallState &b, const uint8_t in[kBallRecordSize]) {
   b.powerRatio = r.F();
   b.altModel = r.U32();
   b.slopeAlong = r.F(), b.slopeAcross = r.F();
+  if (!IsPlausibleBall(b)) return false;
+  ball = b;
+  return true;
 }

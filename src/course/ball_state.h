@@ -153,12 +153,23 @@ static_assert(offsetof(BallState, altModel) == 884);
 static_assert(offsetof(BallState, slopeAlong) == 888);
 static_assert(offsetof(BallState, slopeAcross) == 892);
 
+// Simulated time after which any shot has ended: real ones end long before.
+constexpr float kMaxShotSeconds = 90.0f;
+
 constexpr size_t kBallRecordSize = 896;
 // Little-endian byte form of the record (padding bytes written as 0).
 void WriteBallRecord(const BallState &ball, uint8_t out[kBallRecordSize]);
-// Reads the byte form; non-finite values read as 0 so that no received
-// record can carry them into a flight.
-void ReadBallRecord(BallState &ball, const uint8_t in[kBallRecordSize]);
+// Reads the byte form of a saved or received ball. Non-finite values read
+// as 0. A record no game can have written is refused (false, the ball left
+// as it was): gravity not straight down within the physics world's limits,
+// air constants of an atmosphere the world does not accept, a surface code
+// above 15, or positions, speeds, spin, wind or shot time beyond the bounds
+// below, so that every accepted ball comes to rest.
+bool ReadBallRecord(BallState &ball, const uint8_t in[kBallRecordSize]);
+constexpr float kMaxRecordCoord = 20000.0f;  // yards from the hole's centre, each axis
+constexpr float kMaxRecordSpeed = 500.0f;    // yd/s
+constexpr float kMaxRecordSpin = 1000.0f;    // rev/s
+constexpr float kMaxRecordWind = 100.0f;     // yd/s
 
 // Condition-adjusted surface values (surface byte = code x 16).
 float SurfaceFriction(uint8_t code);

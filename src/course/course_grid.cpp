@@ -1,5 +1,6 @@
 #include "course/course_grid.h"
 
+#include <algorithm>
 #include <cstring>
 
 JW_Handle gOctantBlocks[8] = {};
@@ -86,7 +87,55 @@ std::vector<uint8_t> BuildOctantBlock(int k, const TerrainCell *cells, int32_t W
   return block;
 }
 
+namespace {
+// (W + 1) x (D + 1) running counts: sums[r][c] = cells with an object in
+// columns < c and rows < r.
+struct ObjectCellSums {
+  std::vector<uint32_t> sums;
+  const TerrainCell *cells = nullptr;
+  int32_t width = 0, depth = 0;
+  uint32_t generation = 0;
+} gObjectCellSums;
+
+bool CountsAsObject(uint8_t object) { return object >= 1 && object <= 127; }
+}  // namespace
+
+void BuildObjectCellSums() {
+  ObjectCellSums &t = gObjectCellSums;
+  t.sums.clear();
+  t.cells = gTerrain.cells;
+  t.width = gTerrain.width;
+  t.depth = gTerrain.depth;
+  t.generation = gTerrainGeneration;
+  if (t.cells == nullptr || t.width <= 0 || t.depth <= 0) return;
+  const size_t stride = static_cast<size_t>(t.width) + 1;
+  t.sums.assign(stride * (static_cast<size_t>(t.depth) + 1), 0);
+  for (int32_t r = 0; r < t.depth; ++r) {
+    const TerrainCell *row = t.cells + static_cast<size_t>(r) * t.width;
+    uint32_t run = 0;
+    for (int32_t c = 0; c < t.width; ++c) {
+      run += CountsAsObject(row[c].object) ? 1u : 0u;
+      t.sums[(r + 1) * stride + c + 1] = t.sums[r * stride + c + 1] + run;
+    }
+  }
+}
+
+int32_t ObjectCellsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+  const ObjectCellSums &t = gObjectCellSums;
+  if (t.sums.empty() || t.cells != gTerrain.cells || t.width != gTerrain.width || t.depth != gTerrain.depth ||
+      t.generation != gTerrainGeneration)
+    return -1;
+  c0 = std::max(c0, 0), r0 = std::max(r0, 0);
+  c1 = std::min(c1, t.width - 1), r1 = std::min(r1, t.depth - 1);
+  if (c0 > c1 || r0 > r1) return 0;
+  const size_t stride = static_cast<size_t>(t.width) + 1;
+  const uint32_t *lo = t.sums.data() + static_cast<size_t>(r0) * stride;
+  const uint32_t *hi = t.sums.data() + (static_cast<size_t>(r1) + 1) * stride;
+  return static_cast<int32_t>(hi[c1 + 1] - hi[c0] - lo[c1 + 1] + lo[c0]);
+}
+
 int BuildCourseGrid() {
+  BuildObjectCellSums();
   for (int k = 0; k < 8; ++k) {
     const std::vector<uint8_t> block = BuildOctantBlock(k, gTerrain.cells, gTerrain.width, gTerrain.depth);
     if (gOctantBlocks[k] != 0) JW_MemDisposeHandle(gOctantBlocks[k]);

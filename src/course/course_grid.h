@@ -24,3 +24,14 @@ std::vector<uint8_t> BuildOctantBlock(int k, const TerrainCell *cells, int32_t w
 int BuildCourseGrid();
 // Disposes the eight blocks.
 void FreeCourseGrid();
+
+// Summed counts of the cells whose object byte is 1-127 (tee aims and pin
+// flags included, footprints not), so that the ball can ask "any object
+// near?" with four reads in place of a scan of the cells around it. Built
+// from the current hole by BuildCourseGrid and InstallHole; a hole installed
+// since (other cells, size or terrain generation) makes the table stale and
+// the question is answered by a scan.
+void BuildObjectCellSums();
+// The number of such cells in columns c0..c1 and rows r0..r1 (clipped to the
+// grid), or -1 when the table does not describe the current hole.
+int32_t ObjectCellsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1);

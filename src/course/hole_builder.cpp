@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "course/ball_links.h"
+#include "course/course_grid.h"
 
 namespace {
 void AppendU32(std::vector<uint8_t> &b, uint32_t v) {
@@ -153,4 +154,5 @@ void InstallHole(BuiltHole &hole, bool floatHeights) {
   gTerrain.maskOffsetPairs = static_cast<uint32_t>(hole.maskOffsets.size() / 8);
   for (int k = 0; k < 4; ++k) gHolePinCells[k] = hole.pins[k];
   gObjectIdLimit = hole.objectIdLimit;
+  BuildObjectCellSums();
 }

@@ -4,6 +4,7 @@
 
 SurfacePhysics gDefaultSurfacePhysics[16];
 SurfacePhysics gSurfacePhysics[16];
+bool gSurfacePhysicsGiven[16];
 
 namespace {
 struct Row {
@@ -52,16 +53,22 @@ void TextureDefaults() {
   }
 }
 
-void ResetSurfacePhysics() { std::memcpy(gSurfacePhysics, gDefaultSurfacePhysics, sizeof(gSurfacePhysics)); }
+void ResetSurfacePhysics() {
+  std::memcpy(gSurfacePhysics, gDefaultSurfacePhysics, sizeof(gSurfacePhysics));
+  for (bool &given : gSurfacePhysicsGiven) given = false;
+}
 
 void SetSurfacePhysics(int code, float elasticity, float friction, float dragCoef, float lengthInches,
                        int32_t flag) {
   if (code < 0 || code >= 16) return;
   WriteRow(gSurfacePhysics[code], elasticity, friction, dragCoef, lengthInches, flag);
+  gSurfacePhysicsGiven[code] = true;
 }
 
 void SetSurfacePhysicsByName(int code, const char *name) {
   if (name == nullptr || code < 0 || code >= 16) return;
+  // Values the hole gave outright outweigh a name, whichever comes first.
+  if (gSurfacePhysicsGiven[code]) return;
   if (std::strcmp(name, "Plank") == 0) WriteRow(gSurfacePhysics[code], 0.4f, 0.35f, 0.1f, 0.2f, 0);
   else if (std::strcmp(name, "Hazard") == 0) gSurfacePhysics[code] = gSurfacePhysics[10];
   else if (std::strcmp(name, "Water") == 0) gSurfacePhysics[code] = gSurfacePhysics[5];

@@ -126,23 +126,54 @@ const uint8_t *MaskOf(uint16_t m, int layer, size_t &length) {
 
 uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-uint8_t gSubCells[256];
-
-// The sub-cells of a patched cell; false when the cell has no usable patch.
-bool FillSubCells(const TerrainCell &cell) {
-  const uint8_t *entry = PatchEntry(cell.patch);
-  if (entry == nullptr) return false;
-  const uint8_t first = entry[0] & 0x0F;
-  if (first == 0) return false;
-  const uint8_t second = entry[1] & 0x0F;
-  const uint16_t m = LoadU16(entry + 2);
-  std::memset(gSubCells, cell.surface & 0xF0, sizeof(gSubCells));
-  size_t len = 0;
-  if (const uint8_t *mask = MaskOf(m, 0, len)) ApplyRunMask(gSubCells, mask, len, first << 4);
-  if (second != 0) {
-    if (const uint8_t *mask = MaskOf(m, 1, len)) ApplyRunMask(gSubCells, mask, len, second << 4);
+// Walks the runs of a run-length mask over the 256 sub-cells, read at most
+// maskLength bytes far: fn(first sub-cell, length, covered) for each run
+// until fn returns false.
+template <typename Fn>
+void ForEachMaskRun(const uint8_t *mask, size_t maskLength, Fn fn) {
+  int32_t pos = 0;
+  for (size_t k = 0; k < maskLength && pos < 256; ++k) {
+    const uint8_t run = mask[k];
+    int32_t len = run & 0x7F;
+    if (pos + len > 256) len = 256 - pos;
+    if (!fn(pos, len, (run & 0x80) != 0)) return;
+    pos += len;
   }
-  return true;
+}
+
+// Whether a mask covers sub-cell i (0-255): one of the sub-cells
+// ApplyRunMask would paint.
+bool RunMaskCovers(const uint8_t *mask, size_t maskLength, int32_t i) {
+  bool covers = false;
+  ForEachMaskRun(mask, maskLength, [&](int32_t pos, int32_t len, bool covered) {
+    if (i >= pos + len) return true;
+    covers = covered;
+    return false;
+  });
+  return covers;
+}
+
+// The patch entry of a cell when it has a usable one (a first layer).
+const uint8_t *UsablePatch(const TerrainCell &cell) {
+  const uint8_t *entry = PatchEntry(cell.patch);
+  return entry != nullptr && (entry[0] & 0x0F) != 0 ? entry : nullptr;
+}
+
+// The surface byte of sub-cell i of a cell with a usable patch entry: the
+// cell's own surface, painted over by the first and then the second layer
+// where their masks cover it.
+uint8_t PatchedSubCell(const TerrainCell &cell, const uint8_t *entry, int32_t i) {
+  const uint8_t first = entry[0] & 0x0F, second = entry[1] & 0x0F;
+  const uint16_t m = LoadU16(entry + 2);
+  uint8_t out = cell.surface & 0xF0;
+  size_t len = 0;
+  if (const uint8_t *mask = MaskOf(m, 0, len); mask != nullptr && RunMaskCovers(mask, len, i))
+    out = static_cast<uint8_t>(first << 4);
+  if (second != 0) {
+    if (const uint8_t *mask = MaskOf(m, 1, len); mask != nullptr && RunMaskCovers(mask, len, i))
+      out = static_cast<uint8_t>(second << 4);
+  }
+  return out;
 }
 
 int32_t SubCellIndexOf(float v) {
@@ -152,29 +183,55 @@ int32_t SubCellIndexOf(float v) {
 }
 }  // namespace
 
+uint32_t gTerrainGeneration = 0;
+
 void SetTerrainGeometry(int32_t width, int32_t depth) {
+  ++gTerrainGeneration;
   gTerrain.width = width;
   gTerrain.depth = depth;
   gTerrain.halfWidth = static_cast<float>(width) / 2.0f;
   gTerrain.halfDepth = static_cast<float>(depth) / 2.0f;
 }
 
-void ClearTerrain() { gTerrain = TerrainHole{}; }
+void ClearTerrain() {
+  ++gTerrainGeneration;
+  gTerrain = TerrainHole{};
+}
 
 bool TerrainIsInside(float x, float z) {
   int32_t c, r;
   return InsideCell(x, z, c, r);
 }
 
-float TerrainHeightAt(float x, float z) {
-  TerrainTriangle t;
-  if (!BuildTriangle(x, z, t)) return kTerrainOutsideHeight;
+namespace {
+float HeightOnTriangle(const TerrainTriangle &t, float x, float z) {
   const Vec3 &p0 = t.v[0], &p1 = t.v[1], &p2 = t.v[2];
   // Components in (x, z, height) order: n = (P0 - P1) x (P2 - P1).
   const Vec3 a = Vec3Subtract(p0, p1), b = Vec3Subtract(p2, p1);
   const Vec3 n = Vec3Cross(a, b);
   if (n.z == 0.0f) return p0.z;
   return p0.z + ((p0.y - z) * n.y + (p0.x - x) * n.x) / n.z;
+}
+
+Vec3 NormalOfTriangle(const TerrainTriangle &t) {
+  return Vec3Cross(Vec3Subtract(t.v[2], t.v[1]), Vec3Subtract(t.v[0], t.v[1]));
+}
+}  // namespace
+
+float TerrainHeightAt(float x, float z) {
+  TerrainTriangle t;
+  if (!BuildTriangle(x, z, t)) return kTerrainOutsideHeight;
+  return HeightOnTriangle(t, x, z);
+}
+
+float TerrainHeightNormalAt(float x, float z, Vec3 &normal) {
+  TerrainTriangle t;
+  if (!BuildTriangle(x, z, t)) {
+    normal = {0.0f, 0.0f, 1.0f};
+    return kTerrainOutsideHeight;
+  }
+  normal = NormalOfTriangle(t);
+  return HeightOnTriangle(t, x, z);
 }
 
 float TerrainAverageHeightAt(float x, float z) {
@@ -190,7 +247,7 @@ float TerrainAverageHeightAt(float x, float z) {
 Vec3 TerrainNormalAt(float x, float z) {
   TerrainTriangle t;
   if (!BuildTriangle(x, z, t)) return {0.0f, 0.0f, 1.0f};
-  return Vec3Cross(Vec3Subtract(t.v[2], t.v[1]), Vec3Subtract(t.v[0], t.v[1]));
+  return NormalOfTriangle(t);
 }
 
 const TerrainTriangle &TriangleAt(float x, float z) {
@@ -258,12 +315,13 @@ uint8_t TerrainSurfaceDetailAt(float x, float z) {
   if (!InsideCell(x, z, c, r)) return kSurfOB;
   PlainCell(x, z, c, r);
   const TerrainCell &cell = *CellPtr(c, r);
-  if (!FillSubCells(cell)) return cell.surface & 0xF0;
+  const uint8_t *entry = UsablePatch(cell);
+  if (entry == nullptr) return cell.surface & 0xF0;
   const float px = gTerrain.halfWidth - static_cast<float>(c);
   const float pz = static_cast<float>(r) - gTerrain.halfDepth;
   const int32_t fx = SubCellIndexOf((px - x) * 15.0f);
   const int32_t fz = SubCellIndexOf((z - pz) * 15.0f);
-  return gSubCells[fz * 16 + fx] & 0xF0;
+  return PatchedSubCell(cell, entry, fz * 16 + fx);
 }
 
 int CellSurfaceLayers(int32_t c, int32_t r, uint8_t out[3]) {
@@ -388,15 +446,11 @@ bool FindGreenBounds(CellBox &box) {
 void GrowBoxOverGreen(CellBox &box) { GrowBoxOverCodes(box, kGreenCodes, 2); }
 
 void ApplyRunMask(uint8_t subCells[256], const uint8_t *mask, size_t maskLength, uint8_t surface) {
-  int pos = 0;
-  for (size_t k = 0; k < maskLength && pos < 256; ++k) {
-    const uint8_t run = mask[k];
-    int len = run & 0x7F;
-    if (pos + len > 256) len = 256 - pos;
-    if (run & 0x80) {
-      for (int j = 0; j < len; ++j)
+  ForEachMaskRun(mask, maskLength, [&](int32_t pos, int32_t len, bool covered) {
+    if (covered) {
+      for (int32_t j = 0; j < len; ++j)
         subCells[pos + j] = static_cast<uint8_t>((subCells[pos + j] & 0x0F) | (surface & 0xF0));
     }
-    pos += len;
-  }
+    return true;
+  });
 }

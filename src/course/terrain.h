@@ -71,6 +71,9 @@ extern TerrainHole gTerrain;
 void SetTerrainGeometry(int32_t width, int32_t depth);
 // Forgets the current hole (every query then answers "outside").
 void ClearTerrain();
+// Counts the two calls above, so that tables built from one hole can tell
+// that another has taken its place.
+extern uint32_t gTerrainGeneration;
 
 constexpr float kTerrainOutsideHeight = -7.0f;
 
@@ -86,6 +89,8 @@ bool TerrainIsInside(float x, float z);
 float TerrainHeightAt(float x, float z);
 float TerrainAverageHeightAt(float x, float z);
 Vec3 TerrainNormalAt(float x, float z);
+// Both of the above from one look-up of the triangle.
+float TerrainHeightNormalAt(float x, float z, Vec3 &normal);
 
 struct TerrainTriangle {
   Vec3 v[3];  // (x, z, height) each

@@ -59,6 +59,20 @@ class PhysicsTest : public ::testing::Test {
   BuiltHole hole;
 };
 
+// A ball placed at p and started with velocity v and spin the way every
+// caller starts a shot.
+inline BallState LaunchedBall(const Vec3 &p, const Vec3 &v, float sideSpin, float backSpin,
+                              uint32_t altModel = 0) {
+  BallState ball;
+  ball.altModel = altModel;
+  ball.SetPosition(p);
+  ball.SetVelocity(v);
+  ball.SetSpin(v, sideSpin, backSpin);
+  ball.LoadAirConstants();
+  ball.BeginFlight();
+  return ball;
+}
+
 // Runs a shot the way every caller does: one 0.025 s step in the air, two
 // 0.0125 s steps while rolling. Returns the number of iterations.
 inline int RunShot(BallState &ball, int maxIterations = 4000) {

@@ -113,6 +113,29 @@ TEST_F(TablesTest, SurfacePhysicsRows) {
   EXPECT_FLOAT_EQ(gSurfacePhysics[14].elasticity, 0.58f);
 }
 
+TEST_F(TablesTest, RowsGivenByValueOutweighNames) {
+  // Values given for a row keep it whatever name or water code follows.
+  for (const char *name : {"Plank", "Hazard", "Water"}) {
+    ResetSurfacePhysics();
+    SetSurfacePhysics(13, 0.2f, 0.3f, 0.4f, 36.0f, 1);
+    SetSurfacePhysicsByName(13, name);
+    EXPECT_FLOAT_EQ(gSurfacePhysics[13].elasticity, 0.2f) << name;
+    EXPECT_FLOAT_EQ(gSurfacePhysics[13].dragCoef, 0.4f) << name;
+    EXPECT_FLOAT_EQ(gSurfacePhysics[13].length, 1.0f) << name;
+    EXPECT_EQ(gSurfacePhysics[13].flag, 1) << name;
+    // Other rows still follow their names.
+    SetSurfacePhysicsByName(14, name);
+    EXPECT_NE(gSurfacePhysics[14].elasticity, 0.58f) << name;
+  }
+  // The mark lasts one hole: after the reset a name changes the row again.
+  ResetSurfacePhysics();
+  SetSurfacePhysicsByName(13, "Plank");
+  EXPECT_FLOAT_EQ(gSurfacePhysics[13].dragCoef, 0.1f);
+  // A name before the values is simply overwritten by them.
+  SetSurfacePhysics(13, 0.2f, 0.3f, 0.4f, 36.0f, 1);
+  EXPECT_FLOAT_EQ(gSurfacePhysics[13].dragCoef, 0.4f);
+}
+
 TEST_F(TablesTest, ConditionAdjustedReaders) {
   struct Case {
     CourseConditions cc;
@@ -260,6 +283,61 @@ TEST_F(TablesTest, LieOutcomeAboveAMishitOf0_6) {
       EXPECT_NEAR(dir.x * dir.x + dir.y * dir.y, 1.0f, 1e-3f);
     } else {
       EXPECT_EQ(dir.x, 1.0f);
+    }
+  }
+}
+
+TEST_F(TablesTest, LieOutcomeMagnitudes) {
+  // Each effect that survives the roll draws one more table byte t and moves
+  // its value by t x k / 256 of its reach, k being the mishit beyond 0.6 (at
+  // most 1): the launch angle up to 20 degrees higher (when that is more
+  // than 1 degree) or half of it lower (not below 1 degree), the side spin
+  // up to 0.8 x 50 either way, the heading up to 20 degrees either way.
+  constexpr float kDeg = 3.1415927f / 180.0f;
+  struct Case {
+    uint8_t surface, variant;
+    int club;
+    float mishit;
+    uint16_t flags;  // the table entry the case reads
+  } cases[] = {
+      {kSurfRough, 0, 0, 1.1f, 0x0E1},  {kSurfRough, 0, 0, 2.0f, 0x0E1},      {kSurfFairway, 0, 0, 1.3f, 0x360},
+      {kSurfSand, 0, 5, 0.9f, 0x0E1},   {kSurfHeavyRough, 4, 13, 1.6f, 0x321}, {kSurfHeavyRough, 4, 13, 0.65f, 0x321},
+  };
+  for (const Case &c : cases) {
+    const float k = std::fmin(c.mishit - 0.6f, 1.0f);
+    for (int start = 0; start < 256; start += 23) {
+      gRandomIndex = static_cast<uint8_t>(start);
+      const uint16_t f = RollOutcomeFlags(c.flags);
+      uint8_t next = gRandomIndex;
+      float angle = 0.3f, side = 10.0f, heading = 0.0f;
+      int mishit = 0;
+      if (f & 0x21) {
+        const float a = gRandomTable[next++] * k / 256.0f * 20.0f * kDeg;
+        if ((f & 0x01) && a > kDeg) angle += a, mishit = 1;
+        if ((f & 0x20) && a / 2.0f > kDeg) angle = std::fmax(angle - a / 2.0f, kDeg), mishit = -1;
+      }
+      if (f & 0x300) {
+        const float d = gRandomTable[next++] * k * 0.8f / 256.0f * 50.0f;
+        side = (f & 0x200) ? side + d : side - d;
+      }
+      if (f & 0xC0) {
+        const float a = gRandomTable[next++] * k / 256.0f * 20.0f * kDeg;
+        heading = (f & 0x40) ? a : -a;
+      }
+
+      BallState ball;
+      ball.surfaceType = c.surface >> 4;
+      ball.lieVariant = c.variant;
+      float gotAngle = 0.3f, gotSide = 10.0f;
+      Vec3 dir{1.0f, 0.0f, 0.0f};
+      gRandomIndex = static_cast<uint8_t>(start);
+      ApplyLieOutcome(ball, c.club, c.mishit, &gotAngle, &gotSide, &dir);
+      const std::string what = std::to_string(c.surface) + " " + std::to_string(c.mishit) + " @" + std::to_string(start);
+      EXPECT_EQ(gRandomIndex, next) << what;
+      EXPECT_NEAR(gotAngle, angle, 1e-6f) << what;
+      EXPECT_EQ(ball.mishit, mishit) << what;
+      EXPECT_NEAR(gotSide, side, 1e-4f) << what;
+      EXPECT_NEAR(std::atan2(dir.y, dir.x), heading, 1e-3f) << what;
     }
   }
 }

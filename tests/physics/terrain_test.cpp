@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <string>
@@ -62,6 +63,20 @@ TEST_F(TerrainTest, DiagonalSplitPicksTheTriangle) {
   EXPECT_GT(n.z, 0.0f);
 }
 
+TEST_F(TerrainTest, HeightAndNormalFromOneLookUpMatchTheSingleQueries) {
+  HoleBuilder b(6, 5);
+  b.Heights([](float x, float z) { return 0.3f * x - 0.2f * z + 0.1f * x * z; });
+  Install(b);
+  for (float z = -3.0f; z <= 3.0f; z += 0.37f)
+    for (float x = -3.5f; x <= 3.5f; x += 0.41f) {
+      Vec3 n;
+      const float h = TerrainHeightNormalAt(x, z, n);
+      ASSERT_EQ(h, TerrainHeightAt(x, z)) << x << "," << z;
+      const Vec3 m = TerrainNormalAt(x, z);
+      ASSERT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z) << x << "," << z;
+    }
+}
+
 TEST_F(TerrainTest, InsideTestAndOutsideAnswers) {
   HoleBuilder b(4, 4);
   b.FillSurface(0, 0, 3, 3, kSurfGreen);
@@ -107,6 +122,16 @@ TEST_F(TerrainTest, SubCellSurfacesFromOneAndTwoLayers) {
       {1, 2, 5, 3, kSurfFairway},
   };
   for (const Case &c : cases) EXPECT_EQ(at(c.c, c.r, c.fx, c.fz), c.want) << c.c << "," << c.r << " " << c.fx << "," << c.fz;
+  // Every sub-cell of the two-layer cell: the second layer over the first.
+  for (int fz = 0; fz < 16; ++fz)
+    for (int fx = 0; fx < 16; ++fx) {
+      const int i = fz * 16 + fx;
+      const uint8_t want = left[i] ? kSurfWater : (top[i] ? kSurfSand : kSurfFairway);
+      // The last sub-cell of a row or column ends at the cell's edge.
+      const float u = (fx < 15 ? fx : 14.8f) / 15.0f, v = (fz < 15 ? fz : 14.8f) / 15.0f;
+      const Vec3 p = WorldOf(2 + u, 1 + v, 4, 4);
+      ASSERT_EQ(TerrainSurfaceDetailAt(p.x, p.y), want) << fx << "," << fz;
+    }
   uint8_t layers[3] = {};
   EXPECT_EQ(CellSurfaceLayers(2, 1, layers), 3);
   EXPECT_EQ(layers[1], kSurfSand);
@@ -261,6 +286,42 @@ TEST_F(TerrainTest, OctantBlocksSkipTeeAimsAndFootprints) {
   // A hole without objects: offsets and zero counts only.
   const std::vector<uint8_t> empty = BuildOctantBlock(0, HoleBuilder(4, 4).Build().cells.data(), 4, 4);
   EXPECT_EQ(empty.size(), 4u * 8u);
+}
+
+TEST_F(TerrainTest, ObjectCountsOfABoxMatchTheCells) {
+  // Objects, tee aims and pin flags count; footprints (128 and up) do not.
+  HoleBuilder b(23, 17);
+  const uint8_t bytes[] = {40, 84, 80, 130, 127, 128, 1, 200};
+  for (int i = 0; i < 60; ++i) b.Object((i * 7) % 23, (i * 11) % 17, bytes[i % 8]);
+  Install(b);
+  auto counted = [&](int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    int32_t n = 0;
+    for (int32_t r = std::max(r0, 0); r <= std::min(r1, 16); ++r)
+      for (int32_t c = std::max(c0, 0); c <= std::min(c1, 22); ++c) {
+        const uint8_t o = CellObjectAt(c, r);
+        n += o >= 1 && o <= 127;
+      }
+    return n;
+  };
+  // Every 27 x 27 block the ball can ask about, centred on and off the grid.
+  for (int32_t y = -15; y < 17 + 15; ++y)
+    for (int32_t x = -15; x < 23 + 15; ++x)
+      ASSERT_EQ(ObjectCellsIn(x - 13, y - 13, x + 13, y + 13), counted(x - 13, y - 13, x + 13, y + 13)) << x << "," << y;
+  EXPECT_EQ(ObjectCellsIn(3, 3, 3, 3), counted(3, 3, 3, 3));
+  EXPECT_EQ(ObjectCellsIn(5, 2, 4, 9), 0);  // an empty box
+  // Another hole makes the counts stale until they are built for it.
+  HoleBuilder other(23, 17);
+  Install(other);
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);
+  ClearTerrain();
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  InstallHole(hole);
+  ++gTerrainGeneration;
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  JW_MemInit();
+  ASSERT_EQ(BuildCourseGrid(), 0);
+  EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);
+  FreeCourseGrid();
 }
 
 }  // namespace

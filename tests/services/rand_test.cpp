@@ -93,7 +93,7 @@ TEST(RandomTable, Permutations) {
   for (const Case &c : cases) {
     SetIndices(c.a, 77);
     std::vector<uint8_t> out(c.n + 1, 0xEE);
-    RandomPermutation(out.data(), c.n);
+    EXPECT_TRUE(RandomPermutation(out.data(), c.n));
     EXPECT_EQ(out[c.n], 0xEE) << "wrote past n=" << c.n;
     out.resize(c.n);
     if (!c.want.empty()) {
@@ -105,6 +105,16 @@ TEST(RandomTable, Permutations) {
     EXPECT_EQ(gRandomIndex, static_cast<uint8_t>(c.a + c.n));  // one draw per entry
     EXPECT_EQ(gRandomIndexB, 77);                               // index B untouched
   }
+  // A count the table cannot give is refused whole: nothing written, no draw.
+  for (int n : {256, 1000, -1}) {
+    SetIndices(9, 77);
+    std::vector<uint8_t> out(300, 0xEE);
+    EXPECT_FALSE(RandomPermutation(out.data(), n)) << n;
+    EXPECT_EQ(out, std::vector<uint8_t>(300, 0xEE)) << n;
+    EXPECT_EQ(gRandomIndex, 9) << n;
+  }
+  EXPECT_FALSE(RandomPermutation(nullptr, 5));
+  EXPECT_TRUE(RandomPermutation(nullptr, 0));
 }
 
 }  // namespace

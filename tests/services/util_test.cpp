@@ -120,6 +120,14 @@ TEST(HandleArray, CreateAndGrow) {
     HandleArrayDispose(full, 0);
   }
   EXPECT_EQ(HandleArrayAppend(0, nullptr, 1), JW_ERR_BADHANDLE);
+  // No source: zeroed places, through a growth as well.
+  JW_Handle full = FullArrayOfFour();
+  EXPECT_EQ(HandleArrayAppend(full, nullptr, 3), 0);
+  {
+    Locked l(full);
+    EXPECT_EQ(l.Values(), (std::vector<int>{1, 2, 3, 4, 0, 0, 0}));
+  }
+  HandleArrayDispose(full, 0);
 }
 
 TEST(HandleArray, RemoveAndDisposeRunTheCallback) {

@@ -1,6 +1,7 @@
 #include "sys/util/rand.h"
 
 #include "platform/platform.h"
+#include "sys/jw/jw_error.h"
 
 const uint8_t gRandomTable[256] = {
     0x5A, 0x92, 0xE6, 0x42, 0x36, 0xCD, 0xBB, 0x73, 0x4B, 0xF6, 0x01, 0x55, 0x4E, 0x66, 0x97, 0x40,
@@ -55,10 +56,14 @@ int32_t Rand31() {
 
 uint8_t RandomByte() { return gRandomTable[gRandomIndex++]; }
 
-void RandomPermutation(uint8_t *buffer, int n) {
-  if (buffer == nullptr || n <= 0) return;
-  if (n > 255) n = 255;
-  uint8_t work[255];
+bool RandomPermutation(uint8_t *buffer, int n) {
+  if (buffer == nullptr || n <= 0) return n == 0;
+  if (n > kMaxPermutation) {
+    // Cutting the count would leave the tail unwritten and values missing.
+    DebugOutputText("RandomPermutation: count above 255 refused");
+    return false;
+  }
+  uint8_t work[kMaxPermutation];
   for (int i = 0; i < n; ++i) work[i] = static_cast<uint8_t>(i);
   uint8_t *out = buffer;
   for (int k = n; k >= 1; --k) {
@@ -67,4 +72,5 @@ void RandomPermutation(uint8_t *buffer, int n) {
     // The taken entry is replaced by the list's last live entry.
     if (r < k - 1) work[r] = work[k - 1];
   }
+  return true;
 }

@@ -29,6 +29,8 @@ int32_t Rand15();
 int32_t Rand31();
 // The byte under the cursor (T[A]); A then advances by one.
 uint8_t RandomByte();
-// Fills buffer[0..n-1] with a random order of 0..n-1 (n at most 255); uses
-// index A only.
-void RandomPermutation(uint8_t *buffer, int n);
+// Fills buffer[0..n-1] with a random order of 0..n-1; uses index A only.
+// A count above 255 (or below 0, or a null buffer) is refused: false,
+// nothing written and index A unmoved. n = 0 writes nothing and succeeds.
+constexpr int kMaxPermutation = 255;
+bool RandomPermutation(uint8_t *buffer, int n);

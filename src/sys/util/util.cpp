@@ -136,7 +136,9 @@ JW_Error HandleArrayAppend(JW_Handle handle, const void *elements, uint32_t n) {
       return err;
     }
   }
-  if (n > 0) std::memcpy(HandleArrayElement(header, header->count), elements, size_t{n} * header->elementSize);
+  void *end = HandleArrayElement(header, header->count);
+  if (n > 0 && elements != nullptr) std::memcpy(end, elements, size_t{n} * header->elementSize);
+  else if (n > 0) std::memset(end, 0, size_t{n} * header->elementSize);
   header->count += n;
   JW_MemUnlockHandle(handle);
   return JW_ERR_NONE;

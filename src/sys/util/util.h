@@ -81,7 +81,8 @@ JW_Error HandleArrayDispose(JW_Handle handle, int callDestroy);
 // capacity, or count + needed when doubling leaves too few. The handle is
 // unlocked, resized and locked again; header is updated to the new address.
 JW_Error HandleArrayGrow(JW_Handle handle, HandleArrayHeader *&header, uint32_t needed);
-// Appends n elements (the array is unlocked before and after).
+// Appends n elements (the array is unlocked before and after); with no
+// elements given (null) it appends n zeroed ones, places to fill later.
 JW_Error HandleArrayAppend(JW_Handle handle, const void *elements, uint32_t n);
 // Runs the callback on the n elements from index, then moves the rest down.
 // Elements past the count are not touched (n is cut to what is there).
