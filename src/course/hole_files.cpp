@@ -160,7 +160,10 @@ int16_t ReadHeaderCommon(const uint8_t *m, int pinSlots, int32_t teesAt) {
   return JW_ERR_NONE;
 }
 
+// The terrain queries stop reading the handles before they go.
 void DisposeHoleHandles() {
+  ClearTerrain();
+  std::fill(std::begin(gHolePinCells), std::end(gHolePinCells), 0);
   DisposeHandle(gHeightGrid);
   DisposeHandle(gTerrainCells);
   for (JW_Handle &h : gTerrainLod) DisposeHandle(h);
@@ -471,7 +474,5 @@ int16_t FreeHoleData() {
   gObjectIdLimit = 0;
   if (gGridRowStarts != nullptr) JW_MemFreePtr(gGridRowStarts);
   gGridRowStarts = nullptr;
-  std::fill(std::begin(gHolePinCells), std::end(gHolePinCells), 0);
-  ClearTerrain();
   return 0;
 }

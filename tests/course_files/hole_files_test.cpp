@@ -150,25 +150,28 @@ TEST_F(HoleFiles, DamagedFilesGiveCodesAndLinesNeverACrash) {
       {"long cells", [](auto &m) { m[2].data.resize(m[2].data.size() + 4); }, 28, "ERROR: hole file H07.QF1 holds"},
       {"short distant map", [](auto &m) { m[5].data.clear(); }, 28, "ERROR: hole file H07.QF8 holds 0 bytes"},
       {"ragged patch table", [](auto &m) { m[7].data.push_back(0); }, 28, "ERROR: hole file H07.QMT holds"},
-      {"width 0", [](auto &m) { PutI32(m[0].data, 16, 0); }, 28, "ERROR: hole header H07.MIS gives a grid of 0 x 20"},
-      {"huge depth", [](auto &m) { PutI32(m[0].data, 20, 1 << 20); }, 28, "ERROR: hole header H07.MIS gives a grid"},
-      {"pin outside", [](auto &m) { PutI32(m[0].data, 28, 24 * 20); }, 28,
+      {"header width 0", [](auto &m) { PutI32(m[0].data, 16, 0); }, 28, "ERROR: hole header H07.MIS gives a grid of 0 x 20"},
+      {"header depth huge", [](auto &m) { PutI32(m[0].data, 20, 1 << 20); }, 28, "ERROR: hole header H07.MIS gives a grid"},
+      {"header pin outside", [](auto &m) { PutI32(m[0].data, 28, 24 * 20); }, 28,
        "ERROR: hole header H07.MIS names cell 480 outside its grid"},
-      {"tee aim negative", [](auto &m) { PutI32(m[0].data, 60, -1); }, 28, "ERROR: hole header H07.MIS names cell -1"},
-      {"object limit", [](auto &m) { PutI32(m[0].data, 24, 4000); }, 28, "ERROR: hole header H07.MIS gives the object-id"},
+      {"header tee aim negative", [](auto &m) { PutI32(m[0].data, 60, -1); }, 28, "ERROR: hole header H07.MIS names cell -1"},
+      {"header object limit", [](auto &m) { PutI32(m[0].data, 24, 4000); }, 28, "ERROR: hole header H07.MIS gives the object-id"},
       {"cut header", [](auto &m) { m[0].data.resize(80); }, 28, "ERROR: hole header H07.MIS is cut short"},
       {"tiny header", [](auto &m) { m[0].data.resize(6); }, 28, nullptr},
       {"unknown header", [](auto &m) { m[0].data[15] = '9'; }, 28, nullptr},
-      {"no mission", [](auto &m) { m.erase(m.begin()); }, 7, "FILE NOT FOUND: <H07.MIS> vol: <QRL3D>"},
+      {"no mission header", [](auto &m) { m.erase(m.begin()); }, 7, "FILE NOT FOUND: <H07.MIS> vol: <QRL3D>"},
       {"no heights", [](auto &m) { m.erase(m.begin() + 1); }, 7, "FILE NOT FOUND: <H07.QZH>"},
       {"no mask offsets", [](auto &m) { m.pop_back(); }, 7, "FILE NOT FOUND: <H07.QM2>"},
   };
   for (const Case &c : cases) {
+    // A sound hole is current when the damaged one is read over it.
+    WriteHole(HoleMembers(h));
+    int16_t pin = 0;
+    ASSERT_EQ(Load(pin), 0);
     std::vector<ArchiveMember> members = HoleMembers(h);
     c.damage(members);
     WriteHole(members);
     log.lines.clear();
-    int16_t pin = 0;
     EXPECT_EQ(Load(pin), c.code) << c.what;
     if (c.line == nullptr) {
       EXPECT_TRUE(log.lines.empty()) << c.what;
@@ -176,7 +179,14 @@ TEST_F(HoleFiles, DamagedFilesGiveCodesAndLinesNeverACrash) {
       ASSERT_EQ(log.lines.size(), 1u) << c.what;
       EXPECT_EQ(log.lines[0].rfind(c.line, 0), 0u) << c.what << ": " << log.lines[0];
     }
-    EXPECT_EQ(gTerrain.cells, nullptr) << c.what;  // no partial hole is current
+    // No partial hole is current: a bad member leaves none, a bad mission
+    // leaves the sound hole's data as it was. Nothing freed is read.
+    if (gTerrain.cells != nullptr) {
+      EXPECT_EQ(gTerrain.cells, JW_MemLockHandle(gTerrainCells)) << c.what;
+      JW_MemUnlockHandle(gTerrainCells);
+      EXPECT_NE(std::string(c.what).find("header"), std::string::npos) << c.what;
+    }
+    TerrainHeightAt(0.0f, 0.0f);
     FreeHoleData();
   }
   // A truncated archive directory and a missing archive.
