@@ -227,6 +227,16 @@ TEST_F(HoleFiles, ObjectsRegisterByKind) {
   EXPECT_EQ(CellAt(23, 13).object, 0);  // the box's corner lies outside the circle
 }
 
+TEST_F(HoleFiles, FuzzSeedIsASoundHole) {
+  Write(CourseDir() / "H07.HBF", Read(std::filesystem::path(QRL_SOURCE_DIR) / "fuzz" / "corpus" / "holefiles" / "small_hole.hbf"));
+  int16_t pin = 1;
+  ASSERT_EQ(Load(pin, false, true), 0);
+  EXPECT_TRUE(log.lines.empty());
+  EXPECT_EQ(CellAt(4, 2).object, 80);  // the second pin shows
+  EXPECT_EQ(CellAt(2, 2).object, 0);
+  EXPECT_EQ(gTerrain.patchCount, 1u);
+}
+
 TEST_F(HoleFiles, FootprintOfRadiusZeroIsTheFourNeighbours) {
   HoleHeader header{};
   header.width = 5;
