@@ -32,7 +32,7 @@ void LogLoadError(LoadLogSink *log, std::string_view fileName, int code) {
 
 void LogFileNotFound(LoadLogSink *log, const JW_FileSpec *folder, std::string_view fileName) {
   if (log == nullptr) return;
-  // The spec's texts are fixed arrays: read them no further than their size.
+  // The file spec's texts are fixed arrays: read them no further than their size.
   const std::string_view label =
       folder ? std::string_view(folder->volumeLabel, strnlen(folder->volumeLabel, sizeof folder->volumeLabel))
              : std::string_view();
