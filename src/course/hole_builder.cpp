@@ -1,10 +1,12 @@
 #include "course/hole_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "course/ball_links.h"
 #include "course/course_grid.h"
+#include "course/hole_files.h"
 
 namespace {
 void AppendU32(std::vector<uint8_t> &b, uint32_t v) {
@@ -31,6 +33,22 @@ std::vector<uint8_t> BuiltHole::CellBytes() const {
   return out;
 }
 
+std::vector<uint8_t> BuiltHole::LodCellBytes(int s) const {
+  const int32_t bw = LodBlockCount(width, s), bd = LodBlockCount(depth, s);
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(bw) * bd * 4);
+  for (int32_t br = 0; br < bd; ++br) {
+    for (int32_t bc = 0; bc < bw; ++bc) {
+      int counts[16] = {};
+      for (int32_t r = br * s; r < br * s + s; ++r)
+        for (int32_t c = bc * s; c < bc * s + s; ++c) ++counts[cells[static_cast<size_t>(r) * width + c].surface >> 4];
+      const int code = static_cast<int>(std::max_element(counts, counts + 16) - counts);
+      out.insert(out.end(), {0, 0, static_cast<uint8_t>(code << 4), 0});
+    }
+  }
+  return out;
+}
+
 std::vector<uint8_t> BuiltHole::MissionHeader() const {
   std::vector<uint8_t> out;
   const char magic[] = "QRLZEL HOLE V1.2";
@@ -41,7 +59,7 @@ std::vector<uint8_t> BuiltHole::MissionHeader() const {
   for (int32_t v : pins) AppendU32(out, static_cast<uint32_t>(v));
   for (int32_t v : tees) AppendU32(out, static_cast<uint32_t>(v));
   for (int32_t v : teeAims) AppendU32(out, static_cast<uint32_t>(v));
-  out.resize(out.size() + 16, 0);  // hole GUID
+  out.insert(out.end(), guid, guid + 16);
   return out;
 }
 
@@ -128,6 +146,11 @@ HoleBuilder &HoleBuilder::Pin(int slot, int32_t c, int32_t r) {
 
 HoleBuilder &HoleBuilder::Tee(int slot, int32_t c, int32_t r) {
   if (slot >= 0 && slot < 4 && InGrid(hole_, c, r)) hole_.tees[slot] = r * hole_.width + c;
+  return *this;
+}
+
+HoleBuilder &HoleBuilder::TeeAim(int slot, int32_t c, int32_t r) {
+  if (slot >= 0 && slot < 4 && InGrid(hole_, c, r)) hole_.teeAims[slot] = r * hole_.width + c;
   return *this;
 }
 

@@ -19,10 +19,15 @@ struct BuiltHole {
   std::vector<uint8_t> maskData;     // run-length masks (".QMD")
   std::vector<uint8_t> patches;      // 8-byte entries from number 1 (".QMT")
   std::vector<uint8_t> maskOffsets;  // pairs of u32 offsets (".QM2")
+  std::vector<uint8_t> lodPatches;   // patch table of the distant maps (".QMB")
+  uint8_t guid[16] = {};             // the hole's identifier
 
   // File forms, little-endian.
   std::vector<uint8_t> HeightBytes() const;
   std::vector<uint8_t> CellBytes() const;
+  // The distant-terrain map of level s (2, 4 or 8: ".QF2", ".QF4", ".QF8"):
+  // one cell per s x s block carrying the block's most common surface.
+  std::vector<uint8_t> LodCellBytes(int s) const;
   // The mission member ("QRLZEL HOLE V1.2" header, 92 bytes).
   std::vector<uint8_t> MissionHeader() const;
 };
@@ -52,6 +57,7 @@ class HoleBuilder {
   // Pin, tee and tee-aim slots (0-3).
   HoleBuilder &Pin(int slot, int32_t c, int32_t r);
   HoleBuilder &Tee(int slot, int32_t c, int32_t r);
+  HoleBuilder &TeeAim(int slot, int32_t c, int32_t r);
 
   BuiltHole Build() const;
 

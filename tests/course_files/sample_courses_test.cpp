@@ -1,0 +1,154 @@
+// The sample courses the data tool wrote into the program folder: listed by
+// the catalogue, every hole loads cleanly, and the holes keep the rules of a
+// golf hole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "course/course_catalogue.h"
+#include "course/hole_files.h"
+#include "course/ball_links.h"
+#include "course/terrain.h"
+#include "courses/course_gen.h"
+#include "course_files/course_files_fixture.h"
+#include "platform/files_fs.h"
+
+namespace {
+
+class SampleCourses : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    SetUpDataFolders();
+  }
+  void TearDown() override {
+    FreeHoleData();
+    FreeCourseCatalogue();
+  }
+};
+
+// The loaded hole as the builder's record, for the shared rules check.
+BuiltHole LoadedHole() {
+  BuiltHole h;
+  h.width = gTerrain.width;
+  h.depth = gTerrain.depth;
+  const size_t n = static_cast<size_t>(h.width) * h.depth;
+  const auto *heights = static_cast<const int32_t *>(gTerrain.heights);
+  h.heights.assign(heights, heights + n);
+  h.cells.assign(gTerrain.cells, gTerrain.cells + n);
+  const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+  std::copy(header->pins, header->pins + 4, h.pins);
+  std::copy(header->tees, header->tees + 4, h.tees);
+  std::copy(header->teeAims, header->teeAims + 4, h.teeAims);
+  std::memcpy(h.guid, header->guid, 16);
+  JW_MemUnlockHandle(gHoleHeader);
+  return h;
+}
+
+TEST_F(SampleCourses, CatalogueListsThemAndEveryHoleLoadsCleanly) {
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  for (const SampleCourse &course : ::SampleCourses()) {
+    const int32_t index = FindCourseByName(course.folder);
+    ASSERT_NE(index, -1) << course.folder;
+    EXPECT_FALSE(IsCourseNotInstalled(index)) << course.folder;
+    CourseRecord record{};
+    ASSERT_EQ(GetCourseRecord(index, &record), 0);
+    JW_FileSpec folder = gProgramFolderSpec;
+    JW_AppendFolder(&folder, "|DATA|COURSES");
+    JW_AppendFolder(&folder, record.folderName);
+    for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+      SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
+      CollectingLogSink log;
+      CourseLoadContext context{};
+      context.log = &log;
+      char name[16];
+      std::snprintf(name, sizeof name, "H%02d.HBF", hole);
+      for (int pin = 0; pin < 4; ++pin) {
+        int16_t pinIndex = static_cast<int16_t>(pin);
+        ASSERT_EQ(LoadHoleFiles(&folder, name, false, false, &pinIndex, false, &context, false), 0);
+        EXPECT_EQ(pinIndex, pin);
+        // The chosen pin stands on the green, the terrain answers there.
+        const int32_t cell = gHolePinCells[pin];
+        ASSERT_GT(cell, 0);
+        EXPECT_EQ(CellSurfaceAt(cell % gTerrain.width, cell / gTerrain.width), kSurfGreen);
+        EXPECT_EQ(CellObjectByIndex(cell), 80);
+        Vec3 p;
+        CellCenterPoint(cell, p);
+        EXPECT_EQ(TerrainSurfaceAt(p.x, p.y), kSurfGreen);
+        EXPECT_GT(TerrainNormalAt(p.x, p.y).z, 0.99f);  // a gentle slope
+      }
+      EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+      const BuiltHole loaded = LoadedHole();
+      std::string problem;
+      EXPECT_TRUE(CheckSampleHole(loaded, problem)) << problem;
+      if (course.holes.size() == kCourseHoles) {  // the range's record carries no identifiers
+        EXPECT_EQ(0, std::memcmp(loaded.guid, record.holeGuids[hole - 1], 16));
+      }
+      // The files are the generator's, byte for byte.
+      const BuiltHole made = BuildSampleHole(course, hole);
+      EXPECT_EQ(made.HeightBytes(), loaded.HeightBytes());
+      FreeHoleData();
+    }
+  }
+}
+
+class SampleCourseCopy : public CourseFilesTest {};
+
+TEST_F(SampleCourseCopy, IdentityFileMatchesTheHoles) {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  if (!program) GTEST_SKIP() << "no program folder given";
+  // A copy of a sample course under another name is no built-in course: its
+  // identifiers come from its "GUID.DAT".
+  const std::filesystem::path harrow = std::filesystem::path(program) / "DATA" / "COURSES" / "HARROW";
+  for (const char *file : {"COURSE.DAT", "GUID.DAT"})
+    Write(hd_ / "DATA" / "COURSES" / "HARROWCOPY" / file, Read(harrow / file));
+  gProgramFolderSpec = JW_FileSpec{};
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  CourseRecord copy{}, original{};
+  GetCourseRecord(FindCourseByName("HARROWCOPY"), &copy);
+  GetCourseRecord(FindCourseByName("HARROW"), &original);
+  EXPECT_STREQ(copy.folderName, "HARROWCOPY");
+  EXPECT_STREQ(copy.courseName, "Harrow Glen");
+  EXPECT_EQ(0, std::memcmp(copy.courseGuid, original.courseGuid, 16));
+  EXPECT_EQ(0, std::memcmp(copy.holeGuids, original.holeGuids, sizeof copy.holeGuids));
+  EXPECT_TRUE(IsBuiltInCourseIdentifier(copy));
+  FreeCourseCatalogue();
+}
+
+TEST(SampleCourseDesign, HolesPlayLikeGolf) {
+  for (const SampleCourse &course : ::SampleCourses()) {
+    int par = 0;
+    for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+      SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
+      const BuiltHole h = BuildSampleHole(course, hole);
+      std::string problem;
+      EXPECT_TRUE(CheckSampleHole(h, problem)) << problem;
+      par += course.holes[static_cast<size_t>(hole - 1)].par;
+      int counts[16] = {}, trees = 0;
+      for (const TerrainCell &c : h.cells) {
+        ++counts[c.surface >> 4];
+        trees += c.object >= 1 && c.object <= 6;
+      }
+      for (uint8_t s : {kSurfTee, kSurfGreen, kSurfFringe, kSurfRough, kSurfOB}) EXPECT_GT(counts[s >> 4], 0) << int(s);
+      if (course.style != 0) {
+        EXPECT_GT(counts[kSurfHeavyRough >> 4], 0);
+        EXPECT_GT(counts[kSurfSand >> 4], 0);  // greenside bunkers
+        EXPECT_GT(trees, 10);
+        if (course.holes[static_cast<size_t>(hole - 1)].par > 3) {
+          EXPECT_GT(counts[kSurfFairway >> 4], 0);
+          EXPECT_GT(counts[kSurfCartpath >> 4], 0);
+        }
+      }
+      // The same seed gives the same hole.
+      EXPECT_EQ(h.CellBytes(), BuildSampleHole(course, hole).CellBytes());
+    }
+    if (course.style != 0) {
+      EXPECT_EQ(par, 72) << course.folder;
+    }
+  }
+}
+
+}  // namespace

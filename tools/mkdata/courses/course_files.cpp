@@ -1,0 +1,104 @@
+// The sample courses on disk: for each course of the built-in table a folder
+// under DATA\COURSES with its hole archives "H%02d.HBF", the hole
+// description stubs "H%02d.HNF", "COURSE.DAT" and "GUID.DAT".
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "course/course_catalogue.h"
+#include "courses/course_gen.h"
+#include "mkdata.h"
+#include "pack/pack.h"
+#include "sys/datafolders.h"
+#include "sys/util/des.h"
+
+namespace {
+
+bool WriteText(const std::filesystem::path &file, const std::string &text, std::string &error) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+  if (!out) error = file.string() + ": cannot write";
+  return static_cast<bool>(out);
+}
+
+std::string HoleName(int hole, const char *extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "H%02d%s", hole, extension);
+  return name;
+}
+
+// Lines 1-20: par and length of holes 1-18, then of the front and back
+// nines; 21: the card's total; 22: the name; 23 on: the description.
+std::string CourseDat(const SampleCourse &course, const BuiltInCourse &table) {
+  std::string text;
+  int par[2] = {}, yards[2] = {};
+  for (int hole = 1; hole <= kCourseHoles; ++hole) {
+    int p = 0, y = 0;
+    if (hole <= static_cast<int>(course.holes.size())) {
+      p = course.holes[static_cast<size_t>(hole - 1)].par;
+      y = course.holes[static_cast<size_t>(hole - 1)].yards;
+    }
+    par[hole > 9] += p;
+    yards[hole > 9] += y;
+    text += std::to_string(p) + " " + std::to_string(y) + "\r\n";
+  }
+  for (int k = 0; k < 2; ++k) text += std::to_string(par[k]) + " " + std::to_string(yards[k]) + "\r\n";
+  text += "Par " + std::to_string(par[0] + par[1]) + ", " + std::to_string(yards[0] + yards[1]) + " yards\r\n";
+  text += std::string(table.name) + "\r\n";
+  text += std::string(table.secondLine) + "\r\n";
+  return text;
+}
+
+bool WriteCourse(const std::filesystem::path &root, const SampleCourse &course, std::string &error) {
+  const BuiltInCourse *table = FindBuiltInCourse(course.folder);
+  if (table == nullptr) {
+    error = std::string(course.folder) + " is not a built-in course";
+    return false;
+  }
+  const std::filesystem::path folder = root / gDataFolderName / gCoursesFolderName / course.folder;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) {
+    error = folder.string() + ": " + ec.message();
+    return false;
+  }
+  for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+    const BuiltHole h = BuildSampleHole(course, hole);
+    std::string problem;
+    if (!CheckSampleHole(h, problem)) {
+      error = std::string(course.folder) + " hole " + std::to_string(hole) + ": " + problem;
+      return false;
+    }
+    const std::string base = HoleName(hole, "");
+    const std::vector<ArchiveMember> members = {
+        {base + ".MIS", h.MissionHeader()}, {base + ".QZH", h.HeightBytes()},  {base + ".QF1", h.CellBytes()},
+        {base + ".QF2", h.LodCellBytes(2)}, {base + ".QF4", h.LodCellBytes(4)}, {base + ".QF8", h.LodCellBytes(8)},
+        {base + ".QMD", h.maskData},        {base + ".QMT", h.patches},        {base + ".QMB", h.lodPatches},
+        {base + ".QM2", h.maskOffsets},
+    };
+    if (!WriteArchiveFile(folder / HoleName(hole, ".HBF"), ArchiveForm::kFull, members, error)) return false;
+    // The hole description proper comes with its reader; the stub marks the
+    // hole (and, for hole 1, the course) present.
+    const std::string stub = "REM " + std::string(table->name) + ", hole " + std::to_string(hole) + "\r\nEND\r\n";
+    if (!WriteText(folder / HoleName(hole, ".HNF"), stub, error)) return false;
+  }
+  if (!WriteText(folder / kCourseDatFile, CourseDat(course, *table), error)) return false;
+  if (course.holes.size() == static_cast<size_t>(kCourseHoles)) {
+    std::string ids;
+    for (int k = 0; k <= kCourseHoles; ++k) ids += BuiltInCourseGuidText(*table, k);
+    const std::string key = CourseIdentityKey();
+    DesEncrypt(key.c_str(), ids.data(), ids.size());
+    if (!WriteText(folder / kGuidDatFile, ids, error)) return false;
+  }
+  return true;
+}
+
+bool WriteSampleCourses(const std::filesystem::path &root, std::string &error) {
+  for (const SampleCourse &course : SampleCourses())
+    if (!WriteCourse(root, course, error)) return false;
+  return true;
+}
+
+}  // namespace
+
+MKDATA_WRITER("sample courses", 20, WriteSampleCourses);
