@@ -116,8 +116,6 @@ void JW_FlushInput() {
 }
 
 void JW_RebuildDisplayWorld() { NotBuiltYet("JW_NewGraphicsWorld"); }
-void BrushInitScratch() { NotBuiltYet("BrushInitScratch"); }
-void BrushFreeScratch() { NotBuiltYet("BrushFreeScratch"); }
 WINDOW *PageWorldWindow(int) {
   NotBuiltYet("page worlds");
   return nullptr;

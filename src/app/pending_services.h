@@ -78,8 +78,6 @@ void JW_TakeCursorMoved();
 // Flushes pending mouse and key input of the queue window.
 void JW_FlushInput();
 void JW_RebuildDisplayWorld();
-void BrushInitScratch();
-void BrushFreeScratch();
 // The window of a page world (work, spare, background); null until the
 // page worlds exist.
 WINDOW *PageWorldWindow(int which);

@@ -13,6 +13,7 @@
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/shapes/brush.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"

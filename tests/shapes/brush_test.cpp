@@ -1,0 +1,276 @@
+// Brushes: loading from shape files and BMP pictures, plain and clipped
+// draws into windows, the scaled and occluded draws' hand-over to the
+// scaled-draw entries, and the depth routines.
+#include "gfx/cora/blit.h"
+#include "gfx/jw/jw_depth.h"
+#include "gfx/shapes/brush.h"
+#include "gfx/shapes/shape_convert.h"
+#include "gfx/shapes/shape_file.h"
+#include "platform/files_fs.h"
+#include "shapes_fixture.h"
+
+namespace shapes_test {
+namespace {
+
+class BrushTest : public ShapesTest {
+ protected:
+  void SetUp() override {
+    ShapesTest::SetUp();
+    const Bytes pal = ClutChunk(42, SamplePalette());
+    ShapeImageSpec image = SampleFrame8(6, 5, 1);
+    image.flags = 0x4000;
+    Write("button.fsh", BrushFile(image, pal));
+    image.packMethod = 0x10;
+    Write("packed.fsh", BrushFile(image, pal));
+    Write("nogrfx.fsh", FramesFile(ShapeLayout::kImagesOnly, {SampleFrame8(2, 2, 0)}, {}));
+    BmpSpec picture;
+    picture.width = picture.height = 4;
+    picture.pixels.assign(16, 0x336699);
+    Write("face.bmp", WriteBmp(picture));
+    Write("amask.bmp", AlphaMaskBmp());
+  }
+  static uint32_t Colour(int x, int y) { return SamplePaletteEntry((1 + x + 3 * y) % 200); }
+};
+
+TEST_F(BrushTest, LoadsFromShapeFilesAndPictures) {
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  EXPECT_EQ(b.valid, 1);
+  EXPECT_EQ(b.depth, 8);
+  EXPECT_EQ(b.transparent, 1);
+  EXPECT_EQ(b.anchorX, 3);
+  EXPECT_EQ(b.packed, 0);
+  ASSERT_EQ(BrushLock(&b), 0);
+  ASSERT_NE(b.clut, nullptr);
+  EXPECT_TRUE(BrushHasAlpha(&b));
+  BrushUnlock(&b);
+  BrushFree(&b);
+  for (uint32_t options : {0u, kBrushUnpackNow}) {
+    ASSERT_EQ(BrushLoad(&b, &spec_, "packed", options, 0, 0, 0), 0);
+    EXPECT_EQ(b.packed, options ? 0 : kBrushPacked);
+    EXPECT_EQ(b.packedHandle != 0, options == 0);
+    BrushFree(&b);
+  }
+  ASSERT_EQ(BrushLoad(&b, &spec_, "face.bmp", 0, 0, 0, 0), 0);
+  EXPECT_EQ(b.depth, 32);
+  EXPECT_EQ(b.transparent, 1);
+  EXPECT_EQ(b.width, 4);
+  BrushFree(&b);
+  // Failures leave the brush cleared and invalid.
+  EXPECT_EQ(BrushLoad(&b, &spec_, "nogrfx", 0, 0, 0, 0), kBrushNoImage);
+  EXPECT_EQ(b.valid, 0);
+  EXPECT_EQ(BrushLoad(&b, &spec_, "missing", 0, 0, 0, 0), kBrushLoadFailed);
+  Bytes broken = BrushFile(SampleFrame8(6, 5, 1), {});
+  broken[24 + 6] = 0x70;  // the image's rows run past the file
+  Write("broken.fsh", broken);
+  EXPECT_EQ(BrushLoad(&b, &spec_, "broken", 0, 0, 0, 0), kBrushLoadFailed);
+  EXPECT_EQ(b.valid, 0);
+  EXPECT_EQ(b.imageHandle, 0u);
+}
+
+TEST_F(BrushTest, PlainAndClippedDrawsIntoWindows) {
+  for (const char *name : {"button", "packed"}) {
+    SCOPED_TRACE(name);
+    Brush b{};
+    ASSERT_EQ(BrushLoad(&b, &spec_, name, 0, 0, 0, 0), 0);
+    WINDOW *w = Window(16, 12, 32);
+    JW_GraphicsWorld world{};
+    world.window = w;
+    BrushDraw(&b, &world, 3 + 2, 4 + 5);  // anchor (3, 4): top-left at (2, 5)
+    EXPECT_EQ(Px32(w, 2, 5), 0u);        // transparent pixel
+    EXPECT_EQ(Px32(w, 3, 5), Colour(1, 0));
+    EXPECT_EQ(Px32(w, 7, 9), Colour(5, 4));
+    EXPECT_EQ(Px32(w, 8, 9), 0u);
+    std::memset(w->pixels, 0, size_t(w->pitch) * 12);
+    JW_Rect out;
+    const JW_Rect clip = {0, 0, 5, 7};
+    BrushDrawClipped(&b, &world, 5, 9, &out, &clip);
+    EXPECT_EQ(out.left, 2);
+    EXPECT_EQ(out.right, 5);
+    EXPECT_EQ(out.bottom, 7);
+    EXPECT_EQ(Px32(w, 4, 6), Colour(2, 1));
+    EXPECT_EQ(Px32(w, 5, 6), 0u);  // clipped
+    EXPECT_EQ(Px32(w, 4, 7), 0u);
+    EXPECT_EQ(w->clipright, 16);   // the window's clip is put back
+    const JW_Rect far = {100, 100, 120, 120};
+    BrushDrawClipped(&b, &world, 5, 9, &out, &far);
+    EXPECT_EQ(out.left, -1);
+    EXPECT_EQ(out.bottom, -1);
+    // An invalid brush draws nothing.
+    std::memset(w->pixels, 0, size_t(w->pitch) * 12);
+    b.valid = 0;
+    BrushDraw(&b, &world, 5, 9);
+    EXPECT_EQ(Px32(w, 3, 5), 0u);
+    BrushFree(&b);
+  }
+}
+
+TEST_F(BrushTest, PictureBrushesBlendTheirAlpha) {
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "face.bmp", 0, 0, 0, 0), 0);
+  WINDOW *w = Window(8, 8, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  BrushDrawAt(&b, &world, 0, 0);
+  EXPECT_EQ(Px32(w, 0, 0) & 0xFFFFFF, 0u);  // the mask's corner
+  EXPECT_EQ(Px32(w, 2, 2) & 0xFFFFFF, 0x336699u);
+  BrushFree(&b);
+}
+
+TEST_F(BrushTest, ScaledDrawsHandOverSizesAndExtents) {
+  InstallRecorder();
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  WINDOW *w = Window(64, 64, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  JW_Rect out;
+  BrushDrawScaled(&b, &world, &out, 0, 10, 20, 20, nullptr);
+  EXPECT_EQ(out.left, -1);
+  EXPECT_TRUE(gCalls.empty());
+  struct Case {
+    int w, h;
+    int32_t across, down;
+  };
+  const Case cases[] = {{6, 5, 7 * 65536, 4 * 65536}, {12, 10, 6 * 65536 - 32768, 5 * 65536 - 32768}};
+  for (const Case &c : cases) {
+    gCalls.clear();
+    BrushDrawScaled(&b, &world, &out, c.w, c.h, 20, 20, nullptr);
+    ASSERT_EQ(gCalls.size(), 1u);
+    EXPECT_EQ(gCalls[0].op, "drawquad");  // 8-bit with a 32-bit CLUT on a 32-bit window
+    const int left = 20 - 3 * c.w / 6, top = 20 - 4 * c.h / 5;
+    EXPECT_EQ(out.left, left);
+    EXPECT_EQ(out.right, left + c.w);
+    EXPECT_EQ(gCalls[0].source[2], c.across);
+    EXPECT_EQ(gCalls[0].source[5], c.down);
+    EXPECT_EQ(gCalls[0].points[0], left);
+    EXPECT_EQ(gCalls[0].points[5], top + c.h);
+  }
+  // A global alpha below 255 goes through a shape of its own; 255 does not.
+  b.globalAlpha = 1;
+  b.alpha = 128;
+  gCalls.clear();
+  BrushDrawScaled(&b, &world, &out, 12, 10, 20, 20, nullptr);
+  ASSERT_EQ(gCalls.size(), 2u);
+  EXPECT_EQ(gCalls[0].op, "drawstretched");
+  EXPECT_EQ(gCalls[1].op, "blendfadedcentered");
+  EXPECT_EQ(gCalls[1].level, 128);
+  b.alpha = 255;
+  gCalls.clear();
+  BrushDrawScaled(&b, &world, &out, 12, 10, 20, 20, nullptr);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].op, "drawquad");
+  // On an 8-bit window the masked stretch draws.
+  WINDOW *w8 = Window(64, 64, 8);
+  world.window = w8;
+  gCalls.clear();
+  BrushDrawScaled(&b, &world, &out, 12, 10, 20, 20, nullptr);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].op, "drawscaled");
+  EXPECT_EQ(gCalls[0].w, 12);
+  BrushFree(&b);
+}
+
+TEST_F(BrushTest, OccludedDrawsHideWhatLiesBehindTheScene) {
+  InstallRecorder();
+  // The scaled draw into the scratch: copy the brush 1:1 so the result is known.
+  GFX_scaled.drawquad = [](const SHAPE *s, const int32_t *, const int32_t *points) -> int {
+    gCalls.push_back({"drawquad", s, points[0], points[1], 0, 0, 0, {}, {}});
+    return SHAPE_blend(s, points[0], points[1]);
+  };
+  BrushInitScratch();
+  ASSERT_NE(gScratchShape32, nullptr);
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  WINDOW *w = Window(32, 32, 32);
+  WINDOW *depth = Window(32, 32, 16);
+  // The scene is near (depth 10) in the left half, far (1000) elsewhere.
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint16_t d = x < 6 ? 10 : 1000;
+      std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
+    }
+  JW_GraphicsWorld world{};
+  world.window = w;
+  JW_Rect out;
+  BrushDrawScaledOccludedStampAlways(&b, &world, &out, 6, 5, 3 + 3, 4 + 2, depth, 500, nullptr);
+  EXPECT_EQ(out.left, 3);
+  EXPECT_EQ(out.right, 8);  // inclusive: left + w - 1
+  EXPECT_EQ(Px32(w, 4, 3) & 0xFFFFFF, 0u);                         // behind the near scene
+  EXPECT_EQ(Px32(w, 6, 3) & 0xFFFFFF, Colour(3, 1) & 0xFFFFFF);    // in front of the far one
+  EXPECT_EQ(Px16(depth, 6, 3), 500);                               // the silhouette stamped
+  EXPECT_EQ(Px16(depth, 4, 3), 10);
+  BrushFree(&b);
+  BrushFreeScratch();
+}
+
+TEST_F(BrushTest, DepthRoutinesVisitOnlyBothClips) {
+  WINDOW *mask = Window(8, 4, 8);
+  WINDOW *image = Window(8, 4, 32);
+  WINDOW *depth = Window(8, 4, 16);
+  std::memset(mask->pixels, 7, size_t(mask->pitch) * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 8; ++x) {
+      const uint16_t d = uint16_t(x * 100);
+      std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
+      const uint32_t p = 0x80000000u | uint32_t(x);
+      std::memcpy(image->pixels + image->pitch * y + 4 * x, &p, 4);
+    }
+  WINDOW_clip(depth, 0, 0, 6, 4);
+  const JW_Rect all = {0, 0, 8, 4};
+  JW_MaskBehindDepth8(mask, all, depth, all, 350, 255);
+  EXPECT_EQ(mask->pixels[3], 255);  // depth 300
+  EXPECT_EQ(mask->pixels[4], 7);    // 400
+  JW_CutBehindDepth32(image, {2, 0, 8, 4}, depth, all, 150);  // shifted by two columns
+  EXPECT_EQ(Px32(image, 2, 0), 0u);  // depth 0 at column 0
+  EXPECT_EQ(Px32(image, 4, 0), 0x80000004u);
+  JW_StampDepth32(image, all, depth, all, 9);
+  EXPECT_EQ(Px16(depth, 5, 1), 9);
+  EXPECT_EQ(Px16(depth, 2, 1), 200);  // its pixel was cut
+  EXPECT_EQ(Px16(depth, 7, 1), 700);  // outside the depth clip
+}
+
+// The sample art the data tool writes loads back and draws.
+TEST_F(BrushTest, SampleArtLoadsAndDraws) {
+  PLAT_FilesSetRoots({});
+  JW_FileSpec menus{};
+  ASSERT_EQ(JW_GetAppFolderSpec(&menus), 0);
+  JW_AppendFolder(&menus, "|DATA|MENUS");
+  ShapeFile f;
+  for (const char *name : {"sample", "lead", "plain", "packfile"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(f.Load(&menus, name, 0), 0);
+    Brush b{};
+    for (uint32_t k = 1; k <= f.frameCount; ++k) EXPECT_EQ(f.GetFrameShape(k, &b, 0, 0), 0);
+    BrushFree(&b);
+  }
+  ASSERT_EQ(f.Load(&menus, "sample", 0), 0);
+  Brush b{};
+  ASSERT_EQ(f.GetFrameBrush(2, &b), 0);  // the packed frame, drawn from the file's data
+  WINDOW *w = Window(20, 10, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  BrushDrawAt(&b, &world, 0, 0);
+  EXPECT_EQ(Px32(w, 1, 0), SamplePaletteEntry(41));
+  EXPECT_EQ(Px32(w, 2, 1), SamplePaletteEntry(45));
+  for (const char *name : {"portrait.bmp", "portrait16.bmp", "portraitos2.bmp", "portraittop.bmp",
+                           "portrait32.bmp", "portrait8.bmp", "button", "buttonpk"}) {
+    SCOPED_TRACE(name);
+    Brush p{};
+    ASSERT_EQ(BrushLoad(&p, &menus, name, 0, 0, 0, 0), 0);
+    ASSERT_EQ(BrushLock(&p), 0);
+    if (std::string(name).find("bmp") != std::string::npos && std::string(name) != "portrait8.bmp") {
+      uint32_t px;
+      std::memcpy(&px, p.image->data() + 4 * (21 * 7 + 10), 4);  // the middle: opaque in the mask
+      const uint32_t want = SamplePictureColour(10, 7);
+      EXPECT_NEAR(int(px & 0xFF), int(want & 0xFF), 8);
+      EXPECT_NEAR(int((px >> 16) & 0xFF), int((want >> 16) & 0xFF), 8);
+      EXPECT_EQ(px >> 24, 255u);
+    }
+    BrushUnlock(&p);
+    BrushFree(&p);
+  }
+}
+
+}  // namespace
+}  // namespace shapes_test
