@@ -40,15 +40,6 @@ bool TakeTransparency(SHAPE *s) {
   return (w & (kTransparentBit | kHandedOutBit)) != 0;
 }
 
-void FromHeader(Brush *b, const SHAPE *s) {
-  b->width = s->width();
-  b->height = s->height();
-  b->anchorX = s->anchorx();
-  b->anchorY = s->anchory();
-  b->homeX = s->homex();
-  b->homeY = s->homey();
-}
-
 // The window a draw to the world (or to the selected window) lands in.
 WINDOW *TargetWindow(JW_GraphicsWorld *world) { return world ? world->window : &WINDOW_current; }
 
@@ -175,6 +166,15 @@ void WithPlainImage(Brush *b, Draw draw) {
 
 // ---- load, lock and free ------------------------------------------------------------
 
+void BrushTakeHeader(Brush *b, const SHAPE *s) {
+  b->width = s->width();
+  b->height = s->height();
+  b->anchorX = s->anchorx();
+  b->anchorY = s->anchory();
+  b->homeX = s->homex();
+  b->homeY = s->homey();
+}
+
 void BrushClear(Brush *brush) {
   if (brush) *brush = Brush{};
 }
@@ -196,7 +196,7 @@ int16_t LoadBmpBrush(Brush *brush, JW_FileSpec *archive, const char *name) {
     JW_MemDisposeHandle(h);
     return kBrushLockFailed;
   }
-  FromHeader(brush, s);
+  BrushTakeHeader(brush, s);
   TakeTransparency(s);
   JW_MemUnlockHandle(h);
   brush->depth = 32;
@@ -272,7 +272,7 @@ int16_t LoadShapeBrush(Brush *brush, JW_FileSpec *archive, const char *name, uin
       c->setnext(uint32_t(imagePart));
     }
     if (TakeTransparency(c)) brush->transparent = 1;
-    FromHeader(brush, c);
+    BrushTakeHeader(brush, c);
     JW_MemUnlockHandle(h);
     (packed ? brush->packedHandle : brush->imageHandle) = h;
   } else {
@@ -285,7 +285,7 @@ int16_t LoadShapeBrush(Brush *brush, JW_FileSpec *archive, const char *name, uin
     }
     auto *c = static_cast<SHAPE *>(JW_MemLockHandle(brush->imageHandle));
     if (TakeTransparency(c)) brush->transparent = 1;
-    FromHeader(brush, c);
+    BrushTakeHeader(brush, c);
     JW_MemUnlockHandle(brush->imageHandle);
     brush->packed = 0;
   }

@@ -48,6 +48,8 @@ enum : int16_t {
 inline constexpr uint32_t kBrushUnpackNow = 0x20;
 
 void BrushClear(Brush *brush);
+// Copies size, anchor and home position from an image header.
+void BrushTakeHeader(Brush *brush, const SHAPE *image);
 // Loads a brush from a shape file's "grfx" image (with its "!pal" for 8-bit
 // images), or from a BMP picture when the name ends in "bmp".
 int16_t BrushLoad(Brush *brush, JW_FileSpec *archive, const char *name, uint32_t options, uint32_t unused1,

@@ -321,12 +321,7 @@ int16_t ShapeFile::FindFrame(uint32_t frame, SHAPE **entry, SHAPE **clut) {
 }
 
 void ShapeFile::FillFromHeader(Brush *brush, const SHAPE *image) {
-  brush->width = image->width();
-  brush->height = image->height();
-  brush->anchorX = image->anchorx();
-  brush->anchorY = image->anchory();
-  brush->homeX = image->homex();
-  brush->homeY = image->homey();
+  BrushTakeHeader(brush, image);
   brush->depth = int16_t(SHAPE_depth(image));
   brush->valid = 1;
   brush->globalAlpha = 0;

@@ -1,0 +1,99 @@
+// Shape-file load with packed frames (MB/s of unpacked frames) and the plain
+// brush draw (Mpixel/s), each beside memcpy of the same bytes.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "art/sample_art.h"
+#include "gfx/cora/window.h"
+#include "gfx/shapes/brush.h"
+#include "gfx/shapes/shape_file.h"
+#include "platform/files_fs.h"
+#include "sys/cora/cora_mem.h"
+
+namespace {
+
+struct Setup {
+  JW_FileSpec spec{};
+  size_t unpackedBytes = 0;
+  Setup() {
+    if (!MEM_pools[0]) MEM_init(64u << 20);
+    const auto root = std::filesystem::temp_directory_path() / "qrl_shapes_bench";
+    std::filesystem::create_directories(root / "ART");
+    std::vector<ShapeImageSpec> frames;
+    for (int i = 0; i < 16; ++i) {
+      ShapeImageSpec f = SampleFrame8(256, 256, i);
+      f.packMethod = 0x10;
+      frames.push_back(f);
+      unpackedBytes += f.pixels.size();
+    }
+    const auto bytes = FramesFile(ShapeLayout::kPaired, frames, ClutChunk(42, SamplePalette()));
+    std::ofstream(root / "ART" / "bench.fsh", std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root.string(), "QRL3D"}});
+    JW_GetAppFolderSpec(&spec);
+    JW_SetFolder(&spec, "\\ART");
+  }
+};
+Setup &Get() {
+  static Setup s;
+  return s;
+}
+
+void ShapeFileLoadPacked(benchmark::State &state) {
+  Setup &s = Get();
+  for (auto _ : state) {
+    ShapeFile f;
+    f.Load(&s.spec, "bench", 0);
+    Brush b{};
+    for (uint32_t k = 1; k <= f.frameCount; ++k) f.GetFrameShape(k, &b, 0, 0);
+    BrushFree(&b);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.unpackedBytes));
+}
+BENCHMARK(ShapeFileLoadPacked);
+
+void MemcpyPeerLoad(benchmark::State &state) {
+  std::vector<uint8_t> a(Get().unpackedBytes, 1), b(a.size());
+  for (auto _ : state) {
+    std::memcpy(b.data(), a.data(), a.size());
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
+}
+BENCHMARK(MemcpyPeerLoad);
+
+void BrushDrawPlain(benchmark::State &state) {
+  Setup &s = Get();
+  ShapeFile f;
+  f.Load(&s.spec, "bench", 0);
+  Brush b{};
+  f.GetFrameShape(1, &b, 0, 1);
+  b.transparent = 0;
+  BrushLock(&b);
+  WINDOW *w = WINDOW_make(512, 512, 16, 0);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  for (auto _ : state) BrushDrawAt(&b, &world, 10, 10);
+  state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 256 * 256 / 1e6,
+                                                  benchmark::Counter::kIsRate);
+  BrushUnlock(&b);
+  BrushFree(&b);
+  WINDOW_destroy(w);
+}
+BENCHMARK(BrushDrawPlain);
+
+void MemcpyPeerDraw(benchmark::State &state) {
+  std::vector<uint16_t> a(256 * 256, 1), b(512 * 512);
+  for (auto _ : state) {
+    for (int y = 0; y < 256; ++y) std::memcpy(&b[size_t(y + 10) * 512 + 10], &a[size_t(y) * 256], 512);
+    benchmark::DoNotOptimize(b.data());
+  }
+  state.counters["Mpixel/s"] = benchmark::Counter(double(state.iterations()) * 256 * 256 / 1e6,
+                                                  benchmark::Counter::kIsRate);
+}
+BENCHMARK(MemcpyPeerDraw);
+
+}  // namespace
