@@ -7,7 +7,12 @@
 #include "gfx/shapes/shape_convert.h"
 #include "gfx/shapes/shape_file.h"
 #include "platform/files_fs.h"
+#include "platform/registry_store.h"
+#include "sys/appstate.h"
+#include "sys/reg_prefs.h"
 #include "shapes_fixture.h"
+
+extern int32_t gDisplayKind;
 
 namespace shapes_test {
 namespace {
@@ -204,6 +209,101 @@ TEST_F(BrushTest, OccludedDrawsHideWhatLiesBehindTheScene) {
   BrushFreeScratch();
 }
 
+TEST_F(BrushTest, EightBitScratchWhenTheHardwareViewSavesMemory) {
+  REGSTORE_UseFile((root_ / "registry.txt").string());
+  ASSERT_EQ(WriteRegPref(kRegObjectDetail, 0), 0);
+  gHardware3DMode = 1;
+  gDisplayKind = 4;
+  BrushInitScratch();
+  gHardware3DMode = 0;
+  gDisplayKind = 0;
+  REGSTORE_UseFile("");
+  ASSERT_EQ(gScratchShape32, nullptr);
+  ASSERT_NE(gScratchShape8, nullptr);
+  EXPECT_EQ(gScratchShape8->width, 600);  // three quarters of the 800-wide mode
+  EXPECT_EQ(gScratchShape8->height, 600);
+  // A 1:1 stand-in for the opaque stretch into the scratch.
+  InstallRecorder();
+  GFX_scaled.blitscaled = [](const SHAPE *s, int x, int y, int, int) -> int { return SHAPE_blit(s, x, y); };
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  WINDOW *w = Window(32, 32, 32);
+  WINDOW *depth = Window(32, 32, 16);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint16_t d = x < 6 ? 10 : 1000;
+      std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
+    }
+  JW_GraphicsWorld world{};
+  world.window = w;
+  JW_Rect out;
+  BrushDrawScaledOccludedStampAlways(&b, &world, &out, 6, 5, 6, 6, depth, 500, nullptr);
+  EXPECT_EQ(Px32(w, 4, 3) & 0xFFFFFF, 0u);
+  EXPECT_EQ(Px32(w, 6, 3) & 0xFFFFFF, Colour(3, 1) & 0xFFFFFF);
+  EXPECT_EQ(Px16(depth, 6, 3), 500);
+  EXPECT_EQ(Px16(depth, 4, 3), 10);
+  EXPECT_EQ(Px16(depth, 3, 2), 10);  // the brush's transparent pixel leaves no silhouette
+  // The scratch's own colour table is back after the stamp.
+  EXPECT_EQ(SHAPE_clut(gScratchShape8->shape)->type(), SHAPE_CLUT_8888);
+  BrushFree(&b);
+  BrushFreeScratch();
+}
+
+TEST_F(BrushTest, StampedDrawStretchesAPaddedIntermediate) {
+  InstallRecorder();
+  BrushInitScratch();
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  WINDOW *w = Window(96, 96, 32);
+  WINDOW *depth = Window(96, 96, 16);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  JW_Rect out;
+  // Anchor (3, 4) padded to (32, 32); the intermediate is 64 x 64; half size.
+  BrushDrawScaledOccludedStamp(&b, &world, &out, 40, 40, depth, 500, nullptr, 0x8000, 0);
+  ASSERT_EQ(gCalls.size(), 1u);
+  EXPECT_EQ(gCalls[0].op, "drawscaled");
+  EXPECT_EQ(gCalls[0].w, 32);
+  EXPECT_EQ(gCalls[0].h, 32);
+  const SHAPE *im = gCalls[0].shape;
+  EXPECT_EQ(im->width(), 64);
+  EXPECT_EQ(im->anchorx(), 32);
+  EXPECT_EQ(im->data()[28 * 64 + 29], 255);  // the brush's transparent corner at (29, 28)
+  EXPECT_EQ(im->data()[28 * 64 + 30], 2);
+  EXPECT_EQ(out.left, 40 - 16);
+  EXPECT_EQ(out.right, 40 - 16 + 31);
+  BrushFree(&b);
+  BrushFreeScratch();
+}
+
+TEST_F(BrushTest, PackedFramesUnpackIntoTheGolferCache) {
+  Write("frames.fsh", FramesFile(ShapeLayout::kPaired, {[] {
+                                   ShapeImageSpec f = SampleFrame8(6, 5, 1);
+                                   f.packMethod = 0x10;
+                                   return f;
+                                 }()},
+                                 ClutChunk(42, SamplePalette())));
+  ShapeFile file;
+  ASSERT_EQ(file.Load(&spec_, "frames", 0), 0);
+  Brush b{};
+  ASSERT_EQ(file.GetFrameBrush(1, &b), 0);
+  WINDOW *w = Window(16, 16, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  for (uint32_t room : {16u, 4096u}) {
+    SCOPED_TRACE(room);
+    gGolferCache = JW_MemNewHandle(room, 0);
+    std::memset(w->pixels, 0, size_t(w->pitch) * 16);
+    BrushDrawAt(&b, &world, 0, 0);
+    // A frame larger than the cache is not drawn; one that fits is.
+    EXPECT_EQ(Px32(w, 1, 0), room > 16 ? Colour(1, 0) : 0u);
+    EXPECT_EQ(b.imageHandle, 0u);  // the cache stays the game's
+    EXPECT_EQ(b.packed, kBrushPacked);
+    JW_MemDisposeHandle(gGolferCache);
+    gGolferCache = 0;
+  }
+}
+
 TEST_F(BrushTest, DepthRoutinesVisitOnlyBothClips) {
   WINDOW *mask = Window(8, 4, 8);
   WINDOW *image = Window(8, 4, 32);
@@ -253,6 +353,12 @@ TEST_F(BrushTest, SampleArtLoadsAndDraws) {
   BrushDrawAt(&b, &world, 0, 0);
   EXPECT_EQ(Px32(w, 1, 0), SamplePaletteEntry(41));
   EXPECT_EQ(Px32(w, 2, 1), SamplePaletteEntry(45));
+  ASSERT_EQ(f.GetFrameBrush(1, &b), 0);  // plain, transparent, "!pal" chained in place
+  std::memset(w->pixels, 0, size_t(w->pitch) * 10);
+  BrushDrawAt(&b, &world, 0, 0);
+  EXPECT_EQ(Px32(w, 0, 0), 0u);
+  EXPECT_EQ(Px32(w, 1, 0), Colour(1, 0));
+  EXPECT_EQ(Px32(w, 5, 4), Colour(5, 4));
   for (const char *name : {"portrait.bmp", "portrait16.bmp", "portraitos2.bmp", "portraittop.bmp",
                            "portrait32.bmp", "portrait8.bmp", "button", "buttonpk"}) {
     SCOPED_TRACE(name);

@@ -266,5 +266,31 @@ TEST_F(ShapeFileTest, MutatedSampleFilesNeverReadOutside) {
   }
 }
 
+// Brush files that lie: a failed load leaves an invalid brush; one that
+// loads draws inside its window.
+TEST_F(ShapeFileTest, MutatedBrushFilesLoadOrStayInvalid) {
+  std::mt19937 random(108);
+  WINDOW *w = Window(32, 32, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  for (const ArtFile &a : SampleArtFiles()) {
+    if (a.name.rfind("button", 0) != 0) continue;
+    for (int round = 0; round < 300; ++round) {
+      Bytes m = a.bytes;
+      for (int k = 0; k < 1 + round % 4; ++k) m[random() % m.size()] = uint8_t(random());
+      if (round % 10 == 9) m.resize(random() % m.size());
+      Write("m.fsh", m);
+      Brush b{};
+      if (BrushLoad(&b, &spec_, "m", round % 2 ? kBrushUnpackNow : 0, 0, 0, 0) != 0) {
+        EXPECT_EQ(b.valid, 0);
+        EXPECT_EQ(b.imageHandle | b.packedHandle, 0u);
+        continue;
+      }
+      BrushDraw(&b, &world, 16, 16);
+      BrushFree(&b);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace shapes_test

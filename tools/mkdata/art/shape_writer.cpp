@@ -106,9 +106,11 @@ std::vector<uint8_t> FramesFile(ShapeLayout layout, const std::vector<ShapeImage
     std::snprintf(id, sizeof id, "%04zu", i % 10000);
     entries.push_back({id, ShapeImageBytes(frames[i])});
   }
-  if (layout == ShapeLayout::kLeadingChunk) {
+  // The palette's data lie behind the images, so an 8-bit frame can chain it
+  // (a chain only runs forwards).
+  if (!palette.empty()) {
     for (size_t i = 1; i < entries.size(); ++i) order.push_back(i);
-    order.push_back(0);  // the palette's data lie behind the images
+    order.push_back(0);
   }
   return ShapeFileBytes(entries, order);
 }

@@ -43,9 +43,9 @@ std::vector<uint8_t> ShapeFileBytes(const std::vector<ShapeEntrySpec> &entries,
                                     const std::vector<size_t> &dataOrder = {}, const char *signature = "SHPI");
 // A shape file of frames in one of the layouts. kPaired puts a chunk before
 // every frame: the palette ("!pal") before the first when one is given,
-// else small name chunks; kLeadingChunk needs the palette, listed first
-// with its data behind the images; kImagesOnly takes no palette (its images
-// chain their own).
+// else small name chunks; kLeadingChunk needs the palette, listed first;
+// kImagesOnly takes no palette (its images chain their own). A palette's
+// data always lie behind the images.
 std::vector<uint8_t> FramesFile(ShapeLayout layout, const std::vector<ShapeImageSpec> &frames,
                                 const std::vector<uint8_t> &palette);
 // A brush file: the "grfx" image and, when given, the "!pal" chunk.
