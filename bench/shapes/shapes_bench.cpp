@@ -1,5 +1,6 @@
 // Shape-file load with packed frames (MB/s of unpacked frames) and the plain
-// brush draw (Mpixel/s), each beside memcpy of the same bytes.
+// brush draw (Mpixel/s: an 8-bit frame with a 565 colour table onto a 16-bit
+// window), each beside memcpy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -29,7 +30,7 @@ struct Setup {
       frames.push_back(f);
       unpackedBytes += f.pixels.size();
     }
-    const auto bytes = FramesFile(ShapeLayout::kPaired, frames, ClutChunk(42, SamplePalette()));
+    const auto bytes = FramesFile(ShapeLayout::kPaired, frames, ClutChunk(41, SamplePalette()));
     std::ofstream(root / "ART" / "bench.fsh", std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root.string(), "QRL3D"}});
@@ -46,9 +47,13 @@ void ShapeFileLoadPacked(benchmark::State &state) {
   Setup &s = Get();
   for (auto _ : state) {
     ShapeFile f;
-    f.Load(&s.spec, "bench", 0);
+    if (f.Load(&s.spec, "bench", 0) != 0 || f.frameCount != 16) {
+      state.SkipWithError("the bench file did not load");
+      break;
+    }
     Brush b{};
-    for (uint32_t k = 1; k <= f.frameCount; ++k) f.GetFrameShape(k, &b, 0, 0);
+    for (uint32_t k = 1; k <= f.frameCount; ++k)
+      if (f.GetFrameShape(k, &b, 0, 0) != 0) state.SkipWithError("a frame did not unpack");
     BrushFree(&b);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.unpackedBytes));
@@ -70,7 +75,10 @@ void BrushDrawPlain(benchmark::State &state) {
   ShapeFile f;
   f.Load(&s.spec, "bench", 0);
   Brush b{};
-  f.GetFrameShape(1, &b, 0, 1);
+  if (f.GetFrameShape(1, &b, 0, 1) != 0) {
+    state.SkipWithError("the bench file did not load");
+    return;
+  }
   b.transparent = 0;
   BrushLock(&b);
   WINDOW *w = WINDOW_make(512, 512, 16, 0);

@@ -35,6 +35,33 @@ class BrushTest : public ShapesTest {
     Write("amask.bmp", AlphaMaskBmp());
   }
   static uint32_t Colour(int x, int y) { return SamplePaletteEntry((1 + x + 3 * y) % 200); }
+
+  // Draws the button (anchor (3, 4)) at full size at (6, 6) in front of a
+  // scene that is near (depth 10) in its left six columns and far (1000)
+  // elsewhere, with the sprite at depth 500, stamping its silhouette.
+  void DrawBehindTheScene() {
+    Brush b{};
+    ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+    WINDOW *w = Window(32, 32, 32);
+    WINDOW *depth = Window(32, 32, 16);
+    for (int y = 0; y < 32; ++y)
+      for (int x = 0; x < 32; ++x) {
+        const uint16_t d = x < 6 ? 10 : 1000;
+        std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
+      }
+    JW_GraphicsWorld world{};
+    world.window = w;
+    JW_Rect out;
+    BrushDrawScaledOccludedStampAlways(&b, &world, &out, 6, 5, 6, 6, depth, 500, nullptr);
+    EXPECT_EQ(out.left, 3);
+    EXPECT_EQ(out.right, 8);  // inclusive: left + w - 1
+    EXPECT_EQ(Px32(w, 4, 3) & 0xFFFFFF, 0u);                       // behind the near scene
+    EXPECT_EQ(Px32(w, 6, 3) & 0xFFFFFF, Colour(3, 1) & 0xFFFFFF);  // in front of the far one
+    EXPECT_EQ(Px16(depth, 6, 3), 500);                             // the silhouette stamped
+    EXPECT_EQ(Px16(depth, 4, 3), 10);
+    EXPECT_EQ(Px16(depth, 3, 2), 10);  // the brush's transparent pixel leaves none
+    BrushFree(&b);
+  }
 };
 
 TEST_F(BrushTest, LoadsFromShapeFilesAndPictures) {
@@ -185,27 +212,7 @@ TEST_F(BrushTest, OccludedDrawsHideWhatLiesBehindTheScene) {
   };
   BrushInitScratch();
   ASSERT_NE(gScratchShape32, nullptr);
-  Brush b{};
-  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
-  WINDOW *w = Window(32, 32, 32);
-  WINDOW *depth = Window(32, 32, 16);
-  // The scene is near (depth 10) in the left half, far (1000) elsewhere.
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const uint16_t d = x < 6 ? 10 : 1000;
-      std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
-    }
-  JW_GraphicsWorld world{};
-  world.window = w;
-  JW_Rect out;
-  BrushDrawScaledOccludedStampAlways(&b, &world, &out, 6, 5, 3 + 3, 4 + 2, depth, 500, nullptr);
-  EXPECT_EQ(out.left, 3);
-  EXPECT_EQ(out.right, 8);  // inclusive: left + w - 1
-  EXPECT_EQ(Px32(w, 4, 3) & 0xFFFFFF, 0u);                         // behind the near scene
-  EXPECT_EQ(Px32(w, 6, 3) & 0xFFFFFF, Colour(3, 1) & 0xFFFFFF);    // in front of the far one
-  EXPECT_EQ(Px16(depth, 6, 3), 500);                               // the silhouette stamped
-  EXPECT_EQ(Px16(depth, 4, 3), 10);
-  BrushFree(&b);
+  DrawBehindTheScene();
   BrushFreeScratch();
 }
 
@@ -225,27 +232,9 @@ TEST_F(BrushTest, EightBitScratchWhenTheHardwareViewSavesMemory) {
   // A 1:1 stand-in for the opaque stretch into the scratch.
   InstallRecorder();
   GFX_scaled.blitscaled = [](const SHAPE *s, int x, int y, int, int) -> int { return SHAPE_blit(s, x, y); };
-  Brush b{};
-  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
-  WINDOW *w = Window(32, 32, 32);
-  WINDOW *depth = Window(32, 32, 16);
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
-      const uint16_t d = x < 6 ? 10 : 1000;
-      std::memcpy(depth->pixels + depth->pitch * y + 2 * x, &d, 2);
-    }
-  JW_GraphicsWorld world{};
-  world.window = w;
-  JW_Rect out;
-  BrushDrawScaledOccludedStampAlways(&b, &world, &out, 6, 5, 6, 6, depth, 500, nullptr);
-  EXPECT_EQ(Px32(w, 4, 3) & 0xFFFFFF, 0u);
-  EXPECT_EQ(Px32(w, 6, 3) & 0xFFFFFF, Colour(3, 1) & 0xFFFFFF);
-  EXPECT_EQ(Px16(depth, 6, 3), 500);
-  EXPECT_EQ(Px16(depth, 4, 3), 10);
-  EXPECT_EQ(Px16(depth, 3, 2), 10);  // the brush's transparent pixel leaves no silhouette
+  DrawBehindTheScene();
   // The scratch's own colour table is back after the stamp.
   EXPECT_EQ(SHAPE_clut(gScratchShape8->shape)->type(), SHAPE_CLUT_8888);
-  BrushFree(&b);
   BrushFreeScratch();
 }
 
