@@ -13,9 +13,11 @@
 #include "sys/archive/bigfile.h"
 #include "sys/archive/unpack.h"
 
-// The animation list's 3-D flag (the 3-D scene owns it): while set, frame
-// copies keep their colour tables as they are.
-extern uint8_t gAnimIn3DMode;
+// The animation list's 3-D flag: while set, frame copies keep their colour
+// tables as they are. The 3-D scene owns it; weak, so a program without the
+// scene (a tool, a fuzz target) links and reads 0, the flag's value outside
+// the 3-D view.
+[[gnu::weak]] extern uint8_t gAnimIn3DMode;
 
 ShapeFile gOverlayShapeFiles[3];
 
@@ -393,7 +395,8 @@ int16_t ShapeFile::GetFrameShape(uint32_t frame, Brush *brush, uint32_t handleFl
   if (keep == 0) return kShapeFileUnpackFailed;
   // Colour tables stored with straight alpha are premultiplied for the 2-D
   // draws; the 3-D textures take them as they are.
-  if (clut && !gAnimIn3DMode && (clut->homexword() & 0x8000) && clut->type() == SHAPE_CLUT_8888) {
+  const bool in3d = &gAnimIn3DMode != nullptr && gAnimIn3DMode;
+  if (clut && !in3d && (clut->homexword() & 0x8000) && clut->type() == SHAPE_CLUT_8888) {
     auto *copy = static_cast<SHAPE *>(JW_MemLockHandle(keep));
     if (SHAPE *table = copy ? const_cast<SHAPE *>(ShapeChainClut(copy, JW_MemGetHandleSize(keep))) : nullptr)
       PremultiplyPalette32(reinterpret_cast<uint32_t *>(table->data()), table->width());
