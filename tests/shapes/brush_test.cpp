@@ -12,7 +12,7 @@
 #include "sys/reg_prefs.h"
 #include "shapes_fixture.h"
 
-extern int32_t gDisplayKind;
+extern uint8_t gDisplayKind;  // read by the scratch set-up as one byte
 
 namespace shapes_test {
 namespace {

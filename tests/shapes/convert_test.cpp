@@ -105,6 +105,28 @@ TEST_F(ConvertTest, TexturesStayInsideTheirDestination) {
   EXPECT_EQ(roomy[16 + 4], 0);
 }
 
+TEST_F(ConvertTest, SplitColumnsCopiesRowsAndFillsTheRest) {
+  WINDOW *w = ShapeCreate(5, 2, 8, 0, 0, nullptr);
+  const uint8_t px[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  std::memcpy(w->shape->data(), px, 10);
+  JW_Handle left, right;
+  ASSERT_EQ(ShapeSplitColumns(w->shape, &left, &right, 2, 3, 0xEE), 0);
+  auto *l = static_cast<SHAPE *>(JW_MemLockHandle(left));
+  auto *r = static_cast<SHAPE *>(JW_MemLockHandle(right));
+  EXPECT_EQ(l->width(), 2);
+  EXPECT_EQ(l->height(), 3);
+  EXPECT_EQ(r->width(), 3);
+  EXPECT_EQ(r->height(), 2);
+  const uint8_t wantLeft[6] = {1, 2, 6, 7, 0xEE, 0xEE}, wantRight[6] = {3, 4, 5, 8, 9, 10};
+  EXPECT_EQ(0, std::memcmp(l->data(), wantLeft, 6));
+  EXPECT_EQ(0, std::memcmp(r->data(), wantRight, 6));
+  JW_MemUnlockHandle(left);
+  JW_MemUnlockHandle(right);
+  JW_MemDisposeHandle(left);
+  JW_MemDisposeHandle(right);
+  ShapeFree(w);
+}
+
 TEST_F(ConvertTest, StatisticsAndPixelTests) {
   WINDOW *w = ShapeCreate(4, 2, 8, 0, 0, nullptr);
   const uint8_t px[8] = {9, 9, 255, 4, 4, 4, 255, 9};

@@ -18,10 +18,10 @@
 #include "sys/jw/jw_error.h"
 #include "sys/reg_prefs.h"
 
-// The kind of display the 3-D set-up chose; the program keeps it until the
-// display code does. Weak, so a program without the set-up (a tool, a fuzz
-// target) links and reads 0, the value before any set-up.
-[[gnu::weak]] extern int32_t gDisplayKind;
+// The kind of display the 3-D set-up chose (1 or 4; 0 before any set-up),
+// kept by the program. Read as its low byte; weak, so a program without the
+// set-up (a tool, a fuzz target) links and reads 0.
+[[gnu::weak]] extern uint8_t gDisplayKind;
 
 JW_Handle gGolferCache = 0;
 WINDOW *gScratchShape8 = nullptr;
@@ -676,7 +676,7 @@ void BrushInitScratch() {
   gScratchShape8 = ShapeCreate(width, height, 8, 32, 0, nullptr);
   uint32_t detail = 1;
   ReadRegPref(kRegObjectDetail, &detail);
-  const int32_t displayKind = &gDisplayKind != nullptr ? gDisplayKind : 0;
+  const int displayKind = &gDisplayKind != nullptr ? gDisplayKind : 0;
   if (!(gHardware3DMode && displayKind == 4 && detail < 1))
     gScratchShape32 = ShapeCreate(width, height, 32, 0, 0, nullptr);
 }
