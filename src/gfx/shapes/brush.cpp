@@ -129,7 +129,8 @@ void WithPlainImage(Brush *b, Draw draw) {
     draw();
     return;
   }
-  if (!b->image && !b->packedHandle) {
+  // Not locked, and plain (or already unpacked): lock, draw, unlock.
+  if (!b->image && (!b->packedHandle || b->imageHandle)) {
     if (BrushLock(b) == 0) draw();
     BrushUnlock(b);
     return;

@@ -479,7 +479,10 @@ int16_t StreamShapeFile::Load(JW_FileSpec *folder, const char *name, uint32_t ha
 }
 
 int16_t StreamShapeFile::Service(const uint8_t *address) {
-  while (file != 0 && bytesRead < fileSize && data != nullptr && address + kServiceAhead >= data + bytesRead) {
+  // The next piece is read while the part asked for lies less than
+  // kServiceAhead bytes before the read position (or past it).
+  auto wanted = [&] { return address >= data && size_t(address - data) + kServiceAhead >= bytesRead; };
+  while (file != 0 && bytesRead < fileSize && data != nullptr && wanted()) {
     const uint32_t piece = std::min(kServicePiece, fileSize - bytesRead);
     if (JW_ReadFile(file, data + bytesRead, int32_t(piece)) != int32_t(piece)) return kShapeFileDamaged;
     bytesRead += piece;
