@@ -2,6 +2,7 @@
 // draws into windows, the scaled and occluded draws' hand-over to the
 // scaled-draw entries, and the depth routines.
 #include "gfx/cora/blit.h"
+#include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_depth.h"
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_convert.h"
@@ -365,6 +366,37 @@ TEST_F(BrushTest, SampleArtLoadsAndDraws) {
     BrushUnlock(&p);
     BrushFree(&p);
   }
+}
+
+// Brushes drawn into a page of the started software renderer, read back
+// through the renderer.
+TEST_F(BrushTest, DrawsIntoARendererPage) {
+  if (!DROVAKDRIVER_set("!plainpixz.so")) GTEST_SKIP() << "no renderer module in the program folder";
+  DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
+  ASSERT_TRUE(DROVAK.init());
+  ASSERT_TRUE(DROVAK.setvideomode(1, 2, DROVAK_DEPTH_16));
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.clearwindow();
+  Brush b{};
+  ASSERT_EQ(BrushLoad(&b, &spec_, "button", 0, 0, 0, 0), 0);
+  WINDOW_hidden();
+  BrushDraw(&b, nullptr, 10 + 3, 20 + 4);  // top-left at (10, 20)
+  JW_Rect out;
+  const JW_Rect clip = {0, 0, 12, 480};
+  BrushDrawClipped(&b, nullptr, 30 + 3, 20 + 4, &out, &clip);  // wholly left of x 12: nothing
+  EXPECT_EQ(out.left, -1);
+  WINDOW_unset();
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  std::vector<uint16_t> px(6 * 5);
+  DROVAK.readrect(10, 20, 6, 5, px.data());
+  EXPECT_EQ(px[0], 0);  // the transparent pixel
+  for (int i : {1, 7, 29}) EXPECT_EQ(px[size_t(i)], argbto565(Colour(i % 6, i / 6))) << i;
+  std::vector<uint16_t> after(6 * 5);
+  DROVAK.readrect(30, 20, 6, 5, after.data());
+  EXPECT_EQ(after, std::vector<uint16_t>(30, 0));
+  BrushFree(&b);
+  DROVAK.restore();
+  DROVAKDRIVER_set(nullptr);
 }
 
 }  // namespace
