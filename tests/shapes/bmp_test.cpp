@@ -116,6 +116,7 @@ TEST_F(BmpTest, LyingPicturesGiveNothing) {
       Bytes(good.begin(), good.end() - 5),           // last row cut short
       Bytes(good.begin(), good.begin() + 30),        // header cut short
       Bytes(longRun.begin(), longRun.end() - 8),     // runs run out
+      put32(put32(longRun, 18, 16384), 22, 8192),    // a few runs for 128 M pixels
   };
   for (const Bytes &b : cases) EXPECT_TRUE(Decode(b).empty());
 }

@@ -212,10 +212,16 @@ JW_Handle Decode(const Bytes &file) {
     }
   }
   d.pos = offset;
-  // Uncompressed pixel data must be in the file before anything is made.
+  // The pixel data must be in the file before anything is made: every row
+  // of an uncompressed picture, and for run lengths at least one run (a
+  // count and a value) per 255 pixels of every row, so a few bytes cannot
+  // ask for a picture of hundreds of megabytes.
   if (d.compression == 0 || !(d.bits == 8 || d.bits == 24)) {
     const int stored = d.bits == 15 ? 16 : d.bits;
     if (!file.has(offset, (uint64_t(d.width) * stored + 31) / 32 * 4 * uint64_t(d.height))) return 0;
+  } else {
+    const uint64_t run = d.bits == 24 ? 4 : 2;
+    if (!file.has(offset, (uint64_t(d.width) + 254) / 255 * run * uint64_t(d.height))) return 0;
   }
 
   const uint64_t bytes = SHAPE_HEADERSIZE + uint64_t(4) * d.width * d.height;
@@ -225,7 +231,7 @@ JW_Handle Decode(const Bytes &file) {
     if (shape) JW_MemDisposeHandle(shape);
     return 0;
   }
-  std::memset(s->b, 0, size_t(bytes));
+  std::memset(s->b, 0, SHAPE_HEADERSIZE);  // the pixels of a new block read as zero
   s->settype(SHAPE_TYPE_8888);
   s->setwidth(d.width);
   s->setheight(d.height);
