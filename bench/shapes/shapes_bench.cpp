@@ -1,6 +1,7 @@
-// Shape-file load with packed frames (MB/s of unpacked frames) and the plain
-// brush draw (Mpixel/s: an 8-bit frame with a 565 colour table onto a 16-bit
-// window), each beside memcpy of the same bytes.
+// Shape-file load with packed frames (MB/s of unpacked frames, beside the
+// decoder alone and memcpy) and the plain brush draw (Mpixel/s: an 8-bit
+// frame with a 565 colour table onto a 16-bit window, beside memcpy of its
+// rows).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
 #include "platform/files_fs.h"
+#include "pack/pack.h"
+#include "sys/archive/unpack.h"
 #include "sys/cora/cora_mem.h"
 
 namespace {
@@ -19,14 +22,22 @@ namespace {
 struct Setup {
   JW_FileSpec spec{};
   size_t unpackedBytes = 0;
+  std::vector<std::vector<uint8_t>> packedFrames;  // the frames' packed pixels
   Setup() {
     if (!MEM_pools[0]) MEM_init(64u << 20);
     const auto root = std::filesystem::temp_directory_path() / "qrl_shapes_bench";
     std::filesystem::create_directories(root / "ART");
     std::vector<ShapeImageSpec> frames;
     for (int i = 0; i < 16; ++i) {
+      // Art-like pixels: runs of a few colours with noise, which packs about 3:1.
       ShapeImageSpec f = SampleFrame8(256, 256, i);
+      uint32_t seed = 12345u + uint32_t(i);
+      for (size_t p = 0; p < f.pixels.size(); ++p) {
+        seed = seed * 1103515245u + 12345u;
+        f.pixels[p] = (seed >> 28) < 10 ? f.pixels[p > 0 ? p - 1 : 0] : uint8_t((seed >> 16) % 24);
+      }
       f.packMethod = 0x10;
+      packedFrames.push_back(PackData(0x10, f.pixels));
       frames.push_back(f);
       unpackedBytes += f.pixels.size();
     }
@@ -69,6 +80,16 @@ void MemcpyPeerLoad(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(a.size()));
 }
 BENCHMARK(MemcpyPeerLoad);
+
+// The decoder alone on the same packed frames: what the file layer adds.
+void UnpackOnlyPeerLoad(benchmark::State &state) {
+  Setup &s = Get();
+  std::vector<uint8_t> out(UNPACK_destsize(256 * 256));
+  for (auto _ : state)
+    for (const auto &p : s.packedFrames) benchmark::DoNotOptimize(unpackdata(p.data(), p.size(), out.data(), out.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(s.unpackedBytes));
+}
+BENCHMARK(UnpackOnlyPeerLoad);
 
 void BrushDrawPlain(benchmark::State &state) {
   Setup &s = Get();
