@@ -349,6 +349,13 @@ TEST_F(BrushTest, SampleArtLoadsAndDraws) {
   EXPECT_EQ(Px32(w, 0, 0), 0u);
   EXPECT_EQ(Px32(w, 1, 0), Colour(1, 0));
   EXPECT_EQ(Px32(w, 5, 4), Colour(5, 4));
+  // A picture loads as a one-frame shape file.
+  ASSERT_EQ(f.Load(&menus, "portrait.bmp", 0), 0);
+  EXPECT_EQ(f.frameCount, 1u);
+  ASSERT_EQ(f.GetFrameBrush(1, &b), 0);
+  EXPECT_EQ(b.depth, 32);
+  EXPECT_EQ(b.width, 21);
+  EXPECT_EQ(b.height, 15);
   for (const char *name : {"portrait.bmp", "portrait16.bmp", "portraitos2.bmp", "portraittop.bmp",
                            "portrait32.bmp", "portrait8.bmp", "button", "buttonpk"}) {
     SCOPED_TRACE(name);
