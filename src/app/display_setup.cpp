@@ -49,7 +49,6 @@ void LoadGraphicsPrefs() {
 
 const char *gDrovakDriverName = gGraphicsPrefs.drovakDriver;
 uint8_t gHardwareRendererWanted = 0;
-uint8_t gDisplayKind = 0;
 uint8_t gCardKind = 0;
 uint8_t g3dfxType = 0;
 uint8_t gDirectDrawProbe = 0;
@@ -362,12 +361,12 @@ const char *LoadingPictureName() {
 void ShowLoadingScreen(int32_t intoCurrentPage) {
   const char *name = LoadingPictureName();
   if (intoCurrentPage) {
-    DrawShapeFilePicture(name, gDisplayWorld.window);
+    DrawShapeFilePicture(name, &gDisplayWorld);
     return;
   }
-  WINDOW *page = gPageWorlds[gWorkPage].window;
-  if (!page) return;
-  WINDOW_set(page);
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  if (!page->window) return;
+  WINDOW_set(page->window);
   WINDOW_clear(0);
   WINDOW_unset();
   if (DrawShapeFilePicture(name, page)) PresentFullScreen();

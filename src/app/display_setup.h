@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "gfx/jw/jw_graphics.h"
 #include "sys/appstate.h"
 
 struct WINDOW;
@@ -27,7 +28,6 @@ void LoadGraphicsPrefs();
 
 extern const char *gDrovakDriverName;  // gGraphicsPrefs.drovakDriver
 extern uint8_t gHardwareRendererWanted;
-extern uint8_t gDisplayKind;          // 1 "tamber", 4 Direct3D and "tamber2"
 extern uint8_t gCardKind;
 extern uint8_t g3dfxType;             // 1 for both 3dfx drivers
 extern uint8_t gDirectDrawProbe;      // 80 or 0
@@ -86,9 +86,9 @@ void ShowLoadingScreen(int32_t intoCurrentPage);
 // "kcload.fsh" while a two-team cup game is current, else "load.fsh".
 const char *LoadingPictureName();
 
-// Loads a shape file of the game's data and draws its picture across the
-// window. Not connected to the shape-file loader yet: answers false.
-bool DrawShapeFilePicture(const char *fileName, WINDOW *window);
+// Loads the brush of a shape file in the menus folder and draws it across the
+// screen into the world; false when it could not be loaded.
+bool DrawShapeFilePicture(const char *fileName, JW_GraphicsWorld *world);
 
 // ---- texture options -----------------------------------------------------------
 

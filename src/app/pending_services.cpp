@@ -61,8 +61,6 @@ void JW_FlushInput() {
   }
 }
 
-void BrushInitScratch() { NotBuiltYet("BrushInitScratch"); }
-void BrushFreeScratch() { NotBuiltYet("BrushFreeScratch"); }
 int32_t SCREEN_save(int32_t, const char *) {
   NotBuiltYet("SCREEN_save");
   return 0;

@@ -16,6 +16,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/key_input.h"
+#include "gfx/shapes/brush.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"

@@ -6,7 +6,10 @@
 
 #include "display_test_util.h"
 #include "game/current_game.h"
+#include "platform/files_fs.h"
 #include "platform/winmsg.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 #include "sys/reg_prefs.h"
 
 namespace {
@@ -223,6 +226,25 @@ TEST_F(Setup, LoadingScreenWithoutAPictureLeavesTheWorkPageClear) {
   gCurrentGame = &cup;
   EXPECT_STREQ(LoadingPictureName(), "kcload.fsh");
   gCurrentGame = nullptr;
+}
+
+// The loading picture the data tool writes is drawn into the work page.
+TEST_F(Setup, LoadingScreenShowsTheSamplePicture) {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gMenusSpec), 0);
+  JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
+  ASSERT_EQ(Setup3D(1, 0), 1);
+  ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
+  ShowLoadingScreen(0);
+  gMenusSpec = {};
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+  // The flag (0xE02020 as 5-6-5) and the flagstick. Showing the page whole is
+  // the scene's full-screen present.
+  const auto *pixels = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window));
+  EXPECT_EQ(pixels[260 * 800 + 420], 0xE104);
+  EXPECT_EQ(pixels[300 * 800 + 399], 0x2104);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ int32_t gPendingTransition = 0;
 uint8_t *gDepthScratch = nullptr;
 int32_t gDepthScratchSize = 0;
 uint8_t gAnimIn3DMode = 0;
+uint8_t gDisplayKind = 0;
 
 namespace {
 

@@ -52,6 +52,9 @@ extern int32_t gDepthScratchSize;
 // Set by the scene's animation list while the 3-D view redraws the whole
 // screen; dirty rectangles are not collected then.
 extern uint8_t gAnimIn3DMode;
+// The kind of display the 3-D set-up chose: 1 "tamber", 4 Direct3D and
+// "tamber2"; 0 before any set-up.
+extern uint8_t gDisplayKind;
 
 enum : int32_t { JW_WORLD_USEDISPLAY = 512 };
 

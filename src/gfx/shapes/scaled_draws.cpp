@@ -1,0 +1,3 @@
+#include "gfx/shapes/scaled_draws.h"
+
+GFX_scaleddraws GFX_scaled = {};

@@ -1,0 +1,24 @@
+// The scaled, four-point and faded shape draws the brushes use. They come
+// with the polygon and span module, which installs them here; until then
+// every entry is null and the brush draws that need one draw nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/cora/shape.h"
+
+struct GFX_scaleddraws {
+  // Opaque stretch of the whole shape to w x h at x, y.
+  int (*blitscaled)(const SHAPE *shape, int x, int y, int w, int h);
+  // Masked stretch of the whole shape to w x h at x, y.
+  int (*drawscaled)(const SHAPE *shape, int x, int y, int w, int h);
+  // Masked stretch, size first, the shape's anchor placed at x, y.
+  int (*drawstretched)(int w, int h, const SHAPE *shape, int x, int y);
+  // Maps the source quadrilateral (four 16.16 corners, x then y) onto four
+  // destination points (pixels, x then y).
+  int (*drawquad)(const SHAPE *shape, const int32_t sourceCorners[8], const int32_t destinationPoints[8]);
+  // Per-pixel blend with every source colour and alpha scaled by level / 256.
+  int (*blendfaded)(const SHAPE *shape, int x, int y, int level);
+  int (*blendfadedcentered)(const SHAPE *shape, int x, int y, int level);
+};
+extern GFX_scaleddraws GFX_scaled;
