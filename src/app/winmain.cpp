@@ -21,6 +21,7 @@
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
+#include "sys/cora/cora_print.h"
 #include "sys/cora/cora_proc.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
@@ -363,12 +364,8 @@ int InitInstance() {
   CPU_performanceset(0, 3);
   CPU_performanceset(1, 1);
 
-  // Processor requirement. Until processor identification is built the
-  // record is empty and says nothing about the processor, so nothing is
-  // checked (any processor this program runs on meets the requirement).
-  if (PROCINFO.vendor[0] == '\0' && PROCINFO.family == 0) {
-    NotBuiltYet("processor requirement check");
-  } else if (!PROCINFO.family5 && !PROCINFO.family6 && !PROCINFO.mmx && !PROCINFO.amd && !PROCINFO.cyrix) {
+  // Processor requirement.
+  if (!PROCINFO.family5 && !PROCINFO.family6 && !PROCINFO.mmx && !PROCINFO.amd && !PROCINFO.cyrix) {
     PLAT_SetArrowCursor();
     PLAT_ShowCursor(true);
     PLAT_MessageBox(gPentiumOrBetterStr, gWindowTitle, PLAT_MB_OK);

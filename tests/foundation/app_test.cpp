@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,8 @@
 #include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
+#include "gfx/cora/libwindow.h"
+#include "gfx/drovak/drovak_driver.h"
 #include "game/current_game.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
@@ -224,6 +227,48 @@ TEST_F(App, IdleFrameRunsOnlyWhileActiveAndNoAltTab) {
   EXPECT_FALSE(IsAppActive());
   IdleFrame();
   EXPECT_TRUE(gCalls.empty());
+}
+
+TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
+  // The library window exists and is active: only the application's own
+  // flag decides whether a paint resumes.
+  ASSERT_NE(GRAPH_init(640, 480, 0), nullptr);
+  ASSERT_TRUE(GRAPH_isactive());
+  auto has = [](const char *step) {
+    const std::vector<std::string> log = NotBuiltLog();
+    return std::find(log.begin(), log.end(), step) != log.end();
+  };
+  ClearNotBuiltLog();
+  EXPECT_EQ(MainWndProc(gQueueWindow, WM_PAINT, 0, 0), 0);
+  EXPECT_TRUE(NotBuiltLog().empty());
+
+  // A suspend while the renderer holds the display lock leaves the sound on.
+  DROVAK_callbacktable.lock(1);
+  MainWndProc(gQueueWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+  DROVAK_callbacktable.lock(0);
+  EXPECT_FALSE(IsAppActive());
+  EXPECT_FALSE(has("SoundShutdown"));
+
+  // The next paint runs every resume step, in order; the one after runs none.
+  ClearNotBuiltLog();
+  MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
+                               "JW_AddDirtyRect", "JW_RestoreSystemCursor", "JW_InitCursors",
+                               "SetDefaultRenderStates", "PresentFullScreen", "JW_TakeCursorMoved",
+                               "JW_WaitForClick", "EnsureSoundStarted", "ResetSoundLoadFailures",
+                               "CreateGameSounds"}));
+  EXPECT_TRUE(IsAppActive());
+  EXPECT_EQ(gAltTabSeen.load(), 0u);
+  ClearNotBuiltLog();
+  MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
+  EXPECT_TRUE(NotBuiltLog().empty());
+
+  // Without the lock a suspend stops the sound.
+  SuspendApp();
+  EXPECT_TRUE(has("SoundShutdown"));
+  SetAppActive();
+  gAltTabSeen = 0;
+  GRAPH_close();
 }
 
 TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
