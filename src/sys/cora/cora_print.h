@@ -57,7 +57,7 @@ void debugprint(int32_t channel, const char *format, ...) PRINT_FORMAT(2, 3);
 
 void PRINT_setchannel(int32_t channel, int on);
 void PRINT_setdevice(int32_t device, int on);
-// Names one of channels 16-63 (the name must outlive its use).
+// Names a channel (16-63 start unnamed); the name must outlive its use.
 void PRINT_setchannelname(int32_t channel, const char *name);
 int PRINT_channelenabled(int32_t channel);
 int PRINT_deviceenabled(int32_t device);
