@@ -325,6 +325,10 @@ int IdleFrame() {
   return 0;
 }
 
+int ProcessorMeetsRequirement() {
+  return PROCINFO.family5 || PROCINFO.family6 || PROCINFO.mmx || PROCINFO.amd || PROCINFO.cyrix ? 1 : 0;
+}
+
 int InitInstance() {
   gScreenWidth = 800;
   gScreenHeight = 600;
@@ -364,8 +368,7 @@ int InitInstance() {
   CPU_performanceset(0, 3);
   CPU_performanceset(1, 1);
 
-  // Processor requirement.
-  if (!PROCINFO.family5 && !PROCINFO.family6 && !PROCINFO.mmx && !PROCINFO.amd && !PROCINFO.cyrix) {
+  if (!ProcessorMeetsRequirement()) {
     PLAT_SetArrowCursor();
     PLAT_ShowCursor(true);
     PLAT_MessageBox(gPentiumOrBetterStr, gWindowTitle, PLAT_MB_OK);

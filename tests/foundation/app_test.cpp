@@ -19,6 +19,7 @@
 #include "sys/pending.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
+#include "sys/cora/cora_proc.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/screen_manager.h"
@@ -342,6 +343,24 @@ TEST_F(App, KeyboardFilter) {
   gHardware3DMode = 0;
   gAnimIn3DMode = 0;
   gAltTabSeen = 0;
+}
+
+TEST(ProcessorRequirement, AnyOfFiveFlags) {
+  const struct {
+    uint8_t family5, family6, mmx, amd, cyrix, intel, tsc;
+    int meets;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 1, 1, 0},  // an Intel 486 with a time-stamp counter is still too old
+      {1, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 0, 1},
+      {0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0, 0, 1},
+  };
+  for (const auto &c : cases) {
+    PROCINFO = {};
+    PROCINFO.family5 = c.family5, PROCINFO.family6 = c.family6, PROCINFO.mmx = c.mmx;
+    PROCINFO.amd = c.amd, PROCINFO.cyrix = c.cyrix, PROCINFO.intel = c.intel, PROCINFO.tsc = c.tsc;
+    EXPECT_EQ(ProcessorMeetsRequirement(), c.meets);
+  }
+  PROCINFO = {};
 }
 
 class DisplayMode : public ::testing::Test {

@@ -172,8 +172,9 @@ TEST_F(Process, RendererMessagesFollowThePrintChannels) {
   EXPECT_NE(Read(a.outFile).find(started), std::string::npos) << Read(a.outFile);
   const std::string trace = Read(a.errFile);
   EXPECT_EQ(trace.find(started), std::string::npos) << trace;
-  // Debug output, performance counters and the processor check are built.
-  EXPECT_NE(trace.find("is not built yet"), std::string::npos) << trace;
+  // The trace is on, and debug output, performance counters and the
+  // processor check are not in it.
+  EXPECT_NE(trace.find("StartTime = "), std::string::npos) << trace;
   for (const char *service : {"PRINT_init", "CPU_performanceset", "processor"})
     EXPECT_EQ(trace.find(service), std::string::npos) << service;
 
