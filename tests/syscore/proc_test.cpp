@@ -12,6 +12,7 @@
 
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_proc.h"
+#include "report_hook.h"
 
 namespace {
 
@@ -244,15 +245,8 @@ const CPU_perfdriver kRecordingDriver = {
     [](int32_t counter) { return uint64_t{1000} + static_cast<uint64_t>(counter); },
 };
 
-std::vector<std::string> gReports;
-void CollectReport(const char *format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  gReports.push_back(text);
-}
+using syscoretest::CollectReports;
+using syscoretest::gReports;
 
 class Perf : public ::testing::Test {
  protected:
@@ -260,7 +254,7 @@ class Perf : public ::testing::Test {
     gRec = Recorder{};
     gReports.clear();
     CPU_setperfdriver(&kRecordingDriver);
-    ERROR_hook = CollectReport;
+    ERROR_hook = CollectReports;
   }
   void TearDown() override {
     CPU_performancerestore();
