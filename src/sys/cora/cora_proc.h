@@ -37,8 +37,9 @@ uint64_t PROC_identify();
 int CPU_hascpuid();
 // EAX, EBX, EDX, ECX of a CPUID leaf, in that order.
 void CPU_cpuid(uint32_t words[4], uint32_t leaf);
-// The division test for a Cyrix processor without CPUID. No processor this
-// program runs on lacks CPUID, so it answers 0.
+// The division test for a Cyrix processor without CPUID: 1 when dividing
+// leaves the cleared flags unchanged. Only asked when there is no CPUID,
+// which no processor this program runs on lacks; 0 on other architectures.
 int CPU_iscyrix();
 
 // What the identification reads from the processor and the clock. The system
