@@ -1,16 +1,21 @@
-// Pool allocation against the C heap at several fill levels, and the jitter of
-// the 1000 Hz tick, idle and with the other cores busy.
+// Pool allocation against the C heap at several fill levels, the jitter of
+// the 1000 Hz tick, idle and with the other cores busy, and debugprint calls
+// per second beside plain formatting and printing.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
 
 #include "sys/cora/cora_mem.h"
+#include "sys/cora/cora_print.h"
 #include "sys/cora/cora_timer.h"
 
 namespace {
@@ -77,6 +82,68 @@ void BM_AllocFree(benchmark::State &state) {
 }
 BENCHMARK_TEMPLATE(BM_AllocFree, PoolAlloc)->Arg(50)->Arg(70)->Arg(90);
 BENCHMARK_TEMPLATE(BM_AllocFree, HeapAlloc)->Arg(50)->Arg(70)->Arg(90);
+
+// ---- debugprint ------------------------------------------------------------------
+
+// Standard output goes to /dev/null while a printing benchmark runs.
+struct QuietStdout {
+  int saved;
+  QuietStdout() {
+    std::fflush(stdout);
+    saved = dup(1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    close(null);
+  }
+  ~QuietStdout() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+};
+
+// A message on a switched-off channel, beside the formatting it skips.
+void BM_DebugprintOff(benchmark::State &state) {
+  PRINT_init();
+  PRINT_setchannel(PRINT_GRAPHICS, 0);
+  int i = 0;
+  for (auto _ : state) debugprint(PRINT_GRAPHICS, "frame %d at %f\n", ++i, 1.5);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DebugprintOff);
+
+void BM_SnprintfPeer(benchmark::State &state) {
+  char text[PRINT_BUFFERSIZE];
+  int i = 0;
+  for (auto _ : state) {
+    std::snprintf(text, sizeof text, "frame %d at %f\n", ++i, 1.5);
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SnprintfPeer);
+
+// A message on the console, beside printf and fflush of the same text.
+void BM_DebugprintConsole(benchmark::State &state) {
+  PRINT_init();
+  PRINT_setdevice(PRINT_CONSOLE, 1);
+  QuietStdout quiet;
+  int i = 0;
+  for (auto _ : state) debugprint(PRINT_ALERT, "frame %d at %f\n", ++i, 1.5);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DebugprintConsole);
+
+void BM_PrintfFlushPeer(benchmark::State &state) {
+  QuietStdout quiet;
+  int i = 0;
+  for (auto _ : state) {
+    std::printf("frame %d at %f\n", ++i, 1.5);
+    std::fflush(stdout);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PrintfFlushPeer);
 
 // ---- tick jitter -------------------------------------------------------------
 

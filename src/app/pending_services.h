@@ -23,8 +23,6 @@ extern const char *gFilesMissingStr;     // data folders missing
 
 // ---- library start-up -----------------------------------------------------------
 
-void PRINT_init();
-void CPU_performanceset(int32_t which, int32_t value);
 void TEXT_stateinit();
 void TEXT_init();
 void TEXT_setdefaultfont();

@@ -25,6 +25,7 @@
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
+#include "sys/cora/cora_print.h"
 #include "sys/cora/cora_proc.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
@@ -331,6 +332,10 @@ int IdleFrame() {
   return 0;
 }
 
+int ProcessorMeetsRequirement() {
+  return PROCINFO.family5 || PROCINFO.family6 || PROCINFO.mmx || PROCINFO.amd || PROCINFO.cyrix ? 1 : 0;
+}
+
 int InitInstance() {
   gScreenWidth = 800;
   gScreenHeight = 600;
@@ -375,12 +380,7 @@ int InitInstance() {
   CPU_performanceset(0, 3);
   CPU_performanceset(1, 1);
 
-  // Processor requirement. Until processor identification is built the
-  // record is empty and says nothing about the processor, so nothing is
-  // checked (any processor this program runs on meets the requirement).
-  if (PROCINFO.vendor[0] == '\0' && PROCINFO.family == 0) {
-    NotBuiltYet("processor requirement check");
-  } else if (!PROCINFO.family5 && !PROCINFO.family6 && !PROCINFO.mmx && !PROCINFO.amd && !PROCINFO.cyrix) {
+  if (!ProcessorMeetsRequirement()) {
     PLAT_SetArrowCursor();
     PLAT_ShowCursor(true);
     PLAT_MessageBox(gPentiumOrBetterStr, gWindowTitle, PLAT_MB_OK);

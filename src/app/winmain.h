@@ -13,6 +13,9 @@ int WinMain(void *instance, void *previousInstance, const char *commandLine, int
 // 1 when the program is ready to run, 0 when it is to end (several failures
 // end the process itself).
 int InitInstance();
+// The processor requirement of the start: a Pentium class or later, MMX, an
+// AMD or a Cyrix processor (from PROCINFO).
+int ProcessorMeetsRequirement();
 // The queue window's procedure: runs the whole game on the main thread.
 PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, PlatLParam lParam);
 // One idle step; always 0. Also called by modal loops while they wait.

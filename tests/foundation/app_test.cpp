@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
+#include "gfx/cora/libwindow.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "game/current_game.h"
@@ -18,6 +20,7 @@
 #include "sys/pending.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
+#include "sys/cora/cora_proc.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/screen_manager.h"
@@ -228,6 +231,48 @@ TEST_F(App, IdleFrameRunsOnlyWhileActiveAndNoAltTab) {
   EXPECT_TRUE(gCalls.empty());
 }
 
+TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
+  // The library window exists and is active: only the application's own
+  // flag decides whether a paint resumes.
+  ASSERT_NE(GRAPH_init(640, 480, 0), nullptr);
+  ASSERT_TRUE(GRAPH_isactive());
+  auto has = [](const char *step) {
+    const std::vector<std::string> log = NotBuiltLog();
+    return std::find(log.begin(), log.end(), step) != log.end();
+  };
+  ClearNotBuiltLog();
+  EXPECT_EQ(MainWndProc(gQueueWindow, WM_PAINT, 0, 0), 0);
+  EXPECT_TRUE(NotBuiltLog().empty());
+
+  // A suspend while the renderer holds the display lock leaves the sound on.
+  DROVAK_callbacktable.lock(1);
+  MainWndProc(gQueueWindow, WM_ACTIVATE, WA_INACTIVE, 0);
+  DROVAK_callbacktable.lock(0);
+  EXPECT_FALSE(IsAppActive());
+  EXPECT_FALSE(has("SoundShutdown"));
+
+  // The next paint runs every resume step not built yet, in order; the one after runs none.
+  ClearNotBuiltLog();
+  MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
+                               "JW_RestoreSystemCursor", "JW_InitCursors",
+                               "SetDefaultRenderStates", "PresentFullScreen", "JW_TakeCursorMoved",
+                               "JW_WaitForClick", "EnsureSoundStarted", "ResetSoundLoadFailures",
+                               "CreateGameSounds"}));
+  EXPECT_TRUE(IsAppActive());
+  EXPECT_EQ(gAltTabSeen.load(), 0u);
+  ClearNotBuiltLog();
+  MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
+  EXPECT_TRUE(NotBuiltLog().empty());
+
+  // Without the lock a suspend stops the sound.
+  SuspendApp();
+  EXPECT_TRUE(has("SoundShutdown"));
+  SetAppActive();
+  gAltTabSeen = 0;
+  GRAPH_close();
+}
+
 TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
   PLAT_PostMessage(0, kGolfMessage, 5, 6);  // no window: a thread message
   PLAT_PostMessage(0, WM_KEYDOWN, VK_NUMPAD0 + 4, 0);
@@ -299,6 +344,24 @@ TEST_F(App, KeyboardFilter) {
   gHardware3DMode = 0;
   gAnimIn3DMode = 0;
   gAltTabSeen = 0;
+}
+
+TEST(ProcessorRequirement, AnyOfFiveFlags) {
+  const struct {
+    uint8_t family5, family6, mmx, amd, cyrix, intel, tsc;
+    int meets;
+  } cases[] = {
+      {0, 0, 0, 0, 0, 1, 1, 0},  // an Intel 486 with a time-stamp counter is still too old
+      {1, 0, 0, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 1}, {0, 0, 1, 0, 0, 0, 0, 1},
+      {0, 0, 0, 1, 0, 0, 0, 1}, {0, 0, 0, 0, 1, 0, 0, 1},
+  };
+  for (const auto &c : cases) {
+    PROCINFO = {};
+    PROCINFO.family5 = c.family5, PROCINFO.family6 = c.family6, PROCINFO.mmx = c.mmx;
+    PROCINFO.amd = c.amd, PROCINFO.cyrix = c.cyrix, PROCINFO.intel = c.intel, PROCINFO.tsc = c.tsc;
+    EXPECT_EQ(ProcessorMeetsRequirement(), c.meets);
+  }
+  PROCINFO = {};
 }
 
 class DisplayMode : public ::testing::Test {

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 struct Child {
   pid_t pid = -1;
-  std::string errFile;
+  std::string errFile, outFile;
 };
 
 class Process : public ::testing::Test {
@@ -50,13 +50,17 @@ class Process : public ::testing::Test {
   Child Start(const std::vector<std::string> &env, const std::string &args = "") {
     Child c;
     c.errFile = config + "/stderr." + std::to_string(++count);
+    c.outFile = config + "/stdout." + std::to_string(count);
     c.pid = fork();
     if (c.pid == 0) {
       int fd = open(c.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 1);
+      int out = open(c.outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(out, 1);
       setenv("QRL_HEADLESS", "1", 1);
+      // The processor clock is given, not measured: a measurement costs a
+      // second per start. A test passes "QRL_CPU_HZ=" to measure.
+      setenv("QRL_CPU_HZ", "447000000", 1);
       setenv("QRL_CONFIG_DIR", config.c_str(), 1);
       setenv("QRL_PROGRAM_DIR", programDir.c_str(), 1);
       for (const std::string &e : env) putenv(strdup(e.c_str()));
@@ -206,6 +210,29 @@ TEST_F(Process, LaunchGuardAndSingleInstance) {
   ForgetLaunchTime();
   Child fourth = Start({"QRL_QUIT_AFTER_FRAMES=50"});
   EXPECT_EQ(Wait(fourth, 60), 0) << Read(fourth.errFile);
+}
+
+TEST_F(Process, RendererMessagesFollowThePrintChannels) {
+  // The renderer's start message is on the "graphics" channel: printed on
+  // standard output only when the setting switches that channel on. The
+  // clock is measured in this start.
+  const std::string started = "[plainpix] software renderer started";
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "PRINT_CHANNEL=graphics", "QRL_TRACE=1", "QRL_CPU_HZ="}, "/NOINTRO");
+  EXPECT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  EXPECT_NE(Read(a.outFile).find(started), std::string::npos) << Read(a.outFile);
+  const std::string trace = Read(a.errFile);
+  EXPECT_EQ(trace.find(started), std::string::npos) << trace;
+  // The trace is on, and debug output, performance counters and the
+  // processor check are not in it.
+  EXPECT_NE(trace.find("StartTime = "), std::string::npos) << trace;
+  for (const char *service : {"PRINT_init", "CPU_performanceset", "processor"})
+    EXPECT_EQ(trace.find(service), std::string::npos) << service;
+
+  ForgetLaunchTime();
+  Child b = Start({"QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
+  EXPECT_EQ(Read(b.outFile).find(started), std::string::npos) << Read(b.outFile);
+  EXPECT_EQ(Read(b.errFile).find(started), std::string::npos) << Read(b.errFile);
 }
 
 }  // namespace

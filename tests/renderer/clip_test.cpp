@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx/drovak/clip.h"
+#include "sys/cora/cora_print.h"
 
 namespace {
 
@@ -189,9 +190,12 @@ TEST_F(Clip, ModeFivePassesSideCrossingsAndModeOneRefuses) {
 
   CLIP_setmode(1);
   gRec = Recorded{};
-  ::testing::internal::CaptureStderr();
+  // The complaint goes to the "3d" print channel, here on the console.
+  PRINT_setchannel(PRINT_3D, 1);
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(CLIP_tri(&a, &b, &c, Code(a), Code(b), Code(c)), -1);
-  const std::string printed = ::testing::internal::GetCapturedStderr();
+  const std::string printed = ::testing::internal::GetCapturedStdout();
+  PRINT_setchannel(PRINT_3D, 0);
   EXPECT_EQ(printed, "[CORAGRAPH] unsupported clip mode selected\n");
   EXPECT_EQ(gRec.tri + gRec.trimesh, 0);
   DROVAK_vertex d = V(10, 10, 0.5f, 1);

@@ -8,6 +8,7 @@
 
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "sys/cora/cora_print.h"
 #include "sys/cora/cora_proc.h"
 #include "renderer_test_util.h"
 #include "sys/cora/cora_thread.h"
@@ -223,10 +224,18 @@ TEST(Callbacks, ResetsLockMessagesAndTheDisplayObject) {
   cb.lock(0);
   EXPECT_EQ(DROVAK_islocked(), 0);
 
-  ::testing::internal::CaptureStderr();
+  // Messages print on the "alert" (kind 2) and "graphics" (any other kind)
+  // channels; only "alert" is on by default.
+  ::testing::internal::CaptureStdout();
   cb.message(2, "channel two\n");
   cb.message(1, "channel six\n");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "channel two\nchannel six\n");
+  PRINT_setchannel(PRINT_GRAPHICS, 1);
+  cb.message(3, "channel six\n");
+  PRINT_setchannel(PRINT_GRAPHICS, 0);
+  PRINT_setchannel(PRINT_ALERT, 0);
+  cb.message(2, "alert off\n");
+  PRINT_setchannel(PRINT_ALERT, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "channel two\nchannel six\n");
   cb.message(0, "DROVAK - fatal\n");
   ASSERT_EQ(rtest::Reports().size(), 1u);
   EXPECT_EQ(rtest::Reports()[0], "DROVAK - fatal\n");

@@ -13,6 +13,7 @@
 #include "sys/cora/cora_synctask.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
+#include "report_hook.h"
 
 namespace {
 
@@ -33,15 +34,8 @@ uint32_t Slot(uint32_t, int32_t) {
   return 1u << N;
 }
 
-std::vector<std::string> gReports;
-void CollectReports(const char *format, ...) {
-  char text[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  gReports.push_back(text);
-}
+using syscoretest::CollectReports;
+using syscoretest::gReports;
 
 struct SyncTask : testing::Test {
   void SetUp() override {

@@ -16,19 +16,12 @@
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/cora/cora_timer.h"
+#include "report_hook.h"
 
 namespace {
 
-std::vector<std::string> gReports;
-
-void CollectReports(const char *format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  gReports.push_back(text);
-}
+using syscoretest::CollectReports;
+using syscoretest::gReports;
 
 // A clock that moves only when told, and a one-shot timer that fires (on a
 // thread of its own, as the system's does) when the clock reaches the armed

@@ -5,6 +5,7 @@
 // palette calls the palette fields.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 struct CORA_paletteentry {
@@ -22,7 +23,7 @@ struct CORA_displayrecord {
   void *lockedsurface;       // the library locks no display surface of its own
   void *hwnd;                // library window, null while there is none
   uint8_t fullscreen;
-  uint8_t active;
+  std::atomic<uint8_t> active;  // written on the library window thread
   int32_t windowx, windowy;  // window position in screen coordinates
   // Called after a windowed window moved, was resized or repainted, and by the
   // renderer's display-reset event. Starts as the display-reset counter.

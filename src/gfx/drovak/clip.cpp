@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "sys/cora/cora_error.h"
+#include "sys/cora/cora_print.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int32_t Bits(float f) {
 uint8_t XBits(float x) { return x < gLeft ? CLIP_LEFT : (x > gRight ? CLIP_RIGHT : 0); }
 uint8_t YBits(float y) { return y < gTop ? CLIP_ABOVE : (y > gBottom ? CLIP_BELOW : 0); }
 
-void DebugPrint(const char *text) { std::fputs(text, stderr); }
+void DebugPrint(const char *text) { debugprint(PRINT_3D, "%s", text); }
 
 // ---- polygon clipping ----------------------------------------------------------
 
@@ -521,7 +522,7 @@ int32_t PolyCheck(const DROVAK_vertex *const *v, const uint8_t *o, uint8_t u) {
     uint8_t code;
     CLIP_outcode(v[i], &code);
     if (code != o[i]) {
-      std::fprintf(stderr, "vertex xyzw , %f , %f , %f , %f \n", v[i]->x, v[i]->y, v[i]->z, v[i]->rhw);
+      debugprint(PRINT_3D, "vertex xyzw , %f , %f , %f , %f \n", v[i]->x, v[i]->y, v[i]->z, v[i]->rhw);
       ERROR_REPORT(
           " Vertex %d: debug and supplied flags do not match!\n debug flags: %d != supplied flags: %d\nSupplied "
           "flags are incorrect or corrupt.\n",

@@ -14,6 +14,7 @@
 #include "gfx/drovak/texchop.h"
 #include "platform/winmsg.h"
 #include "sys/cora/cora_error.h"
+#include "sys/cora/cora_print.h"
 #include "sys/cora/cora_synctask.h"
 #include "sys/cora/cora_thread.h"
 
@@ -69,9 +70,7 @@ void CbMessage(int32_t kind, const char *text) {
     ERROR_REPORT("%s", text);
     return;
   }
-  // Debug channels 2 and 6 print on standard error until the debug print
-  // channels exist.
-  std::fprintf(stderr, "%s", text);
+  debugprint(kind == 2 ? PRINT_ALERT : PRINT_GRAPHICS, "%s", text);
 }
 
 void CbEvent(int32_t code, intptr_t) {
