@@ -246,6 +246,7 @@ RD_EXPORT int32_t DROVAK_init() {
 
 RD_EXPORT void DROVAK_restore() {
   DisplayLock held;
+  StopWorkers();
   FreePages();
   gDev.started = false;
 }

@@ -72,6 +72,19 @@ void DrawLine(const Target &target, const RasterState &state, const DROVAK_verte
               const DROVAK_vertex &b);
 void DrawPoint(const Target &target, const RasterState &state, const DROVAK_vertex &a);
 
+// ---- drawing threads ---------------------------------------------------------
+
+// Runs job(0) .. job(count - 1) on the module's drawing threads and the
+// calling thread, in no set order, and returns when every one has run.
+void ShareWorkCall(int64_t count, void (*call)(void *, int64_t), void *context);
+template <typename Job>
+void ShareWork(int64_t count, const Job &job) {
+  ShareWorkCall(count, [](void *c, int64_t i) { (*static_cast<const Job *>(c))(i); },
+                const_cast<void *>(static_cast<const void *>(&job)));
+}
+// Ends the drawing threads (they start again on the next shared triangle).
+void StopWorkers();
+
 inline uint16_t Pack565(uint32_t argb) {
   return static_cast<uint16_t>(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));
 }

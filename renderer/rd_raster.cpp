@@ -87,6 +87,10 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// 5- and 6-bit fields widened to 8 bits, as Expand565 does.
+inline uint32_t Rep5x(uint32_t v) { return (v << 3) | (v >> 2); }
+inline uint32_t Rep6x(uint32_t v) { return (v << 2) | (v >> 4); }
+
 struct Texel {
   int r, g, b, a;
   bool keyed;
@@ -137,14 +141,167 @@ Texel Sample(const Texture &t, float u, float v, bool filter) {
     return (top * (256 - wy) + bottom * wy) >> 16;
   };
   // A keyed texel keeps its colour out of the mix: the key shows as
-  // transparency (its alpha is 0), never as a fringe of the key colour.
+  // transparency (its alpha is 0), never as a fringe of the key colour. The
+  // colour is then the mix of the texels that are not keyed.
   Texel r{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
           mix(a.a, b.a, c.a, d.a), false};
+  if (a.keyed || b.keyed || c.keyed || d.keyed) {
+    const int weight[4] = {a.keyed ? 0 : (256 - wx) * (256 - wy), b.keyed ? 0 : wx * (256 - wy),
+                           c.keyed ? 0 : (256 - wx) * wy, d.keyed ? 0 : wx * wy};
+    const int total = weight[0] + weight[1] + weight[2] + weight[3];
+    auto kept = [&](int pa, int pb, int pc, int pd) {
+      if (total == 0) return 0;
+      const int64_t sum = int64_t{pa} * weight[0] + int64_t{pb} * weight[1] + int64_t{pc} * weight[2] +
+                          int64_t{pd} * weight[3];
+      return static_cast<int>((sum + total / 2) / total);
+    };
+    r.r = kept(a.r, b.r, c.r, d.r);
+    r.g = kept(a.g, b.g, c.g, d.g);
+    r.b = kept(a.b, b.b, c.b, d.b);
+  }
   int nearestX = (wx >= 128) ? 1 : 0, nearestY = (wy >= 128) ? 1 : 0;
   const Texel *near[2][2] = {{&a, &b}, {&c, &d}};
   r.keyed = near[nearestY][nearestX]->keyed;
   return r;
 }
+
+struct Edge {
+  int64_t xi, yi, dx, dy, bias;
+};
+
+// A triangle ready for its rows: edges, attribute planes and the rows it
+// covers. Rows depend on nothing but this, so any row may be drawn by any
+// thread, in any order, with the same pixels.
+struct Setup {
+  const Target *tg;
+  const RasterState *st;
+  Edge e[3];
+  double x0, y0;
+  double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
+  int64_t yStart, yEnd;
+};
+
+// The texel of a nearest or filtered sample as packed ARGB and its key flag.
+inline uint32_t FetchArgb(const Texture &t, int x, int y, bool &keyed) {
+  const size_t i = static_cast<size_t>(y) * t.width + x;
+  keyed = t.keyed[i] != 0;
+  return t.argb[i];
+}
+
+// The pixel loop of one row, specialised by what is drawn: textured or not,
+// and the blend. Everything else is the same arithmetic as every other
+// path, in the same order, so the pixels do not depend on the path taken.
+template <bool kTextured, int kBlend>
+void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const Target &tg = *s.tg;
+  const RasterState &st = *s.st;
+  float at[ACOUNT], step[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) {
+    at[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
+                               s.dady[k] * (static_cast<double>(y) - s.y0));
+    step[k] = static_cast<float>(s.dadx[k]);
+  }
+  uint16_t *row = tg.colour + y * tg.pitch;
+  uint16_t *zrow = tg.depth ? tg.depth + y * tg.depthPitch : nullptr;
+  const bool zTest = zrow && st.zTest, zWrite = zrow && st.zWrite;
+  const bool fog = st.fog && st.fogTable != nullptr;
+  const int fogR = (st.fogColour >> 16) & 0xFF, fogG = (st.fogColour >> 8) & 0xFF, fogB = st.fogColour & 0xFF;
+  const Texture *tex = st.texture;
+  const bool filter = st.filter;
+
+  for (int64_t x = xl; x <= xr; ++x) {
+    const float z = at[AZ];
+    const uint16_t zq = DepthOf(z);
+    if (!zTest || zq <= zrow[x]) {
+      int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
+      bool discard = false;
+      if constexpr (kTextured) {
+        const float w = 1.0f / at[AQ];
+        const float u = at[AU] * w, vv = at[AV] * w;
+        int tr, tg8, tb, ta;
+        bool keyed;
+        if (!filter) {
+          const uint32_t c = FetchArgb(*tex, WrapIndex(u * tex->width, tex->width),
+                                       WrapIndex(vv * tex->height, tex->height), keyed);
+          tr = (c >> 16) & 0xFF;
+          tg8 = (c >> 8) & 0xFF;
+          tb = c & 0xFF;
+          ta = c >> 24;
+        } else {
+          const Texel t = Sample(*tex, u, vv, true);
+          tr = t.r;
+          tg8 = t.g;
+          tb = t.b;
+          ta = t.a;
+          keyed = t.keyed;
+        }
+        if (kBlend == DROVAK_BLEND_KEY && keyed) discard = true;
+        r = (tr * (r + 1)) >> 8;
+        g = (tg8 * (g + 1)) >> 8;
+        b = (tb * (b + 1)) >> 8;
+        a = (ta * (a + 1)) >> 8;
+      }
+      if (!discard) {
+        if (fog) {
+          const int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
+          const int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
+          r += ((fogR - r) * f) / 255;
+          g += ((fogG - g) * f) / 255;
+          b += ((fogB - b) * f) / 255;
+        }
+        if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+          const uint32_t p = row[x];
+          const int dr = static_cast<int>(Rep5x(p >> 11)), dg = static_cast<int>(Rep6x((p >> 5) & 63)),
+                    db = static_cast<int>(Rep5x(p & 31));
+          r = (r * a + dr * (255 - a) + 127) / 255;
+          g = (g * a + dg * (255 - a) + 127) / 255;
+          b = (b * a + db * (255 - a) + 127) / 255;
+        }
+        row[x] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
+        if (zWrite) zrow[x] = zq;
+      }
+    }
+    for (int k = 0; k < ACOUNT; ++k) at[k] += step[k];
+  }
+}
+
+using SpanFn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+
+SpanFn ChooseSpan(const RasterState &st) {
+  const bool t = st.texture != nullptr;
+  switch (st.blend) {
+    case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
+    case DROVAK_BLEND_ALPHA: return t ? Span<true, DROVAK_BLEND_ALPHA> : Span<false, DROVAK_BLEND_ALPHA>;
+    default: return t ? Span<true, DROVAK_BLEND_OPAQUE> : Span<false, DROVAK_BLEND_OPAQUE>;
+  }
+}
+
+// Rows first..last (every `stride`-th from first) of a triangle.
+void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
+  const Target &tg = *s.tg;
+  for (int64_t y = first; y <= last; ++y) {
+    const int64_t py = y * 16;
+    int64_t xl = 0, xr = tg.width - 1;
+    bool empty = false;
+    for (const Edge &ed : s.e) {
+      const int64_t c = ed.dx * (py - ed.yi) + ed.dy * ed.xi;
+      if (ed.dy == 0) {
+        if (c < ed.bias) empty = true;
+      } else if (ed.dy < 0) {
+        xl = std::max(xl, CeilDiv(ed.bias - c, -ed.dy * 16));
+      } else {
+        xr = std::min(xr, FloorDiv(c - ed.bias, ed.dy * 16));
+      }
+    }
+    if (empty || xl > xr) continue;
+    span(s, y, xl, xr);
+  }
+}
+
+// Triangles this large (pixels of their bounding box) are shared among the
+// module's drawing threads; smaller ones cost less than handing them over.
+constexpr int64_t kShareArea = 24 * 1024;
+constexpr int64_t kBandRows = 4;
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
   int64_t X[3], Y[3];
@@ -162,108 +319,51 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
     area = -area;
   }
 
-  struct Edge {
-    int64_t xi, yi, dx, dy, bias;
-  } e[3];
+  Setup s;
+  s.tg = &tg;
+  s.st = &st;
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
-    e[i].xi = X[i];
-    e[i].yi = Y[i];
-    e[i].dx = X[j] - X[i];
-    e[i].dy = Y[j] - Y[i];
-    bool topLeft = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-    e[i].bias = topLeft ? 0 : 1;
+    s.e[i].xi = X[i];
+    s.e[i].yi = Y[i];
+    s.e[i].dx = X[j] - X[i];
+    s.e[i].dy = Y[j] - Y[i];
+    bool topLeft = s.e[i].dy < 0 || (s.e[i].dy == 0 && s.e[i].dx > 0);
+    s.e[i].bias = topLeft ? 0 : 1;
   }
 
   int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int64_t yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
-  int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
-  if (yStart > yEnd) return;
+  s.yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
+  s.yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
+  if (s.yStart > s.yEnd) return;
 
   // Attribute planes from the snapped positions.
-  double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
-  double ex1 = X[1] / 16.0 - x0, ey1 = Y[1] / 16.0 - y0;
-  double ex2 = X[2] / 16.0 - x0, ey2 = Y[2] / 16.0 - y0;
+  s.x0 = X[0] / 16.0;
+  s.y0 = Y[0] / 16.0;
+  double ex1 = X[1] / 16.0 - s.x0, ey1 = Y[1] / 16.0 - s.y0;
+  double ex2 = X[2] / 16.0 - s.x0, ey2 = Y[2] / 16.0 - s.y0;
   double det = ex1 * ey2 - ex2 * ey1;
-  double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
     double d1 = static_cast<double>(v[1]->a[k]) - v[0]->a[k];
     double d2 = static_cast<double>(v[2]->a[k]) - v[0]->a[k];
-    a0[k] = v[0]->a[k];
-    dadx[k] = (d1 * ey2 - d2 * ey1) / det;
-    dady[k] = (d2 * ex1 - d1 * ex2) / det;
+    s.a0[k] = v[0]->a[k];
+    s.dadx[k] = (d1 * ey2 - d2 * ey1) / det;
+    s.dady[k] = (d2 * ex1 - d1 * ex2) / det;
   }
 
-  const Texture *tex = st.texture;
-  const bool useDepth = tg.depth != nullptr;
-  const uint32_t fogR = (st.fogColour >> 16) & 0xFF, fogG = (st.fogColour >> 8) & 0xFF, fogB = st.fogColour & 0xFF;
-  const bool fog = st.fog && st.fogTable != nullptr;
-
-  for (int64_t y = yStart; y <= yEnd; ++y) {
-    int64_t py = y * 16;
-    int64_t xl = 0, xr = tg.width - 1;
-    bool empty = false;
-    for (const Edge &ed : e) {
-      int64_t c = ed.dx * (py - ed.yi) + ed.dy * ed.xi;
-      if (ed.dy == 0) {
-        if (c < ed.bias) empty = true;
-      } else if (ed.dy < 0) {
-        xl = std::max(xl, CeilDiv(ed.bias - c, -ed.dy * 16));
-      } else {
-        xr = std::min(xr, FloorDiv(c - ed.bias, ed.dy * 16));
-      }
-    }
-    if (empty || xl > xr) continue;
-
-    float at[ACOUNT], step[ACOUNT];
-    for (int k = 0; k < ACOUNT; ++k) {
-      at[k] = static_cast<float>(a0[k] + dadx[k] * (static_cast<double>(xl) - x0) +
-                                 dady[k] * (static_cast<double>(y) - y0));
-      step[k] = static_cast<float>(dadx[k]);
-    }
-    uint16_t *row = tg.colour + y * tg.pitch;
-    uint16_t *zrow = useDepth ? tg.depth + y * tg.depthPitch : nullptr;
-
-    for (int64_t x = xl; x <= xr; ++x) {
-      float z = at[AZ];
-      uint16_t zq = DepthOf(z);
-      bool pass = !(useDepth && st.zTest && zq > zrow[x]);
-      if (pass) {
-        int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
-        bool discard = false;
-        if (tex) {
-          const float w = 1.0f / at[AQ];
-          const float u = at[AU] * w, vv = at[AV] * w;
-          Texel t = Sample(*tex, u, vv, st.filter);
-          if (st.blend == DROVAK_BLEND_KEY && t.keyed) discard = true;
-          r = (t.r * (r + 1)) >> 8;
-          g = (t.g * (g + 1)) >> 8;
-          b = (t.b * (b + 1)) >> 8;
-          a = (t.a * (a + 1)) >> 8;
-        }
-        if (!discard) {
-          if (fog) {
-            int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
-            int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
-            r += ((static_cast<int>(fogR) - r) * f) / 255;
-            g += ((static_cast<int>(fogG) - g) * f) / 255;
-            b += ((static_cast<int>(fogB) - b) * f) / 255;
-          }
-          if (st.blend == DROVAK_BLEND_ALPHA) {
-            uint32_t d = Expand565(row[x]);
-            int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-            r = (r * a + dr * (255 - a) + 127) / 255;
-            g = (g * a + dg * (255 - a) + 127) / 255;
-            b = (b * a + db * (255 - a) + 127) / 255;
-          }
-          row[x] = Pack565(0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-                           static_cast<uint32_t>(b));
-          if (useDepth && st.zWrite) zrow[x] = zq;
-        }
-      }
-      for (int k = 0; k < ACOUNT; ++k) at[k] += step[k];
-    }
+  const SpanFn span = ChooseSpan(st);
+  const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
+  const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
+  const int64_t rows = s.yEnd - s.yStart + 1;
+  if (rows * std::max<int64_t>(maxX - minX + 1, 0) >= kShareArea && rows >= 4 * kBandRows) {
+    const int64_t bands = (rows + kBandRows - 1) / kBandRows;
+    ShareWork(bands, [&](int64_t band) {
+      const int64_t first = s.yStart + band * kBandRows;
+      Rows(s, span, first, std::min(s.yEnd, first + kBandRows - 1));
+    });
+    return;
   }
+  Rows(s, span, s.yStart, s.yEnd);
 }
 
 }  // namespace

@@ -207,6 +207,28 @@ TEST_F(Raster, SceneRules) {
   EXPECT_EQ(px[50 * 64 + 20], 0x07E0);
 }
 
+TEST_F(Raster, FilteredKeyedTexelsAddNoColour) {
+  // Magenta (the key) beside green, stretched over 64 pixels and filtered:
+  // the pixels that are drawn hold green alone, never a fringe of magenta.
+  uint32_t tex = DROVAK.talloc(2, 2, DROVAK_TEX_RGB_565, 0, 0);
+  const uint16_t texels[4] = {0xF81F, 0x07E0, 0xF81F, 0x07E0};
+  DROVAK.tupdate(tex, texels, nullptr);
+  DROVAK.settexture(tex);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 1);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
+  DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+  DROVAK_vertex q[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(64, 0, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                        V(64, 4, 0xFFFFFFFF, 0.5f, 1, 1, 1), V(0, 4, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  int drawn = 0;
+  for (uint16_t p : rtest::Read(0, 1, 64, 1)) {
+    if (!p) continue;
+    ++drawn;
+    EXPECT_EQ(p, 0x07E0) << std::hex << p;
+  }
+  EXPECT_GE(drawn, 28);
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
