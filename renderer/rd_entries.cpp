@@ -240,6 +240,7 @@ RD_EXPORT int32_t DROVAK_is() { return 100; }
 RD_EXPORT int32_t DROVAK_init() {
   if (!gDev.callbacks) return 0;
   gDev.started = true;
+  ChooseSpanKind();
   Message(1, "[plainpix] software renderer started\n");
   return 1;
 }

@@ -62,6 +62,13 @@ struct RasterState {
   const uint8_t *fogTable = nullptr;  // 64 bytes
 };
 
+// The pixel loops in use: eight pixels at a time where the processor has
+// AVX2, else one at a time; both give the same pixels. Chosen when the
+// module starts; QRL_RENDERER_PLAIN=1 in the environment keeps the plain
+// loop (the tests compare the two).
+enum { kSpanPlain, kSpanAvx2 };
+void ChooseSpanKind();
+
 // Draws one triangle with the top-left fill rule: a pixel (integer centre)
 // on an edge belongs to the triangle only when the edge is a top or a left
 // edge, so triangles sharing an edge never both draw a pixel of it.

@@ -11,7 +11,12 @@
 // integer division, with no table of reciprocals and no limit on the width.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "rd_internal.h"
 
@@ -181,94 +186,228 @@ struct Setup {
   int64_t yStart, yEnd;
 };
 
-// The texel of a nearest or filtered sample as packed ARGB and its key flag.
-inline uint32_t FetchArgb(const Texture &t, int x, int y, bool &keyed) {
-  const size_t i = static_cast<size_t>(y) * t.width + x;
-  keyed = t.keyed[i] != 0;
-  return t.argb[i];
-}
+// What every pixel of one span shares. A pixel's attributes are the span's
+// start values plus its offset from the start times the x steps, each in
+// float, so any pixel can be worked out on its own: singly or eight at once,
+// with the same result.
+struct SpanConsts {
+  float base[ACOUNT], step[ACOUNT];
+  uint16_t *row, *zrow;
+  bool zTest, zWrite, fog;
+  int fogR, fogG, fogB;
+};
 
-// The pixel loop of one row, specialised by what is drawn: textured or not,
-// and the blend. Everything else is the same arithmetic as every other
-// path, in the same order, so the pixels do not depend on the path taken.
-template <bool kTextured, int kBlend>
-void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
   const Target &tg = *s.tg;
   const RasterState &st = *s.st;
-  float at[ACOUNT], step[ACOUNT];
+  SpanConsts c;
   for (int k = 0; k < ACOUNT; ++k) {
-    at[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
-                               s.dady[k] * (static_cast<double>(y) - s.y0));
-    step[k] = static_cast<float>(s.dadx[k]);
+    c.base[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
+                                   s.dady[k] * (static_cast<double>(y) - s.y0));
+    c.step[k] = static_cast<float>(s.dadx[k]);
   }
-  uint16_t *row = tg.colour + y * tg.pitch;
-  uint16_t *zrow = tg.depth ? tg.depth + y * tg.depthPitch : nullptr;
-  const bool zTest = zrow && st.zTest, zWrite = zrow && st.zWrite;
-  const bool fog = st.fog && st.fogTable != nullptr;
-  const int fogR = (st.fogColour >> 16) & 0xFF, fogG = (st.fogColour >> 8) & 0xFF, fogB = st.fogColour & 0xFF;
-  const Texture *tex = st.texture;
-  const bool filter = st.filter;
-
-  for (int64_t x = xl; x <= xr; ++x) {
-    const float z = at[AZ];
-    const uint16_t zq = DepthOf(z);
-    if (!zTest || zq <= zrow[x]) {
-      int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
-      bool discard = false;
-      if constexpr (kTextured) {
-        const float w = 1.0f / at[AQ];
-        const float u = at[AU] * w, vv = at[AV] * w;
-        int tr, tg8, tb, ta;
-        bool keyed;
-        if (!filter) {
-          const uint32_t c = FetchArgb(*tex, WrapIndex(u * tex->width, tex->width),
-                                       WrapIndex(vv * tex->height, tex->height), keyed);
-          tr = (c >> 16) & 0xFF;
-          tg8 = (c >> 8) & 0xFF;
-          tb = c & 0xFF;
-          ta = c >> 24;
-        } else {
-          const Texel t = Sample(*tex, u, vv, true);
-          tr = t.r;
-          tg8 = t.g;
-          tb = t.b;
-          ta = t.a;
-          keyed = t.keyed;
-        }
-        if (kBlend == DROVAK_BLEND_KEY && keyed) discard = true;
-        r = (tr * (r + 1)) >> 8;
-        g = (tg8 * (g + 1)) >> 8;
-        b = (tb * (b + 1)) >> 8;
-        a = (ta * (a + 1)) >> 8;
-      }
-      if (!discard) {
-        if (fog) {
-          const int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
-          const int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
-          r += ((fogR - r) * f) / 255;
-          g += ((fogG - g) * f) / 255;
-          b += ((fogB - b) * f) / 255;
-        }
-        if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-          const uint32_t p = row[x];
-          const int dr = static_cast<int>(Rep5x(p >> 11)), dg = static_cast<int>(Rep6x((p >> 5) & 63)),
-                    db = static_cast<int>(Rep5x(p & 31));
-          r = (r * a + dr * (255 - a) + 127) / 255;
-          g = (g * a + dg * (255 - a) + 127) / 255;
-          b = (b * a + db * (255 - a) + 127) / 255;
-        }
-        row[x] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
-        if (zWrite) zrow[x] = zq;
-      }
-    }
-    for (int k = 0; k < ACOUNT; ++k) at[k] += step[k];
-  }
+  c.row = tg.colour + y * tg.pitch;
+  c.zrow = tg.depth ? tg.depth + y * tg.depthPitch : nullptr;
+  c.zTest = c.zrow && st.zTest;
+  c.zWrite = c.zrow && st.zWrite;
+  c.fog = st.fog && st.fogTable != nullptr;
+  c.fogR = (st.fogColour >> 16) & 0xFF;
+  c.fogG = (st.fogColour >> 8) & 0xFF;
+  c.fogB = st.fogColour & 0xFF;
+  return c;
 }
+
+// One pixel, `offset` pixels from the span's start.
+template <bool kTextured, int kBlend>
+inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, float offset) {
+  float at[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) at[k] = c.base[k] + c.step[k] * offset;
+  const float z = at[AZ];
+  const uint16_t zq = DepthOf(z);
+  if (c.zTest && zq > c.zrow[x]) return;
+  int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
+  if constexpr (kTextured) {
+    const Texture &tex = *st.texture;
+    const float w = 1.0f / at[AQ];
+    const float u = at[AU] * w, vv = at[AV] * w;
+    int tr, tg8, tb, ta;
+    bool keyed;
+    if (!st.filter) {
+      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.width +
+                       WrapIndex(u * tex.width, tex.width);
+      const uint32_t t = tex.argb[i];
+      keyed = tex.keyed[i] != 0;
+      tr = (t >> 16) & 0xFF;
+      tg8 = (t >> 8) & 0xFF;
+      tb = t & 0xFF;
+      ta = t >> 24;
+    } else {
+      const Texel t = Sample(tex, u, vv, true);
+      tr = t.r;
+      tg8 = t.g;
+      tb = t.b;
+      ta = t.a;
+      keyed = t.keyed;
+    }
+    if (kBlend == DROVAK_BLEND_KEY && keyed) return;
+    r = (tr * (r + 1)) >> 8;
+    g = (tg8 * (g + 1)) >> 8;
+    b = (tb * (b + 1)) >> 8;
+    a = (ta * (a + 1)) >> 8;
+  }
+  if (c.fog) {
+    const int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
+    const int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
+    r += ((c.fogR - r) * f) / 255;
+    g += ((c.fogG - g) * f) / 255;
+    b += ((c.fogB - b) * f) / 255;
+  }
+  if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+    const uint32_t p = c.row[x];
+    const int dr = static_cast<int>(Rep5x(p >> 11)), dg = static_cast<int>(Rep6x((p >> 5) & 63)),
+              db = static_cast<int>(Rep5x(p & 31));
+    r = (r * a + dr * (255 - a) + 127) / 255;
+    g = (g * a + dg * (255 - a) + 127) / 255;
+    b = (b * a + db * (255 - a) + 127) / 255;
+  }
+  c.row[x] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
+  if (c.zWrite) c.zrow[x] = zq;
+}
+
+// The plain pixel loop of one row.
+template <bool kTextured, int kBlend>
+void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const SpanConsts c = MakeConsts(s, y, xl);
+  for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(*s.st, c, x, static_cast<float>(x - xl));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define RD_AVX2 __attribute__((target("avx2")))
+
+// v > 0 ? (v < limit ? int(scaled) : top) : 0, NaN reading as 0: DepthOf
+// and ByteOf on eight values.
+RD_AVX2 inline __m256i ClampToInt(__m256 v, __m256 scaled, float limit, int top) {
+  const __m256 above = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 below = _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_LT_OQ);
+  const __m256i t = _mm256_cvttps_epi32(_mm256_and_ps(scaled, below));
+  const __m256i clamped = _mm256_blendv_epi8(_mm256_set1_epi32(top), t, _mm256_castps_si256(below));
+  return _mm256_and_si256(clamped, _mm256_castps_si256(above));
+}
+
+RD_AVX2 inline __m256i ByteOf8(__m256 v) {
+  return ClampToInt(v, _mm256_add_ps(v, _mm256_set1_ps(0.5f)), 255.0f, 255);
+}
+
+RD_AVX2 inline __m256i Div255(__m256i x) {  // exact for 0 <= x < 65536
+  const __m256i x1 = _mm256_add_epi32(x, _mm256_set1_epi32(1));
+  return _mm256_srli_epi32(_mm256_add_epi32(x1, _mm256_srli_epi32(x1, 8)), 8);
+}
+
+inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Eight pixels at a time where nothing asks for the single-pixel path: no
+// colour key, no fog, nearest texels of a texture whose sides are powers of
+// two. Each group of eight is worked out with the single-pixel path's
+// arithmetic; a group whose texture coordinates lie far out, and the last
+// pixels of the span, take the single-pixel path itself.
+template <bool kTextured, int kBlend>
+RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const RasterState &st = *s.st;
+  const SpanConsts c = MakeConsts(s, y, xl);
+  const Texture *tex = st.texture;
+  if (c.fog || (kTextured && (st.filter || !PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
+    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
+    return;
+  }
+  __m256 base[ACOUNT], step[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) {
+    base[k] = _mm256_set1_ps(c.base[k]);
+    step[k] = _mm256_set1_ps(c.step[k]);
+  }
+  const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
+  int64_t x = xl;
+  for (; x + 7 <= xr; x += 8) {
+    const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
+    __m256 at[ACOUNT];
+    for (int k = 0; k < ACOUNT; ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
+    const __m256i zq = ClampToInt(
+        at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
+    __m256i pass = _mm256_set1_epi32(-1);
+    __m128i zold16 = _mm_setzero_si128();
+    if (c.zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.zrow + x));
+    if (c.zTest) {
+      pass = _mm256_xor_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
+      if (_mm256_testz_si256(pass, pass)) continue;
+    }
+    __m256i r = ByteOf8(at[AR]), g = ByteOf8(at[AG]), b = ByteOf8(at[AB]), a = ByteOf8(at[AA]);
+    if constexpr (kTextured) {
+      const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
+      const __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
+      const __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
+      const __m256 near = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ),
+                                        _mm256_cmp_ps(_mm256_and_ps(fv, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ));
+      if (_mm256_movemask_ps(near) != 0xFF) {
+        for (int i = 0; i < 8; ++i)
+          ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
+        continue;
+      }
+      const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fu)), _mm256_set1_epi32(tex->width - 1));
+      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fv)), _mm256_set1_epi32(tex->height - 1));
+      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, _mm256_set1_epi32(tex->width)), ix);
+      const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int *>(tex->argb.data()), index, 4);
+      r = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte), _mm256_add_epi32(r, one)), 8);
+      g = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte), _mm256_add_epi32(g, one)), 8);
+      b = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(t, byte), _mm256_add_epi32(b, one)), 8);
+      a = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 24), _mm256_add_epi32(a, one)), 8);
+    }
+    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.row + x));
+    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+      const __m256i p = _mm256_cvtepu16_epi32(old16);
+      const __m256i f5 = _mm256_set1_epi32(31), f6 = _mm256_set1_epi32(63);
+      const __m256i p5r = _mm256_srli_epi32(p, 11), p6g = _mm256_and_si256(_mm256_srli_epi32(p, 5), f6),
+                    p5b = _mm256_and_si256(p, f5);
+      const __m256i dr = _mm256_or_si256(_mm256_slli_epi32(p5r, 3), _mm256_srli_epi32(p5r, 2));
+      const __m256i dg = _mm256_or_si256(_mm256_slli_epi32(p6g, 2), _mm256_srli_epi32(p6g, 4));
+      const __m256i db = _mm256_or_si256(_mm256_slli_epi32(p5b, 3), _mm256_srli_epi32(p5b, 2));
+      const __m256i k = _mm256_sub_epi32(full, a), half = _mm256_set1_epi32(127);
+      r = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, a), _mm256_mullo_epi32(dr, k)), half));
+      g = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, a), _mm256_mullo_epi32(dg, k)), half));
+      b = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, a), _mm256_mullo_epi32(db, k)), half));
+    }
+    const __m256i out = _mm256_or_si256(
+        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(0xF8)), 8),
+                        _mm256_slli_epi32(_mm256_and_si256(g, _mm256_set1_epi32(0xFC)), 3)),
+        _mm256_and_si256(_mm256_srli_epi32(b, 3), _mm256_set1_epi32(0x1F)));
+    const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+    const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(c.row + x), _mm_blendv_epi8(old16, out16, pass16));
+    if (c.zWrite) {
+      const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(c.zrow + x), _mm_blendv_epi8(zold16, z16, pass16));
+    }
+  }
+  for (; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
+}
+#endif
 
 using SpanFn = void (*)(const Setup &, int64_t, int64_t, int64_t);
 
+int gSpanKind = -1;
+int SpanKind() {
+  if (gSpanKind < 0) ChooseSpanKind();
+  return gSpanKind;
+}
+
 SpanFn ChooseSpan(const RasterState &st) {
   const bool t = st.texture != nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  if (SpanKind() == kSpanAvx2) {
+    if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
+    if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
+  }
+#endif
   switch (st.blend) {
     case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
     case DROVAK_BLEND_ALPHA: return t ? Span<true, DROVAK_BLEND_ALPHA> : Span<false, DROVAK_BLEND_ALPHA>;
@@ -367,6 +506,16 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 }
 
 }  // namespace
+
+void ChooseSpanKind() {
+  const char *plain = std::getenv("QRL_RENDERER_PLAIN");
+  gSpanKind = kSpanPlain;
+#if defined(__x86_64__) || defined(__i386__)
+  if (!(plain && *plain == '1') && __builtin_cpu_supports("avx2")) gSpanKind = kSpanAvx2;
+#else
+  (void)plain;
+#endif
+}
 
 void DrawTriangle(const Target &tg, const RasterState &st, const DROVAK_vertex &a, const DROVAK_vertex &b,
                   const DROVAK_vertex &c) {
