@@ -2,8 +2,10 @@
 // interface, exported as plain C symbols. The program loads this module at
 // run time and calls nothing else of it.
 //
-// Drawing is immediate: every draw entry has finished with the page when it
-// returns, so sync and flushwindow have nothing queued to hand over.
+// Triangles are queued and drawn together, on several threads, as soon as
+// anything could see the difference: every entry that reads, shows or
+// changes the pages or the textures, sync and flushwindow included, first
+// draws what is queued. Lines and points are drawn at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -246,6 +248,7 @@ RD_EXPORT int32_t DROVAK_init() {
 }
 
 RD_EXPORT void DROVAK_restore() {
+  FlushTriangles();
   DisplayLock held;
   StopWorkers();
   FreePages();
@@ -255,6 +258,7 @@ RD_EXPORT void DROVAK_restore() {
 RD_EXPORT void DROVAK_selectdisplay(int32_t which) { gDev.selectedDisplay = which; }
 
 RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depthKind) {
+  FlushTriangles();
   if (!gDev.started || mode < 1 || mode > static_cast<int32_t>(kAbout.modeCount) || pages < 1 ||
       pages > kMaxPages || depthKind < DROVAK_DEPTH_NONE || depthKind > DROVAK_DEPTH_24) {
     Message(1, "[plainpix] video mode refused\n");
@@ -280,6 +284,7 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
 }
 
 RD_EXPORT int32_t DROVAK_window(int32_t number) {
+  FlushTriangles();
   if (number == DROVAK_WINDOW_NONE) {
     gDev.selected = DROVAK_WINDOW_NONE;
     return 1;
@@ -292,6 +297,7 @@ RD_EXPORT int32_t DROVAK_window(int32_t number) {
 }
 
 RD_EXPORT void DROVAK_clearwindow() {
+  FlushTriangles();
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p) return;
   const size_t n = static_cast<size_t>(gDev.width) * gDev.height;
@@ -304,11 +310,15 @@ RD_EXPORT void DROVAK_clearwindow() {
   if (!gDev.depth.empty()) std::fill(gDev.depth.begin(), gDev.depth.end(), 0xFFFF);
 }
 
-RD_EXPORT void DROVAK_flushwindow() {}
+RD_EXPORT void DROVAK_flushwindow() { FlushTriangles(); }
 
-RD_EXPORT int32_t DROVAK_sync(int32_t) { return 1; }
+RD_EXPORT int32_t DROVAK_sync(int32_t) {
+  FlushTriangles();
+  return 1;
+}
 
 RD_EXPORT void DROVAK_pageflip() {
+  FlushTriangles();
   if (gDev.mode == 0) return;
   {
     DisplayLock held;
@@ -320,6 +330,7 @@ RD_EXPORT void DROVAK_pageflip() {
 }
 
 RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {
+  FlushTriangles();
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p) return nullptr;
   gDev.lock.pixels = p;
@@ -332,6 +343,7 @@ RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {
 }
 
 RD_EXPORT void DROVAK_unlockwindow(DROVAK_lock *lock) {
+  FlushTriangles();
   if (lock == &gDev.lock) gDev.locked = false;
 }
 
@@ -357,10 +369,12 @@ int32_t CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t *out, cons
 }  // namespace
 
 RD_EXPORT int32_t DROVAK_readrect(int32_t x, int32_t y, int32_t w, int32_t h, void *destination) {
+  FlushTriangles();
   return CopyRect(x, y, w, h, static_cast<uint16_t *>(destination), nullptr);
 }
 
 RD_EXPORT int32_t DROVAK_writerect(int32_t x, int32_t y, int32_t w, int32_t h, const void *source) {
+  FlushTriangles();
   return CopyRect(x, y, w, h, nullptr, static_cast<const uint16_t *>(source));
 }
 
@@ -434,6 +448,7 @@ RD_EXPORT intptr_t DROVAK_getstate(int32_t state) {
 // ---- textures ----------------------------------------------------------------
 
 RD_EXPORT uint32_t DROVAK_talloc(int32_t width, int32_t height, int32_t format, int32_t, int32_t) {
+  FlushTriangles();
   if (width < kMinTexture || width > kMaxTexture || height < kMinTexture || height > kMaxTexture ||
       !FormatSupported(format))
     return 0;
@@ -455,6 +470,7 @@ RD_EXPORT uint32_t DROVAK_talloc(int32_t width, int32_t height, int32_t format, 
 }
 
 RD_EXPORT void DROVAK_tfree(uint32_t handle) {
+  FlushTriangles();
   Texture *t = FindTexture(handle);
   if (!t) return;
   gDev.textureBytes -= t->raw.size();
@@ -463,12 +479,14 @@ RD_EXPORT void DROVAK_tfree(uint32_t handle) {
 }
 
 RD_EXPORT void DROVAK_treset() {
+  FlushTriangles();
   gDev.textures.clear();
   gDev.textureBytes = 0;
   gDev.texture = 0;
 }
 
 RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint32_t *palette) {
+  FlushTriangles();
   if (handle == 0) {
     // The shared palette of INDEX_8 textures.
     if (pixels != nullptr || palette == nullptr) return 0;
@@ -534,6 +552,7 @@ RD_EXPORT int32_t DROVAK_drawtristrip(int32_t count, const DROVAK_vertex *v, con
 }
 
 RD_EXPORT int32_t DROVAK_drawline(const DROVAK_vertex *a, const DROVAK_vertex *b) {
+  FlushTriangles();
   if (!a || !b) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
@@ -542,6 +561,7 @@ RD_EXPORT int32_t DROVAK_drawline(const DROVAK_vertex *a, const DROVAK_vertex *b
 }
 
 RD_EXPORT int32_t DROVAK_drawlinemesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
@@ -552,6 +572,7 @@ RD_EXPORT int32_t DROVAK_drawlinemesh(int32_t count, const DROVAK_vertex *v, con
 }
 
 RD_EXPORT int32_t DROVAK_drawlinestrip(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
@@ -562,6 +583,7 @@ RD_EXPORT int32_t DROVAK_drawlinestrip(int32_t count, const DROVAK_vertex *v, co
 }
 
 RD_EXPORT int32_t DROVAK_drawpoint(const DROVAK_vertex *a) {
+  FlushTriangles();
   if (!a) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
@@ -570,6 +592,7 @@ RD_EXPORT int32_t DROVAK_drawpoint(const DROVAK_vertex *a) {
 }
 
 RD_EXPORT int32_t DROVAK_drawpointmesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();

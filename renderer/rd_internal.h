@@ -69,9 +69,15 @@ struct RasterState {
 enum { kSpanPlain, kSpanAvx2 };
 void ChooseSpanKind();
 
-// Draws one triangle with the top-left fill rule: a pixel (integer centre)
-// on an edge belongs to the triangle only when the edge is a top or a left
-// edge, so triangles sharing an edge never both draw a pixel of it.
+// Draws the triangles waiting in the queue (see DrawTriangle). Every entry
+// point that reads, shows or changes the pages or the textures calls it
+// first.
+void FlushTriangles();
+
+// Queues one triangle, drawn at the next FlushTriangles with the top-left
+// fill rule: a pixel (integer centre) on an edge belongs to the triangle
+// only when the edge is a top or a left edge, so triangles sharing an edge
+// never both draw a pixel of it.
 void DrawTriangle(const Target &target, const RasterState &state, const DROVAK_vertex &a,
                   const DROVAK_vertex &b, const DROVAK_vertex &c);
 // A one-pixel line from a up to (not including) b.

@@ -178,8 +178,9 @@ struct Edge {
 // covers. Rows depend on nothing but this, so any row may be drawn by any
 // thread, in any order, with the same pixels.
 struct Setup {
-  const Target *tg;
-  const RasterState *st;
+  Target tg;
+  RasterState st;
+  uint8_t fogTable[64];  // the state's fog table as it was when drawn
   Edge e[3];
   double x0, y0;
   double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
@@ -198,8 +199,8 @@ struct SpanConsts {
 };
 
 SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
-  const Target &tg = *s.tg;
-  const RasterState &st = *s.st;
+  const Target &tg = s.tg;
+  const RasterState &st = s.st;
   SpanConsts c;
   for (int k = 0; k < ACOUNT; ++k) {
     c.base[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
@@ -278,7 +279,7 @@ inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, fl
 template <bool kTextured, int kBlend>
 void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const SpanConsts c = MakeConsts(s, y, xl);
-  for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(*s.st, c, x, static_cast<float>(x - xl));
+  for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(s.st, c, x, static_cast<float>(x - xl));
 }
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -312,7 +313,7 @@ inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 // pixels of the span, take the single-pixel path itself.
 template <bool kTextured, int kBlend>
 RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
-  const RasterState &st = *s.st;
+  const RasterState &st = s.st;
   const SpanConsts c = MakeConsts(s, y, xl);
   const Texture *tex = st.texture;
   if (c.fog || (kTextured && (st.filter || !PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
@@ -327,20 +328,31 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
-  int64_t x = xl;
-  for (; x + 7 <= xr; x += 8) {
+  for (int64_t x = xl; x <= xr; x += 8) {
+    // The last group of a span may be short: it works on copies of its
+    // pixels and depths, and only those of the span go back.
+    const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
+    uint16_t shortRow[8] = {}, shortDepth[8] = {};
+    uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
+    if (n < 8) {
+      std::memcpy(shortRow, row, sizeof(uint16_t) * n);
+      row = shortRow;
+      if (zrow) {
+        std::memcpy(shortDepth, zrow, sizeof(uint16_t) * n);
+        zrow = shortDepth;
+      }
+    }
+    const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
     __m256 at[ACOUNT];
     for (int k = 0; k < ACOUNT; ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
     const __m256i zq = ClampToInt(
         at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
-    __m256i pass = _mm256_set1_epi32(-1);
+    __m256i pass = inSpan;
     __m128i zold16 = _mm_setzero_si128();
-    if (c.zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.zrow + x));
-    if (c.zTest) {
-      pass = _mm256_xor_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
-      if (_mm256_testz_si256(pass, pass)) continue;
-    }
+    if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
+    if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
+    if (_mm256_testz_si256(pass, pass)) continue;
     __m256i r = ByteOf8(at[AR]), g = ByteOf8(at[AG]), b = ByteOf8(at[AB]), a = ByteOf8(at[AA]);
     if constexpr (kTextured) {
       const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
@@ -348,9 +360,8 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
       const __m256 near = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ),
                                         _mm256_cmp_ps(_mm256_and_ps(fv, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ));
-      if (_mm256_movemask_ps(near) != 0xFF) {
-        for (int i = 0; i < 8; ++i)
-          ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
+      if (((_mm256_movemask_ps(near) | (0xFF << n)) & 0xFF) != 0xFF) {
+        for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
         continue;
       }
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fu)), _mm256_set1_epi32(tex->width - 1));
@@ -362,7 +373,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       b = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(t, byte), _mm256_add_epi32(b, one)), 8);
       a = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 24), _mm256_add_epi32(a, one)), 8);
     }
-    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(c.row + x));
+    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
       const __m256i p = _mm256_cvtepu16_epi32(old16);
       const __m256i f5 = _mm256_set1_epi32(31), f6 = _mm256_set1_epi32(63);
@@ -382,13 +393,16 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         _mm256_and_si256(_mm256_srli_epi32(b, 3), _mm256_set1_epi32(0x1F)));
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(c.row + x), _mm_blendv_epi8(old16, out16, pass16));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
       const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(c.zrow + x), _mm_blendv_epi8(zold16, z16, pass16));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(zrow), _mm_blendv_epi8(zold16, z16, pass16));
+    }
+    if (n < 8) {
+      std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
+      if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
     }
   }
-  for (; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
 }
 #endif
 
@@ -415,21 +429,42 @@ SpanFn ChooseSpan(const RasterState &st) {
   }
 }
 
-// Rows first..last (every `stride`-th from first) of a triangle.
+// Rows first..last of a triangle. Each edge bounds a row's span by
+// floor((c(y) - bias) / (|dy| x 16)), c growing by 16 dx a row: the quotient
+// and remainder are carried from row to row, exactly as dividing anew.
 void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
-  const Target &tg = *s.tg;
+  const Target &tg = s.tg;
+  struct Bound {
+    int64_t q, r, d, kq, kr;
+    bool left;
+  } bounds[3];
+  int nb = 0;
+  for (const Edge &ed : s.e) {
+    if (ed.dy == 0) continue;
+    Bound &b = bounds[nb++];
+    b.left = ed.dy < 0;
+    b.d = (b.left ? -ed.dy : ed.dy) * 16;
+    const int64_t n = ed.dx * (first * 16 - ed.yi) + ed.dy * ed.xi - ed.bias;
+    b.q = FloorDiv(n, b.d);
+    b.r = n - b.q * b.d;
+    b.kq = FloorDiv(ed.dx * 16, b.d);
+    b.kr = ed.dx * 16 - b.kq * b.d;
+  }
   for (int64_t y = first; y <= last; ++y) {
-    const int64_t py = y * 16;
     int64_t xl = 0, xr = tg.width - 1;
     bool empty = false;
-    for (const Edge &ed : s.e) {
-      const int64_t c = ed.dx * (py - ed.yi) + ed.dy * ed.xi;
-      if (ed.dy == 0) {
-        if (c < ed.bias) empty = true;
-      } else if (ed.dy < 0) {
-        xl = std::max(xl, CeilDiv(ed.bias - c, -ed.dy * 16));
-      } else {
-        xr = std::min(xr, FloorDiv(c - ed.bias, ed.dy * 16));
+    for (const Edge &ed : s.e)
+      if (ed.dy == 0 && ed.dx * (y * 16 - ed.yi) < ed.bias) empty = true;
+    for (int i = 0; i < nb; ++i) {
+      Bound &b = bounds[i];
+      // Left edges: ceil((bias - c) / d) = -floor((c - bias) / d).
+      if (b.left) xl = std::max(xl, -b.q);
+      else xr = std::min(xr, b.q);
+      b.q += b.kq;
+      b.r += b.kr;
+      if (b.r >= b.d) {
+        b.r -= b.d;
+        ++b.q;
       }
     }
     if (empty || xl > xr) continue;
@@ -437,10 +472,34 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
   }
 }
 
-// Triangles this large (pixels of their bounding box) are shared among the
-// module's drawing threads; smaller ones cost less than handing them over.
-constexpr int64_t kShareArea = 24 * 1024;
-constexpr int64_t kBandRows = 4;
+// Triangles wait in a queue, set up, until something reads, shows or changes
+// the pages or the textures; then the page is cut into bands of rows that the
+// drawing threads share, each band drawing every queued triangle that
+// reaches it, in the order they came. Rows do not depend on each other, so
+// the pixels are those of drawing each triangle whole, one after another.
+struct Queued {
+  Setup s;
+  SpanFn span;
+  int64_t area;  // of the bounding box: what the queue costs to draw
+};
+constexpr size_t kQueueMax = 4096;
+constexpr int64_t kBandRows = 8;
+// Below this much work a queue is drawn by the calling thread alone.
+constexpr int64_t kShareArea = 16 * 1024;
+std::vector<Queued> gQueue;
+int64_t gQueuedArea = 0;
+
+void Enqueue(const Setup &s, SpanFn span, int64_t area) {
+  if (gQueue.capacity() < kQueueMax) gQueue.reserve(kQueueMax);
+  gQueue.push_back({s, span, area});
+  Setup &q = gQueue.back().s;
+  if (q.st.fog && q.st.fogTable) {
+    std::memcpy(q.fogTable, q.st.fogTable, sizeof q.fogTable);
+    q.st.fogTable = q.fogTable;
+  }
+  gQueuedArea += area;
+  if (gQueue.size() == kQueueMax) FlushTriangles();
+}
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
   int64_t X[3], Y[3];
@@ -459,8 +518,8 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
   }
 
   Setup s;
-  s.tg = &tg;
-  s.st = &st;
+  s.tg = tg;
+  s.st = st;
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
     s.e[i].xi = X[i];
@@ -490,22 +549,48 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
     s.dady[k] = (d2 * ex1 - d1 * ex2) / det;
   }
 
-  const SpanFn span = ChooseSpan(st);
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  const int64_t rows = s.yEnd - s.yStart + 1;
-  if (rows * std::max<int64_t>(maxX - minX + 1, 0) >= kShareArea && rows >= 4 * kBandRows) {
-    const int64_t bands = (rows + kBandRows - 1) / kBandRows;
-    ShareWork(bands, [&](int64_t band) {
-      const int64_t first = s.yStart + band * kBandRows;
-      Rows(s, span, first, std::min(s.yEnd, first + kBandRows - 1));
-    });
-    return;
-  }
-  Rows(s, span, s.yStart, s.yEnd);
+  Enqueue(s, ChooseSpan(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
+
+void FlushTriangles() {
+  if (gQueue.empty()) return;
+  int64_t top = gQueue[0].s.yStart, bottom = gQueue[0].s.yEnd;
+  for (const Queued &q : gQueue) {
+    top = std::min(top, q.s.yStart);
+    bottom = std::max(bottom, q.s.yEnd);
+  }
+  if (gQueuedArea < kShareArea) {
+    for (const Queued &q : gQueue) Rows(q.s, q.span, q.s.yStart, q.s.yEnd);
+  } else {
+    // Each band's triangles, in the order they came.
+    const int64_t bands = (bottom - top + kBandRows) / kBandRows;
+    static std::vector<uint32_t> start, list;
+    start.assign(static_cast<size_t>(bands) + 1, 0);
+    for (const Queued &q : gQueue)
+      for (int64_t b = (q.s.yStart - top) / kBandRows; b <= (q.s.yEnd - top) / kBandRows; ++b) ++start[b + 1];
+    for (int64_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+    list.resize(start[bands]);
+    static std::vector<uint32_t> fill;
+    fill.assign(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < gQueue.size(); ++i) {
+      const Setup &q = gQueue[i].s;
+      for (int64_t b = (q.yStart - top) / kBandRows; b <= (q.yEnd - top) / kBandRows; ++b) list[fill[b]++] = i;
+    }
+    ShareWork(bands, [&](int64_t band) {
+      const int64_t first = top + band * kBandRows, last = std::min(bottom, first + kBandRows - 1);
+      for (uint32_t k = start[band]; k < start[band + 1]; ++k) {
+        const Queued &q = gQueue[list[k]];
+        Rows(q.s, q.span, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+      }
+    });
+  }
+  gQueue.clear();
+  gQueuedArea = 0;
+}
 
 void ChooseSpanKind() {
   const char *plain = std::getenv("QRL_RENDERER_PLAIN");
