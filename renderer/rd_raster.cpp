@@ -326,6 +326,12 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     step[k] = _mm256_set1_ps(c.step[k]);
   }
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  // A colour that does not change along the row (a step of 0 adds exactly
+  // nothing) is worked out once.
+  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
+  __m256i flat[4] = {};
+  if (colourFlat)
+    for (int k = 0; k < 4; ++k) flat[k] = ByteOf8(base[AR + k]);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
   for (int64_t x = xl; x <= xr; x += 8) {
@@ -345,7 +351,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
     __m256 at[ACOUNT];
-    for (int k = 0; k < ACOUNT; ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
+    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
     const __m256i zq = ClampToInt(
         at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
     __m256i pass = inSpan;
@@ -353,7 +359,13 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
     if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
-    __m256i r = ByteOf8(at[AR]), g = ByteOf8(at[AG]), b = ByteOf8(at[AB]), a = ByteOf8(at[AA]);
+    __m256i r = flat[0], g = flat[1], b = flat[2], a = flat[3];
+    if (!colourFlat) {
+      r = ByteOf8(at[AR]);
+      g = ByteOf8(at[AG]);
+      b = ByteOf8(at[AB]);
+      a = ByteOf8(at[AA]);
+    }
     if constexpr (kTextured) {
       const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       const __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));

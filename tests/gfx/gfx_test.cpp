@@ -691,6 +691,30 @@ TEST_F(Gfx, BlendRules) {
   EXPECT_EQ(p, uint16_t((31 + (31 * 127 >> 8)) << 11 | (63 * 127 >> 8) << 5 | (31 * 127 >> 8)) & 0xFFFF);
 }
 
+TEST_F(Gfx, BlendRowsEightAtATimeFollowTheSinglePixelRule) {
+  // Rows long enough for groups of eight and a tail, every alpha class
+  // (under 16, between, from 252) and colours above their alpha: each pixel
+  // is what the single-pixel rule gives.
+  const int w = 8 * 5 + 5, h = 3;
+  WINDOW *win = window(w, h, 16);
+  SHAPE *s = shape(w, h, 32);
+  std::vector<uint16_t> want(size_t(w) * h);
+  uint32_t seed = 12345;
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t alphas[] = {0, 15, 16, 100, 251, 252, 255, seed >> 24};
+    const uint32_t src = alphas[i % 8] << 24 | (seed & 0xFFFFFF);
+    const uint16_t under = uint16_t(seed >> 7);
+    put32(s, i, src);
+    std::memcpy(win->pixels + 2 * i, &under, 2);
+    want[size_t(i)] = under;
+    SPAN_blend565(want[size_t(i)], src);
+  }
+  WINDOW_set(win);
+  SHAPE_blend(s, 0, 0);
+  for (int i = 0; i < w * h; ++i) EXPECT_EQ(px16(win, i % w, i / w), want[size_t(i)]) << i;
+}
+
 TEST_F(Gfx, SixteenBitBlendsOnAWindowAtAnOddAddress) {
   // A shape may lie at any byte (inside a loaded file, say); a window made
   // over it is blended pixel by pixel without aligned 16-bit access.
