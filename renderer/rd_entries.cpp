@@ -210,6 +210,13 @@ void FreePages() {
   gDev.locked = false;
 }
 
+// While the program holds a page locked it may read the pixels at any
+// time: triangles drawn then are not left waiting.
+int32_t Drawn() {
+  if (gDev.locked) FlushTriangles();
+  return 1;
+}
+
 int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int per, bool fan) {
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
@@ -220,14 +227,14 @@ int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int
     // The fan's word is its triangle count: the flat polygons hand over
     // n - 2 for n vertices (and n indices).
     for (int32_t i = 0; i < count; ++i) DrawTriangle(tg, st, v[idx[0]], v[idx[i + 1]], v[idx[i + 2]]);
-    return 1;
+    return Drawn();
   }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t *q = idx + static_cast<size_t>(i) * per;
     DrawTriangle(tg, st, v[q[0]], v[q[1]], v[q[2]]);
     if (per == 4) DrawTriangle(tg, st, v[q[0]], v[q[2]], v[q[3]]);
   }
-  return 1;
+  return Drawn();
 }
 
 }  // namespace
@@ -515,7 +522,7 @@ RD_EXPORT int32_t DROVAK_drawtri(const DROVAK_vertex *a, const DROVAK_vertex *b,
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
   DrawTriangle(tg, CurrentState(true), *a, *b, *c);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawquad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c,
@@ -526,7 +533,7 @@ RD_EXPORT int32_t DROVAK_drawquad(const DROVAK_vertex *a, const DROVAK_vertex *b
   RasterState st = CurrentState(true);
   DrawTriangle(tg, st, *a, *b, *c);
   DrawTriangle(tg, st, *a, *c, *d);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawtrimesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
@@ -548,7 +555,7 @@ RD_EXPORT int32_t DROVAK_drawtristrip(int32_t count, const DROVAK_vertex *v, con
   if (!tg.colour) return 0;
   RasterState st = CurrentState(true);
   for (int32_t i = 0; i + 2 < count; ++i) DrawTriangle(tg, st, v[idx[i]], v[idx[i + 1]], v[idx[i + 2]]);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawline(const DROVAK_vertex *a, const DROVAK_vertex *b) {

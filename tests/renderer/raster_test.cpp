@@ -298,6 +298,10 @@ TEST_F(Raster, ReadAndWriteRectangles) {
   EXPECT_EQ(lock->format, DROVAK_TEX_RGB_565);
   EXPECT_EQ(lock->pitch, 640 * 2);
   EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[50 * 640 + 100], pattern[0]);
+  // A triangle drawn while the page is locked is in its pixels at once.
+  DROVAK_vertex t[3] = {V(0, 200), V(40, 200), V(0, 240)};
+  DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[205 * 640 + 5], kWhite);
   DROVAK.unlockwindow(lock);
 }
 

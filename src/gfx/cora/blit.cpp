@@ -660,16 +660,19 @@ int texdraw(const SHAPE *shape, int x, int y, int blend) {
 // Index of the palette entry that a masked draw treats as transparent.
 int transparentindex(const SHAPE *shape) { return SHAPE_typedepth(shape->type()) == 4 ? 0 : 255; }
 
-// The masked draw into memory windows.
-void drawmasked(const SHAPE *shape, int x, int y) {
-  GFX_rowtable table = kMaskTable;
+// A draw into a memory window through a row table; 8-bit shapes onto 16-bit
+// windows take the table's routine of their 16-bit colours instead.
+void drawtable(const SHAPE *shape, int x, int y, GFX_rowtable table, GFX_rowroutine from8to16) {
   if (SHAPE_typedepth(shape->type()) == 8 && WINDOW_current.depth == 16) {
     getclut16aptr(shape, clut16a);
-    table.override = mask8to16;
+    table.override = from8to16;
     table.type = SHAPE_TYPE_8;
   }
   movdfl(shape, x, y, &table);
 }
+
+// The masked draw into memory windows.
+void drawmasked(const SHAPE *shape, int x, int y) { drawtable(shape, x, y, kMaskTable, mask8to16); }
 
 // A masked draw for a renderer window, as the ARGB shape the staging
 // texture takes: the shape is drawn as memory draws it onto the display's
@@ -783,13 +786,7 @@ int SHAPE_blend(const SHAPE *shape, int x, int y) {
   if (!shape) return 0;
   if (isrenderertarget(WINDOW_current))
     return rendererpath() ? texdrawstaged(stageblend(shape), x, y, DROVAK_BLEND_ALPHA) : 0;
-  GFX_rowtable table = kBlendTable;
-  if (SHAPE_typedepth(shape->type()) == 8 && WINDOW_current.depth == 16) {
-    getclut16aptr(shape, clut16a);
-    table.override = blend8to16;
-    table.type = SHAPE_TYPE_8;
-  }
-  movdfl(shape, x, y, &table);
+  drawtable(shape, x, y, kBlendTable, blend8to16);
   return 0;
 }
 int SHAPE_blendcentered(const SHAPE *s, int x, int y) { return SHAPE_blend(s, x - s->anchorx(), y - s->anchory()); }
