@@ -485,6 +485,15 @@ int32_t MEM_extent(const void *p) {
     if (at < low || at >= high) continue;
     Guard guard(pool);
     const uint32_t want = Off(pool, p);
+    // Most often p is a block's own data: its header is there and the block
+    // before links to it (bytes inside a block cannot forge that link).
+    if (want >= 32 && (want & 7) == 0) {
+      const uint32_t at16 = want - 16;
+      const MEMHDR *h = At(pool, at16);
+      if (h->tag == MEM_TAGUSED && h->size >= 0 && h->prev != MEM_NOLINK && (h->prev & 7) == 0 &&
+          h->prev < at16 && At(pool, h->prev)->next == at16)
+        return h->size;
+    }
     uint32_t off = 0;
     for (;;) {
       const MEMHDR *h = At(pool, off);
