@@ -338,9 +338,11 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     // The last group of a span may be short: it works on copies of its
     // pixels and depths, and only those of the span go back.
     const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
-    uint16_t shortRow[8] = {}, shortDepth[8] = {};
+    uint16_t shortRow[8], shortDepth[8];
     uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
     if (n < 8) {
+      std::memset(shortRow, 0, sizeof shortRow);
+      std::memset(shortDepth, 0, sizeof shortDepth);
       std::memcpy(shortRow, row, sizeof(uint16_t) * n);
       row = shortRow;
       if (zrow) {
