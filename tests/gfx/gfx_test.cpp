@@ -482,17 +482,20 @@ TEST_F(Gfx, DamagedShapesAreRefusedNeverReadPast) {
     ASSERT_NE(s, nullptr);
     c.damage(s);
     gReports.clear();
-    if (c.unpackFirst)
+    if (c.unpackFirst) {
       EXPECT_EQ(SHAPE_clut(s), nullptr);
-    else
+    } else {
       EXPECT_EQ(SHAPE_unpack(s), nullptr);
+    }
     ASSERT_FALSE(gReports.empty());
     EXPECT_NE(gReports[0].find("DAMAGED"), std::string::npos) << gReports[0];
     // Drawn, it draws nothing past its block (its pixels at most).
     WINDOW *w = window(2, 2, 32);
     WINDOW_set(w);
     SHAPE_blit(s, 0, 0);
-    if (!c.unpackFirst) EXPECT_EQ(px32(w, 0, 0), 0u);
+    if (!c.unpackFirst) {
+      EXPECT_EQ(px32(w, 0, 0), 0u);
+    }
     EXPECT_EQ(MEM_checkall(), 1);
   }
 }
