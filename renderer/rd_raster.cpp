@@ -284,6 +284,7 @@ void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
 
 #if defined(__x86_64__) || defined(__i386__)
 #define RD_AVX2 __attribute__((target("avx2")))
+#define RD_AVX2_LAMBDA __attribute__((target("avx2")))
 
 // v > 0 ? (v < limit ? int(scaled) : top) : 0, NaN reading as 0: DepthOf
 // and ByteOf on eight values.
@@ -316,7 +317,8 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const SpanConsts c = MakeConsts(s, y, xl);
   const Texture *tex = st.texture;
-  if (c.fog || (kTextured && (st.filter || !PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
+  const bool filter = st.filter;
+  if (c.fog || (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
     return;
   }
@@ -370,22 +372,62 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     }
     if constexpr (kTextured) {
       const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
-      const __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
-      const __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
+      __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
+      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
+      if (filter) {
+        fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
+        fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
+      }
       const __m256 near = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ),
                                         _mm256_cmp_ps(_mm256_and_ps(fv, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ));
       if (((_mm256_movemask_ps(near) | (0xFF << n)) & 0xFF) != 0xFF) {
         for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
         continue;
       }
-      const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fu)), _mm256_set1_epi32(tex->width - 1));
-      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(_mm256_floor_ps(fv)), _mm256_set1_epi32(tex->height - 1));
-      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, _mm256_set1_epi32(tex->width)), ix);
-      const __m256i t = _mm256_i32gather_epi32(reinterpret_cast<const int *>(tex->argb.data()), index, 4);
-      r = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte), _mm256_add_epi32(r, one)), 8);
-      g = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte), _mm256_add_epi32(g, one)), 8);
-      b = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_and_si256(t, byte), _mm256_add_epi32(b, one)), 8);
-      a = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(t, 24), _mm256_add_epi32(a, one)), 8);
+      const __m256 flu = _mm256_floor_ps(fu), flv = _mm256_floor_ps(fv);
+      const __m256i maskx = _mm256_set1_epi32(tex->width - 1), masky = _mm256_set1_epi32(tex->height - 1);
+      const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
+      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
+      const __m256i width = _mm256_set1_epi32(tex->width);
+      const int *texels = reinterpret_cast<const int *>(tex->argb.data());
+      const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix), 4);
+      __m256i tr, tg8, tb, ta;
+      if (!filter) {
+        tr = _mm256_and_si256(_mm256_srli_epi32(t, 16), byte);
+        tg8 = _mm256_and_si256(_mm256_srli_epi32(t, 8), byte);
+        tb = _mm256_and_si256(t, byte);
+        ta = _mm256_srli_epi32(t, 24);
+      } else {
+        // The four texels around the sample, weighed in 1/256ths as Sample
+        // weighs them.
+        const __m256 scale = _mm256_set1_ps(256.0f);
+        const __m256i top = _mm256_set1_epi32(256);
+        const __m256i wx = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, flu), scale)), _mm256_setzero_si256()), top);
+        const __m256i wy = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, flv), scale)), _mm256_setzero_si256()), top);
+        const __m256i ix1 = _mm256_and_si256(_mm256_add_epi32(ix, one), maskx);
+        const __m256i row0 = _mm256_mullo_epi32(iy, width);
+        const __m256i row1 = _mm256_mullo_epi32(_mm256_and_si256(_mm256_add_epi32(iy, one), masky), width);
+        const __m256i tb0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, ix1), 4);
+        const __m256i tc0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix), 4);
+        const __m256i td0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix1), 4);
+        const __m256i wx0 = _mm256_sub_epi32(top, wx), wy0 = _mm256_sub_epi32(top, wy);
+        auto mix = [&](int shift) RD_AVX2_LAMBDA {
+          auto field = [&](__m256i v) RD_AVX2_LAMBDA { return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte); };
+          const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi32(field(t), wx0), _mm256_mullo_epi32(field(tb0), wx));
+          const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi32(field(tc0), wx0), _mm256_mullo_epi32(field(td0), wx));
+          return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(upper, wy0), _mm256_mullo_epi32(lower, wy)), 16);
+        };
+        tr = mix(16);
+        tg8 = mix(8);
+        tb = mix(0);
+        ta = mix(24);
+      }
+      r = _mm256_srli_epi32(_mm256_mullo_epi32(tr, _mm256_add_epi32(r, one)), 8);
+      g = _mm256_srli_epi32(_mm256_mullo_epi32(tg8, _mm256_add_epi32(g, one)), 8);
+      b = _mm256_srli_epi32(_mm256_mullo_epi32(tb, _mm256_add_epi32(b, one)), 8);
+      a = _mm256_srli_epi32(_mm256_mullo_epi32(ta, _mm256_add_epi32(a, one)), 8);
     }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     if constexpr (kBlend == DROVAK_BLEND_ALPHA) {

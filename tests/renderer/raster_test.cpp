@@ -166,9 +166,10 @@ TEST_F(Raster, GoldenScenes) {
 }
 
 // The golden scenes, then what the eight-pixel loops take on a whole page:
-// a page-sized textured quad in perspective, blended and depth-tested (its
-// rows shared among the drawing threads), and small triangles of varied
-// colour and alpha, textured and not. The page's hash after each.
+// page-sized textured quads in perspective, nearest and filtered, blended
+// and depth-tested (their rows shared among the drawing threads), and small
+// triangles of varied colour and alpha, textured (nearest and filtered) and
+// not. The page's hash after each.
 uint64_t DrawEverything() {
   uint64_t hash = 0;
   for (const char *name : {"checker", "key", "alpha", "fog", "depth"}) {
@@ -185,12 +186,16 @@ uint64_t DrawEverything() {
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
   DROVAK_vertex q[4] = {V(0, 0, 0xC0FFFFFF, 0.5f, 1, 0, 0), V(640, 0, 0xC0FFFFFF, 0.5f, 1, 8, 0),
                         V(640, 480, 0xC0FFFFFF, 0.3f, 0.5f, 8, 6), V(0, 480, 0xC0FFFFFF, 0.3f, 0.5f, 0, 6)};
-  for (int i = 0; i < 2; ++i) DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  for (int filter = 0; filter < 2; ++filter) {
+    DROVAK.setstate(DROVAK_STATE_FILTER, filter);
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  }
   hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
   uint32_t seed = 7;
   auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
   for (int i = 0; i < 600; ++i) {
     DROVAK.settexture(i % 3 ? tex : 0);
+    DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 1);
     DROVAK.setstate(DROVAK_STATE_BLEND, i % 2 ? DROVAK_BLEND_ALPHA : DROVAK_BLEND_OPAQUE);
     const float x = static_cast<float>(next() % 660) - 10, y = static_cast<float>(next() % 500) - 10;
     DROVAK_vertex t[3];
@@ -201,6 +206,7 @@ uint64_t DrawEverything() {
     DROVAK.drawtri(&t[0], &t[1], &t[2]);
   }
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 0);
   DROVAK.settexture(0);
   return hash * 31 + rtest::HashRect(0, 0, 640, 480);
 }
