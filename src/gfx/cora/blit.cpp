@@ -491,12 +491,9 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   const bool fill = table->kind == GFX_ROW_FILL;
   // Packed data are never pixels: every row routine, the override ones
   // included, works on the unpacked copy.
-  OwnedShape unpacked;
-  if (!fill && (shape->type() & SHAPE_PACKED)) {
-    unpacked.p = SHAPE_unpack(const_cast<SHAPE *>(shape));
-    if (!unpacked.p) return 0;
-    shape = unpacked.p;
-  }
+  const SHAPE_unpacked unpacked(fill ? nullptr : shape);
+  if (!fill) shape = unpacked.get();
+  if (!shape) return 0;
   const int target = table->type ? table->type : win.type;
   const SHAPE *src = shape;
   OwnedShape converted;

@@ -487,6 +487,14 @@ SHAPE *SHAPE_unpack(SHAPE *shape) {
   return out;
 }
 
+SHAPE_unpacked::SHAPE_unpacked(const SHAPE *shape) : shape_(shape) {
+  if (shape && (shape->type() & SHAPE_PACKED)) shape_ = owned_ = SHAPE_unpack(const_cast<SHAPE *>(shape));
+}
+
+SHAPE_unpacked::~SHAPE_unpacked() {
+  if (owned_) GFX_free(owned_);
+}
+
 SHAPE *SHAPE_converttype(const SHAPE *shape, int targetType, int useRemap, int keyed) {
   if (!shape) return nullptr;
   const SHAPE *source = shape;

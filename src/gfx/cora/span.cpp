@@ -9,7 +9,6 @@
 
 #include "gfx/cora/blit.h"
 #include "gfx/cora/convert.h"
-#include "gfx/cora/gfx_report.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 
@@ -173,17 +172,9 @@ void affinetri(const SHAPE *shape, const int32_t source[6], const int32_t window
   const WINDOW &win = WINDOW_current;
   if (!shape || !win.pixels || win.storagedepth < 8) return;
   // Packed data are never pixels: the triangle reads an unpacked copy.
-  struct Unpacked {
-    SHAPE *p = nullptr;
-    ~Unpacked() {
-      if (p) GFX_free(p);
-    }
-  } unpacked;
-  if (shape->type() & SHAPE_PACKED) {
-    unpacked.p = SHAPE_unpack(const_cast<SHAPE *>(shape));
-    if (!unpacked.p) return;
-    shape = unpacked.p;
-  }
+  const SHAPE_unpacked unpacked(shape);
+  shape = unpacked.get();
+  if (!shape) return;
   TriPoint p[3];
   for (int i = 0; i < 3; ++i) p[i] = {window[2 * i], window[2 * i + 1], source[2 * i], source[2 * i + 1]};
   std::sort(p, p + 3, [](const TriPoint &a, const TriPoint &b) { return a.y < b.y; });
