@@ -539,7 +539,7 @@ struct Queued {
   int64_t area;  // of the bounding box: what the queue costs to draw
 };
 constexpr size_t kQueueMax = 4096;
-constexpr int64_t kBandRows = 8;
+constexpr int64_t kBandRows = 32;
 // Below this much work a queue is drawn by the calling thread alone.
 constexpr int64_t kShareArea = 16 * 1024;
 std::vector<Queued> gQueue;
