@@ -540,8 +540,11 @@ struct Queued {
 };
 constexpr size_t kQueueMax = 4096;
 constexpr int64_t kBandRows = 32;
-// Below this much work a queue is drawn by the calling thread alone.
+// Below this much work a queue is drawn by the calling thread alone, and so
+// is a queue of small triangles: on a busy machine a band held by a thread
+// that lost its processor costs more than their rows are worth.
 constexpr int64_t kShareArea = 16 * 1024;
+constexpr int64_t kShareAverage = 4096;  // bounding-box pixels a triangle
 std::vector<Queued> gQueue;
 int64_t gQueuedArea = 0;
 
@@ -619,7 +622,7 @@ void FlushTriangles() {
     top = std::min(top, q.s.yStart);
     bottom = std::max(bottom, q.s.yEnd);
   }
-  if (gQueuedArea < kShareArea) {
+  if (gQueuedArea < kShareArea || gQueuedArea < kShareAverage * static_cast<int64_t>(gQueue.size())) {
     for (const Queued &q : gQueue) Rows(q.s, q.span, q.s.yStart, q.s.yEnd);
   } else {
     // Each band's triangles, in the order they came.
