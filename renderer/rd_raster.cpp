@@ -7,8 +7,9 @@
 // 1/16 pixel and edges are exact integer half-planes, so the top-left rule
 // holds exactly: shared edges are drawn once, whatever the slope.
 // Triangles reaching far outside the page are first cut to a guard band, so
-// the integer edge arithmetic never overflows; spans are computed per row by
-// integer division, with no table of reciprocals and no limit on the width.
+// the integer edge arithmetic never overflows; span ends are exact integer
+// quotients carried from row to row, with no table of reciprocals and no
+// limit on the width.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
