@@ -93,6 +93,21 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// floor(a / b) and its remainder in [0, b), for b > 0 and |a| well under
+// 2^52 (edge values within the guard band): a double quotient, put right by
+// at most one step, costs less than an integer division.
+inline void FloorDivMod(int64_t a, int64_t b, int64_t &q, int64_t &r) {
+  q = static_cast<int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+  r = a - q * b;
+  if (r < 0) {
+    --q;
+    r += b;
+  } else if (r >= b) {
+    ++q;
+    r -= b;
+  }
+}
+
 // 5- and 6-bit fields widened to 8 bits, as Expand565 does.
 inline uint32_t Rep5x(uint32_t v) { return (v << 3) | (v >> 2); }
 inline uint32_t Rep6x(uint32_t v) { return (v << 2) | (v >> 4); }
@@ -338,12 +353,14 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
   for (int64_t x = xl; x <= xr; x += 8) {
-    // The last group of a span may be short: it works on copies of its
-    // pixels and depths, and only those of the span go back.
+    // The last group of a span may be short: its other lanes write back the
+    // pixels they read (this thread alone draws this row), and at the page's
+    // right edge it works on copies, of which only the span's go back.
     const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
+    const bool edge = x + 8 > s.tg.width;
     uint16_t shortRow[8], shortDepth[8];
     uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
-    if (n < 8) {
+    if (edge) {
       std::memset(shortRow, 0, sizeof shortRow);
       std::memset(shortDepth, 0, sizeof shortDepth);
       std::memcpy(shortRow, row, sizeof(uint16_t) * n);
@@ -455,7 +472,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(zrow), _mm_blendv_epi8(zold16, z16, pass16));
     }
-    if (n < 8) {
+    if (edge) {
       std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
       if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
     }
@@ -501,11 +518,8 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
     Bound &b = bounds[nb++];
     b.left = ed.dy < 0;
     b.d = (b.left ? -ed.dy : ed.dy) * 16;
-    const int64_t n = ed.dx * (first * 16 - ed.yi) + ed.dy * ed.xi - ed.bias;
-    b.q = FloorDiv(n, b.d);
-    b.r = n - b.q * b.d;
-    b.kq = FloorDiv(ed.dx * 16, b.d);
-    b.kr = ed.dx * 16 - b.kq * b.d;
+    FloorDivMod(ed.dx * (first * 16 - ed.yi) + ed.dy * ed.xi - ed.bias, b.d, b.q, b.r);
+    FloorDivMod(ed.dx * 16, b.d, b.kq, b.kr);
   }
   for (int64_t y = first; y <= last; ++y) {
     int64_t xl = 0, xr = tg.width - 1;
