@@ -60,10 +60,9 @@ class Workers {
   void Start() {
     if (started_) return;
     started_ = true;
-    // Half the processors: the game's own threads (sound, network, the
-    // window) keep room, and a busy machine does not leave a band waiting
-    // on a thread that got no processor.
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency() / 2);
+    // One thread a processor, the caller's included: the caller waits for
+    // the page anyway.
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
     for (unsigned i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
   }
 
