@@ -11,6 +11,7 @@
 // quotients carried from row to row, with no table of reciprocals and no
 // limit on the width.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -555,13 +556,35 @@ struct Queued {
 };
 constexpr size_t kQueueMax = 4096;
 constexpr int64_t kBandRows = 32;
-// Below this much work a queue is drawn by the calling thread alone, and so
-// is a queue of small triangles: on a busy machine a band held by a thread
-// that lost its processor costs more than their rows are worth.
+// Below this much work a queue is drawn by the calling thread alone.
 constexpr int64_t kShareArea = 16 * 1024;
-constexpr int64_t kShareAverage = 4096;  // bounding-box pixels a triangle
 std::vector<Queued> gQueue;
 int64_t gQueuedArea = 0;
+
+// Queues of small triangles (fewer bounding-box pixels a triangle than
+// this) gain from the threads on a quiet machine and lose on a busy one,
+// where a band held by a thread that lost its processor costs more than the
+// rows are worth. They go whichever way drew them at less time a pixel
+// lately; every 16th such queue tries the other way again.
+constexpr int64_t kSmallTriangle = 4096;
+struct SmallQueueCost {
+  double perPixel[2] = {0, 0};  // seconds: drawn alone, shared
+  uint32_t count = 0;
+} gSmallCost;
+
+bool ShareSmallQueue() {
+  SmallQueueCost &c = gSmallCost;
+  if (c.perPixel[0] == 0) return false;
+  if (c.perPixel[1] == 0) return true;
+  const bool better = c.perPixel[1] < c.perPixel[0];
+  return ++c.count % 16 == 0 ? !better : better;
+}
+
+void RecordSmallQueue(bool shared, double seconds, int64_t area) {
+  double &cost = gSmallCost.perPixel[shared ? 1 : 0];
+  const double now = seconds / static_cast<double>(area);
+  cost = cost == 0 ? now : 0.75 * cost + 0.25 * now;
+}
 
 void Enqueue(const Setup &s, SpanFn span, int64_t area) {
   if (gQueue.capacity() < kQueueMax) gQueue.reserve(kQueueMax);
@@ -637,7 +660,10 @@ void FlushTriangles() {
     top = std::min(top, q.s.yStart);
     bottom = std::max(bottom, q.s.yEnd);
   }
-  if (gQueuedArea < kShareArea || gQueuedArea < kShareAverage * static_cast<int64_t>(gQueue.size())) {
+  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
+  const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
+  const auto started = std::chrono::steady_clock::now();
+  if (!share) {
     for (const Queued &q : gQueue) Rows(q.s, q.span, q.s.yStart, q.s.yEnd);
   } else {
     // Each band's triangles, in the order they came.
@@ -662,6 +688,9 @@ void FlushTriangles() {
       }
     });
   }
+  if (small)
+    RecordSmallQueue(share, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                     gQueuedArea);
   gQueue.clear();
   gQueuedArea = 0;
 }
