@@ -313,13 +313,13 @@ RD_AVX2 inline __m256i ClampToInt(__m256 v, __m256 scaled, float limit, int top)
   return _mm256_and_si256(clamped, _mm256_castps_si256(above));
 }
 
-RD_AVX2 inline __m256i ByteOf8(__m256 v) {
-  return ClampToInt(v, _mm256_add_ps(v, _mm256_set1_ps(0.5f)), 255.0f, 255);
+// Eight 32-bit lanes of values under 65536 as eight 16-bit lanes, in order.
+RD_AVX2 inline __m128i Narrow(__m256i v) {
+  return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
 }
 
-RD_AVX2 inline __m256i Div255(__m256i x) {  // exact for 0 <= x < 65536
-  const __m256i x1 = _mm256_add_epi32(x, _mm256_set1_epi32(1));
-  return _mm256_srli_epi32(_mm256_add_epi32(x1, _mm256_srli_epi32(x1, 8)), 8);
+RD_AVX2 inline __m256i ByteOf8(__m256 v) {
+  return ClampToInt(v, _mm256_add_ps(v, _mm256_set1_ps(0.5f)), 255.0f, 255);
 }
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
@@ -349,10 +349,15 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   // nothing) is worked out once.
   const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
   __m256i flat[4] = {};
+  __m128i flat16[4] = {};
   if (colourFlat)
-    for (int k = 0; k < 4; ++k) flat[k] = ByteOf8(base[AR + k]);
+    for (int k = 0; k < 4; ++k) {
+      flat[k] = ByteOf8(base[AR + k]);
+      flat16[k] = Narrow(flat[k]);
+    }
+  const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), full = _mm256_set1_epi32(255);
+  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
   for (int64_t x = xl; x <= xr; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
@@ -383,6 +388,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
     __m256i r = flat[0], g = flat[1], b = flat[2], a = flat[3];
+    __m128i t16[4] = {};
     if (!colourFlat) {
       r = ByteOf8(at[AR]);
       g = ByteOf8(at[AG]);
@@ -443,31 +449,40 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         tb = mix(0);
         ta = mix(24);
       }
-      r = _mm256_srli_epi32(_mm256_mullo_epi32(tr, _mm256_add_epi32(r, one)), 8);
-      g = _mm256_srli_epi32(_mm256_mullo_epi32(tg8, _mm256_add_epi32(g, one)), 8);
-      b = _mm256_srli_epi32(_mm256_mullo_epi32(tb, _mm256_add_epi32(b, one)), 8);
-      a = _mm256_srli_epi32(_mm256_mullo_epi32(ta, _mm256_add_epi32(a, one)), 8);
+      t16[0] = Narrow(tr);
+      t16[1] = Narrow(tg8);
+      t16[2] = Narrow(tb);
+      t16[3] = Narrow(ta);
+    }
+    // The colour arithmetic on 16-bit lanes: every product and sum below
+    // stays under 65536, so it is the single-pixel path's arithmetic.
+    __m128i c16[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
+      if constexpr (kTextured)
+        c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
+      else
+        c16[k] = v;
     }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-      const __m256i p = _mm256_cvtepu16_epi32(old16);
-      const __m256i f5 = _mm256_set1_epi32(31), f6 = _mm256_set1_epi32(63);
-      const __m256i p5r = _mm256_srli_epi32(p, 11), p6g = _mm256_and_si256(_mm256_srli_epi32(p, 5), f6),
-                    p5b = _mm256_and_si256(p, f5);
-      const __m256i dr = _mm256_or_si256(_mm256_slli_epi32(p5r, 3), _mm256_srli_epi32(p5r, 2));
-      const __m256i dg = _mm256_or_si256(_mm256_slli_epi32(p6g, 2), _mm256_srli_epi32(p6g, 4));
-      const __m256i db = _mm256_or_si256(_mm256_slli_epi32(p5b, 3), _mm256_srli_epi32(p5b, 2));
-      const __m256i k = _mm256_sub_epi32(full, a), half = _mm256_set1_epi32(127);
-      r = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, a), _mm256_mullo_epi32(dr, k)), half));
-      g = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(g, a), _mm256_mullo_epi32(dg, k)), half));
-      b = Div255(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(b, a), _mm256_mullo_epi32(db, k)), half));
+      const __m128i p5r = _mm_srli_epi16(old16, 11), p6g = _mm_and_si128(_mm_srli_epi16(old16, 5), _mm_set1_epi16(63)),
+                    p5b = _mm_and_si128(old16, _mm_set1_epi16(31));
+      const __m128i d[3] = {_mm_or_si128(_mm_slli_epi16(p5r, 3), _mm_srli_epi16(p5r, 2)),
+                            _mm_or_si128(_mm_slli_epi16(p6g, 2), _mm_srli_epi16(p6g, 4)),
+                            _mm_or_si128(_mm_slli_epi16(p5b, 3), _mm_srli_epi16(p5b, 2))};
+      const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), c16[3]);
+      for (int i = 0; i < 3; ++i) {
+        const __m128i x1 = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(c16[i], c16[3]), _mm_mullo_epi16(d[i], k)), _mm_set1_epi16(128));
+        c16[i] = _mm_srli_epi16(_mm_add_epi16(x1, _mm_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
+      }
     }
-    const __m256i out = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(0xF8)), 8),
-                        _mm256_slli_epi32(_mm256_and_si256(g, _mm256_set1_epi32(0xFC)), 3)),
-        _mm256_and_si256(_mm256_srli_epi32(b, 3), _mm256_set1_epi32(0x1F)));
+    const __m128i out16 = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c16[0], _mm_set1_epi16(0xF8)), 8),
+                     _mm_slli_epi16(_mm_and_si128(c16[1], _mm_set1_epi16(0xFC)), 3)),
+        _mm_and_si128(_mm_srli_epi16(c16[2], 3), _mm_set1_epi16(0x1F)));
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
-    const __m128i out16 = _mm_packus_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
       const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
@@ -555,7 +570,7 @@ struct Queued {
   int64_t area;  // of the bounding box: what the queue costs to draw
 };
 constexpr size_t kQueueMax = 4096;
-constexpr int64_t kBandRows = 32;
+constexpr int64_t kBandRows = 16;
 // Below this much work a queue is drawn by the calling thread alone.
 constexpr int64_t kShareArea = 16 * 1024;
 std::vector<Queued> gQueue;
