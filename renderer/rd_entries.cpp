@@ -2,8 +2,10 @@
 // interface, exported as plain C symbols. The program loads this module at
 // run time and calls nothing else of it.
 //
-// Drawing is immediate: every draw entry has finished with the page when it
-// returns, so sync and flushwindow have nothing queued to hand over.
+// Triangles are queued and drawn together, on several threads, as soon as
+// anything could see the difference: every entry that reads, shows or
+// changes the pages or the textures, sync and flushwindow included, first
+// draws what is queued. Lines and points are drawn at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -209,6 +211,13 @@ void FreePages() {
   gDev.locked = false;
 }
 
+// While the program holds a page locked it may read the pixels at any
+// time: triangles drawn then are not left waiting.
+int32_t Drawn() {
+  if (gDev.locked) FlushTriangles();
+  return 1;
+}
+
 int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int per, bool fan) {
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
@@ -219,14 +228,14 @@ int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int
     // The fan's word is its triangle count: the flat polygons hand over
     // n - 2 for n vertices (and n indices).
     for (int32_t i = 0; i < count; ++i) DrawTriangle(tg, st, v[idx[0]], v[idx[i + 1]], v[idx[i + 2]]);
-    return 1;
+    return Drawn();
   }
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t *q = idx + static_cast<size_t>(i) * per;
     DrawTriangle(tg, st, v[q[0]], v[q[1]], v[q[2]]);
     if (per == 4) DrawTriangle(tg, st, v[q[0]], v[q[2]], v[q[3]]);
   }
-  return 1;
+  return Drawn();
 }
 
 }  // namespace
@@ -241,12 +250,15 @@ RD_EXPORT int32_t DROVAK_is() { return 100; }
 RD_EXPORT int32_t DROVAK_init() {
   if (!gDev.callbacks) return 0;
   gDev.started = true;
+  ChooseSpanKind();
   Message(1, "[plainpix] software renderer started\n");
   return 1;
 }
 
 RD_EXPORT void DROVAK_restore() {
+  FlushTriangles();
   DisplayLock held;
+  StopWorkers();
   FreePages();
   gDev.started = false;
 }
@@ -254,6 +266,7 @@ RD_EXPORT void DROVAK_restore() {
 RD_EXPORT void DROVAK_selectdisplay(int32_t which) { gDev.selectedDisplay = which; }
 
 RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depthKind) {
+  FlushTriangles();
   if (!gDev.started || mode < 1 || mode > static_cast<int32_t>(kAbout.modeCount) || pages < 1 ||
       pages > kMaxPages || depthKind < DROVAK_DEPTH_NONE || depthKind > DROVAK_DEPTH_24) {
     Message(1, "[plainpix] video mode refused\n");
@@ -279,6 +292,7 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
 }
 
 RD_EXPORT int32_t DROVAK_window(int32_t number) {
+  FlushTriangles();
   if (number == DROVAK_WINDOW_NONE) {
     gDev.selected = DROVAK_WINDOW_NONE;
     return 1;
@@ -291,6 +305,7 @@ RD_EXPORT int32_t DROVAK_window(int32_t number) {
 }
 
 RD_EXPORT void DROVAK_clearwindow() {
+  FlushTriangles();
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p) return;
   const size_t n = static_cast<size_t>(gDev.width) * gDev.height;
@@ -303,11 +318,15 @@ RD_EXPORT void DROVAK_clearwindow() {
   if (!gDev.depth.empty()) std::fill(gDev.depth.begin(), gDev.depth.end(), 0xFFFF);
 }
 
-RD_EXPORT void DROVAK_flushwindow() {}
+RD_EXPORT void DROVAK_flushwindow() { FlushTriangles(); }
 
-RD_EXPORT int32_t DROVAK_sync(int32_t) { return 1; }
+RD_EXPORT int32_t DROVAK_sync(int32_t) {
+  FlushTriangles();
+  return 1;
+}
 
 RD_EXPORT void DROVAK_pageflip() {
+  FlushTriangles();
   if (gDev.mode == 0) return;
   {
     DisplayLock held;
@@ -319,6 +338,7 @@ RD_EXPORT void DROVAK_pageflip() {
 }
 
 RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {
+  FlushTriangles();
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p) return nullptr;
   gDev.lock.pixels = p;
@@ -331,6 +351,7 @@ RD_EXPORT DROVAK_lock *DROVAK_lockwindow() {
 }
 
 RD_EXPORT void DROVAK_unlockwindow(DROVAK_lock *lock) {
+  FlushTriangles();
   if (lock != &gDev.lock) return;
   gDev.locked = false;
   // What was drawn straight onto the shown page is shown now.
@@ -360,10 +381,12 @@ int32_t CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t *out, cons
 }  // namespace
 
 RD_EXPORT int32_t DROVAK_readrect(int32_t x, int32_t y, int32_t w, int32_t h, void *destination) {
+  FlushTriangles();
   return CopyRect(x, y, w, h, static_cast<uint16_t *>(destination), nullptr);
 }
 
 RD_EXPORT int32_t DROVAK_writerect(int32_t x, int32_t y, int32_t w, int32_t h, const void *source) {
+  FlushTriangles();
   return CopyRect(x, y, w, h, nullptr, static_cast<const uint16_t *>(source));
 }
 
@@ -437,6 +460,7 @@ RD_EXPORT intptr_t DROVAK_getstate(int32_t state) {
 // ---- textures ----------------------------------------------------------------
 
 RD_EXPORT uint32_t DROVAK_talloc(int32_t width, int32_t height, int32_t format, int32_t, int32_t) {
+  FlushTriangles();
   if (width < kMinTexture || width > kMaxTexture || height < kMinTexture || height > kMaxTexture ||
       !FormatSupported(format))
     return 0;
@@ -458,6 +482,7 @@ RD_EXPORT uint32_t DROVAK_talloc(int32_t width, int32_t height, int32_t format, 
 }
 
 RD_EXPORT void DROVAK_tfree(uint32_t handle) {
+  FlushTriangles();
   Texture *t = FindTexture(handle);
   if (!t) return;
   gDev.textureBytes -= t->raw.size();
@@ -466,12 +491,14 @@ RD_EXPORT void DROVAK_tfree(uint32_t handle) {
 }
 
 RD_EXPORT void DROVAK_treset() {
+  FlushTriangles();
   gDev.textures.clear();
   gDev.textureBytes = 0;
   gDev.texture = 0;
 }
 
 RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint32_t *palette) {
+  FlushTriangles();
   if (handle == 0) {
     // The shared palette of INDEX_8 textures.
     if (pixels != nullptr || palette == nullptr) return 0;
@@ -500,7 +527,7 @@ RD_EXPORT int32_t DROVAK_drawtri(const DROVAK_vertex *a, const DROVAK_vertex *b,
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
   DrawTriangle(tg, CurrentState(true), *a, *b, *c);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawquad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c,
@@ -511,7 +538,7 @@ RD_EXPORT int32_t DROVAK_drawquad(const DROVAK_vertex *a, const DROVAK_vertex *b
   RasterState st = CurrentState(true);
   DrawTriangle(tg, st, *a, *b, *c);
   DrawTriangle(tg, st, *a, *c, *d);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawtrimesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
@@ -533,10 +560,11 @@ RD_EXPORT int32_t DROVAK_drawtristrip(int32_t count, const DROVAK_vertex *v, con
   if (!tg.colour) return 0;
   RasterState st = CurrentState(true);
   for (int32_t i = 0; i + 2 < count; ++i) DrawTriangle(tg, st, v[idx[i]], v[idx[i + 1]], v[idx[i + 2]]);
-  return 1;
+  return Drawn();
 }
 
 RD_EXPORT int32_t DROVAK_drawline(const DROVAK_vertex *a, const DROVAK_vertex *b) {
+  FlushTriangles();
   if (!a || !b) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
@@ -545,6 +573,7 @@ RD_EXPORT int32_t DROVAK_drawline(const DROVAK_vertex *a, const DROVAK_vertex *b
 }
 
 RD_EXPORT int32_t DROVAK_drawlinemesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
@@ -555,6 +584,7 @@ RD_EXPORT int32_t DROVAK_drawlinemesh(int32_t count, const DROVAK_vertex *v, con
 }
 
 RD_EXPORT int32_t DROVAK_drawlinestrip(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
@@ -565,6 +595,7 @@ RD_EXPORT int32_t DROVAK_drawlinestrip(int32_t count, const DROVAK_vertex *v, co
 }
 
 RD_EXPORT int32_t DROVAK_drawpoint(const DROVAK_vertex *a) {
+  FlushTriangles();
   if (!a) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
@@ -573,6 +604,7 @@ RD_EXPORT int32_t DROVAK_drawpoint(const DROVAK_vertex *a) {
 }
 
 RD_EXPORT int32_t DROVAK_drawpointmesh(int32_t count, const DROVAK_vertex *v, const uint32_t *idx) {
+  FlushTriangles();
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();

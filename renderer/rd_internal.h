@@ -62,15 +62,41 @@ struct RasterState {
   const uint8_t *fogTable = nullptr;  // 64 bytes
 };
 
-// Draws one triangle with the top-left fill rule: a pixel (integer centre)
-// on an edge belongs to the triangle only when the edge is a top or a left
-// edge, so triangles sharing an edge never both draw a pixel of it.
+// The pixel loops in use: eight pixels at a time where the processor has
+// AVX2, else one at a time; both give the same pixels. Chosen when the
+// module starts; QRL_RENDERER_PLAIN=1 in the environment keeps the plain
+// loop (the tests compare the two).
+enum { kSpanPlain, kSpanAvx2 };
+void ChooseSpanKind();
+
+// Draws the triangles waiting in the queue (see DrawTriangle). Every entry
+// point that reads, shows or changes the pages or the textures calls it
+// first.
+void FlushTriangles();
+
+// Queues one triangle, drawn at the next FlushTriangles with the top-left
+// fill rule: a pixel (integer centre) on an edge belongs to the triangle
+// only when the edge is a top or a left edge, so triangles sharing an edge
+// never both draw a pixel of it.
 void DrawTriangle(const Target &target, const RasterState &state, const DROVAK_vertex &a,
                   const DROVAK_vertex &b, const DROVAK_vertex &c);
 // A one-pixel line from a up to (not including) b.
 void DrawLine(const Target &target, const RasterState &state, const DROVAK_vertex &a,
               const DROVAK_vertex &b);
 void DrawPoint(const Target &target, const RasterState &state, const DROVAK_vertex &a);
+
+// ---- drawing threads ---------------------------------------------------------
+
+// Runs job(0) .. job(count - 1) on the module's drawing threads and the
+// calling thread, in no set order, and returns when every one has run.
+void ShareWorkCall(int64_t count, void (*call)(void *, int64_t), void *context);
+template <typename Job>
+void ShareWork(int64_t count, const Job &job) {
+  ShareWorkCall(count, [](void *c, int64_t i) { (*static_cast<const Job *>(c))(i); },
+                const_cast<void *>(static_cast<const void *>(&job)));
+}
+// Ends the drawing threads (they start again on the next shared triangle).
+void StopWorkers();
 
 inline uint16_t Pack565(uint32_t argb) {
   return static_cast<uint16_t>(((argb >> 8) & 0xF800) | ((argb >> 5) & 0x07E0) | ((argb >> 3) & 0x001F));

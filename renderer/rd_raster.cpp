@@ -7,11 +7,18 @@
 // 1/16 pixel and edges are exact integer half-planes, so the top-left rule
 // holds exactly: shared edges are drawn once, whatever the slope.
 // Triangles reaching far outside the page are first cut to a guard band, so
-// the integer edge arithmetic never overflows; spans are computed per row by
-// integer division, with no table of reciprocals and no limit on the width.
+// the integer edge arithmetic never overflows; span ends are exact integer
+// quotients carried from row to row, with no table of reciprocals and no
+// limit on the width.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "rd_internal.h"
 
@@ -87,6 +94,25 @@ inline int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
 }
 inline int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// floor(a / b) and its remainder in [0, b), for b > 0 and |a| well under
+// 2^52 (edge values within the guard band): a double quotient, put right by
+// at most one step, costs less than an integer division.
+inline void FloorDivMod(int64_t a, int64_t b, int64_t &q, int64_t &r) {
+  q = static_cast<int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+  r = a - q * b;
+  if (r < 0) {
+    --q;
+    r += b;
+  } else if (r >= b) {
+    ++q;
+    r -= b;
+  }
+}
+
+// 5- and 6-bit fields widened to 8 bits, as Expand565 does.
+inline uint32_t Rep5x(uint32_t v) { return (v << 3) | (v >> 2); }
+inline uint32_t Rep6x(uint32_t v) { return (v << 2) | (v >> 4); }
+
 struct Texel {
   int r, g, b, a;
   bool keyed;
@@ -137,13 +163,454 @@ Texel Sample(const Texture &t, float u, float v, bool filter) {
     return (top * (256 - wy) + bottom * wy) >> 16;
   };
   // A keyed texel keeps its colour out of the mix: the key shows as
-  // transparency (its alpha is 0), never as a fringe of the key colour.
+  // transparency (its alpha is 0), never as a fringe of the key colour. The
+  // colour is then the mix of the texels that are not keyed.
   Texel r{mix(a.r, b.r, c.r, d.r), mix(a.g, b.g, c.g, d.g), mix(a.b, b.b, c.b, d.b),
           mix(a.a, b.a, c.a, d.a), false};
+  if (a.keyed || b.keyed || c.keyed || d.keyed) {
+    const int weight[4] = {a.keyed ? 0 : (256 - wx) * (256 - wy), b.keyed ? 0 : wx * (256 - wy),
+                           c.keyed ? 0 : (256 - wx) * wy, d.keyed ? 0 : wx * wy};
+    const int total = weight[0] + weight[1] + weight[2] + weight[3];
+    auto kept = [&](int pa, int pb, int pc, int pd) {
+      if (total == 0) return 0;
+      const int64_t sum = int64_t{pa} * weight[0] + int64_t{pb} * weight[1] + int64_t{pc} * weight[2] +
+                          int64_t{pd} * weight[3];
+      return static_cast<int>((sum + total / 2) / total);
+    };
+    r.r = kept(a.r, b.r, c.r, d.r);
+    r.g = kept(a.g, b.g, c.g, d.g);
+    r.b = kept(a.b, b.b, c.b, d.b);
+  }
   int nearestX = (wx >= 128) ? 1 : 0, nearestY = (wy >= 128) ? 1 : 0;
   const Texel *near[2][2] = {{&a, &b}, {&c, &d}};
   r.keyed = near[nearestY][nearestX]->keyed;
   return r;
+}
+
+struct Edge {
+  int64_t xi, yi, dx, dy, bias;
+};
+
+// A triangle ready for its rows: edges, attribute planes and the rows it
+// covers. Rows depend on nothing but this, so any row may be drawn by any
+// thread, in any order, with the same pixels.
+struct Setup {
+  Target tg;
+  RasterState st;
+  uint8_t fogTable[64];  // the state's fog table as it was when drawn
+  Edge e[3];
+  double x0, y0;
+  double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
+  int64_t yStart, yEnd;
+};
+
+// What every pixel of one span shares. A pixel's attributes are the span's
+// start values plus its offset from the start times the x steps, each in
+// float, so any pixel can be worked out on its own: singly or eight at once,
+// with the same result.
+struct SpanConsts {
+  float base[ACOUNT], step[ACOUNT];
+  uint16_t *row, *zrow;
+  bool zTest, zWrite, fog;
+  int fogR, fogG, fogB;
+};
+
+SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
+  const Target &tg = s.tg;
+  const RasterState &st = s.st;
+  SpanConsts c;
+  for (int k = 0; k < ACOUNT; ++k) {
+    c.base[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
+                                   s.dady[k] * (static_cast<double>(y) - s.y0));
+    c.step[k] = static_cast<float>(s.dadx[k]);
+  }
+  c.row = tg.colour + y * tg.pitch;
+  c.zrow = tg.depth ? tg.depth + y * tg.depthPitch : nullptr;
+  c.zTest = c.zrow && st.zTest;
+  c.zWrite = c.zrow && st.zWrite;
+  c.fog = st.fog && st.fogTable != nullptr;
+  c.fogR = (st.fogColour >> 16) & 0xFF;
+  c.fogG = (st.fogColour >> 8) & 0xFF;
+  c.fogB = st.fogColour & 0xFF;
+  return c;
+}
+
+// One pixel, `offset` pixels from the span's start.
+template <bool kTextured, int kBlend>
+inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, float offset) {
+  float at[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) at[k] = c.base[k] + c.step[k] * offset;
+  const float z = at[AZ];
+  const uint16_t zq = DepthOf(z);
+  if (c.zTest && zq > c.zrow[x]) return;
+  int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
+  if constexpr (kTextured) {
+    const Texture &tex = *st.texture;
+    const float w = 1.0f / at[AQ];
+    const float u = at[AU] * w, vv = at[AV] * w;
+    int tr, tg8, tb, ta;
+    bool keyed;
+    if (!st.filter) {
+      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.width +
+                       WrapIndex(u * tex.width, tex.width);
+      const uint32_t t = tex.argb[i];
+      keyed = tex.keyed[i] != 0;
+      tr = (t >> 16) & 0xFF;
+      tg8 = (t >> 8) & 0xFF;
+      tb = t & 0xFF;
+      ta = t >> 24;
+    } else {
+      const Texel t = Sample(tex, u, vv, true);
+      tr = t.r;
+      tg8 = t.g;
+      tb = t.b;
+      ta = t.a;
+      keyed = t.keyed;
+    }
+    if (kBlend == DROVAK_BLEND_KEY && keyed) return;
+    r = (tr * (r + 1)) >> 8;
+    g = (tg8 * (g + 1)) >> 8;
+    b = (tb * (b + 1)) >> 8;
+    a = (ta * (a + 1)) >> 8;
+  }
+  if (c.fog) {
+    const int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
+    const int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
+    r += ((c.fogR - r) * f) / 255;
+    g += ((c.fogG - g) * f) / 255;
+    b += ((c.fogB - b) * f) / 255;
+  }
+  if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+    const uint32_t p = c.row[x];
+    const int dr = static_cast<int>(Rep5x(p >> 11)), dg = static_cast<int>(Rep6x((p >> 5) & 63)),
+              db = static_cast<int>(Rep5x(p & 31));
+    r = (r * a + dr * (255 - a) + 127) / 255;
+    g = (g * a + dg * (255 - a) + 127) / 255;
+    b = (b * a + db * (255 - a) + 127) / 255;
+  }
+  c.row[x] = static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | ((b >> 3) & 0x1F));
+  if (c.zWrite) c.zrow[x] = zq;
+}
+
+// The plain pixel loop of one row.
+template <bool kTextured, int kBlend>
+void Span(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const SpanConsts c = MakeConsts(s, y, xl);
+  for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(s.st, c, x, static_cast<float>(x - xl));
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define RD_AVX2 __attribute__((target("avx2")))
+#define RD_AVX2_LAMBDA __attribute__((target("avx2")))
+
+// v > 0 ? (v < limit ? int(scaled) : top) : 0, NaN reading as 0: DepthOf
+// and ByteOf on eight values.
+RD_AVX2 inline __m256i ClampToInt(__m256 v, __m256 scaled, float limit, int top) {
+  const __m256 above = _mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ);
+  const __m256 below = _mm256_cmp_ps(v, _mm256_set1_ps(limit), _CMP_LT_OQ);
+  const __m256i t = _mm256_cvttps_epi32(_mm256_and_ps(scaled, below));
+  const __m256i clamped = _mm256_blendv_epi8(_mm256_set1_epi32(top), t, _mm256_castps_si256(below));
+  return _mm256_and_si256(clamped, _mm256_castps_si256(above));
+}
+
+// Eight 32-bit lanes of values under 65536 as eight 16-bit lanes, in order.
+RD_AVX2 inline __m128i Narrow(__m256i v) {
+  return _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+}
+
+RD_AVX2 inline __m256i ByteOf8(__m256 v) {
+  return ClampToInt(v, _mm256_add_ps(v, _mm256_set1_ps(0.5f)), 255.0f, 255);
+}
+
+inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// Eight pixels at a time where nothing asks for the single-pixel path: no
+// colour key, no fog, nearest texels of a texture whose sides are powers of
+// two. Each group of eight is worked out with the single-pixel path's
+// arithmetic; a group whose texture coordinates lie far out, and the last
+// pixels of the span, take the single-pixel path itself.
+template <bool kTextured, int kBlend>
+RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const RasterState &st = s.st;
+  const SpanConsts c = MakeConsts(s, y, xl);
+  const Texture *tex = st.texture;
+  const bool filter = st.filter;
+  if (c.fog || (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
+    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
+    return;
+  }
+  __m256 base[ACOUNT], step[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) {
+    base[k] = _mm256_set1_ps(c.base[k]);
+    step[k] = _mm256_set1_ps(c.step[k]);
+  }
+  const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  // A colour that does not change along the row (a step of 0 adds exactly
+  // nothing) is worked out once.
+  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
+  __m256i flat[4] = {};
+  __m128i flat16[4] = {};
+  if (colourFlat)
+    for (int k = 0; k < 4; ++k) {
+      flat[k] = ByteOf8(base[AR + k]);
+      flat16[k] = Narrow(flat[k]);
+    }
+  const __m128i one16 = _mm_set1_epi16(1);
+  const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
+  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
+  for (int64_t x = xl; x <= xr; x += 8) {
+    // The last group of a span may be short: its other lanes write back the
+    // pixels they read (this thread alone draws this row), and at the page's
+    // right edge it works on copies, of which only the span's go back.
+    const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
+    const bool edge = x + 8 > s.tg.width;
+    uint16_t shortRow[8], shortDepth[8];
+    uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
+    if (edge) {
+      std::memset(shortRow, 0, sizeof shortRow);
+      std::memset(shortDepth, 0, sizeof shortDepth);
+      std::memcpy(shortRow, row, sizeof(uint16_t) * n);
+      row = shortRow;
+      if (zrow) {
+        std::memcpy(shortDepth, zrow, sizeof(uint16_t) * n);
+        zrow = shortDepth;
+      }
+    }
+    const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
+    __m256 at[ACOUNT];
+    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
+    const __m256i zq = ClampToInt(
+        at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
+    __m256i pass = inSpan;
+    __m128i zold16 = _mm_setzero_si128();
+    if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
+    if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
+    if (_mm256_testz_si256(pass, pass)) continue;
+    __m256i r = flat[0], g = flat[1], b = flat[2], a = flat[3];
+    __m128i t16[4] = {};
+    if (!colourFlat) {
+      r = ByteOf8(at[AR]);
+      g = ByteOf8(at[AG]);
+      b = ByteOf8(at[AB]);
+      a = ByteOf8(at[AA]);
+    }
+    if constexpr (kTextured) {
+      const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
+      __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
+      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
+      if (filter) {
+        fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
+        fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
+      }
+      const __m256 near = _mm256_and_ps(_mm256_cmp_ps(_mm256_and_ps(fu, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ),
+                                        _mm256_cmp_ps(_mm256_and_ps(fv, absmask), _mm256_set1_ps(1e8f), _CMP_LT_OQ));
+      if (((_mm256_movemask_ps(near) | (0xFF << n)) & 0xFF) != 0xFF) {
+        for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
+        continue;
+      }
+      const __m256 flu = _mm256_floor_ps(fu), flv = _mm256_floor_ps(fv);
+      const __m256i maskx = _mm256_set1_epi32(tex->width - 1), masky = _mm256_set1_epi32(tex->height - 1);
+      const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
+      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
+      const __m256i width = _mm256_set1_epi32(tex->width);
+      const int *texels = reinterpret_cast<const int *>(tex->argb.data());
+      const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix), 4);
+      __m256i tr, tg8, tb, ta;
+      if (!filter) {
+        tr = _mm256_and_si256(_mm256_srli_epi32(t, 16), byte);
+        tg8 = _mm256_and_si256(_mm256_srli_epi32(t, 8), byte);
+        tb = _mm256_and_si256(t, byte);
+        ta = _mm256_srli_epi32(t, 24);
+      } else {
+        // The four texels around the sample, weighed in 1/256ths as Sample
+        // weighs them.
+        const __m256 scale = _mm256_set1_ps(256.0f);
+        const __m256i top = _mm256_set1_epi32(256);
+        const __m256i wx = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, flu), scale)), _mm256_setzero_si256()), top);
+        const __m256i wy = _mm256_min_epi32(
+            _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, flv), scale)), _mm256_setzero_si256()), top);
+        const __m256i ix1 = _mm256_and_si256(_mm256_add_epi32(ix, one), maskx);
+        const __m256i row0 = _mm256_mullo_epi32(iy, width);
+        const __m256i row1 = _mm256_mullo_epi32(_mm256_and_si256(_mm256_add_epi32(iy, one), masky), width);
+        const __m256i tb0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, ix1), 4);
+        const __m256i tc0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix), 4);
+        const __m256i td0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix1), 4);
+        const __m256i wx0 = _mm256_sub_epi32(top, wx), wy0 = _mm256_sub_epi32(top, wy);
+        auto mix = [&](int shift) RD_AVX2_LAMBDA {
+          auto field = [&](__m256i v) RD_AVX2_LAMBDA { return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte); };
+          const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi32(field(t), wx0), _mm256_mullo_epi32(field(tb0), wx));
+          const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi32(field(tc0), wx0), _mm256_mullo_epi32(field(td0), wx));
+          return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(upper, wy0), _mm256_mullo_epi32(lower, wy)), 16);
+        };
+        tr = mix(16);
+        tg8 = mix(8);
+        tb = mix(0);
+        ta = mix(24);
+      }
+      t16[0] = Narrow(tr);
+      t16[1] = Narrow(tg8);
+      t16[2] = Narrow(tb);
+      t16[3] = Narrow(ta);
+    }
+    // The colour arithmetic on 16-bit lanes: every product and sum below
+    // stays under 65536, so it is the single-pixel path's arithmetic.
+    __m128i c16[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
+      if constexpr (kTextured)
+        c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
+      else
+        c16[k] = v;
+    }
+    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
+    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+      const __m128i p5r = _mm_srli_epi16(old16, 11), p6g = _mm_and_si128(_mm_srli_epi16(old16, 5), _mm_set1_epi16(63)),
+                    p5b = _mm_and_si128(old16, _mm_set1_epi16(31));
+      const __m128i d[3] = {_mm_or_si128(_mm_slli_epi16(p5r, 3), _mm_srli_epi16(p5r, 2)),
+                            _mm_or_si128(_mm_slli_epi16(p6g, 2), _mm_srli_epi16(p6g, 4)),
+                            _mm_or_si128(_mm_slli_epi16(p5b, 3), _mm_srli_epi16(p5b, 2))};
+      const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), c16[3]);
+      for (int i = 0; i < 3; ++i) {
+        const __m128i x1 = _mm_add_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(c16[i], c16[3]), _mm_mullo_epi16(d[i], k)), _mm_set1_epi16(128));
+        c16[i] = _mm_srli_epi16(_mm_add_epi16(x1, _mm_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
+      }
+    }
+    const __m128i out16 = _mm_or_si128(
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c16[0], _mm_set1_epi16(0xF8)), 8),
+                     _mm_slli_epi16(_mm_and_si128(c16[1], _mm_set1_epi16(0xFC)), 3)),
+        _mm_and_si128(_mm_srli_epi16(c16[2], 3), _mm_set1_epi16(0x1F)));
+    const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
+    if (c.zWrite) {
+      const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(zrow), _mm_blendv_epi8(zold16, z16, pass16));
+    }
+    if (edge) {
+      std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
+      if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
+    }
+  }
+}
+#endif
+
+using SpanFn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+
+int gSpanKind = -1;
+int SpanKind() {
+  if (gSpanKind < 0) ChooseSpanKind();
+  return gSpanKind;
+}
+
+SpanFn ChooseSpan(const RasterState &st) {
+  const bool t = st.texture != nullptr;
+#if defined(__x86_64__) || defined(__i386__)
+  if (SpanKind() == kSpanAvx2) {
+    if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
+    if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
+  }
+#endif
+  switch (st.blend) {
+    case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
+    case DROVAK_BLEND_ALPHA: return t ? Span<true, DROVAK_BLEND_ALPHA> : Span<false, DROVAK_BLEND_ALPHA>;
+    default: return t ? Span<true, DROVAK_BLEND_OPAQUE> : Span<false, DROVAK_BLEND_OPAQUE>;
+  }
+}
+
+// Rows first..last of a triangle. Each edge bounds a row's span by
+// floor((c(y) - bias) / (|dy| x 16)), c growing by 16 dx a row: the quotient
+// and remainder are carried from row to row, exactly as dividing anew.
+void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
+  const Target &tg = s.tg;
+  struct Bound {
+    int64_t q, r, d, kq, kr;
+    bool left;
+  } bounds[3];
+  int nb = 0;
+  for (const Edge &ed : s.e) {
+    if (ed.dy == 0) continue;
+    Bound &b = bounds[nb++];
+    b.left = ed.dy < 0;
+    b.d = (b.left ? -ed.dy : ed.dy) * 16;
+    FloorDivMod(ed.dx * (first * 16 - ed.yi) + ed.dy * ed.xi - ed.bias, b.d, b.q, b.r);
+    FloorDivMod(ed.dx * 16, b.d, b.kq, b.kr);
+  }
+  for (int64_t y = first; y <= last; ++y) {
+    int64_t xl = 0, xr = tg.width - 1;
+    bool empty = false;
+    for (const Edge &ed : s.e)
+      if (ed.dy == 0 && ed.dx * (y * 16 - ed.yi) < ed.bias) empty = true;
+    for (int i = 0; i < nb; ++i) {
+      Bound &b = bounds[i];
+      // Left edges: ceil((bias - c) / d) = -floor((c - bias) / d).
+      if (b.left) xl = std::max(xl, -b.q);
+      else xr = std::min(xr, b.q);
+      b.q += b.kq;
+      b.r += b.kr;
+      if (b.r >= b.d) {
+        b.r -= b.d;
+        ++b.q;
+      }
+    }
+    if (empty || xl > xr) continue;
+    span(s, y, xl, xr);
+  }
+}
+
+// Triangles wait in a queue, set up, until something reads, shows or changes
+// the pages or the textures; then the page is cut into bands of rows that the
+// drawing threads share, each band drawing every queued triangle that
+// reaches it, in the order they came. Rows do not depend on each other, so
+// the pixels are those of drawing each triangle whole, one after another.
+struct Queued {
+  Setup s;
+  SpanFn span;
+  int64_t area;  // of the bounding box: what the queue costs to draw
+};
+constexpr size_t kQueueMax = 4096;
+constexpr int64_t kBandRows = 16;
+// Below this much work a queue is drawn by the calling thread alone.
+constexpr int64_t kShareArea = 16 * 1024;
+std::vector<Queued> gQueue;
+int64_t gQueuedArea = 0;
+
+// Queues of small triangles (fewer bounding-box pixels a triangle than
+// this) gain from the threads on a quiet machine and lose on a busy one,
+// where a band held by a thread that lost its processor costs more than the
+// rows are worth. They go whichever way drew them at less time a pixel
+// lately; every 16th such queue tries the other way again.
+constexpr int64_t kSmallTriangle = 4096;
+struct SmallQueueCost {
+  double perPixel[2] = {0, 0};  // seconds: drawn alone, shared
+  uint32_t count = 0;
+} gSmallCost;
+
+bool ShareSmallQueue() {
+  SmallQueueCost &c = gSmallCost;
+  if (c.perPixel[0] == 0) return false;
+  if (c.perPixel[1] == 0) return true;
+  const bool better = c.perPixel[1] < c.perPixel[0];
+  return ++c.count % 16 == 0 ? !better : better;
+}
+
+void RecordSmallQueue(bool shared, double seconds, int64_t area) {
+  double &cost = gSmallCost.perPixel[shared ? 1 : 0];
+  const double now = seconds / static_cast<double>(area);
+  cost = cost == 0 ? now : 0.75 * cost + 0.25 * now;
+}
+
+void Enqueue(const Setup &s, SpanFn span, int64_t area) {
+  if (gQueue.capacity() < kQueueMax) gQueue.reserve(kQueueMax);
+  gQueue.push_back({s, span, area});
+  Setup &q = gQueue.back().s;
+  if (q.st.fog && q.st.fogTable) {
+    std::memcpy(q.fogTable, q.st.fogTable, sizeof q.fogTable);
+    q.st.fogTable = q.fogTable;
+  }
+  gQueuedArea += area;
+  if (gQueue.size() == kQueueMax) FlushTriangles();
 }
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
@@ -162,111 +629,96 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
     area = -area;
   }
 
-  struct Edge {
-    int64_t xi, yi, dx, dy, bias;
-  } e[3];
+  Setup s;
+  s.tg = tg;
+  s.st = st;
   for (int i = 0; i < 3; ++i) {
     int j = (i + 1) % 3;
-    e[i].xi = X[i];
-    e[i].yi = Y[i];
-    e[i].dx = X[j] - X[i];
-    e[i].dy = Y[j] - Y[i];
-    bool topLeft = e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0);
-    e[i].bias = topLeft ? 0 : 1;
+    s.e[i].xi = X[i];
+    s.e[i].yi = Y[i];
+    s.e[i].dx = X[j] - X[i];
+    s.e[i].dy = Y[j] - Y[i];
+    bool topLeft = s.e[i].dy < 0 || (s.e[i].dy == 0 && s.e[i].dx > 0);
+    s.e[i].bias = topLeft ? 0 : 1;
   }
 
   int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  int64_t yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
-  int64_t yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
-  if (yStart > yEnd) return;
+  s.yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
+  s.yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
+  if (s.yStart > s.yEnd) return;
 
   // Attribute planes from the snapped positions.
-  double x0 = X[0] / 16.0, y0 = Y[0] / 16.0;
-  double ex1 = X[1] / 16.0 - x0, ey1 = Y[1] / 16.0 - y0;
-  double ex2 = X[2] / 16.0 - x0, ey2 = Y[2] / 16.0 - y0;
+  s.x0 = X[0] / 16.0;
+  s.y0 = Y[0] / 16.0;
+  double ex1 = X[1] / 16.0 - s.x0, ey1 = Y[1] / 16.0 - s.y0;
+  double ex2 = X[2] / 16.0 - s.x0, ey2 = Y[2] / 16.0 - s.y0;
   double det = ex1 * ey2 - ex2 * ey1;
-  double a0[ACOUNT], dadx[ACOUNT], dady[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
     double d1 = static_cast<double>(v[1]->a[k]) - v[0]->a[k];
     double d2 = static_cast<double>(v[2]->a[k]) - v[0]->a[k];
-    a0[k] = v[0]->a[k];
-    dadx[k] = (d1 * ey2 - d2 * ey1) / det;
-    dady[k] = (d2 * ex1 - d1 * ex2) / det;
+    s.a0[k] = v[0]->a[k];
+    s.dadx[k] = (d1 * ey2 - d2 * ey1) / det;
+    s.dady[k] = (d2 * ex1 - d1 * ex2) / det;
   }
 
-  const Texture *tex = st.texture;
-  const bool useDepth = tg.depth != nullptr;
-  const uint32_t fogR = (st.fogColour >> 16) & 0xFF, fogG = (st.fogColour >> 8) & 0xFF, fogB = st.fogColour & 0xFF;
-  const bool fog = st.fog && st.fogTable != nullptr;
-
-  for (int64_t y = yStart; y <= yEnd; ++y) {
-    int64_t py = y * 16;
-    int64_t xl = 0, xr = tg.width - 1;
-    bool empty = false;
-    for (const Edge &ed : e) {
-      int64_t c = ed.dx * (py - ed.yi) + ed.dy * ed.xi;
-      if (ed.dy == 0) {
-        if (c < ed.bias) empty = true;
-      } else if (ed.dy < 0) {
-        xl = std::max(xl, CeilDiv(ed.bias - c, -ed.dy * 16));
-      } else {
-        xr = std::min(xr, FloorDiv(c - ed.bias, ed.dy * 16));
-      }
-    }
-    if (empty || xl > xr) continue;
-
-    float at[ACOUNT], step[ACOUNT];
-    for (int k = 0; k < ACOUNT; ++k) {
-      at[k] = static_cast<float>(a0[k] + dadx[k] * (static_cast<double>(xl) - x0) +
-                                 dady[k] * (static_cast<double>(y) - y0));
-      step[k] = static_cast<float>(dadx[k]);
-    }
-    uint16_t *row = tg.colour + y * tg.pitch;
-    uint16_t *zrow = useDepth ? tg.depth + y * tg.depthPitch : nullptr;
-
-    for (int64_t x = xl; x <= xr; ++x) {
-      float z = at[AZ];
-      uint16_t zq = DepthOf(z);
-      bool pass = !(useDepth && st.zTest && zq > zrow[x]);
-      if (pass) {
-        int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
-        bool discard = false;
-        if (tex) {
-          const float w = 1.0f / at[AQ];
-          const float u = at[AU] * w, vv = at[AV] * w;
-          Texel t = Sample(*tex, u, vv, st.filter);
-          if (st.blend == DROVAK_BLEND_KEY && t.keyed) discard = true;
-          r = (t.r * (r + 1)) >> 8;
-          g = (t.g * (g + 1)) >> 8;
-          b = (t.b * (b + 1)) >> 8;
-          a = (t.a * (a + 1)) >> 8;
-        }
-        if (!discard) {
-          if (fog) {
-            int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
-            int f = std::max(st.fogTable[idx], st.fogTable[32 + idx]);
-            r += ((static_cast<int>(fogR) - r) * f) / 255;
-            g += ((static_cast<int>(fogG) - g) * f) / 255;
-            b += ((static_cast<int>(fogB) - b) * f) / 255;
-          }
-          if (st.blend == DROVAK_BLEND_ALPHA) {
-            uint32_t d = Expand565(row[x]);
-            int dr = (d >> 16) & 0xFF, dg = (d >> 8) & 0xFF, db = d & 0xFF;
-            r = (r * a + dr * (255 - a) + 127) / 255;
-            g = (g * a + dg * (255 - a) + 127) / 255;
-            b = (b * a + db * (255 - a) + 127) / 255;
-          }
-          row[x] = Pack565(0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-                           static_cast<uint32_t>(b));
-          if (useDepth && st.zWrite) zrow[x] = zq;
-        }
-      }
-      for (int k = 0; k < ACOUNT; ++k) at[k] += step[k];
-    }
-  }
+  const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
+  const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
+  Enqueue(s, ChooseSpan(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
+
+void FlushTriangles() {
+  if (gQueue.empty()) return;
+  int64_t top = gQueue[0].s.yStart, bottom = gQueue[0].s.yEnd;
+  for (const Queued &q : gQueue) {
+    top = std::min(top, q.s.yStart);
+    bottom = std::max(bottom, q.s.yEnd);
+  }
+  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
+  const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
+  const auto started = std::chrono::steady_clock::now();
+  if (!share) {
+    for (const Queued &q : gQueue) Rows(q.s, q.span, q.s.yStart, q.s.yEnd);
+  } else {
+    // Each band's triangles, in the order they came.
+    const int64_t bands = (bottom - top + kBandRows) / kBandRows;
+    static std::vector<uint32_t> start, list;
+    start.assign(static_cast<size_t>(bands) + 1, 0);
+    for (const Queued &q : gQueue)
+      for (int64_t b = (q.s.yStart - top) / kBandRows; b <= (q.s.yEnd - top) / kBandRows; ++b) ++start[b + 1];
+    for (int64_t b = 0; b < bands; ++b) start[b + 1] += start[b];
+    list.resize(start[bands]);
+    static std::vector<uint32_t> fill;
+    fill.assign(start.begin(), start.end() - 1);
+    for (uint32_t i = 0; i < gQueue.size(); ++i) {
+      const Setup &q = gQueue[i].s;
+      for (int64_t b = (q.yStart - top) / kBandRows; b <= (q.yEnd - top) / kBandRows; ++b) list[fill[b]++] = i;
+    }
+    ShareWork(bands, [&](int64_t band) {
+      const int64_t first = top + band * kBandRows, last = std::min(bottom, first + kBandRows - 1);
+      for (uint32_t k = start[band]; k < start[band + 1]; ++k) {
+        const Queued &q = gQueue[list[k]];
+        Rows(q.s, q.span, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+      }
+    });
+  }
+  if (small)
+    RecordSmallQueue(share, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                     gQueuedArea);
+  gQueue.clear();
+  gQueuedArea = 0;
+}
+
+void ChooseSpanKind() {
+  const char *plain = std::getenv("QRL_RENDERER_PLAIN");
+  gSpanKind = kSpanPlain;
+#if defined(__x86_64__) || defined(__i386__)
+  if (!(plain && *plain == '1') && __builtin_cpu_supports("avx2")) gSpanKind = kSpanAvx2;
+#else
+  (void)plain;
+#endif
+}
 
 void DrawTriangle(const Target &tg, const RasterState &st, const DROVAK_vertex &a, const DROVAK_vertex &b,
                   const DROVAK_vertex &c) {

@@ -115,6 +115,8 @@ void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t palett
   if (tex.builtValid && tex.builtUpload == tex.upload && (!shared || tex.builtPalette == paletteGeneration) &&
       tex.builtKeyOn == keyOn && (!keyOn || tex.builtKey == key))
     return;
+  // Queued triangles were drawn with the texels as they are.
+  FlushTriangles();
   const size_t count = static_cast<size_t>(tex.width) * tex.height;
   tex.argb.assign(count, 0);
   tex.keyed.assign(count, 0);

@@ -1,5 +1,6 @@
 // Opaque blits and fills of a full 800 x 600 x 16 page against plain memcpy
-// and memset, and the palette and blend draws in pixels per second.
+// and memset, and the palette and blend draws in pixels per second; the
+// blend of premultiplied 32-bit pixels onto 5-6-5 beside pixman's OVER.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +10,10 @@
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 #include "sys/cora/cora_mem.h"
+
+#if QRL_BENCH_PIXMAN
+#include <pixman.h>
+#endif
 
 namespace {
 constexpr int kW = 800, kH = 600;
@@ -103,4 +108,24 @@ void BM_Blend32to565(benchmark::State &state) {
       benchmark::Counter(double(state.iterations()) * kW * kH / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Blend32to565);
+
+#if QRL_BENCH_PIXMAN
+// The same blend by pixman: premultiplied a8r8g8b8 OVER an r5g6b5 page.
+void BM_PixmanOver8888to565(benchmark::State &state) {
+  Pages &p = pages();
+  pixman_image_t *source = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH,
+                                                    reinterpret_cast<uint32_t *>(p.s32->data()), kW * 4);
+  pixman_image_t *page = pixman_image_create_bits(PIXMAN_r5g6b5, kW, kH,
+                                                  reinterpret_cast<uint32_t *>(p.target->pixels), kW * 2);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, source, nullptr, page, 0, 0, 0, 0, 0, 0, kW, kH);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(source);
+  pixman_image_unref(page);
+  state.counters["Mpixel/s"] =
+      benchmark::Counter(double(state.iterations()) * kW * kH / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_PixmanOver8888to565);
+#endif
 }  // namespace

@@ -454,6 +454,96 @@ TEST_F(Gfx, PackedShapesUnpackBeforeEveryDraw) {
   EXPECT_TRUE(gReports.empty());
 }
 
+TEST_F(Gfx, DamagedShapesAreRefusedNeverReadPast) {
+  // Each case damages a good packed shape (or its unpacked form) within its
+  // own block; every walk must stop at the block's end and report.
+  struct Case {
+    const char *name;
+    void (*damage)(SHAPE *s);
+    bool unpackFirst;  // the damage is to the CLUT of the unpacked shape
+  } cases[] = {
+      // The packed data end early, no chain behind: the bytes that would
+      // finish the stream still lie in memory past the shortened block.
+      {"cut short", [](SHAPE *s) {
+         s->setnext(0);
+         MEM_resize(s, 16 + 7);
+       }, false},
+      {"chain past the block", [](SHAPE *s) { s->setnext(5000); }, false},
+      {"chain inside the header", [](SHAPE *s) { s->setnext(8); }, false},
+      {"tail chunk past the block", [](SHAPE *s) { reinterpret_cast<SHAPE *>(s->b + s->next())->setnext(4000); },
+       false},
+      {"more pixels than packed bytes", [](SHAPE *s) { s->setheight(4); }, false},
+      {"CLUT entries past the block", [](SHAPE *s) { SHAPE_clut(s)->setwidth(256); }, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    SHAPE *s = packed8({1, 2, 3, 0}, 1);
+    if (c.unpackFirst) s = keep(SHAPE_unpack(s));
+    ASSERT_NE(s, nullptr);
+    c.damage(s);
+    gReports.clear();
+    if (c.unpackFirst) {
+      EXPECT_EQ(SHAPE_clut(s), nullptr);
+    } else {
+      EXPECT_EQ(SHAPE_unpack(s), nullptr);
+    }
+    ASSERT_FALSE(gReports.empty());
+    EXPECT_NE(gReports[0].find("DAMAGED"), std::string::npos) << gReports[0];
+    // Drawn, it draws nothing past its block (its pixels at most).
+    WINDOW *w = window(2, 2, 32);
+    WINDOW_set(w);
+    SHAPE_blit(s, 0, 0);
+    if (!c.unpackFirst) {
+      EXPECT_EQ(px32(w, 0, 0), 0u);
+    }
+    EXPECT_EQ(MEM_checkall(), 1);
+  }
+}
+
+TEST_F(Gfx, AffineTriangleReadsSubBytePixelsAsSuch) {
+  // 8 x 8 sources of 4 and 1 bits mapped one to one onto an 8-bit window:
+  // every pixel drawn holds the source pixel's index.
+  struct Case {
+    int depth;
+    int (*value)(int x, int y);
+  } cases[] = {{4, [](int x, int y) { return (x + 3 * y) & 15; }}, {1, [](int x, int y) { return (x ^ y) & 1; }}};
+  const int32_t corners[6] = {0, 0, 8, 0, 0, 8};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.depth);
+    SHAPE *s = shape(8, 8, c.depth);
+    const int row = SHAPE_rowbytes(s);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const int v = c.value(x, y);
+        if (c.depth == 4) s->data()[y * row + x / 2] |= uint8_t(v << ((x & 1) * 4));
+        else s->data()[y * row + x / 8] |= uint8_t(v << (7 - x % 8));
+      }
+    WINDOW *w = window(8, 8, 8);
+    std::memset(w->pixels, 0xEE, 64);
+    WINDOW_set(w);
+    SHAPE_drawtri(s, corners, corners);
+    int drawn = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        const uint8_t p = w->pixels[y * w->pitch + x];
+        if (p == 0xEE) continue;
+        ++drawn;
+        EXPECT_EQ(p, c.value(x, y)) << x << "," << y;
+      }
+    EXPECT_GE(drawn, 28);
+  }
+  // A packed source is unpacked first: its pixels, not its packed bytes.
+  SHAPE *packed = packed8({1, 2, 3, 4}, 1);
+  WINDOW *w = window(8, 8, 8);
+  std::memset(w->pixels, 0xEE, 64);
+  WINDOW_set(w);
+  const int32_t source[6] = {0, 0, 2, 0, 0, 2};
+  SHAPE_drawtri(packed, source, corners);
+  EXPECT_EQ(w->pixels[0], 1);
+  EXPECT_EQ(w->pixels[w->pitch * 1 + 5], 2);
+  EXPECT_EQ(w->pixels[w->pitch * 5 + 1], 3);
+}
+
 TEST_F(Gfx, MaskedDrawOntoFourBitWindowKeepsSourceTransparency) {
   // Index 255 of an 8-bit shape would become 15 in 4 bits; it stays unwritten.
   WINDOW *w = window(3, 1, 4);
@@ -602,6 +692,30 @@ TEST_F(Gfx, BlendRules) {
   uint16_t p = 0xFFFF;
   blend565p(&p, 0x80000000u | 0xF800);
   EXPECT_EQ(p, uint16_t((31 + (31 * 127 >> 8)) << 11 | (63 * 127 >> 8) << 5 | (31 * 127 >> 8)) & 0xFFFF);
+}
+
+TEST_F(Gfx, BlendRowsEightAtATimeFollowTheSinglePixelRule) {
+  // Rows long enough for groups of eight and a tail, every alpha class
+  // (under 16, between, from 252) and colours above their alpha: each pixel
+  // is what the single-pixel rule gives.
+  const int w = 8 * 5 + 5, h = 3;
+  WINDOW *win = window(w, h, 16);
+  SHAPE *s = shape(w, h, 32);
+  std::vector<uint16_t> want(size_t(w) * h);
+  uint32_t seed = 12345;
+  for (int i = 0; i < w * h; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const uint32_t alphas[] = {0, 15, 16, 100, 251, 252, 255, seed >> 24};
+    const uint32_t src = alphas[i % 8] << 24 | (seed & 0xFFFFFF);
+    const uint16_t under = uint16_t(seed >> 7);
+    put32(s, i, src);
+    std::memcpy(win->pixels + 2 * i, &under, 2);
+    want[size_t(i)] = under;
+    SPAN_blend565(want[size_t(i)], src);
+  }
+  WINDOW_set(win);
+  SHAPE_blend(s, 0, 0);
+  for (int i = 0; i < w * h; ++i) EXPECT_EQ(px16(win, i % w, i / w), want[size_t(i)]) << i;
 }
 
 TEST_F(Gfx, SixteenBitBlendsOnAWindowAtAnOddAddress) {

@@ -151,9 +151,9 @@ TEST_F(Raster, GoldenScenes) {
     const char *name;
     uint64_t hash;
   } cases[] = {
-      {"checker", 0x34f81a82d6924dcfull},
+      {"checker", 0x779351fec3522cceull},
       {"key", 0x99537a26ab3b7383ull},
-      {"alpha", 0xbb8a3b876e2d1659ull},
+      {"alpha", 0xd05ecf9b401e5476ull},
       {"fog", 0x470162dcff092083ull},
       {"depth", 0xdaf3e2dba6b4b443ull},
   };
@@ -163,6 +163,63 @@ TEST_F(Raster, GoldenScenes) {
     Scene(c.name);
     EXPECT_EQ(rtest::HashRect(0, 0, 64, 64), c.hash) << std::hex << rtest::HashRect(0, 0, 64, 64);
   }
+}
+
+// The golden scenes, then what the eight-pixel loops take on a whole page:
+// page-sized textured quads in perspective, nearest and filtered, blended
+// and depth-tested (their rows shared among the drawing threads), and small
+// triangles of varied colour and alpha, textured (nearest and filtered) and
+// not. The page's hash after each.
+uint64_t DrawEverything() {
+  uint64_t hash = 0;
+  for (const char *name : {"checker", "key", "alpha", "fog", "depth"}) {
+    DROVAK.clearwindow();
+    Scene(name);
+    hash = hash * 31 + rtest::HashRect(0, 0, 64, 64);
+  }
+  DROVAK.clearwindow();
+  std::vector<uint16_t> texels(64 * 64);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(0x8000 | ((i * 2654435761u) >> 17));
+  const uint32_t tex = DROVAK.talloc(64, 64, DROVAK_TEX_ARGB_4444, 0, 0);
+  DROVAK.tupdate(tex, texels.data(), nullptr);
+  DROVAK.settexture(tex);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+  DROVAK_vertex q[4] = {V(0, 0, 0xC0FFFFFF, 0.5f, 1, 0, 0), V(640, 0, 0xC0FFFFFF, 0.5f, 1, 8, 0),
+                        V(640, 480, 0xC0FFFFFF, 0.3f, 0.5f, 8, 6), V(0, 480, 0xC0FFFFFF, 0.3f, 0.5f, 0, 6)};
+  for (int filter = 0; filter < 2; ++filter) {
+    DROVAK.setstate(DROVAK_STATE_FILTER, filter);
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  }
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  uint32_t seed = 7;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int i = 0; i < 600; ++i) {
+    DROVAK.settexture(i % 3 ? tex : 0);
+    DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 1);
+    DROVAK.setstate(DROVAK_STATE_BLEND, i % 2 ? DROVAK_BLEND_ALPHA : DROVAK_BLEND_OPAQUE);
+    const float x = static_cast<float>(next() % 660) - 10, y = static_cast<float>(next() % 500) - 10;
+    DROVAK_vertex t[3];
+    for (int k = 0; k < 3; ++k)
+      t[k] = V(x + static_cast<float>(next() % 48), y + static_cast<float>(next() % 48), next(),
+               static_cast<float>(next() % 1000) / 1000.0f, 0.25f + static_cast<float>(next() % 100) / 100.0f,
+               static_cast<float>(next() % 300) / 100.0f - 1, static_cast<float>(next() % 300) / 100.0f - 1);
+    DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  }
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+  DROVAK.settexture(0);
+  return hash * 31 + rtest::HashRect(0, 0, 640, 480);
+}
+
+TEST_F(Raster, EightPixelLoopsDrawWhatThePlainLoopDraws) {
+  const uint64_t fast = DrawEverything();
+  rtest::StopSoftware();
+  setenv("QRL_RENDERER_PLAIN", "1", 1);
+  const bool started = rtest::StartSoftware();
+  const uint64_t plain = started ? DrawEverything() : 0;
+  unsetenv("QRL_RENDERER_PLAIN");
+  ASSERT_TRUE(started);
+  EXPECT_EQ(fast, plain);
 }
 
 int Red5(uint16_t p) { return p >> 11; }
@@ -207,6 +264,28 @@ TEST_F(Raster, SceneRules) {
   EXPECT_EQ(px[50 * 64 + 20], 0x07E0);
 }
 
+TEST_F(Raster, FilteredKeyedTexelsAddNoColour) {
+  // Magenta (the key) beside green, stretched over 64 pixels and filtered:
+  // the pixels that are drawn hold green alone, never a fringe of magenta.
+  uint32_t tex = DROVAK.talloc(2, 2, DROVAK_TEX_RGB_565, 0, 0);
+  const uint16_t texels[4] = {0xF81F, 0x07E0, 0xF81F, 0x07E0};
+  DROVAK.tupdate(tex, texels, nullptr);
+  DROVAK.settexture(tex);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 1);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
+  DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+  DROVAK_vertex q[4] = {V(0, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(64, 0, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                        V(64, 4, 0xFFFFFFFF, 0.5f, 1, 1, 1), V(0, 4, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  int drawn = 0;
+  for (uint16_t p : rtest::Read(0, 1, 64, 1)) {
+    if (!p) continue;
+    ++drawn;
+    EXPECT_EQ(p, 0x07E0) << std::hex << p;
+  }
+  EXPECT_GE(drawn, 28);
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
@@ -225,6 +304,10 @@ TEST_F(Raster, ReadAndWriteRectangles) {
   EXPECT_EQ(lock->format, DROVAK_TEX_RGB_565);
   EXPECT_EQ(lock->pitch, 640 * 2);
   EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[50 * 640 + 100], pattern[0]);
+  // A triangle drawn while the page is locked is in its pixels at once.
+  DROVAK_vertex t[3] = {V(0, 200), V(40, 200), V(0, 240)};
+  DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[205 * 640 + 5], kWhite);
   DROVAK.unlockwindow(lock);
 }
 

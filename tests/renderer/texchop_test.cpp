@@ -2,15 +2,22 @@
 // mode through the whole start-up path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
+
+#include "gfx/cora/blit.h"
 
 #include "gfx/cora/display.h"
 #include "gfx/cora/gfx_report.h"
+#include "gfx/cora/palette.h"
 #include "gfx/cora/shape.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/drovak/texchop.h"
 #include "renderer_test_util.h"
+#include "sys/cora/cora_mem.h"
 
 namespace {
 
@@ -220,6 +227,149 @@ TEST(Set3dMode, LoadsTheRememberedModuleItselfAndUnloadsIt) {
   EXPECT_FALSE(DROVAK_loaded());
   EXPECT_EQ(GRAPH_set3dmode(123, 45, 16, 2, 0), 0 + 1);  // no such size: mode 1 is set
   GRAPH_close3d();
+}
+
+
+// ---- 2-D shapes on a started renderer window ------------------------------------
+
+// The renderer started through the whole 3-D start-up, its hidden page the
+// current window (a renderer window: no pixels of its own).
+class RendererWindow : public ::testing::Test {
+ protected:
+  static constexpr int kW = 13, kH = 7;
+  void SetUp() override {
+    rtest::UseTestFolder();
+    CORA_displayrequest.flags = 0;
+    std::memcpy(savedPalette_, GRAPH_palette, sizeof savedPalette_);
+    ASSERT_EQ(DROVAKDRIVER_set("!plainpixz.so"), 1);
+    ASSERT_EQ(GRAPH_set3dmode(0, 0, 0, 0, 1), 1);
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    ASSERT_EQ(WINDOW_current.pixels, nullptr);
+    WINDOW_setclip(0, 0, 640, 480);
+  }
+  void TearDown() override {
+    for (SHAPE *s : shapes_) GFX_free(s);
+    GRAPH_close3d();
+    DROVAKDRIVER_set(nullptr);
+    std::memcpy(GRAPH_palette, savedPalette_, sizeof savedPalette_);
+  }
+  SHAPE *Shape(int depth) {
+    SHAPE *s = SHAPE_create(kW, kH, depth, 0);
+    shapes_.push_back(s);
+    return s;
+  }
+  // A background of many colours, so that blends meet every kind of pixel.
+  static std::vector<uint16_t> Background() {
+    std::vector<uint16_t> bg(kW * kH);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x)
+        bg[y * kW + x] = static_cast<uint16_t>(((x * 37 + y * 11) & 31) << 11 | ((x * 5 + y * 23) & 63) << 5 |
+                                               ((x * 13 + y * 7) & 31));
+    return bg;
+  }
+  std::vector<SHAPE *> shapes_;
+  uint32_t savedPalette_[256];
+};
+
+// Each 5-6-5 field of the two pixels within one step.
+bool WithinOneStep(uint16_t a, uint16_t b) {
+  const int fields[3][2] = {{11, 31}, {5, 63}, {0, 31}};
+  for (const auto &f : fields)
+    if (std::abs(((a >> f[0]) & f[1]) - ((b >> f[0]) & f[1])) > 1) return false;
+  return true;
+}
+
+// Premultiplied colour of hash h: every channel at most the alpha.
+uint32_t Premultiplied(uint32_t h, uint32_t alpha) {
+  uint32_t c = alpha << 24;
+  for (int sh = 0; sh <= 16; sh += 8) c |= ((h >> sh) % (alpha + 1)) << sh;
+  return c;
+}
+
+TEST_F(RendererWindow, ShapesDrawAsOnAMemoryWindow) {
+  // A palette of premultiplied colours; entry 255 (the transparent index of
+  // masked draws) is not black.
+  for (uint32_t i = 0; i < 256; ++i) GRAPH_palette[i] = Premultiplied(i * 2654435761u, (i * 53) & 255);
+  GRAPH_palette[255] = 0xFF123456u;
+  SHAPE *s8 = Shape(8), *s16 = Shape(565), *s32 = Shape(32);
+  const uint32_t alphas[] = {0, 0, 0x20, 0x3F, 0x40, 0x80, 0xC0, 0xFB, 0xFC, 0xFF, 0xFF};
+  for (int i = 0; i < kW * kH; ++i) {
+    const uint32_t h = static_cast<uint32_t>(i) * 2246822519u + 374761393u;
+    s8->data()[i] = i % 5 == 0 ? 255 : static_cast<uint8_t>(h >> 8);
+    const uint16_t p16 = i % 4 == 0 ? 0 : static_cast<uint16_t>(h >> 16);
+    std::memcpy(s16->data() + 2 * i, &p16, 2);
+    uint32_t p32 = Premultiplied(h, alphas[i % 11]);
+    if (i % 11 == 0) p32 = 0x00406080u;  // clear, with a colour
+    if (i % 13 == 0) p32 = 0xFF000000u;  // opaque black
+    std::memcpy(s32->data() + 4 * i, &p32, 4);
+  }
+  const std::vector<uint16_t> bg = Background();
+  WINDOW *memory = WINDOW_make(kW, kH, 565, 0);
+  ASSERT_NE(memory, nullptr);
+  struct Draw {
+    const char *name;
+    int (*draw)(const SHAPE *, int, int);
+    bool blend;
+  } draws[] = {{"plain", SHAPE_blit, false}, {"masked", SHAPE_draw, false}, {"blended", SHAPE_blend, true}};
+  for (SHAPE *shape : {s8, s16, s32}) {
+    for (const Draw &d : draws) {
+      SCOPED_TRACE(std::string(d.name) + " " + std::to_string(SHAPE_depth(shape)) + "-bit");
+      const WINDOW page = WINDOW_current;
+      std::memcpy(memory->pixels, bg.data(), bg.size() * 2);
+      WINDOW_set(memory);
+      d.draw(shape, 0, 0);
+      WINDOW_current = page;
+      ASSERT_EQ(DROVAK.writerect(100, 50, kW, kH, bg.data()), 1);
+      d.draw(shape, 100, 50);
+      const std::vector<uint16_t> shown = rtest::Read(100, 50, kW, kH);
+      for (int i = 0; i < kW * kH; ++i) {
+        uint16_t want;
+        std::memcpy(&want, memory->pixels + 2 * i, 2);
+        if (!d.blend) {
+          EXPECT_EQ(shown[i], want) << "pixel " << i;
+          continue;
+        }
+        EXPECT_TRUE(WithinOneStep(shown[i], want))
+            << "pixel " << i << std::hex << " shown " << shown[i] << " memory " << want;
+      }
+    }
+  }
+  WINDOW_destroy(memory);
+}
+
+TEST_F(RendererWindow, GrabTakesRowsOfTheShapesOwnTypeWithinThePage) {
+  // Four palette colours that 5-6-5 holds exactly; the page shows them.
+  const uint32_t colours[4] = {0xFFF80000u, 0xFF00FC00u, 0xFF0000F8u, 0xFF808080u};
+  for (uint32_t &p : GRAPH_palette) p = 0xFF204060u;
+  for (int i = 0; i < 4; ++i) GRAPH_palette[10 + i] = colours[i];
+  std::vector<uint16_t> page(kW * kH);
+  for (int i = 0; i < kW * kH; ++i) page[i] = CONV_8888to565(colours[i % 4]);
+  ASSERT_EQ(DROVAK.writerect(640 - kW, 480 - kH, kW, kH, page.data()), 1);
+
+  // Grabbed at the page's corner: only what lies on the page is taken, and
+  // the shape's block is written no further than its own rows.
+  for (int depth : {8, 565, 32}) {
+    SCOPED_TRACE(depth);
+    SHAPE *s = Shape(depth);
+    std::memset(s->data(), 0xAB, static_cast<size_t>(SHAPE_rowbytes(s)) * kH);
+    SHAPE_grab(s, 640 - kW + 3, 480 - kH + 2);
+    EXPECT_EQ(MEM_checkall(), 1);
+    for (int y = 0; y < kH; ++y) {
+      for (int x = 0; x < kW; ++x) {
+        const bool inside = x < kW - 3 && y < kH - 2;
+        const int i = (y + 2) * kW + x + 3;
+        const uint8_t *p = s->data() + y * SHAPE_rowbytes(s) + x * SHAPE_rowbytes(s) / kW;
+        uint32_t got = 0;
+        std::memcpy(&got, p, static_cast<size_t>(SHAPE_rowbytes(s) / kW));
+        uint32_t want = 0;
+        if (!inside) want = depth == 8 ? 0xAB : depth == 565 ? 0xABAB : 0xABABABABu;
+        else if (depth == 8) want = 10 + i % 4;
+        else if (depth == 565) want = page[i];
+        else want = colours[i % 4];
+        EXPECT_EQ(got, want) << x << "," << y;
+      }
+    }
+  }
 }
 
 }  // namespace

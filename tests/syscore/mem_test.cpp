@@ -46,6 +46,26 @@ TEST(Mem, SmallSizesAreLaidOutAsEight) {
   }
 }
 
+TEST(Mem, ExtentIsWhatRemainsOfTheBlockHoldingAnAddress) {
+  TestPool pool(4, 4096);
+  auto *a = static_cast<char *>(MEM_alloc(nullptr, 100, pool.slot));
+  auto *b = static_cast<char *>(MEM_alloc(nullptr, 40, pool.slot));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(MEM_extent(a), 100);
+  EXPECT_EQ(MEM_extent(b), 40);
+  // Inside a block, even where its bytes look like a block header of their
+  // own: the walk finds the block that really holds the address.
+  MEMHDR fake{MEM_TAGUSED, 0, 4000, 0, 0};
+  std::memcpy(a + 32, &fake, sizeof fake);
+  EXPECT_EQ(MEM_extent(a + 48), 100 - 48);
+  EXPECT_EQ(MEM_extent(a + 99), 1);
+  EXPECT_EQ(MEM_extent(a + 100), 0);  // the block's room past its size
+  MEM_free(b);
+  EXPECT_EQ(MEM_extent(b), 0);  // free
+  int outside = 0;
+  EXPECT_EQ(MEM_extent(&outside), -1);
+}
+
 TEST(Mem, RemainderOf64StaysInTheBlockAndMoreIsSplit) {
   // The free block is 64 and then 72 bytes longer than the need.
   for (int extraRoom : {64, 72}) {

@@ -252,9 +252,49 @@ GFX_ROW(blend8) {
 }
 // The 16-bit rows go through rd16/wr16 like every other row routine: a
 // window made over a shape may start at any byte.
+#if defined(__SSE2__)
+// Eight pixels of SPAN_blend565 at once, with the same integer steps: the
+// 5-6-5 fields widened by shifting, (field x (255 - alpha)) >> 8 added to
+// the colour, the sum's top bits packed back; alpha under 16 keeps the
+// pixel, from 252 the colour replaces it.
+inline void blend565x8(uint8_t *d, const uint8_t *s) {
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16));
+  const __m128i a = _mm_packs_epi32(_mm_srli_epi32(lo, 24), _mm_srli_epi32(hi, 24));
+  const int keep = _mm_movemask_epi8(_mm_cmplt_epi16(a, _mm_set1_epi16(16)));
+  if (keep == 0xFFFF) return;
+  const __m128i byte = _mm_set1_epi32(0xFF);
+  const __m128i r = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 16), byte), _mm_and_si128(_mm_srli_epi32(hi, 16), byte));
+  const __m128i g = _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(lo, 8), byte), _mm_and_si128(_mm_srli_epi32(hi, 8), byte));
+  const __m128i b = _mm_packs_epi32(_mm_and_si128(lo, byte), _mm_and_si128(hi, byte));
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+  const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), a);
+  const __m128i m5 = _mm_set1_epi16(31), m6 = _mm_set1_epi16(63);
+  const __m128i pr = _mm_slli_epi16(_mm_srli_epi16(p, 11), 3);
+  const __m128i pg = _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(p, 5), m6), 2);
+  const __m128i pb = _mm_slli_epi16(_mm_and_si128(p, m5), 3);
+  const __m128i br = _mm_add_epi16(r, _mm_srli_epi16(_mm_mullo_epi16(pr, k), 8));
+  const __m128i bg = _mm_add_epi16(g, _mm_srli_epi16(_mm_mullo_epi16(pg, k), 8));
+  const __m128i bb = _mm_add_epi16(b, _mm_srli_epi16(_mm_mullo_epi16(pb, k), 8));
+  auto pack = [&](__m128i cr, __m128i cg, __m128i cb) {
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(cr, 3), m5), 11),
+                                     _mm_slli_epi16(_mm_and_si128(_mm_srli_epi16(cg, 2), m6), 5)),
+                        _mm_and_si128(_mm_srli_epi16(cb, 3), m5));
+  };
+  const __m128i opaque = _mm_cmpgt_epi16(a, _mm_set1_epi16(251));
+  __m128i out = _mm_or_si128(_mm_and_si128(opaque, pack(r, g, b)), _mm_andnot_si128(opaque, pack(br, bg, bb)));
+  const __m128i kept = _mm_cmplt_epi16(a, _mm_set1_epi16(16));
+  out = _mm_or_si128(_mm_and_si128(kept, p), _mm_andnot_si128(kept, out));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(d), out);
+}
+#endif
 GFX_ROW(blend565row) {
   GFX_ROWARGS;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 8 <= n; i += 8) blend565x8(d + 2 * i, s + 4 * i);
+#endif
+  for (; i < n; ++i) {
     uint16_t v = rd16(d + 2 * i);
     SPAN_blend565(v, rd32(s + 4 * i));
     wr16(d + 2 * i, v);
@@ -451,12 +491,9 @@ int movdfl(const SHAPE *shape, int x, int y, const GFX_rowtable *table) {
   const bool fill = table->kind == GFX_ROW_FILL;
   // Packed data are never pixels: every row routine, the override ones
   // included, works on the unpacked copy.
-  OwnedShape unpacked;
-  if (!fill && (shape->type() & SHAPE_PACKED)) {
-    unpacked.p = SHAPE_unpack(const_cast<SHAPE *>(shape));
-    if (!unpacked.p) return 0;
-    shape = unpacked.p;
-  }
+  const SHAPE_unpacked unpacked(fill ? nullptr : shape);
+  if (!fill) shape = unpacked.get();
+  if (!shape) return 0;
   const int target = table->type ? table->type : win.type;
   const SHAPE *src = shape;
   OwnedShape converted;
@@ -602,11 +639,16 @@ void settexture(intptr_t t) {
   if (DROVAK.settexture) DROVAK.settexture(uint32_t(t));
 }
 
+// A shape through the staging texture, unfiltered so each pixel lands where
+// and as it would in memory; the renderer's states are put back after.
 int texdraw(const SHAPE *shape, int x, int y, int blend) {
   if (!GFX_renderer.texchopdraw) return 0;
-  intptr_t s10 = getstate(DROVAK_STATE_BLEND), s1 = getstate(DROVAK_STATE_TEXTURE);
+  intptr_t s10 = getstate(DROVAK_STATE_BLEND), s1 = getstate(DROVAK_STATE_TEXTURE),
+           s2 = getstate(DROVAK_STATE_FILTER);
   setstate(DROVAK_STATE_BLEND, blend);
+  setstate(DROVAK_STATE_FILTER, 0);
   GFX_renderer.texchopdraw(shape, x, y, shape->width(), shape->height());
+  setstate(DROVAK_STATE_FILTER, s2);
   setstate(DROVAK_STATE_BLEND, s10);
   settexture(s1);
   return 1;
@@ -614,37 +656,106 @@ int texdraw(const SHAPE *shape, int x, int y, int blend) {
 
 // Index of the palette entry that a masked draw treats as transparent.
 int transparentindex(const SHAPE *shape) { return SHAPE_typedepth(shape->type()) == 4 ? 0 : 255; }
+
+// A draw into a memory window through a row table; 8-bit shapes onto 16-bit
+// windows take the table's routine of their 16-bit colours instead.
+void drawtable(const SHAPE *shape, int x, int y, GFX_rowtable table, GFX_rowroutine from8to16) {
+  if (SHAPE_typedepth(shape->type()) == 8 && WINDOW_current.depth == 16) {
+    getclut16aptr(shape, clut16a);
+    table.override = from8to16;
+    table.type = SHAPE_TYPE_8;
+  }
+  movdfl(shape, x, y, &table);
+}
+
+// The masked draw into memory windows.
+void drawmasked(const SHAPE *shape, int x, int y) { drawtable(shape, x, y, kMaskTable, mask8to16); }
+
+// A masked draw for a renderer window, as the ARGB shape the staging
+// texture takes: the shape is drawn as memory draws it onto the display's
+// type twice, over two backgrounds; where the two differ the source was
+// transparent (alpha 0), elsewhere the drawn pixel is opaque. So every
+// source type keeps exactly the transparency and colours it has in memory.
+SHAPE *stagemasked(const SHAPE *shape) {
+  const WINDOW display = WINDOW_current;
+  const int w = shape->width(), h = shape->height();
+  const int displaydepth = display.depth == 15 ? 1555 : display.type == SHAPE_TYPE_4444 ? 4444 : display.depth;
+  if (w <= 0 || h <= 0 || display.storagedepth < 8) return nullptr;
+  WINDOW *under[2] = {WINDOW_trycreate(w, h, displaydepth, 0), WINDOW_trycreate(w, h, displaydepth, 0)};
+  SHAPE *staged = under[0] && under[1] ? SHAPE_create(w, h, 32, 0) : nullptr;
+  if (staged) {
+    for (int i = 0; i < 2; ++i) {
+      std::memset(under[i]->pixels, i ? 0xFF : 0, size_t(under[i]->pitch) * h);
+      WINDOW_current = *under[i];
+      drawmasked(shape, 0, 0);
+    }
+    const int bytes = under[0]->storagedepth / 8;
+    for (int row = 0; row < h; ++row) {
+      const uint8_t *a = under[0]->pixels + int64_t(under[0]->pitch) * row;
+      const uint8_t *b = under[1]->pixels + int64_t(under[1]->pitch) * row;
+      uint8_t *out = staged->data() + size_t(w) * 4 * row;
+      for (int i = 0; i < w; ++i, a += bytes, b += bytes) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, a, size_t(bytes));
+        wr32(out + 4 * i, std::memcmp(a, b, size_t(bytes)) ? 0u : 0xFF000000u | GRAPH_pixeltorgb(pixel));
+      }
+    }
+  }
+  WINDOW_current = display;
+  for (WINDOW *u : under) WINDOW_destroy(u);
+  return staged;
+}
+
+// A blend for a renderer window, as the ARGB shape the staging texture
+// takes. The 2-D blend takes colours as premultiplied, leaves a pixel alone
+// under alpha 16 and replaces it from 252; the renderer multiplies by alpha
+// itself. So the ends are kept and the colours between are divided by their
+// alpha.
+SHAPE *stageblend(const SHAPE *shape) {
+  SHAPE *staged = SHAPE_converttype(shape, SHAPE_TYPE_8888, 0, 1);
+  if (!staged) return nullptr;
+  // Palette colours blend onto 16 bits at 5-6-5 precision.
+  const bool palette = SHAPE_typedepth(shape->type()) <= 8 && WINDOW_current.depth == 16;
+  uint8_t *p = staged->data();
+  for (int64_t i = 0, n = int64_t(staged->width()) * staged->height(); i < n; ++i, p += 4) {
+    if (palette) {
+      p[0] &= 0xF8;
+      p[1] &= 0xFC;
+      p[2] &= 0xF8;
+    }
+    const uint32_t a = p[3];
+    if (a < 16) {
+      p[3] = 0;
+    } else if (a >= 252) {
+      p[3] = 255;
+    } else {
+      for (int k = 0; k < 3; ++k) p[k] = uint8_t(std::min<uint32_t>(255, (p[k] * 255u + a / 2) / a));
+    }
+  }
+  return staged;
+}
+
+// Draws a staged copy through the staging texture and lets it go.
+int texdrawstaged(SHAPE *staged, int x, int y, int blend) {
+  if (!staged) return 0;
+  texdraw(staged, x, y, blend);
+  GFX_free(staged);
+  return 1;
+}
 }  // namespace
 
 // ---- shape draws ------------------------------------------------------------------------
 
 int SHAPE_draw(const SHAPE *shape, int x, int y) {
   if (!shape) return 0;
-  int bits = SHAPE_typedepth(shape->type());
   int key = transparentindex(shape);
   uint32_t saved = GRAPH_palette[key];
   GRAPH_palette[key] = 0;
   if (isrenderertarget(WINDOW_current)) {
-    if (rendererpath() && GFX_renderer.texchopdraw) {
-      intptr_t s10 = getstate(DROVAK_STATE_BLEND), s1 = getstate(DROVAK_STATE_TEXTURE),
-               s12 = getstate(DROVAK_STATE_KEYCOLOUR);
-      setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
-      setstate(DROVAK_STATE_KEYCOLOUR, intptr_t(saved));
-      GFX_renderer.texchopdraw(shape, x, y, shape->width(), shape->height());
-      setstate(DROVAK_STATE_KEYCOLOUR, s12);
-      setstate(DROVAK_STATE_BLEND, s10);
-      settexture(s1);
-    }
-    GRAPH_palette[key] = saved;
-    return 0;
+    if (rendererpath()) texdrawstaged(stagemasked(shape), x, y, DROVAK_BLEND_ALPHA);
+  } else {
+    drawmasked(shape, x, y);
   }
-  GFX_rowtable table = kMaskTable;
-  if (bits == 8 && WINDOW_current.depth == 16) {
-    getclut16aptr(shape, clut16a);
-    table.override = mask8to16;
-    table.type = SHAPE_TYPE_8;
-  }
-  movdfl(shape, x, y, &table);
   GRAPH_palette[key] = saved;
   return 0;
 }
@@ -670,38 +781,58 @@ int SHAPE_blithome2(const SHAPE *s) { return SHAPE_blithome(s); }
 
 int SHAPE_blend(const SHAPE *shape, int x, int y) {
   if (!shape) return 0;
-  if (isrenderertarget(WINDOW_current)) return rendererpath() ? texdraw(shape, x, y, DROVAK_BLEND_ALPHA) : 0;
-  GFX_rowtable table = kBlendTable;
-  if (SHAPE_typedepth(shape->type()) == 8 && WINDOW_current.depth == 16) {
-    getclut16aptr(shape, clut16a);
-    table.override = blend8to16;
-    table.type = SHAPE_TYPE_8;
-  }
-  movdfl(shape, x, y, &table);
+  if (isrenderertarget(WINDOW_current))
+    return rendererpath() ? texdrawstaged(stageblend(shape), x, y, DROVAK_BLEND_ALPHA) : 0;
+  drawtable(shape, x, y, kBlendTable, blend8to16);
   return 0;
 }
 int SHAPE_blendcentered(const SHAPE *s, int x, int y) { return SHAPE_blend(s, x - s->anchorx(), y - s->anchory()); }
 int SHAPE_blendhome(const SHAPE *s) { return SHAPE_blend(s, s->homex(), s->homey()); }
 
-int SHAPE_grab(SHAPE *shape, int x, int y) {
-  if (!shape) return 0;
-  const WINDOW &win = WINDOW_current;
-  if (isrenderertarget(win)) {
-    int dw = CORA_displayrequest.width, dh = CORA_displayrequest.height;
-    if (!rendererpath() || !DROVAK.lockwindow || x < 0 || x > dw || y < 0 || y > dh) return 0;
-    DROVAK_lock *lock = DROVAK.lockwindow();
-    if (!lock) return 0;
-    int depth = CORA_displayrequest.defaultdepth ? CORA_displayrequest.defaultdepth : 16;
-    int bpp = depthbytes(depth);
-    int rows = std::min(shape->height(), dh - y), cols = std::min(shape->width(), dw - x);
-    int srow = SHAPE_rowbytes(shape);
-    for (int i = 0; i < rows; ++i)
-      fastmemcpy(shape->data() + size_t(srow) * i,
-                 static_cast<uint8_t *>(lock->pixels) + int64_t(lock->pitch) * (y + i) + int64_t(x) * bpp,
-                 size_t(std::max(cols, 0)) * bpp);
-    if (DROVAK.unlockwindow) DROVAK.unlockwindow(lock);
+namespace {
+// Grabs from an unlocked renderer window: the rows the lock really has,
+// converted to the shape's own type.
+int grabrenderer(SHAPE *shape, int x, int y) {
+  if (!rendererpath() || !DROVAK.lockwindow || (shape->type() & SHAPE_PACKED) || x < 0 || y < 0) return 0;
+  DROVAK_lock *lock = DROVAK.lockwindow();
+  if (!lock) return 0;
+  struct Unlock {
+    DROVAK_lock *lock;
+    ~Unlock() {
+      if (DROVAK.unlockwindow) DROVAK.unlockwindow(lock);
+    }
+  } unlock{lock};
+  const int rows = std::min(shape->height(), lock->height - y), cols = std::min(shape->width(), lock->width - x);
+  const int displaytype = WINDOW_typeofformat(uint32_t(lock->format));
+  const int displaybits = SHAPE_typedepth(displaytype);
+  if (rows <= 0 || cols <= 0 || displaybits < 8) return 0;
+  const uint8_t *first = static_cast<const uint8_t *>(lock->pixels) + int64_t(lock->pitch) * y +
+                         int64_t(x) * depthbytes(displaybits);
+  const size_t srcrow = size_t(cols) * depthbytes(displaybits);
+  const int shaperow = SHAPE_rowbytes(shape);
+  if (displaytype == (shape->type() & 0x7F)) {
+    for (int i = 0; i < rows; ++i) std::memcpy(shape->data() + size_t(shaperow) * i, first + int64_t(lock->pitch) * i, srcrow);
     return 0;
   }
+  // Another type: the rectangle as a shape of the display's type, converted
+  // whole (some types take more than one step).
+  OwnedShape grabbed, converted;
+  grabbed.p = SHAPE_create(cols, rows, displaybits == 15 ? 1555 : displaybits == 16 ? 565 : displaybits, 0);
+  if (!grabbed.p) return 0;
+  grabbed.p->settype(uint8_t(displaytype));
+  for (int i = 0; i < rows; ++i) std::memcpy(grabbed.p->data() + srcrow * i, first + int64_t(lock->pitch) * i, srcrow);
+  converted.p = SHAPE_converttype(grabbed.p, shape->type(), 0, 0);
+  if (!converted.p) return 0;
+  const size_t outrow = size_t(SHAPE_rowbytes(converted.p));
+  for (int i = 0; i < rows; ++i)
+    std::memcpy(shape->data() + size_t(shaperow) * i, converted.p->data() + outrow * i, std::min(outrow, size_t(shaperow)));
+  return 0;
+}
+}  // namespace
+
+int SHAPE_grab(SHAPE *shape, int x, int y) {
+  if (!shape) return 0;
+  if (isrenderertarget(WINDOW_current)) return grabrenderer(shape, x, y);
   movdfl(shape, x, y, &kGrabTable);
   shape->sethomex(x);
   shape->sethomey(y);

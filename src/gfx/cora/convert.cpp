@@ -255,21 +255,6 @@ uint32_t expand1555(uint16_t p) {
 }
 uint16_t swapfields(uint16_t p) { return uint16_t((p & 0x83E0) | ((p >> 10) & 31) | ((p & 31) << 10)); }
 
-// Bytes of one chunk of a shape chain, so that a chain behind a packed shape
-// can be carried along when the shape is unpacked.
-size_t chunkbytes(const SHAPE *chunk) {
-  if (chunk->next()) return chunk->next();
-  const size_t width = size_t(std::max(0, chunk->width()));
-  // A CLUT counts its entries in the width alone; its height field is not
-  // relied on.
-  if (SHAPE_isclut(chunk->type())) {
-    int bits = chunk->type() == SHAPE_CLUT_555SWAP ? 16 : SHAPE_typedepth(chunk->type());
-    return SHAPE_HEADERSIZE + width * size_t((bits + 7) / 8);
-  }
-  return SHAPE_HEADERSIZE + size_t(std::max(0, SHAPE_typerowbytes(chunk->type(), int(width)))) *
-                                size_t(std::max(0, chunk->height()));
-}
-
 }  // namespace
 
 // ---- single-pixel rules --------------------------------------------------------
@@ -439,22 +424,48 @@ const uint32_t *getclut16aptr(const SHAPE *shape, uint32_t buffer[256]) {
 
 // ---- whole shapes ----------------------------------------------------------------
 
+namespace {
+SHAPE *refusedamaged(const SHAPE *shape, const char *what) {
+  GFX_REPORT("\\cora\\cmn\\unpack", "SHAPE_unpack - DAMAGED SHAPE ($%02x): %s\n", shape->type(), what);
+  return nullptr;
+}
+}  // namespace
+
 SHAPE *SHAPE_unpack(SHAPE *shape) {
   if (!shape || !(shape->type() & SHAPE_PACKED)) return shape;
-  int unpacked = GFX_unpackedsize(shape->data());
-  if (unpacked <= 0) return nullptr;
-  // The packed data end where the chain goes on; without a chain the decoder
-  // gets a bound of twice the unpacked size and stops at the stream's own end.
-  size_t packedlength = shape->next() > SHAPE_HEADERSIZE ? shape->next() - SHAPE_HEADERSIZE
-                                                         : size_t(unpacked) * 2 + 64;
+  // Every walk below stays within the block the shape was loaded into.
+  const size_t extent = SHAPE_extent(shape);
+  if (extent <= SHAPE_HEADERSIZE) return refusedamaged(shape, "no packed data");
+  int unpacked = GFX_unpackedsize(shape->data(), std::min<size_t>(8, extent - SHAPE_HEADERSIZE));
+  if (unpacked <= 0) return refusedamaged(shape, "no packed size");
+  // The pixels the header promises must all come out of the data.
+  if (int64_t(std::max(SHAPE_rowbytes(shape), 0)) * std::max(shape->height(), 0) > unpacked)
+    return refusedamaged(shape, "fewer packed bytes than pixels");
+  if (shape->next() && shape->next() <= SHAPE_HEADERSIZE) return refusedamaged(shape, "chain inside the header");
+  // The packed data end where the chain goes on, else at the block's end; a
+  // shape in memory of the program's own (no block) bounds its decoder at
+  // twice the unpacked size and the stream's own end.
+  size_t packedlength;
+  if (shape->next() > SHAPE_HEADERSIZE) {
+    if (shape->next() > extent) return refusedamaged(shape, "chain starts past the block");
+    packedlength = shape->next() - SHAPE_HEADERSIZE;
+  } else if (extent != SIZE_MAX) {
+    packedlength = extent - SHAPE_HEADERSIZE;
+  } else {
+    packedlength = size_t(unpacked) * 2 + 64;
+  }
   size_t tail = 0;
   if (shape->next()) {
-    const SHAPE *c = reinterpret_cast<const SHAPE *>(shape->b + shape->next());
-    for (int guard = 0; guard < 64; ++guard) {
-      size_t n = chunkbytes(c);
+    size_t at = shape->next();
+    for (int guard = 0;; ++guard) {
+      if (guard == 64) return refusedamaged(shape, "chain too long");
+      if (extent - at < SHAPE_HEADERSIZE) return refusedamaged(shape, "chunk header past the block");
+      const SHAPE *c = reinterpret_cast<const SHAPE *>(shape->b + at);
+      size_t n = SHAPE_chunkbytes(c);
+      if (n < SHAPE_HEADERSIZE || n > extent - at) return refusedamaged(shape, "chunk runs past the block");
       tail += n;
+      at += n;
       if (!c->next()) break;
-      c = reinterpret_cast<const SHAPE *>(c->b + n);
     }
   }
   size_t datasize = (size_t(unpacked) + 3) & ~size_t(3);
@@ -464,7 +475,7 @@ SHAPE *SHAPE_unpack(SHAPE *shape) {
   std::memcpy(out->b, shape->b, SHAPE_HEADERSIZE);
   if (GFX_unpackdata(shape->data(), packedlength, out->data(), room) != unpacked) {
     GFX_free(out);
-    return nullptr;
+    return refusedamaged(shape, "packed data end early");
   }
   out->settype(uint8_t(shape->type() & 0x7F));
   if (tail) {
@@ -474,6 +485,14 @@ SHAPE *SHAPE_unpack(SHAPE *shape) {
     out->setnext(0);
   }
   return out;
+}
+
+SHAPE_unpacked::SHAPE_unpacked(const SHAPE *shape) : shape_(shape) {
+  if (shape && (shape->type() & SHAPE_PACKED)) shape_ = owned_ = SHAPE_unpack(const_cast<SHAPE *>(shape));
+}
+
+SHAPE_unpacked::~SHAPE_unpacked() {
+  if (owned_) GFX_free(owned_);
 }
 
 SHAPE *SHAPE_converttype(const SHAPE *shape, int targetType, int useRemap, int keyed) {

@@ -21,6 +21,21 @@ SHAPE *SHAPE_convertdepth(const SHAPE *shape, int depth);
 GFX_rowroutine SHAPE_rowconverter(const SHAPE *shape, int targetType, int keyed);
 SHAPE *SHAPE_unpack(SHAPE *shape);
 
+// The pixels a draw reads: the shape itself, or for a packed shape its
+// unpacked copy, freed when the draw ends; null when it cannot be unpacked.
+class SHAPE_unpacked {
+ public:
+  explicit SHAPE_unpacked(const SHAPE *shape);
+  ~SHAPE_unpacked();
+  SHAPE_unpacked(const SHAPE_unpacked &) = delete;
+  SHAPE_unpacked &operator=(const SHAPE_unpacked &) = delete;
+  const SHAPE *get() const { return shape_; }
+
+ private:
+  const SHAPE *shape_;
+  SHAPE *owned_ = nullptr;
+};
+
 // The colour table read by the palette row routines (ARGB entries, or 16-bit
 // colours in the low half for steps to 16 bits).
 extern uint32_t SHAPE_convtable[256];

@@ -1,5 +1,7 @@
 #include "gfx/cora/gfx_report.h"
 
+#include <algorithm>
+
 #include "sys/archive/unpack.h"
 #include "sys/cora/cora_mem.h"
 
@@ -24,7 +26,7 @@ void GFX_countoutofmemory() { ++CORA_outofmemory; }
 
 // The packed header is at most 8 bytes (a flagged method carries a further
 // 3-byte field before the size).
-int GFX_unpackedsize(const uint8_t *data) { return int(unpackedsize(data, 8)); }
+int GFX_unpackedsize(const uint8_t *data, size_t length) { return int(unpackedsize(data, std::min<size_t>(length, 8))); }
 
 int GFX_unpackdata(const uint8_t *data, size_t length, uint8_t *destination, size_t capacity) {
   return int(unpackdata(data, length, destination, capacity));

@@ -33,8 +33,8 @@ bool GFX_reporterrors();
 int GFX_defaultblockflags();
 void GFX_countoutofmemory();
 // Unpacked size of a packed shape's data (read from its header), 0 when the
-// data are not packed.
-int GFX_unpackedsize(const uint8_t *data);
+// data are not packed. At most `length` bytes of the header are read.
+int GFX_unpackedsize(const uint8_t *data, size_t length = 8);
 // Unpacks `data` (at most `length` bytes) into `destination`; returns the
 // unpacked size or 0.
 int GFX_unpackdata(const uint8_t *data, size_t length, uint8_t *destination, size_t capacity);

@@ -1,11 +1,13 @@
 // Shape header, type table, row sizes and creation.
 #include "gfx/cora/shape.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/display.h"
+#include "sys/cora/cora_mem.h"
 
 namespace {
 constexpr uint8_t makebits(int t) {
@@ -110,18 +112,62 @@ bool SHAPE_isclut(int type) {
   }
 }
 
+size_t SHAPE_extent(const SHAPE *shape) {
+  const int32_t extent = MEM_extent(shape);
+  return extent < 0 ? SIZE_MAX : size_t(extent);
+}
+
+size_t SHAPE_chunkbytes(const SHAPE *chunk) {
+  if (chunk->next()) return chunk->next();
+  const size_t width = size_t(std::max(0, chunk->width()));
+  // A CLUT counts its entries in the width alone; its height field is not
+  // relied on.
+  if (SHAPE_isclut(chunk->type())) {
+    int bits = chunk->type() == SHAPE_CLUT_555SWAP ? 16 : SHAPE_typedepth(chunk->type());
+    return SHAPE_HEADERSIZE + width * size_t((bits + 7) / 8);
+  }
+  return SHAPE_HEADERSIZE + size_t(std::max(0, SHAPE_typerowbytes(chunk->type(), int(width)))) *
+                                size_t(std::max(0, chunk->height()));
+}
+
+namespace {
+// Bytes of a CLUT chunk that the colour tables read: its header and at most
+// 256 entries.
+size_t clutbytes(const SHAPE *clut) {
+  const int bits = clut->type() == SHAPE_CLUT_555SWAP ? 16 : SHAPE_typedepth(clut->type());
+  return SHAPE_HEADERSIZE + size_t(std::clamp(clut->width(), 0, 256)) * size_t((bits + 7) / 8);
+}
+
+void reportdamaged(const SHAPE *shape, size_t at) {
+  GFX_REPORT("\\cora\\pc\\shpclut", "SHAPE_clut - DAMAGED SHAPE ($%02x): chunk at %zu runs past its block\n",
+             shape->type(), at);
+}
+}  // namespace
+
 const SHAPE *SHAPE_clut(const SHAPE *shape) {
   if (!shape) return nullptr;
   if (SHAPE_typedepth(shape->type()) == 0) {
     GFX_REPORT("\\cora\\pc\\shpclut", "SHAPE_clut - INVALID SHAPE TYPE ($%02x)\n", shape->type());
   }
-  const SHAPE *chunk = shape;
+  const size_t extent = SHAPE_extent(shape);
+  size_t at = 0;  // the chunk's place in the block, from the shape's header
   // A chain is walked at most this far: a corrupt offset loop ends here.
   for (int guard = 0; guard < 4096; ++guard) {
-    if (SHAPE_isclut(chunk->type())) return chunk;
+    const SHAPE *chunk = reinterpret_cast<const SHAPE *>(shape->b + at);
+    if (SHAPE_isclut(chunk->type())) {
+      if (clutbytes(chunk) > extent - at) {
+        reportdamaged(shape, at);
+        return nullptr;
+      }
+      return chunk;
+    }
     uint32_t off = chunk->next();
     if (off == 0) return nullptr;
-    chunk = reinterpret_cast<const SHAPE *>(chunk->b + off);
+    if (off < SHAPE_HEADERSIZE || extent - at < off || extent - at - off < SHAPE_HEADERSIZE) {
+      reportdamaged(shape, at);
+      return nullptr;
+    }
+    at += off;
   }
   return nullptr;
 }

@@ -95,6 +95,16 @@ int SHAPE_size(const SHAPE *shape);
 int SHAPE_typefordepth(int depth);
 int SHAPE_clutfordepth(int depth);
 bool SHAPE_isclut(int type);
+// The CLUT chunk of a shape's chain (the shape itself when it is one), or
+// null. A chain that leaves the shape's block, or a CLUT whose entries do, is
+// damaged: reported and refused.
 SHAPE *SHAPE_clut(SHAPE *shape);
 const SHAPE *SHAPE_clut(const SHAPE *shape);
+// Bytes that may be read from the shape's header on: the rest of the memory
+// block holding it, or SIZE_MAX for memory the library did not hand out
+// (made by the program itself, so no length is known).
+size_t SHAPE_extent(const SHAPE *shape);
+// Bytes of one chunk of a chain: its next-chunk offset, else what its header
+// says it holds.
+size_t SHAPE_chunkbytes(const SHAPE *chunk);
 SHAPE *SHAPE_create(int width, int height, int depth, int blockFlags);

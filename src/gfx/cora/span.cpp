@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/cora/blit.h"
+#include "gfx/cora/convert.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 
@@ -170,6 +171,10 @@ struct TriPoint {
 void affinetri(const SHAPE *shape, const int32_t source[6], const int32_t window[6]) {
   const WINDOW &win = WINDOW_current;
   if (!shape || !win.pixels || win.storagedepth < 8) return;
+  // Packed data are never pixels: the triangle reads an unpacked copy.
+  const SHAPE_unpacked unpacked(shape);
+  shape = unpacked.get();
+  if (!shape) return;
   TriPoint p[3];
   for (int i = 0; i < 3; ++i) p[i] = {window[2 * i], window[2 * i + 1], source[2 * i], source[2 * i + 1]};
   std::sort(p, p + 3, [](const TriPoint &a, const TriPoint &b) { return a.y < b.y; });
@@ -195,8 +200,11 @@ void affinetri(const SHAPE *shape, const int32_t source[6], const int32_t window
   const int bytes = win.storagedepth / 8;
   const int sw = shape->width(), sh = shape->height();
   const int srow = SHAPE_rowbytes(shape);
-  const int sbytes = std::max(1, (SHAPE_typedepth(shape->type()) + 1) / 8);
-  if (sbytes != bytes || sw <= 0 || sh <= 0) return;  // pixels are copied as they are
+  // Pixels are copied as they are; 4- and 1-bit pixels are read as such and
+  // land as palette indices in 8-bit windows.
+  const int sbits = SHAPE_typedepth(shape->type());
+  const int sbytes = sbits < 8 ? 1 : (sbits + 1) / 8;
+  if (sbits == 0 || sbytes != bytes || sw <= 0 || sh <= 0) return;
   int ystart = int((top.y + 32767) >> 16), yend = int((bot.y + 32767) >> 16);
   ystart = std::max(ystart, win.cliptop);
   yend = std::min(yend, win.clipbottom);
@@ -218,7 +226,10 @@ void affinetri(const SHAPE *shape, const int32_t source[6], const int32_t window
     uint8_t *d = win.pixels + int64_t(win.pitch) * y + int64_t(xs) * bytes;
     for (int x = xs; x < xe; ++x, d += bytes, u += du, v += dv) {
       int su = std::clamp(int(u >> 16), 0, sw - 1), sv = std::clamp(int(v >> 16), 0, sh - 1);
-      std::memcpy(d, shape->data() + int64_t(srow) * sv + int64_t(su) * sbytes, size_t(bytes));
+      const uint8_t *row = shape->data() + int64_t(srow) * sv;
+      if (sbits == 4) *d = (su & 1) ? uint8_t(row[su >> 1] >> 4) : uint8_t(row[su >> 1] & 15);
+      else if (sbits == 1) *d = uint8_t((row[su >> 3] >> (7 - (su & 7))) & 1);
+      else std::memcpy(d, row + int64_t(su) * sbytes, size_t(bytes));
     }
   }
 }

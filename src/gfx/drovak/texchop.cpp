@@ -80,17 +80,9 @@ int DrawTiles(TEXCHOP *set, const SHAPE *shape, float x, float y, float width, f
   uploadFailed = false;
   if (!set || !shape || !DROVAK_loaded()) return 0;
   // Packed pixels are unpacked into a temporary copy for the draw.
-  struct Unpacked {
-    SHAPE *copy = nullptr;
-    ~Unpacked() {
-      if (copy) GFX_free(copy);
-    }
-  } unpacked;
-  if (shape->type() & SHAPE_PACKED) {
-    unpacked.copy = SHAPE_unpack(const_cast<SHAPE *>(shape));
-    if (!unpacked.copy) return 0;
-    shape = unpacked.copy;
-  }
+  const SHAPE_unpacked unpacked(shape);
+  shape = unpacked.get();
+  if (!shape) return 0;
   const int W = shape->width(), H = shape->height();
   const int worktype = set->work->type();
   GFX_rowroutine convert = nullptr;

@@ -477,6 +477,40 @@ const char *MEM_getname(const void *data) {
 int32_t MEM_size(const void *data) { return data ? HeaderOf(data)->size : 0; }
 uint32_t MEM_flags(const void *data) { return data ? HeaderOf(data)->flags : 0; }
 
+int32_t MEM_extent(const void *p) {
+  const char *at = static_cast<const char *>(p);
+  for (MEMPOOL *pool : MEM_pools) {
+    if (!pool || !p) continue;
+    const char *low = Base(pool), *high = reinterpret_cast<const char *>(pool->high);
+    if (at < low || at >= high) continue;
+    Guard guard(pool);
+    const uint32_t want = Off(pool, p);
+    // Most often p is a block's own data: its header is there and the block
+    // before links to it (bytes inside a block cannot forge that link).
+    if (want >= 32 && (want & 7) == 0) {
+      const uint32_t at16 = want - 16;
+      const MEMHDR *h = At(pool, at16);
+      if (h->tag == MEM_TAGUSED && h->size >= 0 && h->prev != MEM_NOLINK && (h->prev & 7) == 0 &&
+          h->prev < at16 && At(pool, h->prev)->next == at16)
+        return h->size;
+    }
+    uint32_t off = 0;
+    for (;;) {
+      const MEMHDR *h = At(pool, off);
+      const uint32_t next = h->next;
+      if (next == MEM_NOLINK || want < next) {
+        const char *data = DataOf(const_cast<MEMHDR *>(h));
+        if (h->tag != MEM_TAGUSED || h->size < 0 || at < data || at >= data + h->size) return 0;
+        return static_cast<int32_t>(data + h->size - at);
+      }
+      // The walk only moves up, so a damaged link cannot loop it.
+      if (next <= off) return 0;
+      off = next;
+    }
+  }
+  return -1;
+}
+
 int32_t MEM_poollargestfree(uint32_t poolflags) {
   MEMPOOL *pool = PoolOf(poolflags);
   if (!pool) return 0;

@@ -105,6 +105,10 @@ int32_t MEM_headersize(const char *name, uint32_t flags);
 int32_t MEM_poolextra(uint32_t poolflags);
 const char *MEM_getname(const void *data);
 int32_t MEM_size(const void *data);
+// Bytes from `p` (any address inside a block's data) to the end of the block
+// in use that holds it: what may be read from there on. 0 when p lies in a
+// pool outside any block in use, -1 when it lies in no pool.
+int32_t MEM_extent(const void *p);
 uint32_t MEM_flags(const void *data);
 
 int32_t MEM_largestfree();

@@ -1,0 +1,135 @@
+// The module's drawing threads: a large triangle's rows are shared among
+// them and the calling thread, and the call returns when every row is
+// drawn, so drawing stays immediate for the program.
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "rd_internal.h"
+
+namespace rd {
+namespace {
+
+// Work is handed out one index at a time from a counter that also holds the
+// hand-out's number, so a thread that wakes late takes nothing from a newer
+// hand-out with an older job. The caller returns once every index is done;
+// threads that woke too late to help are not waited for.
+class Workers {
+ public:
+  ~Workers() { Stop(); }
+
+  void Run(int64_t count, void (*call)(void *, int64_t), void *context) {
+    Start();
+    if (threads_.empty() || count < 2) {
+      for (int64_t i = 0; i < count; ++i) call(context, i);
+      return;
+    }
+    uint64_t round;
+    {
+      std::lock_guard<std::mutex> held(mutex_);
+      call_ = call;
+      context_ = context;
+      count_ = count;
+      finished_ = 0;
+      round = ++round_;
+      next_.store(round << 32);
+    }
+    wake_.notify_all();
+    Take(round, call, context, count);
+    std::unique_lock<std::mutex> held(mutex_);
+    done_.wait(held, [&] { return finished_ == count; });
+  }
+
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> held(mutex_);
+      stopping_ = true;
+      ++round_;
+    }
+    wake_.notify_all();
+    for (std::thread &t : threads_) t.join();
+    threads_.clear();
+    stopping_ = false;
+    started_ = false;
+  }
+
+ private:
+  void Start() {
+    if (started_) return;
+    started_ = true;
+    // One thread a processor, the caller's included: the caller waits for
+    // the page anyway.
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    for (unsigned i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+  }
+
+  // Takes indices of hand-out `round` until none is left.
+  void Take(uint64_t round, void (*call)(void *, int64_t), void *context, int64_t count) {
+    int64_t did = 0;
+    for (;;) {
+      uint64_t v = next_.load();
+      int64_t index;
+      do {
+        index = static_cast<int64_t>(v & 0xFFFFFFFFu);
+        if ((v >> 32) != (round & 0xFFFFFFFFu) || index >= count) index = -1;
+      } while (index >= 0 && !next_.compare_exchange_weak(v, v + 1));
+      if (index < 0) break;
+      call(context, index);
+      ++did;
+    }
+    if (did == 0) return;
+    std::lock_guard<std::mutex> held(mutex_);
+    finished_ += did;
+    if (finished_ == count_) done_.notify_one();
+  }
+
+  void Loop() {
+    uint64_t seen = 0;
+    for (;;) {
+      uint64_t round;
+      void (*call)(void *, int64_t);
+      void *context;
+      int64_t count;
+      {
+        std::unique_lock<std::mutex> held(mutex_);
+        wake_.wait(held, [&] { return round_ != seen; });
+        seen = round = round_;
+        if (stopping_) return;
+        call = call_;
+        context = context_;
+        count = count_;
+      }
+      Take(round, call, context, count);
+    }
+  }
+
+  std::vector<std::thread> threads_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  uint64_t round_ = 0;
+  bool stopping_ = false;
+  int64_t finished_ = 0;
+  void (*call_)(void *, int64_t) = nullptr;
+  void *context_ = nullptr;
+  int64_t count_ = 0;
+  std::atomic<uint64_t> next_{0};
+};
+
+Workers &TheWorkers() {
+  static Workers workers;
+  return workers;
+}
+
+}  // namespace
+
+void ShareWorkCall(int64_t count, void (*call)(void *, int64_t), void *context) {
+  TheWorkers().Run(count, call, context);
+}
+
+void StopWorkers() { TheWorkers().Stop(); }
+
+}  // namespace rd
