@@ -2,7 +2,9 @@
 // safety rules every decoder keeps.
 #include "sys/archive/unpack.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -172,7 +174,8 @@ uint32_t unpacktype10(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       at += count;
     }
   }
-  return size;
+  // An end code before the whole size leaves the rest of the output unset.
+  return at == size ? size : 0;
 }
 
 // ---- method 0x18 -----------------------------------------------------------
@@ -257,34 +260,58 @@ uint32_t unpacktype18(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
 namespace {
 
-// Bit stream read most significant bit first. Peeking past the end reads
-// zeros; taking bits past the end fails.
+// Bit stream read most significant bit first through a 64-bit buffer. Every
+// read refills first, so a peek sees the next bits of the stream, zeros past
+// its end, and taking bits past the end fails.
 class BitReader {
  public:
-  BitReader(const uint8_t *data, size_t length) : data_(data), bits_(uint64_t{length} * 8) {}
+  BitReader(const uint8_t *data, size_t length) : p_(data), end_(data + length) {}
+
+  // At least 8 bytes ahead: the buffer can be filled with one load.
+  bool Roomy() const { return end_ - p_ >= 8; }
+
+  // Fills the buffer to 56 bits or more; only when Roomy().
+  void RefillFast() {
+    uint64_t next = 0;
+    std::memcpy(&next, p_, 8);
+    if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+    buf_ |= next >> count_;
+    p_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
+
+  // Fills the buffer to 56 bits or more, or with what is left of the stream.
+  void Refill() {
+    if (Roomy()) {
+      RefillFast();
+      return;
+    }
+    while (count_ <= 56 && p_ < end_) {
+      buf_ |= uint64_t{*p_++} << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  // The next n bits (1 <= n <= 32) of a filled buffer, without taking them.
+  uint32_t Top(unsigned n) const { return static_cast<uint32_t>(buf_ >> (64 - n)); }
+  // Takes n bits a filled buffer holds for sure.
+  void Drop(unsigned n) {
+    buf_ <<= n;
+    count_ -= n;
+  }
 
   // The next n bits (n <= 24) without consuming them.
-  uint32_t Peek(unsigned n) const {
-    const size_t byte = static_cast<size_t>(pos_ >> 3);
-    const size_t length = static_cast<size_t>(bits_ >> 3);
-    uint32_t window = 0;
-    if (byte + 4 <= length) {
-      window = (uint32_t{data_[byte]} << 24) | (uint32_t{data_[byte + 1]} << 16) |
-               (uint32_t{data_[byte + 2]} << 8) | data_[byte + 3];
-    } else {
-      for (size_t i = 0; i < 4; ++i) {
-        window = (window << 8) | (byte + i < length ? data_[byte + i] : 0u);
-      }
-    }
-    window <<= (pos_ & 7);
-    return n == 0 ? 0 : window >> (32 - n);
+  uint32_t Peek(unsigned n) {
+    Refill();
+    return n == 0 ? 0 : Top(n);
   }
 
   bool Skip(unsigned n) {
-    if (pos_ + n > bits_) {
+    Refill();
+    if (n > count_) {
       return false;
     }
-    pos_ += n;
+    Drop(n);
     return true;
   }
 
@@ -310,12 +337,38 @@ class BitReader {
   }
 
  private:
-  const uint8_t *data_;
-  uint64_t bits_;
-  uint64_t pos_ = 0;
+  const uint8_t *p_;    // next byte to load
+  const uint8_t *end_;
+  uint64_t buf_ = 0;    // the next bits, left-aligned; zeros behind them
+  unsigned count_ = 0;  // bits in buf_
 };
 
 constexpr unsigned kMaxCodeLength = 16;
+
+// First-level table: every code of up to kTableBits bits, looked up by the
+// next kTableBits bits of the stream. An entry holds the symbol (bits 0-7)
+// and the code length (bits 8-12); kSlow marks the escape symbol and a longer
+// code (length 0), which leave the fast loop.
+constexpr unsigned kTableBits = 11;
+constexpr uint16_t kSlow = 0x8000;
+
+// Undoes one or two levels of byte differences with running sums, in one pass.
+void RunningSums(uint8_t *out, size_t size, int passes) {
+  uint8_t first = 0;
+  uint8_t second = 0;
+  if (passes == 1) {
+    for (size_t i = 0; i < size; ++i) {
+      first = static_cast<uint8_t>(first + out[i]);
+      out[i] = first;
+    }
+  } else if (passes == 2) {
+    for (size_t i = 0; i < size; ++i) {
+      first = static_cast<uint8_t>(first + out[i]);
+      second = static_cast<uint8_t>(second + first);
+      out[i] = second;
+    }
+  }
+}
 
 }  // namespace
 
@@ -373,40 +426,51 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     symbols[i] = static_cast<uint8_t>(marker);
   }
 
-  // First-level table: length and list index of every code of up to 8 bits.
-  struct Entry {
-    uint8_t length;  // 0: a longer code
-    uint8_t symbol;
-  };
-  std::array<Entry, 256> table{};
-  for (unsigned len = 1; len <= 8 && len <= maxLength; ++len) {
+  // The code space is full, so every pattern of the table's width either is
+  // a whole code or begins a longer one.
+  std::array<uint16_t, 1u << kTableBits> table;
+  table.fill(kSlow);
+  for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
     for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
       const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
-      const uint32_t first = c << (8 - len);
-      for (uint32_t e = first; e < first + (1u << (8 - len)); ++e) {
-        table[e] = Entry{static_cast<uint8_t>(len), symbols[i]};
-      }
+      const uint32_t first = c << (kTableBits - len);
+      const uint16_t entry = static_cast<uint16_t>(symbols[i] | (len << 8) |
+                                                   (symbols[i] == escape ? kSlow : 0));
+      std::fill(table.begin() + first, table.begin() + first + (1u << (kTableBits - len)), entry);
     }
   }
 
   size_t at = 0;
   for (;;) {
+    // Plain symbols while the input and the output have room: one refill
+    // gives 56 bits, enough for five codes of the table's width.
+    while (in.Roomy() && size - at >= 5) {
+      in.RefillFast();
+      for (int k = 0; k < 5; ++k) {
+        const uint16_t e = table[in.Top(kTableBits)];
+        if (e & kSlow) goto careful;
+        in.Drop(e >> 8);
+        out[at++] = static_cast<uint8_t>(e);
+      }
+    }
+  careful:
+    // One symbol with every check: the escape, a long code, the ends.
     unsigned len = 0;
     uint8_t symbol = 0;
-    const Entry &e = table[in.Peek(8)];
-    if (e.length != 0) {
-      len = e.length;
-      symbol = e.symbol;
+    const uint16_t e = table[in.Peek(kTableBits)];
+    if (((e >> 8) & 0x1F) != 0) {
+      len = (e >> 8) & 0x1FU;
+      symbol = static_cast<uint8_t>(e);
     } else {
       const uint32_t next = in.Peek(16);
       len = maxLength;
-      for (unsigned l = 9; l < maxLength; ++l) {
+      for (unsigned l = kTableBits + 1; l < maxLength; ++l) {
         if (next < limit[l]) {
           len = l;
           break;
         }
       }
-      if (len <= 8) return 0;
+      if (len <= kTableBits) return 0;
       const int64_t index = int64_t{next >> (kMaxCodeLength - len)} - offset[len];
       if (index < start[len] || index >= start[len] + count[len]) return 0;
       symbol = symbols[static_cast<size_t>(index)];
@@ -427,7 +491,10 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     }
     uint32_t bit = 0;
     if (!in.Take(1, bit)) return 0;
-    if (bit) break;
+    if (bit) {
+      if (at != size) return 0;  // ended early: the rest would be left unset
+      break;
+    }
     uint32_t byte = 0;
     if (!in.Take(8, byte) || at >= size) return 0;
     out[at++] = static_cast<uint8_t>(byte);
@@ -435,17 +502,64 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
   // Byte differences are undone by running sums (only with the 0xFB marker).
   const int passes = (s[1] != UNPACK_MARK) ? 0 : s[0] == UNPACK_HUFF_D1 ? 1 : s[0] == UNPACK_HUFF_D2 ? 2 : 0;
-  for (int p = 0; p < passes; ++p) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < size; ++i) {
-      sum = static_cast<uint8_t>(sum + out[i]);
-      out[i] = sum;
-    }
-  }
+  RunningSums(out, size, passes);
   return size;
 }
 
 // ---- method 0x46 -----------------------------------------------------------
+
+namespace {
+
+// The expansion of one byte value when it is at most 16 bytes long; length 0
+// when it is longer or never ends (a cyclic table).
+struct Expansion {
+  std::array<uint8_t, 16> bytes{};
+  uint8_t length = 0;
+};
+
+void ExpandShortPairs(const std::array<bool, 256> &isPair, const std::array<uint8_t, 256> &first,
+                      const std::array<uint8_t, 256> &second, std::array<Expansion, 256> &expansion) {
+  for (unsigned v = 0; v < 256; ++v) {
+    if (!isPair[v]) {
+      expansion[v].bytes[0] = static_cast<uint8_t>(v);
+      expansion[v].length = 1;
+    }
+  }
+  // Each round settles the pairs whose halves are settled; a pair nested n
+  // deep settles in round n, and a round that settles nothing ends it.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned v = 0; v < 256; ++v) {
+      if (!isPair[v] || expansion[v].length != 0) continue;
+      const Expansion &a = expansion[first[v]];
+      const Expansion &b = expansion[second[v]];
+      // Left at 0 when a half is unsettled or long, or the whole too long.
+      if (a.length == 0 || b.length == 0 || a.length + b.length > 16) continue;
+      Expansion &x = expansion[v];
+      std::memcpy(x.bytes.data(), a.bytes.data(), a.length);
+      std::memcpy(x.bytes.data() + a.length, b.bytes.data(), b.length);
+      x.length = static_cast<uint8_t>(a.length + b.length);
+      changed = true;
+    }
+  }
+}
+
+// Copies 1 to 16 bytes exactly, in at most two overlapping moves.
+inline void CopyShort(uint8_t *d, const uint8_t *s, size_t n) {
+  if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    d[0] = s[0];
+    d[n - 1] = s[n - 1];
+    d[n / 2] = s[n / 2];
+  }
+}
+
+}  // namespace
 
 uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
                       bool decode) {
@@ -472,6 +586,11 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     first[code] = s[pos + 1];
     second[code] = s[pos + 2];
   }
+  // Every byte value whose whole expansion is short (a plain byte is its own
+  // expansion of one) is expanded once, here; the rest expand as they come.
+  std::array<Expansion, 256> expansion{};
+  ExpandShortPairs(isPair, first, second, expansion);
+
   // Nested pairs expand depth-first through a bounded stack: a well-formed
   // table nests at most 255 deep, a cyclic one fails here or on the output
   // limit.
@@ -488,8 +607,10 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       out[at++] = next;
       continue;
     }
-    if (!isPair[c]) {
-      out[at++] = c;
+    const Expansion &x = expansion[c];
+    if (x.length != 0 && x.length <= size - at) {
+      CopyShort(out + at, x.bytes.data(), x.length);
+      at += x.length;
       continue;
     }
     size_t depth = 0;
