@@ -320,9 +320,28 @@ class BitReader {
     return Skip(n);
   }
 
+  // The number that starts skip bits into a filled buffer, when the buffer
+  // holds it whole; bits receives skip plus its length. Takes nothing.
+  bool PeekNumber(unsigned skip, uint32_t &value, unsigned &bits) const {
+    const uint64_t rest = buf_ << skip;
+    if (rest == 0) return false;
+    const unsigned zeros = static_cast<unsigned>(std::countl_zero(rest));
+    if (zeros > 22 || skip + 2 * zeros + 3 > count_) return false;
+    const uint32_t v = static_cast<uint32_t>((rest << (zeros + 1)) >> (64 - (zeros + 2)));
+    value = v + (1u << (zeros + 2)) - 4;
+    bits = skip + 2 * zeros + 3;
+    return true;
+  }
+
   // The stream's variable-length number: k zero bits, a 1, then k + 2 bits v
   // give v + 2^(k+2) - 4.
   bool Number(uint32_t &value) {
+    Refill();
+    if (unsigned bits = 0; PeekNumber(0, value, bits)) {
+      Drop(bits);
+      return true;
+    }
+    // Too long for the buffer, or cut short: bit by bit, as the stream says.
     unsigned k = 0;
     for (;;) {
       uint32_t bit = 0;
@@ -345,12 +364,22 @@ class BitReader {
 
 constexpr unsigned kMaxCodeLength = 16;
 
-// First-level table: every code of up to kTableBits bits, looked up by the
-// next kTableBits bits of the stream. An entry holds the symbol (bits 0-7)
-// and the code length (bits 8-12); kSlow marks the escape symbol and a longer
-// code (length 0), which leave the fast loop.
-constexpr unsigned kTableBits = 11;
-constexpr uint16_t kSlow = 0x8000;
+// First-level table, looked up by the next kTableBits bits of the stream:
+// every code of up to kTableBits bits, and where a second code follows within
+// those bits and neither is the escape, that one too. An entry holds the bits
+// to take (bits 0-4: the length, or the sum of both; the shift takes it as it
+// stands), kTwo, kSlow, the symbols (bits 8-15 and 16-23) and the length of
+// the first code (bits 24-28). kSlow marks the escape symbol and a longer
+// code (length 0), which leave the plain loop; kRun marks an escape whose
+// run count (bits 8-23 in place of the symbols) ends within the pattern too.
+constexpr unsigned kTableBits = 12;
+constexpr uint32_t kTwo = 1u << 6;
+constexpr uint32_t kSlow = 1u << 7;
+constexpr uint32_t kRun = 1u << 29;
+
+uint32_t EntryLength(uint32_t e) { return e & 0x3F; }
+uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
+uint32_t Entry(uint32_t symbol, uint32_t length) { return (symbol << 8) | length | (length << 24); }
 
 // Undoes one or two levels of byte differences with running sums, in one pass.
 void RunningSums(uint8_t *out, size_t size, int passes) {
@@ -428,39 +457,92 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
   // The code space is full, so every pattern of the table's width either is
   // a whole code or begins a longer one.
-  std::array<uint16_t, 1u << kTableBits> table;
+  std::array<uint32_t, 1u << kTableBits> table;
   table.fill(kSlow);
   for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
     for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
       const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
       const uint32_t first = c << (kTableBits - len);
-      const uint16_t entry = static_cast<uint16_t>(symbols[i] | (len << 8) |
-                                                   (symbols[i] == escape ? kSlow : 0));
+      const uint32_t entry = Entry(symbols[i], len) | (symbols[i] == escape ? kSlow : 0);
       std::fill(table.begin() + first, table.begin() + first + (1u << (kTableBits - len)), entry);
     }
+  }
+  // Pairs of codes: the bits behind a first code of a pattern, looked up
+  // again, give a second code when it ends within the pattern.
+  constexpr uint32_t kMask = (1u << kTableBits) - 1;
+  for (uint32_t pattern = 0; pattern <= kMask; ++pattern) {
+    const uint32_t e = table[pattern];
+    const uint32_t len = FirstLength(e);
+    if (len == 0 || len >= kTableBits) continue;
+    if (e & kSlow) {
+      // The escape: a run count of k zeros, a 1 and k + 2 bits, when whole.
+      const uint32_t rest = (pattern << len) & kMask;
+      if (rest == 0) continue;
+      const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
+      const uint32_t total = len + 2 * zeros + 3;
+      if (total > kTableBits) continue;
+      const uint32_t v = (rest >> (kTableBits - total + len)) & ((1u << (zeros + 2)) - 1);
+      const uint32_t n = v + (1u << (zeros + 2)) - 4;
+      if (n != 0) table[pattern] = total | kSlow | kRun | (n << 8) | (len << 24);
+      continue;
+    }
+    const uint32_t next = table[(pattern << len) & kMask];  // may be a pair already
+    const uint32_t len2 = FirstLength(next);
+    if ((next & kSlow) || len + len2 > kTableBits) continue;
+    table[pattern] = Entry((e >> 8) & 0xFF, len) + (next & 0xFF00) * 256 + len2 + kTwo;
   }
 
   size_t at = 0;
   for (;;) {
     // Plain symbols while the input and the output have room: one refill
-    // gives 56 bits, enough for five codes of the table's width.
-    while (in.Roomy() && size - at >= 5) {
+    // gives 56 bits, enough for four patterns of the table's width; each
+    // writes two bytes, the second of which a one-code pattern leaves to the
+    // next to overwrite.
+    while (in.Roomy() && size - at >= 8) {
       in.RefillFast();
-      for (int k = 0; k < 5; ++k) {
-        const uint16_t e = table[in.Top(kTableBits)];
-        if (e & kSlow) goto careful;
-        in.Drop(e >> 8);
-        out[at++] = static_cast<uint8_t>(e);
+      for (int k = 0; k < 4; ++k) {
+        const uint32_t e = table[in.Top(kTableBits)];
+        if (e & kSlow) {
+          // The escape with a run that the pattern or, after a refill, the
+          // buffer holds whole is taken here; anything else goes the careful
+          // way.
+          uint32_t n = (e >> 8) & 0xFFFF;
+          unsigned bits = EntryLength(e);
+          if (FirstLength(e) == 0 || at == 0) goto careful;
+          if (!(e & kRun)) {
+            if (!in.Roomy()) goto careful;
+            in.RefillFast();
+            if (!in.PeekNumber(FirstLength(e), n, bits) || n == 0) goto careful;
+          }
+          if (n > size - at) goto careful;
+          in.Drop(bits);
+          const uint8_t fill = out[at - 1];
+          if (n <= 8 && size - at >= 8) {
+            const uint64_t eight = fill * 0x0101010101010101ull;
+            std::memcpy(out + at, &eight, 8);  // past the run: overwritten next
+          } else {
+            std::memset(out + at, fill, n);
+          }
+          at += n;
+          // A run read after a refill of its own used the buffer's budget;
+          // the plain codes behind it need their room again.
+          if (!(e & kRun) || size - at < 8) break;
+          continue;
+        }
+        in.Drop(EntryLength(e));
+        out[at] = static_cast<uint8_t>(e >> 8);
+        out[at + 1] = static_cast<uint8_t>(e >> 16);
+        at += 1 + ((e & kTwo) >> 6);
       }
     }
   careful:
-    // One symbol with every check: the escape, a long code, the ends.
+    // One code with every check: the escape, a long code, the ends.
     unsigned len = 0;
     uint8_t symbol = 0;
-    const uint16_t e = table[in.Peek(kTableBits)];
-    if (((e >> 8) & 0x1F) != 0) {
-      len = (e >> 8) & 0x1FU;
-      symbol = static_cast<uint8_t>(e);
+    const uint32_t e = table[in.Peek(kTableBits)];
+    if (FirstLength(e) != 0) {
+      len = FirstLength(e);  // a pair of codes or a run is taken a code at a time here
+      symbol = (e & kRun) ? static_cast<uint8_t>(escape) : static_cast<uint8_t>(e >> 8);
     } else {
       const uint32_t next = in.Peek(16);
       len = maxLength;
