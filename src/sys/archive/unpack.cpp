@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t Be24(const uint8_t *p) {
@@ -364,38 +368,97 @@ class BitReader {
 
 constexpr unsigned kMaxCodeLength = 16;
 
-// First-level table, looked up by the next kTableBits bits of the stream:
-// every code of up to kTableBits bits, and where a second code follows within
-// those bits and neither is the escape, that one too. An entry holds the bits
-// to take (bits 0-4: the length, or the sum of both; the shift takes it as it
-// stands), kTwo, kSlow, the symbols (bits 8-15 and 16-23) and the length of
-// the first code (bits 24-28). kSlow marks the escape symbol and a longer
-// code (length 0), which leave the plain loop; kRun marks an escape whose
-// run count (bits 8-23 in place of the symbols) ends within the pattern too.
+// Two tables are looked up by the next kTableBits bits of the stream.
+// The code table holds every code of up to kTableBits bits: its symbol
+// (bits 8-15) and length (bits 0-4 and 24-28); kSlow marks the escape symbol
+// and a longer code (length 0). The fast table holds up to three codes that
+// end within the pattern when none is the escape: the bits to take (bits
+// 0-3), the number of codes less one (bits 4-5) and the symbols (bits 8-31);
+// or, with kRun, the escape and its whole run count (bits 8-23); anything
+// else is kSlow.
 constexpr unsigned kTableBits = 12;
-constexpr uint32_t kTwo = 1u << 6;
+constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+constexpr uint32_t kRun = 1u << 6;
 constexpr uint32_t kSlow = 1u << 7;
-constexpr uint32_t kRun = 1u << 29;
+using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
 
-uint32_t EntryLength(uint32_t e) { return e & 0x3F; }
 uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
-uint32_t Entry(uint32_t symbol, uint32_t length) { return (symbol << 8) | length | (length << 24); }
+
+// The fast table from the code table.
+void BuildFastTable(const DecodeTable &codes, DecodeTable &fast) {
+  for (uint32_t pattern = 0; pattern <= kTableMask; ++pattern) {
+    const uint32_t e = codes[pattern];
+    const uint32_t len = FirstLength(e);
+    fast[pattern] = kSlow;
+    if (len == 0) continue;
+    if (e & kSlow) {
+      // The escape: a run count of k zeros, a 1 and k + 2 bits, when whole.
+      const uint32_t rest = (pattern << len) & kTableMask;
+      if (rest == 0) continue;
+      const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
+      const uint32_t total = len + 2 * zeros + 3;
+      if (total > kTableBits) continue;
+      const uint32_t v = (rest >> (kTableBits - total + len)) & ((1u << (zeros + 2)) - 1);
+      const uint32_t n = v + (1u << (zeros + 2)) - 4;
+      if (n != 0) fast[pattern] = total | kSlow | kRun | (n << 8);
+      continue;
+    }
+    uint32_t symbols = (e >> 8) & 0xFF;
+    uint32_t total = len;
+    uint32_t taken = 1;
+    while (taken < 3 && total < kTableBits) {
+      const uint32_t next = codes[(pattern << total) & kTableMask];
+      const uint32_t len2 = FirstLength(next);
+      if (len2 == 0 || (next & kSlow) || total + len2 > kTableBits) break;
+      symbols |= ((next >> 8) & 0xFF) << (8 * taken);
+      total += len2;
+      ++taken;
+    }
+    fast[pattern] = total | ((taken - 1) << 4) | (symbols << 8);
+  }
+}
 
 // Undoes one or two levels of byte differences with running sums, in one pass.
+// With SSE2, sixteen bytes at a time: a running sum inside a block is four
+// shifted adds, and the sum carried in from the blocks before is added whole.
+#if defined(__SSE2__)
+__m128i SumsInBlock(__m128i x) {
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi8(x, _mm_slli_si128(x, 8));
+}
+// Every byte set to the block's last byte.
+__m128i LastByteEverywhere(__m128i x) {
+  const __m128i high = _mm_shufflehi_epi16(_mm_unpackhi_epi8(x, x), 0xFF);
+  return _mm_unpackhi_epi64(high, high);
+}
+#endif
+
 void RunningSums(uint8_t *out, size_t size, int passes) {
+  if (passes == 0) return;
+  size_t i = 0;
   uint8_t first = 0;
   uint8_t second = 0;
-  if (passes == 1) {
-    for (size_t i = 0; i < size; ++i) {
-      first = static_cast<uint8_t>(first + out[i]);
-      out[i] = first;
+#if defined(__SSE2__)
+  __m128i carry1 = _mm_setzero_si128();
+  __m128i carry2 = _mm_setzero_si128();
+  for (; size - i >= 16; i += 16) {
+    __m128i x = _mm_add_epi8(SumsInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(out + i))), carry1);
+    carry1 = LastByteEverywhere(x);
+    if (passes == 2) {
+      x = _mm_add_epi8(SumsInBlock(x), carry2);
+      carry2 = LastByteEverywhere(x);
     }
-  } else if (passes == 2) {
-    for (size_t i = 0; i < size; ++i) {
-      first = static_cast<uint8_t>(first + out[i]);
-      second = static_cast<uint8_t>(second + first);
-      out[i] = second;
-    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+  }
+  first = static_cast<uint8_t>(_mm_cvtsi128_si32(carry1));
+  second = static_cast<uint8_t>(_mm_cvtsi128_si32(carry2));
+#endif
+  for (; i < size; ++i) {
+    first = static_cast<uint8_t>(first + out[i]);
+    second = static_cast<uint8_t>(second + first);
+    out[i] = passes == 2 ? second : first;
   }
 }
 
@@ -457,62 +520,41 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
   // The code space is full, so every pattern of the table's width either is
   // a whole code or begins a longer one.
-  std::array<uint32_t, 1u << kTableBits> table;
-  table.fill(kSlow);
+  DecodeTable codes;
+  codes.fill(kSlow);
   for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
     for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
       const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
       const uint32_t first = c << (kTableBits - len);
-      const uint32_t entry = Entry(symbols[i], len) | (symbols[i] == escape ? kSlow : 0);
-      std::fill(table.begin() + first, table.begin() + first + (1u << (kTableBits - len)), entry);
+      const uint32_t entry =
+          (symbols[i] << 8) | len | (len << 24) | (symbols[i] == escape ? kSlow : 0);
+      std::fill(codes.begin() + first, codes.begin() + first + (1u << (kTableBits - len)), entry);
     }
   }
-  // Pairs of codes: the bits behind a first code of a pattern, looked up
-  // again, give a second code when it ends within the pattern.
-  constexpr uint32_t kMask = (1u << kTableBits) - 1;
-  for (uint32_t pattern = 0; pattern <= kMask; ++pattern) {
-    const uint32_t e = table[pattern];
-    const uint32_t len = FirstLength(e);
-    if (len == 0 || len >= kTableBits) continue;
-    if (e & kSlow) {
-      // The escape: a run count of k zeros, a 1 and k + 2 bits, when whole.
-      const uint32_t rest = (pattern << len) & kMask;
-      if (rest == 0) continue;
-      const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
-      const uint32_t total = len + 2 * zeros + 3;
-      if (total > kTableBits) continue;
-      const uint32_t v = (rest >> (kTableBits - total + len)) & ((1u << (zeros + 2)) - 1);
-      const uint32_t n = v + (1u << (zeros + 2)) - 4;
-      if (n != 0) table[pattern] = total | kSlow | kRun | (n << 8) | (len << 24);
-      continue;
-    }
-    const uint32_t next = table[(pattern << len) & kMask];  // may be a pair already
-    const uint32_t len2 = FirstLength(next);
-    if ((next & kSlow) || len + len2 > kTableBits) continue;
-    table[pattern] = Entry((e >> 8) & 0xFF, len) + (next & 0xFF00) * 256 + len2 + kTwo;
-  }
+  DecodeTable fast;
+  BuildFastTable(codes, fast);
 
   size_t at = 0;
   for (;;) {
-    // Plain symbols while the input and the output have room: one refill
+    // Plain codes while the input and the output have room: one refill
     // gives 56 bits, enough for four patterns of the table's width; each
-    // writes two bytes, the second of which a one-code pattern leaves to the
-    // next to overwrite.
-    while (in.Roomy() && size - at >= 8) {
+    // writes three bytes, of which those past its codes are overwritten next.
+    while (in.Roomy() && size - at >= 12) {
       in.RefillFast();
       for (int k = 0; k < 4; ++k) {
-        const uint32_t e = table[in.Top(kTableBits)];
+        const uint32_t e = fast[in.Top(kTableBits)];
         if (e & kSlow) {
           // The escape with a run that the pattern or, after a refill, the
           // buffer holds whole is taken here; anything else goes the careful
           // way.
           uint32_t n = (e >> 8) & 0xFFFF;
-          unsigned bits = EntryLength(e);
-          if (FirstLength(e) == 0 || at == 0) goto careful;
+          unsigned bits = e & 0xF;
+          if (at == 0) goto careful;
           if (!(e & kRun)) {
-            if (!in.Roomy()) goto careful;
+            const unsigned len = FirstLength(codes[in.Top(kTableBits)]);
+            if (len == 0 || !(codes[in.Top(kTableBits)] & kSlow) || !in.Roomy()) goto careful;
             in.RefillFast();
-            if (!in.PeekNumber(FirstLength(e), n, bits) || n == 0) goto careful;
+            if (!in.PeekNumber(len, n, bits) || n == 0) goto careful;
           }
           if (n > size - at) goto careful;
           in.Drop(bits);
@@ -526,23 +568,24 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
           at += n;
           // A run read after a refill of its own used the buffer's budget;
           // the plain codes behind it need their room again.
-          if (!(e & kRun) || size - at < 8) break;
+          if (!(e & kRun) || size - at < 12) break;
           continue;
         }
-        in.Drop(EntryLength(e));
+        in.Drop(e & 0xF);
         out[at] = static_cast<uint8_t>(e >> 8);
         out[at + 1] = static_cast<uint8_t>(e >> 16);
-        at += 1 + ((e & kTwo) >> 6);
+        out[at + 2] = static_cast<uint8_t>(e >> 24);
+        at += 1 + ((e >> 4) & 3);
       }
     }
   careful:
     // One code with every check: the escape, a long code, the ends.
     unsigned len = 0;
     uint8_t symbol = 0;
-    const uint32_t e = table[in.Peek(kTableBits)];
+    const uint32_t e = codes[in.Peek(kTableBits)];
     if (FirstLength(e) != 0) {
-      len = FirstLength(e);  // a pair of codes or a run is taken a code at a time here
-      symbol = (e & kRun) ? static_cast<uint8_t>(escape) : static_cast<uint8_t>(e >> 8);
+      len = FirstLength(e);
+      symbol = static_cast<uint8_t>(e >> 8);
     } else {
       const uint32_t next = in.Peek(16);
       len = maxLength;
@@ -672,6 +715,8 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
   // expansion of one) is expanded once, here; the rest expand as they come.
   std::array<Expansion, 256> expansion{};
   ExpandShortPairs(isPair, first, second, expansion);
+  std::array<uint8_t, 256> plain{};  // 1: the byte stands for itself
+  for (unsigned v = 0; v < 256; ++v) plain[v] = !isPair[v] && v != escape;
 
   // Nested pairs expand depth-first through a bounded stack: a well-formed
   // table nests at most 255 deep, a cyclic one fails here or on the output
@@ -687,6 +732,22 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       const uint8_t next = s[pos++];
       if (next == 0) break;
       out[at++] = next;
+      continue;
+    }
+    if (plain[c]) {
+      // Plain bytes come in stretches where no pair applies (all of them in
+      // data that use every byte value): copied eight at a time.
+      out[at++] = c;
+      while (length - pos >= 8 && size - at >= 8) {
+        const uint8_t *p = s + pos;
+        if (!(plain[p[0]] & plain[p[1]] & plain[p[2]] & plain[p[3]] & plain[p[4]] & plain[p[5]] &
+              plain[p[6]] & plain[p[7]])) {
+          break;
+        }
+        std::memcpy(out + at, p, 8);
+        pos += 8;
+        at += 8;
+      }
       continue;
     }
     const Expansion &x = expansion[c];
