@@ -374,8 +374,8 @@ constexpr unsigned kMaxCodeLength = 16;
 // and a longer code (length 0). The fast table holds up to three codes that
 // end within the pattern when none is the escape: the bits to take (bits
 // 0-3), the number of codes less one (bits 4-5) and the symbols (bits 8-31);
-// or, with kRun, the escape and its whole run count (bits 8-23); anything
-// else is kSlow.
+// or, with kRun, the escape and its whole run count of up to 8 (bits 8-11);
+// anything else is kSlow.
 constexpr unsigned kTableBits = 12;
 constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
 constexpr uint32_t kRun = 1u << 6;
@@ -383,6 +383,12 @@ constexpr uint32_t kSlow = 1u << 7;
 using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
 
 uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
+
+// Stores eight bytes, the lowest first.
+void Store8(uint8_t *at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, 8);
+}
 
 // The fast table from the code table.
 void BuildFastTable(const DecodeTable &codes, DecodeTable &fast) {
@@ -400,7 +406,7 @@ void BuildFastTable(const DecodeTable &codes, DecodeTable &fast) {
       if (total > kTableBits) continue;
       const uint32_t v = (rest >> (kTableBits - total + len)) & ((1u << (zeros + 2)) - 1);
       const uint32_t n = v + (1u << (zeros + 2)) - 4;
-      if (n != 0) fast[pattern] = total | kSlow | kRun | (n << 8);
+      if (n != 0 && n <= 8) fast[pattern] = total | kRun | (n << 8);
       continue;
     }
     uint32_t symbols = (e >> 8) & 0xFF;
@@ -536,46 +542,41 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
   size_t at = 0;
   for (;;) {
-    // Plain codes while the input and the output have room: one refill
-    // gives 56 bits, enough for four patterns of the table's width; each
-    // writes three bytes, of which those past its codes are overwritten next.
-    while (in.Roomy() && size - at >= 12) {
-      in.RefillFast();
-      for (int k = 0; k < 4; ++k) {
-        const uint32_t e = fast[in.Top(kTableBits)];
-        if (e & kSlow) {
-          // The escape with a run that the pattern or, after a refill, the
-          // buffer holds whole is taken here; anything else goes the careful
-          // way.
-          uint32_t n = (e >> 8) & 0xFFFF;
-          unsigned bits = e & 0xF;
-          if (at == 0) goto careful;
-          if (!(e & kRun)) {
-            const unsigned len = FirstLength(codes[in.Top(kTableBits)]);
-            if (len == 0 || !(codes[in.Top(kTableBits)] & kSlow) || !in.Roomy()) goto careful;
+    // Plain codes and short runs while the input and the output have room:
+    // one refill gives 56 bits, enough for four patterns of the table's
+    // width. Each pattern stores eight bytes (its symbols, or the last byte
+    // repeated for a run) and keeps those of its codes; the rest are
+    // overwritten next.
+    if (at != 0) {
+      uint64_t last = out[at - 1];
+      while (in.Roomy() && size - at >= 32) {
+        in.RefillFast();
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t e = fast[in.Top(kTableBits)];
+          if (e & kSlow) {
+            // An escape whose run count the buffer holds whole after a
+            // refill is taken here; anything else goes the careful way.
+            const uint32_t code = codes[in.Top(kTableBits)];
+            uint32_t n = 0;
+            unsigned bits = 0;
+            if (FirstLength(code) == 0 || !(code & kSlow) || !in.Roomy()) goto careful;
             in.RefillFast();
-            if (!in.PeekNumber(len, n, bits) || n == 0) goto careful;
+            if (!in.PeekNumber(FirstLength(code), n, bits) || n == 0 || n > size - at) {
+              goto careful;
+            }
+            in.Drop(bits);
+            std::memset(out + at, static_cast<int>(last), n);
+            at += n;
+            break;  // the run's bits came from a refill of its own
           }
-          if (n > size - at) goto careful;
-          in.Drop(bits);
-          const uint8_t fill = out[at - 1];
-          if (n <= 8 && size - at >= 8) {
-            const uint64_t eight = fill * 0x0101010101010101ull;
-            std::memcpy(out + at, &eight, 8);  // past the run: overwritten next
-          } else {
-            std::memset(out + at, fill, n);
-          }
-          at += n;
-          // A run read after a refill of its own used the buffer's budget;
-          // the plain codes behind it need their room again.
-          if (!(e & kRun) || size - at < 12) break;
-          continue;
+          in.Drop(e & 0xF);
+          const bool run = (e & kRun) != 0;
+          const uint32_t codesHere = ((e >> 4) & 3) + 1;
+          const uint64_t symbols = e >> 8;
+          Store8(out + at, run ? last * 0x0101010101010101ull : symbols);
+          at += run ? (e >> 8) & 0xF : codesHere;
+          last = run ? last : (symbols >> (8 * (codesHere - 1))) & 0xFF;
         }
-        in.Drop(e & 0xF);
-        out[at] = static_cast<uint8_t>(e >> 8);
-        out[at + 1] = static_cast<uint8_t>(e >> 16);
-        out[at + 2] = static_cast<uint8_t>(e >> 24);
-        at += 1 + ((e >> 4) & 3);
       }
     }
   careful:
