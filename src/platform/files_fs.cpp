@@ -76,7 +76,8 @@ void NoteNoDiscLabel(const std::string &root, const char *why) {
   std::lock_guard<std::mutex> hold(lock);
   if (std::find(told->begin(), told->end(), root) != told->end()) return;
   told->push_back(root);
-  std::fprintf(stderr, "qrl3d: the disc folder %s %s; no disc is in the drive\n", root.c_str(), why);
+  std::fprintf(stderr, "qrl3d: the disc folder %s %s; no disc is in the drive\n", root.c_str(),
+               why);
 }
 
 // The first line of the disc's label file, trimmed; false when the folder is

@@ -450,7 +450,8 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
   __m128i carry1 = _mm_setzero_si128();
   __m128i carry2 = _mm_setzero_si128();
   for (; size - i >= 16; i += 16) {
-    __m128i x = _mm_add_epi8(SumsInBlock(_mm_loadu_si128(reinterpret_cast<const __m128i *>(out + i))), carry1);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + i));
+    __m128i x = _mm_add_epi8(SumsInBlock(block), carry1);
     carry1 = LastByteEverywhere(x);
     if (passes == 2) {
       x = _mm_add_epi8(SumsInBlock(x), carry2);

@@ -366,7 +366,9 @@ namespace {
 int WriteWhole(int32_t h, const void *bytes, int32_t count) {
   int err = 0;
   errno = 0;
-  if (count && PLAT_FileWrite(h, bytes, static_cast<size_t>(count)) != count) err = errno ? errno : EIO;
+  if (count && PLAT_FileWrite(h, bytes, static_cast<size_t>(count)) != count) {
+    err = errno ? errno : EIO;
+  }
   if (!err) err = PLAT_FileSync(h);
   const int closed = PLAT_FileClose(h);
   return err ? err : closed;
