@@ -368,6 +368,17 @@ class BitReader {
 
 constexpr unsigned kMaxCodeLength = 16;
 
+// A stream's canonical code as its header gives it.
+struct HuffmanCode {
+  std::array<int32_t, kMaxCodeLength + 1> offset{};  // code minus list index, per length
+  std::array<uint32_t, kMaxCodeLength + 1> limit{};   // first code past each length, 16 bits
+  std::array<uint32_t, kMaxCodeLength + 1> count{};   // codes of each length
+  std::array<uint32_t, kMaxCodeLength + 2> start{};   // first list index of each length
+  std::array<uint8_t, 256> symbols{};                 // in code order
+  unsigned maxLength = 0;
+  uint32_t escape = 0;
+};
+
 // Two tables are looked up by the next kTableBits bits of the stream.
 // The code table holds every code of up to kTableBits bits: its symbol
 // (bits 8-15) and length (bits 0-4 and 24-28); kSlow marks the escape symbol
@@ -376,10 +387,9 @@ constexpr unsigned kMaxCodeLength = 16;
 // 0-3), the number of codes less one (bits 4-5) and the symbols (bits 8-31);
 // or, with kRun, the escape and its whole run count of up to 8 (bits 8-11);
 // anything else is kSlow.
-constexpr unsigned kTableBits = 12;
-constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
 constexpr uint32_t kRun = 1u << 6;
 constexpr uint32_t kSlow = 1u << 7;
+template <unsigned kTableBits>
 using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
 
 uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
@@ -391,7 +401,9 @@ void Store8(uint8_t *at, uint64_t v) {
 }
 
 // The fast table from the code table.
-void BuildFastTable(const DecodeTable &codes, DecodeTable &fast) {
+template <unsigned kTableBits>
+void BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast) {
+  constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
   for (uint32_t pattern = 0; pattern <= kTableMask; ++pattern) {
     const uint32_t e = codes[pattern];
     const uint32_t len = FirstLength(e);
@@ -469,65 +481,14 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
   }
 }
 
-}  // namespace
-
-uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
-                      bool decode) {
-  uint32_t size = 0;
-  size_t pos = 0;
-  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
-    return answer;
-  }
-  BitReader in(s + pos, length - pos);
-
-  uint32_t escape = 0;
-  if (!in.Take(8, escape)) return 0;
-
-  // Code-length counts until the code space is full.
-  std::array<int32_t, kMaxCodeLength + 1> offset{};
-  std::array<uint32_t, kMaxCodeLength + 1> limit{};
-  std::array<uint32_t, kMaxCodeLength + 1> count{};
-  std::array<uint32_t, kMaxCodeLength + 2> start{};  // first list index of each length
-  uint32_t code = 0;
-  uint32_t total = 0;
-  unsigned maxLength = 0;
-  for (unsigned len = 1; len <= kMaxCodeLength && maxLength == 0; ++len) {
-    uint32_t n = 0;
-    if (!in.Number(n) || n > 256) return 0;
-    code <<= 1;
-    offset[len] = static_cast<int32_t>(code) - static_cast<int32_t>(total);
-    start[len] = total;
-    code += n;
-    total += n;
-    if (total > 256 || code > (1u << len)) return 0;  // too many symbols or codes
-    count[len] = n;
-    limit[len] = n != 0 ? (code << (kMaxCodeLength - len)) & 0xFFFF : 0;
-    if (n != 0 && limit[len] == 0) maxLength = len;
-  }
-  if (maxLength == 0) return 0;  // the code space never filled
-  start[maxLength + 1] = total;
-
-  // Symbol list: each entry moves a marker forward over unused byte values.
-  std::array<uint8_t, 256> symbols{};
-  std::array<bool, 256> used{};
-  unsigned unused = 256;
-  unsigned marker = 0xFF;
-  for (uint32_t i = 0; i < total; ++i) {
-    uint32_t step = 0;
-    if (!in.Number(step) || unused == 0) return 0;
-    step = step % unused + 1;
-    while (step != 0) {
-      marker = (marker + 1) & 0xFF;
-      if (!used[marker]) --step;
-    }
-    used[marker] = true;
-    --unused;
-    symbols[i] = static_cast<uint8_t>(marker);
-  }
-
+// Decodes the symbols of a stream whose code is read, with first-level
+// tables kTableBits wide. False when the stream is damaged or ends early.
+template <unsigned kTableBits>
+bool DecodeCodes(BitReader &in, const HuffmanCode &h, uint8_t *out, size_t size) {
+  const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
   // The code space is full, so every pattern of the table's width either is
   // a whole code or begins a longer one.
-  DecodeTable codes;
+  DecodeTable<kTableBits> codes;
   codes.fill(kSlow);
   for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
     for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
@@ -538,8 +499,8 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       std::fill(codes.begin() + first, codes.begin() + first + (1u << (kTableBits - len)), entry);
     }
   }
-  DecodeTable fast;
-  BuildFastTable(codes, fast);
+  DecodeTable<kTableBits> fast;
+  BuildFastTable<kTableBits>(codes, fast);
 
   size_t at = 0;
   for (;;) {
@@ -597,35 +558,93 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
           break;
         }
       }
-      if (len <= kTableBits) return 0;
+      if (len <= kTableBits) return false;
       const int64_t index = int64_t{next >> (kMaxCodeLength - len)} - offset[len];
-      if (index < start[len] || index >= start[len] + count[len]) return 0;
+      if (index < start[len] || index >= start[len] + count[len]) return false;
       symbol = symbols[static_cast<size_t>(index)];
     }
-    if (!in.Skip(len)) return 0;
+    if (!in.Skip(len)) return false;
     if (symbol != escape) {
-      if (at >= size) return 0;
+      if (at >= size) return false;
       out[at++] = symbol;
       continue;
     }
     uint32_t n = 0;
-    if (!in.Number(n)) return 0;
+    if (!in.Number(n)) return false;
     if (n > 0) {
-      if (at == 0 || n > size - at) return 0;
+      if (at == 0 || n > size - at) return false;
       std::memset(out + at, out[at - 1], n);
       at += n;
       continue;
     }
     uint32_t bit = 0;
-    if (!in.Take(1, bit)) return 0;
+    if (!in.Take(1, bit)) return false;
     if (bit) {
-      if (at != size) return 0;  // ended early: the rest would be left unset
-      break;
+      return at == size;  // ended early: the rest would be left unset
     }
     uint32_t byte = 0;
-    if (!in.Take(8, byte) || at >= size) return 0;
+    if (!in.Take(8, byte) || at >= size) return false;
     out[at++] = static_cast<uint8_t>(byte);
   }
+}
+
+}  // namespace
+
+uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
+                      bool decode) {
+  uint32_t size = 0;
+  size_t pos = 0;
+  if (uint32_t answer = 0; !BeginDecode(s, length, out, capacity, decode, size, pos, answer)) {
+    return answer;
+  }
+  BitReader in(s + pos, length - pos);
+
+  HuffmanCode code;
+  auto &[offset, limit, count, start, symbols, maxLength, escape] = code;
+  if (!in.Take(8, escape)) return 0;
+
+  // Code-length counts until the code space is full.
+  uint32_t next = 0;
+  uint32_t total = 0;
+  for (unsigned len = 1; len <= kMaxCodeLength && maxLength == 0; ++len) {
+    uint32_t n = 0;
+    if (!in.Number(n) || n > 256) return 0;
+    next <<= 1;
+    offset[len] = static_cast<int32_t>(next) - static_cast<int32_t>(total);
+    start[len] = total;
+    next += n;
+    total += n;
+    if (total > 256 || next > (1u << len)) return 0;  // too many symbols or codes
+    count[len] = n;
+    limit[len] = n != 0 ? (next << (kMaxCodeLength - len)) & 0xFFFF : 0;
+    if (n != 0 && limit[len] == 0) maxLength = len;
+  }
+  if (maxLength == 0) return 0;  // the code space never filled
+  start[maxLength + 1] = total;
+
+  // Symbol list: each entry moves a marker forward over unused byte values.
+  std::array<bool, 256> used{};
+  unsigned unused = 256;
+  unsigned marker = 0xFF;
+  for (uint32_t i = 0; i < total; ++i) {
+    uint32_t step = 0;
+    if (!in.Number(step) || unused == 0) return 0;
+    step = step % unused + 1;
+    while (step != 0) {
+      marker = (marker + 1) & 0xFF;
+      if (!used[marker]) --step;
+    }
+    used[marker] = true;
+    --unused;
+    symbols[i] = static_cast<uint8_t>(marker);
+  }
+
+  // Members of a few bytes would spend longer making a wide table than
+  // decoding with it.
+  const bool whole = size >= (64u << 10)  ? DecodeCodes<12>(in, code, out, size)
+                     : size >= (4u << 10) ? DecodeCodes<10>(in, code, out, size)
+                                          : DecodeCodes<8>(in, code, out, size);
+  if (!whole) return 0;
 
   // Byte differences are undone by running sums (only with the 0xFB marker).
   const int passes = (s[1] != UNPACK_MARK) ? 0 : s[0] == UNPACK_HUFF_D1 ? 1 : s[0] == UNPACK_HUFF_D2 ? 2 : 0;
@@ -714,9 +733,10 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     second[code] = s[pos + 2];
   }
   // Every byte value whose whole expansion is short (a plain byte is its own
-  // expansion of one) is expanded once, here; the rest expand as they come.
+  // expansion of one) is expanded once, here, unless the data are too few
+  // to repay it; the rest expand as they come.
   std::array<Expansion, 256> expansion{};
-  ExpandShortPairs(isPair, first, second, expansion);
+  if (size >= (4u << 10)) ExpandShortPairs(isPair, first, second, expansion);
   std::array<uint8_t, 256> plain{};  // 1: the byte stands for itself
   for (unsigned v = 0; v < 256; ++v) plain[v] = !isPair[v] && v != escape;
 
