@@ -483,8 +483,10 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
 
 // Decodes the symbols of a stream whose code is read, with first-level
 // tables kTableBits wide. False when the stream is damaged or ends early.
+// The reader comes by value: a local one stays in registers, where stores to
+// the output cannot touch it.
 template <unsigned kTableBits>
-bool DecodeCodes(BitReader &in, const HuffmanCode &h, uint8_t *out, size_t size) {
+bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) {
   const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
   // The code space is full, so every pattern of the table's width either is
   // a whole code or begins a longer one.
