@@ -341,6 +341,22 @@ TEST(Unpack, LosslessMethodsRoundTrip) {
   }
 }
 
+TEST(Unpack, HuffmanRoundTripsAtEveryTableWidth) {
+  // Members decode through wider tables as they grow; each width gives the
+  // same bytes and writes nothing past the unpacked size.
+  for (const size_t n : {3000, 20000, 300000}) {
+    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n)}) {
+      for (const uint8_t method : {0x30, 0x32, 0x34}) {
+        Bytes out;
+        ASSERT_EQ(Decode(PackData(method, data), out), n) << std::hex << int{method} << " " << n;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << std::hex << int{method};
+        EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(n), out.end(),
+                                [](uint8_t b) { return b == 0xEE; }));
+      }
+    }
+  }
+}
+
 TEST(Unpack, BlockImageRoundTrip) {
   // Two colours per block come back exactly; a smooth picture comes back
   // close. The height need not be a multiple of 4.

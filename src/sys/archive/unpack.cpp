@@ -385,10 +385,12 @@ struct HuffmanCode {
 // and a longer code (length 0). The fast table holds up to three codes that
 // end within the pattern when none is the escape: the bits to take (bits
 // 0-3), the number of codes less one (bits 4-5) and the symbols (bits 8-31);
-// or, with kRun, the escape and its whole run count of up to 8 (bits 8-11);
-// anything else is kSlow.
+// or, with kRun, an escape and its whole run count, the bytes to write (up
+// to 8, bits 16-19) of the last byte, or with kOwnFill of a code before the
+// escape (bits 8-15) and so the code's own byte too; anything else is kSlow.
 constexpr uint32_t kRun = 1u << 6;
 constexpr uint32_t kSlow = 1u << 7;
+constexpr uint32_t kOwnFill = 1u << 4;
 template <unsigned kTableBits>
 using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
 
@@ -400,40 +402,66 @@ void Store8(uint8_t *at, uint64_t v) {
   std::memcpy(at, &v, 8);
 }
 
-// The fast table from the code table.
+// The run count behind an escape code that ends `used` bits into a pattern,
+// when the count ends within the pattern too: the count (0 when it does not)
+// and, in total, the bits of the pattern taken up to its end.
 template <unsigned kTableBits>
-void BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast) {
+uint32_t RunInPattern(uint32_t pattern, uint32_t used, uint32_t &total) {
   constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+  const uint32_t rest = (pattern << used) & kTableMask;
+  if (rest == 0) return 0;
+  const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
+  total = used + 2 * zeros + 3;
+  if (total > kTableBits) return 0;
+  const uint32_t v = (rest >> (kTableBits - total + used)) & ((1u << (zeros + 2)) - 1);
+  return v + (1u << (zeros + 2)) - 4;
+}
+
+// The fast table from the code table. Returns how many of its patterns are
+// runs.
+template <unsigned kTableBits>
+size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast) {
+  constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+  size_t runs = 0;
   for (uint32_t pattern = 0; pattern <= kTableMask; ++pattern) {
     const uint32_t e = codes[pattern];
     const uint32_t len = FirstLength(e);
     fast[pattern] = kSlow;
     if (len == 0) continue;
+    uint32_t total = 0;
     if (e & kSlow) {
-      // The escape: a run count of k zeros, a 1 and k + 2 bits, when whole.
-      const uint32_t rest = (pattern << len) & kTableMask;
-      if (rest == 0) continue;
-      const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
-      const uint32_t total = len + 2 * zeros + 3;
-      if (total > kTableBits) continue;
-      const uint32_t v = (rest >> (kTableBits - total + len)) & ((1u << (zeros + 2)) - 1);
-      const uint32_t n = v + (1u << (zeros + 2)) - 4;
-      if (n != 0 && n <= 8) fast[pattern] = total | kRun | (n << 8);
+      // The escape and its run of the last byte.
+      const uint32_t n = RunInPattern<kTableBits>(pattern, len, total);
+      if (n != 0 && n <= 8) {
+        fast[pattern] = total | kRun | (n << 16);
+        ++runs;
+      }
       continue;
     }
+    // A code and a run of its own symbol: the symbol n + 1 times.
+    const uint32_t next = codes[(pattern << len) & kTableMask];
+    if ((next & kSlow) && FirstLength(next) != 0 && len + FirstLength(next) < kTableBits) {
+      const uint32_t n = RunInPattern<kTableBits>(pattern, len + FirstLength(next), total);
+      if (n != 0 && n < 8) {
+        fast[pattern] = total | kRun | kOwnFill | (e & 0xFF00) | ((n + 1) << 16);
+        ++runs;
+        continue;
+      }
+    }
     uint32_t symbols = (e >> 8) & 0xFF;
-    uint32_t total = len;
     uint32_t taken = 1;
+    total = len;
     while (taken < 3 && total < kTableBits) {
-      const uint32_t next = codes[(pattern << total) & kTableMask];
-      const uint32_t len2 = FirstLength(next);
-      if (len2 == 0 || (next & kSlow) || total + len2 > kTableBits) break;
-      symbols |= ((next >> 8) & 0xFF) << (8 * taken);
+      const uint32_t following = codes[(pattern << total) & kTableMask];
+      const uint32_t len2 = FirstLength(following);
+      if (len2 == 0 || (following & kSlow) || total + len2 > kTableBits) break;
+      symbols |= ((following >> 8) & 0xFF) << (8 * taken);
       total += len2;
       ++taken;
     }
     fast[pattern] = total | ((taken - 1) << 4) | (symbols << 8);
   }
+  return runs;
 }
 
 // Undoes one or two levels of byte differences with running sums, in one pass.
@@ -481,29 +509,13 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
   }
 }
 
-// Decodes the symbols of a stream whose code is read, with first-level
-// tables kTableBits wide. False when the stream is damaged or ends early.
-// The reader comes by value: a local one stays in registers, where stores to
-// the output cannot touch it.
-template <unsigned kTableBits>
-bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) {
+// The decoding loop over made tables. kMixed picks between runs and codes
+// without a branch, which pays where they mix unpredictably.
+template <unsigned kTableBits, bool kMixed>
+bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
+              const DecodeTable<kTableBits> &fast, const HuffmanCode &h, uint8_t *out,
+              size_t size) {
   const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
-  // The code space is full, so every pattern of the table's width either is
-  // a whole code or begins a longer one.
-  DecodeTable<kTableBits> codes;
-  codes.fill(kSlow);
-  for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
-    for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
-      const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
-      const uint32_t first = c << (kTableBits - len);
-      const uint32_t entry =
-          (symbols[i] << 8) | len | (len << 24) | (symbols[i] == escape ? kSlow : 0);
-      std::fill(codes.begin() + first, codes.begin() + first + (1u << (kTableBits - len)), entry);
-    }
-  }
-  DecodeTable<kTableBits> fast;
-  BuildFastTable<kTableBits>(codes, fast);
-
   size_t at = 0;
   for (;;) {
     // Plain codes and short runs while the input and the output have room:
@@ -534,12 +546,24 @@ bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) 
             break;  // the run's bits came from a refill of its own
           }
           in.Drop(e & 0xF);
-          const bool run = (e & kRun) != 0;
+          if constexpr (!kMixed) {
+            if (e & kRun) {
+              last = (e & kOwnFill) ? (e >> 8) & 0xFF : last;
+              Store8(out + at, last * 0x0101010101010101ull);
+              at += (e >> 16) & 0xF;
+              continue;
+            }
+          }
+          // Both worked out, the entry's kind picks one.
+          const uint64_t run = 0 - uint64_t{(e & kRun) != 0};
+          const uint64_t ownFill = run & (0 - uint64_t{(e & kOwnFill) != 0});
+          const uint64_t fill = (((e >> 8) & 0xFF) & ownFill) | (last & ~ownFill);
           const uint32_t codesHere = ((e >> 4) & 3) + 1;
           const uint64_t symbols = e >> 8;
-          Store8(out + at, run ? last * 0x0101010101010101ull : symbols);
-          at += run ? (e >> 8) & 0xF : codesHere;
-          last = run ? last : (symbols >> (8 * (codesHere - 1))) & 0xFF;
+          const uint64_t lastCode = (symbols >> (8 * (codesHere - 1))) & 0xFF;
+          Store8(out + at, ((fill * 0x0101010101010101ull) & run) | (symbols & ~run));
+          at += (((e >> 16) & 0xF) & run) | (codesHere & ~run);
+          last = (fill & run) | (lastCode & ~run);
         }
       }
     }
@@ -588,6 +612,34 @@ bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) 
     if (!in.Take(8, byte) || at >= size) return false;
     out[at++] = static_cast<uint8_t>(byte);
   }
+}
+
+
+// Decodes the symbols of a stream whose code is read, with first-level
+// tables kTableBits wide. False when the stream is damaged or ends early.
+// The reader comes by value: a local one stays in registers, where stores to
+// the output cannot touch it.
+template <unsigned kTableBits>
+bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) {
+  const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
+  // The code space is full, so every pattern of the table's width either is
+  // a whole code or begins a longer one.
+  DecodeTable<kTableBits> codes;
+  codes.fill(kSlow);
+  for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
+    for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
+      const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
+      const uint32_t first = c << (kTableBits - len);
+      const uint32_t entry =
+          (symbols[i] << 8) | len | (len << 24) | (symbols[i] == escape ? kSlow : 0);
+      std::fill(codes.begin() + first, codes.begin() + first + (1u << (kTableBits - len)), entry);
+    }
+  }
+  DecodeTable<kTableBits> fast;
+  // Pictures mix runs and codes unpredictably; text has no runs.
+  const bool mixed = BuildFastTable<kTableBits>(codes, fast) * 16 >= fast.size();
+  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, h, out, size)
+               : RunCodes<kTableBits, false>(in, codes, fast, h, out, size);
 }
 
 }  // namespace
@@ -643,9 +695,9 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
   // Members of a few bytes would spend longer making a wide table than
   // decoding with it.
-  const bool whole = size >= (64u << 10)  ? DecodeCodes<12>(in, code, out, size)
-                     : size >= (4u << 10) ? DecodeCodes<10>(in, code, out, size)
-                                          : DecodeCodes<8>(in, code, out, size);
+  const bool whole = size >= (256u << 10) ? DecodeCodes<13>(in, code, out, size)
+                     : size >= (16u << 10) ? DecodeCodes<10>(in, code, out, size)
+                                           : DecodeCodes<8>(in, code, out, size);
   if (!whole) return 0;
 
   // Byte differences are undone by running sums (only with the 0xFB marker).
