@@ -389,9 +389,10 @@ int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, i
   int32_t h = 0;
   if (int err = PLAT_FileOpen(temp, PLAT_OPEN_WRITE_NEW, h)) {
     cause = err;
-    if (!exists) return Fail(FromErrno(err));
-    // No temporary beside it: the file is rewritten where it stands, which
-    // keeps its owner and mode as well.
+    // A folder the player may not write (a read-only install): the file is
+    // rewritten where it stands, which keeps its owner and mode as well. Any
+    // other failure (a full disk...) leaves the file alone.
+    if (!exists || (err != EACCES && err != EPERM)) return Fail(FromErrno(err));
     if (int open = PLAT_FileOpen(path, PLAT_OPEN_WRITE_NEW, h)) {
       cause = open;
       return Fail(FromErrno(open));
