@@ -299,6 +299,12 @@ class BitReader {
   // The next n bits (1 <= n <= 32) of a filled buffer, without taking them.
   uint32_t Top(unsigned n) const { return static_cast<uint32_t>(buf_ >> (64 - n)); }
   // Takes n bits a filled buffer holds for sure.
+  // Takes the bits an entry of the fast table names (bits 0-3; bits 4 and 5
+  // are clear, so the shift needs no mask).
+  void DropEntry(uint32_t e) {
+    buf_ <<= (e & 63);
+    count_ -= e & 0xF;
+  }
   void Drop(unsigned n) {
     buf_ <<= n;
     count_ -= n;
@@ -384,15 +390,17 @@ struct HuffmanCode {
 // (bits 8-15) and length (bits 0-4 and 24-28); kSlow marks the escape symbol
 // and a longer code (length 0). The fast table holds up to three codes that
 // end within the pattern when none is the escape: the bits to take (bits
-// 0-3), the number of codes less one (bits 4-5) and the symbols (bits 8-31);
-// or, with kRun, an escape and its whole run count, the bytes to write (up
-// to 8, bits 16-19) of the last byte, or with kOwnFill of a code before the
+// 0-3) and the symbols (bits 8-31); or, with kRun, an escape and its whole
+// run count: a run of the last byte, or with kOwnFill of a code before the
 // escape (bits 8-15) and so the code's own byte too; anything else is kSlow.
+// Beside it, the advance table holds the bytes each pattern gives (1 to 8).
 constexpr uint32_t kRun = 1u << 6;
 constexpr uint32_t kSlow = 1u << 7;
-constexpr uint32_t kOwnFill = 1u << 4;
+constexpr uint32_t kOwnFill = 1u << 20;
 template <unsigned kTableBits>
 using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
+template <unsigned kTableBits>
+using AdvanceTable = std::array<uint8_t, 1u << kTableBits>;
 
 uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
 
@@ -420,7 +428,8 @@ uint32_t RunInPattern(uint32_t pattern, uint32_t used, uint32_t &total) {
 // The fast table from the code table. Returns how many of its patterns are
 // runs.
 template <unsigned kTableBits>
-size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast) {
+size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast,
+                      AdvanceTable<kTableBits> &advance) {
   constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
   size_t runs = 0;
   for (uint32_t pattern = 0; pattern <= kTableMask; ++pattern) {
@@ -433,7 +442,8 @@ size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBi
       // The escape and its run of the last byte.
       const uint32_t n = RunInPattern<kTableBits>(pattern, len, total);
       if (n != 0 && n <= 8) {
-        fast[pattern] = total | kRun | (n << 16);
+        fast[pattern] = total | kRun;
+        advance[pattern] = static_cast<uint8_t>(n);
         ++runs;
       }
       continue;
@@ -443,7 +453,8 @@ size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBi
     if ((next & kSlow) && FirstLength(next) != 0 && len + FirstLength(next) < kTableBits) {
       const uint32_t n = RunInPattern<kTableBits>(pattern, len + FirstLength(next), total);
       if (n != 0 && n < 8) {
-        fast[pattern] = total | kRun | kOwnFill | (e & 0xFF00) | ((n + 1) << 16);
+        fast[pattern] = total | kRun | kOwnFill | (e & 0xFF00);
+        advance[pattern] = static_cast<uint8_t>(n + 1);
         ++runs;
         continue;
       }
@@ -459,7 +470,8 @@ size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBi
       total += len2;
       ++taken;
     }
-    fast[pattern] = total | ((taken - 1) << 4) | (symbols << 8);
+    fast[pattern] = total | (symbols << 8);
+    advance[pattern] = static_cast<uint8_t>(taken);
   }
   return runs;
 }
@@ -513,8 +525,8 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
 // without a branch, which pays where they mix unpredictably.
 template <unsigned kTableBits, bool kMixed>
 bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
-              const DecodeTable<kTableBits> &fast, const HuffmanCode &h, uint8_t *out,
-              size_t size) {
+              const DecodeTable<kTableBits> &fast, const AdvanceTable<kTableBits> &advance,
+              const HuffmanCode &h, uint8_t *out, size_t size) {
   const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
   size_t at = 0;
   for (;;) {
@@ -528,7 +540,8 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
       while (in.Roomy() && size - at >= 32) {
         in.RefillFast();
         for (int k = 0; k < 4; ++k) {
-          const uint32_t e = fast[in.Top(kTableBits)];
+          const uint32_t pattern = in.Top(kTableBits);
+          const uint32_t e = fast[pattern];
           if (e & kSlow) {
             // An escape whose run count the buffer holds whole after a
             // refill is taken here; anything else goes the careful way.
@@ -545,12 +558,13 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
             at += n;
             break;  // the run's bits came from a refill of its own
           }
-          in.Drop(e & 0xF);
+          in.DropEntry(e);
+          const uint32_t bytes = advance[pattern];
           if constexpr (!kMixed) {
             if (e & kRun) {
               last = (e & kOwnFill) ? (e >> 8) & 0xFF : last;
               Store8(out + at, last * 0x0101010101010101ull);
-              at += (e >> 16) & 0xF;
+              at += bytes;
               continue;
             }
           }
@@ -558,11 +572,10 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
           const uint64_t run = 0 - uint64_t{(e & kRun) != 0};
           const uint64_t ownFill = run & (0 - uint64_t{(e & kOwnFill) != 0});
           const uint64_t fill = (((e >> 8) & 0xFF) & ownFill) | (last & ~ownFill);
-          const uint32_t codesHere = ((e >> 4) & 3) + 1;
           const uint64_t symbols = e >> 8;
-          const uint64_t lastCode = (symbols >> (8 * (codesHere - 1))) & 0xFF;
+          const uint64_t lastCode = (symbols >> (8 * (bytes - 1))) & 0xFF;
           Store8(out + at, ((fill * 0x0101010101010101ull) & run) | (symbols & ~run));
-          at += (((e >> 16) & 0xF) & run) | (codesHere & ~run);
+          at += bytes;
           last = (fill & run) | (lastCode & ~run);
         }
       }
@@ -636,10 +649,11 @@ bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) 
     }
   }
   DecodeTable<kTableBits> fast;
+  AdvanceTable<kTableBits> advance{};
   // Pictures mix runs and codes unpredictably; text has no runs.
-  const bool mixed = BuildFastTable<kTableBits>(codes, fast) * 16 >= fast.size();
-  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, h, out, size)
-               : RunCodes<kTableBits, false>(in, codes, fast, h, out, size);
+  const bool mixed = BuildFastTable<kTableBits>(codes, fast, advance) * 16 >= fast.size();
+  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, advance, h, out, size)
+               : RunCodes<kTableBits, false>(in, codes, fast, advance, h, out, size);
 }
 
 }  // namespace
