@@ -545,7 +545,7 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
           if (e & kSlow) {
             // An escape whose run count the buffer holds whole after a
             // refill is taken here; anything else goes the careful way.
-            const uint32_t code = codes[in.Top(kTableBits)];
+            const uint32_t code = codes[pattern];
             uint32_t n = 0;
             unsigned bits = 0;
             if (FirstLength(code) == 0 || !(code & kSlow) || !in.Roomy()) goto careful;
@@ -572,9 +572,9 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
           const uint64_t run = 0 - uint64_t{(e & kRun) != 0};
           const uint64_t ownFill = run & (0 - uint64_t{(e & kOwnFill) != 0});
           const uint64_t fill = (((e >> 8) & 0xFF) & ownFill) | (last & ~ownFill);
-          const uint64_t symbols = e >> 8;
-          const uint64_t lastCode = (symbols >> (8 * (bytes - 1))) & 0xFF;
-          Store8(out + at, ((fill * 0x0101010101010101ull) & run) | (symbols & ~run));
+          const uint64_t codeBytes = e >> 8;
+          const uint64_t lastCode = (codeBytes >> (8 * (bytes - 1))) & 0xFF;
+          Store8(out + at, ((fill * 0x0101010101010101ull) & run) | (codeBytes & ~run));
           at += bytes;
           last = (fill & run) | (lastCode & ~run);
         }
