@@ -10,8 +10,11 @@ target_compile_options(qrl_options INTERFACE
 target_include_directories(qrl_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qrl_options INTERFACE
   QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# A fuzz finding must stop the run and leave its input behind, whatever the
+# sanitizer options of the environment say: nothing recovers.
 if(QRL_BUILD_FUZZ)
-  target_compile_options(qrl_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined)
+  target_compile_options(qrl_options INTERFACE
+    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
   target_link_options(qrl_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(QRL_SANITIZE)

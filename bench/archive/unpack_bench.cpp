@@ -1,11 +1,16 @@
-// Decode speed per packing method on 2 MB members (bytes/s of unpacked
-// output), with zlib inflate of the same data beside the LZ method and plain
-// memcpy / memset of the output beside the block-image and run methods.
+// Decode speed per packing method on 2 MiB samples (bytes/s of unpacked
+// output). Every method runs on every sample beside zlib's inflate (level 6)
+// of the same sample, so one run shows where each stands: on the text and
+// image-like samples each method should be at or above inflate; on random
+// bytes inflate only copies stored blocks, and there no method should be
+// slower than on text. The block-image method runs beside memcpy and memset.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "pack/pack.h"
@@ -18,6 +23,11 @@ using Bytes = std::vector<uint8_t>;
 constexpr size_t kSize = 2 << 20;
 
 enum Sample { kText, kImage, kRuns, kRandom };
+constexpr Sample kSamples[] = {kText, kImage, kRuns, kRandom};
+const char *SampleName(Sample s) {
+  return s == kText ? "Text" : s == kImage ? "Image" : s == kRuns ? "Runs" : "Random";
+}
+constexpr uint8_t kMethods[] = {0x10, 0x30, 0x32, 0x34, 0x46, 0x4A};
 
 const Bytes &Data(Sample s) {
   static std::map<Sample, Bytes> cache;
@@ -59,21 +69,26 @@ void Inflate(benchmark::State &state, Sample sample) {
     benchmark::DoNotOptimize(n);
     benchmark::ClobberMemory();
   }
+  if (out != data) state.SkipWithError("wrong output");
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(data.size()));
   state.counters["ratio"] = static_cast<double>(packed.size()) / static_cast<double>(data.size());
 }
 
-void BM_Lz_Text(benchmark::State &s) { Decode(s, 0x10, kText); }
-void BM_Lz_Image(benchmark::State &s) { Decode(s, 0x10, kImage); }
-void BM_ZlibInflate_Text(benchmark::State &s) { Inflate(s, kText); }
-void BM_ZlibInflate_Image(benchmark::State &s) { Inflate(s, kImage); }
-void BM_Huffman_Text(benchmark::State &s) { Decode(s, 0x30, kText); }
-void BM_Huffman_Random(benchmark::State &s) { Decode(s, 0x30, kRandom); }
-void BM_HuffmanSum1_Image(benchmark::State &s) { Decode(s, 0x32, kImage); }
-void BM_HuffmanSum2_Image(benchmark::State &s) { Decode(s, 0x34, kImage); }
-void BM_Pairs_Text(benchmark::State &s) { Decode(s, 0x46, kText); }
-void BM_Runs_Runs(benchmark::State &s) { Decode(s, 0x4A, kRuns); }
-void BM_Runs_Image(benchmark::State &s) { Decode(s, 0x4A, kImage); }
+// Text/zlib_inflate, then Text/0x10 ... Text/0x4A, and so on per sample.
+const bool kRegistered = [] {
+  for (const Sample s : kSamples) {
+    const std::string sample = SampleName(s);
+    benchmark::RegisterBenchmark((sample + "/zlib_inflate").c_str(),
+                                 [s](benchmark::State &st) { Inflate(st, s); });
+    for (const uint8_t m : kMethods) {
+      char name[16];
+      std::snprintf(name, sizeof name, "/0x%02X", m);
+      benchmark::RegisterBenchmark((sample + name).c_str(),
+                                   [s, m](benchmark::State &st) { Decode(st, m, s); });
+    }
+  }
+  return true;
+}();
 
 void BM_Blocks_Image(benchmark::State &state) {
   const unsigned w = 1024, h = 1024;  // 2 MB of 16-bit pixels
@@ -109,17 +124,6 @@ void BM_Memset(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Lz_Text);
-BENCHMARK(BM_Lz_Image);
-BENCHMARK(BM_ZlibInflate_Text);
-BENCHMARK(BM_ZlibInflate_Image);
-BENCHMARK(BM_Huffman_Text);
-BENCHMARK(BM_Huffman_Random);
-BENCHMARK(BM_HuffmanSum1_Image);
-BENCHMARK(BM_HuffmanSum2_Image);
-BENCHMARK(BM_Pairs_Text);
-BENCHMARK(BM_Runs_Runs);
-BENCHMARK(BM_Runs_Image);
 BENCHMARK(BM_Blocks_Image);
 BENCHMARK(BM_Memcpy);
 BENCHMARK(BM_Memset);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -67,18 +68,39 @@ std::optional<PlatFilesRoot> FindRoot(char letter) {
   return std::nullopt;
 }
 
-// The first line of the disc's label file, trimmed; false when unreadable.
+// Says once per folder why a configured disc folder holds no disc: a player
+// who set the folder up would otherwise see only "no disc" prompts.
+void NoteNoDiscLabel(const std::string &root, const char *why) {
+  static std::mutex lock;
+  static auto *told = new std::vector<std::string>();
+  std::lock_guard<std::mutex> hold(lock);
+  if (std::find(told->begin(), told->end(), root) != told->end()) return;
+  told->push_back(root);
+  std::fprintf(stderr, "qrl3d: the disc folder %s %s; no disc is in the drive\n", root.c_str(),
+               why);
+}
+
+// The first line of the disc's label file, trimmed; false when the folder is
+// not there, the label file is missing or unreadable, or the label is empty
+// (an empty label is no disc).
 bool ReadDiscLabel(const std::string &root, std::string &label) {
   struct stat st{};
   if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::ifstream in(root + "/" + kPlatDiscLabelFile);
-  if (!in) return false;
+  if (!in) {
+    NoteNoDiscLabel(root, "has no readable label file \".label\"");
+    return false;
+  }
   std::string line;
   std::getline(in, line);
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
     line.pop_back();
   size_t b = line.find_first_not_of(" \t");
   line = (b == std::string::npos) ? std::string() : line.substr(b);
+  if (line.empty()) {
+    NoteNoDiscLabel(root, "has an empty label in \".label\"");
+    return false;
+  }
   if (line.size() > kPlatMaxLabel) line.resize(kPlatMaxLabel);
   label = line;
   return true;
@@ -408,6 +430,16 @@ int PLAT_FileSize(int32_t handle, int64_t &size) {
 int PLAT_FileSync(int32_t handle) {
   if (handle < 3) return EBADF;
   return ::fsync(handle) == 0 ? 0 : errno;
+}
+
+int PLAT_FileTakeModeOf(int32_t handle, const std::string &path) {
+  if (handle < 3) return EBADF;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (::fchown(handle, st.st_uid, st.st_gid) != 0) {
+    // Only the superuser may give a file away; anyone else keeps the mode.
+  }
+  return ::fchmod(handle, st.st_mode & 07777) == 0 ? 0 : errno;
 }
 
 int PLAT_FileDelete(const std::string &path) {

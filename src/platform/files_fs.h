@@ -44,7 +44,8 @@ void PLAT_FilesSetRoots(const std::vector<PlatFilesRoot> &roots);
 std::vector<PlatFilesRoot> PLAT_FilesRoots();
 
 // Label of the volume in a drive. False when there is no such drive or no
-// volume in it (a disc folder without its label file). Never prompts.
+// volume in it (a disc folder without its label file, or with an empty
+// label: that folder is named once on standard error). Never prompts.
 bool PLAT_FilesVolumeLabel(char letter, std::string &label);
 // True for a removable (disc) drive.
 bool PLAT_FilesIsDiscDrive(char letter);
@@ -98,6 +99,10 @@ int64_t PLAT_FileWrite(int32_t handle, const void *buffer, size_t count);
 int PLAT_FileSeek(int32_t handle, int64_t offset, int whence, int64_t &pos);
 int PLAT_FileSize(int32_t handle, int64_t &size);
 int PLAT_FileSync(int32_t handle);
+// Gives an open file the mode (and, where allowed, the owner and group) of
+// the file at path, so a file written in another's place keeps what its
+// owner set. 0, or the errno of a failed stat or mode change.
+int PLAT_FileTakeModeOf(int32_t handle, const std::string &path);
 int PLAT_FileDelete(const std::string &path);
 int PLAT_FileRename(const std::string &from, const std::string &to);
 // Creates a folder; 0 when created, EEXIST when something is already there.

@@ -1,5 +1,6 @@
 #include "sys/golf_prefs.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -137,12 +138,18 @@ void GolfPrefs::Save() {
   bytes[1] = static_cast<uint8_t>(kFileHeader >> 8);
   ToBytes(bytes + 2);
   JW_FileSpec spec;
-  if (int16_t err = JW_GetAppFolderSpec(&spec)) {
-    JW_ReportError(err, false);
-    return;
-  }
-  // Always a fresh 46-byte file, written beside the old one and renamed over
-  // it, so neither a bad old file nor a crash mid-write loses the settings.
-  if (int16_t err = JW_ReplaceFile(&spec, kFileName, bytes, static_cast<int32_t>(kFileSize)))
-    JW_ReportError(err, false);
+  int16_t err = JW_GetAppFolderSpec(&spec);
+  int cause = 0;
+  // A fresh 46-byte file, written beside the old one and renamed over it, so
+  // neither a bad old file nor a crash mid-write loses the settings; in a
+  // folder that takes no new file, the record is written over the file.
+  if (!err) err = JW_ReplaceFile(&spec, kFileName, bytes, static_cast<int32_t>(kFileSize), &cause);
+  if (!err || mSaveFailureShown) return;
+  // The preferences are saved several times a run: the player hears of a
+  // failure once, with what the system said about it.
+  mSaveFailureShown = true;
+  char text[256];
+  std::snprintf(text, sizeof text, "Your preferences could not be saved to %s: %s.", kFileName,
+                cause ? std::strerror(cause) : JW_ErrorText(err));
+  JW_ShowErrorBox(text, false);
 }

@@ -42,7 +42,8 @@ class GolfPrefs {
   void SetDefaults();      // flag bits 0-8, settings 4-20
   void SetGameDefaults();  // flag bits 9-12, settings 24-40
   void Load();
-  // Writes a fresh 46-byte file; a failure is shown as a non-fatal error.
+  // Writes a fresh 46-byte file; the first failure is shown as a non-fatal
+  // error naming its cause, later ones are not shown again.
   void Save();
 
   // The record in its stored form (saved games carry it too).
@@ -111,6 +112,7 @@ class GolfPrefs {
   void ReadFile();
 
   bool mLoaded = false;
+  bool mSaveFailureShown = false;
 };
 
 extern GolfPrefs gGolfPrefs;

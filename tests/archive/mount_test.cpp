@@ -256,12 +256,40 @@ TEST_F(Mount, PackedFileByPath) {
   // From the mounted archive, whatever folder the path names.
   ASSERT_EQ(MountArchive(&spec_, "a.viv"), 0);
   check(LoadPackedFileByPath("SOMEWHERE\\image.pak"), std::string(image.begin(), image.end()));
-  // Into the caller's destination: the result is 0 and the bytes are there.
+  // Into the caller's destination: the result is the unpacked size, so it
+  // tells success from failure.
   Bytes dest(UNPACK_destsize(static_cast<uint32_t>(text_.size())));
-  EXPECT_EQ(LoadPackedFileByPath("text.pak", dest.data(), static_cast<uint32_t>(dest.size())), 0u);
+  EXPECT_EQ(LoadPackedFileByPath("text.pak", dest.data(), static_cast<uint32_t>(dest.size())),
+            text_.size());
   EXPECT_EQ(std::string(dest.begin(), dest.begin() + static_cast<long>(text_.size())), text_);
+  EXPECT_EQ(LoadPackedFileByPath("text.pak", dest.data(), static_cast<uint32_t>(text_.size() - 1)),
+            0u);
+  EXPECT_EQ(LoadPackedFileByPath("X\broken.pak", dest.data(), static_cast<uint32_t>(dest.size())),
+            0u);
   EXPECT_EQ(LoadPackedFileByPath("X\\plain.bin"), 0u);
   EXPECT_EQ(LoadPackedFileByPath("X\\broken.pak"), 0u);
+}
+
+TEST_F(Mount, FilesOf2GiBOrMoreFailToLoad) {
+  // Sparse files: no disk space is used. 2 GiB is the first size a 32-bit
+  // count cannot hold.
+  for (const uint64_t size : {uint64_t{1} << 31, uint64_t{3} << 30}) {
+    WriteFile("DATA/huge.viv", {});
+    std::filesystem::resize_file(root_ / "DATA" / "huge.viv", size);
+    const JW_FileHandle h = ArchiveOpen(&spec_, "huge.viv");
+    ASSERT_NE(h, kJW_NoFile);
+    EXPECT_EQ(ArchiveFileSize(h), static_cast<int64_t>(size));
+    int32_t small = 77;
+    EXPECT_NE(JW_GetFileSize(h, &small), 0);
+    EXPECT_EQ(small, 77);
+    ArchiveClose(h);
+    uint32_t got = 5;
+    EXPECT_EQ(LoadArchiveFile(&spec_, "huge.viv", nullptr, 0, 0, &got), nullptr) << size;
+    EXPECT_EQ(got, 5u);
+    EXPECT_EQ(MountArchive(&spec_, "huge.viv"), 7) << size;
+    EXPECT_EQ(gArchiveMount.archive, nullptr);
+  }
+  EXPECT_EQ(ArchiveFileSize(kJW_NoFile), -1);
 }
 
 }  // namespace

@@ -341,6 +341,22 @@ TEST(Unpack, LosslessMethodsRoundTrip) {
   }
 }
 
+TEST(Unpack, HuffmanRoundTripsAtEveryTableWidth) {
+  // Members decode through wider tables as they grow; each width gives the
+  // same bytes and writes nothing past the unpacked size.
+  for (const size_t n : {3000, 20000, 300000}) {
+    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n)}) {
+      for (const uint8_t method : {0x30, 0x32, 0x34}) {
+        Bytes out;
+        ASSERT_EQ(Decode(PackData(method, data), out), n) << std::hex << int{method} << " " << n;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), out.begin())) << std::hex << int{method};
+        EXPECT_TRUE(std::all_of(out.begin() + static_cast<long>(n), out.end(),
+                                [](uint8_t b) { return b == 0xEE; }));
+      }
+    }
+  }
+}
+
 TEST(Unpack, BlockImageRoundTrip) {
   // Two colours per block come back exactly; a smooth picture comes back
   // close. The height need not be a multiple of 4.
@@ -389,6 +405,8 @@ TEST(Unpack, HostileStreamsFailCleanly) {
       {"lz copy past the size", {0x10, 0xFB, 0, 0, 4, 0x1D, 0x00, 'A', 0xFC}},
       {"lz literals past the source", {0x10, 0xFB, 0, 0, 8, 0xE0, 'a', 'b'}},
       {"lz no end", {0x10, 0xFB, 0, 0, 4, 0xE0, 'a', 'b', 'c', 'd'}},
+      // An end code before the header's size would leave the rest unset.
+      {"lz ends early", {0x10, 0xFB, 0, 0, 8, 0xE0, 'a', 'b', 'c', 'd', 0xFC}},
       {"blocks width 0", {0x18, 0xFB, 0, 0, 32, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0}},
       {"blocks missing", {0x18, 0xFB, 0, 0, 64, 0, 0, 4, 1, 0, 1, 0, 0, 0, 0, 0}},
       {"pairs cycle", {0x46, 0xFB, 0, 0, 50, 0xFF, 1, 0x80, 0x80, 0x80, 0x80, 0xFF, 0}},
@@ -412,6 +430,7 @@ TEST(Unpack, HostileStreamsFailCleanly) {
       {"run before any byte", "00000000 110 100 100 0 101"},
       {"too many symbols", "00000000 100 00000000001 000000000000000"},
       {"cut short", "00000000 110 100 100 1 1 1"},
+      {"ends early", "00000000 110 100 100 1 1 0 100 1"},  // two bytes of eight, then the end
   };
   for (const auto &h : huffman) {
     Bytes packed = Cat({0x30, 0xFB, 0, 0, 8}, Bits(h.bits));

@@ -261,15 +261,16 @@ TEST_F(DataFolders, CleaningTempKeepsActiveGolfersAndEndsOnUndeletableFiles) {
     Write(temp / n, "x");
   Write(temp / "SINGLE" / "Cd1.sgl", "x");
   Write(temp / "SINGLE" / "gh1.sgl", "x");
-  // A file this layer cannot name (a "\" in it) cannot be deleted: the walk
-  // steps over it instead of trying it for ever.
-  Write(temp / "ef\\stuck.dat", "x");
+  // A listed name with a "\" in it is refused whole: its last part names an
+  // active golfer's file, which stays, and the walk steps over it instead of
+  // trying it for ever.
+  Write(temp / "ef\\cdmain.dat", "x");
   CleanTempGolferFolder(true);
   EXPECT_EQ(FilesIn(temp), (std::set<std::string>{"abmain.dat", "ABx.fsh", "cdmain.dat",
-                                                   "ef\\stuck.dat"}));
+                                                   "ef\\cdmain.dat"}));
   EXPECT_EQ(FilesIn(temp / "SINGLE"), std::set<std::string>{"Cd1.sgl"});
   CleanTempGolferFolder(false);
-  EXPECT_EQ(FilesIn(temp), std::set<std::string>{"ef\\stuck.dat"});
+  EXPECT_EQ(FilesIn(temp), std::set<std::string>{"ef\\cdmain.dat"});
   EXPECT_TRUE(FilesIn(temp / "SINGLE").empty());
 }
 

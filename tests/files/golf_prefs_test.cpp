@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "files_fixture.h"
@@ -39,6 +44,26 @@ bool Same(const GolfPrefs &a, const GolfPrefs &b) {
 class GolfPrefsFile : public FilesFixture {
  protected:
   std::filesystem::path File() { return hd_ / "qrl3d.dat"; }
+
+  // Runs body as a player who cannot write the program folder and returns
+  // its result (0-255). As root that is another user in a child process;
+  // otherwise the folder is made read-only for the while.
+  int AsPlayerOfAReadOnlyInstall(const std::function<int()> &body) {
+    const bool root = ::geteuid() == 0;
+    if (!root) std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
+                                            std::filesystem::perm_options::remove);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+      ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!root) std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
+                                            std::filesystem::perm_options::add);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+  }
+  std::filesystem::perms Mode() { return std::filesystem::status(File()).permissions(); }
 };
 
 }  // namespace
@@ -135,4 +160,59 @@ TEST_F(GolfPrefsFile, SaveFailureIsShownAsAWarning) {
   EXPECT_EQ(boxes_, 1);
   EXPECT_TRUE(std::filesystem::is_directory(File() / "x"));
   EXPECT_FALSE(std::filesystem::exists(hd_ / "qrl3d.dat.new"));
+}
+
+TEST_F(GolfPrefsFile, SaveKeepsTheFilesModeAndOwner) {
+  Write(File(), "old");
+  std::filesystem::permissions(File(), std::filesystem::perms(0666));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(File().c_str(), 65534, 65534), 0);
+  }
+  Changed().Save();
+  EXPECT_EQ(Read(File()), FileBytes(Changed()));
+  EXPECT_EQ(Mode(), std::filesystem::perms(0666));
+  struct stat st{};
+  ASSERT_EQ(::stat(File().c_str(), &st), 0);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+  }
+}
+
+TEST_F(GolfPrefsFile, ReadOnlyInstallSavesInPlaceOrSaysWhyOnce) {
+  // A writable file in a folder that takes no temporary is written in place,
+  // silently, as often as the game saves.
+  Write(File(), FileBytes(GolfPrefs()));
+  std::filesystem::permissions(File(), std::filesystem::perms(0666));
+  EXPECT_EQ(AsPlayerOfAReadOnlyInstall([this] {
+              GolfPrefs p = Changed();
+              for (int i = 0; i < 3; ++i) p.Save();
+              return boxes_;
+            }),
+            0);
+  EXPECT_EQ(Read(File()), FileBytes(Changed()));
+  EXPECT_EQ(Mode(), std::filesystem::perms(0666));
+  EXPECT_FALSE(std::filesystem::exists(hd_ / "qrl3d.dat.new"));
+  GolfPrefs loaded;
+  loaded.Load();
+  EXPECT_TRUE(Same(loaded, Changed()));
+
+  // A file that cannot be written either: one box, naming the file and the
+  // system's reason, however often the game saves.
+  std::filesystem::permissions(File(), std::filesystem::perms(0444));
+  std::string said;
+  EXPECT_EQ(AsPlayerOfAReadOnlyInstall([&] {
+              PLAT_SetMessageBoxHook([&](const char *text, const char *, uint32_t) {
+                said += text;
+                ++boxes_;
+                return static_cast<int>(PLAT_IDOK);
+              });
+              GolfPrefs p;
+              for (int i = 0; i < 3; ++i) p.Save();
+              const bool named = said.find("qrl3d.dat") != std::string::npos &&
+                                 said.find(std::strerror(EACCES)) != std::string::npos;
+              return boxes_ + (named ? 10 : 0);
+            }),
+            11);
+  EXPECT_EQ(Read(File()), FileBytes(Changed()));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -248,6 +249,39 @@ TEST_F(JwFile, DiscIsFoundByLabelInAnyDriveAndMissingGives8WithoutABox) {
   EXPECT_EQ(s.driveRoot[0], '\0');
   EXPECT_EQ(JW_FindGameCdDrive(label), 8);
   EXPECT_EQ(boxes_, 0);
+}
+
+TEST_F(JwFile, DiscFolderWithoutALabelIsNoDiscAndIsNamedOnce) {
+  char label[12] = {};
+  for (const char *text : {"", " \t"}) {
+    InsertDisc(text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(JW_FindGameCdDrive(label), 8) << '"' << text << '"';
+    EXPECT_EQ(JW_FindGameCdDrive(label), 8);
+    RemoveDisc();
+    EXPECT_EQ(JW_FindGameCdDrive(label), 8);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    // One line for the folder, whatever the reason and however often asked.
+    if (*text == '\0') {
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+      EXPECT_NE(said.find(disc_.string()), std::string::npos) << said;
+    } else {
+      EXPECT_EQ(said, "");
+    }
+  }
+  InsertDisc("GD");
+  EXPECT_EQ(JW_FindGameCdDrive(label), 0);
+  EXPECT_STREQ(label, "GD");
+}
+
+TEST_F(JwFile, FullTwelveByteLabelIsReadWithinItsField) {
+  // A label that fills its field has no terminator: the folder text behind it
+  // must not be read as part of the label.
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, hd_.string(), "ABCDEFGHIJKL"}});
+  JW_FileSpec s = Spec("", "\\");
+  std::memcpy(s.volumeLabel, "abcdefghijkl", 12);
+  EXPECT_EQ(JW_ResolveVolume(&s), 1);
+  EXPECT_EQ(s.driveRoot[0], 'C');
 }
 
 TEST_F(JwFile, ReplaceFileLeavesNoTemporary) {

@@ -2,6 +2,7 @@
 #include "sys/archive/archive_mount.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -102,13 +103,13 @@ int16_t ArchiveRead(JW_FileHandle handle, void *buffer, int32_t count) {
   return JW_ReadFile(handle, buffer, count) == count ? JW_ERR_NONE : JW_ERR_READ;
 }
 
-int32_t ArchiveFileSize(JW_FileHandle handle) {
+int64_t ArchiveFileSize(JW_FileHandle handle) {
   if (handle == kArchiveMemberHandle) {
-    return static_cast<int32_t>(gMember.end - gMember.start);
+    return gMember.start == nullptr ? -1 : gMember.end - gMember.start;
   }
-  if (handle == kJW_NoFile) return 0;
-  int32_t size = 0;
-  JW_GetFileSize(handle, &size);
+  if (handle == kJW_NoFile) return -1;
+  int64_t size = 0;
+  if (JW_GetFileSize64(handle, &size) != JW_ERR_NONE) return -1;
   return size;
 }
 
@@ -124,9 +125,12 @@ uint8_t *LoadArchiveFile(JW_FileSpec *spec, const char *name, void *buffer, uint
                          uint32_t flags, uint32_t *size) {
   const JW_FileHandle handle = ArchiveOpen(spec, name);
   if (handle == kJW_NoFile) return nullptr;
-  const int32_t bytes = ArchiveFileSize(handle);
+  const int64_t bytes = ArchiveFileSize(handle);
   uint8_t *data = static_cast<uint8_t *>(buffer);
-  if (bytes < 0 || (buffer != nullptr && static_cast<uint32_t>(bytes) > bufferSize)) {
+  // The reads and the blocks take 32-bit sizes: a larger file fails here
+  // rather than loading as a truncated or empty one.
+  if (bytes < 0 || bytes > INT32_MAX ||
+      (buffer != nullptr && static_cast<uint64_t>(bytes) > bufferSize)) {
     ArchiveClose(handle);
     return nullptr;
   }
@@ -138,7 +142,7 @@ uint8_t *LoadArchiveFile(JW_FileSpec *spec, const char *name, void *buffer, uint
       return nullptr;
     }
   }
-  if (ArchiveRead(handle, data, bytes) != JW_ERR_NONE) {
+  if (ArchiveRead(handle, data, static_cast<int32_t>(bytes)) != JW_ERR_NONE) {
     ArchiveClose(handle);
     if (buffer == nullptr) JW_MemFreePtr(data);
     return nullptr;
@@ -291,7 +295,8 @@ JW_Handle LoadPackedFileByPath(const char *path, void *destination, uint32_t cap
     if (fromDisk != nullptr) JW_MemFreePtr(fromDisk);
     return 0;
   }
-  if (handle != 0) JW_MemUnlockHandle(handle);
   if (fromDisk != nullptr) JW_MemFreePtr(fromDisk);
+  if (handle == 0) return unpacked;  // the caller's destination holds the data
+  JW_MemUnlockHandle(handle);
   return handle;
 }

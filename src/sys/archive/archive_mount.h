@@ -43,15 +43,18 @@ JW_FileHandle ArchiveOpen(JW_FileSpec *spec, const char *name);
 // 0, or 28 when fewer than count bytes could be read (from a member: the
 // bytes up to its end are copied, then 28).
 int16_t ArchiveRead(JW_FileHandle handle, void *buffer, int32_t count);
-// Size of the file or of the open member.
-int32_t ArchiveFileSize(JW_FileHandle handle);
+// Size of the file or of the open member; -1 when it cannot be had (no file,
+// a failed size query). Sizes are 64-bit here: the loaders refuse a file too
+// large for their 32-bit blocks instead of taking it for an empty one.
+int64_t ArchiveFileSize(JW_FileHandle handle);
 void ArchiveClose(JW_FileHandle handle);
 
 // Loads a whole file (a member or a disk file). Without a buffer a block is
 // allocated with the flags (JW_MemTryAllocPtr; release it with
 // JW_MemFreePtr); with one, a file larger than bufferSize fails. The bytes
 // behind the data of an allocated block read as zero. Null on any failure, a
-// short read included. size receives the file's size.
+// short read or a file of 2 GiB or more included. size receives the file's
+// size.
 uint8_t *LoadArchiveFile(JW_FileSpec *spec, const char *name, void *buffer, uint32_t bufferSize,
                          uint32_t flags, uint32_t *size);
 // Loads a packed file and unpacks it. The destination holds
@@ -88,6 +91,7 @@ char *FindArchiveMemberByExtension(const char *extension, char *name, size_t nam
 // "\" of the mounted archive, else the file at that path under the program
 // folder's drive, and unpacks it. Without a destination it returns a handle
 // of UNPACK_destsize(unpacked size) bytes holding the unpacked data; with one
-// (capacity bytes) it unpacks there and returns 0. 0 on failure.
+// (capacity bytes) it unpacks there and returns the unpacked size. 0 on
+// failure, and only then.
 JW_Handle LoadPackedFileByPath(const char *path, void *destination = nullptr,
                                uint32_t capacity = 0);

@@ -2,8 +2,14 @@
 // safety rules every decoder keeps.
 #include "sys/archive/unpack.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -172,7 +178,8 @@ uint32_t unpacktype10(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       at += count;
     }
   }
-  return size;
+  // An end code before the whole size leaves the rest of the output unset.
+  return at == size ? size : 0;
 }
 
 // ---- method 0x18 -----------------------------------------------------------
@@ -257,34 +264,64 @@ uint32_t unpacktype18(const uint8_t *s, size_t length, uint8_t *out, size_t capa
 
 namespace {
 
-// Bit stream read most significant bit first. Peeking past the end reads
-// zeros; taking bits past the end fails.
+// Bit stream read most significant bit first through a 64-bit buffer. Every
+// read refills first, so a peek sees the next bits of the stream, zeros past
+// its end, and taking bits past the end fails.
 class BitReader {
  public:
-  BitReader(const uint8_t *data, size_t length) : data_(data), bits_(uint64_t{length} * 8) {}
+  BitReader(const uint8_t *data, size_t length) : p_(data), end_(data + length) {}
+
+  // At least 8 bytes ahead: the buffer can be filled with one load.
+  bool Roomy() const { return end_ - p_ >= 8; }
+
+  // Fills the buffer to 56 bits or more; only when Roomy().
+  void RefillFast() {
+    uint64_t next = 0;
+    std::memcpy(&next, p_, 8);
+    if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);
+    buf_ |= next >> count_;
+    p_ += (63 - count_) >> 3;
+    count_ |= 56;
+  }
+
+  // Fills the buffer to 56 bits or more, or with what is left of the stream.
+  void Refill() {
+    if (Roomy()) {
+      RefillFast();
+      return;
+    }
+    while (count_ <= 56 && p_ < end_) {
+      buf_ |= uint64_t{*p_++} << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  // The next n bits (1 <= n <= 32) of a filled buffer, without taking them.
+  uint32_t Top(unsigned n) const { return static_cast<uint32_t>(buf_ >> (64 - n)); }
+  // Takes n bits a filled buffer holds for sure.
+  // Takes the bits an entry of the fast table names (bits 0-3; bits 4 and 5
+  // are clear, so the shift needs no mask).
+  void DropEntry(uint32_t e) {
+    buf_ <<= (e & 63);
+    count_ -= e & 0xF;
+  }
+  void Drop(unsigned n) {
+    buf_ <<= n;
+    count_ -= n;
+  }
 
   // The next n bits (n <= 24) without consuming them.
-  uint32_t Peek(unsigned n) const {
-    const size_t byte = static_cast<size_t>(pos_ >> 3);
-    const size_t length = static_cast<size_t>(bits_ >> 3);
-    uint32_t window = 0;
-    if (byte + 4 <= length) {
-      window = (uint32_t{data_[byte]} << 24) | (uint32_t{data_[byte + 1]} << 16) |
-               (uint32_t{data_[byte + 2]} << 8) | data_[byte + 3];
-    } else {
-      for (size_t i = 0; i < 4; ++i) {
-        window = (window << 8) | (byte + i < length ? data_[byte + i] : 0u);
-      }
-    }
-    window <<= (pos_ & 7);
-    return n == 0 ? 0 : window >> (32 - n);
+  uint32_t Peek(unsigned n) {
+    Refill();
+    return n == 0 ? 0 : Top(n);
   }
 
   bool Skip(unsigned n) {
-    if (pos_ + n > bits_) {
+    Refill();
+    if (n > count_) {
       return false;
     }
-    pos_ += n;
+    Drop(n);
     return true;
   }
 
@@ -293,9 +330,28 @@ class BitReader {
     return Skip(n);
   }
 
+  // The number that starts skip bits into a filled buffer, when the buffer
+  // holds it whole; bits receives skip plus its length. Takes nothing.
+  bool PeekNumber(unsigned skip, uint32_t &value, unsigned &bits) const {
+    const uint64_t rest = buf_ << skip;
+    if (rest == 0) return false;
+    const unsigned zeros = static_cast<unsigned>(std::countl_zero(rest));
+    if (zeros > 22 || skip + 2 * zeros + 3 > count_) return false;
+    const uint32_t v = static_cast<uint32_t>((rest << (zeros + 1)) >> (64 - (zeros + 2)));
+    value = v + (1u << (zeros + 2)) - 4;
+    bits = skip + 2 * zeros + 3;
+    return true;
+  }
+
   // The stream's variable-length number: k zero bits, a 1, then k + 2 bits v
   // give v + 2^(k+2) - 4.
   bool Number(uint32_t &value) {
+    Refill();
+    if (unsigned bits = 0; PeekNumber(0, value, bits)) {
+      Drop(bits);
+      return true;
+    }
+    // Too long for the buffer, or cut short: bit by bit, as the stream says.
     unsigned k = 0;
     for (;;) {
       uint32_t bit = 0;
@@ -310,12 +366,295 @@ class BitReader {
   }
 
  private:
-  const uint8_t *data_;
-  uint64_t bits_;
-  uint64_t pos_ = 0;
+  const uint8_t *p_;    // next byte to load
+  const uint8_t *end_;
+  uint64_t buf_ = 0;    // the next bits, left-aligned; zeros behind them
+  unsigned count_ = 0;  // bits in buf_
 };
 
 constexpr unsigned kMaxCodeLength = 16;
+
+// A stream's canonical code as its header gives it.
+struct HuffmanCode {
+  std::array<int32_t, kMaxCodeLength + 1> offset{};  // code minus list index, per length
+  std::array<uint32_t, kMaxCodeLength + 1> limit{};   // first code past each length, 16 bits
+  std::array<uint32_t, kMaxCodeLength + 1> count{};   // codes of each length
+  std::array<uint32_t, kMaxCodeLength + 2> start{};   // first list index of each length
+  std::array<uint8_t, 256> symbols{};                 // in code order
+  unsigned maxLength = 0;
+  uint32_t escape = 0;
+};
+
+// Two tables are looked up by the next kTableBits bits of the stream.
+// The code table holds every code of up to kTableBits bits: its symbol
+// (bits 8-15) and length (bits 0-4 and 24-28); kSlow marks the escape symbol
+// and a longer code (length 0). The fast table holds up to three codes that
+// end within the pattern when none is the escape: the bits to take (bits
+// 0-3) and the symbols (bits 8-31); or, with kRun, an escape and its whole
+// run count: a run of the last byte, or with kOwnFill of a code before the
+// escape (bits 8-15) and so the code's own byte too; anything else is kSlow.
+// Beside it, the advance table holds the bytes each pattern gives (1 to 8).
+constexpr uint32_t kRun = 1u << 6;
+constexpr uint32_t kSlow = 1u << 7;
+constexpr uint32_t kOwnFill = 1u << 20;
+template <unsigned kTableBits>
+using DecodeTable = std::array<uint32_t, 1u << kTableBits>;
+template <unsigned kTableBits>
+using AdvanceTable = std::array<uint8_t, 1u << kTableBits>;
+
+uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
+
+// Stores eight bytes, the lowest first.
+void Store8(uint8_t *at, uint64_t v) {
+  if constexpr (std::endian::native == std::endian::big) v = __builtin_bswap64(v);
+  std::memcpy(at, &v, 8);
+}
+
+// The run count behind an escape code that ends `used` bits into a pattern,
+// when the count ends within the pattern too: the count (0 when it does not)
+// and, in total, the bits of the pattern taken up to its end.
+template <unsigned kTableBits>
+uint32_t RunInPattern(uint32_t pattern, uint32_t used, uint32_t &total) {
+  constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+  const uint32_t rest = (pattern << used) & kTableMask;
+  if (rest == 0) return 0;
+  const uint32_t zeros = static_cast<uint32_t>(std::countl_zero(rest)) - (32 - kTableBits);
+  total = used + 2 * zeros + 3;
+  if (total > kTableBits) return 0;
+  const uint32_t v = (rest >> (kTableBits - total + used)) & ((1u << (zeros + 2)) - 1);
+  return v + (1u << (zeros + 2)) - 4;
+}
+
+// The fast table from the code table. Returns how many of its patterns are
+// runs.
+template <unsigned kTableBits>
+size_t BuildFastTable(const DecodeTable<kTableBits> &codes, DecodeTable<kTableBits> &fast,
+                      AdvanceTable<kTableBits> &advance) {
+  constexpr uint32_t kTableMask = (1u << kTableBits) - 1;
+  size_t runs = 0;
+  for (uint32_t pattern = 0; pattern <= kTableMask; ++pattern) {
+    const uint32_t e = codes[pattern];
+    const uint32_t len = FirstLength(e);
+    fast[pattern] = kSlow;
+    if (len == 0) continue;
+    uint32_t total = 0;
+    if (e & kSlow) {
+      // The escape and its run of the last byte.
+      const uint32_t n = RunInPattern<kTableBits>(pattern, len, total);
+      if (n != 0 && n <= 8) {
+        fast[pattern] = total | kRun;
+        advance[pattern] = static_cast<uint8_t>(n);
+        ++runs;
+      }
+      continue;
+    }
+    // A code and a run of its own symbol: the symbol n + 1 times.
+    const uint32_t next = codes[(pattern << len) & kTableMask];
+    if ((next & kSlow) && FirstLength(next) != 0 && len + FirstLength(next) < kTableBits) {
+      const uint32_t n = RunInPattern<kTableBits>(pattern, len + FirstLength(next), total);
+      if (n != 0 && n < 8) {
+        fast[pattern] = total | kRun | kOwnFill | (e & 0xFF00);
+        advance[pattern] = static_cast<uint8_t>(n + 1);
+        ++runs;
+        continue;
+      }
+    }
+    uint32_t symbols = (e >> 8) & 0xFF;
+    uint32_t taken = 1;
+    total = len;
+    while (taken < 3 && total < kTableBits) {
+      const uint32_t following = codes[(pattern << total) & kTableMask];
+      const uint32_t len2 = FirstLength(following);
+      if (len2 == 0 || (following & kSlow) || total + len2 > kTableBits) break;
+      symbols |= ((following >> 8) & 0xFF) << (8 * taken);
+      total += len2;
+      ++taken;
+    }
+    fast[pattern] = total | (symbols << 8);
+    advance[pattern] = static_cast<uint8_t>(taken);
+  }
+  return runs;
+}
+
+// Undoes one or two levels of byte differences with running sums, in one pass.
+// With SSE2, sixteen bytes at a time: a running sum inside a block is four
+// shifted adds, and the sum carried in from the blocks before is added whole.
+#if defined(__SSE2__)
+__m128i SumsInBlock(__m128i x) {
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi8(x, _mm_slli_si128(x, 8));
+}
+// Every byte set to the block's last byte.
+__m128i LastByteEverywhere(__m128i x) {
+  const __m128i high = _mm_shufflehi_epi16(_mm_unpackhi_epi8(x, x), 0xFF);
+  return _mm_unpackhi_epi64(high, high);
+}
+#endif
+
+void RunningSums(uint8_t *out, size_t size, int passes) {
+  if (passes == 0) return;
+  size_t i = 0;
+  uint8_t first = 0;
+  uint8_t second = 0;
+#if defined(__SSE2__)
+  __m128i carry1 = _mm_setzero_si128();
+  __m128i carry2 = _mm_setzero_si128();
+  for (; size - i >= 16; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(out + i));
+    __m128i x = _mm_add_epi8(SumsInBlock(block), carry1);
+    carry1 = LastByteEverywhere(x);
+    if (passes == 2) {
+      x = _mm_add_epi8(SumsInBlock(x), carry2);
+      carry2 = LastByteEverywhere(x);
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i), x);
+  }
+  first = static_cast<uint8_t>(_mm_cvtsi128_si32(carry1));
+  second = static_cast<uint8_t>(_mm_cvtsi128_si32(carry2));
+#endif
+  for (; i < size; ++i) {
+    first = static_cast<uint8_t>(first + out[i]);
+    second = static_cast<uint8_t>(second + first);
+    out[i] = passes == 2 ? second : first;
+  }
+}
+
+// The decoding loop over made tables. kMixed picks between runs and codes
+// without a branch, which pays where they mix unpredictably.
+template <unsigned kTableBits, bool kMixed>
+bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
+              const DecodeTable<kTableBits> &fast, const AdvanceTable<kTableBits> &advance,
+              const HuffmanCode &h, uint8_t *out, size_t size) {
+  const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
+  size_t at = 0;
+  for (;;) {
+    // Plain codes and short runs while the input and the output have room:
+    // one refill gives 56 bits, enough for four patterns of the table's
+    // width. Each pattern stores eight bytes (its symbols, or the last byte
+    // repeated for a run) and keeps those of its codes; the rest are
+    // overwritten next.
+    if (at != 0) {
+      uint64_t last = out[at - 1];
+      while (in.Roomy() && size - at >= 32) {
+        in.RefillFast();
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t pattern = in.Top(kTableBits);
+          const uint32_t e = fast[pattern];
+          if (e & kSlow) {
+            // An escape whose run count the buffer holds whole after a
+            // refill is taken here; anything else goes the careful way.
+            const uint32_t code = codes[pattern];
+            uint32_t n = 0;
+            unsigned bits = 0;
+            if (FirstLength(code) == 0 || !(code & kSlow) || !in.Roomy()) goto careful;
+            in.RefillFast();
+            if (!in.PeekNumber(FirstLength(code), n, bits) || n == 0 || n > size - at) {
+              goto careful;
+            }
+            in.Drop(bits);
+            std::memset(out + at, static_cast<int>(last), n);
+            at += n;
+            break;  // the run's bits came from a refill of its own
+          }
+          in.DropEntry(e);
+          const uint32_t bytes = advance[pattern];
+          if constexpr (!kMixed) {
+            if (e & kRun) {
+              last = (e & kOwnFill) ? (e >> 8) & 0xFF : last;
+              Store8(out + at, last * 0x0101010101010101ull);
+              at += bytes;
+              continue;
+            }
+          }
+          // Both worked out, the entry's kind picks one.
+          const uint64_t run = 0 - uint64_t{(e & kRun) != 0};
+          const uint64_t ownFill = run & (0 - uint64_t{(e & kOwnFill) != 0});
+          const uint64_t fill = (((e >> 8) & 0xFF) & ownFill) | (last & ~ownFill);
+          const uint64_t codeBytes = e >> 8;
+          const uint64_t lastCode = (codeBytes >> (8 * (bytes - 1))) & 0xFF;
+          Store8(out + at, ((fill * 0x0101010101010101ull) & run) | (codeBytes & ~run));
+          at += bytes;
+          last = (fill & run) | (lastCode & ~run);
+        }
+      }
+    }
+  careful:
+    // One code with every check: the escape, a long code, the ends.
+    unsigned len = 0;
+    uint8_t symbol = 0;
+    const uint32_t e = codes[in.Peek(kTableBits)];
+    if (FirstLength(e) != 0) {
+      len = FirstLength(e);
+      symbol = static_cast<uint8_t>(e >> 8);
+    } else {
+      const uint32_t next = in.Peek(16);
+      len = maxLength;
+      for (unsigned l = kTableBits + 1; l < maxLength; ++l) {
+        if (next < limit[l]) {
+          len = l;
+          break;
+        }
+      }
+      if (len <= kTableBits) return false;
+      const int64_t index = int64_t{next >> (kMaxCodeLength - len)} - offset[len];
+      if (index < start[len] || index >= start[len] + count[len]) return false;
+      symbol = symbols[static_cast<size_t>(index)];
+    }
+    if (!in.Skip(len)) return false;
+    if (symbol != escape) {
+      if (at >= size) return false;
+      out[at++] = symbol;
+      continue;
+    }
+    uint32_t n = 0;
+    if (!in.Number(n)) return false;
+    if (n > 0) {
+      if (at == 0 || n > size - at) return false;
+      std::memset(out + at, out[at - 1], n);
+      at += n;
+      continue;
+    }
+    uint32_t bit = 0;
+    if (!in.Take(1, bit)) return false;
+    if (bit) {
+      return at == size;  // ended early: the rest would be left unset
+    }
+    uint32_t byte = 0;
+    if (!in.Take(8, byte) || at >= size) return false;
+    out[at++] = static_cast<uint8_t>(byte);
+  }
+}
+
+
+// Decodes the symbols of a stream whose code is read, with first-level
+// tables kTableBits wide. False when the stream is damaged or ends early.
+// The reader comes by value: a local one stays in registers, where stores to
+// the output cannot touch it.
+template <unsigned kTableBits>
+bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) {
+  const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
+  // The code space is full, so every pattern of the table's width either is
+  // a whole code or begins a longer one.
+  DecodeTable<kTableBits> codes;
+  codes.fill(kSlow);
+  for (unsigned len = 1; len <= kTableBits && len <= maxLength; ++len) {
+    for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
+      const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
+      const uint32_t first = c << (kTableBits - len);
+      const uint32_t entry =
+          (symbols[i] << 8) | len | (len << 24) | (symbols[i] == escape ? kSlow : 0);
+      std::fill(codes.begin() + first, codes.begin() + first + (1u << (kTableBits - len)), entry);
+    }
+  }
+  DecodeTable<kTableBits> fast;
+  AdvanceTable<kTableBits> advance{};
+  // Pictures mix runs and codes unpredictably; text has no runs.
+  const bool mixed = BuildFastTable<kTableBits>(codes, fast, advance) * 16 >= fast.size();
+  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, advance, h, out, size)
+               : RunCodes<kTableBits, false>(in, codes, fast, advance, h, out, size);
+}
 
 }  // namespace
 
@@ -328,35 +667,30 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
   }
   BitReader in(s + pos, length - pos);
 
-  uint32_t escape = 0;
+  HuffmanCode code;
+  auto &[offset, limit, count, start, symbols, maxLength, escape] = code;
   if (!in.Take(8, escape)) return 0;
 
   // Code-length counts until the code space is full.
-  std::array<int32_t, kMaxCodeLength + 1> offset{};
-  std::array<uint32_t, kMaxCodeLength + 1> limit{};
-  std::array<uint32_t, kMaxCodeLength + 1> count{};
-  std::array<uint32_t, kMaxCodeLength + 2> start{};  // first list index of each length
-  uint32_t code = 0;
+  uint32_t next = 0;
   uint32_t total = 0;
-  unsigned maxLength = 0;
   for (unsigned len = 1; len <= kMaxCodeLength && maxLength == 0; ++len) {
     uint32_t n = 0;
     if (!in.Number(n) || n > 256) return 0;
-    code <<= 1;
-    offset[len] = static_cast<int32_t>(code) - static_cast<int32_t>(total);
+    next <<= 1;
+    offset[len] = static_cast<int32_t>(next) - static_cast<int32_t>(total);
     start[len] = total;
-    code += n;
+    next += n;
     total += n;
-    if (total > 256 || code > (1u << len)) return 0;  // too many symbols or codes
+    if (total > 256 || next > (1u << len)) return 0;  // too many symbols or codes
     count[len] = n;
-    limit[len] = n != 0 ? (code << (kMaxCodeLength - len)) & 0xFFFF : 0;
+    limit[len] = n != 0 ? (next << (kMaxCodeLength - len)) & 0xFFFF : 0;
     if (n != 0 && limit[len] == 0) maxLength = len;
   }
   if (maxLength == 0) return 0;  // the code space never filled
   start[maxLength + 1] = total;
 
   // Symbol list: each entry moves a marker forward over unused byte values.
-  std::array<uint8_t, 256> symbols{};
   std::array<bool, 256> used{};
   unsigned unused = 256;
   unsigned marker = 0xFF;
@@ -373,79 +707,73 @@ uint32_t unpacktype30(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     symbols[i] = static_cast<uint8_t>(marker);
   }
 
-  // First-level table: length and list index of every code of up to 8 bits.
-  struct Entry {
-    uint8_t length;  // 0: a longer code
-    uint8_t symbol;
-  };
-  std::array<Entry, 256> table{};
-  for (unsigned len = 1; len <= 8 && len <= maxLength; ++len) {
-    for (uint32_t i = start[len]; i < start[len] + count[len]; ++i) {
-      const uint32_t c = static_cast<uint32_t>(offset[len] + static_cast<int32_t>(i));
-      const uint32_t first = c << (8 - len);
-      for (uint32_t e = first; e < first + (1u << (8 - len)); ++e) {
-        table[e] = Entry{static_cast<uint8_t>(len), symbols[i]};
-      }
-    }
-  }
-
-  size_t at = 0;
-  for (;;) {
-    unsigned len = 0;
-    uint8_t symbol = 0;
-    const Entry &e = table[in.Peek(8)];
-    if (e.length != 0) {
-      len = e.length;
-      symbol = e.symbol;
-    } else {
-      const uint32_t next = in.Peek(16);
-      len = maxLength;
-      for (unsigned l = 9; l < maxLength; ++l) {
-        if (next < limit[l]) {
-          len = l;
-          break;
-        }
-      }
-      if (len <= 8) return 0;
-      const int64_t index = int64_t{next >> (kMaxCodeLength - len)} - offset[len];
-      if (index < start[len] || index >= start[len] + count[len]) return 0;
-      symbol = symbols[static_cast<size_t>(index)];
-    }
-    if (!in.Skip(len)) return 0;
-    if (symbol != escape) {
-      if (at >= size) return 0;
-      out[at++] = symbol;
-      continue;
-    }
-    uint32_t n = 0;
-    if (!in.Number(n)) return 0;
-    if (n > 0) {
-      if (at == 0 || n > size - at) return 0;
-      std::memset(out + at, out[at - 1], n);
-      at += n;
-      continue;
-    }
-    uint32_t bit = 0;
-    if (!in.Take(1, bit)) return 0;
-    if (bit) break;
-    uint32_t byte = 0;
-    if (!in.Take(8, byte) || at >= size) return 0;
-    out[at++] = static_cast<uint8_t>(byte);
-  }
+  // Members of a few bytes would spend longer making a wide table than
+  // decoding with it.
+  const bool whole = size >= (256u << 10) ? DecodeCodes<13>(in, code, out, size)
+                     : size >= (16u << 10) ? DecodeCodes<10>(in, code, out, size)
+                                           : DecodeCodes<8>(in, code, out, size);
+  if (!whole) return 0;
 
   // Byte differences are undone by running sums (only with the 0xFB marker).
   const int passes = (s[1] != UNPACK_MARK) ? 0 : s[0] == UNPACK_HUFF_D1 ? 1 : s[0] == UNPACK_HUFF_D2 ? 2 : 0;
-  for (int p = 0; p < passes; ++p) {
-    uint8_t sum = 0;
-    for (size_t i = 0; i < size; ++i) {
-      sum = static_cast<uint8_t>(sum + out[i]);
-      out[i] = sum;
-    }
-  }
+  RunningSums(out, size, passes);
   return size;
 }
 
 // ---- method 0x46 -----------------------------------------------------------
+
+namespace {
+
+// The expansion of one byte value when it is at most 16 bytes long; length 0
+// when it is longer or never ends (a cyclic table).
+struct Expansion {
+  std::array<uint8_t, 16> bytes{};
+  uint8_t length = 0;
+};
+
+void ExpandShortPairs(const std::array<bool, 256> &isPair, const std::array<uint8_t, 256> &first,
+                      const std::array<uint8_t, 256> &second, std::array<Expansion, 256> &expansion) {
+  for (unsigned v = 0; v < 256; ++v) {
+    if (!isPair[v]) {
+      expansion[v].bytes[0] = static_cast<uint8_t>(v);
+      expansion[v].length = 1;
+    }
+  }
+  // Each round settles the pairs whose halves are settled; a pair nested n
+  // deep settles in round n, and a round that settles nothing ends it.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (unsigned v = 0; v < 256; ++v) {
+      if (!isPair[v] || expansion[v].length != 0) continue;
+      const Expansion &a = expansion[first[v]];
+      const Expansion &b = expansion[second[v]];
+      // Left at 0 when a half is unsettled or long, or the whole too long.
+      if (a.length == 0 || b.length == 0 || a.length + b.length > 16) continue;
+      Expansion &x = expansion[v];
+      std::memcpy(x.bytes.data(), a.bytes.data(), a.length);
+      std::memcpy(x.bytes.data() + a.length, b.bytes.data(), b.length);
+      x.length = static_cast<uint8_t>(a.length + b.length);
+      changed = true;
+    }
+  }
+}
+
+// Copies 1 to 16 bytes exactly, in at most two overlapping moves.
+inline void CopyShort(uint8_t *d, const uint8_t *s, size_t n) {
+  if (n >= 8) {
+    std::memcpy(d, s, 8);
+    std::memcpy(d + n - 8, s + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, s, 4);
+    std::memcpy(d + n - 4, s + n - 4, 4);
+  } else {
+    d[0] = s[0];
+    d[n - 1] = s[n - 1];
+    d[n / 2] = s[n / 2];
+  }
+}
+
+}  // namespace
 
 uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capacity,
                       bool decode) {
@@ -472,6 +800,14 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
     first[code] = s[pos + 1];
     second[code] = s[pos + 2];
   }
+  // Every byte value whose whole expansion is short (a plain byte is its own
+  // expansion of one) is expanded once, here, unless the data are too few
+  // to repay it; the rest expand as they come.
+  std::array<Expansion, 256> expansion{};
+  if (size >= (4u << 10)) ExpandShortPairs(isPair, first, second, expansion);
+  std::array<uint8_t, 256> plain{};  // 1: the byte stands for itself
+  for (unsigned v = 0; v < 256; ++v) plain[v] = !isPair[v] && v != escape;
+
   // Nested pairs expand depth-first through a bounded stack: a well-formed
   // table nests at most 255 deep, a cyclic one fails here or on the output
   // limit.
@@ -488,8 +824,26 @@ uint32_t unpacktype46(const uint8_t *s, size_t length, uint8_t *out, size_t capa
       out[at++] = next;
       continue;
     }
-    if (!isPair[c]) {
+    if (plain[c]) {
+      // Plain bytes come in stretches where no pair applies (all of them in
+      // data that use every byte value): copied eight at a time.
       out[at++] = c;
+      while (length - pos >= 8 && size - at >= 8) {
+        const uint8_t *p = s + pos;
+        if (!(plain[p[0]] & plain[p[1]] & plain[p[2]] & plain[p[3]] & plain[p[4]] & plain[p[5]] &
+              plain[p[6]] & plain[p[7]])) {
+          break;
+        }
+        std::memcpy(out + at, p, 8);
+        pos += 8;
+        at += 8;
+      }
+      continue;
+    }
+    const Expansion &x = expansion[c];
+    if (x.length != 0 && x.length <= size - at) {
+      CopyShort(out + at, x.bytes.data(), x.length);
+      at += x.length;
       continue;
     }
     size_t depth = 0;

@@ -25,8 +25,8 @@ int16_t FromErrno(int err) { return JW_MapSystemError(PLAT_FilesSystemError(err)
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameLabel(const char *a, const std::string &b) {
-  size_t n = std::strlen(a);
+bool SameLabel(const char (&a)[12], const std::string &b) {
+  size_t n = strnlen(a, sizeof a);
   if (n != b.size()) return false;
   for (size_t i = 0; i < n; ++i)
     if (Lower(a[i]) != Lower(b[i])) return false;
@@ -269,6 +269,7 @@ int16_t JW_CreateFolder(JW_FileSpec *spec, const char *name) {
 // ---- files -------------------------------------------------------------------
 
 int16_t JW_DeleteFile(JW_FileSpec *spec, const char *name) {
+  if (!JW_IsPlainName(name)) return Fail(7);
   std::string path;
   int16_t e = HostPath(spec, name, false, path);
   if (e == 8) return 0;
@@ -325,9 +326,16 @@ int16_t JW_CloseFile(JW_FileHandle handle) {
   return err ? Fail(FromErrno(err)) : 0;
 }
 
-int16_t JW_GetFileSize(JW_FileHandle handle, int32_t *size) {
+int16_t JW_GetFileSize64(JW_FileHandle handle, int64_t *size) {
   int64_t s = 0;
   if (int err = PLAT_FileSize(handle, s)) return Fail(FromErrno(err));
+  *size = s;
+  return 0;
+}
+
+int16_t JW_GetFileSize(JW_FileHandle handle, int32_t *size) {
+  int64_t s = 0;
+  if (int16_t e = JW_GetFileSize64(handle, &s)) return e;
   if (s > INT32_MAX) return Fail(1);
   *size = static_cast<int32_t>(s);
   return 0;
@@ -351,19 +359,55 @@ int16_t JW_SetFilePos(JW_FileHandle handle, int mode, int32_t offset) {
   return PLAT_FileSeek(handle, offset, mode, pos) ? Fail(30) : 0;
 }
 
-int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, int32_t count) {
+namespace {
+
+// Writes all bytes to an open file, syncs and closes it: 0, or the errno of
+// the first step that failed (EIO for a short write).
+int WriteWhole(int32_t h, const void *bytes, int32_t count) {
+  int err = 0;
+  errno = 0;
+  if (count && PLAT_FileWrite(h, bytes, static_cast<size_t>(count)) != count) {
+    err = errno ? errno : EIO;
+  }
+  if (!err) err = PLAT_FileSync(h);
+  const int closed = PLAT_FileClose(h);
+  return err ? err : closed;
+}
+
+}  // namespace
+
+int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, int32_t count,
+                       int *systemError) {
+  int dummy = 0;
+  int &cause = systemError ? *systemError : dummy;
+  cause = 0;
   if (count < 0 || (count && !bytes)) return 1;
   std::string path;
   if (int16_t e = HostPath(spec, name, true, path)) return Fail(e);
   const std::string temp = path + ".new";
+  const bool exists = PLAT_IsFile(path);
   int32_t h = 0;
-  if (int err = PLAT_FileOpen(temp, PLAT_OPEN_WRITE_NEW, h)) return Fail(FromErrno(err));
-  int16_t result = 0;
-  if (count && PLAT_FileWrite(h, bytes, static_cast<size_t>(count)) != count) result = 29;
-  if (!result && PLAT_FileSync(h) != 0) result = 29;
-  if (PLAT_FileClose(h) != 0 && !result) result = 29;
+  if (int err = PLAT_FileOpen(temp, PLAT_OPEN_WRITE_NEW, h)) {
+    cause = err;
+    // A folder the player may not write (a read-only install): the file is
+    // rewritten where it stands, which keeps its owner and mode as well. Any
+    // other failure (a full disk...) leaves the file alone.
+    if (!exists || (err != EACCES && err != EPERM)) return Fail(FromErrno(err));
+    if (int open = PLAT_FileOpen(path, PLAT_OPEN_WRITE_NEW, h)) {
+      cause = open;
+      return Fail(FromErrno(open));
+    }
+    cause = WriteWhole(h, bytes, count);
+    return cause ? Fail(29) : 0;
+  }
+  if (exists) PLAT_FileTakeModeOf(h, path);
+  cause = WriteWhole(h, bytes, count);
+  int16_t result = cause ? 29 : 0;
   if (!result) {
-    if (int err = PLAT_FileRename(temp, path)) result = FromErrno(err);
+    if (int err = PLAT_FileRename(temp, path)) {
+      cause = err;
+      result = FromErrno(err);
+    }
   }
   if (result) {
     PLAT_FileDelete(temp);
@@ -403,7 +447,7 @@ int JW_CopyFile(JW_FileSpec *source, JW_FileSpec *dest, const char *name) {
     // The destination was made by this copy; half of it is of no use to
     // anyone and would later pass for a finished copy.
     const int16_t keep = gLastFileError;
-    JW_DeleteFile(dest, name);
+    JW_DeleteFile(dest, PlainFileName(name).c_str());
     gLastFileError = keep;
   }
   return ok ? 1 : 0;

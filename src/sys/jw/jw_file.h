@@ -59,20 +59,30 @@ int16_t JW_GetIndexedFile(JW_FileSpec *spec, char *name, size_t nameSize, int in
 int16_t JW_CreateFolder(JW_FileSpec *spec, const char *name);
 
 // Files. Only the name and extension of a file name are used: a folder part
-// in it is ignored.
+// in it is ignored. Deleting is the exception: it takes a plain name only
+// (JW_IsPlainName) and refuses anything else with 7, so a listed name that
+// holds a "\" can never delete the file its last part names.
 int16_t JW_DeleteFile(JW_FileSpec *spec, const char *name);
 bool JW_FileExists(JW_FileSpec *spec, const char *name);
 int16_t JW_CreateFile(JW_FileSpec *spec, const char *name, uint32_t type, uint32_t creator,
                       int32_t unused, JW_FileHandle *handle);
 int16_t JW_OpenFile(JW_FileSpec *spec, const char *name, int mode, JW_FileHandle *handle);
 int16_t JW_CloseFile(JW_FileHandle handle);
+// The size as the game's 32-bit calls take it: a file of 2 GiB or more fails
+// (1) and leaves size as it was. JW_GetFileSize64 gives any size.
 int16_t JW_GetFileSize(JW_FileHandle handle, int32_t *size);
+int16_t JW_GetFileSize64(JW_FileHandle handle, int64_t *size);
 int32_t JW_ReadFile(JW_FileHandle handle, void *buffer, int32_t count);   // bytes read
 int32_t JW_WriteFile(JW_FileHandle handle, const void *buffer, int32_t count);  // bytes written
 int16_t JW_SetFilePos(JW_FileHandle handle, int mode, int32_t offset);
 // Replaces name in the spec's folder with the bytes given, through a
-// temporary file and a rename, so a crash mid-write leaves the old file.
-int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, int32_t count);
+// temporary file and a rename, so a crash mid-write leaves the old file; the
+// new file keeps the old one's mode (and owner, where allowed). When the
+// folder cannot take the temporary (a read-only install) but the file itself
+// can be written, the bytes are written over it in place. systemError, when
+// given, receives the errno behind a failure (0 when there is none).
+int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, int32_t count,
+                       int *systemError = nullptr);
 // 1 on success, 0 on failure (an existing destination makes it fail; a
 // destination left half written is removed).
 int JW_CopyFile(JW_FileSpec *source, JW_FileSpec *dest, const char *name);

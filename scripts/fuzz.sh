@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each one briefly on its
+# seed corpus, so a target that no longer builds, crashes on a seed or finds
+# something in a few seconds stops CI. Findings are left in the build folder.
+#   scripts/fuzz.sh [seconds per target, default 5]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-5}
+build=${QRL_FUZZ_BUILD:-build-fuzz}
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQRL_BUILD_FUZZ=ON -DQRL_BUILD_TESTS=OFF -DQRL_BUILD_BENCH=OFF >/dev/null
+targets=()
+for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
+cmake --build "$build" --target "${targets[@]}"
+for t in "${targets[@]}"; do
+  case $t in
+    fuzz_bigfile) seeds=fuzz/corpus/bigfile ;;
+    fuzz_holefiles) seeds=fuzz/corpus/holefiles ;;
+    fuzz_bmp) seeds=fuzz/corpus/bmp ;;
+    *) seeds=fuzz/corpus/unpack ;;
+  esac
+  # New inputs go to a scratch folder; the seeds in the tree stay as they are.
+  mkdir -p "$build/fuzz/work/$t"
+  log="$build/fuzz/$t.log"
+  echo "== $t (${seconds}s)"
+  if ! (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz: $t stopped on a finding; its input is in $build/fuzz"
+    exit 1
+  fi
+  tail -n 1 "$log"
+done
