@@ -1,11 +1,14 @@
-// 2-D polygons drawn on a window of the software renderer.
+// 2-D polygons and faded shapes drawn on a window of the software renderer.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "gfx/cora/blit.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/scaled.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/drovak/texchop.h"
 #include "renderer_test_util.h"
 
 namespace {
@@ -87,6 +90,37 @@ TEST_F(RendererPolygons, DarkeningHalvesTheAlphaAndKeepsTheBlending) {
   EXPECT_EQ(gFans[0].blend, DROVAK_BLEND_ALPHA);
   EXPECT_EQ(gFans[1].vertices[3].colour, 0u);
   EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_BLEND), DROVAK_BLEND_ALPHA);
+}
+
+std::vector<uint32_t> gQuadColours;
+int32_t (*gModuleQuad)(const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *);
+int32_t RecordQuad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c, const DROVAK_vertex *d) {
+  gQuadColours.push_back(a->colour);
+  return gModuleQuad(a, b, c, d);
+}
+
+TEST_F(RendererPolygons, FadedShapeThroughTheStagingTiles) {
+  TEXCHOP_installprims();
+  SHAPE *white = SHAPE_create(4, 4, 565, 0);
+  ASSERT_NE(white, nullptr);
+  for (int i = 0; i < 16; ++i) reinterpret_cast<uint16_t *>(white->data())[i] = 0xFFFF;
+  gModuleQuad = DROVAK.drawquad;
+  DROVAK.drawquad = RecordQuad;
+  gQuadColours.clear();
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
+  EXPECT_EQ(SHAPE_blendfaded(white, 8, 8, 128), 1);
+  DROVAK.drawquad = gModuleQuad;
+  ASSERT_EQ(gQuadColours.size(), 1u);
+  EXPECT_EQ(gQuadColours[0], 0x80FFFFFFu);
+  EXPECT_EQ(TEXCHOP_vertexcolour, 0xFFFFFFFFu);
+  EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_BLEND), DROVAK_BLEND_KEY);
+  // Half of white over black: neither black nor white.
+  const uint16_t p = rtest::Read(9, 9, 1, 1)[0];
+  EXPECT_GT(p >> 11, 8);
+  EXPECT_LT(p >> 11, 24);
+  EXPECT_EQ(rtest::Read(7, 7, 1, 1)[0], 0);
+  TEXCHOP_dropstaging();
+  GFX_free(white);
 }
 
 }  // namespace
