@@ -12,56 +12,17 @@
 #include "gfx/cora/flatpoly.h"
 #include "gfx/cora/span.h"
 #include "gfx/cora/window.h"
+#include "raster_fixture.h"
 #include "platform/platform.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 
 namespace {
 
-std::vector<std::string> gReports;
-void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using rastertest::gReports;
 
-class FlatPoly : public ::testing::Test {
+class FlatPoly : public rastertest::RasterTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-  }
-  void SetUp() override {
-    gReports.clear();
-    ERROR_hook = RecordHook;
-  }
-  void TearDown() override {
-    WINDOW_unset();
-    for (WINDOW *w : windows_) WINDOW_destroy(w);
-    installabortbox();
-  }
-  WINDOW *Window(int w, int h, int depth, uint32_t fill = 0) {
-    WINDOW *win = WINDOW_make(w, h, depth, 0);
-    EXPECT_NE(win, nullptr);
-    windows_.push_back(win);
-    WINDOW_set(win);
-    WINDOW_clear(fill);
-    return win;
-  }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    const uint8_t *p = w->pixels + int64_t(w->pitch) * y;
-    switch (w->storagedepth) {
-      case 8: return p[x];
-      case 16: return uint32_t(p[2 * x] | p[2 * x + 1] << 8);
-      default: {
-        uint32_t v;
-        std::memcpy(&v, p + 4 * x, 4);
-        return v;
-      }
-    }
-  }
   // The columns [first, end) of one row holding `value`, or {-1, -1} when the
   // row's set pixels are not one run.
   static std::pair<int, int> Run(const WINDOW *w, int y, uint32_t value) {
@@ -74,7 +35,6 @@ class FlatPoly : public ::testing::Test {
     }
     return {first, end};
   }
-  std::vector<WINDOW *> windows_;
 };
 
 TEST_F(FlatPoly, RowsRunFromTheTopVertexToTheBottomOne) {

@@ -15,66 +15,21 @@
 #include "gfx/cora/palette.h"
 #include "gfx/cora/scaled.h"
 #include "gfx/cora/window.h"
+#include "raster_fixture.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 
 namespace {
 
-std::vector<std::string> gReports;
-void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using rastertest::gReports;
 
-class Scaled : public ::testing::Test {
+class Scaled : public rastertest::RasterTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-  }
   void SetUp() override {
-    gReports.clear();
-    ERROR_hook = RecordHook;
+    RasterTest::SetUp();
     std::memset(GRAPH_palette, 0, sizeof GRAPH_palette);
   }
-  void TearDown() override {
-    WINDOW_unset();
-    for (WINDOW *w : windows_) WINDOW_destroy(w);
-    for (SHAPE *s : shapes_) MEM_free(s);
-    installabortbox();
-  }
-  WINDOW *Window(int w, int h, int depth, uint32_t fill = 0) {
-    WINDOW *win = WINDOW_make(w, h, depth, 0);
-    EXPECT_NE(win, nullptr);
-    windows_.push_back(win);
-    WINDOW_set(win);
-    WINDOW_clear(fill);
-    return win;
-  }
-  SHAPE *Shape(int w, int h, int depth, const std::function<uint32_t(int, int)> &pixel) {
-    SHAPE *s = SHAPE_create(w, h, depth, 0);
-    EXPECT_NE(s, nullptr);
-    shapes_.push_back(s);
-    const int row = SHAPE_rowbytes(s), bytes = depth == 15 ? 2 : depth / 8;
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t p = pixel(x, y);
-        std::memcpy(s->data() + y * row + x * bytes, &p, size_t(bytes));
-      }
-    return s;
-  }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    const uint8_t *p = w->pixels + int64_t(w->pitch) * y + int64_t(x) * (w->storagedepth / 8);
-    uint32_t v = 0;
-    std::memcpy(&v, p, size_t(w->storagedepth / 8));
-    return v;
-  }
   static std::vector<uint8_t> Bytes(const WINDOW *w) { return {w->pixels, w->pixels + w->pitch * w->height}; }
-  std::vector<WINDOW *> windows_;
-  std::vector<SHAPE *> shapes_;
 };
 
 TEST_F(Scaled, SizesRepeatAndMirrorSourcePixels) {

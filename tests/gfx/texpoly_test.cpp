@@ -11,64 +11,20 @@
 #include "gfx/cora/span.h"
 #include "gfx/cora/texpoly.h"
 #include "gfx/cora/window.h"
+#include "raster_fixture.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 
 namespace {
 
-std::vector<std::string> gReports;
-void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using rastertest::gReports;
 
-class TexPoly : public ::testing::Test {
+class TexPoly : public rastertest::RasterTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-  }
-  void SetUp() override {
-    gReports.clear();
-    ERROR_hook = RecordHook;
-  }
-  void TearDown() override {
-    WINDOW_unset();
-    for (WINDOW *w : windows_) WINDOW_destroy(w);
-    for (SHAPE *s : shapes_) MEM_free(s);
-    installabortbox();
-  }
-  WINDOW *Window(int w, int h, int depth, uint32_t fill = 0) {
-    WINDOW *win = WINDOW_make(w, h, depth, 0);
-    EXPECT_NE(win, nullptr);
-    windows_.push_back(win);
-    WINDOW_set(win);
-    WINDOW_clear(fill);
-    return win;
-  }
   // A texture whose texel at (x, y) is texel(x, y).
   template <class F>
   SHAPE *Texture(int w, int h, int depth, F texel) {
-    SHAPE *s = SHAPE_create(w, h, depth, 0);
-    EXPECT_NE(s, nullptr);
-    shapes_.push_back(s);
-    const int row = SHAPE_rowbytes(s);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint32_t t = texel(x, y);
-        if (depth == 8)
-          s->data()[y * row + x] = uint8_t(t);
-        else
-          std::memcpy(s->data() + y * row + 2 * x, &t, 2);
-      }
-    return s;
-  }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    const uint8_t *p = w->pixels + int64_t(w->pitch) * y;
-    return w->storagedepth == 8 ? p[x] : uint32_t(p[2 * x] | p[2 * x + 1] << 8);
+    return Shape(w, h, depth, [&](int x, int y) { return uint32_t(texel(x, y)); });
   }
   // Screen points and the same points as texture coordinates (one texel per
   // pixel from the texture's origin at `ox`, `oy`).
@@ -80,8 +36,6 @@ class TexPoly : public ::testing::Test {
     }
     return uv;
   }
-  std::vector<WINDOW *> windows_;
-  std::vector<SHAPE *> shapes_;
 };
 
 TEST_F(TexPoly, TriangleRowsAndTexels) {

@@ -140,14 +140,8 @@ int flatpoly(uint32_t colour, int count, const int32_t *vertices, int winding, i
   if (!span) return 0;
   flatsetspan(colour, w.storagedepth, w.depth);
 
-  int32_t left = vertices[0], right = vertices[0], top = vertices[1], bottom = vertices[1];
-  for (int i = 1; i < count; ++i) {
-    left = std::min(left, vertices[2 * i]);
-    right = std::max(right, vertices[2 * i]);
-    top = std::min(top, vertices[2 * i + 1]);
-    bottom = std::max(bottom, vertices[2 * i + 1]);
-  }
-  if (top >= w.clipbottom || bottom < w.cliptop || left >= w.clipright || right < w.clipleft) return 0;
+  POLY_box box;
+  if (!POLY_boxinclip(count, vertices, box)) return 0;
   if (winding == 0)
     winding = POLY_windingof(count, [&](int i, int32_t &x, int32_t &y) {
       x = vertices[2 * i];
@@ -158,10 +152,10 @@ int flatpoly(uint32_t colour, int count, const int32_t *vertices, int winding, i
   for (int i = 0; i < count; ++i) copy[i] = {vertices[2 * i], vertices[2 * i + 1]};
   POLY_vertex *v = copy;
   int n = count;
-  if (left < w.clipleft) n = polyclipxmin(n, &v);
-  if (n >= 3 && right >= w.clipright) n = polyclipxmax(n, &v);
-  if (n >= 3 && top < w.cliptop) n = polyclipymin(n, &v);
-  if (n >= 3 && bottom >= w.clipbottom) n = polyclipymax(n, &v);
+  if (box.left < w.clipleft) n = polyclipxmin(n, &v);
+  if (n >= 3 && box.right >= w.clipright) n = polyclipxmax(n, &v);
+  if (n >= 3 && box.top < w.cliptop) n = polyclipymin(n, &v);
+  if (n >= 3 && box.bottom >= w.clipbottom) n = polyclipymax(n, &v);
   if (n < 3) return 0;
 
   int first = 0;

@@ -25,6 +25,13 @@ struct POLY_edge {
 };
 extern POLY_edge POLY_edges[POLY_MAXEDGES];
 
+// The bounding box of count x, y pairs; false when it lies wholly outside
+// the current window's clip (nothing of the polygon can show).
+struct POLY_box {
+  int32_t left, top, right, bottom;
+};
+bool POLY_boxinclip(int count, const int32_t *xy, POLY_box &box);
+
 // Sign of the cross product (b - a) x (c - b): 1, -1 or 0 on one line.
 int POLY_cross(int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t cx, int32_t cy);
 

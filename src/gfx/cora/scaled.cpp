@@ -185,33 +185,21 @@ void faded8(void *dst, const void *src, int n) {
   auto *s = static_cast<const uint8_t *>(src);
   for (int i = 0; i < n; ++i) d[i] = uint8_t(GRAPH_makecolour(fadeover(fade(rd32(s + 4 * i)), GRAPH_palette[d[i]])));
 }
-void faded565(void *dst, const void *src, int n) {
+// 16-bit rows: each pixel blended with the faded colour of its source
+// pixel (an ARGB word, or an index into the faded colour table).
+template <uint16_t *(*Blend)(uint16_t *, uint32_t), bool Indexed>
+void faded16(void *dst, const void *src, int n) {
   auto *d = static_cast<uint8_t *>(dst);
   auto *s = static_cast<const uint8_t *>(src);
   for (int i = 0; i < n; ++i) {
     uint16_t p = rd16(d + 2 * i);
-    blend565(&p, fade(rd32(s + 4 * i)));
+    Blend(&p, Indexed ? fadedclut[s[i]] : fade(rd32(s + 4 * i)));
     wr16(d + 2 * i, p);
   }
 }
-void faded555(void *dst, const void *src, int n) {
-  auto *d = static_cast<uint8_t *>(dst);
-  auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < n; ++i) {
-    uint16_t p = rd16(d + 2 * i);
-    blend555(&p, fade(rd32(s + 4 * i)));
-    wr16(d + 2 * i, p);
-  }
-}
-void faded8to16(void *dst, const void *src, int n) {
-  auto *d = static_cast<uint8_t *>(dst);
-  auto *s = static_cast<const uint8_t *>(src);
-  for (int i = 0; i < n; ++i) {
-    uint16_t p = rd16(d + 2 * i);
-    blend565(&p, fadedclut[s[i]]);
-    wr16(d + 2 * i, p);
-  }
-}
+constexpr auto faded565 = faded16<blend565, false>;
+constexpr auto faded555 = faded16<blend555, false>;
+constexpr auto faded8to16 = faded16<blend565, true>;
 constexpr GFX_rowtable kFadedTable = {faded8, faded555, faded565, faded24, faded32,
                                       nullptr, 3, SHAPE_TYPE_8888, GFX_ROW_BLEND};
 

@@ -304,14 +304,8 @@ int TEXPOLY_draw(const SHAPE *texture, int count, const int32_t *uv, const int32
   const WINDOW &w = WINDOW_current;
   if (!w.pixels || (w.depth != 8 && w.depth != 15 && w.depth != 16)) return 0;
 
-  int32_t left = points[0], right = points[0], top = points[1], bottom = points[1];
-  for (int i = 1; i < count; ++i) {
-    left = std::min(left, points[2 * i]);
-    right = std::max(right, points[2 * i]);
-    top = std::min(top, points[2 * i + 1]);
-    bottom = std::max(bottom, points[2 * i + 1]);
-  }
-  if (top >= w.clipbottom || bottom < w.cliptop || left >= w.clipright || right < w.clipleft) return 0;
+  POLY_box box;
+  if (!POLY_boxinclip(count, points, box)) return 0;
   if (winding == 0) winding = TEXPOLY_winding(count, points);
 
   // The span group, and the texture in the type its spans read.
@@ -339,10 +333,10 @@ int TEXPOLY_draw(const SHAPE *texture, int count, const int32_t *uv, const int32
   TexVertex *v = clipbuffers[0];
   for (int i = 0; i < count; ++i) v[i] = {points[2 * i], points[2 * i + 1], uv[2 * i], uv[2 * i + 1]};
   int n = count;
-  if (left < w.clipleft) n = clipside(n, &v, Side::Left);
-  if (n >= 3 && right >= w.clipright) n = clipside(n, &v, Side::Right);
-  if (n >= 3 && top < w.cliptop) n = clipside(n, &v, Side::Top);
-  if (n >= 3 && bottom > w.clipbottom) n = clipside(n, &v, Side::Bottom);
+  if (box.left < w.clipleft) n = clipside(n, &v, Side::Left);
+  if (n >= 3 && box.right >= w.clipright) n = clipside(n, &v, Side::Right);
+  if (n >= 3 && box.top < w.cliptop) n = clipside(n, &v, Side::Top);
+  if (n >= 3 && box.bottom > w.clipbottom) n = clipside(n, &v, Side::Bottom);
   int result = 0;
   if (n >= 3) {
     TEXPOLY_settexture(tex);
