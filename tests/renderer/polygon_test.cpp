@@ -54,6 +54,9 @@ class RendererPolygons : public ::testing::Test {
 };
 
 TEST_F(RendererPolygons, FanOfTheOutlineWithStatesRestored) {
+  const uint32_t texture = DROVAK.talloc(8, 8, DROVAK_TEX_RGB_565, 0, 0);
+  ASSERT_NE(texture, 0u);
+  DROVAK.setstate(DROVAK_STATE_TEXTURE, texture);
   DROVAK.setstate(DROVAK_STATE_FILTER, 1);
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
   const int32_t pentagon[] = {20, 10, 40, 10, 50, 30, 30, 40, 10, 30};
@@ -73,6 +76,9 @@ TEST_F(RendererPolygons, FanOfTheOutlineWithStatesRestored) {
   }
   EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_FILTER), 1);
   EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_BLEND), DROVAK_BLEND_ALPHA);
+  EXPECT_EQ(DROVAK.getstate(DROVAK_STATE_TEXTURE), intptr_t(texture));
+  DROVAK.setstate(DROVAK_STATE_TEXTURE, 0);
+  DROVAK.tfree(texture);
   // The polygon's pixels are on the page; outside it nothing.
   EXPECT_EQ(rtest::Read(25, 15, 10, 1), std::vector<uint16_t>(10, 0xF800));
   EXPECT_EQ(rtest::Read(28, 35, 4, 1), std::vector<uint16_t>(4, 0xF800));

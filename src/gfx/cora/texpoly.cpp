@@ -297,6 +297,7 @@ int TEXPOLY_settexture(const SHAPE *texture) {
 
 int TEXPOLY_draw(const SHAPE *texture, int count, const int32_t *uv, const int32_t *points, int winding, int mode) {
   if (!texture || !uv || !points || count < 3 || mode < 0 || mode > 7) return 0;
+  if (texture->width() <= 0 || texture->height() <= 0) return 0;
   if (count > POLY_MAXPOINTS) {
     GFX_REPORT(kFile, "TEXPOLY_draw - TOO MANY POINTS (%d)\n", count);
     return 0;
