@@ -276,3 +276,32 @@ TEST_F(TexPoly, EdgeTables) {
 }
 
 }  // namespace
+
+namespace {
+
+// FNV-1a over a window's rows.
+uint64_t Hash(const WINDOW *w) {
+  uint64_t h = 1469598103934665603ull;
+  for (int y = 0; y < w->height; ++y)
+    for (int x = 0; x < w->width * (w->storagedepth / 8); ++x) h = (h ^ w->pixels[y * w->pitch + x]) * 1099511628211ull;
+  return h;
+}
+
+// A turned, keyed quad: the picture of the edge walk, the spans and the
+// texel rule together. Texel rows read as letters; column 5 is transparent
+// and shows as a gap running down to the left.
+TEST_F(TexPoly, TurnedKeyedQuadPicture) {
+  const WINDOW *w = Window(24, 24, 8, 3);
+  const SHAPE *t = Texture(8, 8, 8, [](int x, int y) { return x == 5 ? 255 : 16 * y + x; });
+  const int32_t quad[8] = {12, 1, 23, 11, 11, 22, 1, 12};
+  EXPECT_EQ(TEXPOLY_drawquad(t, quad, 0, 1), 1);
+  std::string picture;
+  for (int y = 0; y < 24; ++y) {
+    for (int x = 0; x < 24; ++x) picture += Pixel(w, x, y) == 3 ? '.' : char('a' + Pixel(w, x, y) / 16);
+    picture += '\n';
+  }
+  SCOPED_TRACE(picture);
+  EXPECT_EQ(Hash(w), 9053677875358514259ull);
+}
+
+}  // namespace
