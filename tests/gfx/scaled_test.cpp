@@ -276,6 +276,7 @@ TEST_F(Scaled, SmallServices) {
   EXPECT_EQ(MEM_checkptr(kText, sizeof kText, 0), 1);
   EXPECT_EQ(MEM_checkptr(kText, sizeof kText, 1), 0);
   EXPECT_EQ(MEM_checkptr(nullptr, 4, 0), 0);
+  EXPECT_EQ(MEM_checkptr(kText, 0, 1), 1);
   const size_t page = size_t(sysconf(_SC_PAGESIZE));
   auto *pages = static_cast<uint8_t *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
   ASSERT_NE(pages, MAP_FAILED);

@@ -500,11 +500,12 @@ void BIG_findchunks(const void *table, size_t length, const uint32_t *ids, const
 }
 
 int MEM_checkptr(const void *address, size_t size, int writable) {
+  if (size == 0) return 1;  // nothing to read or write
   if (!address) return 0;
   const uintptr_t start = reinterpret_cast<uintptr_t>(address);
   if (size > UINTPTR_MAX - start) return 0;
   uintptr_t covered = start;  // the range up to here is mapped as asked
-  const uintptr_t end = start + std::max<size_t>(size, 1);
+  const uintptr_t end = start + size;
   FILE *maps = std::fopen("/proc/self/maps", "r");
   if (!maps) return 0;
   char line[512];

@@ -53,5 +53,6 @@ int32_t fixdiv16(int32_t a, int32_t b);
 // the chunk table of `length` bytes (null when absent).
 void BIG_findchunks(const void *table, size_t length, const uint32_t *ids, const uint8_t **results);
 // 1 when the whole range is mapped readable (and writable when asked), from
-// the process's own map of its memory; the range is never touched.
+// the process's own map of its memory; the range is never touched. An empty
+// range is fine; a null address with bytes is not.
 int MEM_checkptr(const void *address, size_t size, int writable);
