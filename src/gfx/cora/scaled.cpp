@@ -205,32 +205,49 @@ constexpr GFX_rowtable kFadedTable = {faded8, faded555, faded565, faded24, faded
 
 // ---- filtered draws ----------------------------------------------------------------
 
-// One ARGB sample onto a pixel of the current window by its type.
-inline void putsample(uint8_t *d, uint32_t argb) {
+// How a sample lands on the current window's pixels.
+enum class Put { Palette8, Blend555, Blend565, Colour16, Store24, Store32 };
+Put putkind() {
   const WINDOW &w = WINDOW_current;
   switch (w.storagedepth) {
-    case 8: {
-      const uint32_t under = GRAPH_palette[*d];
-      *d = uint8_t(GRAPH_makecolour(fadeover(argb, under) | 0xFF000000u));
-      break;
-    }
-    case 16: {
-      uint16_t p = rd16(d);
-      if (w.depth == 15)
-        blend555(&p, argb);
-      else if (w.type == SHAPE_TYPE_565)
-        blend565(&p, argb);
-      else
-        p = uint16_t(GRAPH_makecolour(argb));
-      wr16(d, p);
-      break;
-    }
-    case 24:
-      d[0] = uint8_t(argb);
-      d[1] = uint8_t(argb >> 8);
-      d[2] = uint8_t(argb >> 16);
-      break;
-    default: wr32(d, argb); break;
+    case 8: return Put::Palette8;
+    case 16: return w.depth == 15 ? Put::Blend555 : w.type == SHAPE_TYPE_565 ? Put::Blend565 : Put::Colour16;
+    case 24: return Put::Store24;
+    default: return Put::Store32;
+  }
+}
+
+// One ARGB sample onto a pixel: 5-6-5 and 1-5-5-5 blend, 8 bits blend over
+// the palette colour underneath, other types store the colour.
+template <Put K>
+inline void putsample(uint8_t *d, uint32_t argb) {
+  if constexpr (K == Put::Palette8) {
+    *d = uint8_t(GRAPH_makecolour(fadeover(argb, GRAPH_palette[*d]) | 0xFF000000u));
+  } else if constexpr (K == Put::Blend555 || K == Put::Blend565) {
+    uint16_t p = rd16(d);
+    K == Put::Blend555 ? blend555(&p, argb) : blend565(&p, argb);
+    wr16(d, p);
+  } else if constexpr (K == Put::Colour16) {
+    wr16(d, uint16_t(GRAPH_makecolour(argb)));
+  } else if constexpr (K == Put::Store24) {
+    d[0] = uint8_t(argb);
+    d[1] = uint8_t(argb >> 8);
+    d[2] = uint8_t(argb >> 16);
+  } else {
+    wr32(d, argb);
+  }
+}
+
+// Runs body(put) with the sample writer of the current window's type.
+template <class Body>
+void withputter(Body &&body) {
+  switch (putkind()) {
+    case Put::Palette8: body(putsample<Put::Palette8>); break;
+    case Put::Blend555: body(putsample<Put::Blend555>); break;
+    case Put::Blend565: body(putsample<Put::Blend565>); break;
+    case Put::Colour16: body(putsample<Put::Colour16>); break;
+    case Put::Store24: body(putsample<Put::Store24>); break;
+    default: body(putsample<Put::Store32>); break;
   }
 }
 
@@ -349,13 +366,15 @@ int SHAPE_drawstretched32(const SHAPE *shape, int x, int y, int w, int h) {
   columns = std::min(columns, win.clipright - left);
   rows = std::min(rows, win.clipbottom - top);
   const int bytes = win.storagedepth / 8;
-  for (int r = 0; r < rows; ++r, v = std::min(v + dv, vend)) {
-    uint8_t *d = win.pixels + int64_t(win.pitch) * (top + r) + int64_t(left) * bytes;
-    const uint8_t *sourcerow = s->data() + int64_t(rowbytes) * (v >> 16);
-    int64_t u = u0;
-    for (int i = 0; i < columns; ++i, u = std::min(u + du, uend), d += bytes)
-      putsample(d, bilinear32(sourcerow + 4 * (u >> 16), int(u), int(v), rowbytes));
-  }
+  withputter([&](auto put) {
+    for (int r = 0; r < rows; ++r, v = std::min(v + dv, vend)) {
+      uint8_t *d = win.pixels + int64_t(win.pitch) * (top + r) + int64_t(left) * bytes;
+      const uint8_t *sourcerow = s->data() + int64_t(rowbytes) * (v >> 16);
+      int64_t u = u0;
+      for (int i = 0; i < columns; ++i, u = std::min(u + du, uend), d += bytes)
+        put(d, bilinear32(sourcerow + 4 * (u >> 16), int(u), int(v), rowbytes));
+    }
+  });
   if (owned) GFX_free(owned);
   return 1;
 }
@@ -415,28 +434,30 @@ int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *po
   chain(4 - leftstep, xr, ur, vr, false);
   const int bytes = win.storagedepth / 8;
   const int64_t umax = int64_t(sw - 1) << 16, vmax = int64_t(sh - 1) << 16;
-  for (int32_t row = first; row < last; ++row) {
-    int32_t x0 = xl[size_t(row)], x1 = xr[size_t(row)];
-    if (x1 <= x0 || x1 <= win.clipleft || x0 >= win.clipright) continue;
-    const int32_t width = x1 - x0;
-    const int64_t du = (int64_t(ur[size_t(row)]) - ul[size_t(row)]) / width;
-    const int64_t dv = (int64_t(vr[size_t(row)]) - vl[size_t(row)]) / width;
-    int64_t u = ul[size_t(row)], v = vl[size_t(row)];
-    if (x0 < win.clipleft) {
-      u += du * (win.clipleft - x0);
-      v += dv * (win.clipleft - x0);
-      x0 = win.clipleft;
+  withputter([&](auto put) {
+    for (int32_t row = first; row < last; ++row) {
+      int32_t x0 = xl[size_t(row)], x1 = xr[size_t(row)];
+      if (x1 <= x0 || x1 <= win.clipleft || x0 >= win.clipright) continue;
+      const int32_t width = x1 - x0;
+      const int64_t du = (int64_t(ur[size_t(row)]) - ul[size_t(row)]) / width;
+      const int64_t dv = (int64_t(vr[size_t(row)]) - vl[size_t(row)]) / width;
+      int64_t u = ul[size_t(row)], v = vl[size_t(row)];
+      if (x0 < win.clipleft) {
+        u += du * (win.clipleft - x0);
+        v += dv * (win.clipleft - x0);
+        x0 = win.clipleft;
+      }
+      x1 = std::min(x1, win.clipright);
+      uint8_t *d = win.pixels + int64_t(win.pitch) * row + int64_t(x0) * bytes;
+      for (int32_t x = x0; x < x1; ++x, u += du, v += dv, d += bytes) {
+        const int64_t cu = std::clamp<int64_t>(u, 0, umax), cv = std::clamp<int64_t>(v, 0, vmax);
+        const uint8_t *texel = s->data() + int64_t(rowbytes) * (cv >> 16);
+        // Bilinear samples need their right and lower neighbours inside.
+        const int fx = (cu >> 16) < sw - 1 ? int(cu) : 0, fy = (cv >> 16) < sh - 1 ? int(cv) : 0;
+        put(d, eightbit ? clut[texel[cu >> 16]] : bilinear32(texel + 4 * (cu >> 16), fx, fy, rowbytes));
+      }
     }
-    x1 = std::min(x1, win.clipright);
-    uint8_t *d = win.pixels + int64_t(win.pitch) * row + int64_t(x0) * bytes;
-    for (int32_t x = x0; x < x1; ++x, u += du, v += dv, d += bytes) {
-      const int64_t cu = std::clamp<int64_t>(u, 0, umax), cv = std::clamp<int64_t>(v, 0, vmax);
-      const uint8_t *texel = s->data() + int64_t(rowbytes) * (cv >> 16);
-      // Bilinear samples need their right and lower neighbours inside.
-      const int fx = (cu >> 16) < sw - 1 ? int(cu) : 0, fy = (cv >> 16) < sh - 1 ? int(cv) : 0;
-      putsample(d, eightbit ? clut[texel[cu >> 16]] : bilinear32(texel + 4 * (cu >> 16), fx, fy, rowbytes));
-    }
-  }
+  });
   if (owned) GFX_free(owned);
   return 1;
 }
