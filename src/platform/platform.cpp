@@ -95,19 +95,24 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
 
   const uint32_t buttons = type & 0xF;
   int first = PLAT_IDOK, second = PLAT_IDCANCEL;
-  const char *firstText = "OK", *secondText = nullptr;
+  const char *firstText = "OK", *secondText = nullptr, *thirdText = nullptr;
+  int third = 0;
   if (buttons == PLAT_MB_OKCANCEL) {
     secondText = "Cancel";
   } else if (buttons == PLAT_MB_RETRYCANCEL) {
     first = PLAT_IDRETRY, firstText = "Retry", secondText = "Cancel";
   } else if (buttons == PLAT_MB_YESNO) {
     first = PLAT_IDYES, firstText = "Yes", second = PLAT_IDNO, secondText = "No";
+  } else if (buttons == PLAT_MB_ABORTRETRYIGNORE) {
+    first = PLAT_IDABORT, firstText = "Abort", second = PLAT_IDRETRY, secondText = "Retry";
+    third = PLAT_IDIGNORE, thirdText = "Ignore";
   }
 
   if (!PLAT_IsHeadless()) {
-    SDL_MessageBoxButtonData data[2] = {
+    SDL_MessageBoxButtonData data[3] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, firstText},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, second, secondText ? secondText : ""},
+        {0, third, thirdText ? thirdText : ""},
     };
     SDL_MessageBoxData box{};
     const uint32_t icon = type & PLAT_MB_ICONMASK;
@@ -116,7 +121,7 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
                                               : SDL_MESSAGEBOX_INFORMATION;
     box.title = caption;
     box.message = text;
-    box.numbuttons = secondText ? 2 : 1;
+    box.numbuttons = thirdText ? 3 : secondText ? 2 : 1;
     box.buttons = data;
     int pressed = 0;
     if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed < 0 ? second : pressed;

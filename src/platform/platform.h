@@ -41,6 +41,7 @@ void PLAT_SetTestClock(const PlatTestClock *clock);
 enum : uint32_t {
   PLAT_MB_OK = 0x0,
   PLAT_MB_OKCANCEL = 0x1,
+  PLAT_MB_ABORTRETRYIGNORE = 0x2,
   PLAT_MB_RETRYCANCEL = 0x5,
   PLAT_MB_YESNO = 0x4,
   PLAT_MB_ICONERROR = 0x10,    // the stop sign
@@ -50,7 +51,9 @@ enum : uint32_t {
 enum : int {
   PLAT_IDOK = 1,
   PLAT_IDCANCEL = 2,
+  PLAT_IDABORT = 3,
   PLAT_IDRETRY = 4,
+  PLAT_IDIGNORE = 5,
   PLAT_IDYES = 6,
   PLAT_IDNO = 7,
 };

@@ -138,6 +138,24 @@ TEST_F(Display, CopyWorldRectWithEqualRectanglesCopiesOnlyThatRectangle) {
   EXPECT_EQ(JW_UnlockWorldPixels(&gPageWorlds[gWorkPage]), 0);
 }
 
+TEST_F(Display, CopyWorldRectStretchesTheWholeSourceOntoTheCorners) {
+  StartDisplay();
+  dtest::Fill(gPageWorlds[gBackgroundPage].window, 0, 0, 400, 600, kRed);
+  dtest::Fill(gPageWorlds[gBackgroundPage].window, 400, 0, 400, 600, 0x07E0);
+  const JW_Rect source = {0, 0, 800, 600}, target = {0, 0, 41, 21};
+  EXPECT_EQ(JW_CopyWorldRect(&gPageWorlds[gWorkPage], &target, &gPageWorlds[gBackgroundPage], &source), 0);
+  int32_t w = 0, h = 0;
+  const auto *pixels = reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(&gPageWorlds[gWorkPage], &w, &h));
+  ASSERT_NE(pixels, nullptr);
+  // Corners (0, 0) to (40, 20): rows 0..19, columns 0..39, the left half red.
+  for (int y = 0; y < 22; ++y)
+    for (int x = 0; x < 42; ++x) {
+      const uint16_t expected = y < 20 && x < 40 ? (x < 20 ? kRed : 0x07E0) : 0;
+      ASSERT_EQ(pixels[y * 800 + x], expected) << x << "," << y;
+    }
+  EXPECT_EQ(JW_UnlockWorldPixels(&gPageWorlds[gWorkPage]), 0);
+}
+
 TEST(Rects, IntersectUnionAndPointTests) {
   JW_Rect a, b, out;
   JW_SetRect(&a, 0, 0, 10, 10);

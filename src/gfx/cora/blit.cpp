@@ -11,6 +11,7 @@
 #endif
 
 #include "gfx/cora/display.h"
+#include "gfx/cora/flatpoly.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/span.h"
@@ -19,7 +20,7 @@
 
 int GRAPH_procset = -1;
 uint32_t GRAPH_fillvalue = 0;
-GRAPH_flatpolyfn GRAPH_flatpoly = nullptr;
+GRAPH_flatpolyfn GRAPH_flatpoly = flatpoly;
 GFX_rendererprims GFX_renderer = {};
 
 namespace {
@@ -1068,20 +1069,18 @@ void copybytes(void *destination, const void *source, size_t count) {
 // ---- polygons -------------------------------------------------------------------------------
 
 namespace {
-int flatpoly(uint32_t colour, int count, const int32_t *vertices, int winding, int mode) {
-  // The flat-polygon filler is not built yet: nothing is drawn until it is
-  // installed in GRAPH_flatpoly.
+int polyentry(uint32_t colour, int count, const int32_t *vertices, int winding, int mode) {
   if (!GRAPH_flatpoly) return 0;
   return GRAPH_flatpoly(colour, count, vertices, winding, mode);
 }
 }  // namespace
 
-int GRAPH_drawpoly(uint32_t c, int n, const int32_t *v) { return flatpoly(c, n, v, 0, 0); }
-int GRAPH_drawpolydarken(uint32_t c, int n, const int32_t *v) { return flatpoly(c, n, v, 0, 1); }
-int GRAPH_drawpolyshadow(int n, const int32_t *v) { return flatpoly(0, n, v, 0, 1); }
-int GRAPH_drawpolyshadowv(int n, const int32_t *p) { return flatpoly(0, n, p, 0, 1); }
-int GRAPH_drawpolydarkenv(uint32_t c, int n, const int32_t *p) { return flatpoly(c, n, p, 0, 1); }
-int GRAPH_drawpolyv(uint32_t c, int n, const int32_t *p) { return flatpoly(c, n, p, 0, 0); }
+int GRAPH_drawpoly(uint32_t c, int n, const int32_t *v) { return polyentry(c, n, v, 0, 0); }
+int GRAPH_drawpolydarken(uint32_t c, int n, const int32_t *v) { return polyentry(c, n, v, 0, 1); }
+int GRAPH_drawpolyshadow(int n, const int32_t *v) { return polyentry(0, n, v, 0, 1); }
+int GRAPH_drawpolyshadowv(int n, const int32_t *p) { return polyentry(0, n, p, 0, 1); }
+int GRAPH_drawpolydarkenv(uint32_t c, int n, const int32_t *p) { return polyentry(c, n, p, 0, 1); }
+int GRAPH_drawpolyv(uint32_t c, int n, const int32_t *p) { return polyentry(c, n, p, 0, 0); }
 
 // ---- pixels -----------------------------------------------------------------------------------
 

@@ -90,8 +90,8 @@ int argbto8(uint32_t argb);         // inverse table, else nearest palette entry
 uint32_t argbswaprb(uint32_t argb);
 void copybytes(void *destination, const void *source, size_t count);
 
-// Flat polygons: (colour, vertex count, vertices as x, y pairs). The filler
-// itself comes with the polygon module; see GRAPH_flatpoly.
+// Flat polygons: (colour, vertex count, vertices as x, y pairs), drawn by
+// the filler in GRAPH_flatpoly.
 int GRAPH_drawpoly(uint32_t colour, int count, const int32_t *vertices);
 int GRAPH_drawpolydarken(uint32_t colour, int count, const int32_t *vertices);
 int GRAPH_drawpolyshadow(int count, const int32_t *vertices);
@@ -99,8 +99,7 @@ int GRAPH_drawpolyshadowv(int count, const int32_t *points);
 int GRAPH_drawpolydarkenv(uint32_t colour, int count, const int32_t *points);
 int GRAPH_drawpolyv(uint32_t colour, int count, const int32_t *points);
 // The filler behind the polygon entries: (colour, count, vertices, winding,
-// mode). Null until the polygon module installs it; the entries then draw
-// nothing and return 0.
+// mode): flatpoly (gfx/cora/flatpoly.h). Null draws nothing.
 using GRAPH_flatpolyfn = int (*)(uint32_t colour, int count, const int32_t *vertices, int winding, int mode);
 extern GRAPH_flatpolyfn GRAPH_flatpoly;
 

@@ -44,7 +44,9 @@ int polyclip(int n, POLY_vertex **vertices, Edge edge) {
       int32_t t = int32_t((int64_t(clip - a0) << 16) / (a1 - a0));
       int32_t other = lerp16(b0, b1, t);
       POLY_vertex c = alongx ? POLY_vertex{clip, other} : POLY_vertex{other, clip};
-      if (c.x != s.x || c.y != s.y) out[m++] = c;
+      // A crossing on a kept start point adds nothing; one on a dropped start
+      // point (a vertex lying on the clip line) takes its place.
+      if (!si || c.x != s.x || c.y != s.y) out[m++] = c;
     }
   }
   *vertices = out;

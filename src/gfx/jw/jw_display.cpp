@@ -7,6 +7,7 @@
 #include "gfx/cora/convert.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/palette.h"
+#include "gfx/cora/texpoly.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/zone.h"
@@ -248,11 +249,11 @@ int16_t JW_CopyWorldRect(JW_GraphicsWorld *destination, const JW_Rect *destinati
     const int32_t corners[8] = {d.left, d.top, d.right - 1, d.top, d.right - 1, d.bottom - 1, d.left, d.bottom - 1};
     if (SHAPE_depth(shape) < gScreenDepth) {
       if (SHAPE *converted = SHAPE_convertdepth(shape, gScreenDepth)) {
-        TEXPOLY_drawquad(converted, corners);
+        TEXPOLY_drawquad(converted, corners, -1, 0);
         GFX_free(converted);
       }
     } else {
-      TEXPOLY_drawquad(shape, corners);
+      TEXPOLY_drawquad(shape, corners, -1, 0);
     }
   }
   WINDOW_unset();

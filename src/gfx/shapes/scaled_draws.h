@@ -1,6 +1,6 @@
-// The scaled, four-point and faded shape draws the brushes use. They come
-// with the polygon and span module, which installs them here; until then
-// every entry is null and the brush draws that need one draw nothing.
+// The scaled, four-point and faded shape draws the brushes use, as a table:
+// it holds the drawing core's own draws; tests put recording stand-ins in,
+// and a null entry draws nothing.
 #pragma once
 
 #include <cstdint>
