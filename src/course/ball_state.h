@@ -130,6 +130,16 @@ struct BallState {
   void ValidateLieVariant();
   void ResolveFinalLie();
 
+  // Turns the shot (club, swing values, aim, lie, slope) into the ball's
+  // velocity and spin. Returns 1 when the aim target was kept, 0 when it was
+  // pulled back to the club's reach.
+  int Launch(int autoClub, int fromSwing, int allowExtraReach, float powerOverride, float mishitAmount);
+  // Moves the aim forward in the shot view until it lies within 45 degrees
+  // of the view's heading.
+  void KeepAimInView();
+  // The golfer's strength and shot shape applied to a non-putter shot.
+  void ClubLieFactors(int club, float &shotSpeed, float &sideSpin, float &backSpin);
+
   // Whether the ball hit the object of the cell (object collision and its
   // deflection; see ball_objects.cpp).
   int CheckObjectCollision(const Vec3 &pos, const Vec3 &prevPos, int32_t cellX, int32_t cellY);

@@ -7,6 +7,9 @@
 
 #include "course/ball_links.h"
 #include "course/ball_state.h"
+#include "course/club_tables.h"
+#include "course/wind.h"
+#include "hud/shot_meter.h"
 #include "course/hole_builder.h"
 #include "course/phys_world.h"
 #include "course/surface_physics.h"
@@ -20,7 +23,19 @@ class TestGameLink final : public BallGameLink {
   void GetTargetPoint(Vec3 &out) override { out = target; }
   void GetAimTargetPoint(Vec3 &out) override { out = aim; }
   bool ScatterOff() override { return scatterOff; }
+  GolferShotRecord &CurrentGolfer() override { return golfer; }
+  bool CurrentBallAltModel() override { return altModel; }
+  bool IsBallOnGreenOrFringe() override { return onGreen; }
+  int WindSetting() override { return windSetting; }
+  bool WindGusty() override { return gusty; }
+  bool ObjectHitsOff() override { return objectHitsOff; }
 
+  GolferShotRecord golfer;
+  bool altModel = false;
+  bool onGreen = false;
+  int windSetting = 0;
+  bool gusty = false;
+  bool objectHitsOff = false;
   Vec3 pin{0.0f, 0.0f, 0.0f};
   Vec3 target{0.0f, 0.0f, 0.0f};
   Vec3 aim{0.0f, 0.0f, 0.0f};
@@ -37,6 +52,9 @@ class PhysicsTest : public ::testing::Test {
     ResetHoleSurfaceRules();
     gNoScatter = 0;
     gCupDisabled = 0;
+    gPowerMeter = PowerMeter();
+    gAimTarget = {};
+    gAimDistance = 0.0f;
     gRandomIndex = 0;
     gRandomIndexB = 0;
     gPhysicsWorld = PhysicsWorld();
