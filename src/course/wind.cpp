@@ -20,6 +20,10 @@ void GustingValue::SetRange(int32_t min, int32_t max) {
   maximum = max;
   if (max == min) current = min;
   else if (current < min || current > max) current = (max - min) / 2 + min;
+  // The ramp rebuilds current from start and target on every update: hold
+  // them at the value until the first retarget, or a freshly set gusting
+  // wind would read 0 for its first seconds.
+  if (start < min || start > max || target < min || target > max) start = target = current;
 }
 
 void GustingValue::SetHoldTime(int32_t ms) {

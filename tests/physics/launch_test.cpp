@@ -232,12 +232,14 @@ TEST_F(LaunchTest, WholeShotsLandWhereTheirClubsSay) {
     float aim;
     float minCarry, maxCarry;  // first landing, yards from the ball
   };
-  // The driver's carry comes from the flight, not the table: 250 yards in the
-  // table, about 230 in the air with its 7 degrees and 32 rev/s.
+  // The carry comes from the flight (aerodynamic tables), not the club
+  // table; the driver flies about 250 yards.
   const Shot shots[] = {
-      {"driver", 0, {0.0f, -340.0f, 0.0f}, 300.0f, 200.0f, 265.0f},
+      {"driver", 0, {0.0f, -340.0f, 0.0f}, 300.0f, 235.0f, 265.0f},
       {"wedge", 19, {0.0f, 0.0f, 0.0f}, 60.0f, 45.0f, 70.0f},
-      {"bunker", 16, {0.0f, -40.0f, 0.0f}, 100.0f, 55.0f, 110.0f},
+      {"club 16 from the fairway", 16, {0.0f, 100.0f, 0.0f}, 100.0f, 85.0f, 110.0f},
+      // The bunker row takes power off the same club.
+      {"club 16 from the bunker", 16, {0.0f, -40.0f, 0.0f}, 100.0f, 50.0f, 80.0f},
   };
   for (const Shot &s : shots) {
     SCOPED_TRACE(s.name);
@@ -258,7 +260,7 @@ TEST_F(LaunchTest, WholeShotsLandWhereTheirClubsSay) {
       if (carry < 0.0f && ball.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(ball.position, s.from));
       ++n;
     }
-    std::printf("%s: carry %.1f rest %.1f\n", s.name, carry, Vec3LengthXY(Vec3Subtract(ball.position, s.from)));
+    std::printf("%s: carry %.3f rest %.1f\n", s.name, carry, Vec3LengthXY(Vec3Subtract(ball.position, s.from)));
     EXPECT_FALSE(ball.IsInFlight());
     EXPECT_GE(carry, s.minCarry);
     EXPECT_LE(carry, s.maxCarry);
@@ -277,8 +279,11 @@ TEST_F(LaunchTest, TenFootPuttStopsNearTheCup) {
   ball.BeginFlight();
   RunShot(ball);
   const float miss = Vec3LengthXY(Vec3Subtract(ball.position, gAimTarget));
-  std::printf("10-foot putt: rests %.2f yards from the cup\n", miss);
-  EXPECT_LT(miss, 1.0f);
+  std::printf("10-foot putt: rests %.2f yards from the cup (%.2f along the line)\n", miss,
+              ball.position.y - gAimTarget.y);
+  // Putts are struck to run a little past: medium green, 3 feet long.
+  EXPECT_LT(miss, 1.25f);
+  EXPECT_GT(ball.position.y, gAimTarget.y);
 }
 
 }  // namespace
