@@ -9,6 +9,7 @@ int32_t gBallReachedGreen = 0;
 Vec3 gLastBallPosition;
 int32_t gCupDisabled = 0;
 Vec3 gAimTarget;
+bool (*gObjectShapeLookup)(uint8_t, HoleObjectShape &) = nullptr;
 float gAimDistance = 0.0f;
 int32_t gHolePinCells[4] = {0, 0, 0, 0};
 int32_t gObjectIdLimit = 0;

@@ -108,6 +108,26 @@ class ShotViewLink {
   virtual float NearDistance() { return 1.0f; }
 };
 
+// What the ball's object test needs of a hole object: its height and image
+// ratio (16.16; width = height x ratio) and its image (a shared image of
+// another object already resolved).
+struct ObjectImage {
+  int32_t width = 0, height = 0;
+  int32_t originX = 0, originY = 0;  // the base point's pixel
+  int bits = 8;                      // 8 or 16
+  enum : int { kAlpha4 = 0, kAlpha1 = 1, kAlphaNone = 2 } format = kAlpha4;  // 16-bit pixel kinds
+  const uint8_t *pixels8 = nullptr;    // width x height (bits 8)
+  const uint16_t *pixels16 = nullptr;  // width x height (bits 16)
+};
+struct HoleObjectShape {
+  int32_t height16 = 0;  // yards, 16.16
+  int32_t ratio16 = 0;   // image width over height, 16.16
+  ObjectImage image;
+};
+// Course loading installs the look-up of a type's object record; until a
+// hole's objects are loaded there is none and no object is ever hit.
+extern bool (*gObjectShapeLookup)(uint8_t type, HoleObjectShape &out);
+
 // The links in use; never null (they fall back to the stand-ins).
 BallGameLink &GameLink();
 ShotViewLink &ViewLink();
