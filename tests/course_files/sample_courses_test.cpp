@@ -15,6 +15,7 @@
 #include "course/terrain.h"
 #include "courses/course_gen.h"
 #include "course_files/course_files_fixture.h"
+#include "physics/physics_fixture.h"
 #include "platform/files_fs.h"
 
 namespace {
@@ -143,17 +144,9 @@ TEST_F(SampleCourses, TeedUpDriverFliesLandsRollsAndRests) {
   ball.BeginFlight();
   ASSERT_TRUE(ball.IsInFlight());
   float carry = -1.0f;
-  int n = 0;
-  while (ball.IsInFlight() && n < 4000) {
-    if (ball.rolling) {
-      ball.Step(0.0125f);
-      ball.Step(0.0125f);
-    } else {
-      ball.Step(0.025f);
-    }
-    if (carry < 0.0f && ball.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(ball.position, from));
-    ++n;
-  }
+  RunShot(ball, [&](const BallState &b) {
+    if (carry < 0.0f && b.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(b.position, from));
+  });
   const float total = Vec3LengthXY(Vec3Subtract(ball.position, from));
   std::printf("%s hole %d: driver carry %.1f, rests %.1f yards from the tee on surface %d\n", course.folder, hole,
               carry, total, ball.surfaceType);

@@ -112,16 +112,10 @@ uint64_t PlayedShot(TestGameLink &link, uint8_t cursor) {
   ball.SwapWind(oldWind, {-1.0f, 2.5f, 0.0f});
   ball.BeginFlight();
   uint64_t h = 0xCBF29CE484222325ull;
-  for (int n = 0; ball.IsInFlight() && n < 4000; ++n) {
-    if (ball.rolling) {
-      ball.Step(0.0125f);
-      ball.Step(0.0125f);
-    } else {
-      ball.Step(0.025f);
-    }
-    h = Mix(h, &ball.position, sizeof ball.position);
-    h = Mix(h, &ball.velocity, sizeof ball.velocity);
-  }
+  RunShot(ball, [&h](const BallState &b) {
+    h = Mix(h, &b.position, sizeof b.position);
+    h = Mix(h, &b.velocity, sizeof b.velocity);
+  });
   uint8_t bytes[kBallRecordSize];
   WriteBallRecord(ball, bytes);
   h = Mix(h, bytes, sizeof bytes);

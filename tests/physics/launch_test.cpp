@@ -249,17 +249,9 @@ TEST_F(LaunchTest, WholeShotsLandWhereTheirClubsSay) {
     ball.Launch(0, 1, 0, 0.0f, 0.0f);
     ball.BeginFlight();
     float carry = -1.0f;
-    int n = 0;
-    while (ball.IsInFlight() && n < 4000) {
-      if (ball.rolling) {
-        ball.Step(0.0125f);
-        ball.Step(0.0125f);
-      } else {
-        ball.Step(0.025f);
-      }
-      if (carry < 0.0f && ball.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(ball.position, s.from));
-      ++n;
-    }
+    RunShot(ball, [&](const BallState &b) {
+      if (carry < 0.0f && b.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(b.position, s.from));
+    });
     std::printf("%s: carry %.3f rest %.1f\n", s.name, carry, Vec3LengthXY(Vec3Subtract(ball.position, s.from)));
     EXPECT_FALSE(ball.IsInFlight());
     EXPECT_GE(carry, s.minCarry);

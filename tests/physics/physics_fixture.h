@@ -92,8 +92,10 @@ inline BallState LaunchedBall(const Vec3 &p, const Vec3 &v, float sideSpin, floa
 }
 
 // Runs a shot the way every caller does: one 0.025 s step in the air, two
-// 0.0125 s steps while rolling. Returns the number of iterations.
-inline int RunShot(BallState &ball, int maxIterations = 4000) {
+// 0.0125 s steps while rolling; afterStep(ball) runs after each. Returns the
+// number of iterations.
+template <class AfterStep>
+inline int RunShot(BallState &ball, AfterStep &&afterStep, int maxIterations = 4000) {
   int n = 0;
   while (ball.IsInFlight() && n < maxIterations) {
     if (ball.rolling) {
@@ -103,6 +105,10 @@ inline int RunShot(BallState &ball, int maxIterations = 4000) {
       ball.Step(0.025f);
     }
     ++n;
+    afterStep(ball);
   }
   return n;
+}
+inline int RunShot(BallState &ball, int maxIterations = 4000) {
+  return RunShot(ball, [](const BallState &) {}, maxIterations);
 }
