@@ -9,11 +9,6 @@ namespace {
 
 class LaunchTest : public PhysicsTest {
  protected:
-  void Flat(int W, int D, uint8_t surface) {
-    HoleBuilder b(W, D);
-    b.FillSurface(0, 0, W - 1, D - 1, surface);
-    Install(b);
-  }
   // A ball lying at p on its surface, the aim dist yards along +y.
   BallState BallAt(Vec3 p, float aimDist) {
     BallState ball;
@@ -276,6 +271,60 @@ TEST_F(LaunchTest, TenFootPuttStopsNearTheCup) {
   // Putts are struck to run a little past: medium green, 3 feet long.
   EXPECT_LT(miss, 1.25f);
   EXPECT_GT(ball.position.y, gAimTarget.y);
+}
+
+TEST_F(LaunchTest, AimBehindTheViewIsBroughtIntoSight) {
+  FixedViewLink v;  // looking up the hole (+y)
+  v.view.eye = {0.0f, -20.0f, 2.0f};
+  SetShotViewLink(&v);
+  BallState ball;
+  // 5 yards behind the eye: moved a yard at a time until it is in front.
+  gAimTarget = {0.0f, -25.0f, 2.0f};
+  ball.KeepAimInView();
+  EXPECT_NEAR(gAimTarget.y, -19.0f, 1e-4f);
+  // Already within 45 degrees of the heading: left alone.
+  gAimTarget = {4.0f, -10.0f, 0.0f};
+  ball.KeepAimInView();
+  EXPECT_EQ(gAimTarget.x, 4.0f);
+  EXPECT_EQ(gAimTarget.y, -10.0f);
+  // A ball that keeps its aim never moves it.
+  ball.keepAim = 1;
+  gAimTarget = {0.0f, -25.0f, 2.0f};
+  ball.KeepAimInView();
+  EXPECT_EQ(gAimTarget.y, -25.0f);
+  SetShotViewLink(nullptr);
+}
+
+TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
+  struct Case {
+    float p;
+    int roster;
+    float want;
+  };
+  for (const Case c : {Case{0.5f, 0, 0.5f}, Case{1.2f, 0, 1.05f}, Case{1.2f, 15, 1.09f}, Case{-0.3f, 0, 0.0f}}) {
+    gPowerMeter.SetPower(c.p, 0, c.roster);
+    EXPECT_FLOAT_EQ(gPowerMeter.targetPower, c.want);
+  }
+  // A preview moves a shown meter to its power.
+  Flat(40, 400, kSurfTee);
+  gNoScatter = 1;
+  gPowerMeter.shown = true;
+  link.golfer.club = 0;
+  BallState ball = BallAt({0.0f, -150.0f, 0.0f}, 125.0f);
+  const uint32_t refreshes = ShotBar::clubTextRefreshes;
+  ball.Launch(0, 0, 0, 0.0f, 0.0f);
+  EXPECT_FLOAT_EQ(gPowerMeter.targetPower, 0.5f);
+  EXPECT_EQ(ShotBar::clubTextRefreshes, refreshes + 1);
+
+  // The quick launch: power from the horizontal distance, 0.8 of the angle.
+  link.golfer.club = 19;
+  gPowerMeter = PowerMeter();
+  ball = BallAt({0.0f, -150.0f, 0.0f}, 0.0f);
+  const Vec3 target{0.0f, -150.0f + 31.5f, ball.position.z};
+  ClubLaunchSetup(ball, target, link.golfer);
+  EXPECT_NEAR(ball.speed, 29.5f * std::sqrt(0.5f), 1e-3f);
+  EXPECT_NEAR(Elevation(ball.velocity) * 57.29578f, 37.0f * 0.8f, 1e-3f);
+  EXPECT_EQ(ball.spinRate, 0.0f);
 }
 
 }  // namespace

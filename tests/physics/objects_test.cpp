@@ -9,20 +9,6 @@
 
 namespace {
 
-// A view behind the hole's bottom edge looking up the hole (+y).
-class TestView final : public ShotViewLink {
- public:
-  bool GetShotViewOrigin(Vec3 &out) override {
-    out = view.eye;
-    return true;
-  }
-  bool GetViewTransform(ViewTransform &out) override {
-    out = view;
-    return true;
-  }
-  ViewTransform view;
-};
-
 std::vector<uint8_t> gOpaque(16 * 32, 0);  // 8-bit image, every pixel opaque
 
 bool LookupShape(uint8_t, HoleObjectShape &out) {
@@ -41,7 +27,7 @@ class ObjectsTest : public PhysicsTest {
  protected:
   void SetUp() override {
     PhysicsTest::SetUp();
-    view.view.eye = {0.0f, -18.0f, 2.0f};
+    view.view.eye = {0.0f, -18.0f, 2.0f};  // behind the object, looking up the hole
     SetShotViewLink(&view);
     gObjectShapeLookup = LookupShape;
   }
@@ -75,7 +61,7 @@ class ObjectsTest : public PhysicsTest {
     ball.flightTime = 1.5f;
     return ball;
   }
-  TestView view;
+  FixedViewLink view;
 };
 
 TEST_F(ObjectsTest, TreeInTheWayIsHitAndRecorded) {

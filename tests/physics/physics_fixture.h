@@ -70,11 +70,35 @@ class PhysicsTest : public ::testing::Test {
     hole = b.Build();
     InstallHole(hole, floatHeights);
   }
+  // A flat hole of one surface.
+  void Flat(int W, int D, uint8_t surface) {
+    HoleBuilder b(W, D);
+    b.FillSurface(0, 0, W - 1, D - 1, surface);
+    Install(b);
+  }
   // Puts the pin on the ground at (x, y).
   void PinAt(float x, float y) { link.pin = {x, y, TerrainHeightAt(x, y)}; }
 
   TestGameLink link;
   BuiltHole hole;
+};
+
+// A shot view with a fixed camera; its heading is that of its forward axis.
+class FixedViewLink final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &out) override {
+    out = view.eye;
+    return true;
+  }
+  bool GetViewHeading(int32_t &out) override {
+    out = HeadingBetween(view.eye, Vec3Add(view.eye, view.forward));
+    return true;
+  }
+  bool GetViewTransform(ViewTransform &out) override {
+    out = view;
+    return true;
+  }
+  ViewTransform view;
 };
 
 // A ball placed at p and started with velocity v and spin the way every
