@@ -7,6 +7,8 @@
 #include "course/hole_builder.h"
 #include "course/phys_world.h"
 #include "course/terrain.h"
+#include "courses/course_gen.h"
+#include "hud/shot_meter.h"
 
 namespace {
 
@@ -72,19 +74,25 @@ void BM_BallStep(benchmark::State &state) {
 }
 BENCHMARK(BM_BallStep);
 
+// The callers' step order: one 0.025 s step in the air, two 0.0125 s
+// steps while rolling.
+void PlayToRest(BallState &ball) {
+  while (ball.IsInFlight()) {
+    if (ball.rolling) {
+      ball.Step(0.0125f);
+      ball.Step(0.0125f);
+    } else {
+      ball.Step(0.025f);
+    }
+  }
+}
+
 // Whole drives, launch to rest, as the computer golfer runs them.
 void RunDrives(benchmark::State &state) {
   const BallState start = LaunchedBall();
   for (auto _ : state) {
     BallState ball = start;
-    while (ball.IsInFlight()) {
-      if (ball.rolling) {
-        ball.Step(0.0125f);
-        ball.Step(0.0125f);
-      } else {
-        ball.Step(0.025f);
-      }
-    }
+    PlayToRest(ball);
     benchmark::DoNotOptimize(ball.position);
   }
   state.SetItemsProcessed(state.iterations());
@@ -106,6 +114,108 @@ void BM_FullDriveOldScan(benchmark::State &state) {
   RunDrives(state);
 }
 BENCHMARK(BM_FullDriveOldScan)->Unit(benchmark::kMicrosecond);
+
+// ---- whole shots among trees ----
+
+// The sample hole with the most trees; every object an opaque 5-yard tree
+// seen from a view behind the tee looking down the hole.
+struct TreeHole {
+  BuiltHole hole;
+  Vec3 tee, aim;
+  int trees = 0;
+};
+
+std::vector<uint8_t> gTreeImage(16 * 32, 0);
+bool TreeShape(uint8_t, HoleObjectShape &out) {
+  out.height16 = 5 << 16;
+  out.ratio16 = 1 << 15;
+  out.image.width = 16;
+  out.image.height = 32;
+  out.image.originX = 8;
+  out.image.originY = 31;
+  out.image.pixels8 = gTreeImage.data();
+  return true;
+}
+
+class BehindTheTee final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &out) override {
+    out = view.eye;
+    return true;
+  }
+  bool GetViewTransform(ViewTransform &out) override {
+    out = view;
+    return true;
+  }
+  ViewTransform view;
+};
+BehindTheTee gBehindTheTee;
+
+TreeHole &TreeDenseHole() {
+  static TreeHole t = [] {
+    TreeHole best;
+    for (const SampleCourse &course : SampleCourses()) {
+      for (int h = 1; h <= static_cast<int>(course.holes.size()); ++h) {
+        BuiltHole hole = BuildSampleHole(course, h);
+        int trees = 0;
+        for (const TerrainCell &c : hole.cells) trees += c.object >= 1 && c.object <= 127;
+        if (trees > best.trees) {
+          best.hole = std::move(hole);
+          best.trees = trees;
+        }
+      }
+    }
+    return best;
+  }();
+  InstallHole(t.hole);
+  CellCenterPoint(t.hole.tees[0], t.tee);
+  CellCenterPoint(t.hole.teeAims[0] > 0 ? t.hole.teeAims[0] : t.hole.pins[0], t.aim);
+  t.tee.z = TerrainHeightAt(t.tee.x, t.tee.y);
+  const Vec3 fwd = Vec3Normalize({t.aim.x - t.tee.x, t.aim.y - t.tee.y, 0.0f});
+  gBehindTheTee.view.eye = {t.tee.x - 10.0f * fwd.x, t.tee.y - 10.0f * fwd.y, t.tee.z + 2.0f};
+  gBehindTheTee.view.forward = fwd;
+  gBehindTheTee.view.right = {fwd.y, -fwd.x, 0.0f};
+  if (gBallAero.drag.count == 0) BuildAeroTables(gBallAero);
+  return t;
+}
+
+// Shots from the tee fanned across 40 degrees with the club chosen for the
+// aim, launch to rest, the way the computer golfer's search runs them.
+void RunTreeShots(benchmark::State &state, bool collisions) {
+  TreeHole &t = TreeDenseHole();
+  SetShotViewLink(&gBehindTheTee);
+  gObjectShapeLookup = collisions ? TreeShape : nullptr;
+  gNoScatter = 1;
+  const Vec3 d = Vec3Subtract(t.aim, t.tee);
+  int shot = 0;
+  int64_t hits = 0;
+  for (auto _ : state) {
+    const float a = (static_cast<float>(shot++ % 41) - 20.0f) * 0.017453292f;
+    gAimTarget = {t.tee.x + d.x * std::cos(a) - d.y * std::sin(a), t.tee.y + d.x * std::sin(a) + d.y * std::cos(a),
+                  0.0f};
+    BallState ball;
+    Vec3 old;
+    ball.PlaceOnTee(old, t.tee);
+    ball.Launch(1, 0, 1, 0.0f, 0.0f);
+    ball.BeginFlight();
+    PlayToRest(ball);
+    hits += ball.contacts[0].objectCell != -1;
+    benchmark::DoNotOptimize(ball.position);
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["trees"] = t.trees;
+  state.counters["shots_hitting"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+  gNoScatter = 0;
+  gObjectShapeLookup = nullptr;
+  SetShotViewLink(nullptr);
+}
+
+void BM_WholeShotsAmongTrees(benchmark::State &state) { RunTreeShots(state, true); }
+BENCHMARK(BM_WholeShotsAmongTrees)->Unit(benchmark::kMicrosecond);
+
+// The peer: the same shots with no object ever hit.
+void BM_WholeShotsAmongTreesNoCollision(benchmark::State &state) { RunTreeShots(state, false); }
+BENCHMARK(BM_WholeShotsAmongTreesNoCollision)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "course/ball_links.h"
 
+#include "course/club_tables.h"
 #include "course/terrain.h"
 
 int gStandInPinIndex = 0;
@@ -7,6 +8,9 @@ int32_t gNoScatter = 0;
 int32_t gBallReachedGreen = 0;
 Vec3 gLastBallPosition;
 int32_t gCupDisabled = 0;
+Vec3 gAimTarget;
+bool (*gObjectShapeLookup)(uint8_t, HoleObjectShape &) = nullptr;
+float gAimDistance = 0.0f;
 int32_t gHolePinCells[4] = {0, 0, 0, 0};
 int32_t gObjectIdLimit = 0;
 uint8_t gHoleOBCode1 = 0xFF;
@@ -20,6 +24,18 @@ void ResetHoleSurfaceRules() {
   gHoleSpecialCode = 0;
   gWaterBehaviour = 1;
 }
+
+GolferShotRecord &BallGameLink::CurrentGolfer() {
+  static GolferShotRecord standIn;
+  return standIn;
+}
+
+void BallGameLink::SetClubByShotType(float distance) {
+  GolferShotRecord &g = CurrentGolfer();
+  g.club = IsClubUsableFromLie(g, gCurrentLieCode, distance, 0);
+}
+
+int BallGameLink::PinIndex() { return gStandInPinIndex; }
 
 namespace {
 class StandInGame final : public BallGameLink {

@@ -130,9 +130,23 @@ struct BallState {
   void ValidateLieVariant();
   void ResolveFinalLie();
 
+  // Turns the shot (club, swing values, aim, lie, slope) into the ball's
+  // velocity and spin. Returns 1 when the aim target was kept, 0 when it was
+  // pulled back to the club's reach.
+  int Launch(int autoClub, int fromSwing, int allowExtraReach, float powerOverride, float mishitAmount);
+  // Moves the aim forward in the shot view until it lies within 45 degrees
+  // of the view's heading.
+  void KeepAimInView();
+  // The golfer's strength and shot shape applied to a non-putter shot.
+  void ClubLieFactors(int club, float &shotSpeed, float &sideSpin, float &backSpin);
+
   // Whether the ball hit the object of the cell (object collision and its
   // deflection; see ball_objects.cpp).
   int CheckObjectCollision(const Vec3 &pos, const Vec3 &prevPos, int32_t cellX, int32_t cellY);
+  // Changes velocity and spin for a hit on an object of the type at hit
+  // offset f (0 on the image's centre line, 1 at its edge), height and width
+  // in yards.
+  void DeflectOffObject(uint8_t type, float hitOffset, float objectHeight, float objectWidth);
 };
 
 static_assert(sizeof(BallState) == 896);
@@ -187,6 +201,13 @@ struct GridCell {
 GridCell BallGridCell(const Vec3 &position);
 // 1 x < 0, 2 x >= width, 4 y >= depth, 8 y < 0.
 int GridCellOutCode(const GridCell &cell);
+
+struct ObjectImage;
+// Pixel of an object image for offsets (ox across, oy up, yards) from the
+// object's base, for an object w wide and h high.
+void ObjectImagePoint(const ObjectImage &img, float ox, float oy, float w, float h, int32_t &px, int32_t &py);
+// Whether the pixel lies inside the image and is opaque.
+bool ObjectImageHit(const ObjectImage &img, int32_t px, int32_t py);
 
 // Repeatable pseudo-random bits: the fractional part of v times 2^32,
 // truncated, low 32 bits.

@@ -9,9 +9,13 @@
 #include "course/course_catalogue.h"
 #include "course/hole_files.h"
 #include "course/ball_links.h"
+#include "course/ball_state.h"
+#include "course/phys_world.h"
+#include "hud/shot_meter.h"
 #include "course/terrain.h"
 #include "courses/course_gen.h"
 #include "course_files/course_files_fixture.h"
+#include "physics/physics_fixture.h"
 #include "platform/files_fs.h"
 
 namespace {
@@ -93,6 +97,66 @@ TEST_F(SampleCourses, CatalogueListsThemAndEveryHoleLoadsCleanly) {
       FreeHoleData();
     }
   }
+}
+
+// A teed-up driver on the first long sample hole, no scatter and no wind:
+// the carry comes from the flight through the aerodynamic tables.
+TEST_F(SampleCourses, TeedUpDriverFliesLandsRollsAndRests) {
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  const SampleCourse *pick = &::SampleCourses().front();
+  for (const SampleCourse &c : ::SampleCourses())
+    if (c.style != 0) {
+      pick = &c;
+      break;
+    }
+  const SampleCourse &course = *pick;
+  int hole = 1;
+  while (hole < static_cast<int>(course.holes.size()) && course.holes[static_cast<size_t>(hole - 1)].par < 4) ++hole;
+  JW_FileSpec folder = gProgramFolderSpec;
+  JW_AppendFolder(&folder, "|DATA|COURSES");
+  CourseRecord record{};
+  ASSERT_EQ(GetCourseRecord(FindCourseByName(course.folder), &record), 0);
+  JW_AppendFolder(&folder, record.folderName);
+  char name[16];
+  std::snprintf(name, sizeof name, "H%02d.HBF", hole);
+  CollectingLogSink log;
+  CourseLoadContext context{};
+  context.log = &log;
+  int16_t pinIndex = 0;
+  ASSERT_EQ(LoadHoleFiles(&folder, name, false, false, &pinIndex, false, &context, false), 0);
+
+  gPhysicsWorld = PhysicsWorld();
+  BuildAeroTables(gBallAero);
+  gNoScatter = 1;
+  gPowerMeter = PowerMeter();
+  gPowerMeter.swingPower = 1.0f;
+  GameLink().CurrentGolfer() = GolferShotRecord();
+  const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+  const int32_t tee = header->tees[0], aim = header->teeAims[0] > 0 ? header->teeAims[0] : header->pins[0];
+  JW_MemUnlockHandle(gHoleHeader);
+  Vec3 from, old;
+  CellCenterPoint(tee, from);
+  from.z = TerrainHeightAt(from.x, from.y);
+  CellCenterPoint(aim, gAimTarget);
+  BallState ball;
+  ball.PlaceOnTee(old, from);
+  ASSERT_EQ(ball.Launch(0, 1, 0, 0.0f, 0.0f), 1);
+  ball.BeginFlight();
+  ASSERT_TRUE(ball.IsInFlight());
+  float carry = -1.0f;
+  RunShot(ball, [&](const BallState &b) {
+    if (carry < 0.0f && b.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(b.position, from));
+  });
+  const float total = Vec3LengthXY(Vec3Subtract(ball.position, from));
+  std::printf("%s hole %d: driver carry %.1f, rests %.1f yards from the tee on surface %d\n", course.folder, hole,
+              carry, total, ball.surfaceType);
+  gNoScatter = 0;
+  ClearAeroTables(gBallAero);
+  EXPECT_FALSE(ball.IsInFlight());
+  // About 250 yards of carry over the hole's ground, then a roll.
+  EXPECT_GT(carry, 225.0f);
+  EXPECT_LT(carry, 275.0f);
+  EXPECT_GT(total, carry);
 }
 
 class SampleCourseCopy : public CourseFilesTest {};

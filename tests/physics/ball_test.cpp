@@ -11,12 +11,6 @@ namespace {
 
 class BallTest : public PhysicsTest {
  protected:
-  // A flat hole of one surface.
-  void Flat(int W, int D, uint8_t surface) {
-    HoleBuilder b(W, D);
-    b.FillSurface(0, 0, W - 1, D - 1, surface);
-    Install(b);
-  }
   // A ball lying on the ground at p, moving with v, rolling.
   BallState Rolling(Vec3 p, Vec3 v) {
     BallState ball;

@@ -84,4 +84,53 @@ TEST_F(DeterminismTest, DriveHashIsTheSameOnEveryRunAndBuild) {
   EXPECT_EQ(a.hash, kDriveHash);
 }
 
+// A played shot from the rough: the launch from the swing values with the
+// lie's scatter drawn from the random table, then the flight with wind.
+// Replayed from the same ball and random cursor it gives the same path.
+uint64_t PlayedShot(TestGameLink &link, uint8_t cursor) {
+  HoleBuilder b(60, 400);
+  b.Heights([](float x, float z) { return 0.03f * x - 0.01f * z + 0.3f * std::cos(x * 0.1f); });
+  b.FillSurface(0, 0, 59, 399, kSurfRough).FillSurface(20, 40, 40, 399, kSurfFairway);
+  BuiltHole hole = b.Build();
+  InstallHole(hole);
+  link.pin = {0.0f, 150.0f, TerrainHeightAt(0.0f, 150.0f)};
+  link.golfer = GolferShotRecord();
+  link.golfer.club = 6;
+  link.golfer.drivingDistance = 285;
+  link.golfer.shotShape = 1;
+  gPowerMeter = PowerMeter();
+  gPowerMeter.swingPower = 0.93f;
+  gPowerMeter.swingSide = 7.0f;
+  gPowerMeter.backSpinSetting = 12.0f;
+  gRandomIndex = cursor;
+  gRandomIndexB = static_cast<uint8_t>(cursor * 7);
+  BallState ball;
+  ball.SetPosition({3.0f, -170.0f, TerrainHeightAt(3.0f, -170.0f)});
+  gAimTarget = {-4.0f, 20.0f, 0.0f};
+  ball.Launch(0, 1, 0, 0.0f, 0.3f);
+  Vec3 oldWind;
+  ball.SwapWind(oldWind, {-1.0f, 2.5f, 0.0f});
+  ball.BeginFlight();
+  uint64_t h = 0xCBF29CE484222325ull;
+  RunShot(ball, [&h](const BallState &b) {
+    h = Mix(h, &b.position, sizeof b.position);
+    h = Mix(h, &b.velocity, sizeof b.velocity);
+  });
+  uint8_t bytes[kBallRecordSize];
+  WriteBallRecord(ball, bytes);
+  h = Mix(h, bytes, sizeof bytes);
+  ClearTerrain();
+  return h;
+}
+
+constexpr uint64_t kPlayedShotHash = 0x9659f59c4cc9c8f4ull;
+
+TEST_F(DeterminismTest, PlayedShotReplaysBitForBit) {
+  const uint64_t a = PlayedShot(link, 37);
+  EXPECT_EQ(a, PlayedShot(link, 37));
+  EXPECT_NE(a, PlayedShot(link, 38)) << "the scatter draws from the random table";
+  std::printf("played shot hash %016llx\n", static_cast<unsigned long long>(a));
+  EXPECT_EQ(a, kPlayedShotHash);
+}
+
 }  // namespace

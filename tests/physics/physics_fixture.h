@@ -7,6 +7,9 @@
 
 #include "course/ball_links.h"
 #include "course/ball_state.h"
+#include "course/club_tables.h"
+#include "course/wind.h"
+#include "hud/shot_meter.h"
 #include "course/hole_builder.h"
 #include "course/phys_world.h"
 #include "course/surface_physics.h"
@@ -20,7 +23,19 @@ class TestGameLink final : public BallGameLink {
   void GetTargetPoint(Vec3 &out) override { out = target; }
   void GetAimTargetPoint(Vec3 &out) override { out = aim; }
   bool ScatterOff() override { return scatterOff; }
+  GolferShotRecord &CurrentGolfer() override { return golfer; }
+  bool CurrentBallAltModel() override { return altModel; }
+  bool IsBallOnGreenOrFringe() override { return onGreen; }
+  int WindSetting() override { return windSetting; }
+  bool WindGusty() override { return gusty; }
+  bool ObjectHitsOff() override { return objectHitsOff; }
 
+  GolferShotRecord golfer;
+  bool altModel = false;
+  bool onGreen = false;
+  int windSetting = 0;
+  bool gusty = false;
+  bool objectHitsOff = false;
   Vec3 pin{0.0f, 0.0f, 0.0f};
   Vec3 target{0.0f, 0.0f, 0.0f};
   Vec3 aim{0.0f, 0.0f, 0.0f};
@@ -37,6 +52,9 @@ class PhysicsTest : public ::testing::Test {
     ResetHoleSurfaceRules();
     gNoScatter = 0;
     gCupDisabled = 0;
+    gPowerMeter = PowerMeter();
+    gAimTarget = {};
+    gAimDistance = 0.0f;
     gRandomIndex = 0;
     gRandomIndexB = 0;
     gPhysicsWorld = PhysicsWorld();
@@ -52,11 +70,35 @@ class PhysicsTest : public ::testing::Test {
     hole = b.Build();
     InstallHole(hole, floatHeights);
   }
+  // A flat hole of one surface.
+  void Flat(int W, int D, uint8_t surface) {
+    HoleBuilder b(W, D);
+    b.FillSurface(0, 0, W - 1, D - 1, surface);
+    Install(b);
+  }
   // Puts the pin on the ground at (x, y).
   void PinAt(float x, float y) { link.pin = {x, y, TerrainHeightAt(x, y)}; }
 
   TestGameLink link;
   BuiltHole hole;
+};
+
+// A shot view with a fixed camera; its heading is that of its forward axis.
+class FixedViewLink final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &out) override {
+    out = view.eye;
+    return true;
+  }
+  bool GetViewHeading(int32_t &out) override {
+    out = HeadingBetween(view.eye, Vec3Add(view.eye, view.forward));
+    return true;
+  }
+  bool GetViewTransform(ViewTransform &out) override {
+    out = view;
+    return true;
+  }
+  ViewTransform view;
 };
 
 // A ball placed at p and started with velocity v and spin the way every
@@ -74,8 +116,10 @@ inline BallState LaunchedBall(const Vec3 &p, const Vec3 &v, float sideSpin, floa
 }
 
 // Runs a shot the way every caller does: one 0.025 s step in the air, two
-// 0.0125 s steps while rolling. Returns the number of iterations.
-inline int RunShot(BallState &ball, int maxIterations = 4000) {
+// 0.0125 s steps while rolling; afterStep(ball) runs after each. Returns the
+// number of iterations.
+template <class AfterStep>
+inline int RunShot(BallState &ball, AfterStep &&afterStep, int maxIterations = 4000) {
   int n = 0;
   while (ball.IsInFlight() && n < maxIterations) {
     if (ball.rolling) {
@@ -85,6 +129,10 @@ inline int RunShot(BallState &ball, int maxIterations = 4000) {
       ball.Step(0.025f);
     }
     ++n;
+    afterStep(ball);
   }
   return n;
+}
+inline int RunShot(BallState &ball, int maxIterations = 4000) {
+  return RunShot(ball, [](const BallState &) {}, maxIterations);
 }
