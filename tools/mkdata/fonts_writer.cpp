@@ -49,7 +49,9 @@ bool Rasterise(FT_Library lib, const FontFile &f, FfnSpec &spec, std::string &er
   }
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(f.pixels));
   spec.ascent = int(face->size->metrics.ascender >> 6);
-  spec.descent = int(-face->size->metrics.descender >> 6);
+  // The line height carries 6 pixels of leading below the descent: the
+  // package measures a line as the font's height less those 6.
+  spec.descent = int(-face->size->metrics.descender >> 6) + 6;
   spec.imageWidth = f.pixels * 16;
   // Printable ASCII and the Latin-1 letters and signs.
   for (uint32_t code = 32; code < 256; ++code) {

@@ -8,9 +8,12 @@ namespace {
 uint32_t Rd16(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8); }
 uint32_t Rd32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
 
+}  // namespace
+
 // Every count, offset and rectangle of the file checked against its size, so
 // no later read or blit leaves the image.
-bool ValidFont(const uint8_t *f, size_t size) {
+bool FONT_check(const void *bytes, size_t size) {
+  const auto *f = static_cast<const uint8_t *>(bytes);
   if (!f || size < FONT_HDR_FIRSTCODE + 2) return false;
   if (std::memcmp(f, "FNTF", 4) != 0) return false;
   const size_t count = Rd16(f + FONT_HDR_COUNT);
@@ -36,8 +39,6 @@ bool ValidFont(const uint8_t *f, size_t size) {
   return true;
 }
 
-}  // namespace
-
 int fontimagedepth(int type) {
   switch (type) {
     case 1: case 68: case 86: case 96: case 121: return 1;
@@ -47,7 +48,7 @@ int fontimagedepth(int type) {
 
 FONT *FONT_create(const void *imageBytes, size_t size) {
   const auto *f = static_cast<const uint8_t *>(imageBytes);
-  if (!ValidFont(f, size)) return nullptr;
+  if (!FONT_check(f, size)) return nullptr;
   auto *font = static_cast<FONT *>(FONT_driverp->alloc(int32_t(sizeof(FONT))));
   if (!font) return nullptr;
   std::memset(font, 0, sizeof *font);

@@ -134,6 +134,9 @@ enum : uint32_t { FONT_FLAG5 = 1u << 0, FONT_CLIP = 1u << 1, FONT_KERNING = 1u <
 // Bits per pixel of a glyph image of this shape type: 1 or 4.
 int fontimagedepth(int type);
 
+// Whether a file image of this size is a font every reader and driver can
+// use without leaving it.
+bool FONT_check(const void *image, size_t size);
 // Null when the image is not a valid font (header, glyph table, glyph image
 // and every glyph rectangle are checked against the size) or memory is short.
 // The object refers into the image, which must outlive it.
