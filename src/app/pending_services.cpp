@@ -38,10 +38,6 @@ void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
 
 void PRINT_init() { NotBuiltYet("PRINT_init"); }
 void CPU_performanceset(int32_t, int32_t) { NotBuiltYet("CPU_performanceset"); }
-void TEXT_stateinit() { NotBuiltYet("TEXT_stateinit"); }
-void TEXT_init() { NotBuiltYet("TEXT_init"); }
-void TEXT_setdefaultfont() { NotBuiltYet("TEXT_setfont"); }
-void TEXT_setcolours(uint32_t, uint32_t) { NotBuiltYet("TEXT_setcolours"); }
 
 // ---- display, drawing and cursor ----------------------------------------------------
 

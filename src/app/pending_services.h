@@ -25,10 +25,6 @@ extern const char *gFilesMissingStr;     // data folders missing
 
 void PRINT_init();
 void CPU_performanceset(int32_t which, int32_t value);
-void TEXT_stateinit();
-void TEXT_init();
-void TEXT_setdefaultfont();
-void TEXT_setcolours(uint32_t foreground, uint32_t background);
 
 // ---- display, drawing and cursor --------------------------------------------------
 
