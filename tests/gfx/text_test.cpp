@@ -77,6 +77,7 @@ class Text : public ::testing::Test {
     windows_.push_back(win);
     std::memset(win->pixels, 0, size_t(win->pitch) * size_t(h));
     WINDOW_set(win);
+    if (font.empty()) return win;
     TEXT_setfont(font.data());
     TEXT_setcolours(GRAPH_makecolour(0xFFFFFFFFu), GRAPH_makecolour(0xFF000000u));
     return win;
@@ -196,7 +197,9 @@ TEST_F(Text, BuiltInFontsAndStartUp) {
   TEXT_init();
   EXPECT_EQ(TEXT_font, first);
   EXPECT_GE(FONT_indexsize, 400);
-  WINDOW *w = Start(Bytes(FONT_builtin1, FONT_builtin1 + FONT_builtin1size), 16, 80, 12);
+  WINDOW *w = Start(Bytes(), 16, 80, 12);
+  TEXT_setfont(FONT_builtin1);
+  TEXT_setcolours(GRAPH_makecolour(0xFFFFFFFFu), 0);
   EXPECT_EQ(TEXT_width("Hello"), 40);
   TEXT_drawat("Hello", 0, 0);
   int inked = 0;
