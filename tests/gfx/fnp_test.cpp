@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "art/ffn_writer.h"
+#include "font_fixture.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
@@ -27,27 +28,10 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+using namespace font_test;
+
 // Letters as solid 4 x 6 blocks two below the pen, advance 6; space 5.
-FfnSpec Blocks(int ascent = 8, int descent = 2) {
-  FfnSpec s;
-  s.ascent = ascent;
-  s.descent = descent;
-  FfnGlyph space;
-  space.code = 32;
-  space.advance = 5;
-  s.glyphs.push_back(space);
-  for (uint16_t c = 'A'; c <= 'Z'; ++c) {
-    FfnGlyph g;
-    g.code = c;
-    g.width = 4;
-    g.height = 6;
-    g.yoffset = 2;
-    g.advance = 6;
-    g.levels.assign(24, 15);
-    s.glyphs.push_back(g);
-  }
-  return s;
-}
+FfnSpec Blocks(int ascent = 8, int descent = 2) { return BlockCapitals(ascent, descent, 2); }
 
 int gHookCalls = 0;
 void CountHook(const char *, ...) { ++gHookCalls; }
@@ -87,11 +71,7 @@ class Fnp : public ::testing::Test {
     worlds_.back()->window = win;
     return worlds_.back().get();
   }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    uint32_t v = 0;
-    std::memcpy(&v, w->pixels + w->pitch * y + (x << w->pixelshift), size_t(w->storagedepth / 8));
-    return v;
-  }
+  static uint32_t Pixel(const WINDOW *w, int x, int y) { return PixelAt(w, x, y); }
   // Columns and rows that hold drawn pixels: left, top, right, bottom (exclusive).
   static JW_Rect Inked(const WINDOW *w) {
     JW_Rect r{w->width, w->height, 0, 0};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "art/ffn_writer.h"
+#include "font_fixture.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
@@ -21,38 +22,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> gReports;
-void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using namespace font_test;
 
-// A solid w x h glyph at full coverage.
-FfnGlyph Block(uint16_t code, int w, int h, int advance, int yoffset = 0, int xoffset = 0) {
-  FfnGlyph g;
-  g.code = code;
-  g.width = w;
-  g.height = h;
-  g.advance = advance;
-  g.yoffset = yoffset;
-  g.xoffset = xoffset;
-  g.levels.assign(size_t(w * h), 15);
-  return g;
-}
-
-// Space (advance 5) and the capitals A..Z as 4 x 6 blocks, advance 6.
-FfnSpec Capitals() {
-  FfnSpec s;
-  s.ascent = 8;
-  s.descent = 2;
-  s.glyphs.push_back(Block(32, 0, 0, 5));
-  for (uint16_t c = 'A'; c <= 'Z'; ++c) s.glyphs.push_back(Block(c, 4, 6, 6, 2));
-  return s;
-}
+FfnSpec Capitals() { return BlockCapitals(8, 2, 2); }
 
 class Font : public ::testing::Test {
  protected:
@@ -85,11 +57,7 @@ class Font : public ::testing::Test {
     std::memset(win->pixels, 0, size_t(win->pitch) * size_t(h));
     return win;
   }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    uint32_t v = 0;
-    std::memcpy(&v, w->pixels + w->pitch * y + (x << w->pixelshift), size_t(w->storagedepth / 8));
-    return v;
-  }
+  static uint32_t Pixel(const WINDOW *w, int x, int y) { return PixelAt(w, x, y); }
   static int Covered(const WINDOW *w) {
     int n = 0;
     for (int y = 0; y < w->height; ++y)

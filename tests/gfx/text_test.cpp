@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "art/ffn_writer.h"
+#include "font_fixture.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
@@ -21,37 +22,12 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<std::string> gReports;
-void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using namespace font_test;
 
 // Space (advance 5) and A..Z as solid 4 x 6 blocks one below the pen, advance 6.
 Bytes BlockFont(bool oneBit, int xorigin = 0) {
-  FfnSpec s;
-  s.ascent = 7;
-  s.descent = 3;
+  FfnSpec s = BlockCapitals(7, 3, 1, oneBit);
   s.xorigin = xorigin;
-  s.oneBit = oneBit;
-  FfnGlyph space;
-  space.code = 32;
-  space.advance = 5;
-  s.glyphs.push_back(space);
-  for (uint16_t c = 'A'; c <= 'Z'; ++c) {
-    FfnGlyph g;
-    g.code = c;
-    g.width = 4;
-    g.height = 6;
-    g.yoffset = 1;
-    g.advance = 6;
-    g.levels.assign(24, oneBit ? 1 : 15);
-    s.glyphs.push_back(g);
-  }
   return WriteFfn(s);
 }
 
@@ -82,12 +58,7 @@ class Text : public ::testing::Test {
     TEXT_setcolours(GRAPH_makecolour(0xFFFFFFFFu), GRAPH_makecolour(0xFF000000u));
     return win;
   }
-  static uint32_t Pixel(const WINDOW *w, int x, int y) {
-    uint32_t v = 0;
-    const int bytes = w->storagedepth / 8;
-    std::memcpy(&v, w->pixels + w->pitch * y + x * bytes, size_t(bytes));
-    return v;
-  }
+  static uint32_t Pixel(const WINDOW *w, int x, int y) { return PixelAt(w, x, y); }
   // Inked columns of one row.
   static std::string Row(const WINDOW *w, int y) {
     std::string s;
