@@ -36,10 +36,6 @@ void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
 
 // ---- library start-up -------------------------------------------------------------
 
-void TEXT_stateinit() { NotBuiltYet("TEXT_stateinit"); }
-void TEXT_init() { NotBuiltYet("TEXT_init"); }
-void TEXT_setdefaultfont() { NotBuiltYet("TEXT_setfont"); }
-void TEXT_setcolours(uint32_t, uint32_t) { NotBuiltYet("TEXT_setcolours"); }
 
 // ---- display, drawing and cursor ----------------------------------------------------
 

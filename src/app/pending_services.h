@@ -23,10 +23,6 @@ extern const char *gFilesMissingStr;     // data folders missing
 
 // ---- library start-up -----------------------------------------------------------
 
-void TEXT_stateinit();
-void TEXT_init();
-void TEXT_setdefaultfont();
-void TEXT_setcolours(uint32_t foreground, uint32_t background);
 
 // ---- display, drawing and cursor --------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/font/text.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/key_input.h"
 #include "gfx/shapes/brush.h"
@@ -423,7 +424,7 @@ int InitInstance() {
   TEXT_stateinit();
   TEXT_init();
   setpalette(0, 256, StartupPalette());
-  TEXT_setdefaultfont();
+  TEXT_setfont(FONT_builtin1);
   TEXT_setcolours(GRAPH_makecolour(0xFFFFFFFFu), GRAPH_makecolour(0xFF000000u));
   if (!MOUSE_started()) MOUSE_init();
   KEY_init();
