@@ -1,0 +1,258 @@
+// Course loading: the checksum, the scorecard, sky tiles, hole layouts, the
+// physics world file, the gallery, and whole loads of the sample courses the
+// data tool wrote into the program folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "course/ball_links.h"
+#include "course/course_catalogue.h"
+#include "course/course_grid.h"
+#include "course/course_load.h"
+#include "course/gallery.h"
+#include "course/phys_world.h"
+#include "course/terrain.h"
+#include "course_load/course_load_fixture.h"
+#include "courses/course_gen.h"
+#include "platform/files_fs.h"
+#include "platform/registry_store.h"
+#include "sys/datafolders.h"
+#include "sys/util/crc32.h"
+#include "sys/util/des.h"
+
+namespace {
+
+TEST(CourseChecksum, Crc32HasNoFinalInversion) {
+  EXPECT_EQ(Crc32(3, "abc"), 0xCADBBE3Du);
+  EXPECT_EQ(Crc32(0, "abc"), 0xFFFFFFFFu);
+  EXPECT_EQ(Crc32(-5, "abc"), 0xFFFFFFFFu);
+  EXPECT_EQ(Crc32(9, "123456789"), ~0xCBF43926u);
+}
+
+TEST(Scorecard, KeywordsRowsAndTheEndOfReading) {
+  const std::string eighteen = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18";
+  const struct {
+    std::string text;
+    std::function<bool(const ScorecardRecord &)> check;
+  } cases[] = {
+      {"blue" + eighteen + "\nRATE 71.5\nSLOPE 128\n",
+       [](const ScorecardRecord &r) { return r.rating[1] == 71.5 * 65536 && r.blueSlope == 128 && r.blue[17] == 18; }},
+      {"RATE 70.25 red" + eighteen + " slope 99",
+       [](const ScorecardRecord &r) { return r.rating[0] == 70.25 * 65536 && r.redSlope == 99 && r.red[0] == 1; }},
+      {"PAR 4 4 3\n#comment\nHANDICAP" + eighteen,
+       [](const ScorecardRecord &r) { return r.par[2] == 3 && r.handicap[0] == 0; }},
+      {"PAR 4 4 # 5", [](const ScorecardRecord &r) { return r.par[1] == 4 && r.par[2] == 0; }},
+      {"END PAR 5", [](const ScorecardRecord &r) { return r.par[0] == 0; }},
+      {"SKINSPURSE5 900 TOURNAMENT 3 FROB PAR 5",
+       [](const ScorecardRecord &r) { return r.skinsPurse[4][0] == 900 && r.tournament == 3 && r.par[0] == 0; }},
+  };
+  for (const auto &c : cases) {
+    ScorecardRecord record{};
+    ParseScorecard(c.text.data(), c.text.size(), &record);
+    EXPECT_TRUE(c.check(record)) << c.text;
+  }
+  // The text ends where its length says, with no terminator behind it.
+  const std::string text = "PAR 4 5 3 TOURNAMENT 12345";
+  ScorecardRecord record{};
+  ParseScorecard(text.data(), 24, &record);
+  EXPECT_EQ(record.tournament, 123);
+  gHoleDirections[3] = 5;
+  const std::string directions = "HOLEDIRECTION 0 1 2 3";
+  ParseScorecard(directions.data(), directions.size(), &record);
+  EXPECT_EQ(GetHoleTableValue(0, 3), 2);
+  EXPECT_EQ(GetHoleTableValue(0, 21), 0);
+}
+
+class CourseFiles : public CourseLoadTest {
+ protected:
+  void WriteSky(int lower) {
+    std::vector<ArchiveMember> tiles;
+    ShapeImageSpec s;
+    s.width = s.height = 8;
+    s.pixels.assign(64, 3);
+    for (int k = 1; k <= 5; ++k) tiles.push_back({"uclud0" + std::to_string(k) + ".fsh", BrushFile(s, ClutChunk(42, ObjectPalette()))});
+    for (int k = 1; k <= lower; ++k) tiles.push_back({"dclud0" + std::to_string(k) + ".fsh", BrushFile(s, ClutChunk(42, ObjectPalette()))});
+    std::string error;
+    std::filesystem::create_directories(hd_ / "DATA" / "COURSES" / "GENERAL");
+    ASSERT_TRUE(WriteArchiveFile(hd_ / "DATA" / "COURSES" / "GENERAL" / "clud128.viv", ArchiveForm::kFull, tiles, error));
+  }
+};
+
+TEST_F(CourseFiles, SkyTilesNeedAsManyLowerTilesAsUpper) {
+  JW_FileSpec general = Folder("|DATA|COURSES|GENERAL");
+  WriteSky(5);
+  EXPECT_EQ(LoadSkyTiles(&general, "clud", 128), 0);
+  EXPECT_EQ(gSkyUpperCount, 5);
+  EXPECT_EQ(gSkyLowerCount, 5);
+  EXPECT_TRUE(gSkyTiles[9].valid);
+  EXPECT_EQ(gArchiveMount.archive, nullptr);
+  WriteSky(3);
+  EXPECT_NE(LoadSkyTiles(&general, "clud", 128), 0);
+  EXPECT_EQ(gSkyUpperCount + gSkyLowerCount, 0);
+  EXPECT_FALSE(gSkyTiles[0].valid);
+  EXPECT_NE(LoadSkyTiles(&general, "clud", 64), 0);
+}
+
+TEST_F(CourseFiles, LayoutSeedsChooseAmongTheHoleFiles) {
+  for (const char *name : {"H05.HBF", "h052.hbf", "H053.HBF", "H06.HBF", "H05.HNF"})
+    Write(hd_ / "DATA" / "COURSES" / "TEST" / name, "x");
+  JW_FileSpec folder = Folder("|DATA|COURSES|TEST");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 5, 7), "H052.HBF");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 5, 6), "H05.HBF");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 5, 8), "H053.HBF");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 6, 7), "H06.HBF");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 7, 7), "H07.HBF");
+}
+
+TEST_F(CourseFiles, PhysicsWorldFileIsReadUnderItsKeyOnly) {
+  JW_FileSpec folder = Folder("|DATA|COURSES|GENERAL");
+  const PhysicsWorld saved = gPhysicsWorld;
+  std::string text = "TEMPERATURE 30 C\r\nEND\r\n";
+  std::string wrong = text;
+  DesEncrypt(PhysWorldKey().c_str(), text.data(), text.size());
+  DesEncrypt("NOTTHEKY", wrong.data(), wrong.size());
+  Write(hd_ / "DATA" / "COURSES" / "GENERAL" / "phyworld.xnf", wrong);
+  LoadPhysWorldFile(&folder, true, &context);
+  EXPECT_FLOAT_EQ(gPhysicsWorld.temperature, saved.temperature);
+  Write(hd_ / "DATA" / "COURSES" / "GENERAL" / "phyworld.xnf", text);
+  log.lines.clear();
+  EXPECT_EQ(LoadPhysWorldFile(&folder, true, &context), 0);
+  EXPECT_FLOAT_EQ(gPhysicsWorld.temperature, 30.0f);
+  EXPECT_TRUE(log.lines.empty());
+  // Missing: an error only where the file is required.
+  JW_FileSpec course = Folder("|DATA|COURSES|TEST");
+  EXPECT_EQ(LoadPhysWorldFile(&course, false, &context), 0);
+  EXPECT_EQ(LoadPhysWorldFile(&course, true, &context), 7);
+  EXPECT_EQ(log.lines.size(), 1u);
+  gPhysicsWorld = saved;
+}
+
+// ---- the sample courses in the program folder -------------------------------------------
+
+class SampleCourseLoads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    SetUpDataFolders();
+    ASSERT_EQ(BuildCourseCatalogue(), 0);
+    JW_GetAppFolderSpec(&root_);
+  }
+  void TearDown() override {
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+  }
+  std::string LoadLog() {
+    const char *dir = std::getenv("QRL_PROGRAM_DIR");
+    return FilesFixture::Read(std::filesystem::path(dir) / "loadlog.txt");
+  }
+  // Nothing of a course is left.
+  static void ExpectNothingLoaded() {
+    EXPECT_EQ(gHoleHeader, 0);
+    EXPECT_EQ(gTerrainCells, 0);
+    EXPECT_EQ(gTerrainPaletteFile, 0);
+    EXPECT_EQ(gScorecard, 0);
+    EXPECT_FALSE(gPinFlagBrush.valid);
+    EXPECT_EQ(gSkyUpperCount, 0);
+    for (const HoleObject &o : gHoleObjects) EXPECT_FALSE(o.main.valid);
+    for (const Brush &b : gHorizonImages) EXPECT_FALSE(b.valid);
+    EXPECT_EQ(gBallAero.drag.count, 0);
+    EXPECT_EQ(gArchiveMount.archive, nullptr);
+  }
+  JW_FileSpec root_{};
+};
+
+TEST_F(SampleCourseLoads, EveryHoleLoadsWithAnEmptyLogAndAnswersTheBall) {
+  for (const SampleCourse &course : SampleCourses()) {
+    const int32_t index = FindCourseByName(course.folder);
+    ASSERT_NE(index, -1);
+    for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+      UnloadCourse();
+      FreeHoleData();
+      ASSERT_EQ(LoadCourseFiles(index, hole, false), 0) << course.folder << " " << hole << "\n" << LoadLog();
+      EXPECT_EQ(LoadLog(), "") << course.folder << " " << hole;
+      if (hole > 1) continue;
+      // The ball's questions are answered on the loaded hole.
+      const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+      Vec3 pin{};
+      CellCenterPoint(header->pins[0], pin);
+      const int32_t pinCell = header->pins[0];
+      EXPECT_EQ(CellSurfaceAt(pinCell % gGridWidth, pinCell / gGridWidth) & 0xF0, kSurfGreen) << course.folder;
+      JW_MemUnlockHandle(gHoleHeader);
+      EXPECT_TRUE(TerrainIsInside(pin.x, pin.z));
+      EXPECT_TRUE(std::isfinite(TerrainHeightAt(pin.x, pin.z)));
+      EXPECT_TRUE(gHoleObjects[32].main.valid && gHoleObjects[1].alias == 32u);
+      EXPECT_TRUE(gPinFlagBrush.valid && gHorizonImages[11].valid);
+      EXPECT_EQ(gSkyUpperCount, course.style == 2 ? 5 : 0) << course.folder;
+      EXPECT_EQ(gScorecardLoaded, 1);
+      EXPECT_NE(gTreeProfiles[32][6], 0.0f);
+    }
+    UnloadCourse();
+    FreeHoleData();
+    ExpectNothingLoaded();
+  }
+}
+
+TEST_F(SampleCourseLoads, CourseReadsItsOwnScorecardAndAtmosphere) {
+  const int32_t harrow = FindCourseByName("HARROW"), saltmarsh = FindCourseByName("SALTMARSH");
+  ASSERT_EQ(LoadCourseFiles(harrow, 1, false), 0);
+  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
+  EXPECT_EQ(card->rating[1], static_cast<int32_t>(71.5 * 65536));
+  EXPECT_EQ(card->blueSlope, 128);
+  EXPECT_GT(card->par[17], 2);
+  JW_MemUnlockHandle(gScorecard);
+  EXPECT_FLOAT_EQ(gPhysicsWorld.temperature, 20.0f);
+  UnloadCourse();
+  FreeHoleData();
+  ASSERT_EQ(LoadCourseFiles(saltmarsh, 1, false), 0);
+  EXPECT_FLOAT_EQ(gPhysicsWorld.temperature, 14.0f);
+}
+
+TEST_F(SampleCourseLoads, CourseCheckAndChecksum) {
+  for (const char *name : {"HARROW", "SALTMARSH"}) {
+    const int32_t index = FindCourseByName(name);
+    EXPECT_EQ(CheckCourseHoles(index, true), 0) << name;
+    uint32_t sum = 0;
+    EXPECT_EQ(ComputeHoleChecksum(index, &sum), 0);
+    EXPECT_NE(sum, 0u);
+    uint32_t again = 0;
+    ComputeHoleChecksum(index, &again);
+    EXPECT_EQ(sum, again);
+  }
+  uint32_t sum = 1;
+  EXPECT_NE(ComputeHoleChecksum(FindCourseByName("RANGE"), &sum), 0);  // the range has no 18 holes
+  EXPECT_EQ(sum, 0u);
+}
+
+TEST_F(SampleCourseLoads, GalleryStandsNearTheGreenOnlyWhereTheModeWantsIt) {
+  struct Modes : CourseLoadLink {
+    int32_t mode = 0;
+    int32_t GetGameMode() override { return mode; }
+  } link;
+  SetCourseLoadLink(&link);
+  const int32_t harrow = FindCourseByName("HARROW");
+  auto galleryCells = [] {
+    int count = 0;
+    for (int64_t k = 0; k < int64_t(gGridWidth) * gGridDepth; ++k) {
+      const uint8_t object = CellObjectByIndex(static_cast<int32_t>(k));
+      count += object >= 16 && object <= 31;
+    }
+    return count;
+  };
+  int counts[2];
+  for (int k = 0; k < 2; ++k) {
+    link.mode = k == 0 ? 0 : 1;
+    UnloadCourse();
+    FreeHoleData();
+    ASSERT_EQ(LoadCourseFiles(harrow, 2, false), 0);
+    counts[k] = galleryCells();
+  }
+  SetCourseLoadLink(nullptr);
+  EXPECT_GT(counts[0], 0);
+  EXPECT_EQ(counts[1], 0);
+}
+
+}  // namespace
