@@ -11,6 +11,8 @@
 #include "course/course_grid.h"
 #include "course/course_load.h"
 #include "course/gallery.h"
+#include "course/overlay_shapes.h"
+#include "gfx/jw/jw_graphics.h"
 #include "course/phys_world.h"
 #include "course/terrain.h"
 #include "course_load/course_load_fixture.h"
@@ -253,6 +255,71 @@ TEST_F(SampleCourseLoads, GalleryStandsNearTheGreenOnlyWhereTheModeWantsIt) {
   SetCourseLoadLink(nullptr);
   EXPECT_GT(counts[0], 0);
   EXPECT_EQ(counts[1], 0);
+}
+
+}  // namespace
+
+namespace {
+
+class Overlays : public CourseLoadTest {
+ protected:
+  void TearDown() override {
+    FreeOverlayShapes();
+    while (gArchiveMount.archive != nullptr) UnmountArchive();
+    gDepthScratch = nullptr;
+    gDepthScratchSize = 0;
+    CourseLoadTest::TearDown();
+  }
+  // The interface archive the data tool writes, less the members named.
+  size_t WriteUi(const std::vector<std::string> &without = {}) {
+    std::vector<ArchiveMember> members;
+    for (ArchiveMember &m : OverlayMembers())
+      if (std::find(without.begin(), without.end(), m.name) == without.end()) members.push_back(m);
+    std::string error;
+    std::filesystem::create_directories(hd_ / "DATA" / "UI");
+    EXPECT_TRUE(WriteArchiveFile(hd_ / "DATA" / "UI" / "ui.viv", ArchiveForm::kFull, members, error)) << error;
+    return std::filesystem::file_size(hd_ / "DATA" / "UI" / "ui.viv");
+  }
+};
+
+TEST_F(Overlays, ArchivesUseTheReservedBufferWhenTheyFit) {
+  const size_t size = WriteUi();
+  JW_FileSpec ui = Folder("|DATA|UI");
+  std::vector<uint8_t> reserved(size);
+  gDepthScratch = reserved.data();
+  gDepthScratchSize = static_cast<int32_t>(size);
+  EXPECT_EQ(MountArchiveChecked("ui.viv", &ui), 0);
+  EXPECT_EQ(gArchiveMount.archive, reserved.data());
+  UnmountArchive();
+  gDepthScratchSize = static_cast<int32_t>(size - 1);
+  EXPECT_EQ(MountArchiveChecked("ui.viv", &ui), 1);
+  EXPECT_NE(gArchiveMount.archive, reserved.data());
+  UnmountArchive();
+  EXPECT_EQ(boxes_, 0);
+  EXPECT_EQ(MountArchiveChecked("none.viv", &ui), 0);
+  EXPECT_EQ(boxes_, 1);
+  EXPECT_EQ(gArchiveMount.archive, nullptr);
+}
+
+TEST_F(Overlays, AMissingShapeStopsTheRestWithOneReport) {
+  JW_FileSpec ui = Folder("|DATA|UI");
+  WriteUi();
+  ASSERT_EQ(MountArchiveChecked("ui.viv", &ui), 1);
+  LoadOverlayShapes(&ui);
+  EXPECT_EQ(boxes_, 0);
+  EXPECT_GT(gOverlayShapeFiles[2].frameCount, 0u);
+  EXPECT_GT(gFlagShapeFiles[6].frameCount, 0u);
+  FreeOverlayShapes();
+  EXPECT_EQ(gFlagShapeFiles[6].dataHandle, 0);
+  UnmountArchive();
+
+  WriteUi({"sand.fsh"});
+  ASSERT_EQ(MountArchiveChecked("ui.viv", &ui), 1);
+  LoadOverlayShapes(&ui);
+  EXPECT_EQ(boxes_, 1);
+  EXPECT_NE(gOverlayShapeFiles[0].dataHandle, 0);
+  EXPECT_EQ(gOverlayShapeFiles[2].dataHandle, 0);
+  for (const ShapeFile &f : gFlagShapeFiles) EXPECT_EQ(f.dataHandle, 0);
 }
 
 }  // namespace

@@ -330,7 +330,44 @@ bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &co
   return true;
 }
 
+}  // namespace
+
+// The in-round overlays in the interface archive: ground effects where the
+// ball lands and the flag animations, a few frames each.
+std::vector<ArchiveMember> OverlayMembers() {
+  std::vector<ArchiveMember> members;
+  auto frames = [](int count, int w, int h, int colour) {
+    std::vector<ShapeImageSpec> out;
+    for (int f = 0; f < count; ++f) {
+      ShapeImageSpec s;
+      s.width = w;
+      s.height = h;
+      s.flags = 0x4000;
+      s.clut = ClutChunk(42, ObjectPalette());
+      s.pixels.assign(static_cast<size_t>(w) * h, 255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int dx = x - w / 2, dy = y - h / 2, r = (f + 2) * w / (2 * count + 4);
+          if (dx * dx + dy * dy <= r * r) s.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(colour + (x + y) % 8);
+        }
+      out.push_back(s);
+    }
+    return out;
+  };
+  const char *effects[3] = {"divot.fsh", "sand.fsh", "splash.fsh"};
+  const int colours[3] = {110, 135, 190};
+  for (int k = 0; k < 3; ++k) members.push_back({effects[k], FramesFile(ShapeLayout::kImagesOnly, frames(6, 16, 16, colours[k]), {})});
+  for (const char *flag : {"flagsoft.fsh", "flaghn.fsh", "flaghe.fsh", "flaghs.fsh", "flaghw.fsh", "flaghne.fsh", "flaghnw.fsh"})
+    members.push_back({flag, FramesFile(ShapeLayout::kImagesOnly, frames(4, 12, 8, 160), {})});
+  return members;
+}
+
+namespace {
+
 bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
+  std::filesystem::create_directories(root / gDataFolderName / gUiFolderName);
+  if (!WriteArchiveFile(root / gDataFolderName / gUiFolderName / "ui.viv", ArchiveForm::kFull, OverlayMembers(), error))
+    return false;
   const std::filesystem::path courses = root / gDataFolderName / gCoursesFolderName;
   const std::filesystem::path objects = courses / "OBJECTS";
   for (int k = 0; k < 6; ++k)

@@ -9,6 +9,7 @@
 
 #include "art/shape_writer.h"
 #include "courses/course_gen.h"
+#include "pack/pack.h"
 
 // A command word of the hole description for a command id: upper-case
 // letters whose checksum (first letter twice plus all letters) is the id.
@@ -29,6 +30,9 @@ ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed);
 std::vector<uint32_t> ObjectPalette();
 // Terrain palette p (1-16) as 0xAARRGGBB.
 std::vector<uint32_t> TerrainPalette(int p);
+// The members of the interface archive "ui.viv": the three ground effects
+// and the seven flag animations.
+std::vector<ArchiveMember> OverlayMembers();
 // The terrain palette file: "pl01".."pl16" and the 32 x 32 textures.
 std::vector<uint8_t> TerrainPaletteFile();
 
