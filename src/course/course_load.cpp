@@ -281,7 +281,12 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
     }
   }
   gCourseFolderSpec = course;
-  const char *descriptionName = JW_FileExists(&course, description) ? description : "course.hnf";
+  // The description may lie in the mounted archive or loose in the folder.
+  const char *descriptionName = "course.hnf";
+  if (JW_FileHandle h = ArchiveOpen(&course, description); h != 0) {
+    ArchiveClose(h);
+    descriptionName = description;
+  }
   static JW_FileSpec rootSpec, uiSpec;
   rootSpec = root;
   uiSpec = ui;

@@ -323,3 +323,120 @@ TEST_F(Overlays, AMissingShapeStopsTheRestWithOneReport) {
 }
 
 }  // namespace
+
+namespace {
+
+// A course of our own made from the sample HARROW: on the hard disk or the
+// disc, with identifiers of its own.
+class OwnCourse : public CourseLoadTest {
+ protected:
+  void SetUp() override {
+    CourseLoadTest::SetUp();
+    const char *dir = std::getenv("QRL_PROGRAM_DIR");
+    if (!dir) GTEST_SKIP() << "no program folder given";
+    program_ = std::filesystem::path(dir) / "DATA" / "COURSES";
+    const auto courses = hd_ / "DATA" / "COURSES";
+    std::filesystem::create_directories(courses);
+    for (const char *part : {"GENERAL", "OBJECTS", "pinflag.fsh"})
+      std::filesystem::copy(program_ / part, courses / part, std::filesystem::copy_options::recursive);
+  }
+  void TearDown() override {
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    CourseLoadTest::TearDown();
+  }
+  // HARROW's files under another name below root; hole identifiers that
+  // match HARROW's holes, or not.
+  void PlaceCourse(const std::filesystem::path &root, bool matchingHoles) {
+    const auto folder = root / "DATA" / "COURSES" / "OWNCOURSE";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy(program_ / "HARROW", folder, std::filesystem::copy_options::recursive);
+    // The descriptions name the course's own folder.
+    for (const auto &entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().extension() != ".HNF") continue;
+      std::string text = Read(entry.path());
+      for (size_t at; (at = text.find("\\HARROW\\")) != std::string::npos;) text.replace(at, 8, "\\OWNCOURSE\\");
+      Write(entry.path(), text);
+    }
+    // A disc holds the shared images too, and the course's archive.
+    if (root != hd_) {
+      for (const char *part : {"OBJECTS", "pinflag.fsh"})
+        std::filesystem::copy(program_ / part, root / "DATA" / "COURSES" / part, std::filesystem::copy_options::recursive);
+      std::vector<ArchiveMember> members;
+      for (const auto &entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".HNF") {
+          const std::string text = Read(entry.path());
+          members.push_back({entry.path().filename().string(), std::vector<uint8_t>(text.begin(), text.end())});
+          std::filesystem::remove(entry.path());
+        }
+      std::string error;
+      ASSERT_TRUE(WriteArchiveFile(folder / "OWNCOURSE.viv", ArchiveForm::kFull, members, error)) << error;
+    }
+    const BuiltInCourse &harrow = *FindBuiltInCourse("HARROW");
+    std::string ids = "{0A0B0C0D-0000-4000-8000-00000000CAFE}";
+    for (int hole = 1; hole <= kCourseHoles; ++hole)
+      ids += matchingHoles ? BuiltInCourseGuidText(harrow, hole) : "{0A0B0C0D-0000-4000-8000-0000000000AA}";
+    ASSERT_EQ(ids.size(), kGuidDatBytes);
+    DesEncrypt(CourseIdentityKey().c_str(), ids.data(), ids.size());
+    Write(folder / "GUID.DAT", ids);
+  }
+  int32_t Index() {
+    EXPECT_EQ(BuildCourseCatalogue(), 0);
+    return FindCourseByName("OWNCOURSE");
+  }
+  std::string LoadLog() { return Read(hd_ / "loadlog.txt"); }
+  std::filesystem::path program_;
+};
+
+TEST_F(OwnCourse, HoleIdentifiersAreChecked) {
+  PlaceCourse(hd_, true);
+  const int32_t index = Index();
+  ASSERT_NE(index, -1);
+  EXPECT_EQ(CheckCourseHoles(index, true), 0);
+  EXPECT_EQ(boxes_, 0);
+  std::filesystem::remove_all(hd_ / "DATA" / "COURSES" / "OWNCOURSE");
+  PlaceCourse(hd_, false);
+  EXPECT_EQ(CheckCourseHoles(Index(), true), 1);
+  EXPECT_EQ(boxes_, 1);
+  EXPECT_EQ(CheckCourseHoles(Index(), false), 0);
+}
+
+TEST_F(OwnCourse, ACourseOnTheDiscOnlyLoadsWithoutAPrompt) {
+  InsertDisc();
+  PlaceCourse(disc_ / "MORVEK", true);
+  const int32_t index = Index();
+  ASSERT_NE(index, -1);
+  ASSERT_EQ(LoadCourseFiles(index, 1, false), 0) << LoadLog() << boxes_;
+  EXPECT_EQ(boxes_, 0);
+  EXPECT_EQ(LoadLog(), "");
+  EXPECT_NE(gTerrainCells, 0);
+}
+
+TEST_F(OwnCourse, CourseDescriptionIsTheFallback) {
+  PlaceCourse(hd_, true);
+  const auto folder = hd_ / "DATA" / "COURSES" / "OWNCOURSE";
+  std::string text = Read(folder / "H03.HNF");
+  text.replace(text.find(InfWord(479) + " 3 8"), InfWord(479).size() + 4, InfWord(479) + " 7 2");
+  Write(folder / "course.hnf", text);
+  std::filesystem::remove(folder / "H03.HNF");
+  const int32_t index = Index();
+  ASSERT_EQ(LoadCourseFiles(index, 3, false), 0) << LoadLog();
+  const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+  EXPECT_EQ(header->texture, 7);
+  EXPECT_EQ(header->shade, 2);
+  JW_MemUnlockHandle(gHoleHeader);
+}
+
+TEST_F(OwnCourse, AShortHoleFileLeavesNoChecksum) {
+  PlaceCourse(hd_, true);
+  const int32_t index = Index();
+  uint32_t sum = 0;
+  EXPECT_EQ(ComputeHoleChecksum(index, &sum), 0);
+  EXPECT_NE(sum, 0u);
+  Write(hd_ / "DATA" / "COURSES" / "OWNCOURSE" / "H17.HBF", std::string(kChecksumOffset, 'x'));
+  EXPECT_NE(ComputeHoleChecksum(index, &sum), 0);
+  EXPECT_EQ(sum, 0u);
+}
+
+}  // namespace
