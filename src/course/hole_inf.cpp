@@ -65,26 +65,31 @@ std::string_view NextToken(std::string_view &text) {
 
 // A number at the start of a token (what a scan of "%d" / "%f" accepts);
 // false when the token does not begin with one or it is not finite.
-bool ParseInt(std::string_view token, int32_t &out) {
-  char buffer[32];
-  const size_t n = std::min(token.size(), sizeof buffer - 1);
+// A token copied into a zero-terminated buffer for the C number readers.
+template <size_t N>
+const char *TokenText(std::string_view token, char (&buffer)[N]) {
+  const size_t n = std::min(token.size(), N - 1);
   std::memcpy(buffer, token.data(), n);
   buffer[n] = '\0';
+  return buffer;
+}
+
+bool ParseInt(std::string_view token, int32_t &out) {
+  char buffer[32];
+  const char *text = TokenText(token, buffer);
   char *end = nullptr;
-  const long long v = std::strtoll(buffer, &end, 10);
-  if (end == buffer) return false;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text) return false;
   out = static_cast<int32_t>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
   return true;
 }
 
 bool ParseFloat(std::string_view token, float &out) {
   char buffer[64];
-  const size_t n = std::min(token.size(), sizeof buffer - 1);
-  std::memcpy(buffer, token.data(), n);
-  buffer[n] = '\0';
+  const char *text = TokenText(token, buffer);
   char *end = nullptr;
-  const float v = std::strtof(buffer, &end);
-  if (end == buffer || !std::isfinite(v)) return false;
+  const float v = std::strtof(text, &end);
+  if (end == text || !std::isfinite(v)) return false;
   out = v;
   return true;
 }

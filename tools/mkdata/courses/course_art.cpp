@@ -50,8 +50,8 @@ std::vector<uint8_t> Bytes(const std::string &text) { return {text.begin(), text
 
 std::vector<uint8_t> Brush8(const ShapeImageSpec &image) { return BrushFile(image, ClutChunk(42, ObjectPalette())); }
 
-// A pin with its flag, a tee marker, a spectator stand.
-ShapeImageSpec SimpleObject(int width, int height, int kind) {
+// An empty 8-bit object image standing on the middle of its bottom row.
+ShapeImageSpec ObjectCanvas(int width, int height) {
   ShapeImageSpec s;
   s.width = width;
   s.height = height;
@@ -59,6 +59,12 @@ ShapeImageSpec SimpleObject(int width, int height, int kind) {
   s.anchorY = height - 1;
   s.flags = 0x4000;
   s.pixels.assign(static_cast<size_t>(width) * height, 255);
+  return s;
+}
+
+// A pin with its flag, a tee marker, a spectator stand.
+ShapeImageSpec SimpleObject(int width, int height, int kind) {
+  ShapeImageSpec s = ObjectCanvas(width, height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       uint8_t &p = s.pixels[static_cast<size_t>(y) * width + x];
@@ -195,13 +201,7 @@ std::vector<uint32_t> ObjectPalette() {
 }
 
 ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed) {
-  ShapeImageSpec s;
-  s.width = width;
-  s.height = height;
-  s.anchorX = width / 2;
-  s.anchorY = height - 1;
-  s.flags = 0x4000;
-  s.pixels.assign(static_cast<size_t>(width) * height, 255);
+  ShapeImageSpec s = ObjectCanvas(width, height);
   const int crownBottom = height * 6 / 10, cx = width / 2;
   const double radius = width * 0.48;
   for (int y = 0; y < height; ++y)
