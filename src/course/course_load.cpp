@@ -238,6 +238,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   // The folder search: the hard disk, the disc, then the disc after a prompt.
   JW_FileSpec root{}, general{}, course{}, ui{};
   bool generalFound = false, courseFound = false, mounted = false;
+  const uint8_t *courseImage = nullptr;
   for (int t = 0; !(generalFound && courseFound); ++t) {
     if (t == 0) {
       root = hardDiskRoot;
@@ -272,7 +273,10 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
       JW_AppendFolder(&ui, "|DATA|UI");
       for (const char *archive : {static_cast<const char *>(holeArchive), static_cast<const char *>(courseArchive)}) {
         if (JW_FileExists(&course, archive)) {
-          if (MountArchive(&course, archive) == 0) courseFound = mounted = true;
+          if (MountArchive(&course, archive) == 0) {
+            courseFound = mounted = true;
+            courseImage = gArchiveMount.archive;
+          }
           break;
         }
       }
@@ -309,7 +313,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
     if (error == 0 && context.hardware3D) error = gLink->PrepareHoleColourTables();
     gLink->CreateGameSounds();
   }
-  if (mounted && gArchiveMount.archive != nullptr) UnmountArchive();
+  if (mounted && gArchiveMount.archive == courseImage) UnmountArchive();
   if (error == 0 && !gScorecardLoaded && !checkOnly) error = LoadScorecardFile(&gCourseFolderSpec, &context);
   if (error != 0) {
     ShowLoadFailure();

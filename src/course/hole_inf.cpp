@@ -958,7 +958,8 @@ int16_t LoadHoleDescription(JW_FileSpec *courseFolder, JW_FileSpec *generalFolde
   }
 
   if (context->gallery) {
-    if (gArchiveMount.archive != nullptr) UnmountArchive();
+    // The gallery's archive is mounted over the course's, which comes back
+    // when it is unmounted.
     if (generalFolder == nullptr || MountArchive(generalFolder, "gallery.viv") != 0) {
       LogFileNotFound(context->log, generalFolder, "gallery.inf");
       return finish(7);

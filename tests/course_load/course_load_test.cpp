@@ -411,6 +411,7 @@ TEST_F(OwnCourse, ACourseOnTheDiscOnlyLoadsWithoutAPrompt) {
   EXPECT_EQ(boxes_, 0);
   EXPECT_EQ(LoadLog(), "");
   EXPECT_NE(gTerrainCells, 0);
+  EXPECT_EQ(gArchiveMount.archive, nullptr);  // the course's archive is mounted only while loading
 }
 
 TEST_F(OwnCourse, CourseDescriptionIsTheFallback) {
