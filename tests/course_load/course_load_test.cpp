@@ -255,6 +255,15 @@ TEST_F(SampleCourseLoads, GalleryStandsNearTheGreenOnlyWhereTheModeWantsIt) {
   SetCourseLoadLink(nullptr);
   EXPECT_GT(counts[0], 0);
   EXPECT_EQ(counts[1], 0);
+
+  // Without a green (or fringe) there is no gallery.
+  auto *cells = static_cast<TerrainCell *>(JW_MemLockHandle(gTerrainCells));
+  for (int64_t k = 0; k < int64_t(gGridWidth) * gGridDepth; ++k)
+    if ((cells[k].surface & 0xF0) == kSurfGreen || (cells[k].surface & 0xF0) == kSurfFringe)
+      cells[k].surface = static_cast<uint8_t>(kSurfRough | (cells[k].surface & 0x0F));
+  JW_MemUnlockHandle(gTerrainCells);
+  PlaceObjectsOnLies(0);
+  EXPECT_EQ(galleryCells(), 0);
 }
 
 }  // namespace
