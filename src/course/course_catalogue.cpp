@@ -171,14 +171,16 @@ const BuiltInCourse *FindBuiltInCourse(const char *folder) {
   return nullptr;
 }
 
-std::string CourseIdentityKey() {
+std::string TextKeySetting(const char *valueName, const char *fallback) {
   RegValue v;
-  if (REGSTORE_Get("Platform", "Course Identity Key", &v) && v.type == RegType::String && !v.data.empty()) {
+  if (REGSTORE_Get("Platform", valueName, &v) && v.type == RegType::String && !v.data.empty()) {
     std::string key(reinterpret_cast<const char *>(v.data.data()), strnlen(reinterpret_cast<const char *>(v.data.data()), v.data.size()));
     if (!key.empty()) return key.substr(0, 8);
   }
-  return kIdentityKeyDefault;
+  return fallback;
 }
+
+std::string CourseIdentityKey() { return TextKeySetting("Course Identity Key", kIdentityKeyDefault); }
 
 // ---- the catalogue ------------------------------------------------------------------------------
 

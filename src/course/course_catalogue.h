@@ -62,6 +62,9 @@ const BuiltInCourse *FindBuiltInCourse(const char *folder);
 // The key of "GUID.DAT": the setting "Course Identity Key" of the
 // "Platform" settings, else the built-in value; 8 characters.
 std::string CourseIdentityKey();
+// An 8-character key text from the platform settings, else the fallback;
+// never logged.
+std::string TextKeySetting(const char *valueName, const char *fallback);
 
 // ---- the catalogue ----------------------------------------------------------------------
 

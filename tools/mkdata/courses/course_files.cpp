@@ -1,6 +1,6 @@
 // The sample courses on disk: for each course of the built-in table a folder
-// under DATA\COURSES with its hole archives "H%02d.HBF", the hole
-// description stubs "H%02d.HNF", "COURSE.DAT" and "GUID.DAT".
+// under DATA\COURSES with its hole archives "H%02d.HBF", "COURSE.DAT" and
+// "GUID.DAT" (the descriptions and art come from course_art.cpp).
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -77,10 +77,6 @@ bool WriteCourse(const std::filesystem::path &root, const SampleCourse &course, 
         {base + ".QM2", h.maskOffsets},
     };
     if (!WriteArchiveFile(folder / HoleName(hole, ".HBF"), ArchiveForm::kFull, members, error)) return false;
-    // The hole description proper comes with its reader; the stub marks the
-    // hole (and, for hole 1, the course) present.
-    const std::string stub = "REM " + std::string(table->name) + ", hole " + std::to_string(hole) + "\r\nEND\r\n";
-    if (!WriteText(folder / HoleName(hole, ".HNF"), stub, error)) return false;
   }
   if (!WriteText(folder / kCourseDatFile, CourseDat(course, *table), error)) return false;
   if (course.holes.size() == static_cast<size_t>(kCourseHoles)) {

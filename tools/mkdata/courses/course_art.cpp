@@ -1,0 +1,387 @@
+// Writes what a course load reads besides the hole files: the hole
+// descriptions, "GENERAL\gallery.viv" with "gallery.inf" and the gallery
+// images, the sky-tile archives, the pin flag, the object images, the
+// terrain palette file, every course's "horiz.viv" and "SCRCARD.ASC", and
+// the enciphered "phyworld.xnf" files.
+#include "courses/course_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "mkdata.h"
+#include "pack/pack.h"
+#include "sys/datafolders.h"
+#include "sys/util/des.h"
+
+namespace {
+
+constexpr int kPresetSizes[3] = {64, 128, 256};
+
+uint32_t Rgb(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+// Deterministic noise for the procedural art.
+uint32_t Hash(uint32_t x) {
+  x ^= x >> 16;
+  x *= 0x7feb352dU;
+  x ^= x >> 15;
+  x *= 0x846ca68bU;
+  x ^= x >> 16;
+  return x;
+}
+
+std::string Line(int id, const std::string &rest = {}) { return InfWord(id) + (rest.empty() ? "" : " " + rest) + "\r\n"; }
+
+bool WriteBytes(const std::filesystem::path &file, const std::vector<uint8_t> &bytes, std::string &error) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) error = file.string() + ": cannot write";
+  return static_cast<bool>(out);
+}
+
+std::vector<uint8_t> Bytes(const std::string &text) { return {text.begin(), text.end()}; }
+
+std::vector<uint8_t> Brush8(const ShapeImageSpec &image) { return BrushFile(image, ClutChunk(42, ObjectPalette())); }
+
+// An empty 8-bit object image standing on the middle of its bottom row.
+ShapeImageSpec ObjectCanvas(int width, int height) {
+  ShapeImageSpec s;
+  s.width = width;
+  s.height = height;
+  s.anchorX = width / 2;
+  s.anchorY = height - 1;
+  s.flags = 0x4000;
+  s.pixels.assign(static_cast<size_t>(width) * height, 255);
+  return s;
+}
+
+// A pin with its flag, a tee marker, a spectator stand.
+ShapeImageSpec SimpleObject(int width, int height, int kind) {
+  ShapeImageSpec s = ObjectCanvas(width, height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t &p = s.pixels[static_cast<size_t>(y) * width + x];
+      if (kind == 0) {  // flagstick and a red flag
+        if (std::abs(x - width / 2) <= 0) p = 200;
+        if (y < height / 4 && x > width / 2 && x < width - 1) p = 160;
+      } else if (kind == 1) {  // a round tee marker
+        const int dx = x - width / 2, dy = y - height / 2;
+        if (dx * dx + dy * dy <= (width / 2) * (width / 2)) p = 170;
+      } else {  // a stand of spectators: coloured dots over a grey stand
+        p = y > height / 2 ? 210 : static_cast<uint8_t>(130 + Hash(static_cast<uint32_t>(x * 31 + y)) % 60);
+      }
+    }
+  return s;
+}
+
+std::string FolderOf(const SampleCourse &course) { return std::string("DATA\\COURSES\\") + course.folder; }
+
+}  // namespace
+
+// ---- descriptions ----------------------------------------------------------------------------
+
+std::string InfWord(int id) {
+  // The fewest letters: the first takes what it can in pairs (it counts
+  // twice), the others the rest, each from 'A' up to 'Z'.
+  for (int n = 1;; ++n) {
+    int surplus = id - 65 * (n + 1);
+    if (surplus < 0) return {};
+    std::string word(static_cast<size_t>(n), 'A');
+    const int first = std::min(25, surplus / 2);
+    word[0] = static_cast<char>('A' + first);
+    surplus -= 2 * first;
+    for (size_t k = 1; k < word.size() && surplus > 0; ++k) {
+      const int add = std::min(surplus, 25);
+      word[k] = static_cast<char>('A' + add);
+      surplus -= add;
+    }
+    if (surplus == 0) return word;
+  }
+}
+
+std::string HoleDescriptionText(const SampleCourse &course, int hole) {
+  const BuiltInCourse *table = FindBuiltInCourse(course.folder);
+  std::string t = "REM " + std::string(table ? table->name : course.folder) + ", hole " + std::to_string(hole) + "\r\n";
+  t += "REM light, ground texture and shade\r\n";
+  t += Line(452, "180.0 30.0") + Line(479, "3 8");
+  t += "REM terrain palettes and textures\r\n";
+  t += Line(933, FolderOf(course) + "\\TERRAIN.FSH");
+  for (int slot = 1; slot <= 16; ++slot)
+    t += Line(645, "slot " + std::to_string(slot) + " " + kTerrainTextureNames[slot - 1]);
+  t += "REM horizon: value, number, archive\r\n";
+  // The seaside course has a sky of tiles; the others a painted horizon.
+  t += Line(course.style == 2 ? 960 : 625, "30.0 1 horiz");
+  t += "REM the course's trees; the holes place objects 1-6\r\n";
+  for (int k = 0; k < 6; ++k) {
+    char line[96];
+    std::snprintf(line, sizeof line, "TREE_%d DATA\\COURSES\\OBJECTS\\TREE%d.FSH %d.0", k, k, 10 + 2 * k);
+    t += Line(518, line);
+    std::snprintf(line, sizeof line, "%d TREE_%d %d.0", k + 1, k, 10 + 2 * k);
+    t += Line(518, line);
+  }
+  t += "REM pins and tee markers\r\n";
+  t += Line(518, "PIN_FLAG1 DATA\\COURSES\\OBJECTS\\PIN.FSH 3.0");
+  for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");
+  t += Line(518, "TEE_AIM_1 DATA\\COURSES\\OBJECTS\\TEEMARK.FSH 0.5");
+  for (int k = 2; k <= 4; ++k) t += Line(518, "TEE_AIM_" + std::to_string(k) + " TEE_AIM_1 0.5");
+  t += "REM surfaces\r\n";
+  t += Line(617, "12 Heavy Rough 0");
+  t += Line(1267, "6 sandland");
+  t += "END\r\n";
+  return t;
+}
+
+std::string GalleryInfText() {
+  std::string t = "REM the gallery, shared by every course\r\n";
+  for (int k = 0; k < 4; ++k) {
+    char line[64];
+    std::snprintf(line, sizeof line, "GALLERY_%d GALLERY%d.FSH 2.5", k, k);
+    t += Line(518, line);
+  }
+  t += "END\r\n";
+  return t;
+}
+
+std::string ScorecardText(const SampleCourse &course) {
+  std::string t;  // a "#" ends the reading: the comment goes at the end
+  auto row = [&](const char *word, auto value) {
+    t += word;
+    for (int h = 0; h < 18; ++h) t += " " + std::to_string(value(h));
+    t += "\r\n";
+  };
+  auto yards = [&](int h) { return h < static_cast<int>(course.holes.size()) ? course.holes[static_cast<size_t>(h)].yards : 0; };
+  const char *rows[4] = {"KRN", "BLUE", "WHITE", "RED"};
+  const int less[4] = {0, 20, 40, 70};
+  const char *rates[4] = {"72.4", "71.5", "70.1", "68.9"};
+  const int slopes[4] = {131, 128, 124, 118};
+  for (int r = 0; r < 4; ++r) {
+    row(rows[r], [&](int h) { return std::max(yards(h) - less[r], 0); });
+    t += std::string("RATE ") + rates[r] + "\r\nSLOPE " + std::to_string(slopes[r]) + "\r\n";
+  }
+  row("PAR", [&](int h) { return h < static_cast<int>(course.holes.size()) ? course.holes[static_cast<size_t>(h)].par : 0; });
+  row("HANDICAP", [](int h) { return (h * 7) % 18 + 1; });
+  row("HANDICAPL", [](int h) { return (h * 11) % 18 + 1; });
+  t += "TOURNAMENT 1\r\nTOURNEYPURSE";
+  for (int k = 0; k < 70; ++k) t += " " + std::to_string(std::max(360000 / (k + 1), 2000));
+  t += "\r\n";
+  for (int k = 1; k <= 5; ++k) row(("SKINSPURSE" + std::to_string(k)).c_str(), [k](int h) { return 1000 * k * (1 + h / 6); });
+  t += "OVERVIEWBRUSH\r\nROUNDPOS 0 0\r\nHOLEDIRECTION";
+  for (int h = 1; h <= 19; ++h) t += " " + std::to_string((h * 3) % 8);
+  t += "\r\nEND\r\n# written by the data tool\r\n";
+  return t;
+}
+
+std::string PhysWorldText(bool general) {
+  if (general) return "REM the standard atmosphere\r\nHEIGHTASL 0 M\r\nTEMPERATURE 20 C\r\nGRAVITY 9.81 MPS2\r\nEND\r\n";
+  return "REM the seaside course lies low and cool\r\nHEIGHTASL 5 M\r\nTEMPERATURE 14 C\r\nEND\r\n";
+}
+
+// ---- art --------------------------------------------------------------------------------------
+
+std::vector<uint32_t> ObjectPalette() {
+  std::vector<uint32_t> p(256);
+  for (int i = 0; i < 256; ++i) {
+    if (i < 100) p[static_cast<size_t>(i)] = Rgb(20 + i / 3, 60 + i, 20 + i / 4);           // leaves
+    else if (i < 130) p[static_cast<size_t>(i)] = Rgb(70 + i - 100, 45 + (i - 100) / 2, 20);  // bark
+    else if (i < 190) p[static_cast<size_t>(i)] = Rgb(60 + 3 * (i - 130), 40 + (i - 130), 160 - (i - 130));
+    else p[static_cast<size_t>(i)] = Rgb(150 + (i - 190), 150 + (i - 190), 150 + (i - 190));
+  }
+  p[160] = Rgb(220, 30, 30);
+  p[170] = Rgb(240, 240, 240);
+  p[200] = Rgb(245, 245, 245);
+  p[255] = 0;
+  return p;
+}
+
+ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed) {
+  ShapeImageSpec s = ObjectCanvas(width, height);
+  const int crownBottom = height * 6 / 10, cx = width / 2;
+  const double radius = width * 0.48;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint8_t &p = s.pixels[static_cast<size_t>(y) * width + x];
+      const double dx = x - cx, dy = y - crownBottom * 0.55;
+      if (y < crownBottom && dx * dx + dy * dy * 1.3 <= radius * radius)
+        p = static_cast<uint8_t>(Hash(static_cast<uint32_t>(seed * 7919 + y * width + x)) % 100);
+      else if (y >= crownBottom - 4 && std::abs(x - cx) * 2 < trunkWidth)
+        p = static_cast<uint8_t>(100 + (x + y) % 30);
+    }
+  return s;
+}
+
+std::vector<uint32_t> TerrainPalette(int p) {
+  // Sixteen lighting steps of one set of ground colours.
+  const double light = 0.55 + 0.03 * p;
+  std::vector<uint32_t> c(256);
+  for (int i = 0; i < 256; ++i) {
+    const int band = i / 16, step = i % 16;
+    static constexpr int kBase[16][3] = {{60, 170, 60}, {70, 150, 55}, {55, 120, 40}, {45, 95, 35},
+                                         {40, 90, 160}, {215, 195, 140}, {150, 140, 120}, {80, 160, 70},
+                                         {65, 160, 60}, {120, 90, 60}, {130, 130, 125}, {140, 100, 60},
+                                         {40, 80, 30}, {50, 100, 45}, {90, 70, 40}, {230, 230, 230}};
+    const int *b = kBase[band];
+    const double v = light * (0.85 + step * 0.02);
+    c[static_cast<size_t>(i)] = Rgb(int(b[0] * v), int(b[1] * v), int(b[2] * v));
+  }
+  return c;
+}
+
+std::vector<uint8_t> TerrainPaletteFile() {
+  std::vector<ShapeEntrySpec> entries;
+  for (int p = 1; p <= 16; ++p) {
+    char id[5];
+    std::snprintf(id, sizeof id, "pl%02d", p);
+    entries.push_back({id, ClutChunk(41, TerrainPalette(p))});
+  }
+  for (int t = 0; t < 16; ++t) {
+    ShapeImageSpec s;
+    s.width = s.height = 32;
+    s.pixels.resize(1024);
+    for (int k = 0; k < 1024; ++k)
+      s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + Hash(static_cast<uint32_t>(t * 4096 + k)) % 16);
+    entries.push_back({kTerrainTextureNames[t], ShapeImageBytes(s)});
+  }
+  return ShapeFileBytes(entries);
+}
+
+namespace {
+
+bool WriteGeneral(const std::filesystem::path &courses, std::string &error) {
+  const std::filesystem::path general = courses / gGeneralFolderName;
+  std::vector<ArchiveMember> gallery = {{"gallery.inf", Bytes(GalleryInfText())}};
+  for (int k = 0; k < 4; ++k)
+    gallery.push_back({"GALLERY" + std::to_string(k) + ".FSH", Brush8(SimpleObject(24, 16 + 2 * k, 2))});
+  std::filesystem::create_directories(general);
+  if (!WriteArchiveFile(general / "gallery.viv", ArchiveForm::kFull, gallery, error)) return false;
+  // Sky tiles of the first preset in every texture size: five upper, five lower.
+  for (int size : kPresetSizes) {
+    std::vector<ArchiveMember> tiles;
+    const int side = std::min(size, 64);
+    for (int up = 0; up < 2; ++up)
+      for (int k = 1; k <= 5; ++k) {
+        ShapeImageSpec s;
+        s.width = s.height = side;
+        s.pixels.resize(static_cast<size_t>(side) * side);
+        for (int y = 0; y < side; ++y)
+          for (int x = 0; x < side; ++x)  // blue sky with soft cloud, darker downwards
+            s.pixels[static_cast<size_t>(y) * side + x] =
+                static_cast<uint8_t>(up ? 130 + (Hash(static_cast<uint32_t>(k * 9973 + y * side + x)) % 8) : 190 + y * 40 / side);
+        char name[32];
+        std::snprintf(name, sizeof name, "%sclud%02d.fsh", up ? "d" : "u", k);
+        tiles.push_back({name, Brush8(s)});
+      }
+    if (!WriteArchiveFile(general / ("clud" + std::to_string(size) + ".viv"), ArchiveForm::kFull, tiles, error))
+      return false;
+  }
+  std::vector<uint8_t> phys = Bytes(PhysWorldText(true));
+  DesEncrypt(PhysWorldKey().c_str(), phys.data(), phys.size());
+  return WriteBytes(general / "phyworld.xnf", phys, error);
+}
+
+bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &course, std::string &error) {
+  const std::filesystem::path folder = courses / course.folder;
+  for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+    char name[16];
+    std::snprintf(name, sizeof name, "H%02d.HNF", hole);
+    if (!WriteBytes(folder / name, Bytes(HoleDescriptionText(course, hole)), error)) return false;
+  }
+  if (!WriteBytes(folder / "TERRAIN.FSH", TerrainPaletteFile(), error)) return false;
+  if (!WriteBytes(folder / "SCRCARD.ASC", Bytes(ScorecardText(course)), error)) return false;
+  std::vector<ArchiveMember> horizons;
+  for (int k = 1; k <= 12; ++k) {
+    ShapeImageSpec s;
+    s.width = 64;
+    s.height = 32;
+    s.pixels.resize(64 * 32);
+    for (int y = 0; y < 32; ++y)  // a line of distant hills, a little different each way
+      for (int x = 0; x < 64; ++x) {
+        const int ridge = 14 + int(6 * std::sin((x + k * 64) * 0.07) + 3 * std::sin((x + k * 64) * 0.23));
+        s.pixels[static_cast<size_t>(y) * 64 + x] = y < ridge ? 255 : static_cast<uint8_t>(30 + (y - ridge));
+      }
+    s.flags = 0x4000;
+    char name[16];
+    std::snprintf(name, sizeof name, "horiz%02d.fsh", k);
+    horizons.push_back({name, Brush8(s)});
+  }
+  if (!WriteArchiveFile(folder / "horiz.viv", ArchiveForm::kFull, horizons, error)) return false;
+  if (course.style == 1 && course.holes.size() >= 5) {
+    // Hole 5 of the parkland course has two more layouts to choose from.
+    std::error_code ec;
+    for (const char *layout : {"H052.HBF", "H053.HBF"}) {
+      std::filesystem::copy_file(folder / "H05.HBF", folder / layout, std::filesystem::copy_options::overwrite_existing, ec);
+      if (ec) {
+        error = (folder / layout).string() + ": " + ec.message();
+        return false;
+      }
+    }
+  }
+  if (course.style == 2) {  // the seaside course has an atmosphere of its own
+    std::vector<uint8_t> phys = Bytes(PhysWorldText(false));
+    DesEncrypt(PhysWorldKey().c_str(), phys.data(), phys.size());
+    if (!WriteBytes(folder / "phyworld.xnf", phys, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The in-round overlays in the interface archive: ground effects where the
+// ball lands and the flag animations, a few frames each.
+std::vector<ArchiveMember> OverlayMembers() {
+  std::vector<ArchiveMember> members;
+  auto frames = [](int count, int w, int h, int colour) {
+    std::vector<ShapeImageSpec> out;
+    for (int f = 0; f < count; ++f) {
+      ShapeImageSpec s;
+      s.width = w;
+      s.height = h;
+      s.flags = 0x4000;
+      s.clut = ClutChunk(42, ObjectPalette());
+      s.pixels.assign(static_cast<size_t>(w) * h, 255);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+          const int dx = x - w / 2, dy = y - h / 2, r = (f + 2) * w / (2 * count + 4);
+          if (dx * dx + dy * dy <= r * r) s.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(colour + (x + y) % 8);
+        }
+      out.push_back(s);
+    }
+    return out;
+  };
+  const char *effects[3] = {"divot.fsh", "sand.fsh", "splash.fsh"};
+  const int colours[3] = {110, 135, 190};
+  for (int k = 0; k < 3; ++k) members.push_back({effects[k], FramesFile(ShapeLayout::kImagesOnly, frames(6, 16, 16, colours[k]), {})});
+  for (const char *flag : {"flagsoft.fsh", "flaghn.fsh", "flaghe.fsh", "flaghs.fsh", "flaghw.fsh", "flaghne.fsh", "flaghnw.fsh"})
+    members.push_back({flag, FramesFile(ShapeLayout::kImagesOnly, frames(4, 12, 8, 160), {})});
+  return members;
+}
+
+namespace {
+
+bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
+  std::filesystem::create_directories(root / gDataFolderName / gUiFolderName);
+  if (!WriteArchiveFile(root / gDataFolderName / gUiFolderName / "ui.viv", ArchiveForm::kFull, OverlayMembers(), error))
+    return false;
+  const std::filesystem::path courses = root / gDataFolderName / gCoursesFolderName;
+  const std::filesystem::path objects = courses / "OBJECTS";
+  for (int k = 0; k < 6; ++k)
+    if (!WriteBytes(objects / ("TREE" + std::to_string(k) + ".FSH"), Brush8(TreeImage(48 + 8 * k, 96 + 8 * k, 6 + k, k)), error))
+      return false;
+  if (!WriteBytes(objects / "PIN.FSH", Brush8(SimpleObject(16, 48, 0)), error)) return false;
+  if (!WriteBytes(objects / "TEEMARK.FSH", Brush8(SimpleObject(8, 8, 1)), error)) return false;
+  if (!WriteBytes(courses / "pinflag.fsh", Brush8(SimpleObject(16, 48, 0)), error)) return false;
+  if (!WriteGeneral(courses, error)) return false;
+  for (const SampleCourse &course : SampleCourses())
+    if (!WriteCourseArt(courses, course, error)) return false;
+  return true;
+}
+
+}  // namespace
+
+MKDATA_WRITER("course descriptions and art", 25, WriteCourseArtAll);

@@ -1,0 +1,41 @@
+// The sample courses' descriptions and art: hole descriptions, the general
+// gallery archive, the terrain palette file, object images, sky tiles,
+// horizons, scorecards and the physics world files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "art/shape_writer.h"
+#include "courses/course_gen.h"
+#include "pack/pack.h"
+
+// A command word of the hole description for a command id: upper-case
+// letters whose checksum (first letter twice plus all letters) is the id.
+std::string InfWord(int id);
+
+// The hole description of a sample hole.
+std::string HoleDescriptionText(const SampleCourse &course, int hole);
+// The general "gallery.inf".
+std::string GalleryInfText();
+// The scorecard of a sample course.
+std::string ScorecardText(const SampleCourse &course);
+// The physics world text before enciphering (general, or a course's own).
+std::string PhysWorldText(bool general);
+
+// An 8-bit tree image with a trunk of trunkWidth pixels below a round crown.
+ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed);
+// The palette of the object images (entry 255 transparent).
+std::vector<uint32_t> ObjectPalette();
+// Terrain palette p (1-16) as 0xAARRGGBB.
+std::vector<uint32_t> TerrainPalette(int p);
+// The members of the interface archive "ui.viv": the three ground effects
+// and the seven flag animations.
+std::vector<ArchiveMember> OverlayMembers();
+// The terrain palette file: "pl01".."pl16" and the 32 x 32 textures.
+std::vector<uint8_t> TerrainPaletteFile();
+
+inline constexpr const char *kTerrainTextureNames[16] = {"grnA", "frwy", "rogh", "hvyr", "watr", "sand",
+                                                         "path", "tbox", "frng", "dirt", "rock", "plnk",
+                                                         "deep", "bush", "wood", "mark"};
