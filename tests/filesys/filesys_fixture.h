@@ -3,6 +3,8 @@
 // box.
 #pragma once
 
+#include "../support/report_hook.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -22,18 +24,9 @@
 
 namespace filesys_test {
 
-inline std::mutex gReportLock;
-inline std::vector<std::string> gReports;
-
-inline void RecordReport(const char *format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  std::lock_guard<std::mutex> lock(gReportLock);
-  gReports.push_back(text);
-}
+using testsupport::gReportLock;
+using testsupport::gReports;
+inline constexpr auto RecordReport = testsupport::RecordReport;
 
 class FileSysTest : public ::testing::Test {
  public:

@@ -2,6 +2,8 @@
 // glyphs for fonts made by the data tool's font writer, and pixel reads.
 #pragma once
 
+#include "../support/report_hook.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,15 +15,8 @@
 
 namespace font_test {
 
-inline std::vector<std::string> gReports;
-inline void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using testsupport::gReports;
+inline constexpr auto RecordHook = testsupport::RecordReport;
 
 // A solid w x h glyph at one coverage level (1 for 1-bit images).
 inline FfnGlyph Block(uint16_t code, int w, int h, int advance, int yoffset = 0, uint8_t level = 15) {

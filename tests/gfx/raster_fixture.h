@@ -2,6 +2,8 @@
 // in memory made for one test and freed after it.
 #pragma once
 
+#include "../support/report_hook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -18,16 +20,8 @@
 
 namespace rastertest {
 
-inline std::vector<std::string> gReports;
-
-inline void RecordHook(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using testsupport::gReports;
+inline constexpr auto RecordHook = testsupport::RecordReport;
 
 class RasterTest : public ::testing::Test {
  protected:

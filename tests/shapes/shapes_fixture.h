@@ -3,6 +3,8 @@
 // recording stand-in for the scaled draws.
 #pragma once
 
+#include "../support/report_hook.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -66,15 +68,8 @@ inline void InstallRecorder() {
   };
 }
 
-inline std::vector<std::string> gReports;
-inline void RecordReport(const char *format, ...) {
-  char text[1024];
-  va_list ap;
-  va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
-  va_end(ap);
-  gReports.emplace_back(text);
-}
+using testsupport::gReports;
+inline constexpr auto RecordReport = testsupport::RecordReport;
 
 class ShapesTest : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // A library error hook for tests: keeps every formatted report in order.
 #pragma once
 
+#include "../support/report_hook.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -8,15 +10,7 @@
 
 namespace syscoretest {
 
-inline std::vector<std::string> gReports;
-
-inline void CollectReports(const char *format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  gReports.push_back(text);
-}
+using testsupport::gReports;
+inline constexpr auto CollectReports = testsupport::RecordReport;
 
 }  // namespace syscoretest
