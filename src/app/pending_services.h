@@ -32,12 +32,6 @@ void TEXT_setcolours(uint32_t foreground, uint32_t background);
 
 // ---- display, drawing and cursor --------------------------------------------------
 
-void JW_ClampPointer();
-void JW_RestoreSystemCursor();
-void JW_InitCursors();
-void JW_TakeCursorMoved();
-// Flushes pending mouse and key input of the queue window.
-void JW_FlushInput();
 // Writes a window to an uncompressed TGA file; not built.
 int32_t SCREEN_save(int32_t kind, const char *name);
 

@@ -139,11 +139,13 @@ uint32_t JW_HalveColour(uint32_t colour, int32_t withAlpha);
 int16_t JW_CopyRectByDepth(JW_GraphicsWorld *destination, JW_GraphicsWorld *source, int32_t left, int32_t top,
                            int32_t right, int32_t bottom, const uint16_t *depth, uint16_t threshold);
 
-// ---- cursor and polygon calls of later layers ------------------------------------
+// ---- the software cursor around the present (gfx/jw/cursor.h) --------------------
 
 void JW_SetBusyCursor(int32_t on);
 void JW_DrawCursor();
 void JW_EraseCursor();
 void JW_ClearCursorSaves();
+
+// ---- polygon calls of later layers -------------------------------------------------
 // Stretches a whole shape onto the four corners in the current window.
 int TEXPOLY_drawquad(const SHAPE *shape, const int32_t corners[8]);

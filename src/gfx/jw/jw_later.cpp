@@ -1,13 +1,8 @@
-// Calls of the drawing layer into parts built later: the software cursor and
-// the textured four-corner draw. Each does no work and says so through the
-// not-built log.
+// Calls of the drawing layer into parts built later: the textured
+// four-corner draw. It does no work and says so through the not-built log.
 #include "gfx/jw/jw_graphics.h"
 #include "sys/pending.h"
 
-void JW_SetBusyCursor(int32_t) { NotBuiltYet("JW_SetBusyCursor"); }
-void JW_DrawCursor() { NotBuiltYet("JW_DrawCursor"); }
-void JW_EraseCursor() { NotBuiltYet("JW_EraseCursor"); }
-void JW_ClearCursorSaves() { NotBuiltYet("JW_ClearCursorSaves"); }
 int TEXPOLY_drawquad(const SHAPE *, const int32_t *) {
   NotBuiltYet("TEXPOLY_drawquad");
   return 0;
