@@ -20,6 +20,10 @@ struct JW_Rect {
   int32_t left, top, right, bottom;
 };
 
+struct JW_Point {
+  int32_t x, y;
+};
+
 struct JW_GraphicsWorld {
   WINDOW *window;          // for the display world, the display window itself
   WINDOW *depthWindow;     // 16-bit, screen-sized, larger is farther; or null

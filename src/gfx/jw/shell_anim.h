@@ -40,10 +40,6 @@ enum : uint32_t {
   kAnimOnDisplay = 1u << 0,
 };
 
-struct JW_Point {
-  int32_t x, y;
-};
-
 class ShellAnim {
  public:
   using OwnerCallback = void (*)(uint32_t word, const JW_Rect *rect, int32_t argument);
