@@ -9,6 +9,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
@@ -74,7 +75,7 @@ int ResumeApp() {
   SetDefaultRenderStates();
   PresentFullScreen();
   JW_TakeCursorMoved();
-  JW_FlushInput();
+  JW_WaitForClick();
   if (gCurrentGame && gCurrentGame->HasTurnOrder()) gCurrentGame->suspended = 0;
   WINDOW_unset();
   EnsureSoundStarted();

@@ -5,6 +5,7 @@
 
 #include "audio/sound_service.h"
 #include "game/current_game.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "net/comm.h"
 #include "platform/winmsg.h"
@@ -38,22 +39,6 @@ void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
 
 
 // ---- display, drawing and cursor ----------------------------------------------------
-
-void JW_ClampPointer() { NotBuiltYet("JW_ClampPointer"); }
-void JW_RestoreSystemCursor() { NotBuiltYet("JW_RestoreSystemCursor"); }
-void JW_InitCursors() { NotBuiltYet("JW_InitCursors"); }
-void JW_TakeCursorMoved() { NotBuiltYet("JW_TakeCursorMoved"); }
-
-void JW_FlushInput() {
-  // The cursor layer's 125 ms wait comes with it; the removal of pending
-  // mouse and key messages is done here.
-  NotBuiltYet("JW_WaitForClick");
-  PlatMsg m;
-  while (PLAT_PeekMessage(&m, gQueueWindow, WM_KEYDOWN, WM_SYSCHAR, PM_REMOVE)) {
-  }
-  while (PLAT_PeekMessage(&m, gQueueWindow, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
-  }
-}
 
 int32_t SCREEN_save(int32_t, const char *) {
   NotBuiltYet("SCREEN_save");

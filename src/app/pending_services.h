@@ -26,12 +26,6 @@ extern const char *gFilesMissingStr;     // data folders missing
 
 // ---- display, drawing and cursor --------------------------------------------------
 
-void JW_ClampPointer();
-void JW_RestoreSystemCursor();
-void JW_InitCursors();
-void JW_TakeCursorMoved();
-// Flushes pending mouse and key input of the queue window.
-void JW_FlushInput();
 // Writes a window to an uncompressed TGA file; not built.
 int32_t SCREEN_save(int32_t kind, const char *name);
 

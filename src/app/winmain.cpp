@@ -15,6 +15,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/font/text.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/key_input.h"
 #include "gfx/shapes/brush.h"
@@ -24,6 +25,8 @@
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
+#include "sys/archive/archive_seams.h"
+#include "sys/datafolders.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_print.h"
@@ -184,6 +187,14 @@ void ShowDebugMessage(const char *text) {
   PLAT_SetArrowCursor();
   PLAT_ShowCursor(true);
   PLAT_MessageBox(text, "Debug Message", PLAT_MB_OK);
+}
+
+void InstallBusyCursorCalls() {
+  ArchiveSetIdleCursor(JW_IdleCursor);
+  DataFolderServices &services = GetDataFolderServices();
+  services.busyCursor = JW_BeginBusyCursor;
+  services.animateBusyCursor = JW_IdleCursor;
+  services.setCursorAnimation = [](bool running) { JW_SetBusyCursor(running ? 1 : 0); };
 }
 
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {
@@ -448,11 +459,14 @@ int InitInstance() {
     InitSoftwareTileTables();
 
   SetAppActive();
+  InstallBusyCursorCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
     PLAT_ExitProcess(PLAT_EXIT_FAILURE);
   }
+  // The cursor art lies in the interface folder the start-up has found.
+  JW_InitCursors();
 
   JW_AddDirtyRect(&gScreenRect);
   BrushInitScratch();

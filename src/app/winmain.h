@@ -28,6 +28,9 @@ int LibraryMessageHook(void *display, void *hwnd, uint32_t message, uintptr_t wP
 void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void SaveScreenshot(WINDOW *window);
 void ShowDebugMessage(const char *text);
+// Hands the busy cursor to the loaders: the archive reader and the data
+// folder lookup animate it during long work.
+void InstallBusyCursorCalls();
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);
 // The window of a page world by role (work, spare, background); null until
 // the page worlds exist.

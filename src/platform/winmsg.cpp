@@ -96,7 +96,8 @@ std::atomic<int> gDesktopW{1600}, gDesktopH{1200};
 std::mutex gPointerLock;
 bool gPointerMoved = false;
 PlatHwnd gPointerWindow = 0;
-int gPointerX = 0, gPointerY = 0;
+int gPointerX = 0, gPointerY = 0;  // the last move request
+int gPointerNowX = 0, gPointerNowY = 0;  // where the pointer is
 std::atomic<int> gCursorCount{0};
 std::atomic<bool> gArrowWanted{false};
 
@@ -756,6 +757,12 @@ bool PLAT_PostMessage(PlatHwnd window, uint32_t message, PlatWParam wParam, Plat
     if (!w) return false;
     tid = w->thread;
   }
+  if (message == WM_MOUSEMOVE) {
+    // The pointer is where the last move report put it.
+    std::lock_guard<std::mutex> pointer(gPointerLock);
+    gPointerNowX = int16_t(lParam & 0xFFFF);
+    gPointerNowY = int16_t((lParam >> 16) & 0xFFFF);
+  }
   PostLocked(tid, PlatMsg{window, message, wParam, lParam, PLAT_GetTickCount()});
   return true;
 }
@@ -997,8 +1004,8 @@ void PLAT_MovePointer(PlatHwnd window, int x, int y) {
     std::lock_guard<std::mutex> lock(gPointerLock);
     gPointerMoved = true;
     gPointerWindow = window;
-    gPointerX = x;
-    gPointerY = y;
+    gPointerX = gPointerNowX = x;
+    gPointerY = gPointerNowY = y;
   }
   if (auto *native = static_cast<SDL_Window *>(PLAT_NativeWindow(window))) SDL_WarpMouseInWindow(native, x, y);
 }
@@ -1009,6 +1016,12 @@ bool PLAT_LastPointerMove(PlatHwnd *window, int *x, int *y) {
   if (x) *x = gPointerX;
   if (y) *y = gPointerY;
   return gPointerMoved;
+}
+
+void PLAT_GetPointer(int *x, int *y) {
+  std::lock_guard<std::mutex> lock(gPointerLock);
+  if (x) *x = gPointerNowX;
+  if (y) *y = gPointerNowY;
 }
 
 void PLAT_GetDesktopSize(int *width, int *height) {

@@ -333,6 +333,10 @@ void PLAT_SetLockKey(int which, bool on);
 // is only recorded; PLAT_LastPointerMove tells the last one (false if none).
 void PLAT_MovePointer(PlatHwnd window, int x, int y);
 bool PLAT_LastPointerMove(PlatHwnd *window, int *x, int *y);
+// Where the pointer is, in client coordinates of the game's window: the
+// last move request or mouse-move message posted (the SDL2 backend posts
+// one for every motion, tests post their own).
+void PLAT_GetPointer(int *x, int *y);
 // The desktop's size: the display's mode with SDL2; headless a fixed size
 // (1600 x 1200) that tests may change.
 void PLAT_GetDesktopSize(int *width, int *height);

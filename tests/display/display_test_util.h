@@ -20,9 +20,12 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
+#include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
 #include "sys/appstate.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 #include "sys/cora/cora_mem.h"
 
 namespace dtest {
@@ -117,6 +120,46 @@ class OfferedModes {
   DROVAK_aboutrecord base_{};
   DROVAK_mode modes_[6] = {};
   static inline const DROVAK_aboutrecord *current_ = nullptr;
+};
+
+constexpr uint16_t kPage = 0x39E7;  // a grey the sample art never uses
+
+// The display started, both pages a plain grey, and the data tool's menus
+// and 800-wide interface art folders found.
+class WithArt : public Display {
+ protected:
+  void SetUp() override {
+    Display::SetUp();
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesForgetAll();
+    ASSERT_EQ(JW_GetAppFolderSpec(&gInterfaceArtSpec[1]), 0);
+    JW_AppendFolder(&gInterfaceArtSpec[1], "|DATA|UI800");
+    ASSERT_EQ(JW_GetAppFolderSpec(&gMenusSpec), 0);
+    JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
+    StartDisplay();
+    for (int page : {gWorkPage, gBackgroundPage}) Fill(gPageWorlds[page].window, 0, 0, 800, 600, kPage);
+    JW_AddDirtyRect(&gScreenRect);
+    JW_UpdateScreen();
+  }
+  void TearDown() override {
+    PLAT_SetTestClock(nullptr);
+    gInterfaceArtSpec[1] = {};
+    gMenusSpec = {};
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    Display::TearDown();
+  }
+  static uint16_t PagePixel(int x, int y) {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    return *reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch + x * 2);
+  }
+  // Pixels of the work page that are not the plain grey.
+  static int PageDifferences() {
+    int wrong = 0;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) wrong += PagePixel(x, y) != kPage;
+    return wrong;
+  }
 };
 
 }  // namespace dtest

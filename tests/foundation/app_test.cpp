@@ -20,6 +20,7 @@
 #include "sys/pending.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_proc.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
@@ -234,6 +235,7 @@ TEST_F(App, IdleFrameRunsOnlyWhileActiveAndNoAltTab) {
 TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   // The library window exists and is active: only the application's own
   // flag decides whether a paint resumes.
+  if (!MEM_pools[0]) MEM_init(64u << 20);  // the cursors' save-under windows
   ASSERT_NE(GRAPH_init(640, 480, 0), nullptr);
   ASSERT_TRUE(GRAPH_isactive());
   auto has = [](const char *step) {
@@ -255,9 +257,7 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   ClearNotBuiltLog();
   MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "JW_RestoreSystemCursor", "JW_InitCursors",
-                               "SetDefaultRenderStates", "PresentFullScreen", "JW_TakeCursorMoved",
-                               "JW_WaitForClick", "EnsureSoundStarted", "ResetSoundLoadFailures",
+                               "SetDefaultRenderStates", "PresentFullScreen", "EnsureSoundStarted", "ResetSoundLoadFailures",
                                "CreateGameSounds"}));
   EXPECT_TRUE(IsAppActive());
   EXPECT_EQ(gAltTabSeen.load(), 0u);

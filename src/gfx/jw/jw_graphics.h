@@ -20,6 +20,10 @@ struct JW_Rect {
   int32_t left, top, right, bottom;
 };
 
+struct JW_Point {
+  int32_t x, y;
+};
+
 struct JW_GraphicsWorld {
   WINDOW *window;          // for the display world, the display window itself
   WINDOW *depthWindow;     // 16-bit, screen-sized, larger is farther; or null
@@ -139,7 +143,7 @@ uint32_t JW_HalveColour(uint32_t colour, int32_t withAlpha);
 int16_t JW_CopyRectByDepth(JW_GraphicsWorld *destination, JW_GraphicsWorld *source, int32_t left, int32_t top,
                            int32_t right, int32_t bottom, const uint16_t *depth, uint16_t threshold);
 
-// ---- cursor calls of later layers ---------------------------------------------------
+// ---- the software cursor around the present (gfx/jw/cursor.h) --------------------
 
 void JW_SetBusyCursor(int32_t on);
 void JW_DrawCursor();

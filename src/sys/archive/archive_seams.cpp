@@ -6,9 +6,13 @@ ArchiveLibraryFiles gCalls{};
 bool gInstalled = false;
 }  // namespace
 
+static void (*gIdleCursor)() = nullptr;
+
 void ArchiveIdleCursor() {
-  // The busy cursor is not built yet; loads run without animating it.
+  if (gIdleCursor) gIdleCursor();
 }
+
+void ArchiveSetIdleCursor(void (*idle)()) { gIdleCursor = idle; }
 
 void ArchiveInstallLibraryFiles(const ArchiveLibraryFiles *calls) {
   gInstalled = calls != nullptr;

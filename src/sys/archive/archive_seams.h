@@ -5,9 +5,10 @@
 
 #include <cstdint>
 
-// The busy cursor's animation step during long loads (JW_IdleCursor of the
-// cursor code). The cursor is not built yet: this does nothing.
+// The busy cursor's animation step during long loads: the cursor code's
+// JW_IdleCursor once the program has installed it, else nothing.
 void ArchiveIdleCursor();
+void ArchiveSetIdleCursor(void (*idle)());
 
 // The library's asynchronous file system and whole-file calls, which the
 // archive opener and the whole-file forwarding entries reach. They are not
