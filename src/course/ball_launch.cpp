@@ -9,6 +9,7 @@
 #include "course/lie_effect.h"
 #include "course/terrain.h"
 #include "gfx/cora/gfx_math.h"
+#include "gfx/jw/cursor.h"
 #include "hud/shot_meter.h"
 #include "scene/view_angle.h"
 
@@ -67,7 +68,7 @@ int BallState::Launch(int autoClub, int fromSwing, int allowExtraReach, float po
   GolferShotRecord &g = game.CurrentGolfer();
   const uint8_t code = static_cast<uint8_t>(surfaceType << 4);
   const bool useSlope = g.custom == 0 || fromSwing == 1 || gNoScatter != 0 || g.effectsOption == 1;
-  // (The busy cursor shows here once there is one.)
+  JW_IdleCursor();  // simulated shots can run long: keep the busy cursor turning
 
   if (!fromSwing) {
     KeepAimInView();
