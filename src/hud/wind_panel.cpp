@@ -65,7 +65,10 @@ WindPanel::~WindPanel() {
 }
 
 int16_t WindPanel::LoadArt() {
-  for (Brush &b : arrows) BrushFree(&b), BrushClear(&b);
+  for (Brush &b : arrows) {
+    BrushFree(&b);
+    BrushClear(&b);
+  }
   const int32_t mode = DisplayMode();
   int16_t status = art.Load(&gInterfaceArtSpec[mode], kWindArtFile, 0);
   for (int k = 0; k < kWindArrowFrames && status == 0; ++k) {

@@ -293,4 +293,39 @@ TEST_F(WindPanelTest, CalmHiddenOrBlockedPanelsLeaveTheWindAlone) {
   }
 }
 
+// The arrow wavers: once the frame tick reaches the next flicker the frame
+// is drawn again and the next flicker comes one interval later, the new
+// interval 66-1731 ms for a light wind and 50-715 ms for a strong one.
+TEST_F(WindPanelTest, ArrowFlickersAtTheIntervalsOfTheWindSetting) {
+  struct Case {
+    int setting;
+    uint32_t lowest, highest;
+  } cases[] = {{1, 66, 1731}, {2, 50, 715}};
+  GameView::windHeading = 2048;  // the flicker moves it between 0 and 1
+  for (const Case &c : cases) {
+    game_.setting = c.setting;
+    gFrameTick = 5000;
+    WindPanel &panel = Create();
+    panel.SetShown(1, 0);
+    EXPECT_EQ(panel.nextFlicker, 5000u);
+    std::set<int32_t> frames;
+    for (int n = 0; n < 200; ++n) {
+      const uint32_t interval = panel.flickerInterval;
+      EXPECT_GE(interval, c.lowest);
+      EXPECT_LE(interval, c.highest);
+      gFrameTick = panel.nextFlicker - 1;  // not yet: nothing moves
+      panel.arrowFrame = -1;
+      panel.Idle();
+      ASSERT_EQ(panel.arrowFrame, -1);
+      gFrameTick = panel.nextFlicker;
+      panel.Idle();
+      EXPECT_EQ(panel.nextFlicker, gFrameTick + interval);
+      frames.insert(panel.arrowFrame);
+    }
+    EXPECT_EQ(frames, (std::set<int32_t>{0, 1})) << c.setting;
+    delete gWindPanel;
+  }
+  gFrameTick = 0;
+}
+
 }  // namespace
