@@ -1,9 +1,11 @@
 #include "course/overlay_shapes.h"
 
+#include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "sys/archive/archive_mount.h"
 #include "sys/archive/bigfile.h"
 #include "sys/archive/unpack.h"
+#include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 
@@ -20,13 +22,14 @@ int16_t StandInBackspin(JW_FileSpec *) {
 }
 void StandInFreeHoleMap() { NotBuiltYet("HoleMapImage::FreeAll"); }
 void StandInFrameCounts() { NotBuiltYet("InitGroundEffectFrameCounts"); }
-void StandInFonts() { NotBuiltYet("LoadFontSet"); }
-const OverlayServices kStandIns{StandInBackspin, StandInFreeHoleMap, StandInFrameCounts, StandInFonts};
-const OverlayServices *gServices = &kStandIns;
+// The shared font set is real: it comes from the fonts folder.
+void LoadSharedFonts() { LoadFontSet(&gFontsSpec); }
+const OverlayServices kDefaultServices{StandInBackspin, StandInFreeHoleMap, StandInFrameCounts, LoadSharedFonts};
+const OverlayServices *gServices = &kDefaultServices;
 
 }  // namespace
 
-void SetOverlayServices(const OverlayServices *services) { gServices = services ? services : &kStandIns; }
+void SetOverlayServices(const OverlayServices *services) { gServices = services ? services : &kDefaultServices; }
 
 int MountArchiveChecked(const char *name, JW_FileSpec *folder) {
   if (!JW_FileExists(folder, name)) {

@@ -19,7 +19,8 @@ extern const char *const kFlagShapeFiles[kFlagShapeCount];        // "flagsoft.f
 extern ShapeFile gFlagShapeFiles[kFlagShapeCount];
 
 // What the overlays need of the interface, the scene and the fonts; the
-// stand-ins answer 0 and record themselves as not built yet.
+// stand-ins answer 0 and record themselves as not built yet, except the font
+// set, which loads the shared fonts from the fonts folder.
 struct OverlayServices {
   int16_t (*loadBackspinShape)(JW_FileSpec *folder);
   void (*freeHoleMapImages)();

@@ -12,6 +12,7 @@
 #include "course/course_load.h"
 #include "course/gallery.h"
 #include "course/overlay_shapes.h"
+#include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "course/phys_world.h"
 #include "course/terrain.h"
@@ -329,6 +330,22 @@ TEST_F(Overlays, AMissingShapeStopsTheRestWithOneReport) {
   EXPECT_NE(gOverlayShapeFiles[0].dataHandle, 0);
   EXPECT_EQ(gOverlayShapeFiles[2].dataHandle, 0);
   for (const ShapeFile &f : gFlagShapeFiles) EXPECT_EQ(f.dataHandle, 0);
+}
+
+// The front-end entry loads the shared fonts the data tool wrote, unless it
+// is told to skip the loading.
+TEST_F(Overlays, TheFrontEndEntryLoadsTheSharedFontSet) {
+  const char *dir = std::getenv("QRL_PROGRAM_DIR");
+  if (!dir) GTEST_SKIP() << "no program folder given";
+  std::filesystem::create_directories(hd_ / "DATA");
+  std::filesystem::copy(std::filesystem::path(dir) / "DATA" / "FONTS", hd_ / "DATA" / "FONTS");
+  gFontsSpec = Folder("|DATA|FONTS");
+  EXPECT_EQ(InitOverlayShapes(0, 0, nullptr, true), 0);
+  for (JW_Handle h : gFnpFontSet) EXPECT_EQ(h, 0);
+  EXPECT_EQ(InitOverlayShapes(0, 0, nullptr, false), 0);
+  for (JW_Handle h : gFnpFontSet) EXPECT_NE(h, 0);
+  FreeFontSet();
+  gFontsSpec = {};
 }
 
 }  // namespace

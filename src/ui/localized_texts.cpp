@@ -1,0 +1,3 @@
+#include "ui/localized_texts.h"
+
+const char *gWindStr = "Wind";
