@@ -35,7 +35,9 @@ class Display : public ::testing::Test {
   void SetUp() override {
     // One memory manager for the whole test program: starting it again would
     // free what earlier tests left in its pools.
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     PLAT_ForceHeadless(true);
     setenv("QRL_PROGRAM_DIR", DISPLAY_TEST_MODULES, 1);
     unsetenv("DROVAK_DRIVERNAME");

@@ -771,7 +771,9 @@ std::vector<BallState> RealBalls(TestGameLink &link) {
     BallState lofted = LaunchedBall({0.0f, 0.0f, 0.0f}, {0.0f, 5.0f, 20.0f}, 0.0f, 30.0f);
     const int iterations = RunShot(lofted);
     EXPECT_EQ(lofted.moving, 0);
-    if (thin) EXPECT_GE(lofted.flightTime, kMaxShotSeconds) << iterations;
+    if (thin) {
+      EXPECT_GE(lofted.flightTime, kMaxShotSeconds) << iterations;
+    }
     balls.push_back(lofted);
   }
   gPhysicsWorld = saved;

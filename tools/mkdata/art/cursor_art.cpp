@@ -28,7 +28,7 @@ uint8_t Arrow(int x, int y, uint8_t body) {
   if (!head && !tail) return kCursorClear;
   const bool edge = x == 0 || x == y || (head && y == 13) || (tail && !head &&
                     (x == 4 + (y - 11) / 2 || x == 6 + (y - 11) / 2 || y == 18));
-  return edge ? kCursorBlack : body;
+  return edge ? static_cast<uint8_t>(kCursorBlack) : body;
 }
 
 std::vector<uint8_t> Palette() { return ClutChunk(42, CursorPalette()); }
