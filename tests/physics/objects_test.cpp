@@ -2,18 +2,12 @@
 // contact records and the deflections of trees and the flagstick.
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
-#include "course/course_catalogue.h"
-#include "course/course_load.h"
-#include "course/hole_files.h"
 #include "course/hole_inf.h"
 #include "gfx/cora/gfx_math.h"
 #include "physics_fixture.h"
-#include "platform/files_fs.h"
 #include "scene/view_angle.h"
-#include "sys/datafolders.h"
 
 namespace {
 
@@ -207,23 +201,8 @@ TEST_F(ObjectsTest, ShotIntoATreeDeflects) {
 
 bool IsTreeType(uint8_t t) { return t >= 32 && t <= 79; }
 
-class SampleHoleTrees : public PhysicsTest {
+class SampleHoleTrees : public SampleHoleTest {
  protected:
-  void SetUp() override {
-    PhysicsTest::SetUp();
-    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
-    SetUpDataFolders();
-    ASSERT_EQ(BuildCourseCatalogue(), 0);
-  }
-  void TearDown() override {
-    SetShotViewLink(nullptr);
-    UnloadCourse();
-    FreeHoleData();
-    FreeCourseCatalogue();
-    PhysicsTest::TearDown();
-  }
   // A tree at least 20 rows up the hole whose 12 rows below (and 8 columns
   // either side) hold no other object and no water or out of bounds, so a
   // ball played up the hole from there meets this tree first.
@@ -254,15 +233,8 @@ class SampleHoleTrees : public PhysicsTest {
 // stops the ball and turns it by the deflection rules; with object hits off
 // the same shot flies past.
 TEST_F(SampleHoleTrees, ShotIntoATreeOfALoadedHoleDeflects) {
-  const int32_t harrow = FindCourseByName("HARROW");
-  ASSERT_NE(harrow, -1);
-  ClearAeroTables(gBallAero);
-  ASSERT_EQ(LoadCourseFiles(harrow, 1, false), 0);
+  ASSERT_TRUE(LoadSampleHole("HARROW", 1));
   ASSERT_NE(gObjectShapeLookup, nullptr) << "the loaded hole's objects answer the ball";
-  const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
-  CellCenterPoint(header->pins[0], link.pin);
-  JW_MemUnlockHandle(gHoleHeader);
-  link.pin.z = TerrainHeightAt(link.pin.x, link.pin.y);
 
   int32_t col = 0, row = 0;
   ASSERT_TRUE(FindOpenTree(col, row));
