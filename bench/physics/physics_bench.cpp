@@ -1,14 +1,20 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "course/ball_links.h"
 #include "course/ball_state.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
 #include "course/hole_builder.h"
 #include "course/phys_world.h"
 #include "course/terrain.h"
 #include "courses/course_gen.h"
 #include "hud/shot_meter.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
 
 namespace {
 
@@ -117,23 +123,46 @@ BENCHMARK(BM_FullDriveOldScan)->Unit(benchmark::kMicrosecond);
 
 // ---- whole shots among trees ----
 
-// The sample hole with the most trees; every object an opaque 5-yard tree
-// seen from a view behind the tee looking down the hole.
+// The sample hole with the most trees, loaded from the program folder the
+// way the game loads it, so its trees are the description's records with
+// their heights and images.
 struct TreeHole {
-  BuiltHole hole;
-  Vec3 tee, aim;
+  const SampleCourse *course = nullptr;
+  int number = 0;
   int trees = 0;
+  Vec3 tee, aim;
 };
 
-std::vector<uint8_t> gTreeImage(16 * 32, 0);
-bool TreeShape(uint8_t, HoleObjectShape &out) {
-  out.height16 = 5 << 16;
-  out.ratio16 = 1 << 15;
-  out.image.width = 16;
-  out.image.height = 32;
-  out.image.originX = 8;
-  out.image.originY = 31;
-  out.image.pixels8 = gTreeImage.data();
+bool LoadTreeDenseHole(TreeHole &t) {
+  static const TreeHole densest = [] {
+    TreeHole best;
+    for (const SampleCourse &course : SampleCourses()) {
+      for (int h = 1; h <= static_cast<int>(course.holes.size()); ++h) {
+        const BuiltHole hole = BuildSampleHole(course, h);
+        int trees = 0;
+        for (const TerrainCell &c : hole.cells) trees += c.object >= 32 && c.object <= 79;
+        if (trees > best.trees) {
+          best.course = &course;
+          best.number = h;
+          best.trees = trees;
+        }
+      }
+    }
+    if (!std::getenv("QRL_PROGRAM_DIR")) setenv("QRL_PROGRAM_DIR", QRL_PROGRAM_DIR_BUILD, 1);
+    PLAT_FilesSetRoots({});
+    SetUpDataFolders();
+    BuildCourseCatalogue();
+    return best;
+  }();
+  t = densest;
+  UnloadCourse();
+  FreeHoleData();
+  if (t.course == nullptr || LoadCourseFiles(FindCourseByName(t.course->folder), t.number, false) != 0) return false;
+  const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+  CellCenterPoint(header->tees[0], t.tee);
+  CellCenterPoint(header->teeAims[0] > 0 ? header->teeAims[0] : header->pins[0], t.aim);
+  JW_MemUnlockHandle(gHoleHeader);
+  t.tee.z = TerrainHeightAt(t.tee.x, t.tee.y);
   return true;
 }
 
@@ -151,40 +180,25 @@ class BehindTheTee final : public ShotViewLink {
 };
 BehindTheTee gBehindTheTee;
 
-TreeHole &TreeDenseHole() {
-  static TreeHole t = [] {
-    TreeHole best;
-    for (const SampleCourse &course : SampleCourses()) {
-      for (int h = 1; h <= static_cast<int>(course.holes.size()); ++h) {
-        BuiltHole hole = BuildSampleHole(course, h);
-        int trees = 0;
-        for (const TerrainCell &c : hole.cells) trees += c.object >= 1 && c.object <= 127;
-        if (trees > best.trees) {
-          best.hole = std::move(hole);
-          best.trees = trees;
-        }
-      }
-    }
-    return best;
-  }();
-  InstallHole(t.hole);
-  CellCenterPoint(t.hole.tees[0], t.tee);
-  CellCenterPoint(t.hole.teeAims[0] > 0 ? t.hole.teeAims[0] : t.hole.pins[0], t.aim);
-  t.tee.z = TerrainHeightAt(t.tee.x, t.tee.y);
+// The view from behind the tee, looking at the aim point.
+void LookFromBehindTheTee(const TreeHole &t) {
   const Vec3 fwd = Vec3Normalize({t.aim.x - t.tee.x, t.aim.y - t.tee.y, 0.0f});
   gBehindTheTee.view.eye = {t.tee.x - 10.0f * fwd.x, t.tee.y - 10.0f * fwd.y, t.tee.z + 2.0f};
   gBehindTheTee.view.forward = fwd;
   gBehindTheTee.view.right = {fwd.y, -fwd.x, 0.0f};
-  if (gBallAero.drag.count == 0) BuildAeroTables(gBallAero);
-  return t;
+  SetShotViewLink(&gBehindTheTee);
 }
 
 // Shots from the tee fanned across 40 degrees with the club chosen for the
 // aim, launch to rest, the way the computer golfer's search runs them.
 void RunTreeShots(benchmark::State &state, bool collisions) {
-  TreeHole &t = TreeDenseHole();
-  SetShotViewLink(&gBehindTheTee);
-  gObjectShapeLookup = collisions ? TreeShape : nullptr;
+  TreeHole t;
+  if (!LoadTreeDenseHole(t)) {
+    state.SkipWithError("the sample hole did not load (run mkdata into the program folder)");
+    return;
+  }
+  LookFromBehindTheTee(t);
+  if (!collisions) gObjectShapeLookup = nullptr;
   gNoScatter = 1;
   const Vec3 d = Vec3Subtract(t.aim, t.tee);
   int shot = 0;
@@ -206,8 +220,9 @@ void RunTreeShots(benchmark::State &state, bool collisions) {
   state.counters["trees"] = t.trees;
   state.counters["shots_hitting"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
   gNoScatter = 0;
-  gObjectShapeLookup = nullptr;
   SetShotViewLink(nullptr);
+  UnloadCourse();
+  FreeHoleData();
 }
 
 void BM_WholeShotsAmongTrees(benchmark::State &state) { RunTreeShots(state, true); }

@@ -227,6 +227,8 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
     return error;
   };
   CourseRecord record{};
+  // The ball hits this hole's objects once the hole is whole.
+  gObjectShapeLookup = nullptr;
   gLink->ForgetHoleMapImage();
   if (const int16_t error = GetCourseRecord(courseIndex, &record); error != 0) return done(error);
 
@@ -339,10 +341,12 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
     if (error == 0) error = gLink->PrepareHorizonStrip();
     if (error == 0) error = gLink->PrepareSceneryImages();
   }
+  if (error == 0 && !checkOnly) gObjectShapeLookup = HoleObjectShapeOf;
   return done(error);
 }
 
 int16_t UnloadCourse() {
+  gObjectShapeLookup = nullptr;
   FreeCourseGraphics();
   ClearAeroTables(gBallAero);
   gLink->DeleteAmbientObjects();

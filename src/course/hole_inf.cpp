@@ -686,6 +686,27 @@ void FreeHoleObjects() {
   std::memset(gTreeProfiles, 0, sizeof gTreeProfiles);
 }
 
+bool HoleObjectShapeOf(uint8_t type, HoleObjectShape &out) {
+  if (type >= kHoleObjectCount) return false;
+  const HoleObject &o = gHoleObjects[type];
+  const Brush &b = o.main;
+  if (!b.valid || b.image == nullptr || b.depth != 8 || (b.image->type() & SHAPE_PACKED) != 0) return false;
+  if (b.width <= 0 || b.height <= 0 || b.width != b.image->width() || b.height != b.image->height()) return false;
+  // The ball reads any pixel of the image: all of them must be there.
+  const size_t bytes = SHAPE_HEADERSIZE + size_t(b.width) * size_t(b.height);
+  if (SHAPE_extent(b.image) < bytes || (b.imageRoom != 0 && b.imageRoom < bytes)) return false;
+  out = HoleObjectShape{};
+  out.height16 = o.heightFixed;
+  out.ratio16 = o.ratioFixed;
+  out.image.width = b.width;
+  out.image.height = b.height;
+  out.image.originX = b.anchorX;
+  out.image.originY = b.anchorY;
+  out.image.bits = 8;
+  out.image.pixels8 = b.image->data();
+  return true;
+}
+
 void FreeTerrainPalettes() {
   if (gTerrainPaletteFile != 0) {
     JW_MemUnlockHandle(gTerrainPaletteFile);

@@ -115,5 +115,10 @@ void AverageTextureColour(const uint8_t *pixels, const uint16_t *palette, uint16
 void MeasureTreeImages();
 // Frees every object image and clears the records.
 void FreeHoleObjects();
+// What the ball's object test reads of object `type`: its 16.16 height and
+// image ratio and its main image (an alias's shared image included). False
+// when the object has no 8-bit image in memory, so it is never hit.
+struct HoleObjectShape;
+bool HoleObjectShapeOf(uint8_t type, HoleObjectShape &out);
 // Disposes the terrain palette file.
 void FreeTerrainPalettes();

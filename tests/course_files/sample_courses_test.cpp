@@ -191,11 +191,17 @@ TEST(SampleCourseDesign, HolesPlayLikeGolf) {
       std::string problem;
       EXPECT_TRUE(CheckSampleHole(h, problem)) << problem;
       par += course.holes[static_cast<size_t>(hole - 1)].par;
-      int counts[16] = {}, trees = 0;
+      int counts[16] = {}, trees = 0, undescribed = 0;
       for (const TerrainCell &c : h.cells) {
         ++counts[c.surface >> 4];
-        trees += c.object >= 1 && c.object <= 6;
+        // Every object is one the hole descriptions give an image: a tree,
+        // a pin or a tee aim.
+        const uint8_t o = c.object;
+        const bool tree = o >= kSampleTreeFirst && o < kSampleTreeFirst + kSampleTreeKinds;
+        trees += tree;
+        undescribed += o != 0 && !tree && !(o >= 80 && o <= 86) && o != 91;
       }
+      EXPECT_EQ(undescribed, 0);
       for (uint8_t s : {kSurfTee, kSurfGreen, kSurfFringe, kSurfRough, kSurfOB}) EXPECT_GT(counts[s >> 4], 0) << int(s);
       if (course.style != 0) {
         EXPECT_GT(counts[kSurfHeavyRough >> 4], 0);

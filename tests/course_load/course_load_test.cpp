@@ -164,6 +164,7 @@ class SampleCourseLoads : public ::testing::Test {
     for (const Brush &b : gHorizonImages) EXPECT_FALSE(b.valid);
     EXPECT_EQ(gBallAero.drag.count, 0);
     EXPECT_EQ(gArchiveMount.archive, nullptr);
+    EXPECT_EQ(gObjectShapeLookup, nullptr);
   }
   JW_FileSpec root_{};
 };
@@ -187,11 +188,29 @@ TEST_F(SampleCourseLoads, EveryHoleLoadsWithAnEmptyLogAndAnswersTheBall) {
       JW_MemUnlockHandle(gHoleHeader);
       EXPECT_TRUE(TerrainIsInside(pin.x, pin.z));
       EXPECT_TRUE(std::isfinite(TerrainHeightAt(pin.x, pin.z)));
-      EXPECT_TRUE(gHoleObjects[32].main.valid && gHoleObjects[1].alias == 32u);
+      for (int id = kSampleTreeFirst; id < kSampleTreeFirst + kSampleTreeKinds; ++id)
+        EXPECT_TRUE(gHoleObjects[id].main.valid && gHoleObjects[id].alias == 0u) << id;
       EXPECT_TRUE(gPinFlagBrush.valid && gHorizonImages[11].valid);
       EXPECT_EQ(gSkyUpperCount, course.style == 2 ? 5 : 0) << course.folder;
       EXPECT_EQ(gScorecardLoaded, 1);
       EXPECT_NE(gTreeProfiles[32][6], 0.0f);
+      // The ball's object test reads the loaded records: "TREE_0", 10 yards
+      // tall, its 48 x 96 image standing on its bottom row's middle.
+      ASSERT_EQ(gObjectShapeLookup, &HoleObjectShapeOf);
+      HoleObjectShape tree, flag, other;
+      ASSERT_TRUE(gObjectShapeLookup(kSampleTreeFirst, tree));
+      EXPECT_EQ(tree.height16, 10 << 16);
+      EXPECT_EQ(tree.ratio16, 1 << 15);
+      EXPECT_EQ(tree.image.width, 48);
+      EXPECT_EQ(tree.image.height, 96);
+      EXPECT_EQ(tree.image.originX, 24);
+      EXPECT_EQ(tree.image.originY, 95);
+      EXPECT_LT(tree.image.pixels8[95 * 48 + 24], 255) << "the trunk stands on the base point";
+      EXPECT_EQ(tree.image.pixels8[95 * 48], 255) << "beside the trunk is clear";
+      ASSERT_TRUE(gObjectShapeLookup(82, flag)) << "a pin sharing the first pin's image";
+      EXPECT_EQ(flag.height16, 3 << 16);
+      EXPECT_EQ(flag.image.pixels8, gHoleObjects[80].main.image->data());
+      EXPECT_FALSE(gObjectShapeLookup(kSampleTreeFirst + kSampleTreeKinds, other)) << "no such tree described";
     }
     UnloadCourse();
     FreeHoleData();

@@ -254,6 +254,34 @@ TEST_F(LaunchTest, WholeShotsLandWhereTheirClubsSay) {
   }
 }
 
+// A teed-up driver on the first hole of a sample course, as course loading
+// reads it from the program folder: no scatter, no wind, aimed at the tee's
+// aim point down the fairway.
+class SampleHoleLaunch : public SampleHoleTest {};
+
+TEST_F(SampleHoleLaunch, TeedUpDriveCarriesLikeTheDriver) {
+  ASSERT_TRUE(LoadSampleHole("HARROW", 1));
+  gNoScatter = 1;
+  link.golfer.club = 0;
+  gPowerMeter.swingPower = 1.0f;
+  BallState ball;
+  Vec3 old;
+  ball.PlaceOnTee(old, tee);
+  gAimTarget = teeAim;
+  ball.Launch(0, 1, 0, 0.0f, 0.0f);
+  ball.BeginFlight();
+  float carry = -1.0f;
+  RunShot(ball, [&](const BallState &b) {
+    if (carry < 0.0f && b.bounceCount > 0) carry = Vec3LengthXY(Vec3Subtract(b.position, tee));
+  });
+  const float rest = Vec3LengthXY(Vec3Subtract(ball.position, tee));
+  std::printf("sample hole drive: carry %.1f rest %.1f yards\n", carry, rest);
+  EXPECT_FALSE(ball.IsInFlight());
+  EXPECT_GE(carry, 235.0f);
+  EXPECT_LE(carry, 265.0f);
+  EXPECT_GT(rest, carry) << "it runs on after landing";
+}
+
 TEST_F(LaunchTest, TenFootPuttStopsNearTheCup) {
   Flat(40, 40, kSurfGreen);
   gNoScatter = 1;

@@ -1,8 +1,10 @@
 // Object collision: which objects count, the depth and image tests, the
 // contact records and the deflections of trees and the flagstick.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "course/hole_inf.h"
 #include "gfx/cora/gfx_math.h"
 #include "physics_fixture.h"
 #include "scene/view_angle.h"
@@ -193,6 +195,152 @@ TEST_F(ObjectsTest, ShotIntoATreeDeflects) {
   RunShot(ball);
   EXPECT_EQ(ball.contacts[0].objectCell, -1);
   EXPECT_GT(ball.position.y, base.y);
+}
+
+// ---- a sample course the data tool wrote into the program folder ----
+
+bool IsTreeType(uint8_t t) { return t >= 32 && t <= 79; }
+
+class SampleHoleTrees : public SampleHoleTest {
+ protected:
+  // A tree at least 20 rows up the hole whose 12 rows below (and 8 columns
+  // either side) hold no other object and no water or out of bounds, so a
+  // ball played up the hole from there meets this tree first.
+  bool FindOpenTree(int32_t &col, int32_t &row) {
+    const int32_t W = gTerrain.width, D = gTerrain.depth;
+    for (int32_t r = 20; r < D - 5; ++r)
+      for (int32_t c = 10; c < W - 10; ++c) {
+        if (!IsTreeType(CellObjectAt(c, r))) continue;
+        bool open = true;
+        for (int32_t rr = r - 14; rr < r && open; ++rr)
+          for (int32_t cc = c - 8; cc <= c + 8 && open; ++cc) {
+            const uint8_t s = CellSurfaceAt(cc, rr) & 0xF0;
+            open = CellObjectAt(cc, rr) == 0 && s != kSurfOB && s != kSurfWater;
+          }
+        if (open) {
+          col = c;
+          row = r;
+          return true;
+        }
+      }
+    return false;
+  }
+  FixedViewLink view;
+};
+
+// A shot played into a tree of a loaded sample hole: the tree's record (its
+// height from the description, its width and image from the tree image)
+// stops the ball and turns it by the deflection rules; with object hits off
+// the same shot flies past.
+TEST_F(SampleHoleTrees, ShotIntoATreeOfALoadedHoleDeflects) {
+  ASSERT_TRUE(LoadSampleHole("HARROW", 1));
+  ASSERT_NE(gObjectShapeLookup, nullptr) << "the loaded hole's objects answer the ball";
+
+  int32_t col = 0, row = 0;
+  ASSERT_TRUE(FindOpenTree(col, row));
+  const uint8_t type = CellObjectAt(col, row);
+  const HoleObject &record = gHoleObjects[type];
+  ASSERT_TRUE(record.main.valid);
+  // The ball reads the 16.16 copies.
+  const float H = static_cast<float>(record.heightFixed) / 65536.0f;
+  const float w = H * static_cast<float>(record.ratioFixed) / 65536.0f;
+  EXPECT_GE(H, 10.0f);  // the sample trees stand 10-20 yards
+  Vec3 base;
+  CellToWorldPoint(base, col, row);
+  base.z = TerrainHeightAt(base.x, base.y);
+  const int32_t treeCell = row * gTerrain.width + col;
+
+  // Where a shot crosses the tree's row, with object hits off.
+  auto crossing = [&](const Vec3 &from, const Vec3 &v) {
+    link.objectHitsOff = true;
+    BallState b = LaunchedBall(from, v, 0.0f, 30.0f);
+    float z = -1.0f;
+    RunShot(b, [&](const BallState &s) {
+      if (z < 0.0f && s.position.y >= base.y) z = s.position.z - base.z;
+    });
+    link.objectHitsOff = false;
+    return z;
+  };
+  struct Shot {
+    const char *what;
+    float side;        // sideways offset from the trunk, in tree widths
+    float heightLow;   // the crossing height sought, in tree heights
+    float heightHigh;
+    bool centreLine;   // hit within a tenth of the way to the edge
+  };
+  const Shot shots[] = {
+      {"low into the trunk", 0.0f, 0.05f, 0.3f, true},
+      {"into the crown beside the trunk", 0.25f, 0.55f, 0.8f, false},
+  };
+  for (const Shot &shot : shots) {
+    SCOPED_TRACE(shot.what);
+    Vec3 from{base.x + shot.side * w, base.y - 12.0f, 0.0f};
+    from.z = TerrainHeightAt(from.x, from.y);
+    view.view = ViewTransform{};
+    view.view.eye = {from.x, from.y - 5.0f, from.z + 2.0f};  // behind the ball, looking up the hole
+    SetShotViewLink(&view);
+    // The launch whose path crosses the tree at the height sought.
+    Vec3 v{0.0f, 20.0f, 0.0f};
+    float z = -1.0f;
+    for (v.z = 2.0f; v.z < 30.0f; v.z += 0.5f) {
+      z = crossing(from, v);
+      if (z >= shot.heightLow * H && z <= shot.heightHigh * H) break;
+    }
+    ASSERT_LT(v.z, 30.0f) << "no launch crosses the tree at that height";
+    ASSERT_GT(z, 0.0f);
+
+    // Played for real, step by step; the step that hits the tree is played
+    // again with hits off to give the velocity the hit deflected.
+    BallState ball = LaunchedBall(from, v, 0.0f, 30.0f);
+    BallState before = ball;
+    auto randomBefore = gRandomIndex;
+    auto randomBeforeB = gRandomIndexB;
+    int steps = 0;
+    while (ball.IsInFlight() && ball.contacts[0].objectCell == -1 && steps++ < 4000) {
+      before = ball;
+      randomBefore = gRandomIndex;
+      randomBeforeB = gRandomIndexB;
+      ball.Step(ball.rolling ? 0.0125f : 0.025f);
+    }
+    ASSERT_EQ(ball.contacts[0].objectCell, treeCell);
+    EXPECT_EQ(ball.lastObjectType, type);
+    const ContactRecord &hit = ball.contacts[0];
+    EXPECT_FLOAT_EQ(hit.objectHeight, H);
+    EXPECT_FLOAT_EQ(hit.objectWidth, w);
+    std::printf("%s: tree %d (%.1f x %.2f yd) hit at %.2f yd up, offset %.3f\n", shot.what, type, H, w,
+                hit.position.z - base.z, hit.hitOffset);
+    EXPECT_EQ(hit.hitOffset <= 0.1f, shot.centreLine) << hit.hitOffset;
+    EXPECT_EQ(ball.hitBigTree, 1u);
+
+    link.objectHitsOff = true;
+    gRandomIndex = randomBefore;
+    gRandomIndexB = randomBeforeB;
+    BallState unhit = before;
+    unhit.Step(before.rolling ? 0.0125f : 0.025f);
+    link.objectHitsOff = false;
+    unhit.DeflectOffObject(type, hit.hitOffset, H, w);
+    EXPECT_EQ(ball.velocity.x, unhit.velocity.x);
+    EXPECT_EQ(ball.velocity.y, unhit.velocity.y);
+    EXPECT_EQ(ball.velocity.z, unhit.velocity.z);
+    EXPECT_EQ(ball.spinVector.x, unhit.spinVector.x);
+    EXPECT_EQ(ball.spinVector.y, unhit.spinVector.y);
+    EXPECT_LT(Vec3LengthXY(ball.velocity), Vec3LengthXY(before.velocity)) << "the tree takes speed off";
+    if (shot.centreLine) {
+      EXPECT_LT(ball.velocity.y, 0.0f) << "a trunk hit turns the ball back";
+    }
+
+    RunShot(ball);
+    EXPECT_FALSE(ball.IsInFlight());
+    if (shot.centreLine) {
+      EXPECT_LT(ball.position.y, base.y + 1.0f) << "stopped at the tree";
+    }
+    BallState past = LaunchedBall(from, v, 0.0f, 30.0f);
+    link.objectHitsOff = true;
+    RunShot(past);
+    link.objectHitsOff = false;
+    EXPECT_GT(past.position.y, base.y + 5.0f) << "without the tree it flies on";
+    EXPECT_LT(ball.position.y, past.position.y - 5.0f) << "the tree cuts the shot short";
+  }
 }
 
 }  // namespace

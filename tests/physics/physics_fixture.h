@@ -5,15 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "course/ball_links.h"
 #include "course/ball_state.h"
 #include "course/club_tables.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
 #include "course/wind.h"
 #include "hud/shot_meter.h"
 #include "course/hole_builder.h"
 #include "course/phys_world.h"
 #include "course/surface_physics.h"
 #include "course/terrain.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
 #include "sys/util/rand.h"
 
 class TestGameLink final : public BallGameLink {
@@ -81,6 +88,41 @@ class PhysicsTest : public ::testing::Test {
 
   TestGameLink link;
   BuiltHole hole;
+};
+
+// A hole of a sample course the data tool wrote into the program folder,
+// loaded the way the game loads it; the pin is the hole's first pin.
+class SampleHoleTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    SetUpDataFolders();
+    ASSERT_EQ(BuildCourseCatalogue(), 0);
+  }
+  void TearDown() override {
+    SetShotViewLink(nullptr);
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    PhysicsTest::TearDown();
+  }
+  bool LoadSampleHole(const char *course, int number) {
+    const int32_t index = FindCourseByName(course);
+    if (index == -1 || LoadCourseFiles(index, number, false) != 0) return false;
+    const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+    CellCenterPoint(header->pins[0], link.pin);
+    CellCenterPoint(header->tees[0], tee);
+    CellCenterPoint(header->teeAims[0], teeAim);
+    JW_MemUnlockHandle(gHoleHeader);
+    link.pin.z = TerrainHeightAt(link.pin.x, link.pin.y);
+    tee.z = TerrainHeightAt(tee.x, tee.y);
+    teeAim.z = TerrainHeightAt(teeAim.x, teeAim.y);
+    return true;
+  }
+  Vec3 tee, teeAim;  // the first tee and its aim point
 };
 
 // A shot view with a fixed camera; its heading is that of its forward axis.

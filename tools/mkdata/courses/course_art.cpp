@@ -118,12 +118,10 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   t += "REM horizon: value, number, archive\r\n";
   // The seaside course has a sky of tiles; the others a painted horizon.
   t += Line(course.style == 2 ? 960 : 625, "30.0 1 horiz");
-  t += "REM the course's trees; the holes place objects 1-6\r\n";
-  for (int k = 0; k < 6; ++k) {
+  t += "REM the course's trees, the six kinds the holes place\r\n";
+  for (int k = 0; k < kSampleTreeKinds; ++k) {
     char line[96];
     std::snprintf(line, sizeof line, "TREE_%d DATA\\COURSES\\OBJECTS\\TREE%d.FSH %d.0", k, k, 10 + 2 * k);
-    t += Line(518, line);
-    std::snprintf(line, sizeof line, "%d TREE_%d %d.0", k + 1, k, 10 + 2 * k);
     t += Line(518, line);
   }
   t += "REM pins and tee markers\r\n";
@@ -370,7 +368,7 @@ bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
     return false;
   const std::filesystem::path courses = root / gDataFolderName / gCoursesFolderName;
   const std::filesystem::path objects = courses / "OBJECTS";
-  for (int k = 0; k < 6; ++k)
+  for (int k = 0; k < kSampleTreeKinds; ++k)
     if (!WriteBytes(objects / ("TREE" + std::to_string(k) + ".FSH"), Brush8(TreeImage(48 + 8 * k, 96 + 8 * k, 6 + k, k)), error))
       return false;
   if (!WriteBytes(objects / "PIN.FSH", Brush8(SimpleObject(16, 48, 0)), error)) return false;

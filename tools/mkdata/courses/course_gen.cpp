@@ -419,7 +419,7 @@ BuiltHole BuildSampleHole(const SampleCourse &course, int hole) {
         if (pd < 4.0f) continue;
       }
       if (((h >> 16) & 0xFF) > (heavy ? 150u : 60u)) continue;
-      b.Object(c, r, static_cast<uint8_t>(1 + (h >> 24) % 6));  // the course's six kinds of tree
+      b.Object(c, r, static_cast<uint8_t>(kSampleTreeFirst + (h >> 24) % kSampleTreeKinds));
     }
 
   // Pins: front left, back right, middle right, back left.

@@ -7,6 +7,7 @@
 // round the edges.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,11 @@ struct SampleCourse {
   int style;           // 0 range, 1 parkland, 2 seaside
   std::vector<SampleHoleSpec> holes;
 };
+
+// The holes' trees are objects TREE_0 .. TREE_5 (ids 32-37), described by
+// every hole description.
+inline constexpr uint8_t kSampleTreeFirst = 32;
+inline constexpr int kSampleTreeKinds = 6;
 
 // The range and the two 18-hole courses.
 const std::vector<SampleCourse> &SampleCourses();
