@@ -25,6 +25,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
@@ -35,6 +36,7 @@
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 
 namespace {
@@ -241,6 +243,35 @@ TEST_F(HoleFrame, MarkersAtPinAndTeeThroughTheIdleStep) {
   SetAnimationsSuspended(0);
   EXPECT_EQ(markers.updates, 4);
   EXPECT_NE(ReadDisplay()[15 * gScreenWidth + 15], after[15 * gScreenWidth + 15]);
+
+  // The attract demo's caption, in the in-game font: the strip under it
+  // comes back from the third page first, then the text is drawn centred at
+  // the bottom.
+  JW_FileSpec fonts{};
+  ASSERT_EQ(JW_GetAppFolderSpec(&fonts), 0);
+  JW_AppendFolder(&fonts, "|DATA|FONTS");
+  ASSERT_EQ(LoadFontSet(&fonts), 0);
+  struct Attract : AnimFrameLink {
+    uint32_t AttractDemoRunning() override { return 1; }
+    const char *AttractCaption() override { return "Demonstration"; }
+  } attract;
+  SetAnimFrameLink(&attract);
+  WINDOW_set(gPageWorlds[gWorkPage].window);
+  GRAPH_fillrect(0, 540, gScreenWidth, 60, GRAPH_makecolour(0xFFFFFF00u));
+  WINDOW_unset();
+  IdleFrame();
+  SetAnimFrameLink(nullptr);
+  const int32_t line = FnpLineHeight();
+  FreeFontSet();
+  ASSERT_GT(line, 4);
+  const JW_Rect rightOfText = {gScreenWidth - 60, gScreenHeight - line, gScreenWidth, gScreenHeight};
+  EXPECT_EQ(ReadPage(gPageWorlds[gWorkPage].window, rightOfText),
+            ReadPage(gPageWorlds[gBackgroundPage].window, rightOfText));
+  const JW_Rect above = {gScreenWidth - 60, gScreenHeight - line - 2, gScreenWidth, gScreenHeight - line};
+  for (uint16_t p : ReadPage(gPageWorlds[gWorkPage].window, above)) ASSERT_EQ(p, GRAPH_makecolour(0xFFFFFF00u));
+  const JW_Rect caption = {gScreenWidth / 2 - 40, gScreenHeight - line, gScreenWidth / 2 + 40, gScreenHeight};
+  const std::vector<uint16_t> text = ReadPage(gPageWorlds[gWorkPage].window, caption);
+  EXPECT_NE(std::count(text.begin(), text.end(), uint16_t(GRAPH_makecolour(0xFF000000u))), 0);
 }
 
 }  // namespace

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "app/display_setup.h"
 #include "course/terrain.h"
 #include "gfx/cora/window.h"
 #include "scene/frame_detail.h"
 #include "scene/view.h"
+#include "platform/registry_store.h"
 #include "sys/appstate.h"
+#include "sys/reg_prefs.h"
 #include "sys/util/rand.h"
 
 namespace {
@@ -203,6 +209,29 @@ TEST_F(View, ClipDistancesFollowOneTable) {
   EXPECT_FLOAT_EQ(v.farClip, 132.8125f * 0.5f);
 }
 
+// The settings file is the user's to edit: detail levels beyond the four rows of
+// the tables are read as the last row, once, when the settings are loaded.
+TEST_F(View, DetailSettingsAreClampedWhenRead) {
+  const std::string file = ::testing::TempDir() + "scene_registry_" + std::to_string(::getpid()) + ".txt";
+  REGSTORE_UseFile(file);
+  struct Case {
+    uint32_t stored, read;
+  } cases[] = {{0, 0}, {2, 2}, {3, 3}, {4, 3}, {0xFFFFFFFFu, 3}};
+  for (const Case &c : cases) {
+    ASSERT_EQ(WriteRegPref(kRegTerrainDetail, c.stored), 0);
+    ASSERT_EQ(WriteRegPref(kRegFogDensity, c.stored), 0);
+    ASSERT_EQ(WriteRegPref(kRegObjectDetail, c.stored), 0);
+    LoadGraphicsPrefs();
+    EXPECT_EQ(gTerrainDetail, int32_t(c.read)) << c.stored;
+    EXPECT_EQ(gFogDensity, int32_t(c.read));
+    EXPECT_EQ(gObjectDetail, int32_t(c.read));
+    EXPECT_EQ(gGraphicsPrefs.terrainDetail, c.read);
+  }
+  REGSTORE_UseFile("");
+  std::remove(file.c_str());
+  gGraphicsPrefs = {"hq", 3, 0, 0, 0, 0, 0};
+}
+
 TEST_F(View, RandomOffsetsDrawTableBytesInOrder) {
   ViewProjection v = Placed(0);
   struct Case {
@@ -216,11 +245,18 @@ TEST_F(View, RandomOffsetsDrawTableBytesInOrder) {
     EXPECT_FLOAT_EQ(v.backOffset, -7.0f + 7.0f * b1 / 255.0f);
     EXPECT_EQ(gRandomIndex, uint8_t(c.index + 2));  // wraps at 256
   }
-  // The two byte values the range ends come from.
+  // The first two bytes of the table are 0x5A and 0x92.
   gRandomIndex = 0;
+  v.SetOffsets(kRandomViewOffset, kRandomViewOffset);
+  EXPECT_FLOAT_EQ(v.sideOffset, -1.5f + 3.0f * 90 / 255);
+  EXPECT_FLOAT_EQ(v.backOffset, -7.0f + 7.0f * 146 / 255);
+  // Each alone draws one byte.
+  gRandomIndex = 1;
   v.SetSideOffset(kRandomViewOffset);
-  EXPECT_GE(v.sideOffset, -1.5f);
-  EXPECT_LE(v.sideOffset, 1.5f);
+  EXPECT_FLOAT_EQ(v.sideOffset, -1.5f + 3.0f * 146 / 255);
+  v.SetBackOffset(kRandomViewOffset);
+  EXPECT_FLOAT_EQ(v.backOffset, -7.0f + 7.0f * gRandomTable[2] / 255);
+  EXPECT_EQ(gRandomIndex, 3);
   // Only one marker: both stored as given, no byte drawn.
   gRandomIndex = 9;
   v.SetOffsets(kRandomViewOffset, -2.0f);
