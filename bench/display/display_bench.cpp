@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/bench_display.h"
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
@@ -19,20 +20,7 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-bool StartDisplay() {
-  static const bool started = [] {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-    PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
-    CORA_displayrequest.width = kW;
-    CORA_displayrequest.height = kH;
-    CORA_displayrequest.pagecount = 2;
-    if (!DROVAKDRIVER_set("plainpixz") || !GRAPH_set3dmode(kW, kH, 16, 2, 0)) return false;
-    SetAppActive();
-    return JW_CreateDisplay(nullptr, &gScreenRect, 16) == 1;
-  }();
-  return started;
-}
+using benchsupport::StartDisplay;
 
 void BM_PresentFullScreen(benchmark::State &state) {
   if (!StartDisplay()) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "../support/bench_display.h"
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
@@ -60,20 +61,7 @@ void BM_MemcpyPointsAndPixels(benchmark::State &state) {
 }
 BENCHMARK(BM_MemcpyPointsAndPixels);
 
-bool StartDisplay() {
-  static const bool started = [] {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-    PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
-    CORA_displayrequest.width = kW;
-    CORA_displayrequest.height = kH;
-    CORA_displayrequest.pagecount = 2;
-    if (!DROVAKDRIVER_set("plainpixz") || !GRAPH_set3dmode(kW, kH, 16, 2, 0)) return false;
-    SetAppActive();
-    return JW_CreateDisplay(nullptr, &gScreenRect, 16) == 1;
-  }();
-  return started;
-}
+using benchsupport::StartDisplay;
 
 // Due every frame, nothing drawn: the list's own cost.
 struct Idle : AnimObject {
