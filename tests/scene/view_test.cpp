@@ -145,7 +145,8 @@ TEST_F(View, HorizonRowHeadingWrapAndFocalLengths) {
 
 TEST_F(View, FieldOfViewModeTwoSetsOnlyTheFocalLength) {
   ViewProjection v = Placed(100);
-  const ViewProjection before = v;
+  ViewProjection before;
+  std::memcpy(&before, &v, sizeof v);  // padding included
   v.SetFieldOfView(333.0f, 2);
   EXPECT_EQ(v.focal, 333.0f);
   v.focal = before.focal;
