@@ -52,7 +52,6 @@ bool Probe3DCaps();
 void Set3dfxEnvironment();
 int CORA_setenv(const char *name, const char *value);
 
-
 // ---- display modes -------------------------------------------------------------
 
 // By mode index, beside the sizes of kDisplayModeWidth / kDisplayModeHeight.
