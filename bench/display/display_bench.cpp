@@ -22,17 +22,7 @@ constexpr int kW = 800, kH = 600;
 
 using benchsupport::StartDisplay;
 
-void BM_PresentFullScreen(benchmark::State &state) {
-  if (!StartDisplay()) {
-    state.SkipWithError("no renderer module");
-    return;
-  }
-  for (auto _ : state) {
-    JW_AddDirtyRect(&gScreenRect);
-    JW_UpdateScreen();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
-}
+void BM_PresentFullScreen(benchmark::State &state) { benchsupport::PresentFullScreen(state); }
 BENCHMARK(BM_PresentFullScreen);
 
 void BM_MemcpyFullScreen(benchmark::State &state) {

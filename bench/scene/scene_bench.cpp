@@ -83,17 +83,7 @@ void BM_AnimListRunFrame16Idle(benchmark::State &state) {
 }
 BENCHMARK(BM_AnimListRunFrame16Idle);
 
-void BM_PresentFullFrame(benchmark::State &state) {
-  if (!StartDisplay()) {
-    state.SkipWithError("no renderer module");
-    return;
-  }
-  for (auto _ : state) {
-    JW_AddDirtyRect(&gScreenRect);
-    JW_UpdateScreen();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
-}
+void BM_PresentFullFrame(benchmark::State &state) { benchsupport::PresentFullScreen(state); }
 BENCHMARK(BM_PresentFullFrame);
 
 }  // namespace

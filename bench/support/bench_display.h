@@ -3,6 +3,8 @@
 // worlds, started once per program. False when the module is missing.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 
 #include "gfx/cora/display.h"
@@ -29,6 +31,20 @@ inline bool StartDisplay() {
     return JW_CreateDisplay(nullptr, &gScreenRect, 16) == 1;
   }();
   return started;
+}
+
+// One full-screen present per iteration: the whole screen dirty, then
+// JW_UpdateScreen.
+inline void PresentFullScreen(benchmark::State &state) {
+  if (!StartDisplay()) {
+    state.SkipWithError("no renderer module");
+    return;
+  }
+  for (auto _ : state) {
+    JW_AddDirtyRect(&gScreenRect);
+    JW_UpdateScreen();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * kDisplayWidth * kDisplayHeight * 2);
 }
 
 }  // namespace benchsupport
