@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../support/bench_display.h"
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/cursor.h"
@@ -26,32 +27,9 @@ namespace {
 
 constexpr int kW = 800, kH = 600;
 
-bool StartDisplay() {
-  static const bool started = [] {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-    PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
-    CORA_displayrequest.width = kW;
-    CORA_displayrequest.height = kH;
-    CORA_displayrequest.pagecount = 2;
-    if (!DROVAKDRIVER_set("plainpixz") || !GRAPH_set3dmode(kW, kH, 16, 2, 0)) return false;
-    SetAppActive();
-    return JW_CreateDisplay(nullptr, &gScreenRect, 16) == 1;
-  }();
-  return started;
-}
+using benchsupport::StartDisplay;
 
-void BM_PresentFullScreen(benchmark::State &state) {
-  if (!StartDisplay()) {
-    state.SkipWithError("no renderer module");
-    return;
-  }
-  for (auto _ : state) {
-    JW_AddDirtyRect(&gScreenRect);
-    JW_UpdateScreen();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * kW * kH * 2);
-}
+void BM_PresentFullScreen(benchmark::State &state) { benchsupport::PresentFullScreen(state); }
 BENCHMARK(BM_PresentFullScreen);
 
 void BM_MemcpyFullScreen(benchmark::State &state) {

@@ -18,6 +18,7 @@
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
 #include "scene/scene_services.h"
+#include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
@@ -42,7 +43,11 @@ void LoadGraphicsPrefs() {
     uint32_t v = 0;
     if (ReadRegPref(n.pref, &v) == 0) *n.value = v;
   }
+  // The settings file can be edited by hand: the detail levels index tables
+  // of four rows.
+  for (uint32_t *level : {&p.fogDensity, &p.objectDetail, &p.terrainDetail}) *level = std::min(*level, 3u);
   gGraphicsPrefs = p;
+  SetSceneDetail(p.terrainDetail, p.fogDensity, p.objectDetail);
 }
 
 // ---- 3-D set-up ----------------------------------------------------------------
@@ -138,6 +143,7 @@ void Resolve3DChoice() {
                 {kRegFogDensity, p.fogDensity},               {kRegObjectTextureDepth, p.objectTextureDepth},
                 {kRegObjectDetail, p.objectDetail},           {kRegTerrainDetail, p.terrainDetail}};
   for (const auto &w : writes) WriteRegPref(w.pref, w.value);
+  SetSceneDetail(p.terrainDetail, p.fogDensity, p.objectDetail);
 }
 
 int32_t Setup3D(int32_t softwareOnly, int32_t forceDirect3DKind) {
@@ -199,52 +205,6 @@ int32_t Setup3D(int32_t softwareOnly, int32_t forceDirect3DKind) {
                   CORA_displayrequest.depthbuffer);
   ClearLaunching();
   return 1;
-}
-
-// ---- frame-time controller -------------------------------------------------------
-
-float gFrameTimeValue = 0;
-int32_t gFrameTuningCounter = 0;
-uint8_t gFrameTuningMode = 0;
-float gDetailBlend = 1.0f, gDetailA = 1.0f, gDetailB = 1.0f;
-int32_t gPublishedDetailA = 1, gPublishedDetailB = 1;
-
-namespace {
-float Towards(float value, float target, float step) {
-  return value < target ? std::min(value + step, target) : std::max(value - step, target);
-}
-}  // namespace
-
-int32_t TuneDetailForFrameTime(int32_t force) {
-  const int32_t counter = std::abs(gFrameTuningCounter);
-  if (gFrameTuningMode == 0 && !force && counter < 51) return gPublishedDetailB;
-  const float v = std::clamp(gFrameTimeValue / 30.0f, 1.0f, 100.0f);
-  const int32_t t = static_cast<int32_t>(gGraphicsPrefs.terrainDetail);
-  float blend, a, b;
-  if (force || (counter < 51 && v >= 35)) {
-    a = b = 1.0f;
-    blend = (v >= 100 && !force) ? 1.5f : 1.0f;
-  } else if (counter < 51 && v >= 25) {
-    blend = 0.8f;
-    a = static_cast<float>(3 - t / 2);
-    b = static_cast<float>(6 - t);
-  } else {
-    blend = 0.5f;
-    a = static_cast<float>(5 - t);
-    b = static_cast<float>((5 - t) * 2);
-  }
-  if (force || gFrameTuningMode == 2) {
-    gDetailBlend = blend;
-    gDetailA = std::round(a);
-    gDetailB = std::round(b);
-  } else {
-    gDetailBlend = Towards(gDetailBlend, blend, 0.005f);
-    gDetailA = Towards(gDetailA, a, 0.3f);
-    gDetailB = Towards(gDetailB, b, 0.3f);
-  }
-  gPublishedDetailA = static_cast<int32_t>(std::lround(gDetailA));
-  gPublishedDetailB = static_cast<int32_t>(std::lround(gDetailB));
-  return gPublishedDetailB;
 }
 
 // ---- display modes -------------------------------------------------------------

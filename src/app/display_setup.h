@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "gfx/jw/jw_graphics.h"
+#include "scene/frame_detail.h"
 #include "sys/appstate.h"
 
 struct WINDOW;
@@ -50,14 +51,6 @@ uint8_t ProbeDirectDraw();
 bool Probe3DCaps();
 void Set3dfxEnvironment();
 int CORA_setenv(const char *name, const char *value);
-
-// The frame-time controller: the scene sets the inputs every frame.
-extern float gFrameTimeValue;
-extern int32_t gFrameTuningCounter;
-extern uint8_t gFrameTuningMode;
-extern float gDetailBlend, gDetailA, gDetailB;  // current values
-extern int32_t gPublishedDetailA, gPublishedDetailB;
-int32_t TuneDetailForFrameTime(int32_t force);
 
 // ---- display modes -------------------------------------------------------------
 

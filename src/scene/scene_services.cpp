@@ -2,7 +2,6 @@
 
 #include "sys/pending.h"
 
-void InitDepthRanges() { NotBuiltYet("InitDepthRanges"); }
 void InitRendererWorkImages() { NotBuiltYet("InitRendererWorkImages"); }
 void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
 void SetDefaultRenderStates() { NotBuiltYet("SetDefaultRenderStates"); }

@@ -3,6 +3,7 @@
 #include "audio/sound_service.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "scene/anim_list.h"
 #include "sys/pending.h"
 
 UiScreen *gCurrentScreen = nullptr;
@@ -16,9 +17,9 @@ bool gMusicUpdated = false;
 void ScreenManagerFrame() {
   ServiceSounds(1);
   if (gCurrentScreen) gCurrentScreen->Update();
-  // The animation frame and the global time-out check of a shown game come
-  // with the UI framework.
-  NotBuiltYet("ScreenManagerFrame: animation frame and time-out check");
+  AnimFrame();
+  // The global time-out check of a shown game comes with the UI framework.
+  NotBuiltYet("ScreenManagerFrame: time-out check");
   const uint32_t now = PLAT_GetTickCount();
   if (!gMusicUpdated || now - gLastMusicUpdate >= 10001) {
     gMusicUpdated = true;

@@ -6,6 +6,7 @@
 
 #include "display_test_util.h"
 #include "game/current_game.h"
+#include "scene/view.h"
 #include "platform/files_fs.h"
 #include "platform/winmsg.h"
 #include "sys/datafolders.h"
@@ -173,7 +174,7 @@ TEST(TextureOptions, ListsAndFormatBytesFollowTheKind) {
 }
 
 TEST(DetailTuning, StepsTowardsTheTargetsOrJumps) {
-  gGraphicsPrefs.terrainDetail = 1;
+  gTerrainDetail = 1;
   // Quiet: no tuning mode, no force, a small counter: nothing changes.
   gDetailBlend = 1.0f, gDetailA = 1.0f, gDetailB = 1.0f;
   gFrameTuningMode = 0, gFrameTuningCounter = 10, gFrameTimeValue = 300;
@@ -208,7 +209,7 @@ TEST(DetailTuning, StepsTowardsTheTargetsOrJumps) {
     EXPECT_EQ(b, static_cast<int32_t>(std::lround(c.b)));
   }
   gFrameTuningMode = 0, gFrameTuningCounter = 0;
-  gGraphicsPrefs.terrainDetail = 0;
+  gTerrainDetail = 0;
 }
 
 TEST_F(Setup, LoadingScreenWithoutAPictureLeavesTheWorkPageClear) {

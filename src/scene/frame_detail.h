@@ -1,0 +1,20 @@
+// The frame-time detail controller: from the camera's frame statistics it
+// steers the view distance blend and the two published detail levels that
+// the renderers and the view's clip distances read.
+#pragma once
+
+#include <cstdint>
+
+// The camera frame statistics the controller reads (the running frame-time
+// sum, the heading change counter and the camera state). Until the cameras
+// keep them they hold their reset values 750.0, 0 and 1.
+extern float gFrameTimeValue;
+extern int32_t gFrameTuningCounter;
+extern uint8_t gFrameTuningMode;
+// Current values; gDetailBlend is the view distance scale of the clip
+// distances.
+extern float gDetailBlend, gDetailA, gDetailB;
+extern int32_t gPublishedDetailA, gPublishedDetailB;
+// force: non-zero jumps to full detail (the views pass their field-of-view
+// mode). Returns the published second detail level.
+int32_t TuneDetailForFrameTime(int32_t force);
