@@ -119,7 +119,7 @@ void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t palett
   FlushTriangles();
   const size_t count = static_cast<size_t>(tex.width) * tex.height;
   tex.argb.assign(count, 0);
-  tex.keyed.assign(count, 0);
+  tex.keyed.assign(count + 3, 0);
   const uint32_t *palette = tex.hasOwnPalette ? tex.palette : sharedPalette;
   const uint32_t keyBits = KeyBits(tex.format, key);
   if (tex.raw.size() >= count * BytesPerTexel(tex.format)) {
