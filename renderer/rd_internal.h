@@ -21,9 +21,14 @@ struct Texture {
   bool hasOwnPalette = false;
   uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
   // Expanded ARGB texels, rebuilt when the upload, the shared palette or the
-  // colour key changes. Keyed texels get alpha 0 and the keyed flag.
+  // colour key changes. Keyed texels get alpha 0 and the keyed flag. Rows
+  // are `stride` (width + 1) texels apart and each ends with a copy of its
+  // first texel, and a copy of the first row follows the last: a filtered
+  // sample's four texels are then two pairs side by side, read as two
+  // loads, wherever the texture repeats.
+  int32_t stride = 0;
   std::vector<uint32_t> argb;
-  std::vector<uint8_t> keyed;      // one byte a texel, then three spare (read four at a time)
+  std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
   uint64_t builtUpload = 0;
   uint64_t builtPalette = 0;
   uint32_t builtKey = 0;

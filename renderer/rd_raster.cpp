@@ -145,7 +145,7 @@ inline int WrapIndex(float f, int size) {
 }
 
 inline Texel Fetch(const Texture &t, int x, int y) {
-  size_t i = static_cast<size_t>(y) * t.width + x;
+  size_t i = static_cast<size_t>(y) * t.stride + x;
   uint32_t c = t.argb[i];
   return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
           static_cast<int>(c >> 24), t.keyed[i] != 0};
@@ -256,7 +256,7 @@ inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, fl
     int tr, tg8, tb, ta;
     bool keyed;
     if (!st.filter) {
-      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.width +
+      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.stride +
                        WrapIndex(u * tex.width, tex.width);
       const uint32_t t = tex.argb[i];
       keyed = tex.keyed[i] != 0;
@@ -418,7 +418,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256i maskx = _mm256_set1_epi32(tex->width - 1), masky = _mm256_set1_epi32(tex->height - 1);
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
       const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
-      const __m256i width = _mm256_set1_epi32(tex->width);
+      const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
       const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix), 4);
       __m256i tr, tg8, tb, ta;
@@ -592,10 +592,10 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m512i maskx = _mm512_set1_epi32(tex->width - 1), masky = _mm512_set1_epi32(tex->height - 1);
       const __m512i ix = _mm512_and_si512(_mm512_cvttps_epi32(flu), maskx);
       const __m512i iy = _mm512_and_si512(_mm512_cvttps_epi32(flv), masky);
-      const __m512i width = _mm512_set1_epi32(tex->width);
-      const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(iy, width), ix);
+      const __m512i stride = _mm512_set1_epi32(tex->stride);
+      const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(iy, stride), ix);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
-      const __m512i t = _mm512_i32gather_epi32(index, texels, 4);
+      __m512i t = filter ? _mm512_setzero_si512() : _mm512_i32gather_epi32(index, texels, 4);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
         // the last.
@@ -616,12 +616,20 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
             _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fu, flu), scale)), _mm512_setzero_si512()), top);
         const __m512i wy = _mm512_min_epi32(
             _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
-        const __m512i ix1 = _mm512_and_si512(_mm512_add_epi32(ix, one), maskx);
-        const __m512i row0 = _mm512_mullo_epi32(iy, width);
-        const __m512i row1 = _mm512_mullo_epi32(_mm512_and_si512(_mm512_add_epi32(iy, one), masky), width);
-        const __m512i tb0 = _mm512_i32gather_epi32(_mm512_add_epi32(row0, ix1), texels, 4);
-        const __m512i tc0 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix), texels, 4);
-        const __m512i td0 = _mm512_i32gather_epi32(_mm512_add_epi32(row1, ix1), texels, 4);
+        // Each texel and its right-hand neighbour in one 64-bit load, on
+        // this row and the next (see Texture::stride); then the left and
+        // the right ones of the sixteen pairs apart.
+        const __m512i below = _mm512_add_epi32(index, stride);
+        const __m512i top0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4);
+        const __m512i top1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4);
+        const __m512i bottom0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4);
+        const __m512i bottom1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4);
+        const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i rights = _mm512_add_epi32(lefts, one);
+        t = _mm512_permutex2var_epi32(top0, lefts, top1);
+        const __m512i tb0 = _mm512_permutex2var_epi32(top0, rights, top1);
+        const __m512i tc0 = _mm512_permutex2var_epi32(bottom0, lefts, bottom1);
+        const __m512i td0 = _mm512_permutex2var_epi32(bottom0, rights, bottom1);
         const __m512i wx0 = _mm512_sub_epi32(top, wx), wy0 = _mm512_sub_epi32(top, wy);
         auto mix = [&](int shift) RD_AVX512_LAMBDA {
           auto field = [&](__m512i v) RD_AVX512_LAMBDA { return _mm512_and_si512(_mm512_srli_epi32(v, shift), byte); };
