@@ -750,6 +750,18 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
       }
     }
     if (empty || xl > xr) continue;
+    if (y < last) {
+      // The next row's span starts and ends near this one's: its lines of
+      // the page and the depth buffer are asked for while this row draws
+      // (small triangles all over the page would wait for each in turn).
+      const int64_t next = (y + 1) * tg.pitch;
+      __builtin_prefetch(tg.colour + next + xl, 1);
+      __builtin_prefetch(tg.colour + next + xr, 1);
+      if (tg.depth) {
+        __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xl, 1);
+        __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xr, 1);
+      }
+    }
     span(s, y, xl, xr);
   }
 }
