@@ -329,9 +329,9 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Eight pixels at a time where nothing asks for the single-pixel path: no
-// colour key, no fog, nearest texels of a texture whose sides are powers of
-// two. Each group of eight is worked out with the single-pixel path's
+// Eight pixels at a time where nothing asks for the single-pixel path: a
+// texture whose sides are powers of two, not both keyed and filtered. Fog
+// and the colour key of nearest texels are worked out here too. Each group of eight is worked out with the single-pixel path's
 // arithmetic; a group whose texture coordinates lie far out, and the last
 // pixels of the span, take the single-pixel path itself.
 template <bool kTextured, int kBlend>
@@ -340,10 +340,13 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const SpanConsts c = MakeConsts(s, y, xl);
   const Texture *tex = st.texture;
   const bool filter = st.filter;
-  if (c.fog || (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
+  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
     return;
   }
+  alignas(32) int32_t fogWeight[32] = {};
+  if (c.fog)
+    for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
   __m256 base[ACOUNT], step[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
     base[k] = _mm256_set1_ps(c.base[k]);
@@ -420,7 +423,16 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
       const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
-      const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix), 4);
+      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      const __m256i t = _mm256_i32gather_epi32(texels, index, 4);
+      if constexpr (kBlend == DROVAK_BLEND_KEY) {
+        // The flags are bytes; the array has room for the three read past
+        // the last.
+        const __m256i keyed =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(tex->keyed.data()), index, 1);
+        pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
+        if (_mm256_testz_si256(pass, pass)) continue;
+      }
       __m256i tr, tg8, tb, ta;
       if (!filter) {
         tr = _mm256_and_si256(_mm256_srli_epi32(t, 16), byte);
@@ -468,6 +480,20 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
       else
         c16[k] = v;
+    }
+    if (c.fog) {
+      // As the single-pixel path: the depth's step of the table, and the
+      // move towards the fog colour divided towards zero.
+      const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
+      const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
+      const int fogC[3] = {c.fogR, c.fogG, c.fogB};
+      for (int k = 0; k < 3; ++k) {
+        const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
+        const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
+        const __m256i moved =
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
+        c16[k] = Narrow(_mm256_add_epi32(v, moved));
+      }
     }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
@@ -703,6 +729,7 @@ SpanFn ChooseSpan(const RasterState &st) {
     }
   }
   if (SpanKind() == kSpanAvx2) {
+    if (st.blend == DROVAK_BLEND_KEY) return t ? SpanAvx2<true, DROVAK_BLEND_KEY> : SpanAvx2<false, DROVAK_BLEND_KEY>;
     if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
     if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
   }
