@@ -329,6 +329,33 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// Up to sixteen 565 pixels from their colour channels (16-bit lanes, 0..255),
+// blended over the pixels `old` when kBlend asks, with the single-pixel
+// path's arithmetic: every product and sum stays under 65536.
+template <int kBlend>
+RD_AVX2 inline __m256i Pack565x16(__m256i c16[4], __m256i old16) {
+  if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+    const __m256i p5r = _mm256_srli_epi16(old16, 11),
+                  p6g = _mm256_and_si256(_mm256_srli_epi16(old16, 5), _mm256_set1_epi16(63)),
+                  p5b = _mm256_and_si256(old16, _mm256_set1_epi16(31));
+    const __m256i d[3] = {_mm256_or_si256(_mm256_slli_epi16(p5r, 3), _mm256_srli_epi16(p5r, 2)),
+                          _mm256_or_si256(_mm256_slli_epi16(p6g, 2), _mm256_srli_epi16(p6g, 4)),
+                          _mm256_or_si256(_mm256_slli_epi16(p5b, 3), _mm256_srli_epi16(p5b, 2))};
+    const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), c16[3]);
+    for (int i = 0; i < 3; ++i) {
+      const __m256i x1 = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c16[i], c16[3]), _mm256_mullo_epi16(d[i], k)), _mm256_set1_epi16(128));
+      c16[i] = _mm256_srli_epi16(_mm256_add_epi16(x1, _mm256_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
+    }
+  } else {
+    (void)old16;
+  }
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c16[0], _mm256_set1_epi16(0xF8)), 8),
+                      _mm256_slli_epi16(_mm256_and_si256(c16[1], _mm256_set1_epi16(0xFC)), 3)),
+      _mm256_and_si256(_mm256_srli_epi16(c16[2], 3), _mm256_set1_epi16(0x1F)));
+}
+
 // Eight pixels at a time where nothing asks for the single-pixel path: a
 // texture whose sides are powers of two, not both keyed and filtered. Fog
 // and the colour key of nearest texels are worked out here too. Each group of eight is worked out with the single-pixel path's
@@ -496,23 +523,9 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       }
     }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-      const __m128i p5r = _mm_srli_epi16(old16, 11), p6g = _mm_and_si128(_mm_srli_epi16(old16, 5), _mm_set1_epi16(63)),
-                    p5b = _mm_and_si128(old16, _mm_set1_epi16(31));
-      const __m128i d[3] = {_mm_or_si128(_mm_slli_epi16(p5r, 3), _mm_srli_epi16(p5r, 2)),
-                            _mm_or_si128(_mm_slli_epi16(p6g, 2), _mm_srli_epi16(p6g, 4)),
-                            _mm_or_si128(_mm_slli_epi16(p5b, 3), _mm_srli_epi16(p5b, 2))};
-      const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), c16[3]);
-      for (int i = 0; i < 3; ++i) {
-        const __m128i x1 = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(c16[i], c16[3]), _mm_mullo_epi16(d[i], k)), _mm_set1_epi16(128));
-        c16[i] = _mm_srli_epi16(_mm_add_epi16(x1, _mm_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
-      }
-    }
-    const __m128i out16 = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c16[0], _mm_set1_epi16(0xF8)), 8),
-                     _mm_slli_epi16(_mm_and_si128(c16[1], _mm_set1_epi16(0xFC)), 3)),
-        _mm_and_si128(_mm_srli_epi16(c16[2], 3), _mm_set1_epi16(0x1F)));
+    __m256i wide[4];
+    for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
+    const __m128i out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
@@ -684,25 +697,9 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         c16[k] = _mm512_cvtepi32_epi16(_mm512_add_epi32(v, moved));
       }
     }
-    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-      const __m256i old16 = _mm256_maskz_loadu_epi16(inSpan, row);
-      const __m256i p5r = _mm256_srli_epi16(old16, 11),
-                    p6g = _mm256_and_si256(_mm256_srli_epi16(old16, 5), _mm256_set1_epi16(63)),
-                    p5b = _mm256_and_si256(old16, _mm256_set1_epi16(31));
-      const __m256i d[3] = {_mm256_or_si256(_mm256_slli_epi16(p5r, 3), _mm256_srli_epi16(p5r, 2)),
-                            _mm256_or_si256(_mm256_slli_epi16(p6g, 2), _mm256_srli_epi16(p6g, 4)),
-                            _mm256_or_si256(_mm256_slli_epi16(p5b, 3), _mm256_srli_epi16(p5b, 2))};
-      const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), c16[3]);
-      for (int i = 0; i < 3; ++i) {
-        const __m256i x1 = _mm256_add_epi16(
-            _mm256_add_epi16(_mm256_mullo_epi16(c16[i], c16[3]), _mm256_mullo_epi16(d[i], k)), _mm256_set1_epi16(128));
-        c16[i] = _mm256_srli_epi16(_mm256_add_epi16(x1, _mm256_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
-      }
-    }
-    const __m256i out16 = _mm256_or_si256(
-        _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c16[0], _mm256_set1_epi16(0xF8)), 8),
-                        _mm256_slli_epi16(_mm256_and_si256(c16[1], _mm256_set1_epi16(0xFC)), 3)),
-        _mm256_and_si256(_mm256_srli_epi16(c16[2], 3), _mm256_set1_epi16(0x1F)));
+    const __m256i old16 =
+        kBlend == DROVAK_BLEND_ALPHA ? _mm256_maskz_loadu_epi16(inSpan, row) : _mm256_setzero_si256();
+    const __m256i out16 = Pack565x16<kBlend>(c16, old16);
     _mm256_mask_storeu_epi16(row, pass, out16);
     if (c.zWrite) _mm256_mask_storeu_epi16(zrow, pass, zq);
   }
