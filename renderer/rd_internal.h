@@ -21,9 +21,14 @@ struct Texture {
   bool hasOwnPalette = false;
   uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
   // Expanded ARGB texels, rebuilt when the upload, the shared palette or the
-  // colour key changes. Keyed texels get alpha 0 and the keyed flag.
+  // colour key changes. Keyed texels get alpha 0 and the keyed flag. Rows
+  // are `stride` (width + 1) texels apart and each ends with a copy of its
+  // first texel, and a copy of the first row follows the last: a filtered
+  // sample's four texels are then two pairs side by side, read as two
+  // loads, wherever the texture repeats.
+  int32_t stride = 0;
   std::vector<uint32_t> argb;
-  std::vector<uint8_t> keyed;
+  std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
   uint64_t builtUpload = 0;
   uint64_t builtPalette = 0;
   uint32_t builtKey = 0;
@@ -62,11 +67,12 @@ struct RasterState {
   const uint8_t *fogTable = nullptr;  // 64 bytes
 };
 
-// The pixel loops in use: eight pixels at a time where the processor has
-// AVX2, else one at a time; both give the same pixels. Chosen when the
-// module starts; QRL_RENDERER_PLAIN=1 in the environment keeps the plain
-// loop (the tests compare the two).
-enum { kSpanPlain, kSpanAvx2 };
+// The pixel loops in use: sixteen pixels at a time where the processor has
+// AVX-512, eight where it has AVX2, else one at a time; all give the same
+// pixels. Chosen when the module starts; QRL_RENDERER_LANES in the
+// environment caps the width (1 keeps the plain loop, 8 the eight-pixel
+// one; the tests compare them).
+enum { kSpanPlain, kSpanAvx2, kSpanAvx512 };
 void ChooseSpanKind();
 
 // Draws the triangles waiting in the queue (see DrawTriangle). Every entry

@@ -17,7 +17,12 @@
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
+// The AVX-512 headers start vectors as "undefined" on purpose; GCC takes
+// that for an uninitialised read.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include "rd_internal.h"
@@ -140,7 +145,7 @@ inline int WrapIndex(float f, int size) {
 }
 
 inline Texel Fetch(const Texture &t, int x, int y) {
-  size_t i = static_cast<size_t>(y) * t.width + x;
+  size_t i = static_cast<size_t>(y) * t.stride + x;
   uint32_t c = t.argb[i];
   return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
           static_cast<int>(c >> 24), t.keyed[i] != 0};
@@ -251,7 +256,7 @@ inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, fl
     int tr, tg8, tb, ta;
     bool keyed;
     if (!st.filter) {
-      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.width +
+      const size_t i = static_cast<size_t>(WrapIndex(vv * tex.height, tex.height)) * tex.stride +
                        WrapIndex(u * tex.width, tex.width);
       const uint32_t t = tex.argb[i];
       keyed = tex.keyed[i] != 0;
@@ -324,9 +329,36 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// Eight pixels at a time where nothing asks for the single-pixel path: no
-// colour key, no fog, nearest texels of a texture whose sides are powers of
-// two. Each group of eight is worked out with the single-pixel path's
+// Up to sixteen 565 pixels from their colour channels (16-bit lanes, 0..255),
+// blended over the pixels `old` when kBlend asks, with the single-pixel
+// path's arithmetic: every product and sum stays under 65536.
+template <int kBlend>
+RD_AVX2 inline __m256i Pack565x16(__m256i c16[4], __m256i old16) {
+  if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+    const __m256i p5r = _mm256_srli_epi16(old16, 11),
+                  p6g = _mm256_and_si256(_mm256_srli_epi16(old16, 5), _mm256_set1_epi16(63)),
+                  p5b = _mm256_and_si256(old16, _mm256_set1_epi16(31));
+    const __m256i d[3] = {_mm256_or_si256(_mm256_slli_epi16(p5r, 3), _mm256_srli_epi16(p5r, 2)),
+                          _mm256_or_si256(_mm256_slli_epi16(p6g, 2), _mm256_srli_epi16(p6g, 4)),
+                          _mm256_or_si256(_mm256_slli_epi16(p5b, 3), _mm256_srli_epi16(p5b, 2))};
+    const __m256i k = _mm256_sub_epi16(_mm256_set1_epi16(255), c16[3]);
+    for (int i = 0; i < 3; ++i) {
+      const __m256i x1 = _mm256_add_epi16(
+          _mm256_add_epi16(_mm256_mullo_epi16(c16[i], c16[3]), _mm256_mullo_epi16(d[i], k)), _mm256_set1_epi16(128));
+      c16[i] = _mm256_srli_epi16(_mm256_add_epi16(x1, _mm256_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
+    }
+  } else {
+    (void)old16;
+  }
+  return _mm256_or_si256(
+      _mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(c16[0], _mm256_set1_epi16(0xF8)), 8),
+                      _mm256_slli_epi16(_mm256_and_si256(c16[1], _mm256_set1_epi16(0xFC)), 3)),
+      _mm256_and_si256(_mm256_srli_epi16(c16[2], 3), _mm256_set1_epi16(0x1F)));
+}
+
+// Eight pixels at a time where nothing asks for the single-pixel path: a
+// texture whose sides are powers of two, not both keyed and filtered. Fog
+// and the colour key of nearest texels are worked out here too. Each group of eight is worked out with the single-pixel path's
 // arithmetic; a group whose texture coordinates lie far out, and the last
 // pixels of the span, take the single-pixel path itself.
 template <bool kTextured, int kBlend>
@@ -335,10 +367,13 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const SpanConsts c = MakeConsts(s, y, xl);
   const Texture *tex = st.texture;
   const bool filter = st.filter;
-  if (c.fog || (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height)))) {
+  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
     return;
   }
+  alignas(32) int32_t fogWeight[32] = {};
+  if (c.fog)
+    for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
   __m256 base[ACOUNT], step[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
     base[k] = _mm256_set1_ps(c.base[k]);
@@ -413,9 +448,18 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256i maskx = _mm256_set1_epi32(tex->width - 1), masky = _mm256_set1_epi32(tex->height - 1);
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
       const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
-      const __m256i width = _mm256_set1_epi32(tex->width);
+      const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
-      const __m256i t = _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix), 4);
+      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      const __m256i t = _mm256_i32gather_epi32(texels, index, 4);
+      if constexpr (kBlend == DROVAK_BLEND_KEY) {
+        // The flags are bytes; the array has room for the three read past
+        // the last.
+        const __m256i keyed =
+            _mm256_i32gather_epi32(reinterpret_cast<const int *>(tex->keyed.data()), index, 1);
+        pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
+        if (_mm256_testz_si256(pass, pass)) continue;
+      }
       __m256i tr, tg8, tb, ta;
       if (!filter) {
         tr = _mm256_and_si256(_mm256_srli_epi32(t, 16), byte);
@@ -464,24 +508,24 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       else
         c16[k] = v;
     }
-    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-      const __m128i p5r = _mm_srli_epi16(old16, 11), p6g = _mm_and_si128(_mm_srli_epi16(old16, 5), _mm_set1_epi16(63)),
-                    p5b = _mm_and_si128(old16, _mm_set1_epi16(31));
-      const __m128i d[3] = {_mm_or_si128(_mm_slli_epi16(p5r, 3), _mm_srli_epi16(p5r, 2)),
-                            _mm_or_si128(_mm_slli_epi16(p6g, 2), _mm_srli_epi16(p6g, 4)),
-                            _mm_or_si128(_mm_slli_epi16(p5b, 3), _mm_srli_epi16(p5b, 2))};
-      const __m128i k = _mm_sub_epi16(_mm_set1_epi16(255), c16[3]);
-      for (int i = 0; i < 3; ++i) {
-        const __m128i x1 = _mm_add_epi16(
-            _mm_add_epi16(_mm_mullo_epi16(c16[i], c16[3]), _mm_mullo_epi16(d[i], k)), _mm_set1_epi16(128));
-        c16[i] = _mm_srli_epi16(_mm_add_epi16(x1, _mm_srli_epi16(x1, 8)), 8);  // (x + 127) / 255
+    if (c.fog) {
+      // As the single-pixel path: the depth's step of the table, and the
+      // move towards the fog colour divided towards zero.
+      const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
+      const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
+      const int fogC[3] = {c.fogR, c.fogG, c.fogB};
+      for (int k = 0; k < 3; ++k) {
+        const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
+        const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
+        const __m256i moved =
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
+        c16[k] = Narrow(_mm256_add_epi32(v, moved));
       }
     }
-    const __m128i out16 = _mm_or_si128(
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(c16[0], _mm_set1_epi16(0xF8)), 8),
-                     _mm_slli_epi16(_mm_and_si128(c16[1], _mm_set1_epi16(0xFC)), 3)),
-        _mm_and_si128(_mm_srli_epi16(c16[2], 3), _mm_set1_epi16(0x1F)));
+    const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
+    __m256i wide[4];
+    for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
+    const __m128i out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
@@ -492,6 +536,172 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
       if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
     }
+  }
+}
+
+// ---- sixteen pixels at a time ----------------------------------------------
+
+#define RD_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+#define RD_AVX512_LAMBDA __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512dq")))
+
+// ClampToInt on sixteen values.
+RD_AVX512 inline __m512i ClampToInt16(__m512 v, __m512 scaled, float limit, int top) {
+  const __mmask16 above = _mm512_cmp_ps_mask(v, _mm512_setzero_ps(), _CMP_GT_OQ);
+  const __mmask16 below = _mm512_cmp_ps_mask(v, _mm512_set1_ps(limit), _CMP_LT_OQ);
+  return _mm512_maskz_mov_epi32(above, _mm512_mask_cvttps_epi32(_mm512_set1_epi32(top), below, scaled));
+}
+
+RD_AVX512 inline __m256i ByteOf16(__m512 v) {
+  return _mm512_cvtepi32_epi16(ClampToInt16(v, _mm512_add_ps(v, _mm512_set1_ps(0.5f)), 255.0f, 255));
+}
+
+// The eight-pixel loop's work on sixteen pixels, where the processor has
+// AVX-512: the lanes past a span's end are masked off, so loads and stores
+// never reach beyond it. Fog and the colour key of nearest texels are worked
+// out here too; a filtered keyed texture, one whose sides are not powers of
+// two, and a group whose texture coordinates lie far out take the
+// single-pixel path.
+template <bool kTextured, int kBlend>
+RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const RasterState &st = s.st;
+  const SpanConsts c = MakeConsts(s, y, xl);
+  const Texture *tex = st.texture;
+  const bool filter = st.filter;
+  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) ||
+                    (kBlend == DROVAK_BLEND_KEY && filter))) {
+    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
+    return;
+  }
+  __m512 base[ACOUNT], step[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) {
+    base[k] = _mm512_set1_ps(c.base[k]);
+    step[k] = _mm512_set1_ps(c.step[k]);
+  }
+  const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
+  __m256i flat16[4] = {};
+  if (colourFlat)
+    for (int k = 0; k < 4; ++k) flat16[k] = ByteOf16(base[AR + k]);
+  // The fog weight of each of the 32 depth steps: the larger of the table's
+  // two halves.
+  __m512i fogLow = _mm512_setzero_si512(), fogHigh = _mm512_setzero_si512();
+  if (c.fog) {
+    const __m256i halves = _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable + 32)));
+    fogLow = _mm512_cvtepu8_epi32(_mm256_castsi256_si128(halves));
+    fogHigh = _mm512_cvtepu8_epi32(_mm256_extracti128_si256(halves, 1));
+  }
+  const __m512i fogColour[3] = {_mm512_set1_epi32(c.fogR), _mm512_set1_epi32(c.fogG), _mm512_set1_epi32(c.fogB)};
+  const __m256i one16 = _mm256_set1_epi16(1);
+  const __m512 absmask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
+  const __m512i byte = _mm512_set1_epi32(0xFF), one = _mm512_set1_epi32(1);
+  for (int64_t x = xl; x <= xr; x += 16) {
+    const int n = static_cast<int>(std::min<int64_t>(16, xr - x + 1));
+    const __mmask16 inSpan = static_cast<__mmask16>((1u << n) - 1);
+    uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
+    const __m512 offset = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(x - xl)), lanes);
+    auto at = [&](int k) RD_AVX512_LAMBDA { return _mm512_add_ps(base[k], _mm512_mul_ps(step[k], offset)); };
+    const __m512 z = at(AZ);
+    const __m256i zq = _mm512_cvtepi32_epi16(
+        ClampToInt16(z, _mm512_add_ps(_mm512_mul_ps(z, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f)), 1.0f, 65535));
+    __mmask16 pass = inSpan;
+    __m256i zold = _mm256_setzero_si256();
+    if (zrow) zold = _mm256_maskz_loadu_epi16(inSpan, zrow);
+    if (c.zTest) pass = _kandn_mask16(_mm256_cmpgt_epu16_mask(zq, zold), pass);
+    if (pass == 0) continue;
+    __m256i c16[4];
+    for (int k = 0; k < 4; ++k) c16[k] = colourFlat ? flat16[k] : ByteOf16(at(AR + k));
+    if constexpr (kTextured) {
+      const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), at(AQ));
+      __m512 fu = _mm512_mul_ps(_mm512_mul_ps(at(AU), w), _mm512_set1_ps(static_cast<float>(tex->width)));
+      __m512 fv = _mm512_mul_ps(_mm512_mul_ps(at(AV), w), _mm512_set1_ps(static_cast<float>(tex->height)));
+      if (filter) {
+        fu = _mm512_sub_ps(fu, _mm512_set1_ps(0.5f));
+        fv = _mm512_sub_ps(fv, _mm512_set1_ps(0.5f));
+      }
+      const __mmask16 near =
+          _mm512_cmp_ps_mask(_mm512_and_ps(fu, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ) &
+          _mm512_cmp_ps_mask(_mm512_and_ps(fv, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ);
+      if ((near & inSpan) != inSpan) {
+        for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
+        continue;
+      }
+      const __m512 flu = _mm512_roundscale_ps(fu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512 flv = _mm512_roundscale_ps(fv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+      const __m512i maskx = _mm512_set1_epi32(tex->width - 1), masky = _mm512_set1_epi32(tex->height - 1);
+      const __m512i ix = _mm512_and_si512(_mm512_cvttps_epi32(flu), maskx);
+      const __m512i iy = _mm512_and_si512(_mm512_cvttps_epi32(flv), masky);
+      const __m512i stride = _mm512_set1_epi32(tex->stride);
+      const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(iy, stride), ix);
+      const int *texels = reinterpret_cast<const int *>(tex->argb.data());
+      __m512i t = filter ? _mm512_setzero_si512() : _mm512_i32gather_epi32(index, texels, 4);
+      if constexpr (kBlend == DROVAK_BLEND_KEY) {
+        // The flags are bytes; the array has room for the three read past
+        // the last.
+        const __m512i keyed = _mm512_i32gather_epi32(index, tex->keyed.data(), 1);
+        pass = _kandn_mask16(_mm512_test_epi32_mask(keyed, byte), pass);
+        if (pass == 0) continue;
+      }
+      __m512i tc[4];
+      if (!filter) {
+        tc[0] = _mm512_and_si512(_mm512_srli_epi32(t, 16), byte);
+        tc[1] = _mm512_and_si512(_mm512_srli_epi32(t, 8), byte);
+        tc[2] = _mm512_and_si512(t, byte);
+        tc[3] = _mm512_srli_epi32(t, 24);
+      } else {
+        const __m512 scale = _mm512_set1_ps(256.0f);
+        const __m512i top = _mm512_set1_epi32(256);
+        const __m512i wx = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fu, flu), scale)), _mm512_setzero_si512()), top);
+        const __m512i wy = _mm512_min_epi32(
+            _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
+        // Each texel and its right-hand neighbour in one 64-bit load, on
+        // this row and the next (see Texture::stride); then the left and
+        // the right ones of the sixteen pairs apart.
+        const __m512i below = _mm512_add_epi32(index, stride);
+        const __m512i top0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4);
+        const __m512i top1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4);
+        const __m512i bottom0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4);
+        const __m512i bottom1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4);
+        const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+        const __m512i rights = _mm512_add_epi32(lefts, one);
+        t = _mm512_permutex2var_epi32(top0, lefts, top1);
+        const __m512i tb0 = _mm512_permutex2var_epi32(top0, rights, top1);
+        const __m512i tc0 = _mm512_permutex2var_epi32(bottom0, lefts, bottom1);
+        const __m512i td0 = _mm512_permutex2var_epi32(bottom0, rights, bottom1);
+        const __m512i wx0 = _mm512_sub_epi32(top, wx), wy0 = _mm512_sub_epi32(top, wy);
+        auto mix = [&](int shift) RD_AVX512_LAMBDA {
+          auto field = [&](__m512i v) RD_AVX512_LAMBDA { return _mm512_and_si512(_mm512_srli_epi32(v, shift), byte); };
+          const __m512i upper = _mm512_add_epi32(_mm512_mullo_epi32(field(t), wx0), _mm512_mullo_epi32(field(tb0), wx));
+          const __m512i lower = _mm512_add_epi32(_mm512_mullo_epi32(field(tc0), wx0), _mm512_mullo_epi32(field(td0), wx));
+          return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(upper, wy0), _mm512_mullo_epi32(lower, wy)), 16);
+        };
+        tc[0] = mix(16);
+        tc[1] = mix(8);
+        tc[2] = mix(0);
+        tc[3] = mix(24);
+      }
+      for (int k = 0; k < 4; ++k)
+        c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(_mm512_cvtepi32_epi16(tc[k]), _mm256_add_epi16(c16[k], one16)), 8);
+    }
+    if (c.fog) {
+      // The depth's step of the table, then colour + (fog - colour) x weight
+      // / 255 as the single-pixel path divides: towards zero.
+      const __m512i idx = ClampToInt16(z, _mm512_mul_ps(z, _mm512_set1_ps(32.0f)), 1.0f, 31);
+      const __m512i f = _mm512_permutex2var_epi32(fogLow, idx, fogHigh);
+      for (int k = 0; k < 3; ++k) {
+        const __m512i v = _mm512_cvtepu16_epi32(c16[k]);
+        const __m512i product = _mm512_mullo_epi32(_mm512_sub_epi32(fogColour[k], v), f);
+        const __m512i moved =
+            _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(product), _mm512_set1_ps(255.0f)));
+        c16[k] = _mm512_cvtepi32_epi16(_mm512_add_epi32(v, moved));
+      }
+    }
+    const __m256i old16 =
+        kBlend == DROVAK_BLEND_ALPHA ? _mm256_maskz_loadu_epi16(inSpan, row) : _mm256_setzero_si256();
+    const __m256i out16 = Pack565x16<kBlend>(c16, old16);
+    _mm256_mask_storeu_epi16(row, pass, out16);
+    if (c.zWrite) _mm256_mask_storeu_epi16(zrow, pass, zq);
   }
 }
 #endif
@@ -507,7 +717,16 @@ int SpanKind() {
 SpanFn ChooseSpan(const RasterState &st) {
   const bool t = st.texture != nullptr;
 #if defined(__x86_64__) || defined(__i386__)
+  if (SpanKind() == kSpanAvx512) {
+    switch (st.blend) {
+      case DROVAK_BLEND_KEY: return t ? SpanAvx512<true, DROVAK_BLEND_KEY> : SpanAvx512<false, DROVAK_BLEND_KEY>;
+      case DROVAK_BLEND_ALPHA: return t ? SpanAvx512<true, DROVAK_BLEND_ALPHA> : SpanAvx512<false, DROVAK_BLEND_ALPHA>;
+      case DROVAK_BLEND_OPAQUE: return t ? SpanAvx512<true, DROVAK_BLEND_OPAQUE> : SpanAvx512<false, DROVAK_BLEND_OPAQUE>;
+      default: break;
+    }
+  }
   if (SpanKind() == kSpanAvx2) {
+    if (st.blend == DROVAK_BLEND_KEY) return t ? SpanAvx2<true, DROVAK_BLEND_KEY> : SpanAvx2<false, DROVAK_BLEND_KEY>;
     if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
     if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
   }
@@ -555,6 +774,18 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
       }
     }
     if (empty || xl > xr) continue;
+    if (y < last) {
+      // The next row's span starts and ends near this one's: its lines of
+      // the page and the depth buffer are asked for while this row draws
+      // (small triangles all over the page would wait for each in turn).
+      const int64_t next = (y + 1) * tg.pitch;
+      __builtin_prefetch(tg.colour + next + xl, 1);
+      __builtin_prefetch(tg.colour + next + xr, 1);
+      if (tg.depth) {
+        __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xl, 1);
+        __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xr, 1);
+      }
+    }
     span(s, y, xl, xr);
   }
 }
@@ -711,12 +942,18 @@ void FlushTriangles() {
 }
 
 void ChooseSpanKind() {
-  const char *plain = std::getenv("QRL_RENDERER_PLAIN");
+  // QRL_RENDERER_LANES=1 keeps the one-pixel loop, 8 goes no wider than the
+  // eight-pixel one.
+  const char *lanes = std::getenv("QRL_RENDERER_LANES");
+  const int widest = lanes && *lanes ? std::atoi(lanes) : 16;
   gSpanKind = kSpanPlain;
 #if defined(__x86_64__) || defined(__i386__)
-  if (!(plain && *plain == '1') && __builtin_cpu_supports("avx2")) gSpanKind = kSpanAvx2;
+  if (widest >= 8 && __builtin_cpu_supports("avx2")) gSpanKind = kSpanAvx2;
+  if (widest >= 16 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    gSpanKind = kSpanAvx512;
 #else
-  (void)plain;
+  (void)widest;
 #endif
 }
 

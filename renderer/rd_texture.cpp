@@ -1,4 +1,5 @@
 // Texture formats of the renderer module and their expansion to ARGB.
+#include <algorithm>
 #include <cstring>
 
 #include "rd_internal.h"
@@ -118,20 +119,31 @@ void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t palett
   // Queued triangles were drawn with the texels as they are.
   FlushTriangles();
   const size_t count = static_cast<size_t>(tex.width) * tex.height;
-  tex.argb.assign(count, 0);
-  tex.keyed.assign(count, 0);
+  const size_t stride = static_cast<size_t>(tex.width) + 1;
+  const size_t padded = stride * (static_cast<size_t>(tex.height) + 1);
+  tex.stride = static_cast<int32_t>(stride);
+  tex.argb.assign(padded, 0);
+  tex.keyed.assign(padded + 3, 0);
   const uint32_t *palette = tex.hasOwnPalette ? tex.palette : sharedPalette;
   const uint32_t keyBits = KeyBits(tex.format, key);
   if (tex.raw.size() >= count * BytesPerTexel(tex.format)) {
-    for (size_t i = 0; i < count; ++i) {
-      Expanded e = ExpandTexel(tex, i, palette);
-      if (keyOn && e.keyBits == keyBits) {
-        tex.argb[i] = e.argb & 0x00FFFFFF;
-        tex.keyed[i] = 1;
-      } else {
-        tex.argb[i] = e.argb;
+    for (size_t y = 0; y < static_cast<size_t>(tex.height); ++y) {
+      for (size_t x = 0; x < static_cast<size_t>(tex.width); ++x) {
+        const Expanded e = ExpandTexel(tex, y * tex.width + x, palette);
+        const size_t i = y * stride + x;
+        if (keyOn && e.keyBits == keyBits) {
+          tex.argb[i] = e.argb & 0x00FFFFFF;
+          tex.keyed[i] = 1;
+        } else {
+          tex.argb[i] = e.argb;
+        }
       }
+      // The texel that repeating reaches after the row's last.
+      tex.argb[y * stride + tex.width] = tex.argb[y * stride];
+      tex.keyed[y * stride + tex.width] = tex.keyed[y * stride];
     }
+    std::copy_n(tex.argb.begin(), stride, tex.argb.end() - static_cast<ptrdiff_t>(stride));
+    std::copy_n(tex.keyed.begin(), stride, tex.keyed.begin() + static_cast<ptrdiff_t>(padded - stride));
   }
   tex.builtUpload = tex.upload;
   tex.builtPalette = paletteGeneration;

@@ -342,10 +342,11 @@ TEST(Unpack, LosslessMethodsRoundTrip) {
 }
 
 TEST(Unpack, HuffmanRoundTripsAtEveryTableWidth) {
-  // Members decode through wider tables as they grow; each width gives the
-  // same bytes and writes nothing past the unpacked size.
+  // Members decode through wider tables as they grow, and random bytes
+  // through several codes looked up at once; each gives the same bytes and
+  // writes nothing past the unpacked size.
   for (const size_t n : {3000, 20000, 300000}) {
-    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n)}) {
+    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n), archive_test::Random(n)}) {
       for (const uint8_t method : {0x30, 0x32, 0x34}) {
         Bytes out;
         ASSERT_EQ(Decode(PackData(method, data), out), n) << std::hex << int{method} << " " << n;

@@ -205,21 +205,55 @@ uint64_t DrawEverything() {
                static_cast<float>(next() % 300) / 100.0f - 1, static_cast<float>(next() % 300) / 100.0f - 1);
     DROVAK.drawtri(&t[0], &t[1], &t[2]);
   }
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  // Colour key (nearest and filtered) and fog over textured, blended and
+  // plain triangles, big and small, wrapping the texture.
+  std::vector<uint16_t> keyTexels(32 * 16);
+  for (size_t i = 0; i < keyTexels.size(); ++i)
+    keyTexels[i] = i % 3 == 0 ? 0xF81F : static_cast<uint16_t>((i * 2654435761u) >> 16);
+  const uint32_t keyTex = DROVAK.talloc(32, 16, DROVAK_TEX_RGB_565, 0, 0);
+  DROVAK.tupdate(keyTex, keyTexels.data(), nullptr);
+  DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+  static uint8_t fogTable[64];
+  for (int i = 0; i < 64; ++i) fogTable[i] = static_cast<uint8_t>((i * 37) & 0xFF);
+  DROVAK.setstate(DROVAK_STATE_FOGTABLE, reinterpret_cast<intptr_t>(fogTable));
+  DROVAK.setstate(DROVAK_STATE_FOGCOLOUR, 0xFF90A0B0);
+  for (int i = 0; i < 400; ++i) {
+    const bool keyed = i % 2 == 0;
+    DROVAK.settexture(i % 5 == 4 ? 0 : keyed ? keyTex : tex);
+    DROVAK.setstate(DROVAK_STATE_BLEND, keyed ? DROVAK_BLEND_KEY : i % 3 ? DROVAK_BLEND_ALPHA : DROVAK_BLEND_OPAQUE);
+    DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 1);
+    DROVAK.setstate(DROVAK_STATE_FOG, i % 3 != 2);
+    const float size = i % 10 == 0 ? 400.0f : 40.0f;
+    const float x = static_cast<float>(next() % 660) - 10, y = static_cast<float>(next() % 500) - 10;
+    DROVAK_vertex t[3];
+    for (int k = 0; k < 3; ++k)
+      t[k] = V(x + static_cast<float>(next() % 1000) / 1000.0f * size,
+               y + static_cast<float>(next() % 1000) / 1000.0f * size, next(),
+               static_cast<float>(next() % 1100) / 1000.0f - 0.05f, 0.25f + static_cast<float>(next() % 100) / 100.0f,
+               static_cast<float>(next() % 600) / 100.0f - 3, static_cast<float>(next() % 600) / 100.0f - 3);
+    DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  }
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
   DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+  DROVAK.setstate(DROVAK_STATE_FOG, 0);
   DROVAK.settexture(0);
   return hash * 31 + rtest::HashRect(0, 0, 640, 480);
 }
 
-TEST_F(Raster, EightPixelLoopsDrawWhatThePlainLoopDraws) {
-  const uint64_t fast = DrawEverything();
-  rtest::StopSoftware();
-  setenv("QRL_RENDERER_PLAIN", "1", 1);
-  const bool started = rtest::StartSoftware();
-  const uint64_t plain = started ? DrawEverything() : 0;
-  unsetenv("QRL_RENDERER_PLAIN");
-  ASSERT_TRUE(started);
-  EXPECT_EQ(fast, plain);
+// Every pixel loop the processor offers draws what the plain loop draws.
+TEST_F(Raster, WidePixelLoopsDrawWhatThePlainLoopDraws) {
+  const uint64_t widest = DrawEverything();
+  for (const char *lanes : {"8", "1"}) {
+    SCOPED_TRACE(lanes);
+    rtest::StopSoftware();
+    setenv("QRL_RENDERER_LANES", lanes, 1);
+    const bool started = rtest::StartSoftware();
+    const uint64_t narrower = started ? DrawEverything() : 0;
+    unsetenv("QRL_RENDERER_LANES");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(widest, narrower);
+  }
 }
 
 int Red5(uint16_t p) { return p >> 11; }

@@ -298,13 +298,16 @@ class BitReader {
 
   // The next n bits (1 <= n <= 32) of a filled buffer, without taking them.
   uint32_t Top(unsigned n) const { return static_cast<uint32_t>(buf_ >> (64 - n)); }
-  // Takes n bits a filled buffer holds for sure.
+  // The n bits (1 <= n <= 32) that start skip bits into a filled buffer
+  // (skip + n <= 64), without taking them.
+  uint32_t At(unsigned skip, unsigned n) const { return static_cast<uint32_t>((buf_ << skip) >> (64 - n)); }
   // Takes the bits an entry of the fast table names (bits 0-3; bits 4 and 5
   // are clear, so the shift needs no mask).
   void DropEntry(uint32_t e) {
     buf_ <<= (e & 63);
     count_ -= e & 0xF;
   }
+  // Takes n bits a filled buffer holds for sure.
   void Drop(unsigned n) {
     buf_ <<= n;
     count_ -= n;
@@ -403,6 +406,37 @@ template <unsigned kTableBits>
 using AdvanceTable = std::array<uint8_t, 1u << kTableBits>;
 
 uint32_t FirstLength(uint32_t e) { return (e >> 24) & 0x1F; }
+
+// Nearly every code of a nearly flat code (incompressible bytes give one)
+// has the same length, so the next several codes most likely sit at known
+// places in the buffer: they are looked up together, not one after another,
+// and kept when all are plain codes of that length. `symbols` maps each
+// pattern of that length to its symbol, or to kNotFlat.
+struct FlatCode {
+  static constexpr unsigned kMaxLength = 8;
+  static constexpr uint16_t kNotFlat = 0x100;
+  static constexpr unsigned kPerLoad = 56 / kMaxLength;  // codes a refill surely holds
+  unsigned length = 0;  // 0: the code is not flat enough to gain
+  std::array<uint16_t, 1u << kMaxLength> symbols{};
+};
+
+// The flat code of a code whose table is kTableBits wide. It is used when
+// codes of one length fill at least 31/32 of the code space, so that the
+// codes a refill holds are mostly all of that length.
+template <unsigned kTableBits>
+FlatCode MakeFlatCode(const std::array<uint32_t, 1u << kTableBits> &codes, const HuffmanCode &h) {
+  FlatCode flat;
+  for (unsigned len = 1; len <= FlatCode::kMaxLength && len <= kTableBits; ++len) {
+    if (h.count[len] * 32 >= (31u << len)) flat.length = len;
+  }
+  if (flat.length == 0) return flat;
+  for (uint32_t p = 0; p < (1u << flat.length); ++p) {
+    const uint32_t e = codes[p << (kTableBits - flat.length)];
+    const bool plain = FirstLength(e) == flat.length && (e & kSlow) == 0;
+    flat.symbols[p] = plain ? static_cast<uint16_t>((e >> 8) & 0xFF) : FlatCode::kNotFlat;
+  }
+  return flat;
+}
 
 // Stores eight bytes, the lowest first.
 void Store8(uint8_t *at, uint64_t v) {
@@ -526,7 +560,7 @@ void RunningSums(uint8_t *out, size_t size, int passes) {
 template <unsigned kTableBits, bool kMixed>
 bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
               const DecodeTable<kTableBits> &fast, const AdvanceTable<kTableBits> &advance,
-              const HuffmanCode &h, uint8_t *out, size_t size) {
+              const FlatCode &flat, const HuffmanCode &h, uint8_t *out, size_t size) {
   const auto &[offset, limit, count, start, symbols, maxLength, escape] = h;
   size_t at = 0;
   for (;;) {
@@ -539,6 +573,25 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
       uint64_t last = out[at - 1];
       while (in.Roomy() && size - at >= 32) {
         in.RefillFast();
+        if (flat.length != 0) {
+          // The codes of one refill at once, kept when every one is a plain
+          // code of the flat length (the bits taken then never wait for the
+          // look-ups); else the patterns below take them.
+          uint32_t notFlat = 0;
+          uint64_t bytes = 0;
+          for (unsigned k = 0; k < FlatCode::kPerLoad; ++k) {
+            const uint32_t symbol = flat.symbols[in.At(k * flat.length, flat.length)];
+            notFlat |= symbol;
+            bytes |= uint64_t{symbol} << (8 * k);
+          }
+          if ((notFlat & FlatCode::kNotFlat) == 0) {
+            Store8(out + at, bytes);
+            at += FlatCode::kPerLoad;
+            in.Drop(FlatCode::kPerLoad * flat.length);
+            last = (bytes >> (8 * (FlatCode::kPerLoad - 1))) & 0xFF;
+            continue;
+          }
+        }
         for (int k = 0; k < 4; ++k) {
           const uint32_t pattern = in.Top(kTableBits);
           const uint32_t e = fast[pattern];
@@ -652,8 +705,9 @@ bool DecodeCodes(BitReader in, const HuffmanCode &h, uint8_t *out, size_t size) 
   AdvanceTable<kTableBits> advance{};
   // Pictures mix runs and codes unpredictably; text has no runs.
   const bool mixed = BuildFastTable<kTableBits>(codes, fast, advance) * 16 >= fast.size();
-  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, advance, h, out, size)
-               : RunCodes<kTableBits, false>(in, codes, fast, advance, h, out, size);
+  const FlatCode flat = MakeFlatCode<kTableBits>(codes, h);
+  return mixed ? RunCodes<kTableBits, true>(in, codes, fast, advance, flat, h, out, size)
+               : RunCodes<kTableBits, false>(in, codes, fast, advance, flat, h, out, size);
 }
 
 }  // namespace
