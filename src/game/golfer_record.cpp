@@ -1,6 +1,7 @@
 #include "game/golfer_record.h"
 
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "course/ball_links.h"
@@ -82,6 +83,9 @@ float LieReach(int c, const GolferRecord *r, const LieInputs &lie) {
   }
   return static_cast<float>(GetClubMaxDistance(c, r->shaft, static_cast<int>(r->shotType))) * f * f;
 }
+
+// Shot shape of each club-tuning shape code.
+constexpr int kShapeOfCode[] = {0, -1, -2, 1, 2};
 
 }  // namespace
 
@@ -327,24 +331,12 @@ uint32_t GolferRecord::GetClubDistance(int c) const {
 
 void GolferRecord::SetClubShape(int c, int shape) {
   if (c < 0 || c >= kGolferClubs) return;
-  uint32_t code = 0;
-  switch (shape) {
-    case -2: code = 2; break;
-    case -1: code = 1; break;
-    case 1: code = 3; break;
-    case 2: code = 4; break;
-    default: code = 0; break;
-  }
-  clubTuning[c].shape = code;
+  clubTuning[c].shape = 0;  // any other shape: straight
+  for (uint32_t code = 1; code < std::size(kShapeOfCode); ++code)
+    if (kShapeOfCode[code] == shape) clubTuning[c].shape = code;
 }
 
 int GolferRecord::GetClubShape(int c) const {
-  if (c < 0 || c >= kGolferClubs) return 0;
-  switch (clubTuning[c].shape) {
-    case 1: return -1;
-    case 2: return -2;
-    case 3: return 1;
-    case 4: return 2;
-    default: return 0;
-  }
+  if (c < 0 || c >= kGolferClubs || clubTuning[c].shape >= std::size(kShapeOfCode)) return 0;
+  return kShapeOfCode[clubTuning[c].shape];
 }

@@ -194,10 +194,6 @@ class GolferRecord {
   uint32_t swingType;
   uint32_t streakWord;
   uint32_t shotType;
-
- private:
-  // The stroke table locked (made when missing); null with the code set.
-  uint32_t *LockStrokeTable(int16_t *code);
 };
 
 // ---- what the record asks of the rest of the game -----------------------------------

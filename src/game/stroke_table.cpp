@@ -43,31 +43,40 @@ bool ModeGivesHandicapStrokes() {
   return gCurrentGame->GetGameMode(1) != 6;
 }
 
-// Unlocks a handle on the way out.
-struct HandleUnlock {
-  JW_Handle handle;
-  ~HandleUnlock() { JW_MemUnlockHandle(handle); }
+// A record's stroke table, made zero-filled when missing and locked while
+// the object lives; words is null when it cannot be, with the code set.
+class StrokeTableLock {
+ public:
+  explicit StrokeTableLock(JW_Handle &table) {
+    if (table == 0) table = JW_MemNewHandle(kStrokeTableBytes, JW_MEM_CLEAR);
+    if (table == 0) {
+      code = kScoreNoMemory;
+      return;
+    }
+    handle_ = table;
+    words = static_cast<uint32_t *>(JW_MemLockHandle(table));
+    if (!words) code = kScoreLockFailed;
+  }
+  ~StrokeTableLock() {
+    if (words) JW_MemUnlockHandle(handle_);
+  }
+  StrokeTableLock(const StrokeTableLock &) = delete;
+  StrokeTableLock &operator=(const StrokeTableLock &) = delete;
+
+  uint32_t *words = nullptr;
+  int16_t code = kScoreOk;
+
+ private:
+  JW_Handle handle_ = 0;
 };
 
 }  // namespace
 
-uint32_t *GolferRecord::LockStrokeTable(int16_t *code) {
-  if (strokeTable == 0) strokeTable = JW_MemNewHandle(kStrokeTableBytes, JW_MEM_CLEAR);
-  if (strokeTable == 0) {
-    *code = kScoreNoMemory;
-    return nullptr;
-  }
-  auto *words = static_cast<uint32_t *>(JW_MemLockHandle(strokeTable));
-  *code = words ? kScoreOk : kScoreLockFailed;
-  return words;
-}
-
 int16_t GolferRecord::GetHoleStrokes(int round, int hole, uint32_t *strokes, uint32_t *putts) {
   if (!ValidRound(round) || !ValidHole(hole)) return kScoreOutOfRange;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   if (strokes) *strokes = words[StrokeWord(round, hole)];
   if (putts) *putts = words[PuttWord(round, hole)];
   return kScoreOk;
@@ -75,10 +84,9 @@ int16_t GolferRecord::GetHoleStrokes(int round, int hole, uint32_t *strokes, uin
 
 int16_t GolferRecord::SetHoleStrokes(int round, int hole, uint32_t strokes, uint32_t putts) {
   if (!ValidRound(round) || !ValidHole(hole)) return kScoreOutOfRange;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   words[StrokeWord(round, hole)] = strokes;
   words[PuttWord(round, hole)] = putts;
   return kScoreOk;
@@ -86,10 +94,9 @@ int16_t GolferRecord::SetHoleStrokes(int round, int hole, uint32_t strokes, uint
 
 int16_t GolferRecord::AddHoleStrokes(int round, int hole, int16_t n, int alsoPutt) {
   if (!ValidRound(round) || !ValidHole(hole)) return kScoreOutOfRange;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   words[StrokeWord(round, hole)] += static_cast<uint32_t>(static_cast<int32_t>(n));
   if (alsoPutt) words[PuttWord(round, hole)] += static_cast<uint32_t>(static_cast<int32_t>(n));
   return kScoreOk;
@@ -97,10 +104,9 @@ int16_t GolferRecord::AddHoleStrokes(int round, int hole, int16_t n, int alsoPut
 
 int16_t GolferRecord::PickUpHole(int round, int hole, int16_t n, int alsoPutt) {
   if (!ValidRound(round) || !ValidHole(hole)) return kScoreOutOfRange;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   uint32_t &s = words[StrokeWord(round, hole)];
   s = (s + static_cast<uint32_t>(static_cast<int32_t>(n))) | kPickedUp;
   if (alsoPutt) {
@@ -137,10 +143,9 @@ int16_t GolferRecord::GetScoreToPar(int round, int from, int to, int32_t *out) {
   if (!ValidRound(round) || !ValidRange(from, to)) return kScoreOutOfRange;
   if (out) *out = 0;
   if (from == to) return kScoreOk;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   LockedScorecard card;
   if (!card.get()) return kScoreLockFailed;
   int32_t total = 0;
@@ -167,10 +172,9 @@ int16_t GolferRecord::GetScoreToPar(int round, int from, int to, int32_t *out) {
 int16_t GolferRecord::GetNetHoleScores(int round, int from, int to, uint32_t *strokes, uint32_t *putts) {
   if (!ValidRound(round) || !ValidRange(from, to)) return kScoreOutOfRange;
   if (from == to) return kScoreOk;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   for (int h = from; h < to; ++h) {
     const uint32_t w = words[StrokeWord(round, h)];
     if (w == 0) continue;
@@ -185,10 +189,9 @@ int16_t GolferRecord::GetStrokeTotal(int round, int from, int to, uint32_t *out)
   if (!ValidRound(round) || !ValidRange(from, to)) return kScoreOutOfRange;
   if (out) *out = 0;
   if (from == to) return kScoreOk;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   uint32_t total = 0;
   for (int h = from; h < to; ++h) total += words[StrokeWord(round, h)];
   if (out) *out = total;
@@ -198,10 +201,9 @@ int16_t GolferRecord::GetStrokeTotal(int round, int from, int to, uint32_t *out)
 int16_t GolferRecord::GetTotalStrokes(int round, int hole, uint32_t *out) {
   if (!ValidRound(round) || !ValidHole(hole)) return kScoreOutOfRange;
   if (out) *out = 0;
-  int16_t code = kScoreOk;
-  uint32_t *words = LockStrokeTable(&code);
-  if (!words) return code;
-  const HandleUnlock unlock{strokeTable};
+  const StrokeTableLock table(strokeTable);
+  if (!table.words) return table.code;
+  uint32_t *words = table.words;
   uint32_t total = 0;
   for (int r = 0; r <= round; ++r) {
     const int last = r < round ? kScoreHoles - 1 : hole;
