@@ -5,6 +5,7 @@
 
 #include "audio/sound_service.h"
 #include "game/current_game.h"
+#include "game/golfer_roster.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "net/comm.h"
@@ -54,7 +55,8 @@ int16_t StartupSequence() {
   RandomSeedFromTicks();
   std::srand(PLAT_GetTickCount());
   if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
-  NotBuiltYet("StartupSequence: golfers, course catalogue, schedules");
+  InitBuiltInGolfers();
+  NotBuiltYet("StartupSequence: course catalogue, schedules");
   gGolfPrefs.Load();
   gGolfPrefs.Save();
   NotBuiltYet("StartupSequence: music, sounds, intro, game, menus");

@@ -19,6 +19,12 @@ class GameModeBase : public JW_MemObject {
   virtual void OnGolfMessage(uint32_t id, intptr_t parameter) {}
   // Nonzero for games with a turn order (suspending then marks the game).
   virtual int HasTurnOrder() { return 0; }
+  // The mode by kind: 0 the mode id; 1 the family (6 for every Internet
+  // mode); 2 the specific Internet id.
+  virtual int32_t GetGameMode(int kind) {
+    if (kind == 1 && (modeId == 6 || modeId == 7 || modeId == 16 || modeId == 17)) return 6;
+    return modeId;
+  }
 
   int32_t modeId = 0;           // the mode factory's id (0-17)
   uint32_t suspended = 0;       // set while the application is suspended (turn-order games)
