@@ -40,6 +40,7 @@
 #include "sys/pending.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
+#include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
 uint32_t gMainWndProcThread = 0;
@@ -57,8 +58,11 @@ bool gRelaunchShutdownDone = false;
 int gScreenshotCounter = 0;
 
 const char *WindowTitle() { return gWindowTitle; }
-// The product key of the registry path: the title text of the loaded language.
-const char *ProductKey() { return gDarvoHanroStr; }
+// The product key of the registry path: the title of language 1, formed once
+// at start and kept all run, so a language change or the release of the
+// texts never moves the settings.
+char gProductKey[kWindowTitleSize] = "qrl3d";
+const char *ProductKey() { return gProductKey; }
 PlatHwnd QueueWindow() { return gQueueWindow; }
 PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
 void SuspendForReport() { SuspendApp(); }
@@ -464,6 +468,7 @@ int InitInstance() {
 int WinMain(void *, void *, const char *commandLine, int) {
   SetLanguage(1);
   std::snprintf(gWindowTitle, sizeof gWindowTitle, "%s", gDarvoHanroStr ? gDarvoHanroStr : "");
+  if (gWindowTitle[0]) std::snprintf(gProductKey, sizeof gProductKey, "%s", gWindowTitle);
   RegistryKey::SetProductKeySource(ProductKey);
   GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
   JW_ErrorHooks hooks;

@@ -30,18 +30,22 @@ namespace {
 std::vector<std::string> gCalls;
 
 struct RecordingScreen : UiScreen {
-  void Update() override { gCalls.push_back("update"); }
-  void MouseMove(int x, int y, int f) override { Add("move", x, y, f); }
-  void MouseDown(int x, int y, int f) override { Add("down", x, y, f); }
-  void MouseUp(int x, int y, int b) override { Add("up", x, y, b); }
-  void KeyDown(uint32_t c) override { Add("key", static_cast<int>(c)); }
-  void KeyUp(uint32_t c) override { Add("keyup", static_cast<int>(c)); }
+  int32_t Update() override {
+    gCalls.push_back("update");
+    return 1;
+  }
+  int32_t OnMouseMove(int32_t x, int32_t y, uint32_t f) override { return Add("move", x, y, f); }
+  int32_t OnMouseDown(int32_t x, int32_t y, uint32_t f) override { return Add("down", x, y, f); }
+  int32_t OnMouseUp(int32_t x, int32_t y, uint32_t b) override { return Add("up", x, y, b); }
+  int32_t OnKeyDown(uint32_t c) override { return Add("key", static_cast<int>(c)); }
+  int32_t OnKeyUp(uint32_t c) override { return Add("keyup", static_cast<int>(c)); }
   void RunDeferredClick(uint32_t id, intptr_t control) override {
     Add("click", static_cast<int>(id), static_cast<int>(control));
   }
-  static void Add(const char *what, int a, int b = 0, int c = 0) {
+  static int32_t Add(const char *what, int a, int b = 0, int c = 0) {
     gCalls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                      std::to_string(c));
+    return 1;
   }
 };
 
@@ -59,7 +63,7 @@ class App : public ::testing::Test {
     gCalls.clear();
     gCurrentScreen = new RecordingScreen;
     gCurrentGame = new RecordingGame;
-    gScreenInputOn = 1;
+    gInputLocked = 0;
     gQuitRequested = 0;
     gRelaunchPending = 0;
     gAltTabSeen = 0;

@@ -145,3 +145,9 @@ void JW_SetBusyCursor(int32_t on);
 void JW_DrawCursor();
 void JW_EraseCursor();
 void JW_ClearCursorSaves();
+// Until the cursor layer draws one, the busy cursor is only its on flag.
+int32_t JW_IsBusyCursorOn();
+void JW_SetArrowCursor();
+// The pointer position in client pixels (until the cursor layer keeps its
+// own: where the window procedure last saw it).
+void JW_GetMousePos(int32_t *x, int32_t *y);
