@@ -7,6 +7,7 @@
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/pending_services.h"
+#include "course/course_catalogue.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -72,6 +73,24 @@ void SetGameSoundsPref(int on) { gGolfPrefs.SetGameSounds(on); }
 void SetMenuSoundsPref(int on) { gGolfPrefs.SetMenuSounds(on); }
 
 void Stamp() { gLastInputTick = gFrameTick; }
+
+// The layers below the interface keep their own copies of the texts they
+// show (disc and golfer-file prompts); a loaded text replaces the built-in
+// English one, an empty one leaves it.
+void ApplyLoadedTexts() {
+  auto take = [](std::string &to, const char *text) {
+    if (text && *text) to = text;
+  };
+  DataFolderTexts &t = GetDataFolderTexts();
+  take(t.insertGameCd, gInsertGameCDStr);
+  take(t.insertCourseCdSuffix, gInsertCourseCDStrSuffix);
+  take(t.missingGolferPrefix, gMissingGolferPrefix);
+  take(t.golferNotAvailable, gGolferNotAvailable);
+  take(t.addOnGolferNotFound, gAddOnGolferNotFoundStr);
+  take(t.baseGolferNotFound, gBaseGolferNotFoundStr);
+  take(t.hardDriveFullAndBewareSwap, gHardDriveFullAndBewareSwapStr);
+  take(gInsertCourseCdStr, gInsertCourseCDStr);
+}
 
 void StoreMousePosition(PlatLParam lParam) {
   gMouseX = PLAT_GET_X_LPARAM(lParam);
@@ -487,6 +506,7 @@ int WinMain(void *, void *, const char *commandLine, int) {
     locale.SetDword("CountryCode", 1);
   }
   SetLanguage(static_cast<int32_t>(country));
+  ApplyLoadedTexts();
 
   MarkLaunching();
 

@@ -31,9 +31,13 @@ class Probe : public UiControl {
   }
   ~Probe() override { Add("deleted"); }
 
-  int32_t OnMouseMove(int32_t, int32_t, uint32_t) override { return Add("move", takeMouse); }
-  int32_t OnMouseDown(int32_t, int32_t, uint32_t) override { return Add("down", takeMouse); }
-  int32_t OnMouseUp(int32_t, int32_t, uint32_t) override { return Add("up", takeMouse); }
+  int32_t OnMouseMove(int32_t x, int32_t y, uint32_t) override { return Add("move", Takes(x, y)); }
+  int32_t OnMouseDown(int32_t x, int32_t y, uint32_t b) override {
+    return Add("down" + (b ? std::to_string(b) : std::string()), Takes(x, y));
+  }
+  int32_t OnMouseUp(int32_t x, int32_t y, uint32_t b) override {
+    return Add("up" + (b ? std::to_string(b) : std::string()), Takes(x, y));
+  }
   int32_t OnKeyDown(uint32_t key) override { return Add("key" + std::to_string(key), takeKeys); }
   int32_t OnKeyUp(uint32_t key) override { return Add("keyup" + std::to_string(key), takeKeys); }
   int32_t HitTest(int32_t x, int32_t y, uint32_t) override {
@@ -44,10 +48,13 @@ class Probe : public UiControl {
   void Draw(int32_t) override { Add("draw"); }
   void Erase(int32_t) override { Add("erase"); }
 
+  // takeMouse: the pointer events are taken (only inside with insideOnly).
   int32_t takeMouse = 0, takeKeys = 0, updateResult = 1;
+  bool insideOnly = false;
   std::string name_;
 
  private:
+  int32_t Takes(int32_t x, int32_t y) { return takeMouse && (!insideOnly || HitTest(x, y, 0)); }
   int32_t Add(const std::string &what, int32_t result = 0) {
     Log().push_back(name_ + ":" + what);
     return result;

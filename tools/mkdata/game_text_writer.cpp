@@ -53,6 +53,17 @@ const std::map<Key, std::string> &EnglishTexts() {
                                "eight",  "nine",    "ten",      "eleven",   "twelve",  "thirteen",  "fourteen",
                                "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
     for (int i = 0; i < 20; ++i) t[{"gCountingNumbersStr", i + 1}] = numbers[i];
+    // The prompts the data folders and the course catalogue show, as they
+    // have them built in.
+    const DataFolderTexts prompts;
+    t[{"gInsertGameCDStr", 0}] = prompts.insertGameCd;
+    t[{"gInsertCourseCDStrSuffix", 0}] = prompts.insertCourseCdSuffix;
+    t[{"gMissingGolferPrefix", 0}] = prompts.missingGolferPrefix;
+    t[{"gGolferNotAvailable", 0}] = prompts.golferNotAvailable;
+    t[{"gAddOnGolferNotFoundStr", 0}] = prompts.addOnGolferNotFound;
+    t[{"gBaseGolferNotFoundStr", 0}] = prompts.baseGolferNotFound;
+    t[{"gHardDriveFullAndBewareSwapStr", 0}] = prompts.hardDriveFullAndBewareSwap;
+    t[{"gInsertCourseCDStr", 0}] = "Please insert the disc ";
     t[{"gDialogStr", 1}] = "";  // filled by the dialog that uses it
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
