@@ -75,14 +75,18 @@ UiControl *UiScreen::RemoveControl(UiControl *control) {
 
 // ---- mouse ------------------------------------------------------------------------
 
-int32_t UiScreen::OnMouseMove(int32_t x, int32_t y, uint32_t buttons) {
-  if (captureMode_) return focus_ ? focus_->OnMouseMove(x, y, buttons) : 0;
+int32_t UiScreen::OfferPointer(PointerEvent event, int32_t x, int32_t y, uint32_t buttons) {
   const uint32_t n = ControlCount();
   for (uint32_t i = 0; i < n && i < ControlCount(); ++i) {
     UiControl *c = ControlAt(TopDown(i, n));
-    if (c && c->OnMouseMove(x, y, buttons)) return 1;
+    if (c && (c->*event)(x, y, buttons)) return 1;
   }
   return 0;
+}
+
+int32_t UiScreen::OnMouseMove(int32_t x, int32_t y, uint32_t buttons) {
+  if (captureMode_) return focus_ ? focus_->OnMouseMove(x, y, buttons) : 0;
+  return OfferPointer(&UiControl::OnMouseMove, x, y, buttons);
 }
 
 int32_t UiScreen::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
@@ -90,23 +94,13 @@ int32_t UiScreen::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
   FocusControlAt(x, y, 255);
   lastDownX_ = static_cast<int16_t>(x);
   lastDownY_ = static_cast<int16_t>(y);
-  const uint32_t n = ControlCount();
-  for (uint32_t i = 0; i < n && i < ControlCount(); ++i) {
-    UiControl *c = ControlAt(TopDown(i, n));
-    if (c && c->OnMouseDown(x, y, buttons)) return 1;
-  }
-  return 0;
+  return OfferPointer(&UiControl::OnMouseDown, x, y, buttons);
 }
 
 int32_t UiScreen::OnMouseUp(int32_t x, int32_t y, uint32_t buttons) {
   if (captureMode_) return 0;
   FocusControlAt(x, y, 255);
-  const uint32_t n = ControlCount();
-  for (uint32_t i = 0; i < n && i < ControlCount(); ++i) {
-    UiControl *c = ControlAt(TopDown(i, n));
-    if (c && c->OnMouseUp(x, y, buttons)) return 1;
-  }
-  return 0;
+  return OfferPointer(&UiControl::OnMouseUp, x, y, buttons);
 }
 
 void UiScreen::FocusControlAt(int32_t x, int32_t y, uint32_t button) {

@@ -99,6 +99,9 @@ class UiScreen : public JW_MemObject {
   int32_t leftRightNav_ = 0;
 
  private:
+  using PointerEvent = int32_t (UiControl::*)(int32_t, int32_t, uint32_t);
+  // Offers the event from the topmost control down until one takes it (1).
+  int32_t OfferPointer(PointerEvent event, int32_t x, int32_t y, uint32_t buttons);
   // Index in hit-test order (topmost first) -> list index.
   uint32_t TopDown(uint32_t i, uint32_t count) const { return stackingOrder_ ? i : count - 1 - i; }
   bool FocusWalkQualifies(UiControl *c, bool forwardTab);

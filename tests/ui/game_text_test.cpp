@@ -95,7 +95,9 @@ TEST_F(GameText, LinesAndEscapes) {
   for (const Case &c : cases) {
     GameTextLine line;
     ASSERT_EQ(ParseGameTextLine(c.line, line), c.parses) << c.line;
-    if (c.parses) EXPECT_EQ(ApplyGameTextEscapes(line.text), c.text) << c.line;
+    if (c.parses) {
+      EXPECT_EQ(ApplyGameTextEscapes(line.text), c.text) << c.line;
+    }
   }
   GameTextLine line;
   ASSERT_TRUE(ParseGameTextLine("gShotTypeString|-3|2|t", line));
@@ -135,8 +137,11 @@ TEST_F(GameText, LoaderTable) {
     Load(c.language);
     ASSERT_NE(gOkStr, nullptr) << c.what;
     EXPECT_STREQ(gOkStr, c.ok) << c.what;
-    if (c.cancel) EXPECT_STREQ(gCancelStr, c.cancel) << c.what;
-    if (c.cancel == nullptr) EXPECT_EQ(std::strlen(gCancelStr), 4094u - 15) << c.what;
+    if (c.cancel) {
+      EXPECT_STREQ(gCancelStr, c.cancel) << c.what;
+    } else {
+      EXPECT_EQ(std::strlen(gCancelStr), 4094u - 15) << c.what;
+    }
     EXPECT_STREQ(gShotTypeString[0], c.shot2) << c.what;
     EXPECT_EQ(gLanguageId, c.language);
   }

@@ -212,7 +212,9 @@ TEST_F(Manager, FrameStepsAndTheMusicTick) {
     Log().clear();
     ScreenManagerFrame();
     EXPECT_EQ(Log(), c.calls) << c.what;
-    if (c.calls.size() > 1 && c.calls.back() == "music") EXPECT_GE(gLastMusicUpdate, now) << c.what;
+    if (c.calls.size() > 1 && c.calls.back() == "music") {
+      EXPECT_GE(gLastMusicUpdate, now) << c.what;
+    }
   }
   // The frame runs while input is locked.
   gInputLocked = 1;

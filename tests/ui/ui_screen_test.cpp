@@ -97,8 +97,9 @@ TEST_F(Screen, FocusMovesByKeys) {
     Log().clear();
     EXPECT_EQ(s.OnKeyDown(c.key), c.result) << c.start << " " << c.key;
     EXPECT_STREQ(FocusName(s), c.focus) << c.start << " " << c.key;
-    if (std::string(c.focus) != c.start && std::string(c.start) != "-")
+    if (std::string(c.focus) != c.start && std::string(c.start) != "-") {
       EXPECT_EQ(a->HasFocus(), std::string(c.focus) == "a");
+    }
   }
 }
 
