@@ -61,7 +61,8 @@ int gScreenshotCounter = 0;
 const char *WindowTitle() { return gWindowTitle; }
 // The product key of the registry path: the title of language 1, formed once
 // at start and kept all run, so a language change or the release of the
-// texts never moves the settings.
+// texts never moves the settings ("qrl3d" when the title is empty or not
+// one plain name).
 char gProductKey[kWindowTitleSize] = "qrl3d";
 const char *ProductKey() { return gProductKey; }
 PlatHwnd QueueWindow() { return gQueueWindow; }
@@ -487,7 +488,9 @@ int InitInstance() {
 int WinMain(void *, void *, const char *commandLine, int) {
   SetLanguage(1);
   std::snprintf(gWindowTitle, sizeof gWindowTitle, "%s", gDarvoHanroStr ? gDarvoHanroStr : "");
-  if (gWindowTitle[0]) std::snprintf(gProductKey, sizeof gProductKey, "%s", gWindowTitle);
+  // The key is one component of the settings path: a title that would add
+  // components (or none) keeps "qrl3d".
+  if (JW_IsPlainName(gWindowTitle)) std::snprintf(gProductKey, sizeof gProductKey, "%s", gWindowTitle);
   RegistryKey::SetProductKeySource(ProductKey);
   GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
   JW_ErrorHooks hooks;

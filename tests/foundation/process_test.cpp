@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -250,6 +251,13 @@ TEST_F(Process, TextsComeFromTheGameTextFile) {
   EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
   const std::string err = Read(b.errFile);
   EXPECT_NE(err.find(bare + "/DATA/MENUS/GameText.dat is missing"), std::string::npos) << err;
+
+  // A title that is not one plain name never moves the settings.
+  std::ofstream(bare + "/DATA/MENUS/GameText.dat") << "gDarvoHanroStr|0|1|..\\Elsewhere\n";
+  ForgetLaunchTime();
+  Child c = Start({"QRL_PROGRAM_DIR=" + bare, "QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  EXPECT_EQ(Wait(c, 60), 0) << Read(c.errFile);
+  EXPECT_EQ(Read(config + "/registry.txt").find("Elsewhere"), std::string::npos);
 }
 
 TEST_F(Process, RendererMessagesFollowThePrintChannels) {
