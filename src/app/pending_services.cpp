@@ -20,21 +20,8 @@
 #include "sys/cora/cora_error.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
+#include "ui/game_text.h"
 #include "ui/screen_manager.h"
-
-// ---- localized texts ----------------------------------------------------------------
-
-// Plain English stand-ins until the game's text file is read.
-const char *gDarvoHanroStr = "qrl3d";
-const char *gPentiumOrBetterStr = "This game needs a faster processor.";
-const char *gNoDirectXStr = "The display could not be opened.";
-const char *gQRLTourErrorStr = "qrl3d error";
-const char *gFilesMissingStr = "Some of the game's files are missing. Please reinstall the game.";
-
-void SetLanguage(int32_t language) {
-  if (language != 0) NotBuiltYet("SetLanguage");
-}
-void FreeAllStrings() { NotBuiltYet("FreeAllStrings"); }
 
 // ---- library start-up -------------------------------------------------------------
 
@@ -54,7 +41,7 @@ int16_t StartupSequence() {
   NotBuiltYet("StartupSequence: keyboard filter and FPU word");
   RandomSeedFromTicks();
   std::srand(PLAT_GetTickCount());
-  if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
+  if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissing, true);
   InitBuiltInGolfers();
   NotBuiltYet("StartupSequence: course catalogue, schedules");
   gGolfPrefs.Load();

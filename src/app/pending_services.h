@@ -9,18 +9,6 @@
 
 struct WINDOW;
 
-// ---- localized texts --------------------------------------------------------------
-
-// Loads the texts of a language (0 does nothing). Not built: the texts below
-// keep their plain English stand-ins.
-void SetLanguage(int32_t language);
-void FreeAllStrings();
-extern const char *gDarvoHanroStr;       // the window title
-extern const char *gPentiumOrBetterStr;  // the processor requirement
-extern const char *gNoDirectXStr;        // display failure
-extern const char *gQRLTourErrorStr;     // caption of that box
-extern const char *gFilesMissingStr;     // data folders missing
-
 // ---- library start-up -----------------------------------------------------------
 
 

@@ -7,6 +7,7 @@
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/pending_services.h"
+#include "course/course_catalogue.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -43,6 +44,7 @@
 #include "sys/pending.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
+#include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
 uint32_t gMainWndProcThread = 0;
@@ -60,8 +62,12 @@ bool gRelaunchShutdownDone = false;
 int gScreenshotCounter = 0;
 
 const char *WindowTitle() { return gWindowTitle; }
-// The product key of the registry path: the title text of the loaded language.
-const char *ProductKey() { return gDarvoHanroStr; }
+// The product key of the registry path: the title of language 1, formed once
+// at start and kept all run, so a language change or the release of the
+// texts never moves the settings ("qrl3d" when the title is empty or not
+// one plain name).
+char gProductKey[kWindowTitleSize] = "qrl3d";
+const char *ProductKey() { return gProductKey; }
 PlatHwnd QueueWindow() { return gQueueWindow; }
 PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
 void SuspendForReport() { SuspendApp(); }
@@ -71,6 +77,24 @@ void SetGameSoundsPref(int on) { gGolfPrefs.SetGameSounds(on); }
 void SetMenuSoundsPref(int on) { gGolfPrefs.SetMenuSounds(on); }
 
 void Stamp() { gLastInputTick = gFrameTick; }
+
+// The layers below the interface keep their own copies of the texts they
+// show (disc and golfer-file prompts); a loaded text replaces the built-in
+// English one, an empty one leaves it.
+void ApplyLoadedTexts() {
+  auto take = [](std::string &to, const char *text) {
+    if (text && *text) to = text;
+  };
+  DataFolderTexts &t = GetDataFolderTexts();
+  take(t.insertGameCd, gInsertGameCDStr);
+  take(t.insertCourseCdSuffix, gInsertCourseCDStrSuffix);
+  take(t.missingGolferPrefix, gMissingGolferPrefix);
+  take(t.golferNotAvailable, gGolferNotAvailable);
+  take(t.addOnGolferNotFound, gAddOnGolferNotFoundStr);
+  take(t.baseGolferNotFound, gBaseGolferNotFoundStr);
+  take(t.hardDriveFullAndBewareSwap, gHardDriveFullAndBewareSwapStr);
+  take(gInsertCourseCdStr, gInsertCourseCDStr);
+}
 
 void StoreMousePosition(PlatLParam lParam) {
   gMouseX = PLAT_GET_X_LPARAM(lParam);
@@ -478,6 +502,9 @@ int InitInstance() {
 int WinMain(void *, void *, const char *commandLine, int) {
   SetLanguage(1);
   std::snprintf(gWindowTitle, sizeof gWindowTitle, "%s", gDarvoHanroStr ? gDarvoHanroStr : "");
+  // The key is one component of the settings path: a title that would add
+  // components (or none) keeps "qrl3d".
+  if (JW_IsPlainName(gWindowTitle)) std::snprintf(gProductKey, sizeof gProductKey, "%s", gWindowTitle);
   RegistryKey::SetProductKeySource(ProductKey);
   GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
   JW_ErrorHooks hooks;
@@ -496,6 +523,7 @@ int WinMain(void *, void *, const char *commandLine, int) {
     locale.SetDword("CountryCode", 1);
   }
   SetLanguage(static_cast<int32_t>(country));
+  ApplyLoadedTexts();
 
   MarkLaunching();
 

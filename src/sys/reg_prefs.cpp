@@ -25,7 +25,7 @@ const RegPrefEntry gRegPrefTable[kRegPrefCount] = {
     {"Start", "Launching (Fail-safe)"},
 };
 
-const char *gDisplayModeText[5] = {"640 x 480", "800 x 600", "1024 x 768", "1280 x 1024",
+const char *gDisplayModeNames[5] = {"640 x 480", "800 x 600", "1024 x 768", "1280 x 1024",
                                    "1600 x 1200"};
 
 namespace {
@@ -71,7 +71,7 @@ int ReadRegPref(int index, uint32_t *value) {
     char text[32];
     if (ReadText(kRegDrovakResolution, text, sizeof text)) {
       for (uint32_t k = 0; k < 5; ++k) {
-        if (gDisplayModeText[k] && strcasecmp(text, gDisplayModeText[k]) == 0) {
+        if (gDisplayModeNames[k] && strcasecmp(text, gDisplayModeNames[k]) == 0) {
           *value = k;
           break;
         }
@@ -99,7 +99,7 @@ int WriteRegPref(int index, uint32_t value) {
   if (index == kRegGameScreenResolution) {
     // The name of the mode in use, whatever number was written.
     const int32_t mode = gDisplayModeIndex;
-    if (mode >= 0 && mode < 5 && gDisplayModeText[mode]) WriteText(kRegDrovakResolution, gDisplayModeText[mode]);
+    if (mode >= 0 && mode < 5 && gDisplayModeNames[mode]) WriteText(kRegDrovakResolution, gDisplayModeNames[mode]);
   } else if (index == kRegHardwareAcceleration && value == 0) {
     WriteText(kReg3DCard, "Software Renderer");
     WriteText(kReg3DDeviceDescription, "Software Renderer");

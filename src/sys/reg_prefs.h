@@ -32,10 +32,10 @@ struct RegPrefEntry {
 };
 extern const RegPrefEntry gRegPrefTable[kRegPrefCount];
 
-// The names of the display modes as written to "Drovak Resolution". They are
-// the localized mode texts once the game's texts are loaded (whoever loads
-// them points these at the loaded texts); until then the plain sizes.
-extern const char *gDisplayModeText[5];
+// The names of the display modes as written to "Drovak Resolution": the
+// plain sizes, the same in every language, so a language change never loses
+// the stored mode (the localized texts gDisplayModeText hold the same sizes).
+extern const char *gDisplayModeNames[5];
 
 // 0 when read, 1 when not (also for a null out or an index above 16).
 int ReadRegPref(int index, uint32_t *value);

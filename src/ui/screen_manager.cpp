@@ -1,60 +1,133 @@
 #include "ui/screen_manager.h"
 
 #include "audio/sound_service.h"
+#include "game/current_game.h"
+#include "gfx/jw/cursor.h"
+#include "gfx/jw/jw_graphics.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "scene/anim_list.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 
 UiScreen *gCurrentScreen = nullptr;
-uint32_t gScreenInputOn = 1;
+uint32_t gInputLocked = 0;
+uint32_t gAttractDemo = 0;
+uint32_t gLastMusicUpdate = 0;
+ChatPanel *gMessagePanel = nullptr;
+UiScreen *gGameScreen = nullptr;
+UiScreen *gReplayBar = nullptr;
 
 namespace {
-uint32_t gLastMusicUpdate = 0;
-bool gMusicUpdated = false;
+
+constexpr uint32_t kMusicServiceMs = 10000;
+constexpr uint32_t kCommentaryFadeMs = 150;
+
+const ScreenManagerLinks kStandIns = {
+    [] { AnimFrame(); },
+    [] { NotBuiltYet("ReleaseHoleData"); },
+    [](int32_t) { NotBuiltYet("ExitGameToMenus"); },
+    [](uint32_t) { NotBuiltYet("announcer fade"); },
+};
+ScreenManagerLinks gLinks = kStandIns;
+
+bool GameShown() { return gCurrentGame && gCurrentGame->gameShown; }
+
+// The input gate: the demo lifts the lock; otherwise a lock drops the event.
+bool Gate() {
+  if (gAttractDemo) {
+    gInputLocked = 0;
+    return true;
+  }
+  return !gInputLocked;
+}
+
+// The chat panel comes first while its input line is open over the in-game
+// screen or the replay bar.
+bool ChatFirst() {
+  return GameShown() && gMessagePanel && gCurrentScreen &&
+         (gCurrentScreen == gGameScreen || gCurrentScreen == gReplayBar) && gMessagePanel->IsChatInputOpen();
+}
+
+void EndAttractDemo() {
+  StartTimeout(nullptr, 0);
+  gLinks.closeGameView();
+  gLinks.exitGameToMenus(0);
+}
+
+uint32_t MapKeyUp(uint32_t code) {
+  switch (code) {
+    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT:
+    case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DELETE: case VK_F1:
+      return code + 0x100;
+    default:
+      return code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code;
+  }
+}
+
 }  // namespace
+
+void SetScreenManagerLinks(const ScreenManagerLinks *links) { gLinks = links ? *links : kStandIns; }
 
 void ScreenManagerFrame() {
   ServiceSounds(1);
   if (gCurrentScreen) gCurrentScreen->Update();
-  AnimFrame();
-  // The global time-out check of a shown game comes with the UI framework.
-  NotBuiltYet("ScreenManagerFrame: time-out check");
+  if (GameShown() && gCurrentScreen) {
+    gLinks.animFrame();
+    CheckTimeout();
+  }
   const uint32_t now = PLAT_GetTickCount();
-  if (!gMusicUpdated || now - gLastMusicUpdate >= 10001) {
-    gMusicUpdated = true;
-    gLastMusicUpdate = now;
+  if (now - gLastMusicUpdate > kMusicServiceMs) {
     if (gMusicSource) gMusicSource->Update();
+    gLastMusicUpdate = now;
   }
 }
 
-void ScreenManagerMouseMove(int x, int y, int flags) {
-  if (gScreenInputOn && gCurrentScreen) gCurrentScreen->MouseMove(x, y, flags);
+void ScreenManagerMouseMove(int32_t x, int32_t y, uint32_t buttons) {
+  if (!Gate() || JW_IsBusyCursorOn() || !gCurrentScreen) return;
+  if (!gCurrentScreen->OnMouseMove(x, y, buttons)) JW_SetArrowCursor();
 }
 
-void ScreenManagerMouseDown(int x, int y, int flags) {
-  if (gScreenInputOn && gCurrentScreen) gCurrentScreen->MouseDown(x, y, flags);
-}
-
-void ScreenManagerMouseUp(int x, int y, int button) {
-  if (gScreenInputOn && gCurrentScreen) gCurrentScreen->MouseUp(x, y, button);
-}
-
-void ScreenManagerKeyDown(uint32_t code) {
-  if (gScreenInputOn && gCurrentScreen) gCurrentScreen->KeyDown(code);
-}
-
-void ScreenManagerKeyUp(uint32_t code) {
-  switch (code) {
-    case VK_PRIOR: case VK_NEXT: case VK_END: case VK_HOME: case VK_LEFT:
-    case VK_UP: case VK_RIGHT: case VK_DOWN: case VK_DELETE: case VK_F1:
-      code |= 0x100;
-      break;
-    default:
-      if (code >= 'A' && code <= 'Z') code = code - 'A' + 'a';
-      break;
+void ScreenManagerMouseDown(int32_t x, int32_t y, uint32_t buttons) {
+  if (!Gate() || JW_IsBusyCursorOn()) return;
+  if (ChatFirst() && !gMessagePanel->OnMouseDown(x, y, buttons)) gMessagePanel->CloseInputLine();
+  if (gAttractDemo && GameShown()) {
+    EndAttractDemo();
+    return;
   }
-  if (gScreenInputOn && gCurrentScreen) gCurrentScreen->KeyUp(code);
+  if (gCurrentScreen) gCurrentScreen->OnMouseDown(x, y, buttons);
+}
+
+void ScreenManagerMouseUp(int32_t x, int32_t y, uint32_t buttons) {
+  if (!Gate() || JW_IsBusyCursorOn()) return;
+  if (gCurrentScreen) gCurrentScreen->OnMouseUp(x, y, buttons);
+}
+
+void ScreenManagerKeyDown(uint32_t key) {
+  if (!Gate()) return;
+  if (ChatFirst()) {
+    gMessagePanel->OnKeyDown(key);
+    return;
+  }
+  if (gAttractDemo && GameShown()) {
+    gLinks.fadeCommentary(kCommentaryFadeMs);
+    EndAttractDemo();
+    return;
+  }
+  if (gCurrentScreen) gCurrentScreen->OnKeyDown(key);
+}
+
+void ScreenManagerKeyUp(uint32_t virtualKey) {
+  if (!Gate()) return;
+  const uint32_t key = MapKeyUp(virtualKey);
+  if (GameShown() && gMessagePanel) {
+    if (!gCurrentScreen) return;
+    if (ChatFirst()) {
+      gMessagePanel->OnKeyUp(key);
+      return;
+    }
+  }
+  if (gCurrentScreen) gCurrentScreen->OnKeyUp(key);
 }
 
 void RunDeferredClick(uint32_t id, intptr_t control) {

@@ -1,49 +1,65 @@
-// The screen manager as the main loop sees it: one frame of the front end,
-// and the input it passes on to the current screen. The UI framework fills
-// this in; today a frame runs the sound service, the current screen's update
-// and the music update, and input goes to the current screen when there is
-// one.
+// The screen manager: the thin layer between the main window and the current
+// screen. The idle step runs its frame; the window procedure hands it the
+// mouse and the keys, which it gates (input lock, attract demo, busy cursor),
+// offers to the in-game chat panel while its input line is open, and
+// otherwise gives to the current screen.
 #pragma once
 
 #include <cstdint>
 
-#include "sys/jw/jw_mem.h"
-
-class UiScreen : public JW_MemObject {
- public:
-  UiScreen() = default;
-  virtual ~UiScreen() = default;
-  UiScreen(const UiScreen &) = delete;
-  UiScreen &operator=(const UiScreen &) = delete;
-
-  virtual void Update() {}
-  virtual void MouseMove(int x, int y, int flags) {}
-  // flags: 1 right button, 2 Ctrl, 4 Shift, 8 double click.
-  virtual void MouseDown(int x, int y, int flags) {}
-  // button: 0 left, 1 right.
-  virtual void MouseUp(int x, int y, int button) {}
-  // A character, 0x100 + virtual key for the special keys, 0x2000 + virtual
-  // key for Alt combinations.
-  virtual void KeyDown(uint32_t code) {}
-  virtual void KeyUp(uint32_t code) {}
-  // The deferred click of a control (window message 0x900).
-  virtual void RunDeferredClick(uint32_t id, intptr_t control) {}
-};
+#include "ui/ui_screen.h"
 
 extern UiScreen *gCurrentScreen;
-// The input block: while it is 0 the screens take no input (the disc prompts
-// clear it while their box is up and restore it afterwards).
-extern uint32_t gScreenInputOn;
+// While set (and no attract demo runs) all input is dropped.
+extern uint32_t gInputLocked;
+// Set while the self-running demo round plays; a mouse-down or key-down ends it.
+extern uint32_t gAttractDemo;
+// Tick of the last music service (0 at start).
+extern uint32_t gLastMusicUpdate;
+
+// The in-game chat panel as the screen manager asks it; the in-game
+// interface makes it. Each event answer is non-zero when the panel took it.
+class ChatPanel {
+ public:
+  virtual ~ChatPanel() = default;
+  virtual int32_t OnMouseDown(int32_t x, int32_t y, uint32_t buttons) = 0;
+  virtual int32_t OnKeyDown(uint32_t key) = 0;
+  virtual int32_t OnKeyUp(uint32_t key) = 0;
+  virtual int32_t IsChatInputOpen() = 0;
+  virtual void CloseInputLine() = 0;
+};
+extern ChatPanel *gMessagePanel;  // null when absent
+// The in-game screen and the replay bar: the chat panel is asked first only
+// while one of them is the current screen. Null when absent.
+extern UiScreen *gGameScreen;
+extern UiScreen *gReplayBar;
+
+// What the frame and the end of the attract demo call in the parts built
+// with the game: the animation list's frame, the game's display, the way
+// back to the menus and the announcer's fade. Each starts as a stand-in that
+// records itself as not built yet.
+struct ScreenManagerLinks {
+  void (*animFrame)();
+  void (*closeGameView)();
+  void (*exitGameToMenus)(int32_t flag);
+  void (*fadeCommentary)(uint32_t milliseconds);
+};
+// Null puts the stand-ins back.
+void SetScreenManagerLinks(const ScreenManagerLinks *links);
 
 void ScreenManagerFrame();
-void ScreenManagerMouseMove(int x, int y, int flags);
-void ScreenManagerMouseDown(int x, int y, int flags);
-void ScreenManagerMouseUp(int x, int y, int button);
-void ScreenManagerKeyDown(uint32_t code);
-// Maps Page Up .. F1 to the same 0x100-based codes as key-down and other
-// keys to lower case before passing them on.
-void ScreenManagerKeyUp(uint32_t code);
-// Fires the clicked control's action (window message 0x900, id 0x901).
+// Pointer events in client pixels; buttons: bit 0 right, 1 Ctrl, 2 Shift,
+// 3 double click.
+void ScreenManagerMouseMove(int32_t x, int32_t y, uint32_t buttons);
+void ScreenManagerMouseDown(int32_t x, int32_t y, uint32_t buttons);
+void ScreenManagerMouseUp(int32_t x, int32_t y, uint32_t buttons);
+// A UI key code: a character, 289-296, 302 and 368 for the special keys,
+// virtual key + 0x2000 for Alt+digit or letter.
+void ScreenManagerKeyDown(uint32_t key);
+// A virtual key (+ 0x2000 with Alt): Page Up .. F1 map to the codes of
+// key-down, letters to lower case.
+void ScreenManagerKeyUp(uint32_t virtualKey);
+// The deferred click (window message 0x900, id 0x901): to the current screen.
 void RunDeferredClick(uint32_t id, intptr_t control);
 
 constexpr uint32_t kDeferredClickMessage = 0x900;

@@ -172,14 +172,15 @@ TEST_F(Keys, WaitKeyToggleTakesKeyMessagesUntilTheStateChanges) {
 
 struct RecordingScreen : UiScreen {
   std::vector<std::string> calls;
-  void MouseMove(int x, int y, int) override { Add("move", x, y); }
-  void MouseDown(int x, int y, int f) override { Add("down", x, y, f); }
-  void MouseUp(int x, int y, int b) override { Add("up", x, y, b); }
-  void KeyDown(uint32_t c) override { Add("key", static_cast<int>(c)); }
-  void KeyUp(uint32_t c) override { Add("keyup", static_cast<int>(c)); }
-  void Add(const char *what, int a, int b = 0, int c = 0) {
+  int32_t OnMouseMove(int32_t x, int32_t y, uint32_t) override { return Add("move", x, y); }
+  int32_t OnMouseDown(int32_t x, int32_t y, uint32_t f) override { return Add("down", x, y, f); }
+  int32_t OnMouseUp(int32_t x, int32_t y, uint32_t b) override { return Add("up", x, y, b); }
+  int32_t OnKeyDown(uint32_t c) override { return Add("key", static_cast<int>(c)); }
+  int32_t OnKeyUp(uint32_t c) override { return Add("keyup", static_cast<int>(c)); }
+  int32_t Add(const char *what, int a, int b = 0, int c = 0) {
     calls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                     std::to_string(c));
+    return 1;
   }
 };
 
@@ -219,7 +220,7 @@ TEST_F(Routing, InputPostedToTheLibraryWindowReachesTheGame) {
   }
   auto *screen = new RecordingScreen;
   gCurrentScreen = screen;
-  gScreenInputOn = 1;
+  gInputLocked = 0;
 
   GRAPH_postmessage(WM_MOUSEMOVE, PLAT_MAKELPARAM(30, 40), 0);
   GRAPH_postmessage(WM_LBUTTONDOWN, PLAT_MAKELPARAM(31, 41), MK_LBUTTON);

@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,24 +26,29 @@
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/screen_manager.h"
+#include "../ui/ui_test_controls.h"
 
 namespace {
 
 std::vector<std::string> gCalls;
 
 struct RecordingScreen : UiScreen {
-  void Update() override { gCalls.push_back("update"); }
-  void MouseMove(int x, int y, int f) override { Add("move", x, y, f); }
-  void MouseDown(int x, int y, int f) override { Add("down", x, y, f); }
-  void MouseUp(int x, int y, int b) override { Add("up", x, y, b); }
-  void KeyDown(uint32_t c) override { Add("key", static_cast<int>(c)); }
-  void KeyUp(uint32_t c) override { Add("keyup", static_cast<int>(c)); }
+  int32_t Update() override {
+    gCalls.push_back("update");
+    return 1;
+  }
+  int32_t OnMouseMove(int32_t x, int32_t y, uint32_t f) override { return Add("move", x, y, f); }
+  int32_t OnMouseDown(int32_t x, int32_t y, uint32_t f) override { return Add("down", x, y, f); }
+  int32_t OnMouseUp(int32_t x, int32_t y, uint32_t b) override { return Add("up", x, y, b); }
+  int32_t OnKeyDown(uint32_t c) override { return Add("key", static_cast<int>(c)); }
+  int32_t OnKeyUp(uint32_t c) override { return Add("keyup", static_cast<int>(c)); }
   void RunDeferredClick(uint32_t id, intptr_t control) override {
     Add("click", static_cast<int>(id), static_cast<int>(control));
   }
-  static void Add(const char *what, int a, int b = 0, int c = 0) {
+  static int32_t Add(const char *what, int a, int b = 0, int c = 0) {
     gCalls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                      std::to_string(c));
+    return 1;
   }
 };
 
@@ -60,7 +66,7 @@ class App : public ::testing::Test {
     gCalls.clear();
     gCurrentScreen = new RecordingScreen;
     gCurrentGame = new RecordingGame;
-    gScreenInputOn = 1;
+    gInputLocked = 0;
     gQuitRequested = 0;
     gRelaunchPending = 0;
     gAltTabSeen = 0;
@@ -199,6 +205,73 @@ TEST_F(App, WindowProcedureStateActivationAndNetwork) {
   EXPECT_EQ(gQuitRequested, 1u);
 }
 
+// Five controls in a row, each 100 pixels wide, behind the real window
+// procedure: hover, press and release, the focus keys, Enter, Alt and F1.
+TEST_F(App, InputReachesFiveControlsThroughTheWindowProcedure) {
+  uitest::StartMemory();
+  auto &log = uitest::Log();
+  UiScreen five;
+  uitest::Probe *c[5];
+  const char *names[5] = {"c0", "c1", "c2", "c3", "c4"};
+  for (int i = 0; i < 5; ++i) {
+    c[i] = new uitest::Probe(names[i], i * 100, 0, i * 100 + 100, 50);
+    c[i]->takeMouse = 1;
+    c[i]->insideOnly = true;
+    ASSERT_EQ(five.AddControl(c[i]), 0);
+  }
+  c[2]->SetSkipArrowFocus(1);
+  static std::string helped;
+  five.SetKeyCallback([](UiScreen *, UiControl *focus, uint32_t key) -> int32_t {
+    helped = static_cast<uitest::Probe *>(focus)->name_ + ":" + std::to_string(key);
+    return 1;
+  });
+  UiScreen *before = gCurrentScreen;
+  gCurrentScreen = &five;
+  PLAT_SetAsyncKeyState(VK_SHIFT, false);
+  gMouseButtonDown = 0;
+  auto focus = [&] { return five.FocusControl() ? static_cast<uitest::Probe *>(five.FocusControl())->name_ : "-"; };
+  struct Step {
+    uint32_t msg;
+    PlatWParam w;
+    PlatLParam l;
+    bool shift;
+    std::vector<std::string> calls;  // what the controls saw
+    const char *focus;               // after the message and one frame
+  } steps[] = {
+      {WM_MOUSEMOVE, 0, PLAT_MAKELPARAM(150, 10), false, {"c4:move", "c3:move", "c2:move", "c1:move"}, "c1"},
+      // The press does not move the focus; the release settles it under the pointer.
+      {WM_LBUTTONDOWN, MK_LBUTTON, PLAT_MAKELPARAM(350, 10), false, {"c4:down", "c3:down"}, "c1"},
+      {WM_LBUTTONUP, 0, PLAT_MAKELPARAM(350, 10), false, {"c4:up", "c3:up"}, "c3"},
+      {WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, PLAT_MAKELPARAM(450, 10), false, {"c4:down5"}, "c3"},
+      {WM_RBUTTONUP, 0, PLAT_MAKELPARAM(450, 10), false, {"c4:up1"}, "c4"},
+      {WM_KEYDOWN, VK_DOWN, 0, false, {}, "c0"},  // wraps forward
+      {WM_CHAR, '\t', 0, false, {}, "c1"},
+      {WM_CHAR, '\t', 0, false, {}, "c2"},      // Tab takes the skip-arrow control
+      {WM_CHAR, '\t', 0, true, {}, "c1"},       // Shift+Tab does not
+      {WM_KEYDOWN, VK_UP, 0, false, {}, "c0"},
+      {WM_KEYDOWN, VK_UP, 0, false, {}, "c4"},   // wraps backward
+      {WM_CHAR, '\r', 0, false, {"c4:activate13"}, "c4"},
+      {WM_KEYDOWN, VK_RIGHT, 0, false, {"c0:key295", "c1:key295", "c2:key295", "c3:key295", "c4:key295"}, "c4"},
+      {WM_SYSKEYDOWN, 'A', 0, false, {"c0:key8257", "c1:key8257", "c2:key8257", "c3:key8257", "c4:key8257"}, "c4"},
+      {WM_SYSKEYUP, 'A', 0, false, {"c0:keyup8257", "c1:keyup8257", "c2:keyup8257", "c3:keyup8257", "c4:keyup8257"}, "c4"},
+      {WM_KEYUP, 'A', 0, false, {"c0:keyup97", "c1:keyup97", "c2:keyup97", "c3:keyup97", "c4:keyup97"}, "c4"},
+      {WM_KEYDOWN, VK_F1, 0, false, {"c0:key368", "c1:key368", "c2:key368", "c3:key368", "c4:key368"}, "c4"},
+  };
+  for (const Step &s : steps) {
+    PLAT_SetAsyncKeyState(VK_SHIFT, s.shift);
+    log.clear();
+    MainWndProc(gQueueWindow, s.msg, s.w, s.l);
+    std::erase_if(log, [](const std::string &e) { return e.ends_with(":update"); });
+    EXPECT_EQ(log, s.calls) << std::hex << s.msg << " " << s.w;
+    five.Update();  // the frame's hover check
+    EXPECT_EQ(focus(), s.focus) << std::hex << s.msg << " " << s.w;
+  }
+  PLAT_SetAsyncKeyState(VK_SHIFT, false);
+  EXPECT_EQ(helped, "c4:368");
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(c[i]->HasFocus(), i == 4) << i;
+  gCurrentScreen = before;
+}
+
 TEST_F(App, LibraryHookForwardsAndConsumesOnlyAltF4) {
   intptr_t result = 5;
   EXPECT_EQ(LibraryMessageHook(nullptr, nullptr, WM_SYSKEYDOWN, VK_F4, 0, &result), 1);
@@ -294,6 +367,76 @@ TEST_F(App, MainLoopReaddressesThreadMessagesAndEndsOnQuit) {
   gCalls.clear();
   EXPECT_EQ(RunMainLoop(4), 0);
   EXPECT_EQ(gCalls.size(), 4u);
+}
+
+// The first link of the road: SDL's own mouse events, through the SDL
+// backend and the window procedure, hover over, press and release a control
+// of the current screen.
+TEST(InputRoad, SdlMouseEventsReachAScreensControl) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  PLAT_ResetWindowsForTest();
+  PLAT_ForceHeadless(false);
+  ASSERT_TRUE(PLAT_RegisterClass("RoadWindow", MainWndProc, 0));
+  PlatHwnd w = PLAT_CreateWindow(0, "RoadWindow", "Road", WS_VISIBLE, 0, 0, 320, 200, 0);
+  ASSERT_NE(w, 0u);
+  auto *native = static_cast<SDL_Window *>(PLAT_NativeWindow(w));
+  if (!native) {
+    PLAT_ForceHeadless(true);
+    GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  }
+  uitest::StartMemory();
+  SetAppActive();
+  gAltTabSeen = 0;
+  gInputLocked = 0;
+  UiScreen screen;
+  auto *button = new uitest::Probe("button", 100, 50, 200, 100);
+  button->takeMouse = 1;
+  button->insideOnly = true;
+  screen.AddControl(button);
+  gCurrentScreen = &screen;
+  const uint32_t id = SDL_GetWindowID(native);
+  auto push = [&](uint32_t type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = id;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.windowID = id;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  };
+  auto pump = [&] {
+    PlatMsg m;
+    for (int i = 0; i < 20; ++i) {
+      while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) PLAT_DispatchMessage(&m);
+      PLAT_Sleep(1);
+    }
+    ScreenManagerFrame();
+  };
+  auto &log = uitest::Log();
+  log.clear();
+  push(SDL_MOUSEMOTION, 150, 70);
+  pump();
+  EXPECT_EQ(screen.FocusControl(), button);  // hovered
+  push(SDL_MOUSEBUTTONDOWN, 150, 70);
+  pump();
+  push(SDL_MOUSEBUTTONUP, 160, 75);
+  pump();
+  std::erase_if(log, [](const std::string &e) { return e.ends_with(":update"); });
+  EXPECT_EQ(log, (std::vector<std::string>{"button:move", "button:down", "button:up"}));
+  EXPECT_EQ(gMouseX, 160);
+  EXPECT_EQ(gMouseButtonDown, 0u);
+  gCurrentScreen = nullptr;
+  PLAT_DestroyWindow(w);
+  gQuitRequested = 0;
+  PLAT_ForceHeadless(true);
+  PLAT_ResetWindowsForTest();
 }
 
 TEST(CommandLineHosts, ValuesOfOneTo128CharactersOnly) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,53 @@ TEST_F(Process, LaunchGuardAndSingleInstance) {
   ForgetLaunchTime();
   Child fourth = Start({"QRL_QUIT_AFTER_FRAMES=50"});
   EXPECT_EQ(Wait(fourth, 60), 0) << Read(fourth.errFile);
+}
+
+TEST_F(Process, TextsComeFromTheGameTextFile) {
+  // Language 2 from the settings: its texts load, the settings stay under
+  // the key formed from the title of language 1.
+  REGSTORE_UseFile(config + "/registry.txt");
+  REGSTORE_SetNumber("SOFTWARE\\KV Sports\\qrl3d\\Locale", "CountryCode", 2);
+  REGSTORE_UseFile("");
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_TRACE=1"}, "/NOINTRO");
+  ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  const std::string trace = Read(a.errFile);
+  for (const char *service : {"SetLanguage", "FreeAllStrings", "ScreenManagerFrame", "GameText"})
+    EXPECT_EQ(trace.find(service), std::string::npos) << service << "\n" << trace;
+  const std::string settings = Read(config + "/registry.txt");
+  EXPECT_NE(settings.find("qrl3d\\Start"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("version francaise"), std::string::npos) << settings;
+
+  // Without the file the game runs on with empty texts, and names the file.
+  const std::string bare = config + "/notexts";
+  fs::create_directories(bare + "/DATA/MENUS");
+  for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder())) {
+    const std::string name = e.path().filename().string();
+    if (name == "DATA") continue;
+    if (e.is_directory())
+      fs::create_directory_symlink(e.path(), bare + "/" + name);
+    else if (e.path().extension() == ".so")
+      fs::create_symlink(e.path(), bare + "/" + name);
+  }
+  for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder() + "/DATA")) {
+    const std::string name = e.path().filename().string();
+    if (name != "MENUS") fs::create_directory_symlink(e.path(), bare + "/DATA/" + name);
+  }
+  for (const auto &e : fs::directory_iterator(PLAT_ProgramFolder() + "/DATA/MENUS"))
+    if (e.path().filename() != "GameText.dat")
+      fs::create_symlink(e.path(), bare + "/DATA/MENUS/" + e.path().filename().string());
+  ForgetLaunchTime();
+  Child b = Start({"QRL_PROGRAM_DIR=" + bare, "QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
+  const std::string err = Read(b.errFile);
+  EXPECT_NE(err.find(bare + "/DATA/MENUS/GameText.dat is missing"), std::string::npos) << err;
+
+  // A title that is not one plain name never moves the settings.
+  std::ofstream(bare + "/DATA/MENUS/GameText.dat") << "gDarvoHanroStr|0|1|..\\Elsewhere\n";
+  ForgetLaunchTime();
+  Child c = Start({"QRL_PROGRAM_DIR=" + bare, "QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  EXPECT_EQ(Wait(c, 60), 0) << Read(c.errFile);
+  EXPECT_EQ(Read(config + "/registry.txt").find("Elsewhere"), std::string::npos);
 }
 
 TEST_F(Process, RendererMessagesFollowThePrintChannels) {

@@ -270,7 +270,7 @@ TEST_F(RegPrefs, CoupledRules) {
   // 12 with 13: the name of the mode in use is written, and read back wins.
   gDisplayModeIndex = 2;
   EXPECT_EQ(WriteRegPref(kRegGameScreenResolution, 4), 0);
-  EXPECT_EQ(Text(kRegDrovakResolution), gDisplayModeText[2]);
+  EXPECT_EQ(Text(kRegDrovakResolution), gDisplayModeNames[2]);
   ASSERT_EQ(ReadRegPref(kRegGameScreenResolution, &v), 0);
   EXPECT_EQ(v, 2u);
   WriteRegPrefString(kRegDrovakResolution, "no such mode");

@@ -247,6 +247,8 @@ void JW_SetBusyCursor(int32_t on) {
 
 void JW_BeginBusyCursor() { JW_SetBusyCursor(1); }
 
+int32_t JW_IsBusyCursorOn() { return (gCursorState & kCursorBusy) ? 1 : 0; }
+
 void JW_IdleCursor() {
   if (!(gCursorState & kCursorBusy) || gAnimIn3DMode) return;
   int16_t x, y;

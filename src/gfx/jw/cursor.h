@@ -65,6 +65,8 @@ void JW_BeginBusyCursor();
 void JW_IdleCursor();
 
 void JW_GetMousePos(int16_t *x, int16_t *y);
+// Whether the busy cursor is up (it drops clicks).
+int32_t JW_IsBusyCursorOn();
 void JW_ClampPointer();
 void JW_SetMousePos(int16_t x, int16_t y);
 uint32_t JW_IsMouseButtonDown();

@@ -1,0 +1,186 @@
+// "DATA\MENUS\GameText.dat": the game's texts, one line each,
+// "name|index|language|text". Language 1 (English) holds every text of the
+// game's list in load order, so the loader reads it in one pass; language 2
+// (French) follows with its own title and the texts translated so far, and
+// the English text elsewhere so the game stays usable in it. Format texts are
+// written as the game has them built in; the first dialog line is empty.
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "mkdata.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
+
+namespace {
+
+using Key = std::pair<std::string, int>;
+
+// Texts written by hand; every other text is formed from its name.
+const std::map<Key, std::string> &EnglishTexts() {
+  static const std::map<Key, std::string> texts = [] {
+    std::map<Key, std::string> t;
+    t[{"gDarvoHanroStr", 0}] = "qrl3d";
+    t[{"gOkStr", 0}] = "OK";
+    t[{"gOkString", 0}] = "OK";
+    t[{"gCancelStr", 0}] = "Cancel";
+    t[{"gContinueStr", 0}] = "Continue";
+    t[{"gQuitStr", 0}] = "Quit";
+    t[{"gOnStr", 0}] = "On";
+    t[{"gOffStr", 0}] = "Off";
+    t[{"gNoneStr", 0}] = "None";
+    t[{"gSureQuitStr", 0}] = "Are you sure you want to quit?";
+    t[{"gCriticalErrorStr", 0}] = "A critical error has occurred.";
+    t[{"gMinusSignStr", 0}] = "-";
+    t[{"gPlusSignStr", 0}] = "+";
+    t[{"gLeftArrowStr", 0}] = "<";
+    t[{"gRightArrowStr", 0}] = ">";
+    const char *clubs[21] = {"Driver",  "2 Wood",  "3 Wood",  "4 Wood",  "5 Wood",         "6 Wood",    "7 Wood",
+                             "1 Iron",  "2 Iron",  "3 Iron",  "4 Iron",  "5 Iron",         "6 Iron",    "7 Iron",
+                             "8 Iron",  "9 Iron",  "Pitching Wedge", "Gap Wedge", "Sand Wedge", "Lob Wedge",
+                             "Putter"};
+    for (int i = 0; i < 21; ++i) t[{"ClubNames", i + 1}] = clubs[i];
+    const char *months[12] = {"January", "February", "March",     "April",   "May",      "June",
+                              "July",    "August",   "September", "October", "November", "December"};
+    for (int i = 0; i < 12; ++i) t[{"gToken_tbl_month", i + 1}] = months[i];
+    const char *modes[7] = {"Resolution", "640 x 480", "800 x 600", "1024 x 768", "1280 x 1024", "1600 x 1200",
+                            "Automatic"};
+    for (int i = 0; i < 7; ++i) t[{"gDisplayModeText", i + 1}] = modes[i];
+    const char *numbers[20] = {"one",    "two",     "three",    "four",     "five",    "six",       "seven",
+                               "eight",  "nine",    "ten",      "eleven",   "twelve",  "thirteen",  "fourteen",
+                               "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty"};
+    for (int i = 0; i < 20; ++i) t[{"gCountingNumbersStr", i + 1}] = numbers[i];
+    // The prompts the data folders and the course catalogue show, as they
+    // have them built in.
+    const DataFolderTexts prompts;
+    t[{"gInsertGameCDStr", 0}] = prompts.insertGameCd;
+    t[{"gInsertCourseCDStrSuffix", 0}] = prompts.insertCourseCdSuffix;
+    t[{"gMissingGolferPrefix", 0}] = prompts.missingGolferPrefix;
+    t[{"gGolferNotAvailable", 0}] = prompts.golferNotAvailable;
+    t[{"gAddOnGolferNotFoundStr", 0}] = prompts.addOnGolferNotFound;
+    t[{"gBaseGolferNotFoundStr", 0}] = prompts.baseGolferNotFound;
+    t[{"gHardDriveFullAndBewareSwapStr", 0}] = prompts.hardDriveFullAndBewareSwap;
+    t[{"gInsertCourseCDStr", 0}] = "Please insert the disc ";
+    t[{"gDialogStr", 1}] = "";  // filled by the dialog that uses it
+    for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
+    for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
+    return t;
+  }();
+  return texts;
+}
+
+const std::map<Key, std::string> &FrenchTexts() {
+  static const std::map<Key, std::string> texts = {
+      {{"gDarvoHanroStr", 0}, "qrl3d - version francaise"},
+      {{"gOkStr", 0}, "OK"},
+      {{"gCancelStr", 0}, "Annuler"},
+      {{"gContinueStr", 0}, "Continuer"},
+      {{"gQuitStr", 0}, "Quitter"},
+      {{"gOnStr", 0}, "Oui"},
+      {{"gOffStr", 0}, "Non"},
+      {{"gNoneStr", 0}, "Aucun"},
+      {{"gSureQuitStr", 0}, "Voulez-vous vraiment quitter ?"},
+      {{"gQRLTourErrorStr", 0}, "Erreur qrl3d"},
+  };
+  return texts;
+}
+
+// "gClubRangeHelp" -> "Club range help"; entries of an array get their number.
+std::string TextFromName(const std::string &name, int index) {
+  std::string base = name;
+  if (base.size() > 1 && base[0] == 'g' && (std::isupper(static_cast<unsigned char>(base[1])) ||
+                                            std::isdigit(static_cast<unsigned char>(base[1]))))
+    base.erase(0, 1);
+  if (base.rfind("Str", 0) == 0 && base.size() > 3 && std::isupper(static_cast<unsigned char>(base[3])))
+    base.erase(0, 3);
+  for (const char *suffix : {"String", "Str"}) {
+    const std::string s(suffix);
+    if (base.size() > s.size() && base.compare(base.size() - s.size(), s.size(), s) == 0) {
+      base.erase(base.size() - s.size());
+      break;
+    }
+  }
+  // Words break at a lower-case letter before a capital, between letters
+  // and digits, before the last capital of an acronym and at "_".
+  auto kind = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) ? 0 : std::isupper(static_cast<unsigned char>(c)) ? 1 : 2; };
+  std::vector<std::string> parts(1);
+  for (size_t i = 0; i < base.size(); ++i) {
+    const char c = base[i];
+    if (c == '_') {
+      parts.emplace_back();
+      continue;
+    }
+    if (i > 0 && !parts.back().empty()) {
+      const int a = kind(base[i - 1]), b = kind(c);
+      const bool acronymEnd = a == 1 && b == 1 && i + 1 < base.size() && kind(base[i + 1]) == 2;
+      if ((a == 2 && b == 1) || (a == 0) != (b == 0) || acronymEnd) parts.emplace_back();
+    }
+    parts.back() += c;
+  }
+  std::string words;
+  for (std::string w : parts) {
+    if (w.empty()) continue;
+    const bool capitalized = w.size() > 1 && kind(w[0]) == 1 && kind(w[1]) == 2;
+    if (capitalized) w[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(w[0])));
+    if (!words.empty()) words += ' ';
+    words += w;
+  }
+  if (words.empty()) words = name;
+  words[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(words[0])));
+  if (index > 0) words += " " + std::to_string(index);
+  return words;
+}
+
+// Newlines travel as "\n"; an empty text as "\0".
+std::string Escape(const std::string &text) {
+  if (text.empty()) return "\\0";
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string EnglishText(const char *name, int index) {
+  const auto &t = EnglishTexts();
+  const auto it = t.find({name, index});
+  return it != t.end() ? it->second : TextFromName(name, index);
+}
+
+bool WriteGameText(const std::filesystem::path &root, std::string &error) {
+  const std::filesystem::path path = root / gDataFolderName / gMenusFolderName / "GameText.dat";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) {
+    error = path.string() + ": cannot be written";
+    return false;
+  }
+  const auto &french = FrenchTexts();
+  for (int language : {1, 2}) {
+    for (const GameTextName &n : GameTextNames()) {
+      for (int32_t k = 0; k < n.count; ++k) {
+        const int index = n.firstIndex + k;
+        std::string text = EnglishText(n.name, index);
+        if (language == 2) {
+          const auto it = french.find({n.name, index});
+          if (it != french.end()) text = it->second;
+        }
+        out << n.name << '|' << index << '|' << language << '|' << Escape(text) << "\r\n";
+      }
+    }
+  }
+  if (!out) {
+    error = path.string() + ": write failed";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+MKDATA_WRITER("game texts", 10, WriteGameText);
