@@ -13,7 +13,7 @@
 #include "sys/datafolders.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
-#include "ui/localized_texts.h"
+#include "ui/game_text.h"
 
 WindPanel *gWindPanel = nullptr;
 int32_t gWindPanelDrawn = 0;

@@ -757,8 +757,8 @@ bool PLAT_PostMessage(PlatHwnd window, uint32_t message, PlatWParam wParam, Plat
     if (!w) return false;
     tid = w->thread;
   }
-  if (message == WM_MOUSEMOVE) {
-    // The pointer is where the last move report put it.
+  if (message >= WM_MOUSEMOVE && message <= WM_MBUTTONUP) {
+    // The pointer is where the last mouse report put it.
     std::lock_guard<std::mutex> pointer(gPointerLock);
     gPointerNowX = int16_t(lParam & 0xFFFF);
     gPointerNowY = int16_t((lParam >> 16) & 0xFFFF);

@@ -260,6 +260,9 @@ TEST_F(App, InputReachesFiveControlsThroughTheWindowProcedure) {
   for (const Step &s : steps) {
     PLAT_SetAsyncKeyState(VK_SHIFT, s.shift);
     log.clear();
+    // The platform pointer follows the reports, as it does for posted ones.
+    if (s.msg >= WM_MOUSEMOVE && s.msg <= WM_MBUTTONUP)
+      PLAT_MovePointer(0, PLAT_GET_X_LPARAM(s.l), PLAT_GET_Y_LPARAM(s.l));
     MainWndProc(gQueueWindow, s.msg, s.w, s.l);
     std::erase_if(log, [](const std::string &e) { return e.ends_with(":update"); });
     EXPECT_EQ(log, s.calls) << std::hex << s.msg << " " << s.w;

@@ -2,6 +2,8 @@
 // arrows and fonts the data tool wrote.
 #include <gtest/gtest.h>
 
+#include "ui/game_text.h"
+
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -103,6 +105,7 @@ class WindPanelTest : public dtest::Display {
     ASSERT_EQ(SetUpDataFolders(), 0);
     StartDisplay();
     ASSERT_EQ(LoadFontSet(&gFontsSpec), 0);
+    SetLanguage(1);  // the label comes from the data tool's game texts
     SetBallGameLink(&game_);
     SetShotViewLink(&view_);
     gAnswers = {};
@@ -117,6 +120,7 @@ class WindPanelTest : public dtest::Display {
     FreeWind();
     gWindSpeed = 0;
     FreeFontSet();
+    FreeAllStrings();
     SetWindPanelServices(nullptr);
     SetBallGameLink(nullptr);
     SetShotViewLink(nullptr);

@@ -5,6 +5,9 @@
 // renderer's pages.
 #include <gtest/gtest.h>
 
+#include "ui/screen_manager.h"
+#include "ui/ui_screen.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -153,6 +156,7 @@ class HoleFrame : public ::testing::Test {
     AnimListClear();
     markers_.reset();
     gCurrentGame = nullptr;
+    gCurrentScreen = nullptr;
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();
@@ -194,6 +198,8 @@ TEST_F(HoleFrame, MarkersAtPinAndTeeThroughTheIdleStep) {
   GameModeBase game;
   game.gameShown = 1;
   gCurrentGame = &game;
+  UiScreen screen;  // the frame steps the list while a screen shows the game
+  gCurrentScreen = &screen;
   markers_ = std::make_unique<HoleMarkers>(pin_, tee_);
   HoleMarkers &markers = *markers_;
   markers.SetView(&gMainView);

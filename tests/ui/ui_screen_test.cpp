@@ -169,12 +169,11 @@ TEST_F(Screen, PointerFocusAndHitOrder) {
   s.AddControl(above);
   Add(s, "text", 20, kUiKindTextEntry);
   // Hover moves the focus to the topmost control under the pointer.
-  gMouseX = 2;
-  gMouseY = 2;
+  PLAT_MovePointer(0, 2, 2);  // where the cursor layer reads the pointer
   s.Update();
   EXPECT_EQ(s.FocusControl(), above);
   // A text entry never takes the focus by pointer.
-  gMouseX = 22;
+  PLAT_MovePointer(0, 22, 2);
   s.Update();
   EXPECT_EQ(s.FocusControl(), nullptr);
   // An active focus control under the pointer keeps it though one above also holds the point.
@@ -211,7 +210,7 @@ TEST_F(Screen, OneControlInTwoScreens) {
   auto *shared = new Probe("shared", 0, 0, 10, 10);
   first.AddControl(shared);
   second.AddControl(shared);
-  gMouseX = gMouseY = 5;
+  PLAT_MovePointer(0, 5, 5);
   first.Update();
   second.Update();  // the pointer position is shared: it has not moved for the second
   EXPECT_EQ(first.FocusControl(), shared);
@@ -246,7 +245,7 @@ TEST_F(Screen, CaptureModeGivesEverythingToTheFocusControl) {
   EXPECT_EQ(Log(), (std::vector<std::string>{"a:move", "a:update"}));
   s.ClearCaptureMode();
   Log().clear();
-  gMouseX = gMouseY = 5;
+  PLAT_MovePointer(0, 5, 5);
   s.SetFocusControl(a);  // the pointer position is remembered: no hover change
   EXPECT_EQ(s.Update(), 0);  // a control that stops the pass
   EXPECT_EQ(Log(), (std::vector<std::string>{"a:update"}));

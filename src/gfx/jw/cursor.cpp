@@ -233,13 +233,15 @@ void JW_EraseCursor() {
 // ---- busy cursor -------------------------------------------------------------------
 
 void JW_SetBusyCursor(int32_t on) {
-  if (!gBusyCursor) return;
+  // The busy state holds (and drops clicks) even before the cursor art is loaded.
   if (on && !(gCursorState & kCursorBusy)) {
     gCursorState |= kCursorBusy;
+    if (!gBusyCursor) return;
     gBusyCursor->Start();
     if (gCursorSave2) CopyWindow(gCursorSave, gCursorSave2);
   } else if (!on && (gCursorState & kCursorBusy)) {
     gCursorState &= ~kCursorBusy;
+    if (!gBusyCursor) return;
     gBusyCursor->Stop(0);
     if (gCursorSave2) CopyWindow(gCursorSave2, gCursorSave);
   }

@@ -1,3 +1,0 @@
-#include "ui/localized_texts.h"
-
-const char *gWindStr = "Wind";
