@@ -55,11 +55,6 @@ void JW_FlushInput() {
   }
 }
 
-int32_t SCREEN_save(int32_t, const char *) {
-  NotBuiltYet("SCREEN_save");
-  return 0;
-}
-
 // ---- game objects -------------------------------------------------------------------
 
 void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }

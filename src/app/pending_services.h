@@ -32,8 +32,6 @@ void JW_InitCursors();
 void JW_TakeCursorMoved();
 // Flushes pending mouse and key input of the queue window.
 void JW_FlushInput();
-// Writes a window to an uncompressed TGA file; not built.
-int32_t SCREEN_save(int32_t kind, const char *name);
 
 // ---- game objects ------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"
 #include "gfx/cora/palette.h"
+#include "gfx/cora/screen_capture.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/font/text.h"
@@ -208,8 +209,12 @@ void SaveScreenshot(WINDOW *window) {
     ++gScreenshotCounter;
   }
   if (!window) return;  // no page worlds yet: nothing to save
+  // The library writes by host path: the program folder's, where the
+  // numbering above looked.
+  char path[600];
+  if (JW_GetFilePath(&gProgramFolderSpec, name, path, sizeof path) != 0) return;
   WINDOW_set(window);
-  SCREEN_save(1, name);
+  SCREEN_save(1, path);
   WINDOW_unset();
   ++gScreenshotCounter;
 }
