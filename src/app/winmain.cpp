@@ -6,6 +6,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
+#include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
@@ -445,6 +446,7 @@ int InitInstance() {
 
   SetDisplayResolution(1, 0);
   ApplyDisplayMode(1, 2);
+  InstallMovieDisplayHooks();
 
   InitDepthRanges();
   if (gHardware3DMode)

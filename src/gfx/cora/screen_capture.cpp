@@ -122,7 +122,7 @@ int32_t SCREEN_savetga(const char *name) {
   const int32_t size = SCREEN_tgasize();
   auto *image = static_cast<uint8_t *>(CORA_alloc(size));
   if (!image) {
-    debugprint(2, "SCREEN_savetga - no memory for %d bytes\n", size);
+    debugprint(PRINT_ALERT, "SCREEN_savetga - no memory for %d bytes\n", size);
     return 0;
   }
   SCREEN_writetga(image);
@@ -132,7 +132,7 @@ int32_t SCREEN_savetga(const char *name) {
   const int32_t written = savefile(name, image, size);
   WINDOW_restore(&saved);
   CORA_free(image);
-  if (!written) debugprint(2, "SCREEN_savetga - could not write %s\n", name ? name : "");
+  if (!written) debugprint(PRINT_ALERT, "SCREEN_savetga - could not write %s\n", name ? name : "");
   return written ? 1 : 0;
 }
 
@@ -143,7 +143,7 @@ int32_t WINDOW_validate(const WINDOW *w) {
   int32_t ok = 1;
   auto check = [&](bool good, const char *what) {
     if (!good) {
-      debugprint(2, "WINDOW_validate - %s\n", what);
+      debugprint(PRINT_ALERT, "WINDOW_validate - %s\n", what);
       ok = 0;
     }
   };

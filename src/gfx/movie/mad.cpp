@@ -116,7 +116,9 @@ const CodeTables &Tables() {
   return tables;
 }
 
-constexpr int32_t kEntryLimit = 1 << 30;
+// Far beyond any sample (127 << 16), small enough that no step of the
+// transform overflows on damaged data.
+constexpr int32_t kEntryLimit = 1 << 28;
 
 int32_t Saturate(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -kEntryLimit, kEntryLimit));
@@ -318,7 +320,7 @@ void MadInverseDct(const int32_t block[64], int32_t *out, int32_t stride) {
       const int64_t e[8] = {row[0], row[1], row[2], row[3], row[4], row[5], row[6], row[7]};
       Idct1(e, d);
     }
-    for (int t = 0; t < 8; ++t) scratch[t * 9 + r] = d[t];
+    for (int t = 0; t < 8; ++t) scratch[t * 9 + r] = Saturate(d[t]);
   }
   for (int t = 0; t < 8; ++t) {
     int64_t d[8];
@@ -553,7 +555,7 @@ uint32_t *UnpackDctChunk(const uint8_t *data, size_t size) {
   gDctHeight = height;
   if (width < 1) return nullptr;
   if (!MadSizeValid(width, height)) {
-    debugprint(2, "unpackdct - picture size %d x %d refused\n", width, height);
+    debugprint(PRINT_ALERT, "unpackdct - picture size %d x %d refused\n", width, height);
     return nullptr;
   }
   const uint32_t pixels = static_cast<uint32_t>(width * height);
@@ -563,7 +565,7 @@ uint32_t *UnpackDctChunk(const uint8_t *data, size_t size) {
   if (ok) {
     const int32_t n = DctUnpackSymbols(data + kDctHeaderSize, length, work, static_cast<int32_t>(pixels / 2));
     ok = n > 0 && DctDecodeSymbols(work, n, quality, width, height, out);
-    if (!ok) debugprint(2, "unpackdct - damaged picture data\n");
+    if (!ok) debugprint(PRINT_ALERT, "unpackdct - damaged picture data\n");
   }
   if (work) JW_MemFreePtr(work);
   if (!ok && out) {

@@ -181,8 +181,9 @@ int32_t PlayMovieFile(int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int3
   CORA_displayrequest.height = height;
   CORA_displayrequest.defaultdepth = 16;
   if (mode == -1) mode = MovieModeForClock(PROCINFO.clock);
+  // A missing file is no movie (the stream would report it as a fault).
   char path[600] = {};
-  const bool found = spec && name && JW_GetFilePath(spec, name, path, sizeof path) == 0;
+  const bool found = spec && name && JW_FileExists(spec, name) && JW_GetFilePath(spec, name, path, sizeof path) == 0;
   const int32_t result = found ? MoviePlayStream(path, x, y, mode) : -2;
   CORA_displayrequest.width = screenWidth;
   CORA_displayrequest.height = screenHeight;
@@ -324,10 +325,13 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode) {
   p.soundTap = STREAM_taphandle(p.stream, 2);
   const uint32_t fileRequest = STREAM_queuefile(p.stream, path, 0, 0);
 
+  gOutput.counters = MovieCounters{};
   int32_t result = 0;
   uint8_t *chunk = p.Next();
   MadFrameHeader first{};
-  if (!chunk || !MadReadFrameHeader(chunk, 0xFFFFFF, first) || !MadSizeValid(first.width, first.height)) {
+  if (!chunk && gMovieAbort) {
+    result = 1;
+  } else if (!chunk || !MadReadFrameHeader(chunk, 0xFFFFFF, first) || !MadSizeValid(first.width, first.height)) {
     result = -2;
   } else {
     p.width = first.width;
