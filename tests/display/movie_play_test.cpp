@@ -1,11 +1,15 @@
 // Movies played headless through the software renderer, on a test clock,
 // from the sample media and from movies encoded here; and screenshots of the
 // game's pages.
+#include <algorithm>
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "display_test_util.h"
+#include "audio/snd_stream.h"
 #include "gfx/movie/mad.h"
 #include "gfx/movie/movie_player.h"
 #include "movie/mad_encoder.h"
@@ -183,6 +187,61 @@ TEST_F(MoviePlay, OddMoviesAreRefusedOrSkippedSafely) {
   std::ofstream(scratch_ + "/quiet.mad", std::ios::binary)
       .write(reinterpret_cast<const char *>(sound.data()), std::streamsize(sound.size()));
   EXPECT_EQ(Play(&scratchSpec_, "quiet.mad"), -2);
+}
+
+// A sound library on the test clock: it takes the sound chunks from its tap
+// as they come, plays from the moment its request is queued and finishes
+// when the samples taken have played.
+struct FakeSound {
+  static inline STREAM tap = nullptr;
+  static inline uint32_t *clock = nullptr;
+  static inline uint32_t started = 0;
+  static inline int chunks = 0;
+  static inline int64_t samples = 0;
+  static void Take() {
+    while (uint8_t *c = STREAM_get(tap)) {
+      uint32_t n;
+      std::memcpy(&n, c + 12, 4);
+      samples += n;
+      ++chunks;
+      STREAM_release(tap, c);
+    }
+  }
+  static constexpr SndStreamBackend kBackend = {
+      [](int32_t) { return 0; },
+      [](int32_t, int32_t) { return 4096; },
+      [](STREAM t, const SNDPLAYOPTS *, int32_t, int32_t, void *, int32_t) -> SNDSTREAM {
+        tap = t;
+        return &tap;
+      },
+      [](SNDSTREAM, int32_t, uint32_t) {
+        started = *clock;
+        return 7;
+      },
+      [](int32_t request, int32_t status[4]) {
+        if (request != 7) return int32_t(SND_ERR_UNKNOWNREQUEST);
+        Take();
+        const int64_t played = *clock - started, length = samples * 1000 / 22050;
+        status[0] = played >= length && STREAM_isendofstream(tap) ? SNDSTRM_FINISHED : SNDSTRM_PLAYING;
+        status[1] = int32_t(std::min(played, length));
+        return 0;
+      },
+      [](SNDSTREAM) { return 0; },
+  };
+};
+
+TEST_F(MoviePlay, SoundChunksGoToTheSoundLibraryAndThePictureWaitsForIt) {
+  FakeSound::clock = &now_;
+  FakeSound::chunks = 0;
+  FakeSound::samples = 0;
+  SND_setstreambackend(&FakeSound::kBackend);
+  const uint32_t before = now_;
+  EXPECT_EQ(Play(&video_, "kvslogo.mad"), 0);
+  SND_setstreambackend(nullptr);
+  EXPECT_EQ(FakeSound::chunks, kLogoMovie.frames);
+  EXPECT_EQ(FakeSound::samples, int64_t(kLogoMovie.frames) * (22050 / kLogoMovie.framesPerSecond));
+  EXPECT_GE(now_ - before, uint32_t(FakeSound::samples * 1000 / 22050));
+  EXPECT_EQ(MovieStatistics().dropped, 0);
 }
 
 // ---- screenshots ---------------------------------------------------------------------

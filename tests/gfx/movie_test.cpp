@@ -3,7 +3,9 @@
 // and bit writer; the sample media are the ones the build wrote.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "../support/report_hook.h"
+#include "audio/snd_stream.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/screen_capture.h"
 #include "gfx/cora/window.h"
@@ -20,9 +23,11 @@
 #include "gfx/movie/video_presenter.h"
 #include "movie/mad_encoder.h"
 #include "movie/sample_media.h"
+#include "platform/platform.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_print.h"
+#include "sys/jw/jw_mem.h"
 
 namespace {
 
@@ -187,7 +192,7 @@ TEST_F(Movie, ValueCodesAndSampleClamp) {
   const struct {
     int32_t sample;
     uint8_t stored;
-  } clamps[] = {{127, 127}, {63, 127}, {64, 127}, {0, 64}, {-64, 0}, {-65, 0}, {-128, 0}, {200, 0}};
+  } clamps[] = {{127, 127}, {63, 127}, {64, 127}, {0, 64}, {-64, 0}, {-65, 0}, {-128, 0}, {200, 8}};  // 200 is the byte -56
   for (const auto &c : clamps) EXPECT_EQ(MadClampSample(c.sample * 65536), c.stored) << c.sample;
 }
 
@@ -248,7 +253,8 @@ TEST_F(Movie, PredictedMacroblockForms) {
   ASSERT_TRUE(MadDecodeMacroblock(frame, 0, 0));
   EXPECT_EQ(frame.bits.left, int64_t(data.size()) * 8 - (8 + 6 + 1 + 6 * 10));
   EXPECT_EQ(out[0] >> 24, 64u);                 // first luminance block: DC 0
-  EXPECT_EQ(out[8 * 16 + 4] >> 24, 64u + 2);    // bottom-left: DC 4
+  EXPECT_EQ(out[8 * 16] >> 24, 64u + 2);        // bottom-left: DC 4
+  EXPECT_EQ(out[8 * 16 + 4] >> 24, 64u + 3);    // bottom-right: DC 6
   EXPECT_EQ((out[0] >> 8) & 0xFF, 64u + 4);     // Cb from the first chrominance block
   EXPECT_EQ(out[0] & 0xFF, 64u + 5);            // Cr from the second
 
@@ -348,7 +354,7 @@ TEST_F(Movie, LegalPictureDecodesAndDamagedPicturesAreRefused) {
   EXPECT_TRUE(damaged([](auto &f) { f[22] = 0x10, f[23] = 0; }));       // a lying length
   EXPECT_TRUE(damaged([](auto &f) { f[13] = 0x10; }));                  // 4096 wide
   EXPECT_TRUE(damaged([](auto &f) { f[12] = 0x48, f[13] = 0x02; }));    // 584: no multiple of 16
-  EXPECT_TRUE(damaged([](auto &f) { f[14] = 0xF0, f[15] = 0x00; }));    // taller than the symbols reach
+  EXPECT_TRUE(damaged([](auto &f) { f[14] = 0xB0, f[15] = 0x04; }));    // taller than the symbols reach
   EXPECT_TRUE(damaged([](auto &f) { std::fill(f.begin() + 24, f.end(), 0); }));  // no code
   EXPECT_TRUE(gReports.empty());
   EXPECT_TRUE(damaged([](auto &f) { f[0] = 'X'; }));
@@ -456,6 +462,42 @@ TEST_F(Movie, FrameQueueKeepsDueOrderAndDropsPassedFrames) {
   EXPECT_EQ(MovieStatistics().lateness, 10 + 30);
   EXPECT_EQ(MovieQueuedCount(), 0);
   MovieOutputClose();
+}
+
+// The picture clock follows the sound's position with a slow correction.
+TEST_F(Movie, ClockFollowsTheSound) {
+  static uint32_t now = 5000;
+  static int32_t ahead = 300;  // the sound runs this far ahead of the tick
+  static const uint32_t start = now;
+  PlatTestClock clock{[] { return now; }, [](uint32_t ms) { now += ms; }};
+  PLAT_SetTestClock(&clock);
+  static const SndStreamBackend fake = {
+      [](int32_t) { return 0; },
+      [](int32_t, int32_t) { return 64; },
+      [](STREAM, const SNDPLAYOPTS *, int32_t, int32_t, void *, int32_t) -> SNDSTREAM { return &now; },
+      [](SNDSTREAM, int32_t, uint32_t) { return 0; },
+      [](int32_t, int32_t status[4]) {
+        status[0] = SNDSTRM_PLAYING;
+        status[1] = int32_t(now - start) + ahead;
+        return 0;
+      },
+      [](SNDSTREAM) { return 0; },
+  };
+  SND_setstreambackend(&fake);
+  MovieClockStart(0);
+  EXPECT_EQ(MovieClockNow(), uint32_t(300 / 8));  // the drift is over the limit at once
+  for (int i = 0; i < 200; ++i) {
+    now += 10;
+    MovieClockNow();
+  }
+  EXPECT_NEAR(double(MovieClockNow()), double(now - start + ahead), 40.0);
+  // Without a sound request the tick alone counts.
+  MovieClockStart(-1);
+  now += 250;
+  EXPECT_EQ(MovieClockNow(), 250u);
+  SND_setstreambackend(nullptr);
+  EXPECT_LT(SNDinit(-1), 0);
+  PLAT_SetTestClock(nullptr);
 }
 
 // ---- screen capture -------------------------------------------------------------------------
