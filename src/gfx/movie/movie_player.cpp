@@ -87,6 +87,7 @@ struct Playback {
   STREAM stream = nullptr;
   STREAM videoTap = nullptr, soundTap = nullptr;
   SNDSTREAM sound = nullptr;
+  bool soundOn = false;  // the sound library runs: its chunks are kept for it
   int32_t request = -1;
   int32_t width = 0, height = 0;
   uint32_t duration = 0;  // 16.16 ms per frame
@@ -96,13 +97,13 @@ struct Playback {
 
   uint32_t DueMs() const { return static_cast<uint32_t>(due >> 16); }
 
-  uint8_t *Next() { return MovieNextFrameChunk(videoTap, request < 0 ? soundTap : nullptr); }
+  uint8_t *Next() { return MovieNextFrameChunk(videoTap, soundOn ? nullptr : soundTap); }
 
-  // Gives a chunk back; without a sound request the sound waiting so far
-  // goes too, so the ring never fills with sound nobody plays.
+  // Gives a chunk back; without sound the sound waiting so far goes too, so
+  // the ring never fills with sound nobody plays.
   void Release(uint8_t *chunk) {
     STREAM_release(videoTap, chunk);
-    if (request < 0) DropSound(soundTap);
+    if (!soundOn) DropSound(soundTap);
   }
 
   // A frame passed over: its time still counts.
@@ -327,6 +328,7 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode) {
 
   gOutput.counters = MovieCounters{};
   int32_t result = 0;
+  p.soundOn = SNDinit(-1) >= 0;
   uint8_t *chunk = p.Next();
   MadFrameHeader first{};
   if (!chunk && gMovieAbort) {
@@ -360,14 +362,19 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode) {
 
   // Sound, when the library runs.
   void *soundMemory = nullptr;
-  if (SNDinit(-1) >= 0) {
+  if (p.soundOn) {
     SNDPLAYOPTS options;
     SNDdefaultplayopts(&options);
     const int32_t bytes = SNDSTRM_calcmemsize(1, 30);
     soundMemory = bytes > 0 ? JW_MemTryAllocPtr(static_cast<uint32_t>(bytes), 0) : nullptr;
     if (soundMemory) p.sound = SNDSTRM_createtap(p.soundTap, &options, 1, 30, soundMemory, bytes);
     if (p.sound && STREAM_gettable(p.soundTap) > 0) p.request = SNDSTRM_queuerequest(p.sound, 0, fileRequest);
-    if (p.request < 0) p.request = -1;
+    if (p.request < 0) {
+      // Sound that cannot start leaves a silent movie on the tick.
+      p.request = -1;
+      p.soundOn = false;
+      DropSound(p.soundTap);
+    }
   }
   MovieClockStart(p.request);
 
