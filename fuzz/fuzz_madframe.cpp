@@ -11,8 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t words = size_t(h.width / 2) * size_t(h.height);
   std::vector<uint32_t> reference(words, 0x40404040u), out(words);
   MadFrame frame;
-  MadFrameStart(frame, data + kMadFrameHeaderSize, h.size - kMadFrameHeaderSize, h.scale, h.id == kMadKeyId,
-                h.width, h.height, out.data(), reference.data());
+  MadFrameStart(frame, data + kMadFrameHeaderSize, h.size - kMadFrameHeaderSize, h.scale, h.id == kMadKeyId, h.width,
+                h.height, out.data(), reference.data());
   MadDecodeFrame(frame);
   return 0;
 }

@@ -4,13 +4,12 @@
 // transform beside libjpeg-turbo's integer transforms (its C entry points,
 // the accurate one and the fast AAN one) on the same coefficient blocks.
 #include <benchmark/benchmark.h>
+#include <jpeglib.h>
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
-
-#include <jpeglib.h>
 
 #include "gfx/cora/window.h"
 #include "gfx/movie/mad.h"
@@ -36,8 +35,8 @@ struct Media {
     if (!MEM_pools[0]) MEM_init(64u << 20);
     MadMovieEncoder encoder(kW, kH, 6);
     for (int i = 0; i < kFrames; ++i)
-      chunks.push_back(encoder.Frame(RgbToYuv(IntroFrame(i, kW, kH), kW, kH), i == 0 ? kMadKeyId : kMadPredId,
-                                     (1000u << 16) / 15));
+      chunks.push_back(
+          encoder.Frame(RgbToYuv(IntroFrame(i, kW, kH), kW, kH), i == 0 ? kMadKeyId : kMadPredId, (1000u << 16) / 15));
     frame.resize(size_t(kW / 2) * kH);
     MadFrame f;
     MadFrameStart(f, chunks[0].data() + 24, chunks[0].size() - 24, 6, true, kW, kH, frame.data(), nullptr);
@@ -78,6 +77,19 @@ Media &media() {
   return m;
 }
 
+// A decompressor over a JPEG in memory, its header read.
+struct JpegReader {
+  jpeg_decompress_struct d{};
+  jpeg_error_mgr err{};
+  explicit JpegReader(const std::vector<uint8_t> &jpeg) {
+    d.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), jpeg.size());
+    jpeg_read_header(&d, TRUE);
+  }
+  ~JpegReader() { jpeg_destroy_decompress(&d); }
+};
+
 void BM_MovieFrames640x480(benchmark::State &state) {
   Media &m = media();
   std::vector<uint32_t> a(m.frame.size()), b(m.frame.size());
@@ -102,12 +114,8 @@ void BM_JpegTurboFrames640x480(benchmark::State &state) {
   std::vector<uint8_t> pixels(size_t(kW) * kH * 2);
   int64_t frames = 0;
   for (auto _ : state) {
-    jpeg_decompress_struct d{};
-    jpeg_error_mgr err{};
-    d.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&d);
-    jpeg_mem_src(&d, m.jpeg.data(), m.jpeg.size());
-    jpeg_read_header(&d, TRUE);
+    JpegReader reader(m.jpeg);
+    jpeg_decompress_struct &d = reader.d;
     d.out_color_space = JCS_RGB565;
     d.dither_mode = JDITHER_NONE;
     jpeg_start_decompress(&d);
@@ -116,7 +124,6 @@ void BM_JpegTurboFrames640x480(benchmark::State &state) {
       jpeg_read_scanlines(&d, &r, 1);
     }
     jpeg_finish_decompress(&d);
-    jpeg_destroy_decompress(&d);
     ++frames;
   }
   state.counters["frames/s"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
@@ -187,17 +194,12 @@ void BM_MadInverseDct(benchmark::State &state) {
 }
 
 // libjpeg-turbo's transforms need a started decompressor for their range
-// table and multiplier tables: a one-block JPEG is decoded that far.
+// table and multiplier tables: the sample JPEG is started with the method.
 template <J_DCT_METHOD Method>
 void BM_JpegTurboIdct(benchmark::State &state) {
-  Media &m = media();
   Blocks &b = blocks();
-  jpeg_decompress_struct d{};
-  jpeg_error_mgr err{};
-  d.err = jpeg_std_error(&err);
-  jpeg_create_decompress(&d);
-  jpeg_mem_src(&d, m.jpeg.data(), m.jpeg.size());
-  jpeg_read_header(&d, TRUE);
+  JpegReader reader(media().jpeg);
+  jpeg_decompress_struct &d = reader.d;
   d.dct_method = Method;
   jpeg_start_decompress(&d);
   JSAMPLE rows[8][8];
@@ -215,7 +217,6 @@ void BM_JpegTurboIdct(benchmark::State &state) {
     n += kBlocks;
   }
   jpeg_abort_decompress(&d);
-  jpeg_destroy_decompress(&d);
   state.counters["blocks/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
 }
 

@@ -28,8 +28,8 @@ using SNDSTREAM = void *;
 struct SndStreamBackend {
   int32_t (*init)(int32_t mode);
   int32_t (*calcmemsize)(int32_t channels, int32_t blocks);
-  SNDSTREAM (*createtap)(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory,
-                         int32_t memorySize);
+  SNDSTREAM (*createtap)
+  (STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory, int32_t memorySize);
   int32_t (*queuerequest)(SNDSTREAM stream, int32_t flags, uint32_t streamRequest);
   int32_t (*requeststatus)(int32_t request, int32_t status[4]);
   int32_t (*destroy)(SNDSTREAM stream);
@@ -42,8 +42,8 @@ int32_t SNDinit(int32_t mode);
 int32_t SNDdefaultplayopts(SNDPLAYOPTS *options);
 int32_t SNDSTRM_calcmemsize(int32_t channels, int32_t blocks);
 // Null when there is no sound library.
-SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks,
-                            void *memory, int32_t memorySize);
+SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory,
+                            int32_t memorySize);
 // A request id >= 0, or a negative error.
 int32_t SNDSTRM_queuerequest(SNDSTREAM stream, int32_t flags, uint32_t streamRequest);
 int32_t SNDSTRM_requeststatus(int32_t request, int32_t status[4]);

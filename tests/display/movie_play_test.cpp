@@ -8,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "display_test_util.h"
 #include "audio/snd_stream.h"
+#include "display_test_util.h"
 #include "gfx/movie/mad.h"
 #include "gfx/movie/movie_player.h"
 #include "movie/mad_encoder.h"
@@ -37,8 +37,8 @@ class MoviePlay : public dtest::Display {
     }
     scratch_ = dir_ + "/media";
     std::filesystem::create_directories(scratch_);
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"},
-                        {'D', PlatRootKind::Fixed, scratch_, "SCRATCH"}});
+    PLAT_FilesSetRoots(
+        {{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}, {'D', PlatRootKind::Fixed, scratch_, "SCRATCH"}});
     PLAT_FilesForgetAll();
     ASSERT_EQ(JW_GetAppFolderSpec(&video_), 0);
     JW_AppendFolder(&video_, "|DATA|VIDEO");
@@ -75,9 +75,7 @@ class MoviePlay : public dtest::Display {
     std::ofstream(scratch_ + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
   }
-  int32_t Play(JW_FileSpec *spec, const char *name) {
-    return PlayMovie(0, -1, -1, 0, 0, 640, 480, 0, 0, spec, name);
-  }
+  int32_t Play(JW_FileSpec *spec, const char *name) { return PlayMovie(0, -1, -1, 0, 0, 640, 480, 0, 0, spec, name); }
   static int Pending() {
     int n = 0;
     PlatMsg m;
@@ -166,7 +164,7 @@ TEST_F(MoviePlay, OddMoviesAreRefusedOrSkippedSafely) {
   auto add = [&](const std::vector<uint8_t> &c) { file.insert(file.end(), c.begin(), c.end()); };
   const uint32_t d = (1000u << 16) / 15;
   add(small.Frame(RgbToYuv(LogoFrame(0, 64, 32), 64, 32), kMadPredId, d));  // written as a key frame
-  add(large.Frame(RgbToYuv(LogoFrame(1, 96, 32), 96, 32), kMadKeyId, d));  // another size
+  add(large.Frame(RgbToYuv(LogoFrame(1, 96, 32), 96, 32), kMadKeyId, d));   // another size
   add(small.Frame(RgbToYuv(LogoFrame(2, 64, 32), 64, 32), kMadPredId, d));
   std::vector<uint8_t> cut = small.Frame(RgbToYuv(LogoFrame(3, 64, 32), 64, 32), kMadKeyId, d);
   cut.resize(cut.size() / 2);  // a key frame whose data stop half way

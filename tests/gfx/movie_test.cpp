@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -79,7 +79,8 @@ std::vector<std::vector<uint8_t>> FrameChunks(const std::vector<uint8_t> &file) 
     std::memcpy(&id, file.data() + at, 4);
     std::memcpy(&size, file.data() + at + 4, 4);
     if (size < 8 || at + size > file.size()) break;
-    if (MadIsFrameId(id)) frames.emplace_back(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + size));
+    if (MadIsFrameId(id))
+      frames.emplace_back(file.begin() + static_cast<ptrdiff_t>(at), file.begin() + static_cast<ptrdiff_t>(at + size));
     at += size;
   }
   return frames;
@@ -192,7 +193,8 @@ TEST_F(Movie, ValueCodesAndSampleClamp) {
   const struct {
     int32_t sample;
     uint8_t stored;
-  } clamps[] = {{127, 127}, {63, 127}, {64, 127}, {0, 64}, {-64, 0}, {-65, 0}, {-128, 0}, {200, 8}};  // 200 is the byte -56
+  } clamps[] = {{127, 127}, {63, 127}, {64, 127}, {0, 64},
+                {-64, 0},   {-65, 0},  {-128, 0}, {200, 8}};  // 200 is the byte -56
   for (const auto &c : clamps) EXPECT_EQ(MadClampSample(c.sample * 65536), c.stored) << c.sample;
 }
 
@@ -236,8 +238,8 @@ std::vector<uint32_t> Reference() {
   std::vector<uint32_t> f(16 * 32);
   for (int y = 0; y < 32; ++y)
     for (int j = 0; j < 16; ++j)
-      f[y * 16 + j] = uint32_t((2 * j + y) & 127) << 24 | uint32_t((2 * j + 1 + y) & 127) << 16 |
-                      uint32_t(j * 4) << 8 | uint32_t(y * 2);
+      f[y * 16 + j] = uint32_t((2 * j + y) & 127) << 24 | uint32_t((2 * j + 1 + y) & 127) << 16 | uint32_t(j * 4) << 8 |
+                      uint32_t(y * 2);
   return f;
 }
 
@@ -252,11 +254,11 @@ TEST_F(Movie, PredictedMacroblockForms) {
   MadFrameStart(frame, data.data(), data.size(), 1, false, 32, 32, out.data(), ref.data());
   ASSERT_TRUE(MadDecodeMacroblock(frame, 0, 0));
   EXPECT_EQ(frame.bits.left, int64_t(data.size()) * 8 - (8 + 6 + 1 + 6 * 10));
-  EXPECT_EQ(out[0] >> 24, 64u);                 // first luminance block: DC 0
-  EXPECT_EQ(out[8 * 16] >> 24, 64u + 2);        // bottom-left: DC 4
-  EXPECT_EQ(out[8 * 16 + 4] >> 24, 64u + 3);    // bottom-right: DC 6
-  EXPECT_EQ((out[0] >> 8) & 0xFF, 64u + 4);     // Cb from the first chrominance block
-  EXPECT_EQ(out[0] & 0xFF, 64u + 5);            // Cr from the second
+  EXPECT_EQ(out[0] >> 24, 64u);               // first luminance block: DC 0
+  EXPECT_EQ(out[8 * 16] >> 24, 64u + 2);      // bottom-left: DC 4
+  EXPECT_EQ(out[8 * 16 + 4] >> 24, 64u + 3);  // bottom-right: DC 6
+  EXPECT_EQ((out[0] >> 8) & 0xFF, 64u + 4);   // Cb from the first chrominance block
+  EXPECT_EQ(out[0] & 0xFF, 64u + 5);          // Cr from the second
 
   // 1x: every block predicted, vector (3, -2) (odd: a half-word shift), +5.
   // The macroblock at (1, 1) reads inside the frame; at (0, 0) the vector
@@ -310,7 +312,8 @@ TEST_F(Movie, DamagedFramesFailWithinTheirBuffers) {
 TEST_F(Movie, SampleMovieKeepsItsQualityThroughTheCodec) {
   for (const MovieSpec *spec : {&kLogoMovie, &kIntroMovie}) {
     SCOPED_TRACE(spec->name);
-    const std::vector<std::vector<uint8_t>> frames = FrameChunks(ReadFile(std::string(QRL_TEST_PROGRAM_DIR) + "/DATA/VIDEO/" + spec->name));
+    const std::vector<std::vector<uint8_t>> frames =
+        FrameChunks(ReadFile(std::string(QRL_TEST_PROGRAM_DIR) + "/DATA/VIDEO/" + spec->name));
     ASSERT_EQ(frames.size(), size_t(spec->frames));
     std::vector<uint32_t> reference, out(size_t(spec->width / 2) * spec->height);
     double worst = 99;
@@ -322,8 +325,9 @@ TEST_F(Movie, SampleMovieKeepsItsQualityThroughTheCodec) {
                     reference.empty() ? nullptr : reference.data());
       ASSERT_TRUE(MadDecodeFrame(f)) << i;
       if (h.id != kMadDropId) reference = out;
-      worst = std::min(worst, FramePsnr(out, YuvToFrame(RgbToYuv(spec->picture(i, spec->width, spec->height),
-                                                                  spec->width, spec->height))));
+      worst = std::min(
+          worst,
+          FramePsnr(out, YuvToFrame(RgbToYuv(spec->picture(i, spec->width, spec->height), spec->width, spec->height))));
     }
     EXPECT_GT(worst, 34.0);
   }
@@ -350,11 +354,11 @@ TEST_F(Movie, LegalPictureDecodesAndDamagedPicturesAreRefused) {
     if (p) JW_MemFreePtr(p);
     return p == nullptr;
   };
-  EXPECT_TRUE(damaged([](auto &f) { f.resize(f.size() / 2); }));        // truncated
-  EXPECT_TRUE(damaged([](auto &f) { f[22] = 0x10, f[23] = 0; }));       // a lying length
-  EXPECT_TRUE(damaged([](auto &f) { f[13] = 0x10; }));                  // 4096 wide
-  EXPECT_TRUE(damaged([](auto &f) { f[12] = 0x48, f[13] = 0x02; }));    // 584: no multiple of 16
-  EXPECT_TRUE(damaged([](auto &f) { f[14] = 0xB0, f[15] = 0x04; }));    // taller than the symbols reach
+  EXPECT_TRUE(damaged([](auto &f) { f.resize(f.size() / 2); }));                 // truncated
+  EXPECT_TRUE(damaged([](auto &f) { f[22] = 0x10, f[23] = 0; }));                // a lying length
+  EXPECT_TRUE(damaged([](auto &f) { f[13] = 0x10; }));                           // 4096 wide
+  EXPECT_TRUE(damaged([](auto &f) { f[12] = 0x48, f[13] = 0x02; }));             // 584: no multiple of 16
+  EXPECT_TRUE(damaged([](auto &f) { f[14] = 0xB0, f[15] = 0x04; }));             // taller than the symbols reach
   EXPECT_TRUE(damaged([](auto &f) { std::fill(f.begin() + 24, f.end(), 0); }));  // no code
   EXPECT_TRUE(gReports.empty());
   EXPECT_TRUE(damaged([](auto &f) { f[0] = 'X'; }));
@@ -393,11 +397,11 @@ TEST_F(Movie, PresenterModesCoverTheirArea) {
   constexpr uint16_t kUntouched = 0x1234;
   struct Case {
     int mode;
-    int w, h;          // area drawn
+    int w, h;  // area drawn
     bool oddRowsDrawn;
   };
-  for (const Case &c : {Case{0, 320, 240, true}, Case{1, 640, 480, false}, Case{2, 640, 480, true},
-                        Case{3, 640, 480, true}}) {
+  for (const Case &c :
+       {Case{0, 320, 240, true}, Case{1, 640, 480, false}, Case{2, 640, 480, true}, Case{3, 640, 480, true}}) {
     SCOPED_TRACE(c.mode);
     WINDOW *win = Window(700, 520, 16, kUntouched);
     EXPECT_EQ(FrameToDisplay(11, 10, frame.data(), 320, 240, c.mode), 0);  // x made even: 10
@@ -533,7 +537,8 @@ TEST_F(Movie, TgaOfAnEightBitWindowCarriesThePalette) {
   EXPECT_EQ(image[5] | image[6] << 8, 256);
   EXPECT_EQ(image[7], 24);
   EXPECT_EQ(image[16], 8);
-  EXPECT_EQ(std::vector<uint8_t>(image.begin() + 18 + 9, image.begin() + 18 + 12), (std::vector<uint8_t>{0x30, 0x20, 0x10}));
+  EXPECT_EQ(std::vector<uint8_t>(image.begin() + 18 + 9, image.begin() + 18 + 12),
+            (std::vector<uint8_t>{0x30, 0x20, 0x10}));
   EXPECT_EQ(image[18 + 768], 3);
   (void)win;
   GRAPH_palette[3] = 0;
@@ -546,7 +551,7 @@ TEST_F(Movie, GetPixelReadsEveryDepth) {
   WINDOW_set(w4);
   EXPECT_EQ(GRAPH_getpixel(3, 1), 0xAu);  // odd x: the high nibble of byte 1
   EXPECT_EQ(GRAPH_getpixel(2, 1), 0x5u);
-  EXPECT_EQ(GRAPH_getpixel(8, 1), 0u);    // outside the clip
+  EXPECT_EQ(GRAPH_getpixel(8, 1), 0u);  // outside the clip
   WINDOW *w24 = Window(4, 4, 24, 0);
   w24->pixels[3] = 0x11, w24->pixels[4] = 0x22, w24->pixels[5] = 0x33;
   WINDOW_set(w24);

@@ -45,8 +45,17 @@ inline constexpr uint32_t kMadEscapeCode = 0x1, kMadEscapeBits = 6;
 extern const uint8_t kMadScan[64];
 // The default intra quantiser matrix in entry order.
 extern const uint8_t kMadBaseQuant[64];
-// floor(f[row] * f[column] / 8192): the inverse transform's prescale.
-extern const int32_t kMadPrescale[64];
+// floor(f[row] * f[column] / 8192) with f[k] = 8192 / (sqrt(2) cos(k pi / 16))
+// for k >= 1: the inverse transform's prescale.
+struct MadPrescaleTable {
+  int32_t v[64] = {};
+  constexpr MadPrescaleTable() {
+    constexpr int32_t f[8] = {8192, 5906, 6270, 6967, 8192, 10426, 15137, 29692};
+    for (int i = 0; i < 64; ++i) v[i] = f[i / 8] * f[i % 8] / 8192;
+  }
+};
+inline constexpr MadPrescaleTable kMadPrescaleTable{};
+inline constexpr const int32_t (&kMadPrescale)[64] = kMadPrescaleTable.v;
 
 // q for a movie frame (q[0] = 32768) or a picture (q[0] = 8192).
 void MadBuildQ(int32_t q[64], int32_t scale, bool picture);
@@ -97,14 +106,14 @@ struct MadFrame {
   int32_t q[64];
   int32_t width = 0, height = 0;  // pixels
   bool key = false;
-  uint32_t *out = nullptr;        // width / 2 * height words
+  uint32_t *out = nullptr;              // width / 2 * height words
   const uint32_t *reference = nullptr;  // the previous kept frame (predicted frames)
   bool failed = false;
 };
 // Starts a frame: coded data (the chunk from offset 24 to its end), its
 // quantiser scale. A predicted frame without a reference fails.
-void MadFrameStart(MadFrame &frame, const uint8_t *coded, size_t size, int32_t scale, bool key,
-                   int32_t width, int32_t height, uint32_t *out, const uint32_t *reference);
+void MadFrameStart(MadFrame &frame, const uint8_t *coded, size_t size, int32_t scale, bool key, int32_t width,
+                   int32_t height, uint32_t *out, const uint32_t *reference);
 // Decodes macroblock (mbx, mby); false once the frame has failed.
 bool MadDecodeMacroblock(MadFrame &frame, int32_t mbx, int32_t mby);
 // Every macroblock in raster order; `midway`, when given, is called once
@@ -115,9 +124,7 @@ bool MadDecodeFrame(MadFrame &frame, void (*midway)(void *) = nullptr, void *con
 
 // "MADk", "MADm", "MADe" as little-endian ids.
 inline constexpr uint32_t kMadKeyId = 0x6B44414D, kMadPredId = 0x6D44414D, kMadDropId = 0x6544414D;
-inline constexpr bool MadIsFrameId(uint32_t id) {
-  return id == kMadKeyId || id == kMadPredId || id == kMadDropId;
-}
+inline constexpr bool MadIsFrameId(uint32_t id) { return id == kMadKeyId || id == kMadPredId || id == kMadDropId; }
 // A frame chunk's header fields.
 struct MadFrameHeader {
   uint32_t id;
@@ -142,8 +149,8 @@ inline constexpr int32_t kDctEndOfPicture = 511;
 // count, or -1 for damaged data.
 int32_t DctUnpackSymbols(const uint8_t *data, size_t size, uint16_t *symbols, int32_t capacity);
 // Decodes the symbols into a frame of width x height (multiples of 16).
-bool DctDecodeSymbols(const uint16_t *symbols, int32_t count, int32_t quality, int32_t width,
-                      int32_t height, uint32_t *out);
+bool DctDecodeSymbols(const uint16_t *symbols, int32_t count, int32_t quality, int32_t width, int32_t height,
+                      uint32_t *out);
 
 // The last picture's size.
 extern int32_t gDctWidth, gDctHeight;

@@ -224,9 +224,7 @@ uint8_t *MovieNextFrameChunk(STREAM videoTap, STREAM dropSound) {
 
 // ---- clock ------------------------------------------------------------------------------
 
-void MovieClockStart(int32_t request) {
-  gClock = Clock{PLAT_GetTickCount(), request, 0, 0};
-}
+void MovieClockStart(int32_t request) { gClock = Clock{PLAT_GetTickCount(), request, 0, 0}; }
 
 uint32_t MovieClockNow() {
   uint32_t elapsed = PLAT_GetTickCount() - gClock.start;
@@ -276,9 +274,7 @@ void MovieOutputClose() {
   gOutput.queued = 0;
 }
 
-uint32_t *MovieFreeBuffer() {
-  return gOutput.queued < gOutput.count ? gOutput.slots[gOutput.queued].buffer : nullptr;
-}
+uint32_t *MovieFreeBuffer() { return gOutput.queued < gOutput.count ? gOutput.slots[gOutput.queued].buffer : nullptr; }
 
 void MovieQueueFrame(uint32_t due) {
   if (gOutput.queued >= gOutput.count) return;
@@ -411,8 +407,7 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode) {
   }
   if (p.request >= 0) {
     int32_t status[4] = {};
-    while (!MovieAbortRequested() && SNDSTRM_requeststatus(p.request, status) == 0 &&
-           status[0] != SNDSTRM_FINISHED) {
+    while (!MovieAbortRequested() && SNDSTRM_requeststatus(p.request, status) == 0 && status[0] != SNDSTRM_FINISHED) {
       PLAT_Sleep(1);
       Poll();
     }

@@ -31,8 +31,8 @@ extern MovieDisplayHooks gMovieDisplayHooks;
 // ".uv" -> -1; a name whose extension is neither ".mad" nor ".wve" -> 1
 // without playing; otherwise PlayMovieFile. mode -1 chooses the doubling by
 // the processor's clock; x = y = -1 centres.
-int32_t PlayMovie(int32_t mode, int32_t x, int32_t y, int32_t unused1, int32_t unused2, int32_t width,
-                  int32_t height, int32_t switchMode, int32_t restore, JW_FileSpec *spec, const char *name);
+int32_t PlayMovie(int32_t mode, int32_t x, int32_t y, int32_t unused1, int32_t unused2, int32_t width, int32_t height,
+                  int32_t switchMode, int32_t restore, JW_FileSpec *spec, const char *name);
 // 0 played to the end (or movies are off), 1 stopped by the viewer, -2 no
 // video frame or no output, another value from MovieOutputOpen.
 int32_t PlayMovieFile(int32_t mode, int32_t x, int32_t y, int32_t unused1, int32_t unused2, int32_t width,

@@ -13,7 +13,7 @@ namespace {
 struct ConvertTables {
   int32_t depth = -1;
   int32_t cbGreen[128], cbBlue[128], crRed[128], crGreen[128];
-  uint8_t clamp8[768];                 // channel sum + 256 -> 0..255
+  uint8_t clamp8[768];                                // channel sum + 256 -> 0..255
   uint32_t red[2][256], green[2][256], blue[2][256];  // two roundings, in place
 };
 ConvertTables gTables;

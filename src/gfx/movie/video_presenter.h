@@ -15,8 +15,7 @@ void FramePairToPixels(uint32_t word, int32_t depth, uint32_t *left, uint32_t *r
 // 0 drawn, -1 a mode outside 0-3, -2 a depth other than 15, 16 or 32, or a
 // doubled mode on a 32-bit window. x is made even; the picture is clipped to
 // the current window's clip rectangle by whole source pixel pairs and rows.
-int32_t FrameToDisplay(int32_t x, int32_t y, const uint32_t *frame, int32_t width, int32_t height,
-                       int32_t mode);
+int32_t FrameToDisplay(int32_t x, int32_t y, const uint32_t *frame, int32_t width, int32_t height, int32_t mode);
 
 // The movie rectangle and mode that ShowFrame draws with.
 void VideoPresenterOpen(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mode);

@@ -181,8 +181,7 @@ void MadForwardDct(const double s[64], double entries[64]) {
 
 // ---- movie frames ------------------------------------------------------------------------------
 
-MadMovieEncoder::MadMovieEncoder(int width, int height, int scale)
-    : width_(width), height_(height), scale_(scale) {
+MadMovieEncoder::MadMovieEncoder(int width, int height, int scale) : width_(width), height_(height), scale_(scale) {
   MadBuildQ(q_, scale, false);
   reference_.assign(static_cast<size_t>(width / 2) * height, 0);
   decoded_ = reference_;
@@ -219,14 +218,15 @@ std::vector<uint8_t> MadMovieEncoder::Frame(const YuvImage &im, uint32_t id, uin
         continue;
       }
       // Motion: the best of a few candidates by luminance difference.
-      const int cand[][2] = {{0, 0}, {lastMx, lastMy}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}, {2, 0},
-                             {-2, 0}, {0, 2},           {0, -2}, {4, 0}, {-4, 0}, {0, 4}, {0, -4}};
+      const int cand[][2] = {{0, 0},  {lastMx, lastMy}, {1, 0},  {-1, 0}, {0, 1},  {0, -1}, {2, 0},
+                             {-2, 0}, {0, 2},           {0, -2}, {4, 0},  {-4, 0}, {0, 4},  {0, -4}};
       int mx = 0, my = 0;
       long best = -1;
       for (const auto &c : cand) {
         long sad = 0;
         for (int y = 0; y < 16; ++y)
-          for (int x = 0; x < 16; ++x) sad += std::abs(im.y[(y0 + y) * width_ + x0 + x] - refY(x0 + x + c[0], y0 + y + c[1]));
+          for (int x = 0; x < 16; ++x)
+            sad += std::abs(im.y[(y0 + y) * width_ + x0 + x] - refY(x0 + x + c[0], y0 + y + c[1]));
         if (best < 0 || sad < best) best = sad, mx = c[0], my = c[1];
       }
       lastMx = mx, lastMy = my;
@@ -243,7 +243,8 @@ std::vector<uint8_t> MadMovieEncoder::Frame(const YuvImage &im, uint32_t id, uin
             } else {
               const int sy = std::clamp(y0 + 2 * y + my, 0, height_ - 1);
               const int sw = std::clamp(mbx * 8 + x + (mx >> 1), 0, words - 1);
-              ref[y * 8 + x] = static_cast<int>((reference_[static_cast<size_t>(sy) * words + sw] >> (b == 4 ? 8 : 0)) & 0xFF) - 64;
+              ref[y * 8 + x] =
+                  static_cast<int>((reference_[static_cast<size_t>(sy) * words + sw] >> (b == 4 ? 8 : 0)) & 0xFF) - 64;
             }
           }
         double mean = 0;

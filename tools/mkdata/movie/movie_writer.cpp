@@ -41,7 +41,9 @@ bool WriteMenuPictures(const std::filesystem::path &root, std::string &error) {
     return false;
   // The title: a colour-mapped brush of the logo's first frame, doubled.
   std::vector<uint32_t> palette(256);
-  for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | uint32_t((i >> 5) * 36) << 16 | uint32_t(((i >> 2) & 7) * 36) << 8 | uint32_t((i & 3) * 85);
+  for (int i = 0; i < 256; ++i)
+    palette[i] =
+        0xFF000000u | uint32_t((i >> 5) * 36) << 16 | uint32_t(((i >> 2) & 7) * 36) << 8 | uint32_t((i & 3) * 85);
   const std::vector<uint32_t> logo = LogoFrame(0, 320, 240);
   ShapeImageSpec title;
   title.type = 123;
@@ -51,7 +53,8 @@ bool WriteMenuPictures(const std::filesystem::path &root, std::string &error) {
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
       const uint32_t c = logo[static_cast<size_t>(y / 2) * 320 + x / 2];
-      title.pixels.push_back(static_cast<uint8_t>((((c >> 16) & 0xFF) / 36) << 5 | (((c >> 8) & 0xFF) / 36) << 2 | (c & 0xFF) / 85));
+      title.pixels.push_back(
+          static_cast<uint8_t>((((c >> 16) & 0xFF) / 36) << 5 | (((c >> 8) & 0xFF) / 36) << 2 | (c & 0xFF) / 85));
     }
   return WriteFile(folder / "title.fsh", BrushFile(title, ClutChunk(42, palette)), error);
 }

@@ -49,7 +49,8 @@ std::vector<uint32_t> IntroFrame(int frame, int width, int height) {
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const double hill = height * 0.72 + 18 * std::sin((x + frame) * 0.02);
-      uint32_t c = y < hill ? Rgb(90 + y / 3, 140 + y / 4, 230) : Rgb(40 + ((x / 20 + y / 10) & 1) * 12, 150 - (y - static_cast<int>(hill)) / 2, 50);
+      uint32_t c = y < hill ? Rgb(90 + y / 3, 140 + y / 4, 230)
+                            : Rgb(40 + ((x / 20 + y / 10) & 1) * 12, 150 - (y - static_cast<int>(hill)) / 2, 50);
       const double dx = x - bx, dy = y - by;
       if (dx * dx + dy * dy < 36) c = Rgb(250, 250, 250);
       if (x > width * 0.85 && x < width * 0.85 + 2 && y > hill - 50 && y < hill) c = Rgb(30, 30, 30);
@@ -91,7 +92,8 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
     }
     const int inGroup = i % spec.keyEvery;
     const uint32_t id = inGroup == 0 ? kMadKeyId : (inGroup % 2 ? kMadPredId : kMadDropId);
-    const std::vector<uint8_t> c = encoder.Frame(RgbToYuv(spec.picture(i, spec.width, spec.height), spec.width, spec.height), id, duration);
+    const std::vector<uint8_t> c =
+        encoder.Frame(RgbToYuv(spec.picture(i, spec.width, spec.height), spec.width, spec.height), id, duration);
     file.insert(file.end(), c.begin(), c.end());
   }
   return file;
@@ -99,4 +101,3 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
 
 const MovieSpec kLogoMovie = {"kvslogo.mad", 320, 240, 30, 15, 15, 6, 440, LogoFrame};
 const MovieSpec kIntroMovie = {"intro.mad", 320, 240, 60, 15, 15, 6, 330, IntroFrame};
-

@@ -10,9 +10,9 @@ struct MovieSpec {
   int width, height;
   int frames;
   int framesPerSecond;
-  int keyEvery;  // a key frame every n frames; between them predicted frames, kept and droppable in turn
-  int scale;     // quantiser scale
-  double toneHz; // the sound chunks' tone, 0 for none
+  int keyEvery;   // a key frame every n frames; between them predicted frames, kept and droppable in turn
+  int scale;      // quantiser scale
+  double toneHz;  // the sound chunks' tone, 0 for none
   std::vector<uint32_t> (*picture)(int frame, int width, int height);  // 0xRRGGBB
 };
 extern const MovieSpec kLogoMovie;
