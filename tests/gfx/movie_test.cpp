@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/report_hook.h"
+#include "raster_fixture.h"
 #include "audio/snd_stream.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/screen_capture.h"
@@ -33,30 +33,7 @@ namespace {
 
 using testsupport::gReports;
 
-class Movie : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!MEM_pools[0]) MEM_init(64u << 20);
-  }
-  void SetUp() override {
-    gReports.clear();
-    ERROR_hook = testsupport::RecordReport;
-  }
-  void TearDown() override {
-    WINDOW_unset();
-    for (WINDOW *w : windows_) WINDOW_destroy(w);
-    installabortbox();
-  }
-  WINDOW *Window(int w, int h, int depth, uint32_t fill) {
-    WINDOW *win = WINDOW_make(w, h, depth, 0);
-    EXPECT_NE(win, nullptr);
-    windows_.push_back(win);
-    WINDOW_set(win);
-    WINDOW_clear(fill);
-    return win;
-  }
-  std::vector<WINDOW *> windows_;
-};
+class Movie : public rastertest::RasterTest {};
 
 std::vector<uint8_t> Bits(const std::vector<std::pair<uint32_t, int>> &fields) {
   MadBitWriter w;
