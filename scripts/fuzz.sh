@@ -17,6 +17,8 @@ for t in "${targets[@]}"; do
     fuzz_bigfile) seeds=fuzz/corpus/bigfile ;;
     fuzz_holefiles) seeds=fuzz/corpus/holefiles ;;
     fuzz_bmp) seeds=fuzz/corpus/bmp ;;
+    fuzz_madframe) seeds=fuzz/corpus/madframe ;;
+    fuzz_dct) seeds=fuzz/corpus/dct ;;
     *) seeds=fuzz/corpus/unpack ;;
   esac
   # New inputs go to a scratch folder; the seeds in the tree stay as they are.

@@ -23,16 +23,6 @@
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
-// ---- library start-up -------------------------------------------------------------
-
-
-// ---- display, drawing and cursor ----------------------------------------------------
-
-int32_t SCREEN_save(int32_t, const char *) {
-  NotBuiltYet("SCREEN_save");
-  return 0;
-}
-
 // ---- game objects -------------------------------------------------------------------
 
 void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }

@@ -12,11 +12,6 @@ struct WINDOW;
 // ---- library start-up -----------------------------------------------------------
 
 
-// ---- display, drawing and cursor --------------------------------------------------
-
-// Writes a window to an uncompressed TGA file; not built.
-int32_t SCREEN_save(int32_t kind, const char *name);
-
 // ---- game objects ------------------------------------------------------------
 
 void CreateUserBitmapList();

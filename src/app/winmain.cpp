@@ -6,6 +6,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
+#include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
@@ -13,6 +14,7 @@
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"
 #include "gfx/cora/palette.h"
+#include "gfx/cora/screen_capture.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/font/text.h"
@@ -243,8 +245,12 @@ void SaveScreenshot(WINDOW *window) {
     ++gScreenshotCounter;
   }
   if (!window) return;  // no page worlds yet: nothing to save
+  // The library writes by host path: the program folder's, where the
+  // numbering above looked.
+  char path[600];
+  if (JW_GetFilePath(&gProgramFolderSpec, name, path, sizeof path) != 0) return;
   WINDOW_set(window);
-  SCREEN_save(1, name);
+  SCREEN_save(1, path);
   WINDOW_unset();
   ++gScreenshotCounter;
 }
@@ -475,6 +481,7 @@ int InitInstance() {
 
   SetDisplayResolution(1, 0);
   ApplyDisplayMode(1, 2);
+  InstallMovieDisplayHooks();
 
   InitDepthRanges();
   if (gHardware3DMode)

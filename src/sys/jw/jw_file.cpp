@@ -181,6 +181,14 @@ int16_t JW_AppendFolder(JW_FileSpec *spec, const char *component) {
   return StoreFolder(spec, folder) ? 0 : 1;
 }
 
+int16_t JW_GetFilePath(JW_FileSpec *spec, const char *name, char *buffer, size_t bufferSize) {
+  std::string path;
+  if (int16_t e = HostPath(spec, name, true, path)) return e;
+  if (!buffer || path.size() >= bufferSize) return 7;
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return 0;
+}
+
 int16_t JW_GetAppFolderSpec(JW_FileSpec *spec) {
   std::memset(spec, 0, sizeof *spec);
   const char letter = PLAT_FilesProgramDrive();

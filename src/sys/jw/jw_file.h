@@ -41,6 +41,9 @@ int16_t JW_GetFolderName(const JW_FileSpec *spec, char *buffer, size_t bufferSiz
 int16_t JW_SetFolder(JW_FileSpec *spec, const char *path);
 int16_t JW_AppendFolder(JW_FileSpec *spec, const char *component);
 int16_t JW_GetAppFolderSpec(JW_FileSpec *spec);
+// The host path of a file in the spec's folder (for the library's own file
+// calls): 0, 8 when the volume is missing, 7 when the path does not fit.
+int16_t JW_GetFilePath(JW_FileSpec *spec, const char *name, char *buffer, size_t bufferSize);
 
 // A component that came from outside the game's own code (a saved game, a
 // network record, a player's typing) must be one plain name: not empty, not

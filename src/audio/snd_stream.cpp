@@ -1,0 +1,33 @@
+#include "audio/snd_stream.h"
+
+namespace {
+const SndStreamBackend *gBackend = nullptr;
+}
+
+void SND_setstreambackend(const SndStreamBackend *backend) { gBackend = backend; }
+
+int32_t SNDinit(int32_t mode) { return gBackend ? gBackend->init(mode) : -1; }
+
+int32_t SNDdefaultplayopts(SNDPLAYOPTS *options) {
+  if (options) *options = SNDPLAYOPTS{};
+  return 0;
+}
+
+int32_t SNDSTRM_calcmemsize(int32_t channels, int32_t blocks) {
+  return gBackend ? gBackend->calcmemsize(channels, blocks) : 0;
+}
+
+SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory,
+                            int32_t memorySize) {
+  return gBackend ? gBackend->createtap(tap, options, channels, blocks, memory, memorySize) : nullptr;
+}
+
+int32_t SNDSTRM_queuerequest(SNDSTREAM stream, int32_t flags, uint32_t streamRequest) {
+  return gBackend ? gBackend->queuerequest(stream, flags, streamRequest) : SND_ERR_NOTRUNNING;
+}
+
+int32_t SNDSTRM_requeststatus(int32_t request, int32_t status[4]) {
+  return gBackend ? gBackend->requeststatus(request, status) : SND_ERR_NOTRUNNING;
+}
+
+int32_t SNDSTRM_destroy(SNDSTREAM stream) { return gBackend ? gBackend->destroy(stream) : SND_ERR_NOTRUNNING; }

@@ -1,0 +1,103 @@
+// The sample movies and pictures: drawn here, encoded with the codec's
+// encoder.
+#include "movie/sample_media.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gfx/movie/mad.h"
+#include "movie/mad_encoder.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+uint32_t Rgb(int r, int g, int b) {
+  auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+  return c(r) << 16 | c(g) << 8 | c(b);
+}
+
+}  // namespace
+
+// ---- the pictures ----------------------------------------------------------------------
+
+std::vector<uint32_t> LogoFrame(int frame, int width, int height) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
+  const double cx = width / 2.0, cy = height / 2.0, radius = height * 0.3;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      // Diagonal bands drifting two pixels a frame to the left.
+      const int band = ((x + 2 * frame + y) / 24) & 1;
+      uint32_t c = band ? Rgb(20, 40, 90) : Rgb(30, 60, 120);
+      const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
+      if (d < radius) {
+        const int glow = static_cast<int>(80 * (1 - d / radius));
+        c = Rgb(200 + glow / 2, 160 + glow, 40 + frame * 3);
+      }
+      // The maker's mark: three bars across the disc.
+      if (std::abs(dy) < radius * 0.6 && std::abs(dx) < radius * 0.7 && (static_cast<int>(dx + radius) / 12) % 3 == 0)
+        c = Rgb(250, 250, 240);
+      rgb[static_cast<size_t>(y) * width + x] = c;
+    }
+  return rgb;
+}
+
+std::vector<uint32_t> IntroFrame(int frame, int width, int height) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
+  const double t = frame / 60.0;
+  const double bx = 30 + t * (width - 60), by = height * 0.7 - std::sin(t * kPi) * height * 0.5;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const double hill = height * 0.72 + 18 * std::sin((x + frame) * 0.02);
+      uint32_t c = y < hill ? Rgb(90 + y / 3, 140 + y / 4, 230)
+                            : Rgb(40 + ((x / 20 + y / 10) & 1) * 12, 150 - (y - static_cast<int>(hill)) / 2, 50);
+      const double dx = x - bx, dy = y - by;
+      if (dx * dx + dy * dy < 36) c = Rgb(250, 250, 250);
+      if (x > width * 0.85 && x < width * 0.85 + 2 && y > hill - 50 && y < hill) c = Rgb(30, 30, 30);
+      if (x >= width * 0.85 + 2 && x < width * 0.85 + 22 && y > hill - 50 && y < hill - 38) c = Rgb(220, 30, 30);
+      rgb[static_cast<size_t>(y) * width + x] = c;
+    }
+  return rgb;
+}
+
+std::vector<uint32_t> LegalPicture(int width, int height) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int v = 20 + y * 40 / height;
+      uint32_t c = Rgb(v, v + 10, v + 40);
+      if (y > 40 && y < 44 && x > 40 && x < width - 40) c = Rgb(180, 150, 60);
+      if (y > height - 44 && y < height - 40 && x > 40 && x < width - 40) c = Rgb(180, 150, 60);
+      rgb[static_cast<size_t>(y) * width + x] = c;
+    }
+  return rgb;
+}
+
+// ---- the files -------------------------------------------------------------------------
+
+std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
+  MadMovieEncoder encoder(spec.width, spec.height, spec.scale);
+  std::vector<uint8_t> file;
+  const uint32_t duration = (1000u << 16) / static_cast<uint32_t>(spec.framesPerSecond);
+  const int samplesPerFrame = 22050 / spec.framesPerSecond;
+  for (int i = 0; i < spec.frames; ++i) {
+    if (spec.toneHz > 0) {
+      std::vector<int16_t> samples(static_cast<size_t>(samplesPerFrame));
+      for (int s = 0; s < samplesPerFrame; ++s) {
+        const double t = (i * samplesPerFrame + s) / 22050.0;
+        samples[static_cast<size_t>(s)] = static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * t));
+      }
+      const std::vector<uint8_t> c = SoundChunk(samples, 22050);
+      file.insert(file.end(), c.begin(), c.end());
+    }
+    const int inGroup = i % spec.keyEvery;
+    const uint32_t id = inGroup == 0 ? kMadKeyId : (inGroup % 2 ? kMadPredId : kMadDropId);
+    const std::vector<uint8_t> c =
+        encoder.Frame(RgbToYuv(spec.picture(i, spec.width, spec.height), spec.width, spec.height), id, duration);
+    file.insert(file.end(), c.begin(), c.end());
+  }
+  return file;
+}
+
+const MovieSpec kLogoMovie = {"kvslogo.mad", 320, 240, 30, 15, 15, 6, 440, LogoFrame};
+const MovieSpec kIntroMovie = {"intro.mad", 320, 240, 60, 15, 15, 6, 330, IntroFrame};

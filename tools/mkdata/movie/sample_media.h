@@ -1,0 +1,25 @@
+// The sample movies and pictures the data tool writes, shared with the tests
+// that check the encoder against them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct MovieSpec {
+  const char *name;
+  int width, height;
+  int frames;
+  int framesPerSecond;
+  int keyEvery;   // a key frame every n frames; between them predicted frames, kept and droppable in turn
+  int scale;      // quantiser scale
+  double toneHz;  // the sound chunks' tone, 0 for none
+  std::vector<uint32_t> (*picture)(int frame, int width, int height);  // 0xRRGGBB
+};
+extern const MovieSpec kLogoMovie;
+extern const MovieSpec kIntroMovie;
+
+std::vector<uint32_t> LogoFrame(int frame, int width, int height);
+std::vector<uint32_t> IntroFrame(int frame, int width, int height);
+std::vector<uint32_t> LegalPicture(int width, int height);
+// The whole movie file of a spec.
+std::vector<uint8_t> SampleMovie(const MovieSpec &spec);
