@@ -149,9 +149,3 @@ void JW_SetBusyCursor(int32_t on);
 void JW_DrawCursor();
 void JW_EraseCursor();
 void JW_ClearCursorSaves();
-void JW_HideCursor();
-void JW_ShowCursor();
-// Waits 125 ms, then removes the queue window's pending mouse and key
-// messages and clears the key and button flags: 1 when a key message was
-// removed, else whether a button message was.
-uint32_t JW_WaitForClick();

@@ -8,6 +8,7 @@
 
 #include "audio/snd_stream.h"
 #include "gfx/cora/display.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/movie/mad.h"
 #include "gfx/movie/video_presenter.h"
