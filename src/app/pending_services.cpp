@@ -1,25 +1,6 @@
 #include "app/pending_services.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "audio/sound_service.h"
-#include "game/current_game.h"
-#include "gfx/jw/cursor.h"
-#include "gfx/jw/jw_graphics.h"
-#include "net/comm.h"
-#include "platform/winmsg.h"
-#include "scene/scene_services.h"
-#include "sys/appstate.h"
-#include "sys/datafolders.h"
-#include "sys/golf_prefs.h"
-#include "platform/platform.h"
-#include "sys/util/rand.h"
-#include "sys/reg_prefs.h"
-#include "sys/cora/cora_error.h"
-#include "sys/jw/jw_error.h"
 #include "sys/pending.h"
-#include "ui/screen_manager.h"
 
 // ---- localized texts ----------------------------------------------------------------
 
@@ -29,6 +10,19 @@ const char *gPentiumOrBetterStr = "This game needs a faster processor.";
 const char *gNoDirectXStr = "The display could not be opened.";
 const char *gQRLTourErrorStr = "qrl3d error";
 const char *gFilesMissingStr = "Some of the game's files are missing. Please reinstall the game.";
+const char *gInsertCD = "No course could be found. Please insert the game disc.";
+const char *const gLegalText[kLegalParagraphs] = {
+    "qrl3d is a golf game written by its own small team.",
+    "Every course, golfer, picture, font and sound of this game was made for it; any likeness to real "
+    "places or people is a coincidence.",
+    "The game's program and data may be copied and shared under the terms of the licence that came with "
+    "them.",
+    "The game comes with no warranty of any kind, to the extent the law allows.",
+    "Network play uses the servers you choose; nothing is sent anywhere else.",
+    "Golfers' names and records are kept only on this computer.",
+    "Thanks to everyone who played the early versions and told us what was wrong.",
+    "Have a good round.",
+};
 
 void SetLanguage(int32_t language) {
   if (language != 0) NotBuiltYet("SetLanguage");
@@ -48,45 +42,6 @@ int32_t SCREEN_save(int32_t, const char *) {
 // ---- game objects -------------------------------------------------------------------
 
 void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }
-
-int16_t StartupSequence() {
-  NotBuiltYet("StartupSequence: keyboard filter and FPU word");
-  RandomSeedFromTicks();
-  std::srand(PLAT_GetTickCount());
-  if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissingStr, true);
-  NotBuiltYet("StartupSequence: golfers, course catalogue, schedules");
-  gGolfPrefs.Load();
-  gGolfPrefs.Save();
-  NotBuiltYet("StartupSequence: music, sounds, intro, game, menus");
-  return 0;
-}
-
-void ShutdownSequence() {
-  static bool done = false;
-  if (done) return;
-  if (gMusicSource) gMusicSource->Stop();
-  NotBuiltYet("ShutdownSequence: CD and MP3 players");
-  gGolfPrefs.Save();
-  NotBuiltYet("ShutdownSequence: profiles, fonts, scorecard, catalogue");
-  DestroyCommLayer();
-  JW_RestoreSystemCursor();
-  JW_DisposeDisplay();
-  ReleaseOverlayBuffers();
-  if (gCurrentGame) {
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-  }
-  NotBuiltYet("ShutdownSequence: hole map and green grid");
-  if (gCurrentScreen) {
-    delete gCurrentScreen;
-    gCurrentScreen = nullptr;
-  }
-  NotBuiltYet("ShutdownSequence: menu light, wind data");
-  ReleaseSoundSets();
-  SoundShutdown();
-  NotBuiltYet("ShutdownSequence: computer golfer");
-  done = true;
-}
 
 // The start-up palette: the 16 VGA text colours, a 6 x 6 x 6 colour cube
 // and a grey ramp.

@@ -20,6 +20,9 @@ extern const char *gPentiumOrBetterStr;  // the processor requirement
 extern const char *gNoDirectXStr;        // display failure
 extern const char *gQRLTourErrorStr;     // caption of that box
 extern const char *gFilesMissingStr;     // data folders missing
+extern const char *gInsertCD;            // the course catalogue is empty
+inline constexpr int kLegalParagraphs = 8;
+extern const char *const gLegalText[kLegalParagraphs];  // the legal screen's paragraphs
 
 // ---- library start-up -----------------------------------------------------------
 
@@ -32,10 +35,6 @@ int32_t SCREEN_save(int32_t kind, const char *name);
 // ---- game objects ------------------------------------------------------------
 
 void CreateUserBitmapList();
-// The game's start-up and shut-down; 0 on success. What exists of the start
-// is run (the data folders); the rest is recorded as not built.
-int16_t StartupSequence();
-void ShutdownSequence();
 
 // The built-in start-up palette: 256 entries of red, green, blue.
 const uint8_t *StartupPalette();

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+extern char **environ;
 
 namespace {
 
@@ -201,6 +204,24 @@ bool PLAT_ProcessExists(uint32_t pid, uint64_t startTime) {
   const uint64_t now = PLAT_ProcessStartTime(pid);
   if (now == 0) return false;
   return startTime == 0 || now == startTime;
+}
+
+std::string PLAT_ExecutablePath() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.is_absolute()) return {};
+  return exe.string();
+}
+
+uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::string> &args) {
+  if (path.empty() || path[0] != '/') return 0;
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(path.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
+  return static_cast<uint32_t>(pid);
 }
 
 std::string PLAT_ProgramFolder() {
