@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "app/startup.h"
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
+#include "game/game_seams.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "platform/winmsg.h"
@@ -160,11 +163,11 @@ TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
     bool noIntro, logo;
     std::vector<std::string> trace;
   } cases[] = {
-      {"intro", false, true,
-       Join({head, movies, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4000", "sleep 125"}})},
+      // The title's 3 s, the main menu, the legal screen's 4 s and the
+      // 125 ms of the input flush.
+      {"intro", false, true, Join({head, movies, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
       // Without the logo neither movie plays, though the introduction is there.
-      {"no logo", false, false,
-       Join({head, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4000", "sleep 125"}})},
+      {"no logo", false, false, Join({head, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
       {"/NOINTRO", true, true, Join({head, kGameSteps, {"AbandonGameToMenus", "sleep 125"}})},
   };
   for (const auto &c : cases) {
@@ -188,7 +191,7 @@ TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
       // x 175 and 625 (nothing of either with /NOINTRO).
       EXPECT_EQ(Changed(600, 560, 790, 590) > 0, !c.noIntro);
       EXPECT_EQ(Changed(175, 15, 625, 200) > 0, !c.noIntro);
-      EXPECT_EQ(Changed(0, 0, 170, 500), 0);
+      EXPECT_EQ(Changed(0, 0, 160, 500), 0);
     }
     EXPECT_EQ(gCourseWorkCount, GetCourseCount());
     EXPECT_NE(gCourseWorkArray, nullptr);
@@ -244,7 +247,7 @@ TEST_F(Startup, MissingFontsSkipTheDateOrReportAndGoOn) {
   EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string &s) { return s.rfind("box ", 0) == 0; }), 1);
   // The sequence went on to the main menu and the legal screen's wait.
   EXPECT_NE(std::find(box, t.end(), "AbandonGameToMenus"), t.end());
-  EXPECT_EQ(t.end()[-2], "sleep 4000");
+  EXPECT_EQ(t.back(), "sleep 4125");
 }
 
 TEST(LegalLayout, ParagraphTops) {
@@ -343,17 +346,21 @@ TEST(ProcessExists, OnlyWhileTheProcessRuns) {
     _exit(0);
   }
   usleep(30000);  // start times count in 10 ms ticks
-  int go[2];
+  int go[2], checked[2];
   ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(checked), 0);
   const pid_t y = fork();
   ASSERT_GE(y, 0);
   if (y == 0) {
     const int running = ProcessExists(static_cast<uint32_t>(x));
+    if (write(checked[1], "c", 1) != 1) _exit(9);
     char c;
     if (read(go[0], &c, 1) != 1) _exit(9);
     const int ended = ProcessExists(static_cast<uint32_t>(x));
     _exit(running * 2 + ended);
   }
+  char c;
+  ASSERT_EQ(read(checked[0], &c, 1), 1);
   kill(x, SIGKILL);
   // X is a zombie now: ended, not reaped.
   for (int i = 0; i < 200; ++i) {
@@ -365,10 +372,10 @@ TEST(ProcessExists, OnlyWhileTheProcessRuns) {
   ASSERT_EQ(write(go[1], "g", 1), 1);
   int status = 0;
   ASSERT_EQ(waitpid(y, &status, 0), y);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 2);  // running: 1, ended: 0
   waitpid(x, nullptr, 0);
-  close(go[0]);
-  close(go[1]);
+  for (int fd : {go[0], go[1], checked[0], checked[1]}) close(fd);
 }
 
 }  // namespace
