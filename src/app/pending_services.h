@@ -35,6 +35,3 @@ int32_t SCREEN_save(int32_t kind, const char *name);
 // ---- game objects ------------------------------------------------------------
 
 void CreateUserBitmapList();
-
-// The built-in start-up palette: 256 entries of red, green, blue.
-const uint8_t *StartupPalette();

@@ -8,6 +8,7 @@
 #include "app/display_setup.h"
 #include "app/pending_services.h"
 #include "app/startup.h"
+#include "app/startup_palette.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"

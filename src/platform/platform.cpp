@@ -219,9 +219,15 @@ uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::strin
   argv.push_back(const_cast<char *>(path.c_str()));
   for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
   argv.push_back(nullptr);
+  // Only the standard streams go over: a lock or file of ours left open in
+  // the new program would outlive us there.
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
   pid_t pid = 0;
-  if (::posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return 0;
-  return static_cast<uint32_t>(pid);
+  const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return failed ? 0 : static_cast<uint32_t>(pid);
 }
 
 std::string PLAT_ProgramFolder() {

@@ -99,8 +99,8 @@ uint64_t PLAT_ProcessStartTime(uint32_t pid);
 // cannot be known).
 std::string PLAT_ExecutablePath();
 // Starts the program at an absolute path with these arguments, without a
-// shell; it inherits the environment and the standard streams. Its process
-// id, or 0 when it could not be started.
+// shell; it inherits the environment and the standard streams (no other
+// open file). Its process id, or 0 when it could not be started.
 uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::string> &args);
 
 // ---- folders ---------------------------------------------------------------

@@ -37,18 +37,25 @@ class Startup : public dtest::Display {
     // The renderer modules lie beside the program.
     setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
     // A program folder of our own: the sample data linked in, the fonts and
-    // movies as each test wants them.
+    // movies as each test wants them, and no title or legal picture, so the
+    // texts are seen on the plain page.
     root_ = dir_ + "/program";
     const fs::path data = fs::path(QRL_TEST_PROGRAM_DIR) / "DATA";
-    fs::create_directories(root_ + "/DATA/FONTS");
     fs::create_directories(root_ + "/DATA/VIDEO");
     for (const auto &e : fs::directory_iterator(data)) {
       const std::string name = e.path().filename().string();
-      if (name == "FONTS" || name == "VIDEO") continue;
-      fs::create_directory_symlink(e.path(), root_ + "/DATA/" + name);
+      if (name == "VIDEO") continue;
+      if (name != "FONTS" && name != "MENUS") {
+        fs::create_directory_symlink(e.path(), root_ + "/DATA/" + name);
+        continue;
+      }
+      fs::create_directories(root_ + "/DATA/" + name);
+      for (const auto &f : fs::directory_iterator(e.path())) {
+        const std::string file = f.path().filename().string();
+        if (file != "title.fsh" && file != "legal.dct")
+          fs::create_symlink(f.path(), root_ + "/DATA/" + name + "/" + file);
+      }
     }
-    for (const auto &e : fs::directory_iterator(data / "FONTS"))
-      fs::create_symlink(e.path(), root_ + "/DATA/FONTS/" + e.path().filename().string());
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_, "QRL3D"}});
     PLAT_FilesForgetAll();
     StartDisplay();
