@@ -76,13 +76,18 @@ std::string DriverModuleName() {
 }
 
 bool SetVideoModeForScreen(int pages, int depthBuffer) {
-  const int mode = findvideomode(gScreenWidth, gScreenHeight, gScreenDepth, pages, depthBuffer);
+  return SetRendererVideoMode(gScreenWidth, gScreenHeight, pages, depthBuffer);
+}
+
+}  // namespace
+
+bool SetRendererVideoMode(int32_t width, int32_t height, int32_t pages, int32_t depthBuffer) {
+  if (!DROVAK_loaded()) return false;
+  const int mode = findvideomode(width, height, gScreenDepth, pages, depthBuffer);
   if (mode == 0 || !DROVAK.setvideomode) return false;
   const int kind = depthBuffer ? DROVAK_DEPTH_16 : DROVAK_DEPTH_NONE;
   return DROVAK.setvideomode(mode, pages, kind) != 0;
 }
-
-}  // namespace
 
 void MarkLaunching() { WriteRegPref(kRegLaunching, 1); }
 void ClearLaunching() { WriteRegPref(kRegLaunching, 0); }

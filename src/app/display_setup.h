@@ -69,6 +69,9 @@ extern int32_t gInsetLeft[kDisplayModeCount];
 extern int32_t gInsetTop[kDisplayModeCount];
 
 int32_t ScreenBytesForMode();
+// Sets the renderer's video mode of that size at the screen depth; false
+// when the renderer offers none (or no renderer is loaded).
+bool SetRendererVideoMode(int32_t width, int32_t height, int32_t pages, int32_t depthBuffer);
 void SetDisplayResolution(int32_t force800, int32_t alwaysTellLibrary);
 // 1 when the renderer refused every mode tried, else 0.
 int32_t ApplyDisplayMode(int32_t keepLayout, int32_t loadingPicture);

@@ -15,10 +15,3 @@ struct WINDOW;
 // ---- game objects ------------------------------------------------------------
 
 void CreateUserBitmapList();
-// The game's start-up and shut-down; 0 on success. What exists of the start
-// is run (the data folders); the rest is recorded as not built.
-int16_t StartupSequence();
-void ShutdownSequence();
-
-// The built-in start-up palette: 256 entries of red, green, blue.
-const uint8_t *StartupPalette();

@@ -9,6 +9,8 @@
 #include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "course/course_catalogue.h"
+#include "app/startup.h"
+#include "app/startup_palette.h"
 #include "game/current_game.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -147,9 +149,8 @@ void KeyDownTable(PlatWParam vk) {
   }
 }
 
-// Frames to run before quitting by itself (QRL_QUIT_AFTER_FRAMES; 0 = never).
-uint64_t QuitAfterFrames() {
-  const char *v = std::getenv("QRL_QUIT_AFTER_FRAMES");
+uint64_t FramesSetting(const char *name) {
+  const char *v = std::getenv(name);
   return v && *v ? std::strtoull(v, nullptr, 10) : 0;
 }
 
@@ -184,7 +185,7 @@ void ChooseAvailableDisplayMode() {
   WriteRegPref(kRegGameScreenResolution, static_cast<uint32_t>(gDisplayModeIndex));
 }
 
-int RunMainLoop(uint64_t quitAfterFrames) {
+int RunMainLoop(uint64_t quitAfterFrames, uint64_t relaunchAfterFrames) {
   PlatMsg msg{};
   uint64_t frames = 0;
   bool endedOnQuit = false;
@@ -201,7 +202,9 @@ int RunMainLoop(uint64_t quitAfterFrames) {
       PLAT_DispatchMessage(&msg);
     } else {
       if (IdleFrame()) PLAT_WaitMessage();
-      if (quitAfterFrames && ++frames == quitAfterFrames) PLAT_PostQuitMessage(0);
+      ++frames;
+      if (quitAfterFrames && frames == quitAfterFrames) PLAT_PostQuitMessage(0);
+      if (relaunchAfterFrames && frames == relaunchAfterFrames) RelaunchProgram();
     }
   }
   // The exit code of WM_QUIT; an end through the queue window's destruction
@@ -496,9 +499,6 @@ int InitInstance() {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
     PLAT_ExitProcess(PLAT_EXIT_FAILURE);
   }
-  // The cursor art lies in the interface folder the start-up has found.
-  JW_InitCursors();
-
   JW_AddDirtyRect(&gScreenRect);
   BrushInitScratch();
   CreateUserBitmapList();
@@ -565,7 +565,11 @@ int WinMain(void *, void *, const char *commandLine, int) {
   std::snprintf(line, sizeof line, "StartTime = %ld\r\n", static_cast<long>(PLAT_GetTickCount()));
   DebugOutputText(line);
   gLastInputTick = PLAT_GetTickCount();
-  const int exitCode = RunMainLoop(QuitAfterFrames());
+  // The relaunch setting is for this copy only: the new copy must not
+  // relaunch again.
+  const uint64_t relaunchAfterFrames = FramesSetting("QRL_RELAUNCH_AFTER_FRAMES");
+  unsetenv("QRL_RELAUNCH_AFTER_FRAMES");
+  const int exitCode = RunMainLoop(FramesSetting("QRL_QUIT_AFTER_FRAMES"), relaunchAfterFrames);
 
   ShutdownSequence();
   FreeAllStrings();
@@ -573,5 +577,7 @@ int WinMain(void *, void *, const char *commandLine, int) {
   JW_DisposeDisplay();
   if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
   locale.Close();
+  std::snprintf(line, sizeof line, "EndTime = %ld\r\n", static_cast<long>(PLAT_GetTickCount()));
+  DebugOutputText(line);
   return exitCode;
 }

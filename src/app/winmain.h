@@ -45,8 +45,9 @@ void ChooseAvailableDisplayMode();
 // The main loop: peeks and dispatches, one idle step when nothing waits.
 // Ends on WM_QUIT (its code is returned), on the queue window's destruction
 // or on a relaunch (0). With quitAfterFrames it posts WM_QUIT after that
-// many idle steps.
-int RunMainLoop(uint64_t quitAfterFrames);
+// many idle steps; with relaunchAfterFrames it relaunches the program then,
+// as the display set-up does after a change that needs a restart.
+int RunMainLoop(uint64_t quitAfterFrames, uint64_t relaunchAfterFrames = 0);
 
 // The thread that last ran MainWndProc.
 extern uint32_t gMainWndProcThread;

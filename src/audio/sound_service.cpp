@@ -14,3 +14,12 @@ void ServiceSounds(int) { NotBuiltYet("ServiceSounds"); }
 void CreateGameSounds() { NotBuiltYet("CreateGameSounds"); }
 void ReleaseSoundSets() { NotBuiltYet("ReleaseSoundSets"); }
 void FadeOutAllSounds(uint32_t) { NotBuiltYet("FadeOutAllSounds"); }
+
+MusicSource *CreateMusicSource(MusicSourceKind kind) {
+  static const char *const kNames[] = {"CreateMusicSource: plain", "CreateMusicSource: MP3",
+                                       "CreateMusicSource: CD audio"};
+  NotBuiltYet(kNames[kind]);
+  return nullptr;
+}
+void CloseCdAudioPlayer() { NotBuiltYet("CloseCdAudioPlayer"); }
+void CloseMp3MusicSource() { NotBuiltYet("CloseMp3MusicSource"); }

@@ -27,3 +27,11 @@ class MusicSource : public JW_MemObject {
   uint32_t hasDisc = 0;
 };
 extern MusicSource *gMusicSource;
+
+// The music sources the start-up chooses from: the plain source, the MP3
+// source and the CD-audio player; null while the source is not built.
+enum MusicSourceKind { kPlainMusicSource, kMp3MusicSource, kCdAudioPlayer };
+MusicSource *CreateMusicSource(MusicSourceKind kind);
+// Stop and release (shut-down).
+void CloseCdAudioPlayer();
+void CloseMp3MusicSource();

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <mutex>
 #include <thread>
+
+extern char **environ;
 
 namespace {
 
@@ -201,6 +204,30 @@ bool PLAT_ProcessExists(uint32_t pid, uint64_t startTime) {
   const uint64_t now = PLAT_ProcessStartTime(pid);
   if (now == 0) return false;
   return startTime == 0 || now == startTime;
+}
+
+std::string PLAT_ExecutablePath() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || !exe.is_absolute()) return {};
+  return exe.string();
+}
+
+uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::string> &args) {
+  if (path.empty() || path[0] != '/') return 0;
+  std::vector<char *> argv;
+  argv.push_back(const_cast<char *>(path.c_str()));
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  // Only the standard streams go over: a lock or file of ours left open in
+  // the new program would outlive us there.
+  posix_spawn_file_actions_t actions;
+  if (::posix_spawn_file_actions_init(&actions) != 0) return 0;
+  ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  pid_t pid = 0;
+  const int failed = ::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  return failed ? 0 : static_cast<uint32_t>(pid);
 }
 
 std::string PLAT_ProgramFolder() {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 // ---- backend ---------------------------------------------------------------
 
@@ -94,6 +95,13 @@ uint32_t PLAT_GetProcessId();
 bool PLAT_ProcessExists(uint32_t pid, uint64_t startTime = 0);
 // A process's start time in clock ticks since boot, 0 when it does not run.
 uint64_t PLAT_ProcessStartTime(uint32_t pid);
+// The running program's own executable, as an absolute path (empty when it
+// cannot be known).
+std::string PLAT_ExecutablePath();
+// Starts the program at an absolute path with these arguments, without a
+// shell; it inherits the environment and the standard streams (no other
+// open file). Its process id, or 0 when it could not be started.
+uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::string> &args);
 
 // ---- folders ---------------------------------------------------------------
 

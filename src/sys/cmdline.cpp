@@ -85,7 +85,7 @@ int OptWaitForProcess(int reset, const char *rest) {
   if (reset) return 1;
   const uint32_t pid = LeadingNumber(rest);
   if (pid == 0) return 1;
-  int (*exists)(uint32_t) = gServices.processExists ? gServices.processExists : ProcessStartedBeforeUsExists;
+  int (*exists)(uint32_t) = gServices.processExists ? gServices.processExists : ProcessExists;
   void (*sleep)(uint32_t) = gServices.sleep ? gServices.sleep : PLAT_Sleep;
   bool (*quit)() = gServices.quitRequested ? gServices.quitRequested : PLAT_QuitSignalled;
   while (exists(pid) && !quit()) sleep(200);
@@ -116,7 +116,7 @@ const CmdLineOption gCmdLineOptions[kCmdLineOptionCount] = {
     {"/WAITFORPROCESS", 1, OptWaitForProcess}, {"/SCREENSHOT", 0, OptScreenshot},
 };
 
-int ProcessStartedBeforeUsExists(uint32_t pid) {
+int ProcessExists(uint32_t pid) {
   const uint64_t theirs = PLAT_ProcessStartTime(pid);
   if (theirs == 0) return 0;
   // The process that started us began before we did; one that began later

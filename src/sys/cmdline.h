@@ -49,5 +49,7 @@ extern const CmdLineOption gCmdLineOptions[kCmdLineOptionCount];
 // Resets every option, then reads the line. Always succeeds (returns 1).
 int ParseCommandLine(const char *line, const CmdLineServices &services);
 
-// The built-in process check of /WAITFORPROCESS.
-int ProcessStartedBeforeUsExists(uint32_t pid);
+// 1 while a process with that id runs, else 0 (also for one that has ended
+// and is not yet reaped). A process that started after this one took over a
+// freed id and does not count. The built-in check of /WAITFORPROCESS.
+int ProcessExists(uint32_t pid);

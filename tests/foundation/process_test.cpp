@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,7 +50,7 @@ class Process : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(config); }
 
-  Child Start(const std::vector<std::string> &env, const std::string &args = "") {
+  Child Start(const std::vector<std::string> &env, const std::string &args = "", const std::string &cwd = "") {
     Child c;
     c.errFile = config + "/stderr." + std::to_string(++count);
     c.outFile = config + "/stdout." + std::to_string(count);
@@ -65,6 +67,7 @@ class Process : public ::testing::Test {
       setenv("QRL_CONFIG_DIR", config.c_str(), 1);
       setenv("QRL_PROGRAM_DIR", programDir.c_str(), 1);
       for (const std::string &e : env) putenv(strdup(e.c_str()));
+      if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       if (args.empty())
         execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
       else
@@ -281,6 +284,67 @@ TEST_F(Process, RendererMessagesFollowThePrintChannels) {
   EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
   EXPECT_EQ(Read(b.outFile).find(started), std::string::npos) << Read(b.outFile);
   EXPECT_EQ(Read(b.errFile).find(started), std::string::npos) << Read(b.errFile);
+}
+
+TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_TRACE=1"}, "/NOINTRO");
+  ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  const std::string err = Read(a.errFile);
+  // The start-up and shut-down of the system layer, the drawing layer and
+  // the course data and the golfer table are built; sound, screens and the rest
+  // are the steps still missing.
+  for (const char *built : {"StartupSequence", "ShutdownSequence", "JW_", "Fnp", "Font", "Cursor", "atalogue",
+                            "corecard", "Wind", "Movie", "Dct", "Picture", "CleanTempGolferFolder", "Sleep",
+                            "InitBuiltInGolfers"})
+    EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
+  for (const char *missing : {"SoundStartup", "CreateGameForMode", "AbandonGameToMenus",
+                              "FreeComputerGolferGlobals"})
+    EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
+  EXPECT_TRUE(fs::exists(programDir + "/qrl3d.dat"));
+}
+
+// The tick (the monotonic clock in milliseconds) of each line "<key> = <tick>".
+std::vector<long> Ticks(const std::string &text, const std::string &key) {
+  std::vector<long> ticks;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(key + " = ", 0) == 0) ticks.push_back(std::stol(line.substr(key.size() + 3)));
+  return ticks;
+}
+
+TEST_F(Process, RelaunchStartsOurOwnProgramWhichWaitsForTheOldCopy) {
+  // Started from another folder that holds a program of the same name: the
+  // relaunch must never run that one.
+  const std::string other = config + "/elsewhere", planted = config + "/planted-ran";
+  fs::create_directories(other);
+  std::ofstream(other + "/qrl3d") << "#!/bin/sh\ntouch " << planted << "\n";
+  fs::permissions(other + "/qrl3d", fs::perms::owner_all);
+  // The new copy outlives its parent and becomes ours.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const long started = static_cast<long>(PLAT_GetTickCount());
+  Child old = Start({"QRL_TRACE=1", "QRL_RELAUNCH_AFTER_FRAMES=5", "QRL_QUIT_AFTER_FRAMES=40"}, "", other);
+  EXPECT_EQ(Wait(old, 90), 0) << Read(old.errFile);
+  int status = 0;
+  pid_t copy = 0;
+  for (int i = 0; i < 3000 && copy == 0; ++i) {
+    copy = waitpid(-1, &status, WNOHANG);
+    if (copy == 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  const std::string err = Read(old.errFile);
+  ASSERT_GT(copy, 0) << err;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+  EXPECT_FALSE(fs::exists(planted));
+  EXPECT_EQ(err.find("already running"), std::string::npos) << err;
+  EXPECT_EQ(err.find("within 5 seconds"), std::string::npos) << err;
+  // Both copies ran their loop; the new one only once the old one had ended.
+  const std::vector<long> starts = Ticks(err, "StartTime"), ends = Ticks(err, "EndTime");
+  ASSERT_EQ(starts.size(), 2u) << err;
+  ASSERT_EQ(ends.size(), 2u) << err;
+  EXPECT_GE(starts[1], ends[0]) << err;
+  // Without /NOINTRO the title and legal screens held the old copy's start
+  // for at least 3 + 4 seconds.
+  EXPECT_GE(starts[0] - started, 7000) << err;
 }
 
 }  // namespace

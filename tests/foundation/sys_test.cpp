@@ -167,9 +167,9 @@ TEST(CommandLine, OptionTable) {
 TEST(CommandLine, WaitIgnoresProcessesStartedAfterUs) {
   // Our own process started at our start time: it counts; a pid that does
   // not exist does not. (A process that started later never counts.)
-  EXPECT_EQ(ProcessStartedBeforeUsExists(PLAT_GetProcessId()), 1);
-  EXPECT_EQ(ProcessStartedBeforeUsExists(0x7FFFFFF0u), 0);
-  EXPECT_EQ(ProcessStartedBeforeUsExists(1), 1);  // init started before us
+  EXPECT_EQ(ProcessExists(PLAT_GetProcessId()), 1);
+  EXPECT_EQ(ProcessExists(0x7FFFFFF0u), 0);
+  EXPECT_EQ(ProcessExists(1), 1);  // init started before us
   // A process that began after us holds an id the one we wait for may have
   // had: it is not waited for. (Start times count in 10 ms ticks.)
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -180,7 +180,7 @@ TEST(CommandLine, WaitIgnoresProcessesStartedAfterUs) {
     _exit(0);
   }
   EXPECT_NE(PLAT_ProcessStartTime(static_cast<uint32_t>(later)), 0u);
-  EXPECT_EQ(ProcessStartedBeforeUsExists(static_cast<uint32_t>(later)), 0);
+  EXPECT_EQ(ProcessExists(static_cast<uint32_t>(later)), 0);
   kill(later, SIGKILL);
   waitpid(later, nullptr, 0);
 }

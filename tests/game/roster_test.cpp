@@ -39,7 +39,8 @@ class RosterStartup : public FilesFixture {
 
 TEST_F(RosterStartup, FillsTheTableAndFindsTheInstalledGolfers) {
   std::memset(&GolferRoster, 0, sizeof GolferRoster);
-  ASSERT_EQ(StartupSequence(), 0);
+  ASSERT_EQ(SetUpDataFolders(), 0);  // the start-up's first steps
+  InitBuiltInGolfers();
   EXPECT_EQ(GolferRoster.tableWord, 12u);
   EXPECT_EQ(GolferRoster.proCount, 28u);
   EXPECT_STREQ(GolferRoster.imageFolder, "data\\golfer");
@@ -74,7 +75,8 @@ TEST_F(RosterStartup, FillsTheTableAndFindsTheInstalledGolfers) {
   // Without its files a golfer is not installed.
   std::filesystem::remove(golfers_ / SwingEntryOf(BuiltInGolferTable(), 20, 0, 0)->fileName);
   PLAT_FilesForgetAll();
-  ASSERT_EQ(StartupSequence(), 0);
+  ASSERT_EQ(SetUpDataFolders(), 0);  // the start-up's first steps
+  InitBuiltInGolfers();
   for (int g = 0; g < kRosterGolfers; ++g) EXPECT_EQ(GolferRoster.golferInfo[g].installed, g == 20 ? 0u : 1u) << g;
   EXPECT_EQ(IsGolferInstalled(20, 1), 0);
   // ... unless the game disc holds them.
@@ -86,7 +88,8 @@ TEST_F(RosterStartup, FillsTheTableAndFindsTheInstalledGolfers) {
 }
 
 TEST_F(RosterStartup, HandsTheDiscLookupTheGolfersFiles) {
-  ASSERT_EQ(StartupSequence(), 0);
+  ASSERT_EQ(SetUpDataFolders(), 0);  // the start-up's first steps
+  InitBuiltInGolfers();
   EXPECT_EQ(GolferFolderPath(), "data\\golfer");
   GolferFiles files;
   ASSERT_TRUE(GetDataFolderServices().golferFiles(15, files));

@@ -1,0 +1,45 @@
+// What the start-up and shut-down ask of the golfers, players, game modes
+// and saved games. The game-mode issues fill these in; until then each one
+// does no work, records its name in the not-built log (sys/pending.h) and
+// answers "nothing there".
+#pragma once
+
+#include "game/golfer_roster.h"
+
+#include <cstdint>
+
+#include "sys/jw/jw_file.h"
+
+class GameModeBase;
+
+// Fills the built-in golfer table.
+// The default player golfer (below kRosterGolferCount for a valid one).
+inline constexpr int32_t kRosterGolferCount = kRosterGolfers;
+int32_t DefaultPlayerGolfer();
+// Loads the default tournament schedules.
+void LoadDefaultSchedules();
+
+// A new game of the mode (0-17), or null.
+GameModeBase *CreateGameForMode(int32_t mode);
+// Reads a saved game and makes it the current game: 0 when done, 5 when the
+// file has an older format, another code when it cannot be read.
+inline constexpr int16_t kSavedGameOldFormat = 5;
+int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t flags);
+// Sets the current game's course by folder name.
+void SetCurrentCourse(int32_t unused, const char *folder);
+// Player 0 of a fresh game becomes the roster golfer (golfer type 1).
+void SetUpDefaultPlayer(GameModeBase *game, int32_t golfer);
+// A fresh game's options through its setters (1, 0, 1, 0, 1, 0, 1, 2).
+void SetDefaultGameOptions(GameModeBase *game);
+// Selects the game's course by its stored name, else the first installed.
+void SelectCourseByName(GameModeBase *game);
+
+// Shut-down: the shown game's end operation; the players' profiles
+// reloaded, then updated with the saved game's folder and name; the
+// players' statistics cleared.
+void EndShownGame(GameModeBase *game);
+void ReloadProfiles(GameModeBase *game);
+void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *name);
+void ClearPlayerStats(GameModeBase *game);
+void FreeSavedShotList();
+void FreeComputerGolferGlobals();

@@ -1,0 +1,390 @@
+// The start-up and shut-down sequence in this process, on the software
+// renderer, over a program folder of the sample data with a test clock.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../display/display_test_util.h"
+#include "app/pending_services.h"
+#include "app/startup.h"
+#include "course/course_catalogue.h"
+#include "game/current_game.h"
+#include "game/game_seams.h"
+#include "gfx/cora/window.h"
+#include "gfx/font/fnp.h"
+#include "platform/winmsg.h"
+#include "sys/cmdline.h"
+#include "sys/jw/jw_error.h"
+#include "sys/pending.h"
+#include "ui/background_picture.h"
+#include "ui/game_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Startup : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    // The renderer modules lie beside the program.
+    setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
+    // A program folder of our own: the sample data linked in, the fonts and
+    // movies as each test wants them, and no title or legal picture, so the
+    // texts are seen on the plain page.
+    root_ = dir_ + "/program";
+    const fs::path data = fs::path(QRL_TEST_PROGRAM_DIR) / "DATA";
+    fs::create_directories(root_ + "/DATA/VIDEO");
+    for (const auto &e : fs::directory_iterator(data)) {
+      const std::string name = e.path().filename().string();
+      if (name == "VIDEO") continue;
+      if (name != "FONTS" && name != "MENUS") {
+        fs::create_directory_symlink(e.path(), root_ + "/DATA/" + name);
+        continue;
+      }
+      fs::create_directories(root_ + "/DATA/" + name);
+      for (const auto &f : fs::directory_iterator(e.path())) {
+        const std::string file = f.path().filename().string();
+        if (file != "title.fsh" && file != "legal.dct")
+          fs::create_symlink(f.path(), root_ + "/DATA/" + name + "/" + file);
+      }
+    }
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_, "QRL3D"}});
+    PLAT_FilesForgetAll();
+    SetLanguage(1);  // the legal paragraphs and the failure texts
+    StartDisplay();
+    for (int page : {gWorkPage, gBackgroundPage}) dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, dtest::kPage);
+
+    clock_.now = [this] { return now_; };
+    clock_.sleep = [this](uint32_t ms) {
+      now_ += ms;
+      if (ms == 0) return;
+      Flush();
+      if (!trace_.empty() && trace_.back().rfind("sleep ", 0) == 0 && !logMoved_)
+        trace_.back() = "sleep " + std::to_string(std::stoul(trace_.back().substr(6)) + ms);
+      else
+        trace_.push_back("sleep " + std::to_string(ms));
+      logMoved_ = false;
+    };
+    PLAT_SetTestClock(&clock_);
+    PLAT_SetMessageBoxHook([this](const char *text, const char *, uint32_t) {
+      Record(std::string("box ") + text);
+      return PLAT_IDOK;
+    });
+    ResetStartupServices();
+    StartupServices &s = GetStartupServices();
+    s.loadGameFromFile = [this](JW_FileSpec *, const char *name, int32_t) {
+      Record(std::string("LoadGameFromFile ") + name);
+      return lastGameStatus_;
+    };
+    s.playMovie = [this](int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t,
+                         JW_FileSpec *, const char *name) {
+      Record(std::string("PlayMovie ") + name + " " + std::to_string(mode) + " " + std::to_string(x) +
+             " " + std::to_string(w) + "x" + std::to_string(h));
+      return 0;
+    };
+    ClearNotBuiltLog();
+    gNoIntro = 0;
+    gShutdownDone = 0;
+  }
+  void TearDown() override {
+    ShutdownSequence();
+    ResetStartupServices();
+    PLAT_SetTestClock(nullptr);
+    PLAT_SetMessageBoxHook(nullptr);
+    gNoIntro = 0;
+    FreeAllStrings();
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    dtest::Display::TearDown();
+  }
+
+  // The not-built log and our own events, in the order they happened.
+  void Flush() {
+    const std::vector<std::string> log = NotBuiltLog();
+    for (size_t i = seen_; i < log.size(); ++i) {
+      trace_.push_back(log[i]);
+      logMoved_ = true;
+    }
+    seen_ = log.size();
+  }
+  void Record(const std::string &event) {
+    Flush();
+    trace_.push_back(event);
+    logMoved_ = true;
+  }
+  std::vector<std::string> Trace() {
+    Flush();
+    return trace_;
+  }
+  void Put(const std::string &relative, const std::string &bytes = "x") {
+    std::ofstream(root_ + "/" + relative, std::ios::binary) << bytes;
+    PLAT_FilesForgetAll();
+  }
+  void HideFont(const char *name) {
+    fs::remove(root_ + "/DATA/FONTS/" + name);
+    PLAT_FilesForgetAll();
+  }
+  // Work-page pixels of a rectangle that are no longer the plain grey.
+  static int Changed(int left, int top, int right, int bottom) {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        n += *reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch + x * 2) != dtest::kPage;
+    return n;
+  }
+
+  std::string root_;
+  PlatTestClock clock_;
+  uint32_t now_ = 100000;
+  int16_t lastGameStatus_ = 7;
+  std::vector<std::string> trace_;
+  size_t seen_ = 0;
+  bool logMoved_ = false;
+};
+
+const std::vector<std::string> kGameSteps = {
+    "CreateGameForMode", "LoadGameFromFile LastGame.dat", "CreateGameForMode", "SetCurrentCourse",
+    "DefaultPlayerGolfer", "SetDefaultGameOptions", "SelectCourseByName"};
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto &p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
+  const std::vector<std::string> head = {"LoadDefaultSchedules", "CreateMusicSource: plain",
+                                         "SoundStartup", "CreateGameSounds"};
+  const std::vector<std::string> movies = {"sleep 100", "PlayMovie kvslogo.mad -1 -1 640x480",
+                                           "PlayMovie intro.mad -1 -1 640x480"};
+  const struct {
+    const char *name;
+    bool noIntro, logo;
+    std::vector<std::string> trace;
+  } cases[] = {
+      // The title's 3 s, the main menu, the legal screen's 4 s and the
+      // 125 ms of the input flush.
+      {"intro", false, true, Join({head, movies, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
+      // Without the logo neither movie plays, though the introduction is there.
+      {"no logo", false, false, Join({head, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
+      {"/NOINTRO", true, true, Join({head, kGameSteps, {"AbandonGameToMenus", "sleep 125"}})},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ + "/DATA/VIDEO/kvslogo.mad");
+    Put("DATA/VIDEO/intro.mad");
+    if (c.logo) Put("DATA/VIDEO/kvslogo.mad");
+    gNoIntro = c.noIntro ? 1 : 0;
+    trace_.clear();
+    ClearNotBuiltLog();
+    seen_ = 0;
+    for (int page : {gWorkPage, gBackgroundPage})
+      dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, dtest::kPage);
+    const uint32_t start = now_;
+    ASSERT_EQ(StartupSequence(), 0);
+    EXPECT_EQ(Trace(), c.trace);
+    // The whole start-up's time is its waits.
+    EXPECT_EQ(now_ - start, c.noIntro ? 125u : (c.logo ? 7225u : 7125u));
+    if (!c.logo || c.noIntro) {
+      // The build date at the bottom right; the legal paragraphs between
+      // x 175 and 625 (nothing of either with /NOINTRO).
+      EXPECT_EQ(Changed(600, 560, 790, 590) > 0, !c.noIntro);
+      EXPECT_EQ(Changed(175, 15, 625, 200) > 0, !c.noIntro);
+      EXPECT_EQ(Changed(0, 0, 160, 500), 0);
+    }
+    EXPECT_EQ(gCourseWorkCount, GetCourseCount());
+    EXPECT_NE(gCourseWorkArray, nullptr);
+    EXPECT_EQ(gSingleFpuControlWord, gSavedFpuControlWord & ~0x0300);
+    EXPECT_TRUE(fs::exists(root_ + "/qrl3d.dat"));
+    ShutdownSequence();
+    gShutdownDone = 0;
+    StartDisplay();
+  }
+}
+
+TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
+  gNoIntro = 1;
+  const struct {
+    int16_t status;
+    bool freshGame, announced;
+  } cases[] = {{0, false, false}, {7, true, false}, {kSavedGameOldFormat, true, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.status);
+    lastGameStatus_ = c.status;
+    trace_.clear();
+    ClearNotBuiltLog();
+    seen_ = 0;
+    ASSERT_EQ(StartupSequence(), 0);
+    const std::vector<std::string> t = Trace();
+    const auto has = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) != t.end(); };
+    EXPECT_EQ(has("SetCurrentCourse"), c.freshGame);
+    EXPECT_EQ(has("SetDefaultGameOptions"), c.freshGame);
+    const auto box = std::find(t.begin(), t.end(), std::string("box ") + kOldSavedGameText);
+    EXPECT_EQ(box != t.end(), c.announced);
+    if (c.announced) {
+      // After the main menu, and the screen is told.
+      EXPECT_LT(std::find(t.begin(), t.end(), "AbandonGameToMenus"), box);
+      EXPECT_EQ(std::find(t.begin(), t.end(), "TellCurrentScreen") - box, 1);
+    }
+  }
+}
+
+TEST_F(Startup, MissingFontsSkipTheDateOrReportAndGoOn) {
+  HideFont("aurora14.ffn");
+  HideFont("aurora11.ffn");
+  Put("DATA/VIDEO/intro.mad");
+  ASSERT_EQ(StartupSequence(), 0);
+  EXPECT_EQ(Changed(600, 560, 790, 590), 0);  // no date
+  EXPECT_EQ(Changed(175, 15, 625, 200), 0);   // no paragraphs
+  char text[128];
+  JW_FormatErrorText(JW_ERR_FILENOTFOUND, text, sizeof text);
+  const std::vector<std::string> t = Trace();
+  const auto box = std::find_if(t.begin(), t.end(), [&](const std::string &s) {
+    return s.rfind("box ", 0) == 0 && s.find(text) != std::string::npos;
+  });
+  ASSERT_NE(box, t.end());
+  EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string &s) { return s.rfind("box ", 0) == 0; }), 1);
+  // The sequence went on to the main menu and the legal screen's wait.
+  EXPECT_NE(std::find(box, t.end(), "AbandonGameToMenus"), t.end());
+  EXPECT_EQ(t.back(), "sleep 4125");
+}
+
+TEST(LegalLayout, ParagraphTops) {
+  // h = line height + 3; y = 15 + h x s, truncated; s grows by breaks + 2.15.
+  const struct {
+    int32_t step;
+    std::vector<int32_t> breaks, tops;
+  } cases[] = {
+      {17, {0, 1, 2}, {15, 51, 105}},     // 2.15 x 17 = 36.55; 5.3 x 17 = 90.1
+      {14, {3, 0}, {15, 87}},             // 5.15 x 14 = 72.1
+      {20, {0, 0, 0, 0}, {15, 58, 101, 144}},
+      {3, {0, 0}, {15, 21}},              // 6.45 truncated
+  };
+  for (const auto &c : cases) {
+    LegalLayout layout(c.step);
+    std::vector<int32_t> tops;
+    for (int32_t b : c.breaks) {
+      tops.push_back(layout.NextTop());
+      layout.After(b);
+    }
+    EXPECT_EQ(tops, c.tops) << c.step;
+  }
+}
+
+TEST_F(Startup, EmptyCatalogueEndsWithTheInsertDiscBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  gNoIntro = 1;
+  PLAT_SetMessageBoxHook(nullptr);  // headless: the box's text goes to standard error
+  GetStartupServices().courseCount = [] { return 0; };
+  EXPECT_EXIT(StartupSequence(), ::testing::ExitedWithCode(1), gInsertCD);
+}
+
+TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
+  gNoIntro = 1;
+  ASSERT_EQ(StartupSequence(), 0);
+  ASSERT_NE(gCourseCatalogue, 0u);
+  ClearNotBuiltLog();
+  ShutdownSequence();
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
+                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "FreeSavedShotList", "DestroyCommLayer",
+                               "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid", "DeleteMenuLight",
+                               "ReleaseSoundSets", "SoundShutdown", "FreeComputerGolferGlobals"}));
+  EXPECT_EQ(gShutdownDone, 1u);
+  EXPECT_EQ(gCourseCatalogue, 0u);
+  EXPECT_EQ(gCourseWorkArray, nullptr);
+  EXPECT_EQ(gDisplayWorld.window, nullptr);
+  ClearNotBuiltLog();
+  ShutdownSequence();
+  EXPECT_TRUE(NotBuiltLog().empty());
+
+  // A shown game ends and its players' profiles are updated first.
+  gShutdownDone = 0;
+  gCurrentGame = new GameModeBase;
+  gCurrentGame->gameShown = 1;
+  ClearNotBuiltLog();
+  ShutdownSequence();
+  const std::vector<std::string> log = NotBuiltLog();
+  ASSERT_GE(log.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.begin() + 5),
+            (std::vector<std::string>{"EndShownGame", "ReloadProfiles", "UpdateProfileFiles"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), "ClearPlayerStats"), log.end());
+  EXPECT_EQ(gCurrentGame, nullptr);
+}
+
+TEST_F(Startup, BackgroundPicturesGoIntoBothPages) {
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  Put("DATA/MENUS/short.dct", std::string(10, 'm'));
+  const struct {
+    const char *name;
+    int drawn;
+  } cases[] = {{"load.fsh", 1}, {"title.uv", 0}, {"short.dct", 0}, {"missing.fsh", 0}, {"", 0}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int page : {gWorkPage, gBackgroundPage})
+      dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, dtest::kPage);
+    JW_ResetDirtyRects();
+    ClearNotBuiltLog();
+    EXPECT_EQ(DrawMenuPicture(c.name), c.drawn);
+    EXPECT_EQ(Changed(0, 0, 800, 600) > 0, c.drawn == 1);
+    const WINDOW *bg = gPageWorlds[gBackgroundPage].window;
+    const WINDOW *work = gPageWorlds[gWorkPage].window;
+    EXPECT_EQ(std::memcmp(bg->pixels, work->pixels, static_cast<size_t>(work->pitch) * 600), 0);
+    // A damaged picture never reaches the decoder.
+    EXPECT_TRUE(NotBuiltLog().empty());
+  }
+}
+
+TEST(ProcessExists, OnlyWhileTheProcessRuns) {
+  // Y waits for X, which started before it, as a relaunched copy waits for
+  // the old one: X counts while it runs and not once it has ended, even
+  // before anyone has reaped it.
+  const pid_t x = fork();
+  ASSERT_GE(x, 0);
+  if (x == 0) {
+    pause();
+    _exit(0);
+  }
+  usleep(30000);  // start times count in 10 ms ticks
+  int go[2], checked[2];
+  ASSERT_EQ(pipe(go), 0);
+  ASSERT_EQ(pipe(checked), 0);
+  const pid_t y = fork();
+  ASSERT_GE(y, 0);
+  if (y == 0) {
+    const int running = ProcessExists(static_cast<uint32_t>(x));
+    if (write(checked[1], "c", 1) != 1) _exit(9);
+    char c;
+    if (read(go[0], &c, 1) != 1) _exit(9);
+    const int ended = ProcessExists(static_cast<uint32_t>(x));
+    _exit(running * 2 + ended);
+  }
+  char c;
+  ASSERT_EQ(read(checked[0], &c, 1), 1);
+  kill(x, SIGKILL);
+  // X is a zombie now: ended, not reaped.
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat("/proc/" + std::to_string(x) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), {});
+    if (all.find(") Z") != std::string::npos) break;
+    usleep(5000);
+  }
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(y, &status, 0), y);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 2);  // running: 1, ended: 0
+  waitpid(x, nullptr, 0);
+  for (int fd : {go[0], go[1], checked[0], checked[1]}) close(fd);
+}
+
+}  // namespace
