@@ -24,6 +24,14 @@ const std::map<Key, std::string> &EnglishTexts() {
   static const std::map<Key, std::string> texts = [] {
     std::map<Key, std::string> t;
     t[{"gDarvoHanroStr", 0}] = "qrl3d";
+    t[{"gLegalText", 1}] = "qrl3d is a golf game written by its own small team.";
+    t[{"gLegalText", 2}] = "Every course, golfer, picture, font and sound of this game was made for it; any likeness to real places or people is a coincidence.";
+    t[{"gLegalText", 3}] = "The game's program and data may be copied and shared under the terms of the licence that came with them.";
+    t[{"gLegalText", 4}] = "The game comes with no warranty of any kind, to the extent the law allows.";
+    t[{"gLegalText", 5}] = "Network play uses the servers you choose; nothing is sent anywhere else.";
+    t[{"gLegalText", 6}] = "Golfers' names and records are kept only on this computer.";
+    t[{"gLegalText", 7}] = "Thanks to everyone who played the early versions and told us what was wrong.";
+    t[{"gLegalText", 8}] = "Have a good round.";
     t[{"gOkStr", 0}] = "OK";
     t[{"gOkString", 0}] = "OK";
     t[{"gCancelStr", 0}] = "Cancel";
