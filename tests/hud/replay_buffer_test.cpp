@@ -276,16 +276,22 @@ class ReplayFlightTest : public PhysicsTest {
     ball.LoadAirConstants();
     return ball;
   }
+  // Flies the drive into a fresh recording with time step dt, the first
+  // landing surface standing at 0xEE before.
+  uint32_t RecordDrive(BallState &ball, float dt) {
+    gFirstLandingSurface = 0xEE;
+    ball = Drive();
+    ReplayStopRecording(false);
+    EXPECT_EQ(ReplayBeginRecording(0), 0);
+    return ReplayRecordBallFlight(ball, dt);
+  }
   PlatTestClock clock_;
   uint32_t now_ = 100000;
 };
 
 TEST_F(ReplayFlightTest, RecordedFlightPlaysBackToItsRestingSample) {
-  gFirstLandingSurface = 0xEE;
-  BallState ball = Drive();
-  ReplayStopRecording(false);
-  ASSERT_EQ(ReplayBeginRecording(0), 0);
-  const uint32_t T = ReplayRecordBallFlight(ball, 0.025f);
+  BallState ball;
+  const uint32_t T = RecordDrive(ball, 0.025f);
   ReplayAddRecord(T + 25, ball.position, reinterpret_cast<const uint8_t *>(&ball), &ball.spinVector);
   ReplayEndRecording(T + 25);
 
@@ -322,12 +328,9 @@ TEST_F(ReplayFlightTest, RecordedFlightPlaysBackToItsRestingSample) {
 }
 
 TEST_F(ReplayFlightTest, FlightStopsAfter1300Steps) {
-  gFirstLandingSurface = 0xEE;
-  BallState ball = Drive();
-  ReplayStopRecording(false);
-  ASSERT_EQ(ReplayBeginRecording(0), 0);
   // Steps of a millisecond: 1300 of them end long before the ball lands.
-  const uint32_t T = ReplayRecordBallFlight(ball, 0.001f);
+  BallState ball;
+  const uint32_t T = RecordDrive(ball, 0.001f);
   EXPECT_EQ(T, 1300u);
   EXPECT_TRUE(ball.IsInFlight());
   EXPECT_EQ(ReplayGetCount(), kReplayCapacity);  // the start and 1299 steps; the last is dropped
