@@ -329,6 +329,18 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// Filtered samples read each texel with its right-hand neighbour as one
+// 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
+// right values of one channel into the two halves of a 32-bit lane (zeros
+// above each byte): blue then green of the first pair, then of the second;
+// red then alpha likewise.
+constexpr int8_t kZ = -128;
+alignas(16) constexpr int8_t kPickBG[16] = {0, kZ, 4, kZ, 1, kZ, 5, kZ, 8, kZ, 12, kZ, 9, kZ, 13, kZ};
+alignas(16) constexpr int8_t kPickRA[16] = {2, kZ, 6, kZ, 3, kZ, 7, kZ, 10, kZ, 14, kZ, 11, kZ, 15, kZ};
+RD_AVX2 inline __m128i PickPairs(const int8_t (&pick)[16]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(pick));
+}
+
 // Up to sixteen 565 pixels from their colour channels (16-bit lanes, 0..255),
 // blended over the pixels `old` when kBlend asks, with the single-pixel
 // path's arithmetic: every product and sum stays under 65536.
@@ -482,9 +494,8 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
                                   _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(index, 1), 4)};
         const __m256i lower[2] = {_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(below), 4),
                                   _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(below, 1), 4)};
-        constexpr char z = -128;
-        const __m256i pickBG = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, z, 4, z, 1, z, 5, z, 8, z, 12, z, 9, z, 13, z));
-        const __m256i pickRA = _mm256_broadcastsi128_si256(_mm_setr_epi8(2, z, 6, z, 3, z, 7, z, 10, z, 14, z, 11, z, 15, z));
+        const __m256i pickBG = _mm256_broadcastsi128_si256(PickPairs(kPickBG));
+        const __m256i pickRA = _mm256_broadcastsi128_si256(PickPairs(kPickRA));
         const __m256i xWeights = _mm256_or_si256(_mm256_sub_epi32(top, wx), _mm256_slli_epi32(wx, 16));
         const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
         __m256i mixedBG[2], mixedRA[2];
@@ -684,9 +695,8 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         // halves of a 32-bit lane (blue and green lanes from one shuffle,
         // red and alpha from the other), so one multiply-add weighs them
         // across: left x (256 - wx) + right x wx, the single-pixel sum.
-        constexpr char z = -128;
-        const __m512i pickBG = _mm512_broadcast_i32x4(_mm_setr_epi8(0, z, 4, z, 1, z, 5, z, 8, z, 12, z, 9, z, 13, z));
-        const __m512i pickRA = _mm512_broadcast_i32x4(_mm_setr_epi8(2, z, 6, z, 3, z, 7, z, 10, z, 14, z, 11, z, 15, z));
+        const __m512i pickBG = _mm512_broadcast_i32x4(PickPairs(kPickBG));
+        const __m512i pickRA = _mm512_broadcast_i32x4(PickPairs(kPickRA));
         const __m512i xWeights = _mm512_or_si512(_mm512_sub_epi32(top, wx), _mm512_slli_epi32(wx, 16));
         const __m512i firstEight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
         __m512i mixedBG[2], mixedRA[2];
