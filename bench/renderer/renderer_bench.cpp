@@ -5,8 +5,10 @@
 // llvmpipe for comparison, apart and frame by frame in turn.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <numeric>
 #include <string>
 #include <random>
 #include <vector>
@@ -229,24 +231,32 @@ BENCHMARK(BM_LlvmpipeTexturedFillBilinear)->Unit(benchmark::kMillisecond)->UseRe
 
 // The module's frame and llvmpipe's in turn, each timed on its own: on a
 // machine shared with other work both meet the same load, so the ratio
-// holds where the separate runs above drift apart.
+// holds where the separate runs above drift apart. Rates are over all
+// frames; the ratio of the median frames is given too, which a frame that
+// lost its processors for a while (to either renderer) does not decide.
 void SideBySide(benchmark::State &state, void (*ours)(), void (*theirs)(), double work, const char *unit) {
   using Clock = std::chrono::steady_clock;
-  Clock::duration oursTime{}, theirsTime{};
+  std::vector<double> oursTimes, theirsTimes;
   for (auto _ : state) {
     const Clock::time_point start = Clock::now();
     ours();
     const Clock::time_point middle = Clock::now();
     theirs();
-    oursTime += middle - start;
-    theirsTime += Clock::now() - middle;
+    oursTimes.push_back(std::chrono::duration<double>(middle - start).count());
+    theirsTimes.push_back(std::chrono::duration<double>(Clock::now() - middle).count());
   }
-  const double oursSeconds = std::chrono::duration<double>(oursTime).count();
-  const double theirsSeconds = std::chrono::duration<double>(theirsTime).count();
-  const double frames = static_cast<double>(state.iterations());
-  state.counters[std::string("module ") + unit] = work * frames / oursSeconds;
-  state.counters[std::string("llvmpipe ") + unit] = work * frames / theirsSeconds;
-  state.counters["module/llvmpipe"] = theirsSeconds / oursSeconds;
+  if (oursTimes.empty()) return;
+  auto total = [](const std::vector<double> &v) { return std::accumulate(v.begin(), v.end(), 0.0); };
+  auto median = [](std::vector<double> &v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  const double frames = static_cast<double>(oursTimes.size());
+  const double oursTotal = total(oursTimes), theirsTotal = total(theirsTimes);
+  state.counters[std::string("module ") + unit] = work * frames / oursTotal;
+  state.counters[std::string("llvmpipe ") + unit] = work * frames / theirsTotal;
+  state.counters["module/llvmpipe"] = theirsTotal / oursTotal;
+  state.counters["median frame ratio"] = median(theirsTimes) / median(oursTimes);
 }
 
 void BM_SideBySideTriangles(benchmark::State &state) {
@@ -257,16 +267,19 @@ void BM_SideBySideTriangles(benchmark::State &state) {
 }
 BENCHMARK(BM_SideBySideTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void SideBySideFill(benchmark::State &state, bool filter) {
+void SideBySideFill(benchmark::State &state, bool oursFilter, bool theirsFilter) {
   if (!StartSoftware() || !StartGl()) return state.SkipWithError("a renderer is missing");
-  SoftwareStates(filter);
-  GlFilter(filter);
+  SoftwareStates(oursFilter);
+  GlFilter(theirsFilter);
   SideBySide(state, SoftwareFillFrame, GlFillFrame, kFillPixels / 1e6, "Mpixel/s");
 }
-void BM_SideBySideTexturedFill(benchmark::State &state) { SideBySideFill(state, false); }
-void BM_SideBySideTexturedFillBilinear(benchmark::State &state) { SideBySideFill(state, true); }
+void BM_SideBySideTexturedFill(benchmark::State &state) { SideBySideFill(state, false, false); }
+void BM_SideBySideTexturedFillBilinear(benchmark::State &state) { SideBySideFill(state, true, true); }
+// The module's bilinear texels beside llvmpipe's nearest ones.
+void BM_SideBySideBilinearBesideNearest(benchmark::State &state) { SideBySideFill(state, true, false); }
 BENCHMARK(BM_SideBySideTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SideBySideTexturedFillBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SideBySideBilinearBesideNearest)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace
