@@ -329,6 +329,18 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// Filtered samples read each texel with its right-hand neighbour as one
+// 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
+// right values of one channel into the two halves of a 32-bit lane (zeros
+// above each byte): blue then green of the first pair, then of the second;
+// red then alpha likewise.
+constexpr int8_t kZ = -128;
+alignas(16) constexpr int8_t kPickBG[16] = {0, kZ, 4, kZ, 1, kZ, 5, kZ, 8, kZ, 12, kZ, 9, kZ, 13, kZ};
+alignas(16) constexpr int8_t kPickRA[16] = {2, kZ, 6, kZ, 3, kZ, 7, kZ, 10, kZ, 14, kZ, 11, kZ, 15, kZ};
+RD_AVX2 inline __m128i PickPairs(const int8_t (&pick)[16]) {
+  return _mm_load_si128(reinterpret_cast<const __m128i *>(pick));
+}
+
 // Up to sixteen 565 pixels from their colour channels (16-bit lanes, 0..255),
 // blended over the pixels `old` when kBlend asks, with the single-pixel
 // path's arithmetic: every product and sum stays under 65536.
@@ -392,7 +404,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     }
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
-  const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
   for (int64_t x = xl; x <= xr; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
@@ -451,7 +463,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
       const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-      const __m256i t = _mm256_i32gather_epi32(texels, index, 4);
+      const __m256i t = filter ? _mm256_setzero_si256() : _mm256_i32gather_epi32(texels, index, 4);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
         // the last.
@@ -460,12 +472,11 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
         if (_mm256_testz_si256(pass, pass)) continue;
       }
-      __m256i tr, tg8, tb, ta;
       if (!filter) {
-        tr = _mm256_and_si256(_mm256_srli_epi32(t, 16), byte);
-        tg8 = _mm256_and_si256(_mm256_srli_epi32(t, 8), byte);
-        tb = _mm256_and_si256(t, byte);
-        ta = _mm256_srli_epi32(t, 24);
+        t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
+        t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
+        t16[2] = Narrow(_mm256_and_si256(t, byte));
+        t16[3] = Narrow(_mm256_srli_epi32(t, 24));
       } else {
         // The four texels around the sample, weighed in 1/256ths as Sample
         // weighs them.
@@ -475,28 +486,45 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
             _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fu, flu), scale)), _mm256_setzero_si256()), top);
         const __m256i wy = _mm256_min_epi32(
             _mm256_max_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(fv, flv), scale)), _mm256_setzero_si256()), top);
-        const __m256i ix1 = _mm256_and_si256(_mm256_add_epi32(ix, one), maskx);
-        const __m256i row0 = _mm256_mullo_epi32(iy, width);
-        const __m256i row1 = _mm256_mullo_epi32(_mm256_and_si256(_mm256_add_epi32(iy, one), masky), width);
-        const __m256i tb0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row0, ix1), 4);
-        const __m256i tc0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix), 4);
-        const __m256i td0 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(row1, ix1), 4);
-        const __m256i wx0 = _mm256_sub_epi32(top, wx), wy0 = _mm256_sub_epi32(top, wy);
-        auto mix = [&](int shift) RD_AVX2_LAMBDA {
-          auto field = [&](__m256i v) RD_AVX2_LAMBDA { return _mm256_and_si256(_mm256_srli_epi32(v, shift), byte); };
-          const __m256i upper = _mm256_add_epi32(_mm256_mullo_epi32(field(t), wx0), _mm256_mullo_epi32(field(tb0), wx));
-          const __m256i lower = _mm256_add_epi32(_mm256_mullo_epi32(field(tc0), wx0), _mm256_mullo_epi32(field(td0), wx));
-          return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(upper, wy0), _mm256_mullo_epi32(lower, wy)), 16);
+        // Texel pairs and one multiply-add a channel, as the sixteen-pixel
+        // loop weighs them (see there): four pixels' pairs a load.
+        const long long *pairs = reinterpret_cast<const long long *>(texels);
+        const __m256i below = _mm256_add_epi32(index, width);
+        const __m256i upper[2] = {_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(index), 4),
+                                  _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(index, 1), 4)};
+        const __m256i lower[2] = {_mm256_i32gather_epi64(pairs, _mm256_castsi256_si128(below), 4),
+                                  _mm256_i32gather_epi64(pairs, _mm256_extracti128_si256(below, 1), 4)};
+        const __m256i pickBG = _mm256_broadcastsi128_si256(PickPairs(kPickBG));
+        const __m256i pickRA = _mm256_broadcastsi128_si256(PickPairs(kPickRA));
+        const __m256i xWeights = _mm256_or_si256(_mm256_sub_epi32(top, wx), _mm256_slli_epi32(wx, 16));
+        const __m256i firstFour = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+        __m256i mixedBG[2], mixedRA[2];
+        for (int h = 0; h < 2; ++h) {
+          const __m256i spread = _mm256_add_epi32(firstFour, _mm256_set1_epi32(4 * h));
+          const __m256i wxs = _mm256_permutevar8x32_epi32(xWeights, spread);
+          const __m256i wys = _mm256_permutevar8x32_epi32(wy, spread), wy0s = _mm256_sub_epi32(top, wys);
+          auto mix = [&](__m256i pick) RD_AVX2_LAMBDA {
+            const __m256i up = _mm256_madd_epi16(_mm256_shuffle_epi8(upper[h], pick), wxs);
+            const __m256i down = _mm256_madd_epi16(_mm256_shuffle_epi8(lower[h], pick), wxs);
+            return _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(up, wy0s), _mm256_mullo_epi32(down, wys)), 16);
+          };
+          mixedBG[h] = mix(pickBG);
+          mixedRA[h] = mix(pickRA);
+        }
+        // Packed, each 128-bit half holds pixels 0, 1, 4, 5 (then 2, 3, 6,
+        // 7) a channel pair each; gathered into the first channel of the
+        // eight pixels, then the second.
+        const __m256i words = _mm256_broadcastsi128_si256(_mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15));
+        const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+        auto planes = [&](const __m256i *mixed) RD_AVX2_LAMBDA {
+          return _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(_mm256_packus_epi32(mixed[0], mixed[1]), words), order);
         };
-        tr = mix(16);
-        tg8 = mix(8);
-        tb = mix(0);
-        ta = mix(24);
+        const __m256i bg = planes(mixedBG), ra = planes(mixedRA);
+        t16[0] = _mm256_castsi256_si128(ra);
+        t16[1] = _mm256_extracti128_si256(bg, 1);
+        t16[2] = _mm256_castsi256_si128(bg);
+        t16[3] = _mm256_extracti128_si256(ra, 1);
       }
-      t16[0] = Narrow(tr);
-      t16[1] = Narrow(tg8);
-      t16[2] = Narrow(tb);
-      t16[3] = Narrow(ta);
     }
     // The colour arithmetic on 16-bit lanes: every product and sum below
     // stays under 65536, so it is the single-pixel path's arithmetic.
@@ -594,7 +622,7 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const __m512i fogColour[3] = {_mm512_set1_epi32(c.fogR), _mm512_set1_epi32(c.fogG), _mm512_set1_epi32(c.fogB)};
   const __m256i one16 = _mm256_set1_epi16(1);
   const __m512 absmask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
-  const __m512i byte = _mm512_set1_epi32(0xFF), one = _mm512_set1_epi32(1);
+  const __m512i byte = _mm512_set1_epi32(0xFF);
   for (int64_t x = xl; x <= xr; x += 16) {
     const int n = static_cast<int>(std::min<int64_t>(16, xr - x + 1));
     const __mmask16 inSpan = static_cast<__mmask16>((1u << n) - 1);
@@ -642,12 +670,12 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         pass = _kandn_mask16(_mm512_test_epi32_mask(keyed, byte), pass);
         if (pass == 0) continue;
       }
-      __m512i tc[4];
+      __m256i t16[4];  // red, green, blue, alpha of the sixteen samples
       if (!filter) {
-        tc[0] = _mm512_and_si512(_mm512_srli_epi32(t, 16), byte);
-        tc[1] = _mm512_and_si512(_mm512_srli_epi32(t, 8), byte);
-        tc[2] = _mm512_and_si512(t, byte);
-        tc[3] = _mm512_srli_epi32(t, 24);
+        t16[0] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 16), byte));
+        t16[1] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 8), byte));
+        t16[2] = _mm512_cvtepi32_epi16(_mm512_and_si512(t, byte));
+        t16[3] = _mm512_cvtepi32_epi16(_mm512_srli_epi32(t, 24));
       } else {
         const __m512 scale = _mm512_set1_ps(256.0f);
         const __m512i top = _mm512_set1_epi32(256);
@@ -656,33 +684,49 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         const __m512i wy = _mm512_min_epi32(
             _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
         // Each texel and its right-hand neighbour in one 64-bit load, on
-        // this row and the next (see Texture::stride); then the left and
-        // the right ones of the sixteen pairs apart.
+        // this row and the next (see Texture::stride): eight pixels' pairs
+        // in each of the four loads.
         const __m512i below = _mm512_add_epi32(index, stride);
-        const __m512i top0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4);
-        const __m512i top1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4);
-        const __m512i bottom0 = _mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4);
-        const __m512i bottom1 = _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4);
-        const __m512i lefts = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
-        const __m512i rights = _mm512_add_epi32(lefts, one);
-        t = _mm512_permutex2var_epi32(top0, lefts, top1);
-        const __m512i tb0 = _mm512_permutex2var_epi32(top0, rights, top1);
-        const __m512i tc0 = _mm512_permutex2var_epi32(bottom0, lefts, bottom1);
-        const __m512i td0 = _mm512_permutex2var_epi32(bottom0, rights, bottom1);
-        const __m512i wx0 = _mm512_sub_epi32(top, wx), wy0 = _mm512_sub_epi32(top, wy);
-        auto mix = [&](int shift) RD_AVX512_LAMBDA {
-          auto field = [&](__m512i v) RD_AVX512_LAMBDA { return _mm512_and_si512(_mm512_srli_epi32(v, shift), byte); };
-          const __m512i upper = _mm512_add_epi32(_mm512_mullo_epi32(field(t), wx0), _mm512_mullo_epi32(field(tb0), wx));
-          const __m512i lower = _mm512_add_epi32(_mm512_mullo_epi32(field(tc0), wx0), _mm512_mullo_epi32(field(td0), wx));
-          return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(upper, wy0), _mm512_mullo_epi32(lower, wy)), 16);
-        };
-        tc[0] = mix(16);
-        tc[1] = mix(8);
-        tc[2] = mix(0);
-        tc[3] = mix(24);
+        const __m512i upper[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4),
+                                  _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4)};
+        const __m512i lower[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4),
+                                  _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4)};
+        // A pair's left and right values of one channel become the two
+        // halves of a 32-bit lane (blue and green lanes from one shuffle,
+        // red and alpha from the other), so one multiply-add weighs them
+        // across: left x (256 - wx) + right x wx, the single-pixel sum.
+        const __m512i pickBG = _mm512_broadcast_i32x4(PickPairs(kPickBG));
+        const __m512i pickRA = _mm512_broadcast_i32x4(PickPairs(kPickRA));
+        const __m512i xWeights = _mm512_or_si512(_mm512_sub_epi32(top, wx), _mm512_slli_epi32(wx, 16));
+        const __m512i firstEight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+        __m512i mixedBG[2], mixedRA[2];
+        for (int h = 0; h < 2; ++h) {
+          // Lane j of these holds a channel of pixel 8h + j / 2.
+          const __m512i spread = _mm512_add_epi32(firstEight, _mm512_set1_epi32(8 * h));
+          const __m512i wxs = _mm512_permutexvar_epi32(spread, xWeights);
+          const __m512i wys = _mm512_permutexvar_epi32(spread, wy), wy0s = _mm512_sub_epi32(top, wys);
+          auto mix = [&](__m512i pick) RD_AVX512_LAMBDA {
+            const __m512i up = _mm512_madd_epi16(_mm512_shuffle_epi8(upper[h], pick), wxs);
+            const __m512i down = _mm512_madd_epi16(_mm512_shuffle_epi8(lower[h], pick), wxs);
+            return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(up, wy0s), _mm512_mullo_epi32(down, wys)), 16);
+          };
+          mixedBG[h] = mix(pickBG);
+          mixedRA[h] = mix(pickRA);
+        }
+        // Back to one channel of sixteen pixels a half: pixel i's first
+        // channel is 16-bit word 4i of its half, the second word 4i + 2.
+        alignas(64) static constexpr uint16_t kWords[32] = {0, 4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+                                                            2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62};
+        const __m512i gatherWords = _mm512_load_si512(kWords);
+        const __m512i bg = _mm512_permutex2var_epi16(mixedBG[0], gatherWords, mixedBG[1]);
+        const __m512i ra = _mm512_permutex2var_epi16(mixedRA[0], gatherWords, mixedRA[1]);
+        t16[0] = _mm512_castsi512_si256(ra);
+        t16[1] = _mm512_extracti64x4_epi64(bg, 1);
+        t16[2] = _mm512_castsi512_si256(bg);
+        t16[3] = _mm512_extracti64x4_epi64(ra, 1);
       }
       for (int k = 0; k < 4; ++k)
-        c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(_mm512_cvtepi32_epi16(tc[k]), _mm256_add_epi16(c16[k], one16)), 8);
+        c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(t16[k], _mm256_add_epi16(c16[k], one16)), 8);
     }
     if (c.fog) {
       // The depth's step of the table, then colour + (fog - colour) x weight
