@@ -704,4 +704,222 @@ TEST_F(Players, AimTarget) {
   EXPECT_EQ(boxes_, 1);
 }
 
+// ---- stored forms ---------------------------------------------------------------------------
+
+class StoredPlayers : public Players {
+ protected:
+  void SetUp() override {
+    Players::SetUp();
+    JW_GetAppFolderSpec(&folder_);
+    for (GolferInfo &g : GolferRoster.golferInfo) g.installed = 0;
+    for (int k : {0, 9, 21}) GolferRoster.golferInfo[k].installed = 1;
+    Enter(0, "Ann", 5, kGolferSelected);
+    P(0)->record.level = 1;
+    P(0)->netPlayerId = 11;
+    Enter(1, "Pro", 7, kGolferRoster);
+    P(1)->record.golferIndex = 21;
+    P(1)->netPlayerId = 12;
+    Enter(2, "Gone", 3, kGolferOutOfPlay);
+    P(2)->record.golferIndex = 40;  // not a built-in golfer here
+    std::strcpy(P(3)->record.name, "Idle");
+    P(3)->record.golferIndex = 33;  // not in use: kept as it is
+    const uint16_t queue[4] = {2, E, 0, 1}, order[4] = {1, 0, 2, 3};
+    std::memcpy(group_->turnQueue, queue, sizeof queue);
+    std::memcpy(group_->playOrder, order, sizeof order);
+  }
+  // A saved game: a 20-byte header, then the group with its offsets.
+  std::string SaveGame(const char *name) {
+    JW_FileHandle f = kJW_NoFile;
+    EXPECT_EQ(JW_OpenFile(&folder_, name, JW_OPEN_WRITE, &f), 0);
+    const uint8_t header[20] = {26};
+    EXPECT_EQ(JW_WriteFile(f, header, sizeof header), 20);
+    EXPECT_EQ(group_->Save(f, 1), 0);
+    JW_CloseFile(f);
+    return Read(hd_ / name);
+  }
+  // Loads the group part of a saved game into a new group.
+  int16_t LoadGame(const char *name, PlayerGroup &into) {
+    JW_FileHandle f = kJW_NoFile;
+    EXPECT_EQ(JW_OpenFile(&folder_, name, JW_OPEN_READ, &f), 0);
+    JW_SetFilePos(f, JW_SEEK_BEGIN, 20);
+    const int16_t error = into.Load(f);
+    JW_CloseFile(f);
+    return error;
+  }
+  static uint32_t Word(const std::string &bytes, size_t at) {
+    uint32_t w = 0;
+    std::memcpy(&w, bytes.data() + at, 4);
+    return w;
+  }
+  static std::vector<uint16_t> Halves(const std::string &bytes, size_t at) {
+    std::vector<uint16_t> v(4);
+    std::memcpy(v.data(), bytes.data() + at, 8);
+    return v;
+  }
+  void ExpectSamePlayers(PlayerGroup &loaded) {
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      GolferRecord &a = P(i)->record, &b = loaded.GetPlayer(i)->record;
+      EXPECT_STREQ(b.name, a.name);
+      EXPECT_EQ(b.flags & ~kGolferTagged, a.flags & ~kGolferTagged);
+      uint32_t sa = 0, sb = 0;
+      a.GetHoleStrokes(0, 0, &sa, nullptr);
+      b.GetHoleStrokes(0, 0, &sb, nullptr);
+      EXPECT_EQ(sb, sa);
+    }
+    EXPECT_EQ(std::vector<uint16_t>(loaded.turnQueue, loaded.turnQueue + 4), Queue());
+    EXPECT_EQ(std::vector<uint16_t>(loaded.playOrder, loaded.playOrder + 4), Order());
+  }
+
+  JW_FileSpec folder_{};
+};
+
+TEST_F(StoredPlayers, FileFormRoundTrip) {
+  const std::string bytes = SaveGame("game.dat");
+  // Each offset names its player's flag word; the arrays end the file, the
+  // queue first.
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t at = Word(bytes, 4 + 4 * k);
+    ASSERT_LT(at + 4, bytes.size());
+    EXPECT_EQ(Word(bytes, at), P(k)->record.flags) << k;
+    EXPECT_NE(Word(bytes, at) & kGolferTagged, 0u);
+  }
+  EXPECT_EQ(Word(bytes, 4), 20u);
+  EXPECT_EQ(bytes.size(), 20 + 4 * GolferRecord::kTaggedFormBytes + 16);
+  EXPECT_EQ(Halves(bytes, bytes.size() - 16), Queue());
+  EXPECT_EQ(Halves(bytes, bytes.size() - 8), Order());
+
+  PlayerGroup loaded;
+  loaded.GetPlayer(0)->netPlayerId = 99;
+  ASSERT_EQ(LoadGame("game.dat", loaded), 0);
+  ExpectSamePlayers(loaded);
+  EXPECT_EQ(loaded.GetPlayer(0)->netPlayerId, 99u) << "the file form carries no network id";
+  // An uninstalled golfer gives way to the first installed from 7 up; a
+  // player not in use keeps its golfer.
+  EXPECT_EQ(loaded.GetPlayer(1)->record.golferIndex, 21u);
+  EXPECT_EQ(loaded.GetPlayer(2)->record.golferIndex, 9u);
+  EXPECT_EQ(loaded.GetPlayer(3)->record.golferIndex, 33u);
+}
+
+TEST_F(StoredPlayers, FileFormRefusesForeignOrderEntriesAndShortFiles) {
+  std::string bytes = SaveGame("game.dat");
+  const struct {
+    const char *what;
+    size_t at;          // from the end
+    uint16_t value;
+    size_t cut;         // bytes cut off the end
+  } cases[] = {{"seat 5 in the order", 2, 5, 0}, {"0xFFFE in the queue", 16, 0xFFFE, 0}, {"cut short", 0, 0, 3}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string bad = bytes.substr(0, bytes.size() - c.cut);
+    if (c.at) std::memcpy(bad.data() + bad.size() - c.at, &c.value, 2);
+    Write(hd_ / "bad.dat", bad);
+    PlayerGroup loaded;
+    EXPECT_NE(LoadGame("bad.dat", loaded), 0);
+    EXPECT_EQ(std::vector<uint16_t>(loaded.playOrder, loaded.playOrder + 4), (std::vector<uint16_t>{0, 1, 2, 3}));
+  }
+}
+
+TEST_F(StoredPlayers, MemoryFormRoundTrip) {
+  uint32_t size = 16;
+  for (int i = 0; i < 4; ++i) size += P(i)->record.StoredSize() + 4;
+  std::vector<uint8_t> block(size + 8, 0xCD);
+  JW_MemCursor out{block.data(), block.data() + block.size()};
+  ASSERT_EQ(group_->SaveToMemory(&out), 0);
+  ASSERT_EQ(out.pos, block.data() + size);
+  // In memory the order comes before the queue.
+  const std::string bytes(reinterpret_cast<char *>(block.data()), size);
+  EXPECT_EQ(Halves(bytes, size - 16), Order());
+  EXPECT_EQ(Halves(bytes, size - 8), Queue());
+
+  PlayerGroup loaded;
+  JW_MemCursor in{block.data(), block.data() + size};
+  ASSERT_EQ(loaded.LoadFromMemory(&in), 0);
+  EXPECT_EQ(in.pos, block.data() + size);
+  ExpectSamePlayers(loaded);
+  EXPECT_EQ(loaded.GetPlayer(0)->netPlayerId, 11u);
+  EXPECT_EQ(loaded.GetPlayer(1)->netPlayerId, 12u);
+
+  // A block that ends early, or one with a foreign order entry, fails.
+  for (uint32_t end : {size - 1, size - 9, 100u}) {
+    PlayerGroup shortened;
+    JW_MemCursor cut{block.data(), block.data() + end};
+    EXPECT_NE(shortened.LoadFromMemory(&cut), 0) << end;
+  }
+  block[size - 16] = 7;
+  PlayerGroup foreign;
+  JW_MemCursor bad{block.data(), block.data() + size};
+  EXPECT_NE(foreign.LoadFromMemory(&bad), 0);
+  EXPECT_EQ(std::vector<uint16_t>(foreign.playOrder, foreign.playOrder + 4), (std::vector<uint16_t>{0, 1, 2, 3}));
+  // Too small a block for the writer either.
+  JW_MemCursor tight{block.data(), block.data() + size - 1};
+  EXPECT_NE(group_->SaveToMemory(&tight), 0);
+}
+
+TEST_F(StoredPlayers, OldFormPlayerRecordStillLoads) {
+  GolferRecord old;
+  old.flags = kGolferInUse;  // no tagged-form flag
+  std::strcpy(old.name, "Elder");
+  old.level = 3;
+  std::vector<uint8_t> block(GolferRecord::kOldFormBytes + 4);
+  JW_MemCursor out{block.data(), block.data() + block.size()};
+  ASSERT_EQ(old.SaveToMemory(&out), 0);
+  ASSERT_EQ(out.pos, block.data() + GolferRecord::kOldFormBytes);
+  const uint8_t id[4] = {5, 0, 0, 0};
+  std::memcpy(out.pos, id, 4);
+  JW_MemCursor in{block.data(), block.data() + block.size()};
+  ASSERT_EQ(P(3)->LoadFromMemory(&in), 0);
+  EXPECT_STREQ(P(3)->record.name, "Elder");
+  EXPECT_EQ(P(3)->record.level, 3);
+  EXPECT_EQ(P(3)->netPlayerId, 5u);
+}
+
+TEST_F(StoredPlayers, LastGameUpdateRewritesOnlyTheTailOfSoundRecords) {
+  const std::string before = SaveGame("LastGame.dat");
+  // Scores (tag 9) and names (tag 3) stay as saved; settings are rewritten.
+  P(0)->record.level = 3;
+  P(0)->record.shaft = 2;
+  P(0)->AddStroke(4, 0);
+  std::strcpy(P(0)->record.name, "Changed");
+  const uint32_t at0 = Word(before, 4), at1 = Word(before, 8);
+
+  // Offsets past the end, inside the header, at garbage or at an old-form
+  // flag word: nothing is written.
+  std::string bad = before;
+  const uint32_t offsets[4] = {static_cast<uint32_t>(before.size()) - 2, 8, at0 + 10, 0xFFFFFFF0u};
+  std::memcpy(bad.data() + 4, offsets, sizeof offsets);
+  Write(hd_ / "LastGame.dat", bad);
+  EXPECT_EQ(group_->UpdateLastGamePlayers(&folder_, "LastGame.dat"), 0);
+  EXPECT_EQ(Read(hd_ / "LastGame.dat"), bad);
+
+  // A resumed game or a highlight replay leaves the file alone.
+  Write(hd_ / "LastGame.dat", before);
+  game_->resumedGame = 1;
+  EXPECT_EQ(group_->UpdateLastGamePlayers(&folder_, "LastGame.dat"), 0);
+  EXPECT_EQ(Read(hd_ / "LastGame.dat"), before);
+  game_->resumedGame = 0;
+  EXPECT_EQ(group_->UpdateLastGamePlayers(&folder_, "missing.dat"), 7);
+
+  ASSERT_EQ(group_->UpdateLastGamePlayers(&folder_, "LastGame.dat"), 0);
+  const std::string after = Read(hd_ / "LastGame.dat");
+  ASSERT_EQ(after.size(), before.size());
+  // Player 0's bytes up to the end of tag 13 are untouched.
+  size_t tag14 = at0 + 4;
+  for (int tag = 0; tag < 14; ++tag) {
+    uint16_t length = 0;
+    std::memcpy(&length, before.data() + tag14 + 2, 2);
+    tag14 += 4 + length;
+  }
+  EXPECT_EQ(after.substr(0, tag14), before.substr(0, tag14));
+  EXPECT_NE(after.substr(tag14, at1 - tag14), before.substr(tag14, at1 - tag14));
+  PlayerGroup loaded;
+  ASSERT_EQ(LoadGame("LastGame.dat", loaded), 0);
+  EXPECT_EQ(loaded.GetPlayer(0)->record.level, 3);
+  EXPECT_EQ(loaded.GetPlayer(0)->record.shaft, 2);
+  EXPECT_STREQ(loaded.GetPlayer(0)->record.name, "Ann");
+  uint32_t strokes = 0;
+  loaded.GetPlayer(0)->record.GetHoleStrokes(0, 0, &strokes, nullptr);
+  EXPECT_EQ(strokes, 5u);
+}
+
 }  // namespace
