@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
 #include "game/player_group.h"
+#include "app/winmain.h"
+#include "hud/replay_buffer.h"
+#include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -703,6 +707,31 @@ TEST_F(Players, AimTarget) {
   p.PlaceAimTarget({5.0f, 2.0f, 0.0f});  // the aim target cannot be made
   EXPECT_EQ(boxes_, 1);
 }
+
+// The program's own calls: the main view stands on the tee facing the aim,
+// and a replay that was playing stops.
+TEST_F(Players, TeePlacementMovesTheMainViewAndStopsTheReplay) {
+  HoleBuilder b(40, 40);
+  b.FillSurface(0, 0, 39, 39, kSurfTee);
+  BuiltHole hole = b.Build();
+  InstallHole(hole);
+  InstallPlayerViewCalls();
+  CellToWorldPoint(game_->teeAt, 10, 10);
+  CellToWorldPoint(game_->aimAt, 10, 30);
+  Enter(0, "a");
+  ReplaySetPlaying(1);
+  P(0)->PlaceBallOnTee();
+  EXPECT_EQ(ReplayIsPlaying(), 0u);
+  EXPECT_NEAR(gMainView.eyeX, game_->teeAt.x, 1e-4);
+  EXPECT_NEAR(gMainView.eyeY, game_->teeAt.y, 1e-4);
+  // Facing the aim: the focus lies between the tee and the aim point.
+  EXPECT_EQ(gMainView.heading, static_cast<uint32_t>(HeadingBetween(game_->teeAt, game_->aimAt)) & 0xFFFF);
+  EXPECT_NEAR(gMainView.focusX, game_->teeAt.x, 1e-3);
+  EXPECT_GT(std::abs(gMainView.focusY - game_->aimAt.y), 0.0f);
+  EXPECT_LT(std::abs(gMainView.focusY - game_->aimAt.y), std::abs(game_->teeAt.y - game_->aimAt.y));
+  ClearTerrain();
+}
+
 
 // ---- stored forms ---------------------------------------------------------------------------
 
