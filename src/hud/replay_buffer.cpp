@@ -137,10 +137,12 @@ void ReplayStep(uint32_t now) {
   ReplayState &s = gReplay;
   const ReplayRecord *rec = s.records;
   if (!rec || s.count < 1) return;
+  auto Elapsed = [&] { return (now > s.playStartTick ? now : s.playStartTick) - s.playStartTick; };
   // Escape finishes the flight: the elapsed time becomes one short of the
-  // duration, and the next step reaches the end.
-  if (PLAT_GetAsyncKeyState(VK_ESCAPE) != 0) s.playStartTick = now - s.duration + 1;
-  const uint32_t elapsed = (now > s.playStartTick ? now : s.playStartTick) - s.playStartTick;
+  // duration, and the next step reaches the end. The start only ever moves
+  // forward, so a key held down does not keep pulling the ball back.
+  if (PLAT_GetAsyncKeyState(VK_ESCAPE) != 0 && Elapsed() + 1 < s.duration) s.playStartTick = now - s.duration + 1;
+  const uint32_t elapsed = Elapsed();
   if (elapsed >= s.duration) {
     s.currentIndex = s.count - 1;
     s.current = rec[s.currentIndex];
@@ -254,7 +256,9 @@ Vec3 ReplayGetPositionAt(int32_t delta) {
       while (i < s.count - 1 && rec[i + 1].time < target) ++i;
   }
   Vec3 result = rec[i].position;
-  if (i != s.currentIndex && i < s.count - 1 && target != rec[i].time) {
+  // A time before the first sample gives the first sample: the flight is
+  // not drawn on backwards from where it began.
+  if (i != s.currentIndex && i < s.count - 1 && target > rec[i].time) {
     const double f = static_cast<double>(target - rec[i].time) / (rec[i + 1].time - rec[i].time);
     result = Lerp(rec[i].position, rec[i + 1].position, f);
   }
