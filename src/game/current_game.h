@@ -31,9 +31,9 @@ class GameModeBase : public JW_MemObject {
 
   // ---- what the players and the player group ask of the game ----
   // Where play stands: round, hole (0-17) and the seat on turn (0-3).
-  virtual uint16_t GetCurrentRound() { return 0; }
-  virtual uint16_t GetCurrentHole() { return 0; }
-  virtual uint16_t GetCurrentPlayerIndex() { return 0; }
+  uint16_t GetCurrentRound() const { return courseSelection.currentRound; }
+  uint16_t GetCurrentHole() const { return courseSelection.currentHole; }
+  uint16_t GetCurrentPlayerIndex() const { return courseSelection.currentPlayer; }
   // The tee point and the tee's reference (aim) point of a tee index. The
   // base leaves both at the origin until the modes place them.
   virtual void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint) {
@@ -47,6 +47,11 @@ class GameModeBase : public JW_MemObject {
   virtual uint32_t IsRangeGame0() { return 0; }
   virtual uint32_t IsNetworkGame() { return networkGame; }
 
+  struct {
+    uint16_t currentRound = 0;
+    uint16_t currentHole = 0;
+    uint16_t currentPlayer = 0;
+  } courseSelection;
   PlayerGroup *playerGroup = nullptr;  // owned; the players of the game
   uint32_t resumedGame = 0;        // continues a saved game or a checkpoint
   uint32_t highlightPlayback = 0;  // only replays saved highlights

@@ -312,7 +312,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   gShutdownDone = 0;
   gCurrentGame = new GameModeBase;
   gCurrentGame->gameShown = 1;
-  gCurrentGame->playerGroup = new PlayerGroup;
+  if (!gCurrentGame->playerGroup) gCurrentGame->playerGroup = new PlayerGroup;
   gCurrentGame->playerGroup->GetPlayer(0)->record.flags |= kGolferInUse;
   ClearNotBuiltLog();
   ShutdownSequence();
