@@ -229,9 +229,11 @@ void GameModeBase::GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePo
   }
   int32_t s = 0, c = 0;
   MATH_sincos(static_cast<int32_t>(radians * 65536.0 / kTwoPi), &s, &c);
+  // Heading h points along (-sin h, -cos h) on the ground (heading 0 looks
+  // toward -y), the same way the views move forward.
   const float reach = d + kTeeStepBack;
-  point.x = reference.x + static_cast<float>(s) / 65536.0f * reach;
-  point.y = reference.y + static_cast<float>(c) / 65536.0f * reach;
+  point.x = reference.x - static_cast<float>(s) / 65536.0f * reach;
+  point.y = reference.y - static_cast<float>(c) / 65536.0f * reach;
   if (teePoint) *teePoint = point;
   if (referencePoint) *referencePoint = reference;
 }
@@ -271,7 +273,7 @@ void GameModeBase::IsHoleUnstarted(uint32_t *out) {
 Vec3 *GameModeBase::GetPinPosition(Vec3 *out) {
   if (!out) return out;
   const int pin = courseSelection.pinSet < 4 ? courseSelection.pinSet : 0;
-  CellCenterPoint(HoleCell(&HoleHeader::pins, pin), *out);
+  CellCenterPoint(gHolePinCells[pin], *out);
   return out;
 }
 
@@ -432,7 +434,7 @@ bool GameModeBase::ValidateGolferIndices(uint32_t *golferIndex) {
 }
 
 int GameModeBase::LoadPlayerProfiles() {
-  const uint32_t kind = IsNetworkGame() ? kGolferNetwork : GetGameMode(0) == 13 ? kGolferTour : 0;
+  const uint32_t kind = IsNetworkGame() ? uint32_t{kGolferNetwork} : GetGameMode(0) == 13 ? uint32_t{kGolferTour} : 0u;
   ForEachSeat(playerGroup, [&](int, GolfPlayer *p) {
     if (!Active(p) || (p->record.flags & kGolferRoster)) return;
     char name[sizeof p->record.name + 1] = {};

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "course/course_graphics.h"
+#include "course/hole_builder.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
 #include "game/golf_player.h"
@@ -324,6 +325,54 @@ TEST_F(GameModeTest, ScoreAsText) {
   EXPECT_EQ(tiny[1], '\0');
 }
 
+TEST_F(GameModeTest, TeeStandsBehindItsMarkerAndPinAtItsCell) {
+  HoleBuilder b(40, 60);
+  b.FillSurface(0, 0, 39, 59, kSurfFairway);
+  b.Tee(3, 10, 10).TeeAim(3, 13, 14);  // 5 cells apart
+  b.Tee(0, 20, 20).TeeAim(0, 20, 20);  // marker on its reference
+  b.Pin(2, 30, 50);
+  BuiltHole hole = b.Build();
+  InstallHole(hole);
+  const JW_Handle savedHeader = gHoleHeader;
+  gHoleHeader = JW_MemNewHandle(sizeof(HoleHeader), JW_MEM_CLEAR);
+  auto *h = static_cast<HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+  h->width = 40;
+  h->depth = 60;
+  std::copy(hole.tees, hole.tees + 4, h->tees);
+  std::copy(hole.teeAims, hole.teeAims + 4, h->teeAims);
+  JW_MemUnlockHandle(gHoleHeader);
+
+  // Index 7 is tee 3; the tee goes 1.5 yards further from its reference,
+  // along the same line, at its own height.
+  Vec3 tee, reference, marker, aim;
+  game_->GameModeBase::GetTeePosition(7, &tee, &reference);
+  CellCenterPoint(hole.tees[3], marker);
+  CellCenterPoint(hole.teeAims[3], aim);
+  EXPECT_FLOAT_EQ(reference.x, aim.x);
+  EXPECT_FLOAT_EQ(reference.y, aim.y);
+  const float dx = tee.x - reference.x, dy = tee.y - reference.y;
+  EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), 5.0f + 1.5f, 0.01f);
+  const float mx = marker.x - reference.x, my = marker.y - reference.y;
+  EXPECT_NEAR(dx * my - dy * mx, 0.0f, 0.05f);  // on the line
+  EXPECT_GT(dx * mx + dy * my, 0.0f);           // on the marker's side
+  EXPECT_FLOAT_EQ(tee.z, marker.z);
+  // A marker on its reference: heading 0, 1.5 yards along it.
+  game_->GameModeBase::GetTeePosition(0, &tee, &reference);
+  EXPECT_NEAR(std::hypot(tee.x - reference.x, tee.y - reference.y), 1.5f, 0.01f);
+
+  game_->courseSelection.pinSet = 2;
+  Vec3 pin, cell;
+  game_->GameModeBase::GetPinPosition(&pin);
+  CellCenterPoint(hole.pins[2], cell);
+  EXPECT_FLOAT_EQ(pin.x, cell.x);
+  EXPECT_FLOAT_EQ(pin.y, cell.y);
+
+  JW_MemDisposeHandle(gHoleHeader);
+  gHoleHeader = savedHeader;
+  for (int32_t &c : gHolePinCells) c = 0;
+  ClearTerrain();
+}
+
 TEST_F(GameModeTest, SeedFromTheFirstGolfersName) {
   std::strcpy(Seat(0).record.name, "Ann");
   game_->courseSelection.pinSet = 3;
@@ -377,8 +426,6 @@ TEST_F(GameModeTest, PrepareGameMakesTheBufferAndAppliesTheSwingRule) {
   game_->PrepareGame();
   ASSERT_NE(gGolferCache, 0u);
   EXPECT_EQ(JW_MemGetHandleSize(gGolferCache), 450u * 600u + 1056u);
-  JW_MemDisposeHandle(gGolferCache);
-  gGolferCache = saved;
   gDisplayModeIndex = mode;
 
   static uint32_t rule;
@@ -410,6 +457,8 @@ TEST_F(GameModeTest, PrepareGameMakesTheBufferAndAppliesTheSwingRule) {
     EXPECT_EQ(Seat(0).record.powerGuide, c.guide0) << c.rule;
     EXPECT_EQ(Seat(1).record.powerGuide, c.guide1) << c.rule;
   }
+  JW_MemDisposeHandle(gGolferCache);
+  gGolferCache = saved;
 }
 
 TEST_F(GameModeTest, UnavailableGolfersAreReplaced) {
