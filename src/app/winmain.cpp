@@ -494,6 +494,8 @@ int InitInstance() {
 
   SetAppActive();
   InstallBusyCursorCalls();
+  InstallGameModeLinks();
+  gGameTextLookup = LookupGameText;
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
