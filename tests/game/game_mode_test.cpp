@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "course/course_graphics.h"
 #include "course/hole_builder.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
@@ -22,6 +21,7 @@
 #include "sys/appstate.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
+#include "scorecard_fixture.h"
 
 namespace {
 
@@ -114,14 +114,6 @@ class GameModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ClearNotBuiltLog();
-    savedCard_ = gScorecard;
-    gScorecard = JW_MemNewHandle(sizeof(ScorecardRecord), JW_MEM_CLEAR);
-    auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-    for (int h = 0; h < 18; ++h) {
-      card->par[h] = 4;
-      card->handicap[h] = h + 1;
-    }
-    JW_MemUnlockHandle(gScorecard);
     game_ = new PinnedGame;
     gCurrentGame = game_;
   }
@@ -129,8 +121,6 @@ class GameModeTest : public ::testing::Test {
     delete gCurrentGame;
     gCurrentGame = nullptr;
     gCurrentPlayer = nullptr;
-    JW_MemDisposeHandle(gScorecard);
-    gScorecard = savedCard_;
     gGameModeServices = {};
   }
   GolfPlayer &Seat(int i) { return *game_->playerGroup->players[i]; }
@@ -145,8 +135,8 @@ class GameModeTest : public ::testing::Test {
     p.record.ballAnim.ball.surfaceType = surfaceClass;
   }
 
+  ParFourScorecard card_;
   PinnedGame *game_ = nullptr;
-  JW_Handle savedCard_ = 0;
 };
 
 TEST_F(GameModeTest, ANewGameHasItsConstructionDefaults) {
