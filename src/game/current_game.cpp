@@ -37,6 +37,9 @@ constexpr int kHoleTees = 4;
 constexpr uint8_t kGreenClass = 7;
 constexpr float kTeeStepBack = 1.5f;  // yards behind the tee marker
 constexpr double kTwoPi = 6.283185307179586;
+// The name text of the network game record: bytes 8-43 (the game type
+// follows at 44); a name that fills them has no end of its own.
+constexpr size_t kNetGameNameBytes = 36;
 
 bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
@@ -140,7 +143,7 @@ uint32_t GameModeBase::GetGameSeed() {
   };
   if (GetGameMode(0) == 6) {
     if (const char *name = gGameModeServices.netGameName ? gGameModeServices.netGameName() : nullptr)
-      add(name, 4096);
+      add(name, kNetGameNameBytes);
     return sum;
   }
   if (playerGroup && playerGroup->players[0]) {

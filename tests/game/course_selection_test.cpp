@@ -246,4 +246,13 @@ TEST_F(CourseSelectionTest, RefusesFormsNoGameWrites) {
   EXPECT_EQ(target.courseMissing, 0u);  // the memory form never marks it
 }
 
+TEST_F(CourseSelectionTest, AWrongCallAndAnEmptyCatalogueEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  CourseSelection s;
+  EXPECT_EXIT(s.SetCurrentCourse(1, "HARROW"), ::testing::ExitedWithCode(1),
+              "Code called SetCurrentCourse\\(\\) with courseFullName");
+  FreeCourseCatalogue();
+  EXPECT_EXIT(SelectCourse(s), ::testing::ExitedWithCode(1), "No courses were found");
+}
+
 }  // namespace

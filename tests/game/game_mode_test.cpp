@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "course/ball_links.h"
+#include "course/course_load.h"
 #include "course/hole_builder.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
@@ -19,6 +21,7 @@
 #include "gfx/shapes/brush.h"
 #include "hud/game_view.h"
 #include "sys/appstate.h"
+#include "sys/datafolders.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
 #include "scorecard_fixture.h"
@@ -410,12 +413,19 @@ TEST_F(GameModeTest, ResetRoundRewindsTheRound) {
 
 TEST_F(GameModeTest, PrepareGameMakesTheBufferAndAppliesTheSwingRule) {
   const JW_Handle saved = gGolferCache;
-  gGolferCache = 0;
   const int32_t mode = gDisplayModeIndex;
-  gDisplayModeIndex = 1;  // 800 x 600
-  game_->PrepareGame();
-  ASSERT_NE(gGolferCache, 0u);
-  EXPECT_EQ(JW_MemGetHandleSize(gGolferCache), 450u * 600u + 1056u);
+  // Three quarters of the display mode's height by three quarters of its
+  // width, and the header.
+  const uint32_t sizes[5] = {360u * 480u + 1056u, 450u * 600u + 1056u, 576u * 768u + 1056u,
+                             768u * 960u + 1056u, 900u * 1200u + 1056u};
+  for (int m = 0; m < 5; ++m) {
+    gGolferCache = 0;
+    gDisplayModeIndex = m;
+    game_->PrepareGame();
+    ASSERT_NE(gGolferCache, 0u);
+    EXPECT_EQ(JW_MemGetHandleSize(gGolferCache), sizes[m]) << m;
+    if (m < 4) JW_MemDisposeHandle(gGolferCache);
+  }
   gDisplayModeIndex = mode;
 
   static uint32_t rule;
@@ -449,6 +459,66 @@ TEST_F(GameModeTest, PrepareGameMakesTheBufferAndAppliesTheSwingRule) {
   }
   JW_MemDisposeHandle(gGolferCache);
   gGolferCache = saved;
+}
+
+TEST_F(GameModeTest, TheBallTheLoaderAndTheFolderLookupAskTheGame) {
+  InstallGameModeLinks();
+  std::strcpy(game_->courseSelection.courseFullName, "HARROW");
+  std::strcpy(game_->courseSelection.courseText3, "Harrow Glen");
+  game_->courseSelection.pinSet = 2;
+  Seat(1).record.flags = kGolferInUse;
+  Seat(1).record.fairwaySetting = 2;
+  Seat(1).record.greenSetting = 0;
+  Seat(1).record.lieSetting = 1;
+  Seat(1).record.windSetting = 2;
+  Seat(1).record.gustSetting = 1;
+  game_->courseSelection.SetCurrentPlayerIndex(1);
+  EXPECT_EQ(game_->courseSelection.currentPlayer, 1);
+  ASSERT_EQ(gCurrentPlayer, &Seat(1));
+
+  Vec3 pin;
+  GameLink().GetPinPosition(pin);
+  EXPECT_EQ(pin.y, 100.0f);  // slot 35
+  const CourseConditions c = GameLink().GetConditions();
+  EXPECT_EQ(c.fairwayFirmness, 2);
+  EXPECT_EQ(c.greenSpeed, 0);
+  EXPECT_EQ(c.rough, 1);
+  EXPECT_EQ(GameLink().WindSetting(), 2);
+  EXPECT_TRUE(GameLink().WindGusty());
+  EXPECT_EQ(GameLink().PinIndex(), 2);
+  gShotAimPoint = {1.0f, 2.0f, 3.0f};
+  Vec3 aim;
+  GameLink().GetAimTargetPoint(aim);
+  EXPECT_EQ(aim.y, 2.0f);
+  gPlanningShot = 1;
+  EXPECT_TRUE(GameLink().ScatterOff());
+  gPlanningShot = 0;
+  EXPECT_FALSE(GameLink().ScatterOff());
+
+  CourseLink().SetPinIndex(3);
+  EXPECT_EQ(game_->courseSelection.pinSet, 3);
+  CourseLink().SetPinIndex(7);  // no such pin: kept
+  EXPECT_EQ(CourseLink().GetPinIndex(), 3);
+  game_->mayCancel = 1;
+  game_->turnInProgress = 1;
+  ASSERT_TRUE(CourseLink().AllowsCancel());
+  CourseLink().OnDiscPromptCancelled();
+  EXPECT_EQ(game_->quitFlag, 1u);
+  EXPECT_EQ(game_->turnInProgress, 0u);
+
+  DataFolderServices &folders = GetDataFolderServices();
+  std::string text;
+  ASSERT_TRUE(folders.currentCourseFolder(text));
+  EXPECT_EQ(text, "HARROW");
+  ASSERT_TRUE(folders.currentCourseName(text));
+  EXPECT_EQ(text, "Harrow Glen");
+  EXPECT_FALSE(folders.gameInPlay());
+  game_->gameActive = 1;
+  EXPECT_TRUE(folders.gameInPlay());
+
+  SetBallGameLink(nullptr);
+  SetCourseLoadLink(nullptr);
+  SetDataFolderServices({});
 }
 
 TEST_F(GameModeTest, UnavailableGolfersAreReplaced) {
