@@ -8,7 +8,9 @@
 #include "gfx/cora/blit.h"
 #include "hud/wind_panel.h"
 #include "scene/anim_list.h"
+#include "course/terrain.h"
 #include "scene/view.h"
+#include "sys/jw/jw_error.h"
 #include "sys/golf_prefs.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
@@ -48,6 +50,12 @@ int16_t GameViewLink::RenderView(ViewProjection *, const JW_Rect &, int32_t, int
   return 0;
 }
 void GameViewLink::DrawDoubleShadedFrame(const JW_Rect &) { NotBuiltYet("DrawDoubleShadedFrame"); }
+void GameViewLink::RotateRendererViewValues() { NotBuiltYet("RotateRendererViewValues"); }
+void GameViewLink::AttachFlagSprite() { NotBuiltYet("FlagAnim::Attach"); }
+void GameViewLink::FlushPointerInput() { NotBuiltYet("FlushPointerInput"); }
+void GameViewLink::RenderGameView() { NotBuiltYet("GameModeBase::RenderView"); }
+
+ViewProjection gSavedMainView;
 
 namespace {
 
@@ -327,4 +335,42 @@ void PlaceShotCamera(ViewProjection *view, float x, float y, float z) {
   const uint8_t b3 = RandomByte();
   view->centerYf -= static_cast<float>((b3 * (gScreenHeight / 4)) / 256);
   view->centerY = static_cast<int32_t>(view->centerYf);
+}
+
+void SetUpShotView(int32_t mode) {
+  GameViewLink &panels = ViewPanels();
+  gMainView = gSavedMainView;
+  gMainView.SetViewport(gScreenRect, nullptr, 0, gMainView.fovMode);
+  if (mode == 0) mode = gGolfPrefs.GetFullCamera();
+  const Vec3 aim = gShotAimPoint;
+  if (mode == 1) {
+    PlaceShotCamera(&gMainView, aim.x, aim.y, aim.z);
+  } else if (mode == 2 && gCurrentPlayer) {
+    Vec3 start = gCurrentPlayer->record.ballAnim.ball.position;
+    // Halving the way each time: a few steps bring any start next to the
+    // aim point.
+    for (int step = 0; step < 24; ++step) {
+      AimCameraAtTarget(&gMainView, start.x, start.y, start.z, 0);
+      if (panels.WantsStepBack()) ViewMoveForward(&gMainView, -1.0f);
+      ViewPixel pixel;
+      gMainView.WorldToScreen(aim, pixel);
+      if (pixel.x >= 0 && pixel.x < gScreenWidth && pixel.y >= 0 && pixel.y < gScreenHeight) break;
+      start.x = (start.x + aim.x) * 0.5f;
+      start.y = (start.y + aim.y) * 0.5f;
+      start.z = TerrainHeightAt(start.x, start.y);
+    }
+  }
+  int16_t error = 0;
+  if (panels.PreRendering()) {
+    error = panels.RenderView(&gMainView, gScreenRect, 0, 0);
+    panels.RotateRendererViewValues();
+    panels.AttachFlagSprite();
+  }
+  panels.DrawHoleMap(0);
+  if (error != 0) JW_ReportError(static_cast<JW_Error>(error), false);
+}
+
+void RedrawGameViewNow() {
+  ViewPanels().FlushPointerInput();
+  ViewPanels().RenderGameView();
 }

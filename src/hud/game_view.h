@@ -117,6 +117,16 @@ void AimPlayerAtPin(ViewProjection *view);
 // point, with a random sideways and backward step.
 void PlaceShotCamera(ViewProjection *view, float x, float y, float z);
 
+// The main view for the coming shot, from its saved copy: mode 1 behind the
+// golfer toward the aim point, 2 from the ball with the aim point kept on
+// the screen, 0 the player's camera preference; the hole map is drawn and a
+// render error reported.
+void SetUpShotView(int32_t mode);
+// Pending pointer input dropped, the 3-D view rendered again at once.
+void RedrawGameViewNow();
+// The main view's saved copy.
+extern ViewProjection gSavedMainView;
+
 // ---- what the view asks of the panels, the scene and the renderer -------------------
 
 // The HUD panels, the hole map, the green reader, the shot view's animation,
@@ -172,6 +182,15 @@ class GameViewLink {
   // the special golfer (roster 15 in animation variant 9) and the game's
   // stored sideways offset for it.
   virtual bool TurnsPuttingView(const GolfPlayer &) { return false; }
+  // The shot view before a shot: the game asks for the step back; the
+  // renderer's four saved view values rotate and the flag sprite is
+  // attached after a pre-render; pending pointer input is flushed; the game
+  // renders its view (both render flags).
+  virtual bool WantsStepBack() { return false; }
+  virtual void RotateRendererViewValues();
+  virtual void AttachFlagSprite();
+  virtual void FlushPointerInput();
+  virtual void RenderGameView();
   virtual bool IsGolfer15Variant9(const GolfPlayer &) { return false; }
   virtual float SpecialCameraOffset() { return 0.0f; }
 };

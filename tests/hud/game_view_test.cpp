@@ -233,4 +233,27 @@ TEST_F(GameViewTest, ShotCameraStandsBehindTheGolferWithinItsOffsets) {
   EXPECT_EQ(view.centerY, 0);
 }
 
+TEST_F(GameViewTest, ShotViewFromTheSavedMainView) {
+  gCurrentPlayer = &player_;
+  player_.record.position = {5.0f, -40.0f, 0.0f};
+  player_.record.ballAnim.ball.position = {5.0f, -40.0f, 0.0f};
+  gShotAimPoint = {5.0f, 60.0f, 0.0f};
+  gSavedMainView = ViewProjection();
+  SetUpShotView(1);
+  EXPECT_FLOAT_EQ(gMainView.focusX, 5.0f);
+  EXPECT_FLOAT_EQ(gMainView.focusY, -40.0f);
+  EXPECT_EQ(gMainView.width, 800);
+
+  // From the ball, moved toward the aim point until the point is on the
+  // screen.
+  SetUpShotView(2);
+  ViewPixel pixel;
+  gMainView.WorldToScreen(gShotAimPoint, pixel);
+  EXPECT_GE(pixel.x, 0);
+  EXPECT_LT(pixel.x, 800);
+  EXPECT_GE(pixel.y, 0);
+  EXPECT_LT(pixel.y, 600);
+  gShotAimPoint = {};
+}
+
 }  // namespace
