@@ -1,6 +1,7 @@
 #include "game/player_group.h"
 
 #include <cstring>
+#include <utility>
 
 #include "course/terrain.h"
 #include "game/current_game.h"
