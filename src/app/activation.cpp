@@ -41,7 +41,7 @@ void SuspendApp() {
   SetKeyboardFilter(0);
   RestartTimeout(1);
   JW_RestoreSystemCursor();
-  if (gCurrentGame && gCurrentGame->HasTurnOrder()) gCurrentGame->suspended = 1;
+  if (gCurrentGame && gCurrentGame->IsNetworkGame()) gCurrentGame->suspended = 1;
   if (Hardware3D() && DROVAK.window) DROVAK.window(0);
   WINDOW_unset();
   if (!DROVAK_islocked()) SoundShutdown();
@@ -76,7 +76,7 @@ int ResumeApp() {
   PresentFullScreen();
   JW_TakeCursorMoved();
   JW_WaitForClick();
-  if (gCurrentGame && gCurrentGame->HasTurnOrder()) gCurrentGame->suspended = 0;
+  if (gCurrentGame && gCurrentGame->IsNetworkGame()) gCurrentGame->suspended = 0;
   WINDOW_unset();
   EnsureSoundStarted();
   ResetSoundLoadFailures();

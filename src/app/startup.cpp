@@ -290,7 +290,7 @@ void ShutdownSequence() {
   gGolfPrefs.Save();
   SetKeyboardFilter(0);
 
-  if (gCurrentGame && gCurrentGame->gameShown) {
+  if (gCurrentGame && gCurrentGame->gameActive) {
     EndShownGame(gCurrentGame);
     ReloadProfiles(gCurrentGame);
     UpdateProfileFiles(gCurrentGame, &gProgramFolderSpec, gLastGameFileName);

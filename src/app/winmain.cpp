@@ -338,7 +338,7 @@ PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, Pla
       if ((wParam & 0xFFF0) == SC_KEYMENU || (wParam & 0xFFF0) == SC_SCREENSAVE) return 0;
       return PLAT_DefWindowProc(window, message, wParam, lParam);
     case WM_TIMER:
-      if (gCurrentGame) gCurrentGame->OnGolfMessage(kGolfTimerId, static_cast<intptr_t>(wParam));
+      if (gCurrentGame) gCurrentGame->HandleGolfMessage(kGolfTimerId, static_cast<intptr_t>(wParam));
       return PLAT_DefWindowProc(window, message, wParam, lParam);
     case WM_MOUSEMOVE:
       Stamp();
@@ -356,7 +356,7 @@ PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, Pla
       MouseButton(message, wParam, lParam);
       return 0;
     case kGolfMessage:
-      if (gCurrentGame) gCurrentGame->OnGolfMessage(static_cast<uint32_t>(wParam), lParam);
+      if (gCurrentGame) gCurrentGame->HandleGolfMessage(static_cast<uint32_t>(wParam), lParam);
       return 0;
     case kMessage800:
       return 1;
@@ -509,6 +509,8 @@ int InitInstance() {
 
   SetAppActive();
   InstallBusyCursorCalls();
+  InstallGameModeLinks();
+  gGameTextLookup = LookupGameText;
   InstallPlayerViewCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {

@@ -1,77 +1,276 @@
-// The current game as the main loop sees it: the object that receives golf
-// messages and timer ticks. The game modes fill this in.
+// The game-mode base class: the one shape every game mode has. Exactly one
+// game object exists while a game is set up or played (gCurrentGame); it
+// holds the course selection, the player group, the game view, the packed
+// game options, the network-game flags and the shot-clock counters, and its
+// 86 numbered virtual operations are what a mode overrides: the golf-message
+// dispatcher, the turn, hole and round flow, the scoring queries, save and
+// restore, and a row of small accessors. The order of the virtual
+// operations is fixed (modes derived from match play append theirs from 86
+// on); do not insert, remove or reorder them.
+//
+// Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "course/vec3.h"
+#include "game/course_selection.h"
+#include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 
 class PlayerGroup;
+class GolfPlayer;
+class GameView;
+
+// The packed options word: six 4-bit settings and two flags.
+enum : uint32_t {
+  kOptionShotClock = 0x01,
+  kOptionFastPlay = 0x10,
+  kDefaultGameOptions = 0x21010110,  // wind 1, gust 0, fairway 1, lie 0, green 1, skill 2, fast play
+};
+
+inline constexpr uint16_t kGameSaveVersion = 26;
+inline constexpr uint32_t kBaseSaveDataSize = 1232;
+inline constexpr int kShotClockPlayers = 4;
 
 class GameModeBase : public JW_MemObject {
  public:
-  GameModeBase() = default;
-  virtual ~GameModeBase();
+  GameModeBase();
   GameModeBase(const GameModeBase &) = delete;
   GameModeBase &operator=(const GameModeBase &) = delete;
 
-  // A golf message (window message 0x700: id = wParam, parameter = lParam);
-  // the window procedure also passes WM_TIMER as id 0x113 with the timer id.
-  // The base ignores it.
-  virtual void OnGolfMessage(uint32_t id, intptr_t parameter) {}
-  // Nonzero for games with a turn order (suspending then marks the game).
-  virtual int HasTurnOrder() { return 0; }
-  // The mode by kind: 0 the mode id; 1 the family (6 for every Internet
-  // mode); 2 the specific Internet id.
-  virtual int32_t GetGameMode(int kind) {
-    if (kind == 1 && (modeId == 6 || modeId == 7 || modeId == 16 || modeId == 17)) return 6;
-    return modeId;
-  }
+  // ---- the numbered operations, slot 0 to 85 ----
+  virtual ~GameModeBase();                                         // 0
+  virtual void BeforeHoleLoad() {}                                 // 1
+  virtual void ShowStandings();                                    // 2
+  virtual void OnHoleEnd() {}                                      // 3
+  virtual void OnRoundEnd() {}                                     // 4
+  virtual void ResumeAfterStandings() {}                           // 5
+  virtual void FetchHoleData() {}                                  // 6
+  virtual uint32_t GetModeWord() { return modeWord; }              // 7
+  virtual void SetModeWord(uint32_t value) { modeWord = value; }   // 8
+  virtual uint16_t PresentTurn(bool playComputerShot);             // 9
+  virtual void StartGame();                                        // 10
+  virtual uint32_t GetGameSeed();                                  // 11
+  // A golf message (window message 0x700: id = wParam, value = lParam); the
+  // window procedure also passes WM_TIMER as id 0x113 with the timer id.
+  virtual void HandleGolfMessage(uint32_t id, intptr_t value);     // 12
+  virtual void AdvanceTurn();                                      // 13
+  virtual void LogGameStart();                                     // 14
+  virtual void LogGameEnd();                                       // 15
+  // The player's score to par as text, into out (outSize bytes).
+  virtual void FormatScore(uint16_t *playerIndex, char *out, size_t outSize);  // 16
+  virtual uint16_t StartNextHole(uint32_t *found);                 // 17
+  virtual bool GetNextHole(uint16_t *, uint16_t *) { return false; }  // 18
+  virtual bool IsHoleComplete(uint16_t *leader, uint32_t *halved, uint32_t apply);  // 19
+  virtual uint16_t RecordShotStatistics();                         // 20
+  virtual uint16_t RecordRoundStatistics();                        // 21
+  virtual uint16_t LoadBestShots();                                // 22
+  virtual uint16_t CheckBestShot();                                // 23
+  virtual void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint);  // 24
+  virtual bool ChooseNextPlayer(uint16_t *out);                    // 25
+  virtual void ReleaseHoleData();                                  // 26
+  virtual void RenderHook(uint32_t, uint32_t) {}                   // 27
+  virtual uint16_t ResumeGame();                                   // 28
+  virtual void IsHoleUnstarted(uint32_t *out);                     // 29
+  virtual uint16_t PreloadNetworkCourse();                         // 30
+  virtual uint16_t LoadHole();                                     // 31
+  virtual void FinishRound();                                      // 32
+  virtual uint32_t IsNotRangeGame1() { return 0; }                 // 33
+  virtual uint32_t IsDrivingRange() { return 0; }                  // 34
+  virtual Vec3 *GetPinPosition(Vec3 *out);                         // 35
+  virtual void PrepareGame();                                      // 36
+  virtual void AddRosterPlayer();                                  // 37
+  virtual void SetupForPlayerCount(uint32_t) {}                    // 38
+  virtual uint32_t GetModeStatus() { return 0; }                   // 39
+  // 0: the mode id; 1: 6 for every Internet mode; 2: the specific id.
+  virtual uint16_t GetGameMode(uint32_t kind);                     // 40
+  virtual uint32_t UsesRotatingOrder() { return 0; }               // 41
+  virtual uint32_t UsesRangeBehaviour() { return 0; }              // 42
+  virtual uint32_t UsesHoleBehaviour() { return 1; }               // 43
+  virtual uint32_t IsOfflineGame() { return IsNetworkGame() == 0 ? 1 : 0; }  // 44
+  virtual uint32_t IsOfflineGame2() { return IsNetworkGame() == 0 ? 1 : 0; }  // 45
+  virtual uint32_t IsRangeGame0() { return 0; }                    // 46
+  virtual uint32_t IsRangeGame1() { return 0; }                    // 47
+  virtual uint32_t IsRangeGame2() { return 0; }                    // 48
+  virtual bool IsFirstShotOfHole();                                // 49
+  virtual uint32_t IsNetworkGame() { return networkGame; }         // 50
+  virtual void SetNetworkGame(uint32_t value) { networkGame = value; }  // 51
+  virtual void SetShotContext(uint32_t value) { shotContext = value; }  // 52
+  virtual void ResetRound();                                       // 53
+  virtual uint32_t GetSaveDataSize() { return kBaseSaveDataSize; }  // 54
+  virtual uint16_t SaveGame(JW_FileHandle file);                   // 55
+  virtual uint16_t LoadGame(JW_FileHandle file);                   // 56
+  virtual uint16_t SaveGameToMemory(JW_MemCursor *cursor);         // 57
+  virtual uint16_t LoadGameFromMemory(JW_MemCursor *cursor);       // 58
+  virtual bool IsGameHost();                                       // 59
+  virtual void SetResumedGame(uint32_t value) { resumedGame = value; }  // 60
+  virtual uint32_t GetMinPlayers() { return minPlayers; }          // 61
+  virtual void SetMinPlayers(uint32_t value) { minPlayers = value; }  // 62
+  // Player indices outside 0-3 are ignored (answer 0).
+  virtual void IncShotClockInfractions(uint32_t player);           // 63
+  virtual uint32_t GetShotClockInfractions(uint32_t player);       // 64
+  virtual void SetShotClockInfractions(uint32_t player, uint32_t value);  // 65
+  virtual bool IsShotClockOn() { return TestOptionFlags(kOptionShotClock) != 0; }  // 66
+  virtual void SetShotClockOn(bool on) { SetOptionFlags(on, kOptionShotClock); }   // 67
+  virtual bool IsFastPlay() { return TestOptionFlags(kOptionFastPlay) != 0; }      // 68
+  virtual void SetFastPlay(bool on) { SetOptionFlags(on, kOptionFastPlay); }       // 69
+  virtual uint32_t GetOptionsWord() { return options; }            // 70
+  virtual void SetOptionsWord(uint32_t value) { options = value; }  // 71
+  virtual uint32_t GetWindSetting() { return Field(8); }           // 72
+  virtual void SetWindSetting(uint32_t v) { SetField(8, v); }      // 73
+  virtual uint32_t GetGustSetting() { return Field(12); }          // 74
+  virtual void SetGustSetting(uint32_t v) { SetField(12, v); }     // 75
+  virtual uint32_t GetFairwaySetting() { return Field(16); }       // 76
+  virtual void SetFairwaySetting(uint32_t v) { SetField(16, v); }  // 77
+  virtual uint32_t GetLieSetting() { return Field(20); }           // 78
+  virtual void SetLieSetting(uint32_t v) { SetField(20, v); }      // 79
+  virtual uint32_t GetGreenSetting() { return Field(24); }         // 80
+  virtual void SetGreenSetting(uint32_t v) { SetField(24, v); }    // 81
+  virtual uint32_t GetComputerSkill() { return Field(28); }        // 82
+  virtual void SetComputerSkill(uint32_t v) { SetField(28, v); }   // 83
+  virtual uint32_t TestOptionFlags(uint32_t mask) { return options & mask; }  // 84
+  virtual void SetOptionFlags(bool on, uint32_t mask) { options = on ? options | mask : options & ~mask; }  // 85
 
-  // ---- what the players and the player group ask of the game ----
-  // Where play stands: round, hole (0-17) and the seat on turn (0-3).
+  // ---- the rest ----
+  // Where play stands.
   uint16_t GetCurrentRound() const { return courseSelection.currentRound; }
   uint16_t GetCurrentHole() const { return courseSelection.currentHole; }
   uint16_t GetCurrentPlayerIndex() const { return courseSelection.currentPlayer; }
-  // The tee point and the tee's reference (aim) point of a tee index. The
-  // base leaves both at the origin until the modes place them.
-  virtual void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint) {
-    if (teePoint) *teePoint = {};
-    if (referencePoint) *referencePoint = {};
-  }
-  // The active player farthest from the pin; false when nobody qualifies.
-  virtual bool ChooseNextPlayer(uint16_t *out) { return false; }
-  // The driving range answers these; every other mode says 0.
-  virtual uint32_t UsesRotatingOrder() { return 0; }
-  virtual uint32_t IsRangeGame0() { return 0; }
-  virtual uint32_t IsNetworkGame() { return networkGame; }
+  // 1 offline, or when the player on turn is this machine's.
+  bool IsLocalPlayersTurn() const;
+  // The player this machine plays for: gCurrentPlayer offline, else the
+  // network game's local player.
+  GolfPlayer *GetCurrentPlayerObject() const;
+  GolfPlayer *GetLocalPlayer() const;
+  // 0-3, or 4 when the player is not in the group.
+  uint16_t IndexOfPlayer(const GolfPlayer *player) const;
+  // The five condition settings into every player (wind, gust, fairway,
+  // lie, green).
+  void CopyOptionsToPlayers();
+  // The current player's green reader and view values; the preference
+  // values every player shares.
+  uint32_t GetGreenReaderOption() const;
+  void SetGreenReaderOption(uint32_t value);
+  float GetTurnViewA() const;
+  float GetTurnViewB() const;
+  void SetTurnViewA(float value);
+  void SetTurnViewB(float value);
+  static int IsPrefBit12Set();
+  static int IsPrefBit10Set();
+  static int IsPrefBit11Set();
+  static int32_t GetPrefWord6();
+  static int32_t GetFullCameraPref();
+  // Players whose built-in golfer is not on this machine get an available
+  // one; with an argument only players of that golfer, the new golfer
+  // written back. True when a player changed.
+  bool ValidateGolferIndices(uint32_t *golferIndex);
+  // Every active player that is not a built-in golfer reloads its profile.
+  int LoadPlayerProfiles();
+  // The game's stored course, else any installed one (the program ends
+  // when there is none).
+  void SelectCourseByName();
 
-  struct {
-    uint16_t currentRound = 0;
-    uint16_t currentHole = 0;
-    uint16_t currentPlayer = 0;
-  } courseSelection;
-  PlayerGroup *playerGroup = nullptr;  // owned; the players of the game
-  uint32_t resumedGame = 0;        // continues a saved game or a checkpoint
-  uint32_t highlightPlayback = 0;  // only replays saved highlights
-  uint32_t networkGame = 0;        // 1 in a network game
-  uint32_t localPlayer = 0;        // this machine's seat in a network game
+  // ---- fields, in this order ----
+  uint16_t saveVersion = kGameSaveVersion;
+  CourseSelection courseSelection;
+  PlayerGroup *playerGroup = nullptr;  // owned
+  GameView *gameView = nullptr;        // owned; its first field is the wind direction
+  GolfPlayer *flyoverPlayer = nullptr;
+  uint16_t modeId = 0;         // 0-17, set by the mode
+  uint32_t eventCourse = 0;    // set by the mode
+  uint32_t pendingNextHole = 0;
+  uint32_t playoff = 0;
+  uint32_t playoffDecided = 0;
+  uint32_t gameActive = 0;     // a game is on screen (StartGame .. ReleaseHoleData)
+  uint32_t gameAborted = 0;
+  uint32_t allowMulligans = 1;
+  uint32_t allowShotOptions = 0;
+  uint32_t resumedGame = 0;
+  uint32_t highlightPlayback = 0;
+  uint32_t inputBlocked = 0;
+  uint32_t networkGame = 0;
+  uint32_t localPlayer = 0;    // this machine's player in a network game
+  uint32_t sceneRedrawFlag = 0;
+  char saveName[32] = {};
+  uint32_t saveTime = 0;
+  uint32_t netGameStart = 0;
+  uint32_t autoAdvanceHole = 1;
+  float bestDrive = 0.0f;
+  float bestPutt = 0.0f;
+  uint32_t shotContext = 0;
+  uint32_t minPlayers = 1;
+  uint32_t modeWord = 0;
+  uint32_t options = 0;
+  uint32_t shotClockSeconds = 60;
+  uint32_t shotClockInfractions[kShotClockPlayers] = {};
 
-  int32_t modeId = 0;           // the mode factory's id (0-17)
-  uint32_t suspended = 0;       // set while the application is suspended (turn-order games)
-  uint32_t gameShown = 0;       // nonzero while a game is shown
-  uint16_t pinIndex = 0;        // pin of the current hole
+  // The main loop's own flags.
+  uint32_t suspended = 0;       // set while the application is suspended (network games)
   uint32_t mayCancel = 0;       // Esc in the course-disc prompt abandons a course load
   uint32_t quitFlag = 0;        // set when a course load is abandoned
   uint32_t turnInProgress = 0;  // cleared then
-  uint8_t skyPreset = 0;        // 0-5
-  uint16_t windHeading = 0;     // 65536 to the turn
+
+ private:
+  uint32_t Field(int shift) const { return (options >> shift) & 15u; }
+  // The argument is not masked: callers pass 0-15.
+  void SetField(int shift, uint32_t v) { options = (options & ~(15u << shift)) | (v << shift); }
 };
 
 // Null until the start-up sequence has made a game.
 extern GameModeBase *gCurrentGame;
 
+// The id of the last state golf message handled; the swing meter swings
+// only while it is 0x70D.
+extern uint32_t gGolfState;
+inline uint32_t GetGolfState() { return gGolfState; }
+
+// The sky tile set (0-5) of the hole being loaded.
+extern uint8_t gSkyChoice;
+// The next random byte modulo 6 (nothing in a network game).
+void PickSkyChoice();
+// Takes value modulo 6 as the sky choice; answers value / 6.
+uint32_t SplitBySix(uint32_t value);
+
+// The point the ball launch aims at; the computer golfer's planning flag
+// (no random scatter while it is 1).
+extern Vec3 gShotAimPoint;
+extern uint32_t gPlanningShot;
+
+// The default tee index of the loaded course (course loading sets it).
+extern uint8_t gDefaultTeeIndex;
+
 // The golf message and the timer id as the game sees them.
 constexpr uint32_t kGolfMessage = 0x700;
 constexpr uint32_t kGolfTimerId = 0x113;
+constexpr uint32_t kGolfMakingTurn = 0x70B;
+
+// Posts a golf message to the main window.
+void PostGolfMessage(uint32_t id, intptr_t value);
+
+// The wind direction of the current game's view (0 without one).
+int32_t CurrentWindDirection();
+
+// Installs the game's answers to the ball (pin, conditions, aim point,
+// scatter), the course loader (seed, range queries, pin set, network game)
+// and the data-folder lookup (game in play, golfer replacement, the
+// current course).
+void InstallGameModeLinks();
+
+// ---- what the base asks of parts built elsewhere ------------------------------------------
+// Each starts as a stand-in that answers as said.
+
+struct GameModeServices {
+  // Network play: the comm manager's host flag (stand-in: host), the
+  // network game record's name text (stand-in: empty) and the network game
+  // options word (stand-in: 0).
+  bool (*isHost)() = nullptr;
+  const char *(*netGameName)() = nullptr;
+  uint32_t (*netGameOptions)() = nullptr;
+  // Clears the course's point event list (stand-in: recorded as not built).
+  void (*clearPointEvents)() = nullptr;
+  // The last replay record's state byte (stand-in: 0).
+  uint32_t (*lastReplayState)() = nullptr;
+};
+extern GameModeServices gGameModeServices;

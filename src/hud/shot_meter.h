@@ -1,7 +1,7 @@
 // The in-game interface's side of a shot: the swing meter's shot values, its
-// power setting, the shot bar's club text and the view's wind vector. The
-// interface fills the values while the player swings; the ball's launch reads
-// them and moves the meter in previews. Header only, so the ball code can use
+// power setting and the shot bar's club text. The interface fills the
+// values while the player swings; the ball's launch reads them and moves the
+// meter in previews. Header only, so the ball code can use
 // it without linking the interface.
 #pragma once
 
@@ -42,18 +42,4 @@ class ShotBar {
   // interface redraws it on the next frame. Counts the refreshes asked for.
   static void UpdateClubText() { ++clubTextRefreshes; }
   static inline uint32_t clubTextRefreshes = 0;
-};
-
-class GameView {
- public:
-  // The game's wind direction (65536ths of a turn, 0 along +x).
-  static inline int32_t windHeading = 0;
-  // The wind a shot meets: gWindSpeed x 0.4888889 yards per second along
-  // the wind direction.
-  static Vec3 GetWindVector() {
-    int32_t s = 0, c = 0;
-    MATH_sincos(windHeading, &s, &c);
-    const float k = static_cast<float>(gWindSpeed) * 0.4888889f / 65536.0f;
-    return {static_cast<float>(c) * k, static_cast<float>(s) * k, 0.0f};
-  }
 };

@@ -8,6 +8,7 @@
 #include "course/wind.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "game/current_game.h"
 #include "hud/shot_meter.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -172,7 +173,7 @@ bool IsWindPanelShown() {
 int32_t WindArrowFrame() {
   int32_t view = 0;
   if (!ViewLink().GetViewHeading(view)) view = 0;
-  const uint32_t h = (static_cast<uint32_t>(GameView::windHeading) - static_cast<uint32_t>(view) +
+  const uint32_t h = (static_cast<uint32_t>(CurrentWindDirection()) - static_cast<uint32_t>(view) +
                       static_cast<uint32_t>(Rand31() & 4095)) & 0xFFFFu;
   return static_cast<int32_t>(h / 4096);
 }

@@ -281,7 +281,7 @@ void AnimListChangeViewAll(ViewProjection *oldView, ViewProjection *newView) {
 }
 
 void AnimFrame() {
-  if (!gCurrentGame || !gCurrentGame->gameShown) return;
+  if (!gCurrentGame || !gCurrentGame->gameActive) return;
   AnimListRunFrame();
   JW_UpdateScreen();
   FrameLink().CutCommentary();

@@ -20,6 +20,7 @@
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
+#include "scorecard_fixture.h"
 
 namespace {
 
@@ -66,14 +67,6 @@ class Players : public FilesFixture {
     if (!game_->playerGroup) game_->playerGroup = new PlayerGroup(4);
     group_ = game_->playerGroup;
     gCurrentGame = game_;
-    savedCard_ = gScorecard;
-    gScorecard = JW_MemNewHandle(sizeof(ScorecardRecord), JW_MEM_CLEAR);
-    auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-    for (int h = 0; h < 18; ++h) {
-      card->par[h] = 4;
-      card->handicap[h] = h + 1;
-    }
-    JW_MemUnlockHandle(gScorecard);
   }
   void TearDown() override {
     SetCurrentPlayer(nullptr);
@@ -81,8 +74,6 @@ class Players : public FilesFixture {
     FreeWind();
     delete gCurrentGame;
     gCurrentGame = nullptr;
-    JW_MemDisposeHandle(gScorecard);
-    gScorecard = savedCard_;
     GolferRoster = savedRoster_;
     gPreferredGolfer = 15;
     gCourseTeeLimit = 3;
@@ -117,7 +108,7 @@ class Players : public FilesFixture {
 
   TestGame *game_ = nullptr;
   PlayerGroup *group_ = nullptr;
-  JW_Handle savedCard_ = 0;
+  ParFourScorecard card_;
   GolferRosterTable savedRoster_{};
   decltype(gSaveGolferProfile) savedSave_ = gSaveGolferProfile;
   decltype(gLoadGolferProfile) savedLoad_ = gLoadGolferProfile;

@@ -14,6 +14,8 @@
 #include "gfx/font/fnp.h"
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
+#include "game/current_game.h"
+#include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "hud/wind_panel.h"
 #include "platform/files_fs.h"
@@ -110,11 +112,13 @@ class WindPanelTest : public dtest::Display {
     SetShotViewLink(&view_);
     gAnswers = {};
     SetWindPanelServices(&kAnswering);
-    GameView::windHeading = 0;
+    gCurrentGame = new GameModeBase();
     for (int page : {gWorkPage, gSparePage, gBackgroundPage}) Grass(page);
     JW_ResetDirtyRects();
   }
   void TearDown() override {
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
     delete gWindPanel;
     gWindPanelDrawn = 0;
     FreeWind();
@@ -187,7 +191,7 @@ TEST_F(WindPanelTest, ArrowFrameFollowsTheWindAgainstTheView) {
       {-4096, 4096, 14},   // headings below zero wrap
   };
   for (const Case &c : cases) {
-    GameView::windHeading = c.wind;
+    gCurrentGame->gameView->windDirection = c.wind;
     view_.heading = c.view;
     std::set<int32_t> seen;
     for (int n = 0; n < 64; ++n) seen.insert(WindArrowFrame());
@@ -195,7 +199,7 @@ TEST_F(WindPanelTest, ArrowFrameFollowsTheWindAgainstTheView) {
   }
   // A wind along the view draws arrow 0 or 1 at the panel's place, and the
   // rectangle it marks covers all it drew.
-  GameView::windHeading = 2048;
+  gCurrentGame->gameView->windDirection = 2048;
   view_.heading = 0;
   WindPanel &panel = Create();
   panel.Show(1);
@@ -305,7 +309,7 @@ TEST_F(WindPanelTest, ArrowFlickersAtTheIntervalsOfTheWindSetting) {
     int setting;
     uint32_t lowest, highest;
   } cases[] = {{1, 66, 1731}, {2, 50, 715}};
-  GameView::windHeading = 2048;  // the flicker moves it between 0 and 1
+  gCurrentGame->gameView->windDirection = 2048;  // the flicker moves it between 0 and 1
   for (const Case &c : cases) {
     game_.setting = c.setting;
     gFrameTick = 5000;

@@ -108,16 +108,6 @@ TEST_F(WindTest, RampMovesTowardTheTargetOverTheRampTime) {
   EXPECT_EQ(g.current, target);
 }
 
-TEST_F(WindTest, ViewTurnsTheValueIntoAWindVector) {
-  gWindSpeed = 10;
-  GameView::windHeading = 16384;  // a quarter turn: along +y
-  const Vec3 w = GameView::GetWindVector();
-  EXPECT_NEAR(w.x, 0.0f, 1e-3f);
-  EXPECT_NEAR(w.y, 4.888889f, 1e-3f);
-  GameView::windHeading = 0;
-  gWindSpeed = 0;
-}
-
 // The same drive with and without wind: a following wind carries it further.
 TEST_F(WindTest, WindMovesTheBall) {
   HoleBuilder b(60, 700);
