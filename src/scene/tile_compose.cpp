@@ -61,8 +61,8 @@ struct LayerReader {
   ReadMode mode;
   uint32_t at;  // stream cursor, or the phase
 
-  // n texels for the tile texels starting at (x, y) of one tile row (the
-  // aligned reading may also take whole 64-texel rows from x = 0).
+  // n texels for the tile texels starting at (x, y); a run may go on past
+  // the row's end into the rows below.
   void Take(T *dst, int x, int y, int n) {
     switch (mode) {
       case ReadMode::Stream:
@@ -73,11 +73,16 @@ struct LayerReader {
           at = (at + static_cast<uint32_t>(m)) % kLayerTexels;
         }
         break;
-      case ReadMode::Phase16: {
-        const T *s = src + y * 4 * kLayerSize + x * 4 + at;
-        for (int i = 0; i < n; ++i) dst[i] = s[i * 4];
+      case ReadMode::Phase16:
+        // Tile texel q of the 256 (its run may cross row ends) reads texture
+        // column 4 (q & 15) + phase of row 4 (q >> 4).
+        for (int q = y * 16 + x; n > 0;) {
+          const int m = std::min(n, 16 - (q & 15));
+          const T *s = src + (q >> 4) * 4 * kLayerSize + (q & 15) * 4 + at;
+          for (int i = 0; i < m; ++i) dst[i] = s[i * 4];
+          dst += m, q += m, n -= m;
+        }
         break;
-      }
       case ReadMode::Aligned:
         std::memcpy(dst, src + y * kLayerSize + x, static_cast<size_t>(n) * sizeof(T));
         break;
@@ -98,7 +103,7 @@ LayerReader<T> Reader64(const T *src, LayerRead read) {
   return {src, read == LayerRead::Textured ? ReadMode::Aligned : ReadMode::Stream, 0};
 }
 
-// Blocky enlargement by f (1: the mask's own size) into a 16f x 16f tile.
+// Blocky enlargement by f (2 or 4) into a 16f x 16f tile.
 // Each covered run takes from `covered`, each uncovered one from `uncovered`
 // (null: the tile keeps what it holds there). Within a mask row, each run
 // writes its f tile rows in turn; mask rows that are one run write their f
@@ -112,13 +117,8 @@ void ComposeBlocky(int f, const CoverageRows &m, LayerReader<T> *covered, LayerR
     if (bits == 0 || bits == 0xFFFF) {
       int rows = 1;
       while (r + rows < 16 && m.row[r + rows] == bits) ++rows;
-      if (LayerReader<T> *rd = bits != 0 ? covered : uncovered; rd != nullptr) {
-        if (rd->mode == ReadMode::Phase16) {
-          for (int i = 0; i < rows; ++i) rd->Take(target + (r + i) * size, 0, r + i, size);
-        } else {
-          rd->Take(target + r * f * size, 0, r * f, rows * f * size);
-        }
-      }
+      if (LayerReader<T> *rd = bits != 0 ? covered : uncovered; rd != nullptr)
+        rd->Take(target + r * f * size, 0, r * f, rows * f * size);
       r += rows;
       continue;
     }
@@ -132,6 +132,20 @@ void ComposeBlocky(int f, const CoverageRows &m, LayerReader<T> *covered, LayerR
     });
     ++r;
   }
+}
+
+// 16 x 16 tiles walk the mask's runs straight over the 256 texels; texels
+// the mask data never reaches count as uncovered.
+template <typename T>
+void ComposeRuns16(std::span<const uint8_t> mask, LayerReader<T> *covered, LayerReader<T> *uncovered, T *target) {
+  int32_t end = 0;
+  ForEachMaskRun(mask.data(), mask.size(), [&](int32_t pos, int32_t len, bool on) {
+    if (LayerReader<T> *rd = on ? covered : uncovered; rd != nullptr && len > 0)
+      rd->Take(target + pos, pos & 15, pos >> 4, len);
+    end = pos + len;
+    return true;
+  });
+  if (end < 256 && uncovered != nullptr) uncovered->Take(target + end, end & 15, end >> 4, 256 - end);
 }
 
 // Writes n texels of tile row y from column c, taking them from the reader;
@@ -260,13 +274,21 @@ void TwoLayers(int f, const T *base, LayerRead baseRead, const T *overlay, Layer
                std::span<const uint8_t> mask, T *target) {
   LayerReader<T> b = ReaderFor(f, base, baseRead);
   LayerReader<T> o = ReaderFor(f, overlay, overlayRead);
-  ComposeBlocky<T>(f, mask, &o, &b, target);
+  if (f == 1) {
+    ComposeRuns16<T>(mask, &o, &b, target);
+  } else {
+    ComposeBlocky<T>(f, mask, &o, &b, target);
+  }
 }
 
 template <typename T>
 void ThirdLayer(int f, const T *third, LayerRead read, std::span<const uint8_t> mask, T *target) {
   LayerReader<T> rd = ReaderFor(f, third, read);
-  ComposeBlocky<T>(f, mask, &rd, nullptr, target);
+  if (f == 1) {
+    ComposeRuns16<T>(mask, &rd, nullptr, target);
+  } else {
+    ComposeBlocky<T>(f, mask, &rd, nullptr, target);
+  }
 }
 
 // 16 x 16 shadow tiles: shadow where covered, none elsewhere; a soft tile
