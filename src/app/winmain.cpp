@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/startup_palette.h"
 #include "game/current_game.h"
+#include "game/game_course_link.h"
 #include "game/golf_player.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -31,6 +32,7 @@
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 #include "platform/winmsg.h"
+#include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -512,6 +514,10 @@ int InitInstance() {
   InstallGameModeLinks();
   gGameTextLookup = LookupGameText;
   InstallPlayerViewCalls();
+  // The course loader asks the game and the scene: the game's answers laid
+  // over the scene's link.
+  static GameCourseLinkOver<SceneCourseLink> courseLink;
+  SetCourseLoadLink(&courseLink);
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
