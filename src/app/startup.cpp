@@ -55,7 +55,7 @@ StartupServices DefaultStartupServices() {
   s.playMovie = PlayMovie;
   s.createGameForMode = CreateGameForMode;
   s.loadGameFromFile = LoadGameFromFile;
-  s.showMessageBox = [](const char *text, int32_t buttons) { return ShowMessageBox(text, buttons, 0, 0, 0, 0); };
+  s.showMessageBox = [](const char *text, int32_t buttons) { return ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr); };
   return s;
 }
 

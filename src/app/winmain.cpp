@@ -49,6 +49,8 @@
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/game_text.h"
+#include "ui/generic_control.h"
+#include "ui/message_box.h"
 #include "ui/screen_manager.h"
 
 uint32_t gMainWndProcThread = 0;
@@ -224,6 +226,9 @@ void InstallBusyCursorCalls() {
   services.busyCursor = JW_BeginBusyCursor;
   services.animateBusyCursor = JW_IdleCursor;
   services.setCursorAnimation = [](bool running) { JW_SetBusyCursor(running ? 1 : 0); };
+  services.showMessageBox = [](const char *text, int buttons) {
+    return static_cast<int>(ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr));
+  };
 }
 
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {

@@ -35,6 +35,7 @@ class GameModeBase : public JW_MemObject {
   uint32_t turnInProgress = 0;  // cleared then
   uint8_t skyPreset = 0;        // 0-5
   uint16_t windHeading = 0;     // 65536 to the turn
+  uint32_t modalDialog = 0;     // 1 while a modal dialog runs
 };
 
 // Null until the start-up sequence has made a game.
