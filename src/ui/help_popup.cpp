@@ -147,6 +147,8 @@ void HelpPopup::ShowPopupHelp(const JW_Rect *rect, int32_t show) {
   gBox.owner = this;
   gBox.rect = box;
 
+  // The text stays inside the box, whose save-under restores the page.
+  WINDOW_clip(world->window, box.left, box.top, box.right, box.bottom);
   if (framed) {
     const JW_Rect inner = {box.left + 3, box.top + 3, box.right - 3, box.bottom - 3};
     DrawShadedFrame(&inner, 3, 1, world, nullptr);
@@ -162,5 +164,6 @@ void HelpPopup::ShowPopupHelp(const JW_Rect *rect, int32_t show) {
     }
     FnpDrawText(box.left, box.top, helpText_);
   }
+  WINDOW_unclip(world->window);
   JW_AddDirtyRect(&box);
 }
