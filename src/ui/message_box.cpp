@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "audio/sound_object.h"
 #include "game/current_game.h"
@@ -193,9 +194,9 @@ void GameMessageBox::Show(int32_t present) {
     top = height_ / 2 - (2 * h + 12);
   else
     top = std::max(((height_ - (h + lineGap_) * (lines - 1)) + 12) / 2, 5);
-  const JW_Rect text = {x_ + 50, y_ + top, x_ + width_ - 50, y_ + height_ - top};
-  if (message_) FnpDrawTextBox(0, message_, &text, h);
-  JW_AddDirtyRect(&text);
+  textRect_ = {x_ + 50, y_ + top, x_ + width_ - 50, y_ + height_ - top};
+  if (message_) FnpDrawTextBox(0, message_, &textRect_, h);
+  JW_AddDirtyRect(&textRect_);
 }
 
 CentredNoticeBox::CentredNoticeBox(const char *message)
@@ -319,6 +320,8 @@ int32_t RunTextInputDialog(const char *title, char *buffer, uint32_t size, const
   ModalScope scope;
   auto *box = new (std::nothrow) TextInputDialog(title, size);
   if (!box) return 1;
+  // The pre-filled text: the buffer's string, read no further than its size.
+  const std::string prefill = buffer && size > 0 ? std::string(buffer, strnlen(buffer, size)) : std::string();
   const int32_t m = Mode();
   auto *edit = new (std::nothrow) DialogEditBox(box->x_ + kEditX[m], box->y_ + kEditY[m], kEditWidth[m], box->font2_,
                                                 box, "", box->maxLength_, 0, kFnpLeft, 0, 3, kUiEnabled);
@@ -335,7 +338,7 @@ int32_t RunTextInputDialog(const char *title, char *buffer, uint32_t size, const
   }
   if (edit) {
     box->edit_ = edit;
-    edit->SetCaption(buffer);
+    edit->SetCaption(prefill.c_str());
     edit->SetShown(1, 1);
     box->SetFocusControl(edit);
   }

@@ -34,6 +34,7 @@ class GameMessageBox : public ZelDialog {
   DialogButton *last_ = nullptr;    // result 1
   const char *message_ = nullptr;
   WINDOW *saveUnder_ = nullptr;
+  JW_Rect textRect_ = kUnsetRect;  // where Show put the message
 
  protected:
   // The step between message lines beyond the line height (6; 2 for the centred notice).
