@@ -36,6 +36,7 @@
 #include "sys/util/rand.h"
 #include "ui/background_picture.h"
 #include "ui/screen_manager.h"
+#include "ui/help_popup.h"
 #include "ui/ui_seams.h"
 
 uint16_t gSavedFpuControlWord = 0x037F;
@@ -55,7 +56,7 @@ StartupServices DefaultStartupServices() {
   s.playMovie = PlayMovie;
   s.createGameForMode = CreateGameForMode;
   s.loadGameFromFile = LoadGameFromFile;
-  s.showMessageBox = [](const char *text, int32_t buttons) { return ShowMessageBox(text, buttons, 0, 0, 0, 0); };
+  s.showMessageBox = [](const char *text, int32_t buttons) { return ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr); };
   return s;
 }
 
@@ -297,6 +298,7 @@ void ShutdownSequence() {
   }
 
   FreeFontSet();
+  FreeSharedHelpFont();
   if (gScorecard) JW_MemDisposeHandle(gScorecard);
   gScorecard = 0;
   gScorecardLoaded = 0;

@@ -55,6 +55,9 @@
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/game_text.h"
+#include "ui/dialog.h"
+#include "ui/generic_control.h"
+#include "ui/message_box.h"
 #include "ui/screen_manager.h"
 
 uint32_t gMainWndProcThread = 0;
@@ -230,6 +233,9 @@ void InstallBusyCursorCalls() {
   services.busyCursor = JW_BeginBusyCursor;
   services.animateBusyCursor = JW_IdleCursor;
   services.setCursorAnimation = [](bool running) { JW_SetBusyCursor(running ? 1 : 0); };
+  services.showMessageBox = [](const char *text, int buttons) {
+    return static_cast<int>(ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr));
+  };
 }
 
 void InstallPlayerViewCalls() {
@@ -518,6 +524,7 @@ int InitInstance() {
   // over the scene's link.
   static GameCourseLinkOver<SceneCourseLink> courseLink;
   SetCourseLoadLink(&courseLink);
+  SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

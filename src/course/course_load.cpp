@@ -93,7 +93,12 @@ int16_t CourseFolderOn(const JW_FileSpec &root, const char *folderName, JW_FileS
 }
 
 void ShowLoadFailure() {
-  if (!gLink->AttractDemoRunning()) PLAT_MessageBox("The course could not be loaded.", "Course", 1);
+  if (gLink->AttractDemoRunning()) return;
+  DataFolderServices &services = GetDataFolderServices();
+  if (services.showMessageBox)
+    services.showMessageBox("The course could not be loaded.", 1);
+  else
+    PLAT_MessageBox("The course could not be loaded.", "Course", PLAT_MB_OK);
 }
 
 }  // namespace

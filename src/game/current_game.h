@@ -211,6 +211,7 @@ class GameModeBase : public JW_MemObject {
   uint32_t mayCancel = 0;       // Esc in the course-disc prompt abandons a course load
   uint32_t quitFlag = 0;        // set when a course load is abandoned
   uint32_t turnInProgress = 0;  // cleared then
+  uint32_t modalDialog = 0;     // 1 while a modal dialog runs
 
  private:
   uint32_t Field(int shift) const { return (options >> shift) & 15u; }

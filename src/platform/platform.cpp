@@ -140,6 +140,11 @@ void PLAT_SetMessageBoxHook(PlatMessageBoxHook hook) {
   gBoxHook = std::move(hook);
 }
 
+bool PLAT_MessageBoxHookSet() {
+  std::lock_guard<std::mutex> lock(gBoxLock);
+  return static_cast<bool>(gBoxHook);
+}
+
 size_t PLAT_PageSize() {
   static const size_t size = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   return size;

@@ -69,6 +69,8 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type);
 // the default behaviour.
 using PlatMessageBoxHook = std::function<int(const char *text, const char *caption, uint32_t type)>;
 void PLAT_SetMessageBoxHook(PlatMessageBoxHook hook);
+// True while a hook is installed.
+bool PLAT_MessageBoxHookSet();
 
 // ---- memory pages ----------------------------------------------------------
 

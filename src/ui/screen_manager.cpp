@@ -129,7 +129,3 @@ void ScreenManagerKeyUp(uint32_t virtualKey) {
   }
   if (gCurrentScreen) gCurrentScreen->OnKeyUp(key);
 }
-
-void RunDeferredClick(uint32_t id, intptr_t control) {
-  if (gCurrentScreen) gCurrentScreen->RunDeferredClick(id, control);
-}

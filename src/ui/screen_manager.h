@@ -59,8 +59,6 @@ void ScreenManagerKeyDown(uint32_t key);
 // A virtual key (+ 0x2000 with Alt): Page Up .. F1 map to the codes of
 // key-down, letters to lower case.
 void ScreenManagerKeyUp(uint32_t virtualKey);
-// The deferred click (window message 0x900, id 0x901): to the current screen.
-void RunDeferredClick(uint32_t id, intptr_t control);
 
 constexpr uint32_t kDeferredClickMessage = 0x900;
 constexpr uint32_t kDeferredClickId = 0x901;

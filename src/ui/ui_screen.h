@@ -61,10 +61,6 @@ class UiScreen : public JW_MemObject {
   virtual void MoveFocus(uint32_t key);
   virtual void SetKeyCallback(UiKeyCallback callback) { keyCallback_ = callback; }
 
-  // The deferred click of a control (window message 0x900) goes to the
-  // current screen until the controls fire their own actions.
-  virtual void RunDeferredClick(uint32_t id, intptr_t control) {}
-
   // The porting-layer code of the append (0); the control's count grows only
   // when it was added.
   int16_t AddControl(UiControl *control);

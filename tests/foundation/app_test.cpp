@@ -42,9 +42,6 @@ struct RecordingScreen : UiScreen {
   int32_t OnMouseUp(int32_t x, int32_t y, uint32_t b) override { return Add("up", x, y, b); }
   int32_t OnKeyDown(uint32_t c) override { return Add("key", static_cast<int>(c)); }
   int32_t OnKeyUp(uint32_t c) override { return Add("keyup", static_cast<int>(c)); }
-  void RunDeferredClick(uint32_t id, intptr_t control) override {
-    Add("click", static_cast<int>(id), static_cast<int>(control));
-  }
   static int32_t Add(const char *what, int a, int b = 0, int c = 0) {
     gCalls.push_back(std::string(what) + " " + std::to_string(a) + " " + std::to_string(b) + " " +
                      std::to_string(c));
@@ -119,7 +116,7 @@ TEST_F(App, WindowProcedureRoutesEveryForwardedMessage) {
       {kGolfMessage, 12, 34, 0, "golf 12 34 0"},
       {WM_TIMER, 9, 0, 0, "golf 275 9 0"},
       {kMessage800, 0, 0, 1, ""},
-      {0x900, 0x901, 77, 0, "click 2305 77 0"},
+      {0x900, 0x901, 77, 0, ""},  // no control has that handle: dropped
       {WM_ERASEBKGND, 0, 0, 1, ""},
       {WM_NCACTIVATE, 0, 0, 0, ""},  // active, no Alt+Tab: nothing more
       {WM_NCACTIVATE, 1, 0, 1, ""},  // otherwise the default answer

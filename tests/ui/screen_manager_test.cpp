@@ -237,17 +237,4 @@ TEST_F(Manager, StandInsRecordThemselves) {
                                       "ExitGameToMenus"}));
 }
 
-TEST_F(Manager, DeferredClicksGoToTheCurrentScreen) {
-  struct ClickScreen : UiScreen {
-    void RunDeferredClick(uint32_t id, intptr_t control) override {
-      Log().push_back("click" + std::to_string(id) + ":" + std::to_string(control));
-    }
-  } clicks;
-  gCurrentScreen = &clicks;
-  RunDeferredClick(kDeferredClickId, 7);
-  gCurrentScreen = nullptr;
-  RunDeferredClick(kDeferredClickId, 8);
-  EXPECT_EQ(Log(), (std::vector<std::string>{"click2305:7"}));
-}
-
 }  // namespace

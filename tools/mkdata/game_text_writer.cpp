@@ -33,6 +33,11 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gLegalText", 7}] = "Thanks to everyone who played the early versions and told us what was wrong.";
     t[{"gLegalText", 8}] = "Have a good round.";
     t[{"gOkStr", 0}] = "OK";
+    // The message boxes' buttons (entries 10, 11, 12 and 14 of the array).
+    t[{"gGameDialogStrings", 11}] = "OK";
+    t[{"gGameDialogStrings", 12}] = "No";
+    t[{"gGameDialogStrings", 13}] = "Cancel";
+    t[{"gGameDialogStrings", 15}] = "Yes";
     t[{"gOkString", 0}] = "OK";
     t[{"gCancelStr", 0}] = "Cancel";
     t[{"gContinueStr", 0}] = "Continue";
