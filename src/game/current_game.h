@@ -221,6 +221,8 @@ class GameModeBase : public JW_MemObject {
 
 // Null until the start-up sequence has made a game.
 extern GameModeBase *gCurrentGame;
+// A game exists and is on screen.
+inline bool GameShown() { return gCurrentGame && gCurrentGame->gameActive; }
 
 // The id of the last state golf message handled; the swing meter swings
 // only while it is 0x70D.

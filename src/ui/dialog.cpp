@@ -48,7 +48,6 @@ int32_t Mode() { return std::clamp<int32_t>(gDisplayModeIndex, 0, 4); }
 JW_GraphicsWorld *DrawPage() { return &gPageWorlds[gWorkPage]; }
 JW_GraphicsWorld *BackgroundPage() { return &gPageWorlds[gBackgroundPage]; }
 
-bool GameShown() { return gCurrentGame && gCurrentGame->gameShown; }
 
 // While a game is shown under its HUD bar, dialogs restore from the page
 // that holds the in-game frame.

@@ -97,7 +97,6 @@ int32_t RunUnlocked(ZelDialog *box) {
   return result;
 }
 
-bool GameShown() { return gCurrentGame && gCurrentGame->gameShown; }
 
 bool HaveDisplay() { return DrawPage()->window != nullptr; }
 

@@ -31,7 +31,6 @@ const ScreenManagerLinks kStandIns = {
 };
 ScreenManagerLinks gLinks = kStandIns;
 
-bool GameShown() { return gCurrentGame && gCurrentGame->gameActive; }
 
 // The input gate: the demo lifts the lock; otherwise a lock drops the event.
 bool Gate() {
