@@ -2,9 +2,7 @@
 
 #include "sys/pending.h"
 
-void InitRendererWorkImages() { NotBuiltYet("InitRendererWorkImages"); }
 void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
-void SetDefaultRenderStates() { NotBuiltYet("SetDefaultRenderStates"); }
 void PresentFullScreen() { NotBuiltYet("PresentFullScreen"); }
 void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 int TextureManagerIsActive() { return 0; }
