@@ -350,13 +350,13 @@ int32_t AllocateTextureMemory(int32_t keep) {
   if (!keep && !TextureManagerIsActive()) {
     uint32_t inUse = 0;
     const TextureRequest *loopFirst = nullptr, *loopSecond = nullptr;
-    if (TextureManagerStart(gTextureMainList, gTextureSecondList, &inUse) == 0) {
+    if (TextureManagerStart(nullptr, gTextureMainList, &inUse) == 0) {
       loopFirst = gTextureLoopFirst;
       loopSecond = gTextureLoopSecond;
       const uint32_t budget = TextureBudget();
       while (inUse < budget) {
         uint32_t step = 0;
-        if (TextureManagerAllocate(loopFirst, loopSecond, budget, inUse, &step) != 0) break;
+        if (TextureManagerAllocate(loopFirst, loopSecond, budget, &inUse, &step) != 0) break;
         if (step == 0) break;  // nothing more can be had: never spin
         inUse += step;
       }

@@ -6,6 +6,7 @@
 
 #include "gfx/jw/jw_graphics.h"
 #include "scene/frame_detail.h"
+#include "scene/texture_manager.h"
 #include "sys/appstate.h"
 
 struct WINDOW;
@@ -88,11 +89,9 @@ bool DrawShapeFilePicture(const char *fileName, JW_GraphicsWorld *world);
 
 // ---- texture options -----------------------------------------------------------
 
-// Entries of three words: descriptor (bits 0-7 width - 1, 8-15 height - 1,
-// 16-23 texture format, 24-31 flags), count, reserve; three zeros end a list.
-struct TextureRequest {
-  uint32_t descriptor, count, reserve;
-};
+// Entries of three words: descriptor (width - 1, height - 1, texture format,
+// flags: one byte each), count, reserve; three zeros end a list.
+using TextureRequest = TextureSizeEntry;
 extern const TextureRequest *gTextureMainList;
 extern const TextureRequest *gTextureSecondList;
 extern const TextureRequest *gTextureLoopFirst;

@@ -14,9 +14,10 @@ constexpr uint32_t k565 = DROVAK_TEX_RGB_565, k4444 = DROVAK_TEX_ARGB_4444, k155
 
 constexpr TextureRequest T(uint32_t count, uint32_t size, uint32_t format, uint32_t flags = 0,
                            uint32_t reserve = 0) {
-  return {(size - 1) | ((size - 1) << 8) | (format << 16) | (flags << 24), count, reserve};
+  return {static_cast<uint8_t>(size - 1), static_cast<uint8_t>(size - 1), static_cast<uint8_t>(format),
+          static_cast<uint8_t>(flags), count, reserve};
 }
-constexpr TextureRequest kEnd = {0, 0, 0};
+constexpr TextureRequest kEnd = {};
 
 // Kinds other than 1 and 7, by terrain detail.
 constexpr TextureRequest kMain0[] = {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scene/texture_manager.h"
+
 // Nonzero while the game view is drawn through the 3-D path (set by the
 // scene's animation list; the drawing layer and the keyboard filter read it).
 // Defined beside the drawing layer (gfx/jw) that reads it.
@@ -16,20 +18,12 @@ void InitSoftwareTileTables();
 void SetDefaultRenderStates();
 void PresentFullScreen();
 void ReleaseOverlayBuffers();
-// Nonzero while the texture manager holds textures (never, until it exists).
-int TextureManagerIsActive();
-int TextureManagerRelease();
 
 // The texture side of the display set-up. Lists are texture request lists
 // (entries of descriptor, count, reserve; three zeros end one).
 void SetTextureBudgetBase(int paletted);
 // The scene's display option byte: 0 asks for the smallest screen size.
 int SceneDisplayOption();
-// 0 when started; bytes already in use go to *bytesInUse.
-int TextureManagerStart(const void *mainList, const void *secondList, uint32_t *bytesInUse);
-// Non-zero when nothing more is to be allocated; the bytes taken go to *step.
-int TextureManagerAllocate(const void *firstList, const void *secondList, uint32_t budget, uint32_t bytesInUse,
-                           uint32_t *step);
 void AllocateTerrainTileBuffers();
 // Fits a pending object texture packer to the budget; its result.
 int FitPendingObjectTextures(uint32_t budget);

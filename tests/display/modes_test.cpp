@@ -151,7 +151,10 @@ TEST(TextureOptions, ListsAndFormatBytesFollowTheKind) {
   gGraphicsPrefs.terrainDetail = 0;
   SetRendererTextureOptions(4);
   ASSERT_NE(gTextureMainList, nullptr);
-  EXPECT_EQ(gTextureMainList[0].descriptor, 0x0F | (0x0F << 8) | (DROVAK_TEX_RGB_565 << 16));
+  EXPECT_EQ(gTextureMainList[0].widthLess1, 0x0F);
+  EXPECT_EQ(gTextureMainList[0].heightLess1, 0x0F);
+  EXPECT_EQ(gTextureMainList[0].format, DROVAK_TEX_RGB_565);
+  EXPECT_EQ(gTextureMainList[0].flags, 0);
   EXPECT_EQ(gTextureMainList[0].count, 340u);
   EXPECT_EQ(gTextureMainList[4].reserve, 251u);
   int entries = 0;
@@ -162,7 +165,7 @@ TEST(TextureOptions, ListsAndFormatBytesFollowTheKind) {
 
   gGraphicsPrefs.objectTextureDepth = 1;
   SetRendererTextureOptions(1);
-  EXPECT_EQ(gTextureMainList[1].descriptor >> 24, 4u);  // the paletted lists' flag
+  EXPECT_EQ(gTextureMainList[1].flags, 4u);  // the paletted lists' flag
   EXPECT_EQ(gTextureMainList[1].reserve, 486u);
   EXPECT_EQ(gTextureFormatBytes[9], 4);
   EXPECT_EQ(gTextureFormatBytes[17], 2);
