@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "course/run_mask.h"
 #include "scene/view_angle.h"
 
 TerrainHole gTerrain;
@@ -125,21 +126,6 @@ const uint8_t *MaskOf(uint16_t m, int layer, size_t &length) {
 }
 
 uint16_t LoadU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// Walks the runs of a run-length mask over the 256 sub-cells, read at most
-// maskLength bytes far: fn(first sub-cell, length, covered) for each run
-// until fn returns false.
-template <typename Fn>
-void ForEachMaskRun(const uint8_t *mask, size_t maskLength, Fn fn) {
-  int32_t pos = 0;
-  for (size_t k = 0; k < maskLength && pos < 256; ++k) {
-    const uint8_t run = mask[k];
-    int32_t len = run & 0x7F;
-    if (pos + len > 256) len = 256 - pos;
-    if (!fn(pos, len, (run & 0x80) != 0)) return;
-    pos += len;
-  }
-}
 
 // Whether a mask covers sub-cell i (0-255): one of the sub-cells
 // ApplyRunMask would paint.
