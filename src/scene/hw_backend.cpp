@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "course/course_graphics.h"
 #include "course/hole_files.h"
@@ -14,6 +15,8 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_convert.h"
+#include "scene/hole_render_data.h"
+#include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_error.h"
@@ -31,6 +34,7 @@ uint32_t gFrameColourKey = 0;
 int32_t gSkyTextureSize = 64;
 float gSkyTextureScale = 0.25f;
 int32_t gSkyTallestImage = 0;
+TextureRecord *gTerrainTextureSlots[29] = {};
 
 namespace {
 
@@ -91,7 +95,9 @@ void InitRendererWorkImages() {
     constexpr int kTiles[3] = {16, 32, 64};
     for (auto &set : gTileImages)
       for (int i = 0; i < 3; ++i) {
-        SHAPE *shape = NewImage(kTiles[i], kTiles[i], 1, SHAPE_TYPE_8);
+        // Room for 16-bit texels: the direct-colour renderer composes its
+        // tiles at 16 bits in the same images.
+        SHAPE *shape = NewImage(kTiles[i], kTiles[i], 2, SHAPE_TYPE_8);
         set[i] = {shape, shape->data()};
       }
   }
@@ -386,3 +392,228 @@ uint32_t SearchSkyKey(const uint32_t palette[256]) {
   for (int tries = 1; tries <= 6 && PaletteHolds(palette, key); ++tries) key -= (tries & 1) ? 0x100u : 0x10000u;
   return key;
 }
+
+namespace {
+
+// The terrain palette as ARGB: the expanded table when the hole's colour
+// tables are made, else widened from the hole's palette.
+void TerrainPalette32(uint32_t out[256]) {
+  if (gExpandedPalettes[15]) {
+    std::memcpy(out, gExpandedPalettes[15], 256 * sizeof(uint32_t));
+    return;
+  }
+  for (int i = 0; i < 256; ++i) out[i] = gTerrainPalettes[15] ? Widen565(gTerrainPalettes[15][i]) : 0xFF000000u;
+}
+
+SHAPE *gTerrain16[kTerrainTextureCount] = {};
+
+// A new handle of a size x size 16-bit image converted through the palette.
+JW_Handle Convert8ToHandle16(const SHAPE *source, int32_t size, const uint32_t palette[256], int32_t format) {
+  const JW_Handle handle = JW_MemNewHandle(SHAPE_HEADERSIZE + uint32_t(size) * size * 2, JW_MEM_CLEAR);
+  if (handle == 0) return 0;
+  auto *out = static_cast<SHAPE *>(JW_MemLockHandle(handle));
+  std::memcpy(out->b, source->b, SHAPE_HEADERSIZE);
+  out->settype(SHAPE_TYPE_565);
+  out->setnext(0);
+  out->setwidth(size);
+  ConvertPixelsTo16(source->data(), std::min(source->width(), size), std::min(source->height(), size), source->width(),
+                    palette, format, 1, reinterpret_cast<uint16_t *>(out->data()), size, size);
+  JW_MemUnlockHandle(handle);
+  return handle;
+}
+
+// Replaces a record's image by a new handle (and, when given, its colour
+// table), releasing what it held.
+void ReplaceBrushImage(Brush &brush, JW_Handle image, JW_Handle clut, bool clutShared, int16_t depth) {
+  BrushUnlock(&brush);
+  if (brush.imageHandle) JW_MemDisposeHandle(brush.imageHandle);
+  if (brush.packedHandle) JW_MemDisposeHandle(brush.packedHandle);
+  if (brush.clutHandle && !brush.clutShared && brush.clutHandle != clut) JW_MemDisposeHandle(brush.clutHandle);
+  brush.imageHandle = image;
+  brush.packedHandle = 0;
+  brush.packed = 0;
+  brush.image = nullptr;
+  brush.clutHandle = clut;
+  brush.clut = nullptr;
+  brush.clutShared = clutShared ? 1 : 0;
+  brush.depth = depth;
+  brush.valid = 1;
+}
+
+// One sky slot in 3-D mode; 0 or an error code.
+int16_t PrepareSkySlot(Brush &main, Brush &second) {
+  if (!main.valid || BrushLock(&main) != 0 || main.image == nullptr) return 0;
+  const SHAPE *image = main.image;
+  if (SHAPE_depth(image) != 8) {
+    BrushUnlock(&main);
+    return 0;
+  }
+  const HardwareTextureSettings s = HardwareTextures();
+  const bool scenery = gHoleSettings.scenery != 0;
+  const JW_Handle paletteHandle = JW_MemNewHandle(SHAPE_HEADERSIZE + 256 * 4, JW_MEM_CLEAR);
+  if (paletteHandle == 0) {
+    BrushUnlock(&main);
+    JW_ReportError(2, false);
+    return 2;
+  }
+  auto *palette = static_cast<SHAPE *>(JW_MemLockHandle(paletteHandle));
+  palette->settype(SHAPE_CLUT_8888);
+  palette->setwidth(256);
+  palette->setheight(1);
+  uint32_t colours[256];
+  ClutColours(main.clut ? main.clut : SHAPE_clut(image), colours);
+  if (s.skyKeyedFormat == DROVAK_TEX_INDEX_8 && scenery) {
+    const uint32_t key = SearchSkyKey(colours);
+    colours[255] = key;
+    for (uint32_t &c : colours)
+      if ((c >> 24) < 0xC8) c = key;
+  }
+  std::memcpy(palette->data(), colours, sizeof colours);
+  const int32_t size = SkyTextureSizeFor(gTerrainDetail);
+  gSkyTextureSize = size;
+  gSkyTextureScale = float(size) / 256.0f;
+  gSkyTallestImage = std::max(gSkyTallestImage, image->height());
+  const SkyImagePlan plan = PlanSkyImage(image->width(), image->height(), size);
+  JW_Handle parts[2] = {};
+  int16_t status = 0;
+  if (plan.rightWidth == 0) {
+    parts[0] = ShapeResample(image, plan.leftDrawn, plan.drawnHeight, size, 255, scenery);
+    if (parts[0] == 0) status = 2;
+  } else {
+    JW_Handle halves[2] = {};
+    status = ShapeSplitColumns(image, &halves[0], &halves[1], plan.leftWidth, 0, 255);
+    const int32_t drawn[2] = {plan.leftDrawn, plan.rightDrawn};
+    for (int k = 0; k < 2 && status == 0; ++k) {
+      const auto *half = static_cast<const SHAPE *>(JW_MemLockHandle(halves[k]));
+      parts[k] = half ? ShapeResample(half, drawn[k], plan.drawnHeight, size, 255, scenery) : 0;
+      if (half) JW_MemUnlockHandle(halves[k]);
+      if (parts[k] == 0) status = 2;
+    }
+    for (JW_Handle h : halves)
+      if (h) JW_MemDisposeHandle(h);
+  }
+  const int32_t height = main.height;
+  BrushUnlock(&main);
+  if (status != 0) {
+    for (JW_Handle h : parts)
+      if (h) JW_MemDisposeHandle(h);
+    JW_MemUnlockHandle(paletteHandle);
+    JW_MemDisposeHandle(paletteHandle);
+    JW_ReportError(status, false);
+    return status;
+  }
+  const int32_t drawnWidths[2] = {plan.leftDrawn, plan.rightDrawn};
+  for (int k = 0; k < 2 && parts[k]; ++k) {
+    auto *part = static_cast<SHAPE *>(JW_MemLockHandle(parts[k]));
+    const uint8_t type = part->type();
+    part->setnext(0);
+    part->settype(type);
+    part->setwidth(drawnWidths[k]);
+    part->setheight(scenery ? size : plan.drawnHeight);
+    if (s.skyDirect == 0) {
+      // Textured at 16 bits: the converted image replaces the 8-bit one.
+      const JW_Handle converted = Convert8ToHandle16(part, size, colours,
+                                                     scenery ? s.skyKeyedFormat : s.skyPlainFormat);
+      JW_MemUnlockHandle(parts[k]);
+      JW_MemDisposeHandle(parts[k]);
+      parts[k] = converted;
+      if (converted == 0) {
+        JW_ReportError(2, false);
+        status = 2;
+      }
+    } else {
+      JW_MemUnlockHandle(parts[k]);
+    }
+  }
+  JW_MemUnlockHandle(paletteHandle);
+  const int16_t depth = s.skyDirect == 0 ? 16 : 8;
+  ReplaceBrushImage(main, parts[0], paletteHandle, false, depth);
+  main.width = plan.rightWidth ? plan.leftWidth : main.width;
+  if (s.skyDirect == 0) main.width = size;
+  if (parts[1]) {
+    BrushClear(&second);
+    ReplaceBrushImage(second, parts[1], paletteHandle, true, depth);
+    second.width = s.skyDirect == 0 ? size : plan.rightWidth;
+    second.height = height;
+  }
+  return status;
+}
+
+std::unordered_map<const Brush *, TextureRecord *> gBrushSlots;
+
+}  // namespace
+
+int16_t PrepareSkyTextures() {
+  gSkyTallestImage = 0;
+  for (int i = 0; i < 12; ++i) {
+    Brush &main = gHorizonImages[i], &second = gHorizonPrepared[i];
+    BrushFree(&second);
+    BrushClear(&second);
+    if (gHardware3DMode) {
+      PrepareSkySlot(main, second);
+      continue;
+    }
+    if (!gHoleSettings.scenery || !main.valid || BrushLock(&main) != 0 || main.image == nullptr) continue;
+    const SHAPE *image = main.image;
+    if (image->height() < 256 && SHAPE_depth(image) == 8) {
+      const JW_Handle taller = ShapeStretchRows(image, image->height(), 256 - image->height(), 255, 1);
+      BrushUnlock(&main);
+      if (taller) {
+        ReplaceBrushImage(main, taller, 0, false, 8);
+        main.height = 256;
+      }
+    } else {
+      BrushUnlock(&main);
+    }
+  }
+  return 0;
+}
+
+// ---- terrain textures ------------------------------------------------------------------------------------
+
+void AllocTerrainTileBuffers() {
+  if (!gHardware3DMode) return;
+  FreeTerrainTileBuffers();
+  const HardwareTextureSettings s = HardwareTextures();
+  uint32_t palette[256];
+  TerrainPalette32(palette);
+  for (int i = 0; i < kTerrainTextureCount; ++i) {
+    TerrainTextureRecord &record = gTerrainTextures[i];
+    record.textureNumber = static_cast<uint16_t>(i);
+    gTerrainTextureSlots[i] = nullptr;
+    if (record.image == nullptr) continue;
+    const SHAPE *texels = record.image;
+    if (s.terrainFormat != DROVAK_TEX_INDEX_8) {
+      SHAPE *copy = NewImage(64, 64, 2, SHAPE_TYPE_565);
+      ConvertPixelsTo16(record.image->data(), std::min(record.image->width(), 64), std::min(record.image->height(), 64),
+                        record.image->width(), palette, s.terrainFormat, 1, reinterpret_cast<uint16_t *>(copy->data()),
+                        64, 64);
+      gTerrain16[i] = copy;
+      texels = copy;
+    }
+    record.secondImage = texels;
+    TextureRecord *texture = CreateTextureFromShape(texels, 64, s.terrainFormat, s.terrainFlags, uint32_t(i), 1,
+                                                    nullptr, &gTerrainTextureSlots[i]);
+    if (texture) texture->locked = 1;
+  }
+}
+
+void FreeTerrainTileBuffers() {
+  for (int i = 0; i < kTerrainTextureCount; ++i) {
+    if (gTerrain16[i] == nullptr) continue;
+    if (gTerrainTextures[i].secondImage == gTerrain16[i]) gTerrainTextures[i].secondImage = nullptr;
+    JW_MemFreePtr(gTerrain16[i]);
+    gTerrain16[i] = nullptr;
+  }
+}
+
+// ---- image records and their textures ------------------------------------------------------------------------
+
+TextureRecord **BrushTextureSlot(const Brush *brush) { return &gBrushSlots[brush]; }
+
+const Brush &ObjectImage(const HoleObject &object) {
+  if (object.alias != 0 && object.alias < uint32_t(kHoleObjectCount)) return gHoleObjects[object.alias].main;
+  return object.main;
+}
+
+TextureRecord *ObjectTexture(const HoleObject &object) { return *BrushTextureSlot(&ObjectImage(object)); }

@@ -15,6 +15,7 @@
 #include "gfx/jw/jw_graphics.h"
 
 struct Brush;
+struct HoleObject;
 struct ViewProjection;
 struct TextureRecord;
 
@@ -127,7 +128,6 @@ SkyImagePlan PlanSkyImage(int32_t width, int32_t height, int32_t size);
 // (odd tries green - 1, even tries red - 1, at most six changes).
 uint32_t SearchSkyKey(const uint32_t palette[256]);
 int16_t PrepareSkyTextures();
-void FreeSkyTextures();
 // The texture records of the 29 terrain textures (pinned).
 extern TextureRecord *gTerrainTextureSlots[29];
 void AllocTerrainTileBuffers();
@@ -151,3 +151,12 @@ void ConvertPixelsTo16(const uint8_t *pixels, int32_t width, int32_t height, int
                        const uint32_t palette[256], int32_t format, int32_t keyed, uint16_t *out, int32_t outRowLength,
                        int32_t outRows);
 uint16_t PackTexel(uint32_t argb, int32_t format);
+
+// ---- image records and their textures ----------------------------------------------------------------
+
+// The texture-record slot of an image record: the variable the texture
+// manager clears when it takes the record's texture over.
+TextureRecord **BrushTextureSlot(const Brush *brush);
+// The image an object draws with: its own, or its alias's.
+const Brush &ObjectImage(const HoleObject &object);
+TextureRecord *ObjectTexture(const HoleObject &object);

@@ -35,7 +35,5 @@ int32_t BillboardClass(int32_t width, int32_t height);
 // The texture priority of an object kind (the object texture packer's
 // table; 1 until the packer sets it).
 extern uint8_t gObjectKindPriority[256];
-// The hole's flag image record (object 0x50 stands in when it is null).
-extern Brush *gHoleFlagImage;
 // Tiles composed since start (the cache's misses).
 extern uint32_t gTilesComposed;

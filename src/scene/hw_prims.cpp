@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gfx/drovak/clip.h"
-#include "scene/hw_texture_link.h"
+#include "scene/texture_manager.h"
 
 namespace {
 
@@ -62,6 +62,14 @@ void DrawCut(const CutRect &c, float z, uint32_t colour) {
 }
 
 }  // namespace
+
+float TextureUExtent(const TextureRecord *t) { return t ? t->uExtent : 1.0f; }
+float TextureVExtent(const TextureRecord *t) { return t ? t->vExtent : 1.0f; }
+int32_t TextureSide(const TextureRecord *t, int32_t axis) {
+  if (t == nullptr || t->pool == nullptr) return 0;
+  return 1 + (axis == 0 ? t->pool->widthLess1 : t->pool->heightLess1);
+}
+uint32_t TextureKeyOf(const TextureRecord *t) { return t ? t->key : 0xFFFFFFFFu; }
 
 float RhwForDepth(float z) { return z > 0.0f ? 1.0f / (z * 65535.0f) : 10000000.0f; }
 

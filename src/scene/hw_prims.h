@@ -34,8 +34,9 @@ void DrawTiledRect(JW_Rect *rect, float z, uint32_t colour, int32_t tileWidth, i
 // corners: four (x, y, z) in quad order. The caller selects the texture.
 void DrawTexturedQuad3D(TextureRecord *texture, const float corners[4][3], uint32_t colour, uint32_t flipV);
 
-// The texture-record fields the primitives read: the u and v extents of the
-// image inside its texture and the texture's side in texels.
+// What the primitives read of a texture record: the u and v extents of the
+// image inside its texture, the texture's side in texels (axis 0 width, 1
+// height) and its key.
 float TextureUExtent(const TextureRecord *texture);
 float TextureVExtent(const TextureRecord *texture);
 int32_t TextureSide(const TextureRecord *texture, int32_t axis);

@@ -7,12 +7,13 @@
 #include <unordered_map>
 
 #include "course/hole_files.h"
+#include "course/hole_inf.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/shapes/brush.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_draw.h"
 #include "scene/hw_prims.h"
-#include "scene/hw_texture_link.h"
+#include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/jw/jw_mem.h"
 
@@ -344,4 +345,10 @@ void MakeTriangleNode(UntexturedTriNode *node, const float points[3][3], const u
   node->handler = DrawUntexturedTriNode;
   for (int i = 0; i < 3; ++i)
     node->v[i] = DROVAK_vertex{points[i][0], points[i][1], points[i][2], 0.0f, colours[i], 0, 0.0f, 0.0f};
+}
+
+TerrainSurfaceInfo TerrainSurface(uint32_t record) {
+  if (record >= uint32_t(kTerrainTextureCount)) return {true, 0, nullptr};
+  const TerrainTextureRecord &r = gTerrainTextures[record];
+  return {r.notDrawn != 0, r.textureNumber, r.image};
 }

@@ -15,6 +15,7 @@
 
 #include "gfx/drovak/drovak.h"
 #include "gfx/jw/jw_graphics.h"
+#include "scene/hole_render_data.h"
 
 struct Brush;
 struct HoleObject;
@@ -182,7 +183,6 @@ inline constexpr uint32_t kNodeArenaBytes = 614400;
 inline constexpr uint32_t kNodeFlushMark = 508800;
 inline constexpr uint32_t kObjectBufferBytes = 72000;
 inline constexpr uint32_t kObjectBufferFull = 48000;
-inline constexpr int kTerrainTextureCount = 29;
 inline constexpr int kObjectTypeLists = 256;
 inline constexpr uint32_t kBucketQuads = 64;
 

@@ -9,5 +9,4 @@ void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }
 // Until the scene has its options, the chosen screen size stands.
 int SceneDisplayOption() { return 1; }
-void AllocateTerrainTileBuffers() { NotBuiltYet("AllocateTerrainTileBuffers"); }
 int FitPendingObjectTextures(uint32_t) { return 0; }
