@@ -109,7 +109,9 @@ TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t 
   const int w = shape->width(), h = shape->height();
   const int size = RoundTextureSize(std::max(w, h));
   if (w > size || h > size) return nullptr;
-  const bool indexed = flags != 0;
+  // 8-bit indices stay as they are; every other format is converted (the
+  // alpha-index format keeps the index beside its colour's alpha).
+  const bool indexed = format == DROVAK_TEX_INDEX_8;
   std::vector<uint8_t> staged(SHAPE_HEADERSIZE + size_t(size) * size * (indexed ? 1 : 2), 0);
   auto *target = reinterpret_cast<SHAPE *>(staged.data());
   std::memcpy(target->b, shape->b, SHAPE_HEADERSIZE);
@@ -121,7 +123,7 @@ TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t 
     ConvertPixelsTo16(shape->data(), w, h, w, palette, format, 1, reinterpret_cast<uint16_t *>(target->data()), size,
                       size);
   }
-  return CreateTextureFromShape(target, size, format, uint32_t(flags), key, priority, indexed ? palette : nullptr, slot);
+  return CreateTextureFromShape(target, size, format, uint32_t(flags), key, priority, flags ? palette : nullptr, slot);
 }
 
 }  // namespace

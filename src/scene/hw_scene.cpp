@@ -115,7 +115,11 @@ void *ArenaReserve(uint32_t bytes) {
 
 void *ArenaWritePosition() { return gDrawLists.arena ? gDrawLists.arena + gDrawLists.write : nullptr; }
 
-void ArenaAdvance(uint32_t bytes) { gDrawLists.write = std::min<uint32_t>(gDrawLists.write + bytes, kNodeArenaBytes); }
+void ArenaAdvance(uint32_t bytes) {
+  // Nodes hold pointers: every node starts on an 8-byte boundary.
+  const uint32_t aligned = (bytes + 7u) & ~7u;
+  gDrawLists.write = std::min<uint32_t>(gDrawLists.write + aligned, kNodeArenaBytes);
+}
 
 void AppendTerrainNode(DrawNode *node) {
   node->next = nullptr;
