@@ -28,6 +28,7 @@
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 #include "platform/winmsg.h"
+#include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
 #include "sys/archive/archive_seams.h"
@@ -494,6 +495,7 @@ int InitInstance() {
 
   SetAppActive();
   InstallBusyCursorCalls();
+  SetCourseLoadLink(&gSceneCourseLink);
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

@@ -39,6 +39,8 @@ int16_t CourseLoadLink::PrepareSceneryImages() { NotBuiltYet("PrepareSceneryImag
 void CourseLoadLink::UnlockHoleRenderData() { NotBuiltYet("UnlockHoleRenderData"); }
 void CourseLoadLink::FreeSceneBuffers() { NotBuiltYet("FreeSceneBuffers"); }
 void CourseLoadLink::ReleaseHoleTextures() { NotBuiltYet("ReleaseHoleTextures"); }
+void CourseLoadLink::BuildLevelTerrainTextures() { NotBuiltYet("BuildLevelTerrainTextures"); }
+void CourseLoadLink::FreeLevelTerrainTextures() { NotBuiltYet("FreeLevelTerrainTextures"); }
 void CourseLoadLink::FreeSceneCourseData() { NotBuiltYet("FreeSceneCourseData"); }
 void CourseLoadLink::CreateGameSounds() { NotBuiltYet("CreateGameSounds"); }
 void CourseLoadLink::DeleteAmbientObjects() { NotBuiltYet("DeleteAmbientObjects"); }
@@ -308,6 +310,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   int16_t error = 0;
   if (!checkOnly) {
     error = LoadHoleDescription(&gCourseFolderSpec, &general, descriptionName, &context);
+    if (error == 0) gLink->BuildLevelTerrainTextures();
     if (error == 0) error = LoadPhysWorldFile(&general, true, &context);
     if (error == 0) error = LoadPhysWorldFile(&gCourseFolderSpec, false, &context);
     if (error == 0) error = static_cast<int16_t>(BuildAeroTables(gBallAero));
@@ -347,6 +350,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
 
 int16_t UnloadCourse() {
   gObjectShapeLookup = nullptr;
+  gLink->FreeLevelTerrainTextures();
   FreeCourseGraphics();
   ClearAeroTables(gBallAero);
   gLink->DeleteAmbientObjects();

@@ -43,6 +43,10 @@ class CourseLoadLink {
   virtual void UnlockHoleRenderData();
   virtual void FreeSceneBuffers();
   virtual void ReleaseHoleTextures();
+  // The terrain texture records of the scene: after the terrain textures
+  // are loaded, and when the course goes.
+  virtual void BuildLevelTerrainTextures();
+  virtual void FreeLevelTerrainTextures();
   virtual void FreeSceneCourseData();  // colour tables, tile cache, ground effects, scenery, tile buffers
   // Sounds and the hole map.
   virtual void CreateGameSounds();

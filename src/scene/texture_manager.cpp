@@ -47,11 +47,11 @@ TexturePool *FindPool(uint8_t widthLess1, uint8_t heightLess1, uint8_t format, u
 // staged 2-D draws would otherwise keep handles that now name pool textures.
 void ResetRendererTextures() {
   TEXCHOP_dropstaging();
-  if (DROVAK_loaded() && DROVAK.treset) DROVAK.treset();
+  if (DROVAK.treset) DROVAK.treset();
 }
 
 uint32_t MakeTexture(const TexturePool &pool) {
-  if (!DROVAK_loaded() || !DROVAK.talloc) return 0;
+  if (!DROVAK.talloc) return 0;
   return DROVAK.talloc(pool.widthLess1 + 1, pool.heightLess1 + 1, pool.format, pool.flags, 0);
 }
 
@@ -189,11 +189,12 @@ int TextureManagerAllocate(const TextureSizeEntry *list, const TextureSizeEntry 
     for (TexturePool *p = gManager.pools; p && !pool; p = p->next)
       if (SameKey(*p, *e)) pool = p;
     if (!pool) continue;
-    // Growth moves the records: nothing stays bound to the old places.
+    // Growth moves the records: no user keeps a pointer to the old places
+    // and nothing is found by key any more (a record keeps the key it last
+    // held, which decides the priority of its next binding).
     for (TextureRecord &r : pool->records) {
       ForgetOwner(r);
       r.inUse = 0;
-      r.key = 0xFFFFFFFFu;
     }
     pool->keyIndex.clear();
     const uint32_t bytes = TextureBytes(*pool);
@@ -282,7 +283,7 @@ TextureRecord *CreateTextureFromShape(const SHAPE *shape, int size, int format, 
   r->ownerSlot = ownerSlot;
   if (ownerSlot) *ownerSlot = r;
   KeyInsert(*pool, r);
-  if (DROVAK_loaded() && DROVAK.tupdate) DROVAK.tupdate(r->handle, shape->data(), palette);
+  if (DROVAK.tupdate) DROVAK.tupdate(r->handle, shape->data(), palette);
   return r;
 }
 

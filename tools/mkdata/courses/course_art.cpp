@@ -115,6 +115,8 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   t += Line(933, FolderOf(course) + "\\TERRAIN.FSH");
   for (int slot = 1; slot <= 16; ++slot)
     t += Line(645, "slot " + std::to_string(slot) + " " + kTerrainTextureNames[slot - 1]);
+  t += "REM fairway, sand, tee and green are drawn texture-mapped near the view\r\n";
+  for (int slot : {1, 2, 6, 7}) t += Line(1322, std::to_string(slot));
   t += "REM horizon: value, number, archive\r\n";
   // The seaside course has a sky of tiles; the others a painted horizon.
   t += Line(course.style == 2 ? 960 : 625, "30.0 1 horiz");
@@ -240,9 +242,9 @@ std::vector<uint8_t> TerrainPaletteFile() {
   }
   for (int t = 0; t < 16; ++t) {
     ShapeImageSpec s;
-    s.width = s.height = 32;
-    s.pixels.resize(1024);
-    for (int k = 0; k < 1024; ++k)
+    s.width = s.height = 64;
+    s.pixels.resize(4096);
+    for (int k = 0; k < 4096; ++k)
       s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + Hash(static_cast<uint32_t>(t * 4096 + k)) % 16);
     entries.push_back({kTerrainTextureNames[t], ShapeImageBytes(s)});
   }

@@ -33,7 +33,7 @@ std::vector<uint32_t> TerrainPalette(int p);
 // The members of the interface archive "ui.viv": the three ground effects
 // and the seven flag animations.
 std::vector<ArchiveMember> OverlayMembers();
-// The terrain palette file: "pl01".."pl16" and the 32 x 32 textures.
+// The terrain palette file: "pl01".."pl16" and the 64 x 64 terrain textures.
 std::vector<uint8_t> TerrainPaletteFile();
 
 inline constexpr const char *kTerrainTextureNames[16] = {"grnA", "frwy", "rogh", "hvyr", "watr", "sand",

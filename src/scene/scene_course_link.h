@@ -1,0 +1,16 @@
+// The scene's side of course loading: what the course loader asks of the 3-D
+// scene (unbinding the hole, the hole's textures, the level terrain
+// textures). The program installs it at start; the game's own link builds
+// on it.
+#pragma once
+
+#include "course/course_load.h"
+
+class SceneCourseLink : public CourseLoadLink {
+ public:
+  void UnlockHoleRenderData() override;
+  void ReleaseHoleTextures() override;
+  void BuildLevelTerrainTextures() override;
+  void FreeLevelTerrainTextures() override;
+};
+extern SceneCourseLink gSceneCourseLink;
