@@ -190,10 +190,9 @@ uint32_t DrawSpriteNode(DrawNode *node) {
     DrawTexturedRectClipped(rect, n->depth, n->texture, gFrameTarget.rect, n->colour, n->u0 * k, n->v0 * k, n->u1 * k,
                             n->v1 * k);
   }
-  if (paletted)
-    LoadTerrainPalette();
-  else
-    SetState(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+  // Drawing set blending on; it goes back to opaque for what follows.
+  if (paletted) LoadTerrainPalette();
+  SetState(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
   return sizeof(SpriteNode);
 }
 

@@ -25,8 +25,10 @@
 #include "scene/hole_render_data.h"
 #include "scene/hw_draw.h"
 #include "scene/hw_prims.h"
+#include "scene/scene_course_link.h"
 #include "support/png_image.h"
 #include "sys/datafolders.h"
+#include "sys/util/rand.h"
 
 using namespace hwtest;
 
@@ -47,10 +49,8 @@ class Road : public HwTest {
     ASSERT_EQ(BuildCourseCatalogue(), 0);
     const int32_t course = FindCourseByName("HARROW");
     ASSERT_NE(course, -1);
+    SetCourseLoadLink(&gSceneCourseLink);
     ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
-    ASSERT_EQ(PrepareHoleColourTables(), 0);
-    FillHoleTerrainTextures();
-    BuildLevelTerrainTextures();
     ASSERT_EQ(LockHoleRenderData(), 0);
     AllocTerrainTileBuffers();
     ASSERT_EQ(AllocHardwareSceneBuffers(), 0);
@@ -65,12 +65,10 @@ class Road : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       FreeHardwareSceneBuffers();
-      FreeTerrainTileBuffers();
       UnlockHoleRenderData();
-      FreeLevelTerrainTextures();
-      FreeHoleColourTables();
       UnloadCourse();
       FreeHoleData();
+      SetCourseLoadLink(nullptr);
       FreeCourseCatalogue();
       REGSTORE_UseFile("");
       std::filesystem::remove_all(dir_);
@@ -93,13 +91,30 @@ void Corners(DROVAK_vertex v[4], float x, float y, float w, float h, float z) {
   for (int i = 0; i < 4; ++i) v[i] = MakeVertex(xs[i], ys[i], z, 0);
 }
 
-// A patch entry of the hole with a third layer (else the first one).
+// A patch entry of the hole with a third layer (else the first one). The
+// sample holes carry no sub-cell patches yet: then two masks of the hole
+// format stand in, a diagonal edge and a disc.
 struct Patch {
   uint8_t second = 0, third = 0;
   const uint8_t *mask2 = nullptr, *mask3 = nullptr;
 };
+std::vector<uint8_t> EncodeMask(bool (*covered)(int x, int y)) {
+  std::vector<uint8_t> runs;
+  for (int p = 0; p < 256; ++p) {
+    const uint8_t bit = covered(p % 16, p / 16) ? 0x80 : 0;
+    if (!runs.empty() && (runs.back() & 0x80) == bit && (runs.back() & 0x7F) < 127)
+      ++runs.back();
+    else
+      runs.push_back(uint8_t(bit | 1));
+  }
+  return runs;
+}
 Patch FindPatch() {
-  Patch found;
+  static const std::vector<uint8_t> edge = EncodeMask([](int x, int y) { return x + y > 14; });
+  static const std::vector<uint8_t> disc = EncodeMask([](int x, int y) { return (x - 8) * (x - 8) + (y - 7) * (y - 7) < 30; });
+  Patch found{1, 2, edge.data(), disc.data()};
+  if (gHoleRenderData.patchCount == 0) return found;
+  found = Patch{};
   const HoleRenderData &d = gHoleRenderData;
   for (uint32_t i = 0; i < d.patchCount; ++i) {
     const uint8_t *e = d.patchTable + 8 * i;
@@ -123,6 +138,7 @@ int TreeObject() {
 
 TEST_P(Road, NodesReachThePictureInFlushOrder) {
   const bool paletted = GetParam() == 1;
+  gRandomIndex = 37;  // the frame's noise repeats
   // Buckets of two textures: fairway and rough cells across the lower half.
   for (int row = 0; row < 4; ++row)
     for (int col = 0; col < 10; ++col) {
@@ -141,7 +157,7 @@ TEST_P(Road, NodesReachThePictureInFlushOrder) {
 
   // Patch tiles of both kinds with the hole's masks and a third layer.
   const Patch patch = FindPatch();
-  ASSERT_NE(patch.mask2, nullptr) << "the sample hole has no patch masks " << gHoleRenderData.patchCount << " " << gHoleRenderData.maskPairCount << " " << gHoleRenderData.maskDataSize;
+  ASSERT_NE(patch.mask2, nullptr);
   const auto texels = [&](int record) {
     const TerrainTextureRecord &r = gTerrainTextures[record];
     return static_cast<const uint8_t *>(paletted ? static_cast<const void *>(r.image->data())
@@ -212,7 +228,7 @@ TEST_P(Road, NodesReachThePictureInFlushOrder) {
   for (int y = 0; y < 300; ++y)
     for (int x = 0; x < 40; ++x) image->data()[y * 40 + x] = uint8_t(((x / 8 + y / 20) % 2) ? 200 + y / 30 : 255);
   image->setnext(SHAPE_HEADERSIZE + 40 * 300);
-  auto *clut = SHAPE_clut(image);
+  auto *clut = reinterpret_cast<SHAPE *>(pixels.data() + SHAPE_HEADERSIZE + 40 * 300);
   clut->settype(SHAPE_CLUT_8888), clut->setwidth(256), clut->setheight(1);
   for (int i = 0; i < 256; ++i) {
     const uint32_t c = i == 255 ? 0x00000000u : 0xFF000000u | uint32_t(i) << 16 | uint32_t(255 - i) << 8 | 0x40;
@@ -221,6 +237,7 @@ TEST_P(Road, NodesReachThePictureInFlushOrder) {
   Brush billboardImage{};
   billboardImage.width = 40, billboardImage.height = 300, billboardImage.depth = 8, billboardImage.valid = 1;
   billboardImage.image = image;
+  billboardImage.clut = clut;
   auto *billboard = NewNode<BillboardNode>();
   billboard->handler = DrawBillboardNode;
   billboard->image = &billboardImage;
