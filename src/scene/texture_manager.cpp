@@ -5,7 +5,6 @@
 
 #include "gfx/cora/shape.h"
 #include "gfx/drovak/drovak.h"
-#include "gfx/drovak/texchop.h"
 #include "gfx/jw/cursor.h"
 
 namespace {
@@ -43,10 +42,10 @@ TexturePool *FindPool(uint8_t widthLess1, uint8_t heightLess1, uint8_t format, u
   return nullptr;
 }
 
-// The renderer's textures and handles are made again after a reset; the
-// staged 2-D draws would otherwise keep handles that now name pool textures.
+// The module's handles start again from 1 after a reset; the loader's reset
+// hook drops the staged 2-D draws' textures with it, so they never write
+// into a pool texture that took over their handles.
 void ResetRendererTextures() {
-  TEXCHOP_dropstaging();
   if (DROVAK.treset) DROVAK.treset();
 }
 
@@ -110,10 +109,16 @@ void RankCandidates(TexturePool &pool) {
   }
 }
 
+// A record locked since the ranking is passed over: it is never taken.
 TextureRecord *NextCandidate(TexturePool &pool) {
-  if (pool.cursor >= pool.candidates.size()) RankCandidates(pool);
-  if (pool.cursor >= pool.candidates.size()) return nullptr;
-  return pool.candidates[pool.cursor++];
+  for (int round = 0; round < 2; ++round) {
+    if (pool.cursor >= pool.candidates.size()) RankCandidates(pool);
+    while (pool.cursor < pool.candidates.size()) {
+      TextureRecord *r = pool.candidates[pool.cursor++];
+      if (!r->locked) return r;
+    }
+  }
+  return nullptr;
 }
 
 // All records in record order, as after a start or a growth.

@@ -82,7 +82,9 @@ class HoleBinding : public ::testing::Test {
     EXPECT_EQ(d.objectTable, nullptr);
     EXPECT_EQ(d.maskDataSize, 0u);
     for (JW_Handle h : All())
-      if (h) EXPECT_EQ(JW_MemLockCount(h), 0) << h;
+      if (h) {
+        EXPECT_EQ(JW_MemLockCount(h), 0) << h;
+      }
   }
 };
 
@@ -139,7 +141,9 @@ TEST_F(HoleBinding, OptionalBlocksMayBeMissingRequiredOnesMayNot) {
   ASSERT_EQ(LockHoleRenderData(), 0);
   ASSERT_EQ(LockHoleRenderData(), 0);
   for (JW_Handle h : All())
-    if (h) EXPECT_EQ(JW_MemLockCount(h), 1) << h;
+    if (h) {
+      EXPECT_EQ(JW_MemLockCount(h), 1) << h;
+    }
 }
 
 // ---- level terrain textures ----------------------------------------------------------
@@ -253,8 +257,11 @@ TEST(HoleStart, ASampleHoleBindsWithAllItsBlocks) {
   CourseLink().UnlockHoleRenderData();
   EXPECT_EQ(gHoleRenderData.textureBank, nullptr);
   UnloadCourse();
-  for (const TerrainTextureRecord &r : gTerrainTextures)
-    if (&r - gTerrainTextures <= kTexStripe || &r - gTerrainTextures >= kTexGreenReduced) EXPECT_EQ(r.image, nullptr);
+  for (int n = 0; n < kTerrainTextureCount; ++n) {
+    if (n <= kTexStripe || n >= kTexGreenReduced) {
+      EXPECT_EQ(gTerrainTextures[n].image, nullptr) << n;
+    }
+  }
   FreeHoleData();
   FreeCourseCatalogue();
   SetCourseLoadLink(nullptr);

@@ -86,7 +86,7 @@ class TextureManager : public ::testing::Test {
 };
 
 TEST_F(TextureManager, PoolsRankAnEighthOfTheirRecordsPerRound) {
-  for (const auto [count, ranked] : {std::pair{7u, 1u}, {8u, 1u}, {16u, 2u}, {40u, 5u}}) {
+  for (const auto &[count, ranked] : {std::pair{7u, 1u}, {8u, 1u}, {16u, 2u}, {40u, 5u}}) {
     TexturePool &pool = OnePool(count);
     for (uint32_t k = 0; k < count; ++k) ASSERT_EQ(Index(pool, Bind(100 + k)), static_cast<int>(k));
     ASSERT_NE(Bind(999), nullptr);
@@ -275,7 +275,7 @@ TEST_F(TextureManager, ExtentsCoverTheImagePartOfTheTexture) {
 
 TEST(TextureSize, RoundsUpToAPowerOfTwoUpTo256) {
   const std::pair<int, int> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {5, 8}, {8, 8}, {9, 16}, {33, 64}, {200, 256}, {1000, 256}};
-  for (const auto [n, size] : cases) EXPECT_EQ(RoundTextureSize(n), size) << n;
+  for (const auto &[n, size] : cases) EXPECT_EQ(RoundTextureSize(n), size) << n;
 }
 
 TEST_F(TextureManager, MixedKeysAreAllFoundAfterRandomInsertsAndReleases) {
@@ -294,8 +294,7 @@ TEST_F(TextureManager, MixedKeysAreAllFoundAfterRandomInsertsAndReleases) {
         held.erase(it);
       }
     } else {
-      TextureRecord *slot = nullptr;
-      TextureRecord *r = CreateTextureFromShape(S(shape_), 16, DROVAK_TEX_RGB_565, 0, key, 1, nullptr, &slot);
+      TextureRecord *r = Bind(key, 1);
       ASSERT_NE(r, nullptr);
       held[key] = r;
     }
@@ -314,8 +313,12 @@ TEST_F(TextureManager, MixedKeysAreAllFoundAfterRandomInsertsAndReleases) {
 class TexturesInTheModule : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!std::getenv("QRL_PROGRAM_DIR")) {
+      GTEST_SKIP() << "no program folder given";
+    }
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     ASSERT_TRUE(DROVAKDRIVER_set("plainpixz"));
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     ASSERT_TRUE(DROVAK.init());
