@@ -308,6 +308,36 @@ TEST_P(Nodes, ObjectListsGoInMeshesOfThirty) {
   object = HoleObject{};
 }
 
+TEST_P(Nodes, WithoutATextureTilesFlagsAndBillboardsDrawNothing) {
+  uint8_t saved[18];
+  std::memcpy(saved, gTextureFormatBytes, sizeof saved);
+  // No pools of ARGB 8888: composite tiles, objects and billboards.
+  gTextureFormatBytes[1] = gTextureFormatBytes[10] = gTextureFormatBytes[13] = DROVAK_TEX_ARGB_8888;
+  gTextureFormatBytes[0] = gTextureFormatBytes[3] = gTextureFormatBytes[12] = 0;
+  TileFixture tile(GetParam() == 1, 100);
+  DrawTerrainTileNode(&tile.node);
+  TestImage image(16, 32, 7);
+  image.Into(gHoleObjects[0x50].main);
+  gFrameTarget.flags = 0;
+  FlagNode flag{};
+  flag.x = 300, flag.y = 200, flag.depth = 0.3f, flag.height = 40;
+  DrawFlagNode(&flag);
+  EXPECT_FLOAT_EQ(flag.scale, 40.0f / 32.0f);
+  EXPECT_FLOAT_EQ(flag.width, 20.0f);
+  Brush picture{};
+  TestImage tall(40, 300, 9);
+  tall.Into(picture);
+  BillboardNode billboard{};
+  billboard.image = &picture, billboard.paletteKind = 4, billboard.x = 400, billboard.y = 500;
+  billboard.format = DROVAK_TEX_ARGB_8888;
+  DrawBillboardNode(&billboard);
+  std::memcpy(gTextureFormatBytes, saved, sizeof saved);
+  gHoleObjects[0x50] = HoleObject{};
+  EXPECT_EQ(Count("drawquad") + Count("drawtri"), 0u);
+  EXPECT_EQ(Count("drawline"), 1u);  // the pole stands without its flag
+  EXPECT_EQ(StateValues(DROVAK_STATE_BLEND).back(), DROVAK_BLEND_OPAQUE);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Nodes, ::testing::Values(1, 4));
 
 }  // namespace
