@@ -295,8 +295,6 @@ void ConvertPixelsTo16(const uint8_t *pixels, int32_t width, int32_t height, int
   }
 }
 
-namespace {
-
 // The colours of a colour-table chunk as ARGB (16-bit tables widened).
 void ClutColours(const SHAPE *clut, uint32_t out[256]) {
   std::fill(out, out + 256, 0xFF000000u);
@@ -309,6 +307,8 @@ void ClutColours(const SHAPE *clut, uint32_t out[256]) {
     for (int i = 0; i < count; ++i) out[i] = Widen565(uint16_t(e[2 * i] | e[2 * i + 1] << 8));
   }
 }
+
+namespace {
 
 bool ConvertibleFormat(int32_t format) {
   return format == DROVAK_TEX_ARGB_1555 || format == DROVAK_TEX_RGB_565 || format == DROVAK_TEX_ARGB_4444;

@@ -151,6 +151,9 @@ void ConvertPixelsTo16(const uint8_t *pixels, int32_t width, int32_t height, int
                        const uint32_t palette[256], int32_t format, int32_t keyed, uint16_t *out, int32_t outRowLength,
                        int32_t outRows);
 uint16_t PackTexel(uint32_t argb, int32_t format);
+// The colours of a colour-table chunk as ARGB, 16-bit tables widened (none
+// or missing entries: opaque black).
+void ClutColours(const SHAPE *clut, uint32_t out[256]);
 
 // ---- image records and their textures ----------------------------------------------------------------
 

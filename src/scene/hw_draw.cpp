@@ -42,6 +42,18 @@ void LoadPalette(const uint32_t *palette) {
 
 void LoadTerrainPalette() { LoadPalette(gExpandedPalettes[15]); }
 
+// Object images: paletted ones load their palette and key on its entry
+// 255, the others blend by their alpha.
+void BeginObjectBlend(bool paletted, const uint32_t palette[256]) {
+  if (paletted) {
+    LoadPalette(palette);
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
+    DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, static_cast<intptr_t>(palette[255]));
+  } else {
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+  }
+}
+
 void StandardUV(DROVAK_vertex v[4]) {
   constexpr float kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
   for (int i = 0; i < 4; ++i) v[i].u = kU[i], v[i].v = kV[i], v[i].specular = 0;
@@ -80,21 +92,6 @@ std::span<const uint8_t> MaskSpan(const uint8_t *mask) {
   const uint8_t *begin = gHoleRenderData.maskData, *end = HoleMaskDataEnd();
   if (begin && end && mask >= begin && mask < end) return {mask, size_t(end - mask)};
   return {mask, 256};
-}
-
-// The colours of an image's colour table as ARGB (none: black).
-void PaletteOf(const SHAPE *clut, uint32_t out[256]) {
-  std::fill(out, out + 256, 0xFF000000u);
-  if (clut == nullptr) return;
-  const int count = std::clamp(clut->width(), 0, 256);
-  const uint8_t *e = clut->data();
-  if (SHAPE_depth(clut) == 32) {
-    for (int i = 0; i < count; ++i) std::memcpy(&out[i], e + 4 * i, 4);
-    return;
-  }
-  uint16_t entries[256] = {};
-  for (int i = 0; i < count; ++i) entries[i] = uint16_t(e[2 * i] | e[2 * i + 1] << 8);
-  PaletteTo32(entries, out);
 }
 
 // The texture of a 2-D image record in the object pools: the image staged
@@ -177,7 +174,7 @@ uint32_t DrawSpriteNode(DrawNode *node) {
   const bool paletted = n->palette != nullptr && s.spritePalette != 0;
   if (paletted) {
     uint32_t palette[256];
-    PaletteOf(n->palette, palette);
+    ClutColours(n->palette, palette);
     LoadPalette(palette);
   } else {
     SetState(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
@@ -202,10 +199,12 @@ namespace {
 // hold the key; the palette is loaded for paletted textures.
 TextureRecord *NodeTextureReady(NodeTexture &t) {
   TextureRecord *record = t.slot ? *t.slot : nullptr;
-  if (!TextureIsCurrent(record, t.key) && t.source) {
+  // The source's texels must be of the texture's size: a 16-bit format
+  // never reads an 8-bit image.
+  const bool fits = t.source && t.format < 12 && (SHAPE_depth(t.source) + 7) / 8 == kTextureFormatBytes[t.format];
+  if (!TextureIsCurrent(record, t.key) && fits) {
     record = CreateTextureFromShape(t.source, t.size, t.format, t.flags, t.key, t.priority,
                                     static_cast<const uint32_t *>(t.palette), t.slotOwned ? t.slot : nullptr);
-    if (t.slot && !t.slotOwned) *t.slot = record;
   }
   if (record == nullptr) return nullptr;
   if (t.palette && t.flags) LoadPalette(static_cast<const uint32_t *>(t.palette));
@@ -349,18 +348,12 @@ uint32_t DrawFlagNode(DrawNode *node) {
   n->width = float(image.width) * n->scale;
   const HardwareTextureSettings s = HardwareTextures();
   uint32_t palette[256];
-  PaletteOf(image.clut ? image.clut : SHAPE_clut(image.image), palette);
+  ClutColours(image.clut ? image.clut : SHAPE_clut(image.image), palette);
   TextureRecord *record =
       ImageTexture(image, image.reserved0, s.objectFormat, s.objectFlags, 1, BrushTextureSlot(&image), palette);
   BrushUnlock(&image);
   if (record) {
-    if (s.objectFlags) {
-      LoadPalette(palette);
-      DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
-      DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, static_cast<intptr_t>(palette[255]));
-    } else {
-      DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
-    }
+    BeginObjectBlend(s.objectFlags != 0, palette);
     const float k = n->scale != 0.0f ? n->scale : 1.0f;
     const float left = n->x - float(image.anchorX) * k, top = n->y - float(image.anchorY) * k;
     const JW_Rect rect = {int32_t(left), int32_t(top), int32_t(left + n->width), int32_t(top + n->height)};
@@ -425,7 +418,7 @@ uint32_t DrawBillboardNode(DrawNode *node) {
   const bool known = n->paletteKind == 4 || n->paletteKind == 2 || (clut && (SHAPE_depth(clut) == 16 || SHAPE_depth(clut) == 32));
   if (klass != 0 && known) {
     uint32_t palette[256];
-    PaletteOf(clut, palette);
+    ClutColours(clut, palette);
     SHAPE *stage = klass == 32 ? gBillboardImages[kBillboard32]
                                : klass == 128 ? gBillboardImages[kBillboard128] : gBillboardImages[kBillboard256A];
     const uint32_t key = klass == 32 ? 312 : klass == 128 ? 311 : 300;
@@ -488,7 +481,7 @@ namespace {
 TextureRecord *ObjectTextureFor(HoleObject &object, uint32_t id, uint32_t palette[256]) {
   Brush &image = const_cast<Brush &>(ObjectImage(object));
   if (BrushLock(&image) != 0 || image.image == nullptr) return nullptr;
-  PaletteOf(image.clut ? image.clut : SHAPE_clut(image.image), palette);
+  ClutColours(image.clut ? image.clut : SHAPE_clut(image.image), palette);
   const HardwareTextureSettings s = HardwareTextures();
   TextureRecord *record = ImageTexture(image, id + 400, s.objectFormat, s.objectFlags,
                                        std::max<uint8_t>(gObjectKindPriority[id & 0xFF], 1), BrushTextureSlot(&image),
@@ -545,13 +538,7 @@ uint32_t DrawObjectQuadNode(DrawNode *node) {
   uint32_t palette[256];
   TextureRecord *record = ObjectTextureFor(*n->object, ObjectId(*n->object), palette);
   if (record == nullptr) return sizeof(ObjectQuadNode);
-  if (s.objectFlags) {
-    LoadPalette(palette);
-    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_KEY);
-    DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, static_cast<intptr_t>(palette[255]));
-  } else {
-    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
-  }
+  BeginObjectBlend(s.objectFlags != 0, palette);
   DROVAK.settexture(TextureSelect(record));
   DROVAK_vertex q[4];
   if (n->kind >= 0x20 && n->kind <= 0x4F) {

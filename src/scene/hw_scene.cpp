@@ -22,7 +22,6 @@ HardwareSceneState gHwScene = {};
 uint16_t gHoleSecondWaterCode = 0;
 uint32_t gWaterSurfacesOff = 0;
 SkyOperations gSkyOperations = {};
-uint32_t gHoleDefaultSurface = 3;
 uint8_t gHoleSurfaceColours[12][2] = {};
 
 namespace {
@@ -229,7 +228,7 @@ void EmitSkyRectNode(uint32_t index, const JW_Rect &rect, uint32_t a, uint32_t b
   if (node->rect.left >= node->rect.right || node->rect.top >= node->rect.bottom) return;
   if (gHwScene.keyPassPending) {
     const uint32_t code = index < 12 && gHoleSurfaceColours[index][0] != 0 ? gHoleSurfaceColours[index][0]
-                                                                           : gHoleDefaultSurface;
+                                                                           : BankGroundSurface();
     if (SurfaceIsWater(code)) FogOffForWater();
   }
   if (gDisplayKind == 4) {
@@ -256,6 +255,7 @@ void DrawSkyTextureBand(Brush *image, const JW_Rect &rect, uint32_t a, float dep
   node.t.key = a;
   node.t.palette = image->clut;
   node.t.priority = 10;
+  node.t.slotOwned = 1;
   node.t.before = gDrawLists.skyBandDrawn ? nullptr : gSkyOperations.before;
   if (!gHwScene.waterPlane) node.t.after = gSkyOperations.after, node.t.last = gSkyOperations.paletteRestore;
   DrawTexturedRectNode(&node);

@@ -285,7 +285,5 @@ struct SkyOperations {
   DrawHandler drawBand;
 };
 extern SkyOperations gSkyOperations;
-// The default surface code and palette index of the hole (texture bank).
-extern uint32_t gHoleDefaultSurface;
 // The hole's sky slot colour pairs (surface code, palette index).
 extern uint8_t gHoleSurfaceColours[12][2];

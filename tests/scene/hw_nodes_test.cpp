@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "course/hole_inf.h"
@@ -137,6 +138,38 @@ TEST_P(Nodes, SkyRectanglesAndTheKeyPass) {
   const auto *node = reinterpret_cast<const SkyRectNode *>(gDrawLists.arena);
   EXPECT_EQ(node->rect.left, 0);
   EXPECT_EQ(node->rect.bottom, 600);
+}
+
+std::vector<std::string> gSkyStates;
+void SkyBefore(DrawNode *) { gSkyStates.push_back("before"); }
+void SkyAfter(DrawNode *) { gSkyStates.push_back("after"); }
+void SkyRestore(DrawNode *) { gSkyStates.push_back("restore"); }
+
+TEST_P(Nodes, SkyBandsRunTheSkyStatesOnceAndMirrorOverWater) {
+  gSkyOperations.before = SkyBefore, gSkyOperations.after = SkyAfter;
+  gSkyOperations.paletteRestore = SkyRestore;
+  gSkyStates.clear();
+  TestImage image(64, 64, 5);
+  Brush sky{};
+  image.Into(sky);
+  DrawSkyTextureBand(&sky, {0, 0, 400, 100}, 50, 0.99f);
+  DrawSkyTextureBand(&sky, {400, 0, 800, 100}, 50, 0.99f);
+  EXPECT_EQ(gSkyStates, (std::vector<std::string>{"before", "after", "restore", "after", "restore"}));
+  // Over a water plane the band is drawn again below itself, flipped, and
+  // the end states run after the mirror.
+  ResetDrawLists();
+  gHwScene.waterPlane = 1;
+  gSkyStates.clear();
+  Calls().clear();
+  DrawSkyTextureBand(&sky, {0, 0, 400, 100}, 50, 0.99f);
+  EXPECT_EQ(gSkyStates, (std::vector<std::string>{"before", "after", "restore"}));
+  const std::vector<DROVAK_vertex> q = LastOf("drawquad").v;
+  if (!q.empty()) {  // the band's texture exists on this renderer kind
+    EXPECT_FLOAT_EQ(q[0].y, 100.0f);
+    EXPECT_FLOAT_EQ(q[2].y, 200.0f);
+    EXPECT_EQ(q[0].colour, gHoleBaseColour);
+  }
+  *BrushTextureSlot(&sky) = nullptr;
 }
 
 TEST_P(Nodes, SceneryQuadsTurnWaterBelowTheWaterTop) {
