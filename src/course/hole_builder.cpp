@@ -127,6 +127,26 @@ HoleBuilder &HoleBuilder::Patch(int32_t c, int32_t r, uint8_t firstCode, const s
   return *this;
 }
 
+HoleBuilder &HoleBuilder::Shadow(int32_t c, int32_t r, const std::vector<uint8_t> &mask) {
+  if (!InGrid(hole_, c, r)) return *this;
+  TerrainCell &cell = hole_.cells[static_cast<size_t>(r) * hole_.width + c];
+  if (cell.patch == 0 || cell.patch > hole_.patches.size() / 8) {
+    // No layers, and a mask-pair number that names no pair.
+    hole_.patches.insert(hole_.patches.end(), {0, 0, 0xFF, 0xFF, 0, 0, 0, 0});
+    cell.patch = static_cast<uint16_t>(hole_.patches.size() / 8);
+  }
+  uint32_t value = 0xFFFFFFFFu;
+  if (!mask.empty()) {
+    // Offset 0 would read as "no shadow": a zero run keeps the mask off it.
+    if (hole_.maskData.empty()) hole_.maskData.push_back(0);
+    value = static_cast<uint32_t>(hole_.maskData.size());
+    hole_.maskData.insert(hole_.maskData.end(), mask.begin(), mask.end());
+  }
+  uint8_t *entry = hole_.patches.data() + static_cast<size_t>(cell.patch - 1) * 8;
+  for (int k = 0; k < 4; ++k) entry[4 + k] = static_cast<uint8_t>(value >> (8 * k));
+  return *this;
+}
+
 HoleBuilder &HoleBuilder::PatchNumber(int32_t c, int32_t r, uint16_t number) {
   if (InGrid(hole_, c, r)) hole_.cells[static_cast<size_t>(r) * hole_.width + c].patch = number;
   return *this;

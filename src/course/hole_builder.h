@@ -50,6 +50,10 @@ class HoleBuilder {
   // codes 1-15 with their masks.
   HoleBuilder &Patch(int32_t c, int32_t r, uint8_t firstCode, const std::vector<uint8_t> &firstMask,
                      uint8_t secondCode = 0, const std::vector<uint8_t> &secondMask = {});
+  // A shadow over a cell: its patch entry (made when the cell has none, with
+  // no layers) gets the offset of the run-length shadow mask, or -1 (the
+  // whole cell in shadow) for an empty mask. After the cell's Patch.
+  HoleBuilder &Shadow(int32_t c, int32_t r, const std::vector<uint8_t> &mask);
   // The raw patch number of a cell (for damaged data).
   HoleBuilder &PatchNumber(int32_t c, int32_t r, uint16_t number);
   // The raw object byte of a cell (an object id or a footprint direction).

@@ -49,9 +49,16 @@ void ResetRendererTextures() {
   if (DROVAK.treset) DROVAK.treset();
 }
 
-uint32_t MakeTexture(const TexturePool &pool) {
-  if (!DROVAK.talloc) return 0;
-  return DROVAK.talloc(pool.widthLess1 + 1, pool.heightLess1 + 1, pool.format, pool.flags, 0);
+// One more renderer texture for the pool; false when the module refuses it.
+bool AddTexture(TexturePool &pool) {
+  const uint32_t handle =
+      DROVAK.talloc ? DROVAK.talloc(pool.widthLess1 + 1, pool.heightLess1 + 1, pool.format, pool.flags, 0) : 0;
+  if (handle == 0) return false;
+  TextureRecord r;
+  r.pool = &pool;
+  r.handle = handle;
+  pool.records.push_back(r);
+  return true;
 }
 
 // ---- key index: keys compare as unsigned 32-bit values (tile keys have the
@@ -128,6 +135,14 @@ void ResetCandidates(TexturePool &pool) {
   for (TextureRecord &r : pool.records) pool.candidates.push_back(&r);
 }
 
+// After records were added: the count, and every record offered for reuse
+// in record order.
+void SettleRecords(TexturePool &pool) {
+  pool.count = static_cast<uint32_t>(pool.records.size());
+  ResetCandidates(pool);
+  pool.keyIndex.reserve(pool.count);
+}
+
 void FreePools() {
   for (TexturePool *p = gManager.pools; p;) {
     for (TextureRecord &r : p->records) ForgetOwner(r);
@@ -161,20 +176,13 @@ int TextureManagerStart(const TextureSizeEntry *, const TextureSizeEntry *list, 
     pool->records.reserve(e->count);
     const uint32_t bytes = TextureBytes(*pool);
     for (uint32_t i = 0; i < e->count; ++i) {
-      const uint32_t handle = MakeTexture(*pool);
-      if (handle == 0) {
+      if (!AddTexture(*pool)) {
         failed = 1;
         break;
       }
-      TextureRecord r;
-      r.pool = pool;
-      r.handle = handle;
-      pool->records.push_back(r);
       if (bytesOut) *bytesOut += bytes;
     }
-    pool->count = static_cast<uint32_t>(pool->records.size());
-    ResetCandidates(*pool);
-    pool->keyIndex.reserve(pool->count);
+    SettleRecords(*pool);
     *tail = pool;
     tail = &pool->next;
     JW_IdleCursor();
@@ -209,21 +217,13 @@ int TextureManagerAllocate(const TextureSizeEntry *list, const TextureSizeEntry 
         stopped = 1;
         break;
       }
-      const uint32_t handle = MakeTexture(*pool);
-      if (handle == 0) {
+      if (!AddTexture(*pool)) {
         stopped = 1;
         break;
       }
-      TextureRecord r;
-      r.pool = pool;
-      r.handle = handle;
-      pool->records.push_back(r);
       added += bytes;
     }
-    pool->count = static_cast<uint32_t>(pool->records.size());
-    for (TextureRecord &r : pool->records) r.pool = pool;
-    ResetCandidates(*pool);
-    pool->keyIndex.reserve(pool->count);
+    SettleRecords(*pool);
   }
   if (addedOut) *addedOut = added;
   return stopped;

@@ -28,6 +28,12 @@ std::span<const uint8_t> CoverageMaskAt(std::span<const uint8_t> maskData, uint3
 
 namespace {
 
+CoverageRows Decoded(std::span<const uint8_t> mask) {
+  CoverageRows m;
+  DecodeCoverageMask(mask, m);
+  return m;
+}
+
 // Calls fn(first column, length, covered) for each run of one mask row.
 template <typename Fn>
 void ForEachRowRun(uint16_t bits, Fn fn) {
@@ -55,8 +61,8 @@ struct LayerReader {
   ReadMode mode;
   uint32_t at;  // stream cursor, or the phase
 
-  // n texels for the tile texels starting at (x, y) of one tile row (the
-  // aligned reading may also take whole 64-texel rows from x = 0).
+  // n texels for the tile texels starting at (x, y); a run may go on past
+  // the row's end into the rows below.
   void Take(T *dst, int x, int y, int n) {
     switch (mode) {
       case ReadMode::Stream:
@@ -67,11 +73,16 @@ struct LayerReader {
           at = (at + static_cast<uint32_t>(m)) % kLayerTexels;
         }
         break;
-      case ReadMode::Phase16: {
-        const T *s = src + y * 4 * kLayerSize + x * 4 + at;
-        for (int i = 0; i < n; ++i) dst[i] = s[i * 4];
+      case ReadMode::Phase16:
+        // Tile texel q of the 256 (its run may cross row ends) reads texture
+        // column 4 (q & 15) + phase of row 4 (q >> 4).
+        for (int q = y * 16 + x; n > 0;) {
+          const int m = std::min(n, 16 - (q & 15));
+          const T *s = src + (q >> 4) * 4 * kLayerSize + (q & 15) * 4 + at;
+          for (int i = 0; i < m; ++i) dst[i] = s[i * 4];
+          dst += m, q += m, n -= m;
+        }
         break;
-      }
       case ReadMode::Aligned:
         std::memcpy(dst, src + y * kLayerSize + x, static_cast<size_t>(n) * sizeof(T));
         break;
@@ -92,7 +103,7 @@ LayerReader<T> Reader64(const T *src, LayerRead read) {
   return {src, read == LayerRead::Textured ? ReadMode::Aligned : ReadMode::Stream, 0};
 }
 
-// Blocky enlargement by f (1: the mask's own size) into a 16f x 16f tile.
+// Blocky enlargement by f (2 or 4) into a 16f x 16f tile.
 // Each covered run takes from `covered`, each uncovered one from `uncovered`
 // (null: the tile keeps what it holds there). Within a mask row, each run
 // writes its f tile rows in turn; mask rows that are one run write their f
@@ -106,13 +117,8 @@ void ComposeBlocky(int f, const CoverageRows &m, LayerReader<T> *covered, LayerR
     if (bits == 0 || bits == 0xFFFF) {
       int rows = 1;
       while (r + rows < 16 && m.row[r + rows] == bits) ++rows;
-      if (LayerReader<T> *rd = bits != 0 ? covered : uncovered; rd != nullptr) {
-        if (rd->mode == ReadMode::Phase16) {
-          for (int i = 0; i < rows; ++i) rd->Take(target + (r + i) * size, 0, r + i, size);
-        } else {
-          rd->Take(target + r * f * size, 0, r * f, rows * f * size);
-        }
-      }
+      if (LayerReader<T> *rd = bits != 0 ? covered : uncovered; rd != nullptr)
+        rd->Take(target + r * f * size, 0, r * f, rows * f * size);
       r += rows;
       continue;
     }
@@ -126,6 +132,20 @@ void ComposeBlocky(int f, const CoverageRows &m, LayerReader<T> *covered, LayerR
     });
     ++r;
   }
+}
+
+// 16 x 16 tiles walk the mask's runs straight over the 256 texels; texels
+// the mask data never reaches count as uncovered.
+template <typename T>
+void ComposeRuns16(std::span<const uint8_t> mask, LayerReader<T> *covered, LayerReader<T> *uncovered, T *target) {
+  int32_t end = 0;
+  ForEachMaskRun(mask.data(), mask.size(), [&](int32_t pos, int32_t len, bool on) {
+    if (LayerReader<T> *rd = on ? covered : uncovered; rd != nullptr && len > 0)
+      rd->Take(target + pos, pos & 15, pos >> 4, len);
+    end = pos + len;
+    return true;
+  });
+  if (end < 256 && uncovered != nullptr) uncovered->Take(target + end, end & 15, end >> 4, 256 - end);
 }
 
 // Writes n texels of tile row y from column c, taking them from the reader;
@@ -237,46 +257,45 @@ void ComposeSmoothed4(const CoverageRows &m, LayerReader<uint8_t> &rd, uint8_t *
 }
 
 template <typename T>
-void Tile16(const T *base, LayerRead baseRead, const T *overlay, LayerRead overlayRead,
-            std::span<const uint8_t> mask, T *target) {
-  LayerReader<T> b = DrawnReader16(base, baseRead);
-  LayerReader<T> o = DrawnReader16(overlay, overlayRead);
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<T>(1, m, &o, &b, target);
+void ComposeBlocky(int f, std::span<const uint8_t> mask, LayerReader<T> *covered, LayerReader<T> *uncovered,
+                   T *target) {
+  ComposeBlocky<T>(f, Decoded(mask), covered, uncovered, target);
+}
+
+// Layers of 16 x 16 tiles start at a draw, those of 64 x 64 tiles at 0.
+template <typename T>
+LayerReader<T> ReaderFor(int f, const T *src, LayerRead read) {
+  return f == 1 ? DrawnReader16(src, read) : Reader64(src, read);
+}
+
+// Two layers blocky (f 1 or 4); the draws are taken base first.
+template <typename T>
+void TwoLayers(int f, const T *base, LayerRead baseRead, const T *overlay, LayerRead overlayRead,
+               std::span<const uint8_t> mask, T *target) {
+  LayerReader<T> b = ReaderFor(f, base, baseRead);
+  LayerReader<T> o = ReaderFor(f, overlay, overlayRead);
+  if (f == 1) {
+    ComposeRuns16<T>(mask, &o, &b, target);
+  } else {
+    ComposeBlocky<T>(f, mask, &o, &b, target);
+  }
 }
 
 template <typename T>
-void Third16(const T *third, LayerRead read, std::span<const uint8_t> mask, T *target) {
-  LayerReader<T> rd = DrawnReader16(third, read);
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<T>(1, m, &rd, nullptr, target);
-}
-
-template <typename T>
-void Tile64(const T *base, LayerRead baseRead, const T *overlay, LayerRead overlayRead,
-            std::span<const uint8_t> mask, T *target) {
-  LayerReader<T> b = Reader64(base, baseRead), o = Reader64(overlay, overlayRead);
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<T>(4, m, &o, &b, target);
-}
-
-template <typename T>
-void Third64(const T *third, LayerRead read, std::span<const uint8_t> mask, T *target) {
-  LayerReader<T> rd = Reader64(third, read);
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<T>(4, m, &rd, nullptr, target);
+void ThirdLayer(int f, const T *third, LayerRead read, std::span<const uint8_t> mask, T *target) {
+  LayerReader<T> rd = ReaderFor(f, third, read);
+  if (f == 1) {
+    ComposeRuns16<T>(mask, &rd, nullptr, target);
+  } else {
+    ComposeBlocky<T>(f, mask, &rd, nullptr, target);
+  }
 }
 
 // 16 x 16 shadow tiles: shadow where covered, none elsewhere; a soft tile
 // marks the first texel of each change of coverage inside a row with half.
 template <typename T>
 void Shadow16(std::span<const uint8_t> mask, bool soft, T shadow, T half, T none, T *target) {
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
+  const CoverageRows m = Decoded(mask);
   for (int r = 0; r < 16; ++r) {
     T *row = target + r * 16;
     ForEachRowRun(m.row[r], [&](int x, int n, bool on) {
@@ -290,64 +309,58 @@ void Shadow16(std::span<const uint8_t> mask, bool soft, T shadow, T half, T none
 
 void ComposeTile16(const uint8_t *base, LayerRead baseRead, const uint8_t *overlay, LayerRead overlayRead,
                    std::span<const uint8_t> mask, uint8_t *target) {
-  Tile16(base, baseRead, overlay, overlayRead, mask, target);
+  TwoLayers(1, base, baseRead, overlay, overlayRead, mask, target);
 }
 void ComposeTile16(const uint16_t *base, LayerRead baseRead, const uint16_t *overlay, LayerRead overlayRead,
                    std::span<const uint8_t> mask, uint16_t *target) {
-  Tile16(base, baseRead, overlay, overlayRead, mask, target);
+  TwoLayers(1, base, baseRead, overlay, overlayRead, mask, target);
 }
 void ComposeThirdLayer16(const uint8_t *third, LayerRead read, std::span<const uint8_t> mask, uint8_t *target) {
-  Third16(third, read, mask, target);
+  ThirdLayer(1, third, read, mask, target);
 }
 void ComposeThirdLayer16(const uint16_t *third, LayerRead read, std::span<const uint8_t> mask, uint16_t *target) {
-  Third16(third, read, mask, target);
+  ThirdLayer(1, third, read, mask, target);
 }
 
 void ComposeTile32Blocky(const uint8_t *base, const uint8_t *overlay, std::span<const uint8_t> mask,
                          uint8_t *target) {
   LayerReader<uint8_t> b{base, ReadMode::Stream, 0};
   LayerReader<uint8_t> o{overlay, ReadMode::Stream, RandomByte()};
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<uint8_t>(2, m, &o, &b, target);
+  ComposeBlocky<uint8_t>(2, mask, &o, &b, target);
 }
 
 void ComposeThirdLayer32Blocky(const uint8_t *third, std::span<const uint8_t> mask, uint8_t *target) {
   LayerReader<uint8_t> rd{third, ReadMode::Stream, RandomByte()};
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
-  ComposeBlocky<uint8_t>(2, m, &rd, nullptr, target);
+  ComposeBlocky<uint8_t>(2, mask, &rd, nullptr, target);
 }
 
 void ComposeOverlay32Smoothed(const uint8_t *overlay, std::span<const uint8_t> mask, uint8_t *target) {
   LayerReader<uint8_t> rd{overlay, ReadMode::Stream, RandomByte()};
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
+  const CoverageRows m = Decoded(mask);
   ComposeSmoothed2(m, rd, target);
 }
 
 void ComposeTile64Blocky(const uint8_t *base, LayerRead baseRead, const uint8_t *overlay, LayerRead overlayRead,
                          std::span<const uint8_t> mask, uint8_t *target) {
-  Tile64(base, baseRead, overlay, overlayRead, mask, target);
+  TwoLayers(4, base, baseRead, overlay, overlayRead, mask, target);
 }
 void ComposeTile64Blocky(const uint16_t *base, LayerRead baseRead, const uint16_t *overlay,
                          LayerRead overlayRead, std::span<const uint8_t> mask, uint16_t *target) {
-  Tile64(base, baseRead, overlay, overlayRead, mask, target);
+  TwoLayers(4, base, baseRead, overlay, overlayRead, mask, target);
 }
 void ComposeThirdLayer64Blocky(const uint8_t *third, LayerRead read, std::span<const uint8_t> mask,
                                uint8_t *target) {
-  Third64(third, read, mask, target);
+  ThirdLayer(4, third, read, mask, target);
 }
 void ComposeThirdLayer64Blocky(const uint16_t *third, LayerRead read, std::span<const uint8_t> mask,
                                uint16_t *target) {
-  Third64(third, read, mask, target);
+  ThirdLayer(4, third, read, mask, target);
 }
 
 void ComposeOverlay64Smoothed(const uint8_t *overlay, LayerRead read, std::span<const uint8_t> mask,
                               uint8_t *target) {
   LayerReader<uint8_t> rd = Reader64(overlay, read);
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
+  const CoverageRows m = Decoded(mask);
   ComposeSmoothed4(m, rd, target);
 }
 
@@ -363,8 +376,7 @@ void ComposeAlphaShadowTile16(std::span<const uint8_t> mask, bool soft, uint16_t
 
 void ComposeShadowTile32Smoothed(std::span<const uint8_t> mask, uint8_t *target) {
   constexpr int S = 32;
-  CoverageRows m;
-  DecodeCoverageMask(mask, m);
+  const CoverageRows m = Decoded(mask);
   std::fill_n(target, S * S, kNoShadowTexel);
   // Texel (column c, row y) of the tile, for blocks inside it only.
   auto set = [&](int y, int c, uint8_t v) {
@@ -435,22 +447,25 @@ bool CanCompose(int kind, const void *base, const void *overlay, size_t targetTe
   return size != 0 && base != nullptr && overlay != nullptr && targetTexels >= static_cast<size_t>(size * size);
 }
 
+// Kinds 0, 3, 5 and 6: blocky tiles of either texel size. Kinds 5 and 6 read
+// each layer by its textured flag, 0 and 3 stream them all.
+template <typename T>
+void ComposeBlockyKind(int kind, const TerrainTileLayers<T> &l, std::span<const uint8_t> mask0,
+                       std::span<const uint8_t> mask1, T *t) {
+  const bool byFlags = kind >= 5;
+  const int f = TileKindSize(kind) / 16;
+  TwoLayers(f, l.base, ReadOf(byFlags && l.baseTextured), l.overlay, ReadOf(byFlags && l.overlayTextured), mask0,
+            t);
+  if (l.third != nullptr) ThirdLayer(f, l.third, ReadOf(byFlags && l.thirdTextured), mask1, t);
+}
+
 }  // namespace
 
 bool ComposeTerrainTile(int kind, const TerrainTileLayers<uint8_t> &l, std::span<const uint8_t> mask0,
                         std::span<const uint8_t> mask1, std::span<uint8_t> target) {
   if (!CanCompose(kind, l.base, l.overlay, target.size())) return false;
   uint8_t *t = target.data();
-  const bool kindTextured = kind >= 5;
-  const LayerRead base = ReadOf(kindTextured && l.baseTextured);
-  const LayerRead overlay = ReadOf(kindTextured && l.overlayTextured);
-  const LayerRead third = ReadOf(kindTextured && l.thirdTextured);
   switch (kind) {
-    case 0:
-    case 5:
-      ComposeTile16(l.base, base, l.overlay, overlay, mask0, t);
-      if (l.third != nullptr) ComposeThirdLayer16(l.third, third, mask1, t);
-      break;
     case 1:
       ComposeTile32Blocky(l.base, l.overlay, mask0, t);
       if (l.third != nullptr) ComposeThirdLayer32Blocky(l.third, mask1, t);
@@ -460,16 +475,16 @@ bool ComposeTerrainTile(int kind, const TerrainTileLayers<uint8_t> &l, std::span
       ComposeOverlay32Smoothed(l.overlay, mask0, t);
       if (l.third != nullptr) ComposeOverlay32Smoothed(l.third, mask1, t);
       break;
-    case 3:
-    case 6:
-      ComposeTile64Blocky(l.base, base, l.overlay, overlay, mask0, t);
-      if (l.third != nullptr) ComposeThirdLayer64Blocky(l.third, third, mask1, t);
-      break;
     case 4:
-    case 7:
+    case 7: {
+      const bool byFlags = kind == 7;
       std::memcpy(t, l.base, kLayerTexels);
-      ComposeOverlay64Smoothed(l.overlay, ReadOf(kindTextured && (l.baseTextured || l.overlayTextured)), mask0, t);
-      if (l.third != nullptr) ComposeOverlay64Smoothed(l.third, third, mask1, t);
+      ComposeOverlay64Smoothed(l.overlay, ReadOf(byFlags && (l.baseTextured || l.overlayTextured)), mask0, t);
+      if (l.third != nullptr) ComposeOverlay64Smoothed(l.third, ReadOf(byFlags && l.thirdTextured), mask1, t);
+      break;
+    }
+    default:
+      ComposeBlockyKind(kind, l, mask0, mask1, t);
       break;
   }
   return true;
@@ -479,17 +494,6 @@ bool ComposeTerrainTile(int kind, const TerrainTileLayers<uint16_t> &l, std::spa
                         std::span<const uint8_t> mask1, std::span<uint16_t> target) {
   if (kind != 0 && kind != 3 && kind != 5 && kind != 6) return false;
   if (!CanCompose(kind, l.base, l.overlay, target.size())) return false;
-  uint16_t *t = target.data();
-  const bool kindTextured = kind >= 5;
-  const LayerRead base = ReadOf(kindTextured && l.baseTextured);
-  const LayerRead overlay = ReadOf(kindTextured && l.overlayTextured);
-  const LayerRead third = ReadOf(kindTextured && l.thirdTextured);
-  if (TileKindSize(kind) == 16) {
-    ComposeTile16(l.base, base, l.overlay, overlay, mask0, t);
-    if (l.third != nullptr) ComposeThirdLayer16(l.third, third, mask1, t);
-  } else {
-    ComposeTile64Blocky(l.base, base, l.overlay, overlay, mask0, t);
-    if (l.third != nullptr) ComposeThirdLayer64Blocky(l.third, third, mask1, t);
-  }
+  ComposeBlockyKind(kind, l, mask0, mask1, target.data());
   return true;
 }

@@ -139,6 +139,39 @@ TEST_F(TerrainTest, SubCellSurfacesFromOneAndTwoLayers) {
   EXPECT_EQ(CellSurfaceLayers(1, 2, layers), 1);
 }
 
+TEST_F(TerrainTest, ShadowsJoinThePatchEntryWithoutChangingTheSurface) {
+  bool top[256] = {};
+  for (int i = 0; i < 128; ++i) top[i] = true;
+  HoleBuilder b(4, 4);
+  b.FillSurface(0, 0, 3, 3, kSurfFairway);
+  b.Patch(1, 1, kSurfSand >> 4, EncodeRunMask(top));
+  b.Shadow(1, 1, EncodeRunMask(top)).Shadow(2, 2, {}).Shadow(3, 3, EncodeRunMask(top));
+  const BuiltHole h = b.Build();
+  auto entry = [&](int c, int r) { return h.patches.data() + (h.cells[size_t(r) * 4 + c].patch - 1) * 8; };
+  auto shadow = [&](int c, int r) {
+    int32_t v;
+    std::memcpy(&v, entry(c, r) + 4, 4);
+    return v;
+  };
+  ASSERT_EQ(h.patches.size(), 3u * 8);
+  // The patched cell keeps its layers; its shadow mask follows the masks.
+  EXPECT_EQ(entry(1, 1)[0], kSurfSand >> 4);
+  EXPECT_GT(shadow(1, 1), 0);
+  const std::vector<uint8_t> mask = EncodeRunMask(top);
+  ASSERT_LE(size_t(shadow(1, 1)) + mask.size(), h.maskData.size());
+  EXPECT_EQ(std::vector<uint8_t>(h.maskData.begin() + shadow(1, 1), h.maskData.begin() + shadow(1, 1) + long(mask.size())),
+            mask);
+  // A shadow alone makes an entry without layers or masks; a whole cell -1.
+  EXPECT_EQ(shadow(2, 2), -1);
+  EXPECT_EQ(entry(2, 2)[0], 0);
+  EXPECT_EQ(entry(2, 2)[2], 0xFF);
+  EXPECT_GT(shadow(3, 3), shadow(1, 1));
+  BuiltHole installed = h;
+  InstallHole(installed);
+  const Vec3 p = WorldOf(2.5f, 2.5f, 4, 4);
+  EXPECT_EQ(TerrainSurfaceDetailAt(p.x, p.y), kSurfFairway);
+}
+
 TEST_F(TerrainTest, RunMaskIsCutAt256) {
   uint8_t cells[256];
   std::memset(cells, 0x1F, sizeof cells);

@@ -137,9 +137,9 @@ float BaseGround(const Design &g, float c, float r) {
 
 float FairwayHalf(const Design &g, float s) { return g.fairwayHalf + 3.0f * std::sin(s / 37.0f + g.fwPhase); }
 
-uint8_t SurfaceAt(const Design &g, int32_t c, int32_t r) {
-  const float cc = static_cast<float>(c) + 0.5f, rr = static_cast<float>(r) + 0.5f;
-  if (c < 3 || r < 3 || c >= g.w - 3 || r >= g.d - 3) return kSurfOB;
+// The surface at a point of the grid (cell c spans c .. c + 1).
+uint8_t SurfaceAtPoint(const Design &g, float cc, float rr) {
+  if (cc < 3.0f || rr < 3.0f || cc >= static_cast<float>(g.w - 3) || rr >= static_cast<float>(g.d - 3)) return kSurfOB;
   const float gq = g.green.Q(cc, rr);
   if (gq <= 1.0f) return kSurfGreen;
   for (const P &t : g.extraGreens) {
@@ -168,6 +168,73 @@ uint8_t SurfaceAt(const Design &g, int32_t c, int32_t r) {
   if (g.hasFairway && s >= g.fairwayStart && s <= g.line.length && dist <= half) return kSurfFairway;
   if (dist <= half + 9.0f || gq <= 2.0f) return kSurfRough;
   return kSurfHeavyRough;
+}
+
+uint8_t SurfaceAt(const Design &g, int32_t c, int32_t r) {
+  return SurfaceAtPoint(g, static_cast<float>(c) + 0.5f, static_cast<float>(r) + 0.5f);
+}
+
+// Cells whose ground changes inside them get a patch: the two surfaces that
+// cover most of the cell besides its own, each with its coverage mask.
+void AddSurfacePatches(const Design &g, const std::vector<uint8_t> &surf, HoleBuilder &b) {
+  for (int32_t r = 3; r < g.d - 3; ++r)
+    for (int32_t c = 3; c < g.w - 3; ++c) {
+      const uint8_t own = surf[static_cast<size_t>(r) * g.w + c];
+      bool edge = false;
+      for (int32_t dr = -1; dr <= 1 && !edge; ++dr)
+        for (int32_t dc = -1; dc <= 1 && !edge; ++dc) edge = surf[static_cast<size_t>(r + dr) * g.w + (c + dc)] != own;
+      if (!edge) continue;
+      uint8_t sub[256];
+      int count[16] = {};
+      for (int k = 0; k < 256; ++k) {
+        sub[k] = SurfaceAtPoint(g, c + (k % 16 + 0.5f) / 16.0f, r + (k / 16 + 0.5f) / 16.0f);
+        if (sub[k] != own) ++count[sub[k] >> 4];
+      }
+      int first = 0, second = 0;
+      for (int code = 1; code < 16; ++code) {
+        if (count[code] > count[first]) {
+          second = first;
+          first = code;
+        } else if (count[code] > count[second]) {
+          second = code;
+        }
+      }
+      if (count[first] == 0) continue;
+      bool cover1[256], cover2[256];
+      for (int k = 0; k < 256; ++k) {
+        cover1[k] = sub[k] >> 4 == first;
+        cover2[k] = second != 0 && sub[k] >> 4 == second;
+      }
+      if (second != 0 && count[second] > 0)
+        b.Patch(c, r, static_cast<uint8_t>(first), EncodeRunMask(cover1), static_cast<uint8_t>(second), EncodeRunMask(cover2));
+      else
+        b.Patch(c, r, static_cast<uint8_t>(first), EncodeRunMask(cover1));
+    }
+}
+
+// Every tree casts a round shadow a little behind it: cells the shadow
+// covers whole are in shadow, cells it reaches get its mask.
+void AddTreeShadows(const BuiltHole &h, HoleBuilder &b) {
+  constexpr float kRadius = 1.8f, kShift = 0.8f;
+  for (int32_t r = 0; r < h.depth; ++r)
+    for (int32_t c = 0; c < h.width; ++c) {
+      const uint8_t object = h.cells[static_cast<size_t>(r) * h.width + c].object;
+      if (object < kSampleTreeFirst || object >= kSampleTreeFirst + kSampleTreeKinds) continue;
+      const float sc = c + 0.5f + kShift, sr = r + 0.5f + kShift;
+      for (int32_t y = r - 1; y <= r + 3; ++y)
+        for (int32_t x = c - 1; x <= c + 3; ++x) {
+          if (x < 0 || y < 0 || x >= h.width || y >= h.depth) continue;
+          bool covered[256];
+          int n = 0;
+          for (int k = 0; k < 256; ++k) {
+            const float px = x + (k % 16 + 0.5f) / 16.0f, py = y + (k / 16 + 0.5f) / 16.0f;
+            covered[k] = std::hypot(px - sc, py - sr) <= kRadius;
+            n += covered[k];
+          }
+          if (n == 256) b.Shadow(x, y, {});
+          else if (n > 0) b.Shadow(x, y, EncodeRunMask(covered));
+        }
+    }
 }
 
 float GroundAt(const Design &g, float c, float r) {
@@ -422,6 +489,7 @@ BuiltHole BuildSampleHole(const SampleCourse &course, int hole) {
       b.Object(c, r, static_cast<uint8_t>(kSampleTreeFirst + (h >> 24) % kSampleTreeKinds));
     }
 
+  AddSurfacePatches(g, surf, b);
   // Pins: front left, back right, middle right, back left.
   const float pinAt[4][2] = {{-0.45f, -0.4f}, {0.4f, 0.45f}, {0.5f, 0.0f}, {-0.35f, 0.5f}};
   static constexpr uint8_t kPinIds[4] = {kPinFlag1, kPinFlag2, kPinFlag3, kPinFlag4};
@@ -443,6 +511,7 @@ BuiltHole BuildSampleHole(const SampleCourse &course, int hole) {
     const int32_t c = static_cast<int32_t>(aim.c), r = static_cast<int32_t>(aim.r);
     b.TeeAim(k, c, r).Object(c, r, static_cast<uint8_t>(kTeeAim1 + k));
   }
+  AddTreeShadows(b.Build(), b);
   BuiltHole out = b.Build();
   SinkPonds(g, out);
   if (const BuiltInCourse *table = FindBuiltInCourse(course.folder)) BuiltInCourseGuid(*table, hole, out.guid);
