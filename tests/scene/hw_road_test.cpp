@@ -97,6 +97,7 @@ void Corners(DROVAK_vertex v[4], float x, float y, float w, float h, float z) {
 struct Patch {
   uint8_t second = 0, third = 0;
   const uint8_t *mask2 = nullptr, *mask3 = nullptr;
+  const uint8_t *shadow = nullptr;  // a tree's shadow mask of the hole, when it has one
 };
 std::vector<uint8_t> EncodeMask(bool (*covered)(int x, int y)) {
   std::vector<uint8_t> runs;
@@ -116,6 +117,12 @@ Patch FindPatch() {
   if (gHoleRenderData.patchCount == 0) return found;
   found = Patch{};
   const HoleRenderData &d = gHoleRenderData;
+  const uint8_t *shadow = nullptr;
+  for (uint32_t i = 0; i < d.patchCount && !shadow; ++i) {
+    int32_t value;
+    std::memcpy(&value, d.patchTable + 8 * i + 4, 4);
+    if (value > 0) shadow = HoleMaskAt(uint32_t(value));
+  }
   for (uint32_t i = 0; i < d.patchCount; ++i) {
     const uint8_t *e = d.patchTable + 8 * i;
     const uint16_t pair = uint16_t(e[2] | e[3] << 8);
@@ -124,6 +131,7 @@ Patch FindPatch() {
     if (p.mask2 == nullptr) continue;
     if (found.mask2 == nullptr || (p.third != 0 && p.mask3 != nullptr && found.third == 0)) found = p;
   }
+  found.shadow = shadow;
   return found;
 }
 
@@ -159,7 +167,7 @@ TEST_P(Road, NodesReachThePictureInFlushOrder) {
   const Patch patch = FindPatch();
   ASSERT_NE(patch.mask2, nullptr);
   const auto texels = [&](int record) {
-    const TerrainTextureRecord &r = gTerrainTextures[record];
+    const TerrainTextureRecord &r = gTerrainTextures[gTerrainTextures[record].image ? record : 3];
     return static_cast<const uint8_t *>(paletted ? static_cast<const void *>(r.image->data())
                                                  : static_cast<const SHAPE *>(r.secondImage)->data());
   };
@@ -187,7 +195,7 @@ TEST_P(Road, NodesReachThePictureInFlushOrder) {
     auto *shadow = NewNode<ShadowTileNode>();
     shadow->handler = DrawShadowTileNode;
     Corners(shadow->v, 380.0f + 130 * soft, 60, 120, 120, 0.45f);
-    shadow->mask = soft ? mask3 : patch.mask2;
+    shadow->mask = patch.shadow ? patch.shadow : soft ? mask3 : patch.mask2;
     shadow->textured = 1, shadow->maskKind = uint8_t(soft), shadow->tileSize = 16;
     shadow->key = 0x100u + uint32_t(soft);
     AppendTerrainNode(shadow);
