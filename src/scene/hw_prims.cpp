@@ -22,37 +22,34 @@ struct CutRect {
   float x0, y0, x1, y1, u0, v0, u1, v1;
 };
 
+// One axis of a rectangle from lo to lo + length, cut to clipLo..clipHi,
+// its texture coordinate running from t0 to t1: the kept span and its
+// coordinates. False when nothing is left.
+bool CutAxis(int32_t lo, float length, int32_t clipLo, int32_t clipHi, float t0, float t1, float &a, float &b,
+             float &ta, float &tb) {
+  a = float(lo), ta = t0, tb = t1;
+  float kept = length;
+  if (lo < clipLo) {
+    const float d = float(clipLo - lo);
+    a = float(clipLo);
+    ta = t0 + d / length * (t1 - t0);
+    kept = length - d;
+    if (kept <= 0.0f) return false;
+  }
+  b = a + kept;
+  if (b > float(clipHi)) {
+    tb = t0 + (length - (b - float(clipHi))) / length * (t1 - t0);
+    b = float(clipHi);
+  }
+  return a < b;
+}
+
 bool CutToClip(const JW_Rect &rect, const JW_Rect &clip, float uLeft, float vTop, float uRight, float vBottom,
                CutRect &out) {
   const float w = float(rect.right - rect.left), h = float(rect.bottom - rect.top);
   if (w <= 0.0f || h <= 0.0f) return false;
-  out = {float(rect.left), float(rect.top), 0, 0, uLeft, vTop, uRight, vBottom};
-  float ww = w, hh = h;
-  if (rect.left < clip.left) {
-    const float d = float(clip.left - rect.left);
-    out.x0 = float(clip.left);
-    out.u0 = uLeft + d / w * (uRight - uLeft);
-    ww = w - d;
-    if (ww <= 0.0f) return false;
-  }
-  if (rect.top < clip.top) {
-    const float d = float(clip.top - rect.top);
-    out.y0 = float(clip.top);
-    out.v0 = vTop + d / h * (vBottom - vTop);
-    hh = h - d;
-    if (hh <= 0.0f) return false;
-  }
-  out.x1 = out.x0 + ww;
-  if (out.x1 > float(clip.right)) {
-    out.u1 = uLeft + (w - (out.x1 - float(clip.right))) / w * (uRight - uLeft);
-    out.x1 = float(clip.right);
-  }
-  out.y1 = out.y0 + hh;
-  if (out.y1 > float(clip.bottom)) {
-    out.v1 = vTop + (h - (out.y1 - float(clip.bottom))) / h * (vBottom - vTop);
-    out.y1 = float(clip.bottom);
-  }
-  return out.x0 < out.x1 && out.y0 < out.y1;
+  return CutAxis(rect.left, w, clip.left, clip.right, uLeft, uRight, out.x0, out.x1, out.u0, out.u1) &&
+         CutAxis(rect.top, h, clip.top, clip.bottom, vTop, vBottom, out.y0, out.y1, out.v0, out.v1);
 }
 
 void DrawCut(const CutRect &c, float z, uint32_t colour) {
