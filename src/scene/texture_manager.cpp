@@ -64,23 +64,23 @@ bool AddTexture(TexturePool &pool) {
 // ---- key index: keys compare as unsigned 32-bit values (tile keys have the
 // top bit set beside small keys, so a signed difference would overflow).
 
-std::vector<TextureRecord *>::iterator KeyPosition(TexturePool &pool, uint32_t key) {
+std::vector<TextureKeyEntry>::iterator KeyPosition(TexturePool &pool, uint32_t key) {
   return std::lower_bound(pool.keyIndex.begin(), pool.keyIndex.end(), key,
-                          [](const TextureRecord *r, uint32_t k) { return r->key < k; });
+                          [](const TextureKeyEntry &e, uint32_t k) { return e.key < k; });
 }
 
 TextureRecord *KeyLookup(TexturePool &pool, uint32_t key) {
   auto it = KeyPosition(pool, key);
-  return it != pool.keyIndex.end() && (*it)->key == key ? *it : nullptr;
+  return it != pool.keyIndex.end() && it->key == key ? it->record : nullptr;
 }
 
 void KeyInsert(TexturePool &pool, TextureRecord *record) {
-  pool.keyIndex.insert(KeyPosition(pool, record->key), record);
+  pool.keyIndex.insert(KeyPosition(pool, record->key), TextureKeyEntry{record->key, record});
 }
 
 void KeyRemove(TexturePool &pool, TextureRecord *record) {
-  for (auto it = KeyPosition(pool, record->key); it != pool.keyIndex.end() && (*it)->key == record->key; ++it) {
-    if (*it == record) {
+  for (auto it = KeyPosition(pool, record->key); it != pool.keyIndex.end() && it->key == record->key; ++it) {
+    if (it->record == record) {
       pool.keyIndex.erase(it);
       return;
     }

@@ -52,13 +52,20 @@ struct TextureRecord {
   TextureRecord **ownerSlot = nullptr;
 };
 
+// An entry of a pool's key index: the key beside its record, so a look-up
+// reads one array.
+struct TextureKeyEntry {
+  uint32_t key;
+  TextureRecord *record;
+};
+
 // Textures of one size and format.
 struct TexturePool {
   uint8_t widthLess1 = 0, heightLess1 = 0, format = 0, flags = 0;  // the pool key
   uint32_t count = 0;    // records
   uint32_t reserve = 0;
   std::vector<TextureRecord> records;
-  std::vector<TextureRecord *> keyIndex;    // bound records by ascending key
+  std::vector<TextureKeyEntry> keyIndex;    // bound records by ascending key
   std::vector<TextureRecord *> candidates;  // ranked for reuse, lowest score first
   uint32_t cursor = 0;                      // next candidate to hand out
   TexturePool *next = nullptr;

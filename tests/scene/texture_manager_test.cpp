@@ -302,7 +302,7 @@ TEST_F(TextureManager, MixedKeysAreAllFoundAfterRandomInsertsAndReleases) {
     for (auto it = held.begin(); it != held.end();)
       it = it->second->key == it->first ? std::next(it) : held.erase(it);
     ASSERT_TRUE(std::is_sorted(pool.keyIndex.begin(), pool.keyIndex.end(),
-                               [](const TextureRecord *a, const TextureRecord *b) { return a->key < b->key; }));
+                               [](const TextureKeyEntry &a, const TextureKeyEntry &b) { return a.key < b.key; }));
     for (const auto &[k, r] : held) ASSERT_EQ(FindTextureByKey(k, 0, 0), r) << std::hex << k;
   }
   EXPECT_GT(held.size(), 20u);
