@@ -16,11 +16,7 @@
 #include "gfx/drovak/drovak_driver.h"
 
 #if QRL_BENCH_LLVMPIPE
-#define GL_GLEXT_PROTOTYPES 1
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-#include <GL/gl.h>
-#include <GL/glext.h>
+#include "../support/llvmpipe.h"
 #endif
 
 namespace {
@@ -122,69 +118,8 @@ BENCHMARK(BM_SoftwareTexturedFill)->Unit(benchmark::kMillisecond)->UseRealTime()
 BENCHMARK(BM_SoftwareTexturedFillBilinear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #if QRL_BENCH_LLVMPIPE
-// Mesa's software OpenGL on a surfaceless EGL display, drawing into an
-// 800 x 600 framebuffer object with a 16-bit depth buffer.
-bool StartGl() {
-  static bool ok = [] {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    setenv("GALLIUM_DRIVER", "llvmpipe", 0);
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) return false;
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) return false;
-    if (!eglBindAPI(EGL_OPENGL_API)) return false;
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;  // surfaceless Mesa offers no configs: a context without one
-    EGLint count = 0;
-    if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) config = nullptr;
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return false;
-    GLuint fbo, colour, depth;
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, kWidth, kHeight);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    glViewport(0, 0, kWidth, kHeight);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, kWidth, kHeight, 0, 0, -1);  // screen pixels, y down, z 0..1
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    GLuint tex;
-    glGenTextures(1, &tex);
-    glBindTexture(GL_TEXTURE_2D, tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA4, 64, 64, 0, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4,
-                 TheScene().texture.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    return true;
-  }();
-  return ok;
-}
-
-// A projected vertex as the renderer gets it, handed to GL in clip space
-// (x, y, z scaled by w) so texture coordinates are perspective-correct.
-void GlVertex(const DROVAK_vertex &v) {
-  const float w = 1.0f / v.rhw;
-  glColor4ub((v.colour >> 16) & 0xFF, (v.colour >> 8) & 0xFF, v.colour & 0xFF, v.colour >> 24);
-  glTexCoord2f(v.u, v.v);
-  glVertex4f(v.x * w, v.y * w, v.z * w, w);
-}
+bool StartGl() { return benchsupport::StartGl(kWidth, kHeight, TheScene().texture.data()); }
+using benchsupport::GlVertex;
 
 void GlFilter(bool filter) {
   const GLint f = filter ? GL_LINEAR : GL_NEAREST;

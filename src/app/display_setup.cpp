@@ -17,6 +17,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
+#include "scene/hw_backend.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -362,6 +363,6 @@ int32_t AllocateTextureMemory(int32_t keep) {
       }
     }
   }
-  AllocateTerrainTileBuffers();
+  AllocTerrainTileBuffers();
   return FitPendingObjectTextures(TextureBudget());
 }

@@ -75,7 +75,6 @@ const TextureRequest *gTextureMainList = nullptr;
 const TextureRequest *gTextureSecondList = nullptr;
 const TextureRequest *gTextureLoopFirst = nullptr;
 const TextureRequest *gTextureLoopSecond = nullptr;
-uint8_t gTextureFormatBytes[18] = {};
 
 void SetRendererTextureOptions(int32_t displayKind) {
   if (displayKind != 1 && displayKind != 7) {

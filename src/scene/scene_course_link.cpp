@@ -1,6 +1,8 @@
 #include "scene/scene_course_link.h"
 
 #include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
+#include "sys/pending.h"
 
 SceneCourseLink gSceneCourseLink;
 
@@ -17,4 +19,15 @@ void SceneCourseLink::FreeLevelTerrainTextures() {
   // Records 0-16 point into the course's terrain texture file, which goes
   // with the course.
   for (int n = 0; n <= kTexStripe; ++n) gTerrainTextures[n].image = nullptr;
+}
+
+int16_t SceneCourseLink::PrepareHoleColourTables() { return ::PrepareHoleColourTables(); }
+int16_t SceneCourseLink::PrepareSkyTextures() { return ::PrepareSkyTextures(); }
+
+void SceneCourseLink::FreeSceneCourseData() {
+  ::FreeHoleColourTables();
+  ::FreeTerrainTileBuffers();
+  // The tile cache frees nothing (its tiles live in the texture pools); the
+  // ground effects and the scenery layers are not built yet.
+  NotBuiltYet("FreeSceneCourseData");
 }

@@ -12,5 +12,8 @@ class SceneCourseLink : public CourseLoadLink {
   void ReleaseHoleTextures() override;
   void BuildLevelTerrainTextures() override;
   void FreeLevelTerrainTextures() override;
+  int16_t PrepareHoleColourTables() override;
+  int16_t PrepareSkyTextures() override;
+  void FreeSceneCourseData() override;
 };
 extern SceneCourseLink gSceneCourseLink;

@@ -2,14 +2,11 @@
 
 #include "sys/pending.h"
 
-void InitRendererWorkImages() { NotBuiltYet("InitRendererWorkImages"); }
 void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
-void SetDefaultRenderStates() { NotBuiltYet("SetDefaultRenderStates"); }
 void PresentFullScreen() { NotBuiltYet("PresentFullScreen"); }
 void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }
 // Until the scene has its options, the chosen screen size stands.
 int SceneDisplayOption() { return 1; }
-void AllocateTerrainTileBuffers() { NotBuiltYet("AllocateTerrainTileBuffers"); }
 int FitPendingObjectTextures(uint32_t) { return 0; }

@@ -24,6 +24,5 @@ void ReleaseOverlayBuffers();
 void SetTextureBudgetBase(int paletted);
 // The scene's display option byte: 0 asks for the smallest screen size.
 int SceneDisplayOption();
-void AllocateTerrainTileBuffers();
 // Fits a pending object texture packer to the budget; its result.
 int FitPendingObjectTextures(uint32_t budget);

@@ -1,0 +1,176 @@
+// The hardware back end's tests: the renderer module of the program folder
+// started headless at 800 x 600, its entry table wrapped by recorders that
+// note every call before passing it on, and the texture manager started
+// with the size lists of a renderer kind (1 paletted, 4 direct colour).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/display_setup.h"
+#include "gfx/drovak/clip.h"
+#include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/jw_graphics.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_scene.h"
+#include "scene/texture_manager.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
+
+namespace hwtest {
+
+struct Call {
+  std::string name;
+  intptr_t a = 0, b = 0;
+  std::vector<DROVAK_vertex> v;
+};
+
+inline std::vector<Call> &Calls() {
+  static std::vector<Call> calls;
+  return calls;
+}
+inline DROVAK_entries &Real() {
+  static DROVAK_entries real{};
+  return real;
+}
+// A state the recorder refuses (answers 0 without passing it on); -1: none.
+inline int32_t &RefusedState() {
+  static int32_t state = -1;
+  return state;
+}
+
+inline void Note(const char *name, intptr_t a = 0, intptr_t b = 0, std::vector<DROVAK_vertex> v = {}) {
+  Calls().push_back({name, a, b, std::move(v)});
+}
+
+inline intptr_t RecSetstate(int32_t s, intptr_t v) {
+  Note("setstate", s, v);
+  if (s == RefusedState()) return 0;
+  return Real().setstate(s, v);
+}
+inline int32_t RecSettexture(uint32_t h) {
+  Note("settexture", h);
+  return Real().settexture(h);
+}
+inline int32_t RecDrawquad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c,
+                           const DROVAK_vertex *d) {
+  Note("drawquad", 0, 0, {*a, *b, *c, *d});
+  return Real().drawquad(a, b, c, d);
+}
+inline int32_t RecDrawtri(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c) {
+  Note("drawtri", 0, 0, {*a, *b, *c});
+  return Real().drawtri(a, b, c);
+}
+inline int32_t RecDrawline(const DROVAK_vertex *a, const DROVAK_vertex *b) {
+  Note("drawline", 0, 0, {*a, *b});
+  return Real().drawline(a, b);
+}
+inline int32_t RecDrawquadmesh(int32_t count, const DROVAK_vertex *v, const uint32_t *i) {
+  Note("drawquadmesh", count, 0, std::vector<DROVAK_vertex>(v, v + 4 * count));
+  return Real().drawquadmesh(count, v, i);
+}
+inline int32_t RecTupdate(uint32_t h, const void *pixels, const uint32_t *palette) {
+  Note("tupdate", h, reinterpret_cast<intptr_t>(palette));
+  return Real().tupdate(h, pixels, palette);
+}
+inline int32_t RecReadrect(int32_t x, int32_t y, int32_t w, int32_t h, void *d) {
+  Note("readrect", x, y);
+  Calls().back().v.push_back(DROVAK_vertex{float(w), float(h), 0, 0, 0, 0, 0, 0});
+  return Real().readrect(x, y, w, h, d);
+}
+inline int32_t RecWindow(int32_t n) {
+  Note("window", n);
+  return Real().window(n);
+}
+
+// Starts the module and the manager for a renderer kind; false when the
+// program folder has no module.
+inline bool Start(int kind) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) return false;
+  if (!MEM_pools[0]) MEM_initdefault();
+  unsetenv("DROVAK_DRIVERNAME");
+  if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
+  DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
+  if (!DROVAK.init()) return false;
+  gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+  gScreenRect = {0, 0, 800, 600};
+  const int mode = findvideomode(800, 600, 16, 2, 1);
+  if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
+  gDisplayKind = static_cast<uint8_t>(kind);
+  gHardware3DMode = 1;
+  gGraphicsPrefs.terrainDetail = 2;
+  gGraphicsPrefs.objectTextureDepth = 1;
+  SetRendererTextureOptions(kind);
+  uint32_t bytes = 0;
+  TextureManagerStart(nullptr, gTextureMainList, &bytes);
+  InitRendererWorkImages();
+  Real() = DROVAK;
+  DROVAK.setstate = RecSetstate;
+  DROVAK.settexture = RecSettexture;
+  DROVAK.drawquad = RecDrawquad;
+  DROVAK.drawtri = RecDrawtri;
+  DROVAK.drawline = RecDrawline;
+  DROVAK.drawquadmesh = RecDrawquadmesh;
+  DROVAK.tupdate = RecTupdate;
+  DROVAK.readrect = RecReadrect;
+  DROVAK.window = RecWindow;
+  CLIP_setoutput(nullptr);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.clearwindow();
+  CLIP_setviewport(0, 0, 800, 600, 10.0f, 1.0f / 65535.0f);
+  CLIP_setmode(3);
+  gFrameTarget.rect = gScreenRect;
+  Calls().clear();
+  RefusedState() = -1;
+  return true;
+}
+
+inline void Stop() {
+  if (!DROVAK_loaded()) return;
+  DROVAK = Real();
+  TextureManagerRelease();
+  DROVAK.restore();
+  DROVAKDRIVER_set(nullptr);
+  gHardware3DMode = 0;
+}
+
+inline std::vector<std::string> Names(const std::vector<Call> &calls) {
+  std::vector<std::string> names;
+  for (const Call &c : calls) names.push_back(c.name);
+  return names;
+}
+// The values a state was set to, in order.
+inline std::vector<intptr_t> StateValues(int32_t state) {
+  std::vector<intptr_t> values;
+  for (const Call &c : Calls())
+    if (c.name == "setstate" && c.a == state) values.push_back(c.b);
+  return values;
+}
+inline size_t Count(const char *name) {
+  size_t n = 0;
+  for (const Call &c : Calls()) n += c.name == name;
+  return n;
+}
+
+// The last call of a name (an empty one when there is none).
+inline Call LastOf(const char *name) {
+  for (auto it = Calls().rbegin(); it != Calls().rend(); ++it)
+    if (it->name == name) return *it;
+  return Call{};
+}
+
+// A fixture per renderer kind.
+class HwTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    if (!Start(GetParam())) GTEST_SKIP() << "no renderer module in the program folder";
+  }
+  void TearDown() override { Stop(); }
+};
+
+}  // namespace hwtest
