@@ -326,23 +326,29 @@ int16_t GolferRecord::Transfer(int mode1, int mode2, void *stream) {
     return Move(mode2, stream, end, 2) ? 0 : FailureOf(mode2);
   }
 
+  // The stream may end between two fields: a record from before the end tag
+  // was written keeps its fields read so far. What is left is asked once and
+  // counted down (-1 when the stream cannot tell).
+  int64_t left = BytesLeft(mode1, stream);
   int16_t code = 0;
   for (;;) {
-    // The stream may end between two fields: a record from before the end
-    // tag was written keeps its fields read so far.
-    if (BytesLeft(mode1, stream) == 0) break;
-    uint8_t head[2];
+    if (left == 0) break;
+    uint8_t head[4];
     if (!Move(mode1, stream, head, 2)) {
       code = JW_ERR_READ;
       break;
     }
     const uint16_t tag = GetU16(head);
     if (tag == kEndTag) break;
-    if (!Move(mode1, stream, head, 2)) {
+    if (!Move(mode1, stream, head + 2, 2)) {
       code = JW_ERR_READ;
       break;
     }
-    const uint16_t length = GetU16(head);
+    const uint16_t length = GetU16(head + 2);
+    if (left >= 0 && (left -= 4 + length) < 0) {
+      code = JW_ERR_READ;
+      break;
+    }
     const int r = TransferField(tag, mode1, stream, length);
     if (r < 0) {
       code = static_cast<int16_t>(-r);

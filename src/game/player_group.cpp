@@ -74,6 +74,14 @@ int16_t StreamOrder(int op, void *stream, uint16_t (&entries)[kGroupPlayers]) {
   return 0;
 }
 
+// The little-endian u32 at a file offset.
+bool ReadWordAt(JW_FileHandle file, int32_t offset, uint32_t &value) {
+  uint8_t word[4];
+  if (JW_SetFilePos(file, JW_SEEK_BEGIN, offset) != 0 || JW_ReadFile(file, word, 4) != 4) return false;
+  value = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
+  return true;
+}
+
 }  // namespace
 
 int16_t (*gSaveGolferProfile)(GolfPlayer *player) = SaveProfileNotBuilt;
@@ -416,14 +424,10 @@ int16_t PlayerGroup::UpdateLastGamePlayers(JW_FileSpec *folder, const char *name
   for (int k = 0; k < count; ++k) {
     // The offset comes from the file: a player is rewritten only where a
     // tagged record's flag word stands inside the file.
-    uint8_t word[4];
-    if (JW_SetFilePos(file, JW_SEEK_BEGIN, 4 + 4 * k) != 0 || JW_ReadFile(file, word, 4) != 4) continue;
-    const uint32_t offset = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
+    uint32_t offset = 0, flags = 0;
+    if (!ReadWordAt(file, 4 + 4 * k, offset)) continue;
     if (offset < 4 + 4 * kGroupPlayers || static_cast<int64_t>(offset) + 4 > size) continue;
-    if (JW_SetFilePos(file, JW_SEEK_BEGIN, static_cast<int32_t>(offset)) != 0 || JW_ReadFile(file, word, 4) != 4)
-      continue;
-    const uint32_t flags = word[0] | word[1] << 8 | word[2] << 16 | static_cast<uint32_t>(word[3]) << 24;
-    if (!(flags & kGolferTagged)) continue;
+    if (!ReadWordAt(file, static_cast<int32_t>(offset), flags) || !(flags & kGolferTagged)) continue;
     if (JW_SetFilePos(file, JW_SEEK_BEGIN, static_cast<int32_t>(offset)) != 0) continue;
     players[k]->RewriteRecordTail(file);
   }
