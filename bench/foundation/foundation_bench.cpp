@@ -23,7 +23,7 @@ BENCHMARK(BM_HandleLockUnlock);
 
 struct CountingGame : GameModeBase {
   uint64_t count = 0;
-  void OnGolfMessage(uint32_t, intptr_t) override { ++count; }
+  void HandleGolfMessage(uint32_t, intptr_t) override { ++count; }
 };
 
 // Golf messages through PostMessage -> PeekMessage -> MainWndProc, in

@@ -509,6 +509,8 @@ int InitInstance() {
 
   SetAppActive();
   InstallBusyCursorCalls();
+  InstallGameModeLinks();
+  gGameTextLookup = LookupGameText;
   InstallPlayerViewCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {

@@ -302,7 +302,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   context.textReaderOption = 1;
   context.soundCallback = SpawnCrowdOneShot;
   context.packObjectTextures =
-      context.hardware3D && !gLink->HasTurnOrder() && gLink->ObjectDetail() < 3 ? 1 : 0;
+      context.hardware3D && !gLink->IsNetworkGame() && gLink->ObjectDetail() < 3 ? 1 : 0;
   if (context.hardware3D) gLink->CreateObjectTexturePacker();
 
   int16_t error = 0;
@@ -322,10 +322,10 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
     return done(error);
   }
 
-  const std::string layout = ChooseHoleLayout(&gCourseFolderSpec, hole, gLink->GetLayoutSeed());
+  const std::string layout = ChooseHoleLayout(&gCourseFolderSpec, hole, gLink->GetGameSeed());
   int16_t pin = gLink->GetPinIndex();
-  const bool special = gLink->SpecialObjectsQuery1() || gLink->SpecialObjectsQuery2() || gLink->SpecialObjectsQuery3();
-  error = LoadHoleFiles(&gCourseFolderSpec, layout.c_str(), context.hardware3D != 0, gLink->WantsAllPins() != 0,
+  const bool special = gLink->IsRangeGame0() || gLink->IsRangeGame1() || gLink->IsRangeGame2();
+  error = LoadHoleFiles(&gCourseFolderSpec, layout.c_str(), context.hardware3D != 0, gLink->IsDrivingRange() != 0,
                         &pin, special, &context, checkOnly);
   gLink->SetPinIndex(pin);
   if (!checkOnly) PlaceObjectsOnLies(gLink->GetGameMode());

@@ -19,18 +19,18 @@ class CourseLoadLink {
  public:
   virtual ~CourseLoadLink() = default;
   // The game (the current game mode).
-  virtual int32_t GetLayoutSeed() { return 0; }
-  virtual int32_t WantsAllPins() { return 0; }
-  virtual int32_t SpecialObjectsQuery1() { return 0; }
-  virtual int32_t SpecialObjectsQuery2() { return 0; }
-  virtual int32_t SpecialObjectsQuery3() { return 0; }
+  virtual int32_t GetGameSeed() { return 0; }
+  virtual int32_t IsDrivingRange() { return 0; }
+  virtual int32_t IsRangeGame0() { return 0; }
+  virtual int32_t IsRangeGame1() { return 0; }
+  virtual int32_t IsRangeGame2() { return 0; }
   virtual int32_t GetGameMode() { return 0; }
   virtual int16_t GetPinIndex() { return 0; }
   virtual void SetPinIndex(int16_t) {}
   virtual bool AllowsCancel() { return false; }
   virtual void OnDiscPromptCancelled() {}
   virtual bool AttractDemoRunning() { return false; }
-  virtual bool HasTurnOrder() { return false; }
+  virtual bool IsNetworkGame() { return false; }
   virtual int32_t ObjectDetail() { return 3; }
   virtual int32_t TextureDetail() { return 2; }
   // The scene's preparation (0 = done).

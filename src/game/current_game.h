@@ -261,6 +261,12 @@ void PostGolfMessage(uint32_t id, intptr_t value);
 // The wind direction of the current game's view (0 without one).
 int32_t CurrentWindDirection();
 
+// Installs the game's answers to the ball (pin, conditions, aim point,
+// scatter), the course loader (seed, range queries, pin set, network game)
+// and the data-folder lookup (game in play, golfer replacement, the
+// current course).
+void InstallGameModeLinks();
+
 // ---- what the base asks of parts built elsewhere ------------------------------------------
 // Each starts as a stand-in that answers as said.
 

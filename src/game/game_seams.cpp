@@ -18,10 +18,24 @@ int16_t LoadGameFromFile(JW_FileSpec *, const char *, int32_t) {
   NotBuiltYet("LoadGameFromFile");
   return 7;  // the file was not found
 }
-void SetCurrentCourse(int32_t, const char *) { NotBuiltYet("SetCurrentCourse"); }
+void SetCurrentCourse(int32_t mustBeZero, const char *folder) {
+  if (gCurrentGame) gCurrentGame->courseSelection.SetCurrentCourse(static_cast<uint32_t>(mustBeZero), folder);
+}
 void SetUpDefaultPlayer(GameModeBase *, int32_t) { NotBuiltYet("SetUpDefaultPlayer"); }
-void SetDefaultGameOptions(GameModeBase *) { NotBuiltYet("SetDefaultGameOptions"); }
-void SelectCourseByName(GameModeBase *) { NotBuiltYet("SelectCourseByName"); }
+void SetDefaultGameOptions(GameModeBase *game) {
+  if (!game) return;
+  game->SetWindSetting(1);
+  game->SetGustSetting(0);
+  game->SetFairwaySetting(1);
+  game->SetLieSetting(0);
+  game->SetGreenSetting(1);
+  game->SetShotClockOn(false);
+  game->SetFastPlay(true);
+  game->SetComputerSkill(2);
+}
+void SelectCourseByName(GameModeBase *game) {
+  if (game) game->SelectCourseByName();
+}
 
 void EndShownGame(GameModeBase *) { NotBuiltYet("EndShownGame"); }
 void ReloadProfiles(GameModeBase *game) {

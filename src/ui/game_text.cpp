@@ -183,6 +183,12 @@ const char **FindTextVariable(std::string_view name, int32_t index, size_t *slot
   return nullptr;
 }
 
+const char *LookupGameText(const char *name, int32_t index) {
+  if (!name) return nullptr;
+  const char **variable = FindTextVariable(name, index, nullptr);
+  return variable ? *variable : nullptr;
+}
+
 void ResetGameTextNotices() { gSaidMissing = false; }
 
 void SetGameTextAllocator(GameTextAllocator allocate) { gAllocate = allocate ? allocate : std::malloc; }

@@ -18,6 +18,10 @@
 #undef QRL_TEXT
 #undef QRL_TEXTS
 
+// The loaded text of a name and index (index 0 for a single variable), or
+// null when there is no such text.
+const char *LookupGameText(const char *name, int32_t index);
+
 // 0 until the first SetLanguage; 1 the default language, 2 French, 3 German,
 // 4-7 further languages.
 extern int32_t gLanguageId;

@@ -53,7 +53,7 @@ struct RecordingScreen : UiScreen {
 };
 
 struct RecordingGame : GameModeBase {
-  void OnGolfMessage(uint32_t id, intptr_t p) override {
+  void HandleGolfMessage(uint32_t id, intptr_t p) override {
     RecordingScreen::Add("golf", static_cast<int>(id), static_cast<int>(p));
   }
 };

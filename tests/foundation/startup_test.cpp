@@ -86,6 +86,14 @@ class Startup : public dtest::Display {
       Record(std::string("LoadGameFromFile ") + name);
       return lastGameStatus_;
     };
+    // The mode factory is not built: the base game stands in for mode 0, its
+    // options cleared so the start's defaults can be seen.
+    s.createGameForMode = [this](int32_t) {
+      Record("CreateGameForMode");
+      GameModeBase *game = new GameModeBase;
+      game->SetOptionsWord(0);
+      return game;
+    };
     s.playMovie = [this](int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t,
                          JW_FileSpec *, const char *name) {
       Record(std::string("PlayMovie ") + name + " " + std::to_string(mode) + " " + std::to_string(x) +
@@ -154,8 +162,8 @@ class Startup : public dtest::Display {
 };
 
 const std::vector<std::string> kGameSteps = {
-    "CreateGameForMode", "LoadGameFromFile LastGame.dat", "CreateGameForMode", "SetCurrentCourse",
-    "DefaultPlayerGolfer", "SetDefaultGameOptions", "SelectCourseByName"};
+    "CreateGameForMode", "GameModeBase::LoadBestShots", "LoadGameFromFile LastGame.dat",
+    "CreateGameForMode", "GameModeBase::LoadBestShots", "DefaultPlayerGolfer"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -222,14 +230,24 @@ TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
   for (const auto &c : cases) {
     SCOPED_TRACE(c.status);
     lastGameStatus_ = c.status;
+    delete gCurrentGame;  // the start makes its game afresh
+    gCurrentGame = nullptr;
     trace_.clear();
     ClearNotBuiltLog();
     seen_ = 0;
     ASSERT_EQ(StartupSequence(), 0);
     const std::vector<std::string> t = Trace();
     const auto has = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) != t.end(); };
-    EXPECT_EQ(has("SetCurrentCourse"), c.freshGame);
-    EXPECT_EQ(has("SetDefaultGameOptions"), c.freshGame);
+    // A fresh game gets the default course and options; a read last game
+    // keeps its own (here none: any installed course is taken).
+    ASSERT_NE(gCurrentGame, nullptr);
+    EXPECT_EQ(has("DefaultPlayerGolfer"), c.freshGame);
+    EXPECT_EQ(gCurrentGame->GetOptionsWord(), c.freshGame ? 0x21010110u : 0u);
+    EXPECT_EQ(gCurrentGame->courseSelection.courseMissing, c.freshGame ? 0u : 1u);
+    if (c.freshGame) {
+      EXPECT_STREQ(gCurrentGame->courseSelection.courseFullName, "HARROW");
+    }
+    EXPECT_GT(gCurrentGame->courseSelection.courseFullName[0], 0);
     const auto box = std::find(t.begin(), t.end(), std::string("box ") + kOldSavedGameText);
     EXPECT_EQ(box != t.end(), c.announced);
     if (c.announced) {
@@ -311,8 +329,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   // A shown game ends and its players' profiles are written first.
   gShutdownDone = 0;
   gCurrentGame = new GameModeBase;
-  gCurrentGame->gameShown = 1;
-  gCurrentGame->playerGroup = new PlayerGroup;
+  gCurrentGame->gameActive = 1;
   gCurrentGame->playerGroup->GetPlayer(0)->record.flags |= kGolferInUse;
   ClearNotBuiltLog();
   ShutdownSequence();

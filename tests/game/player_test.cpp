@@ -26,9 +26,6 @@ namespace {
 // A game that answers the players' questions from fields the tests set.
 class TestGame : public GameModeBase {
  public:
-  uint16_t GetCurrentRound() override { return round; }
-  uint16_t GetCurrentHole() override { return hole; }
-  uint16_t GetCurrentPlayerIndex() override { return seat; }
   uint32_t UsesRotatingOrder() override { return rotating; }
   uint32_t IsRangeGame0() override { return rangeGame0; }
   void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint) override {
@@ -47,7 +44,6 @@ class TestGame : public GameModeBase {
     return false;
   }
 
-  uint16_t round = 0, hole = 0, seat = 0;
   uint32_t rotating = 0, rangeGame0 = 0;
   Vec3 teeAt, aimAt;
   int32_t teeAsked = -1;
@@ -67,7 +63,7 @@ class Players : public FilesFixture {
     gGolfPrefs.SetFullCamera(1);  // keep the camera preferences as they are
     gHardware3DMode = 0;
     game_ = new TestGame;
-    game_->playerGroup = new PlayerGroup(4);
+    if (!game_->playerGroup) game_->playerGroup = new PlayerGroup(4);
     group_ = game_->playerGroup;
     gCurrentGame = game_;
     savedCard_ = gScorecard;
@@ -104,7 +100,7 @@ class Players : public FilesFixture {
     GolferRecord &r = P(i)->record;
     r.flags |= kGolferInUse | extraFlags;
     std::snprintf(r.name, sizeof r.name, "%s", name);
-    r.SetHoleStrokes(game_->round, game_->hole, strokes, 0);
+    r.SetHoleStrokes(game_->courseSelection.currentRound, game_->courseSelection.currentHole, strokes, 0);
   }
   uint32_t Strokes(int i) {
     uint32_t s = 0;
@@ -171,7 +167,7 @@ TEST_F(Players, OrderByScore) {
       {"no stroke yet takes no handicap stroke",
        {{true, 0, 0, 18}, {true, 0, 0, 0}, {true, 1, 0, 18}, {true, 0, 0, 0}}, {0, 1, 2, 3}, {0, 1, 2, 3}},
   };
-  game_->hole = 5;
+  game_->courseSelection.currentHole = 5;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     for (int i = 0; i < 4; ++i) {
@@ -416,8 +412,8 @@ TEST_F(Players, StrokeLimit) {
       {0, 14, 0}, {0, 15, 1}, {0, 40, 1}, {0, 2 | kPickedUp, 1}, {1, 20, 0}, {11, 20, 0}, {8, 15, 1},
   };
   Enter(0, "a");
-  game_->round = 1;
-  game_->hole = 16;
+  game_->courseSelection.currentRound = 1;
+  game_->courseSelection.currentHole = 16;
   for (const Case &c : cases) {
     game_->modeId = c.mode;
     P(0)->record.SetHoleStrokes(1, 16, c.strokes, 0);
@@ -427,7 +423,7 @@ TEST_F(Players, StrokeLimit) {
 
 TEST_F(Players, PutterStrokesAndPickUps) {
   Enter(0, "a");
-  game_->hole = 3;
+  game_->courseSelection.currentHole = 3;
   GolferRecord &r = P(0)->record;
   r.clubBag = kRosterClubBag;
   r.SetClub(7);
@@ -484,7 +480,7 @@ TEST_F(Players, MakeGamePlayersReplacesTheModesOpponents) {
   Enter(3, "Sel", 0, kGolferSelected);
   P(3)->record.level = 1;
   GolfPlayer *before[4] = {P(0), P(1), P(2), P(3)};
-  game_->seat = 1;
+  game_->courseSelection.currentPlayer = 1;
   group_->MakeGamePlayers();
 
   EXPECT_EQ(P(0), before[0]);

@@ -226,7 +226,7 @@ TEST_F(AnimListTest, FrameRunsWhenSomethingIsDue) {
   // Suspended: no update at all, but the frame still presents and cuts the
   // announcer; the game not shown: nothing.
   GameModeBase game;
-  game.gameShown = 1;
+  game.gameActive = 1;
   gCurrentGame = &game;
   SetAnimationsSuspended(1);
   gCalls.clear();
@@ -236,7 +236,7 @@ TEST_F(AnimListTest, FrameRunsWhenSomethingIsDue) {
   EXPECT_EQ(gCommentaryCut, 1u);
   EXPECT_EQ(AnimationsSuspended(), 1u);
   SetAnimationsSuspended(0);
-  game.gameShown = 0;
+  game.gameActive = 0;
   gCalls.clear();
   AnimFrame();
   EXPECT_TRUE(gCalls.empty());

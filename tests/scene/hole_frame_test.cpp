@@ -196,7 +196,7 @@ TEST_F(HoleFrame, MarkersAtPinAndTeeThroughTheIdleStep) {
   PaintBackground(gMainView.centerY + gMainView.originY);
 
   GameModeBase game;
-  game.gameShown = 1;
+  game.gameActive = 1;
   gCurrentGame = &game;
   UiScreen screen;  // the frame steps the list while a screen shows the game
   gCurrentScreen = &screen;

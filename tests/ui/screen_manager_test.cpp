@@ -112,7 +112,7 @@ TEST_F(Manager, GateTable) {
     Log().clear();
     gInputLocked = c.locked;
     gAttractDemo = c.demo;
-    game_.gameShown = c.shown;
+    game_.gameActive = c.shown;
     JW_SetBusyCursor(c.busy);
     StartTimeout([] { Log().push_back("timeout"); }, 0);
     Everything();
@@ -137,7 +137,7 @@ TEST_F(Manager, MoveNotTakenSelectsTheArrow) {
 TEST_F(Manager, ChatPanelGoesFirstOverTheGameScreen) {
   RecordingPanel panel;
   gMessagePanel = &panel;
-  game_.gameShown = 1;
+  game_.gameActive = 1;
   struct Case {
     const char *what;
     UiScreen *gameScreen, *replayBar;
@@ -169,7 +169,7 @@ TEST_F(Manager, ChatPanelGoesFirstOverTheGameScreen) {
   EXPECT_TRUE(Log().empty());
   // Without a game shown the panel is never asked.
   gCurrentScreen = gGameScreen = screen_;
-  game_.gameShown = 0;
+  game_.gameActive = 0;
   panel.open = 1;
   Log().clear();
   ScreenManagerKeyDown('k');
@@ -205,7 +205,7 @@ TEST_F(Manager, FrameStepsAndTheMusicTick) {
       {"music just not due", 0, true, now - 9000, {"p:update"}},
   };
   for (const Case &c : cases) {
-    game_.gameShown = c.shown;
+    game_.gameActive = c.shown;
     gCurrentScreen = c.screen ? screen_ : nullptr;
     gLastMusicUpdate = c.lastMusic;
     Log().clear();
@@ -225,7 +225,7 @@ TEST_F(Manager, FrameStepsAndTheMusicTick) {
 
 TEST_F(Manager, StandInsRecordThemselves) {
   SetScreenManagerLinks(nullptr);
-  game_.gameShown = 1;
+  game_.gameActive = 1;
   gAttractDemo = 1;
   ClearNotBuiltLog();
   ScreenManagerFrame();
