@@ -2,6 +2,7 @@
 
 #include "app/winmain.h"
 #include "game/golf_player.h"
+#include "gfx/shapes/brush.h"
 #include "game/player_group.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
@@ -53,7 +54,6 @@ GolfHarness::GolfHarness() {
     if (current) current->boxes.emplace_back(text ? text : "");
     return PLAT_IDOK;
   });
-  JW_MemInit();
   PLAT_RegisterClass("QWindow", MainWndProc, 0);
   gQueueWindow = PLAT_CreateWindow(WS_EX_TOOLWINDOW, "QWindow", "harness", WS_POPUP, 0, 0, 10, 10, 0);
   current = this;
@@ -64,15 +64,26 @@ GolfHarness::GolfHarness() {
   gLastShotView = nullptr;
 }
 
-GolfHarness::~GolfHarness() {
-  // Whatever is still queued goes, blocks with it.
+namespace {
+
+// Whatever is still queued goes, blocks with it.
+void DropQueuedMessages() {
   PlatMsg m{};
   while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE))
     if (m.message == kGolfMessage && GolfMessageCarriesBlock(static_cast<uint32_t>(m.wParam)))
       JW_MemFreePtr(reinterpret_cast<void *>(m.lParam));
+}
+
+}  // namespace
+
+GolfHarness::~GolfHarness() {
+  DropQueuedMessages();
   delete gCurrentGame;
   gCurrentGame = nullptr;
   SetCurrentPlayer(nullptr);
+  // The golfer image cache the game's preparation made.
+  JW_MemDisposeHandle(gGolferCache);
+  gGolferCache = 0;
   gGolfFlowService = nullptr;
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);
@@ -82,6 +93,8 @@ GolfHarness::~GolfHarness() {
 }
 
 HarnessMode *GolfHarness::NewGame(int holes, int players) {
+  DropQueuedMessages();
+  trace.clear();
   delete gCurrentGame;
   SetCurrentPlayer(nullptr);
   auto *game = new HarnessMode(holes);

@@ -50,7 +50,8 @@ class GolfHarness {
   GolfHarness &operator=(const GolfHarness &) = delete;
 
   // A fresh test mode with `players` players in use (people at this
-  // machine), made the current game. The harness deletes it.
+  // machine), made the current game; the queue and the trace start empty.
+  // The harness deletes the game.
   HarnessMode *NewGame(int holes, int players);
   // Runs the main loop: messages are taken and dispatched until 0x715 has
   // been handled, the queue runs dry or `limit` messages have been taken.
