@@ -512,6 +512,7 @@ int InitInstance() {
   InstallGameModeLinks();
   gGameTextLookup = LookupGameText;
   InstallPlayerViewCalls();
+  InstallGolfFlowCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
