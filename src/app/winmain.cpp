@@ -525,6 +525,7 @@ int InitInstance() {
   static GameCourseLinkOver<SceneCourseLink> courseLink;
   SetCourseLoadLink(&courseLink);
   SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
+  InstallGolfFlowCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

@@ -33,6 +33,8 @@ void ShowDebugMessage(const char *text);
 void InstallBusyCursorCalls();
 // Hands the players the main view (placed on the tee) and the replay buffer.
 void InstallPlayerViewCalls();
+// Hands the golf flow the program's display, input, course and sound calls.
+void InstallGolfFlowCalls();
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);
 // The window of a page world by role (work, spare, background); null until
 // the page worlds exist.

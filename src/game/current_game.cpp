@@ -95,29 +95,16 @@ GameModeBase::~GameModeBase() {
 }
 
 // ---- slots built elsewhere --------------------------------------------------------------------
-// The flow, the dispatcher, the statistics, the usage lines and saving are
-// filled in by their own parts; until then each answers 0 and records its
+// The statistics, the usage lines and saving are filled in by their own
+// parts (the dispatcher and the flow are in golf_flow.cpp); until then each answers 0 and records its
 // name in the not-built log.
 
-uint16_t GameModeBase::PresentTurn(bool) { return NotBuiltYet("GameModeBase::PresentTurn"), 0; }
-void GameModeBase::StartGame() { NotBuiltYet("GameModeBase::StartGame"); }
-void GameModeBase::HandleGolfMessage(uint32_t, intptr_t) {}
-void GameModeBase::AdvanceTurn() { NotBuiltYet("GameModeBase::AdvanceTurn"); }
 void GameModeBase::LogGameStart() { NotBuiltYet("GameModeBase::LogGameStart"); }
 void GameModeBase::LogGameEnd() { NotBuiltYet("GameModeBase::LogGameEnd"); }
-uint16_t GameModeBase::StartNextHole(uint32_t *found) {
-  if (found) *found = 0;
-  return NotBuiltYet("GameModeBase::StartNextHole"), 0;
-}
 uint16_t GameModeBase::RecordShotStatistics() { return NotBuiltYet("GameModeBase::RecordShotStatistics"), 0; }
 uint16_t GameModeBase::RecordRoundStatistics() { return NotBuiltYet("GameModeBase::RecordRoundStatistics"), 0; }
 uint16_t GameModeBase::LoadBestShots() { return NotBuiltYet("GameModeBase::LoadBestShots"), 0; }
 uint16_t GameModeBase::CheckBestShot() { return NotBuiltYet("GameModeBase::CheckBestShot"), 0; }
-void GameModeBase::ReleaseHoleData() { NotBuiltYet("GameModeBase::ReleaseHoleData"); }
-uint16_t GameModeBase::ResumeGame() { return NotBuiltYet("GameModeBase::ResumeGame"), 0; }
-uint16_t GameModeBase::PreloadNetworkCourse() { return NotBuiltYet("GameModeBase::PreloadNetworkCourse"), 0; }
-uint16_t GameModeBase::LoadHole() { return NotBuiltYet("GameModeBase::LoadHole"), 0; }
-void GameModeBase::FinishRound() { NotBuiltYet("GameModeBase::FinishRound"); }
 uint16_t GameModeBase::SaveGame(JW_FileHandle) { return NotBuiltYet("GameModeBase::SaveGame"), 0; }
 uint16_t GameModeBase::LoadGame(JW_FileHandle) { return NotBuiltYet("GameModeBase::LoadGame"), 0; }
 uint16_t GameModeBase::SaveGameToMemory(JW_MemCursor *) { return NotBuiltYet("GameModeBase::SaveGameToMemory"), 0; }
@@ -472,7 +459,7 @@ uint32_t SplitBySix(uint32_t value) {
 }
 
 void PostGolfMessage(uint32_t id, intptr_t value) {
-  PLAT_PostMessage(gLibraryWindow, kGolfMessage, static_cast<PlatWParam>(id), static_cast<PlatLParam>(value));
+  PLAT_PostMessage(gQueueWindow, kGolfMessage, static_cast<PlatWParam>(id), static_cast<PlatLParam>(value));
 }
 
 int32_t CurrentWindDirection() {

@@ -172,6 +172,15 @@ class GameModeBase : public JW_MemObject {
   // when there is none).
   void SelectCourseByName();
 
+  // The turn, hole and round flow around the numbered operations
+  // (golf_flow.cpp).
+  void BeginPlayerTurn(uint16_t index);
+  uint16_t LoadCurrentHole();
+  uint16_t PrepareHoleDisplay();
+  void SetupHoleView();
+  void RenderView(bool useOffsets, bool detail = true);
+  void PostNextTurnMessage();
+
   // ---- fields, in this order ----
   uint16_t saveVersion = kGameSaveVersion;
   CourseSelection courseSelection;

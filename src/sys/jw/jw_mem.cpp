@@ -120,6 +120,12 @@ JW_Error JW_MemFreePtrTagged(void *block, const char *, int) {
   return JW_ERR_NONE;
 }
 
+uint32_t JW_MemGetPtrSize(const void *block) {
+  std::lock_guard<std::mutex> lock(gTableLock);
+  const auto found = gPointerBlocks.find(const_cast<void *>(block));
+  return found == gPointerBlocks.end() ? 0 : found->second;
+}
+
 JW_Error JW_MemFreePtr(void *block) { return JW_MemFreePtrTagged(block, "Nada", 0); }
 
 JW_Handle JW_MemNewHandleTagged(uint32_t size, uint32_t flags, const char *, int) {

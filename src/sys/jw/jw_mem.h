@@ -43,6 +43,8 @@ void *JW_MemAllocPtrTagged(uint32_t size, uint32_t flags, const char *tag, int l
 // touched then); a null pointer gives 0.
 JW_Error JW_MemFreePtr(void *block);
 JW_Error JW_MemFreePtrTagged(void *block, const char *tag, int line);
+// The size a live pointer block was made with; 0 for anything else.
+uint32_t JW_MemGetPtrSize(const void *block);
 
 // Handles. A handle outside 1..2047 is invalid (4); one inside that is not in
 // use is a free block (3). Neither touches memory.

@@ -1,0 +1,98 @@
+// The golf flow's import table as the program fills it: the parts that
+// exist answer for themselves; a part still to come records its name in
+// the not-built log and answers "nothing done".
+#include "app/activation.h"
+#include "app/winmain.h"
+#include "audio/sound_service.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "game/current_game.h"
+#include "game/golf_flow.h"
+#include "game/golf_player.h"
+#include "gfx/jw/cursor.h"
+#include "gfx/jw/jw_graphics.h"
+#include "scene/scene_services.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/pending.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+UiScreen *gDetachedScreen = nullptr;  // the screen set aside while a hole loads
+
+intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
+  switch (call) {
+    case FlowCall::kLockInput:
+      gInputLocked = static_cast<uint32_t>(a);
+      return 0;
+    case FlowCall::kShowCursor:
+      JW_ShowCursor();
+      return 0;
+    case FlowCall::kHideCursor:
+      JW_HideCursor();
+      return 0;
+    case FlowCall::kKeyboardFilter:
+      SetKeyboardFilter(static_cast<int>(a));
+      return 0;
+    case FlowCall::kPresent:
+      JW_UpdateScreen();
+      return 0;
+    case FlowCall::kMarkScreenDirty:
+      JW_AddDirtyRect(&gScreenRect);
+      return 0;
+    case FlowCall::kAttractDemoRunning:
+      return gAttractDemo != 0;
+    case FlowCall::kDetachScreen:
+      gDetachedScreen = gCurrentScreen;
+      gCurrentScreen = nullptr;
+      return 0;
+    case FlowCall::kReattachScreen:
+      gCurrentScreen = gDetachedScreen;
+      gDetachedScreen = nullptr;
+      return 0;
+    case FlowCall::kReleaseTextures:
+      TextureManagerRelease();
+      return 0;
+    case FlowCall::kResetSoundLoadFailures:
+      ResetSoundLoadFailures();
+      return 0;
+    case FlowCall::kCreateGameSounds:
+      CreateGameSounds();
+      return 0;
+    case FlowCall::kHoleLoaded:
+      return gHoleHeader != 0;
+    case FlowCall::kUnloadCourse:
+      return UnloadCourse();
+    case FlowCall::kFreeHoleData:
+      return FreeHoleData();
+    case FlowCall::kLoadCourseFiles:
+      return LoadCourseFiles(static_cast<int32_t>(a), static_cast<int32_t>(b), false);
+    case FlowCall::kPreloadCourse:
+      return CheckCourseHoles(static_cast<int32_t>(a), true);
+    case FlowCall::kClearPointEvents:
+      if (gGameModeServices.clearPointEvents) gGameModeServices.clearPointEvents();
+      return 0;
+    case FlowCall::kSetViewOffsets:
+      if (const auto *player = reinterpret_cast<const GolfPlayer *>(a))
+        gMainView.SetOffsets(player->record.turnViewA, player->record.turnViewB);
+      return 0;
+    // Answers, not work: nothing of these is there yet.
+    case FlowCall::kInGameScreenExists:
+    case FlowCall::kAnnouncerPlaying:
+    case FlowCall::kHoleFlyOverValue:
+    case FlowCall::kSurfaceUnderEye:
+    case FlowCall::kTextureReloadPending:
+    case FlowCall::kNetConnectionType:
+    case FlowCall::kRestoreHighlightGame:
+      return 0;
+    default:
+      NotBuiltYet(FlowCallName(call));
+      (void)b;
+      return 0;
+  }
+}
+
+}  // namespace
+
+void InstallGolfFlowCalls() { gGolfFlowService = ProgramFlowService; }

@@ -1,0 +1,84 @@
+// The headless game harness: a game played through the program's own queue
+// window and window procedure on the headless platform, with a test clock,
+// scripted message boxes and recording doubles of everything the golf flow
+// hands to the scene, the interface, the audio, the course loader and the
+// menus. A small test mode walks n holes; its stand-in shots drop into the
+// cup. Pump() runs the main loop until the end of the game (0x715) or a
+// step limit and records every golf message it dispatches.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/current_game.h"
+#include "game/golf_flow.h"
+#include "platform/platform.h"
+
+// n holes from the first; the round's end posts 0x715.
+class HarnessMode : public GameModeBase {
+ public:
+  explicit HarnessMode(int holes) : holes_(holes) {}
+  bool GetNextHole(uint16_t *round, uint16_t *hole) override;
+  void OnHoleEnd() override { ++holeEnds; }
+  void OnRoundEnd() override;
+  void ShowStandings() override;
+  void PrepareGame() override;
+  uint16_t GetGameMode(uint32_t kind) override { return forcedMode >= 0 ? static_cast<uint16_t>(forcedMode) : GameModeBase::GetGameMode(kind); }
+
+  int holeEnds = 0;
+  int roundEnds = 0;
+  int standings = 0;
+  int forcedMode = -1;
+
+ private:
+  int holes_;
+};
+
+struct FlowRecord {
+  FlowCall call;
+  intptr_t a;
+  intptr_t b;
+};
+
+class GolfHarness {
+ public:
+  GolfHarness();
+  ~GolfHarness();
+  GolfHarness(const GolfHarness &) = delete;
+  GolfHarness &operator=(const GolfHarness &) = delete;
+
+  // A fresh test mode with `players` players in use (people at this
+  // machine), made the current game; the queue and the trace start empty.
+  // The harness deletes the game.
+  HarnessMode *NewGame(int holes, int players);
+  // Runs the main loop: messages are taken and dispatched until 0x715 has
+  // been handled, the queue runs dry or `limit` messages have been taken.
+  // Returns the number taken.
+  int Pump(int limit = 10000);
+  // Golf messages still queued.
+  int QueuedGolfMessages() const;
+  int Count(FlowCall call) const;
+
+  std::vector<uint32_t> trace;     // golf-message ids, in dispatch order
+  std::vector<FlowRecord> calls;   // every flow call, in order
+  std::vector<std::string> boxes;  // message boxes shown
+  std::vector<std::string> chat;   // chat lines added
+
+  // What the doubles answer.
+  int failLoadOfHole = 0;        // this 1-based hole fails to load (7)
+  bool standInShots = true;      // a turn's begin plays a stroke into the cup
+  GameModeBase *highlightReturn = nullptr;  // the game playback returns to
+  uint32_t clock = 1000;         // the test clock, in ms
+  bool holeLoaded = false;       // a hole is loaded (the loads set it)
+  // Runs after a flow call is recorded (a dialog's loop re-entering, say).
+  std::function<void(FlowCall)> onCall;
+
+  static GolfHarness *current;
+
+ private:
+  static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
+  intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
+  PlatTestClock clock_;
+};
