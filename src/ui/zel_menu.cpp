@@ -11,7 +11,6 @@
 #include "ui/background_picture.h"
 #include "ui/dialog.h"
 #include "ui/generic_control.h"
-#include "ui/help_popup.h"
 
 ShellAnim *gMenuLight = nullptr;
 uint32_t gScreenAnimRestartTick = 0;
@@ -139,16 +138,7 @@ void ZelMenu::Hide(int32_t) {
 }
 
 void ZelMenu::SetControlHelp(GenericControl *control, const char *text, int32_t x, int32_t y) {
-  if (!control) return;
-  if (text != control->helpText_) HidePopupHelp();
-  control->helpText_ = text;
   const bool own = x == -1 && y == -1;
-  control->anchorX_ = own ? helpAnchorX_ : x;
-  control->anchorY_ = own ? helpAnchorY_ : y;
-  control->horizontalAnchor_ = helpHorizontalAnchor_;
-  control->textColour_ = 0xFFFFFFFF;
-  control->fillColour_ = 0;
-  control->frameColour_ = 0;
-  control->font_ = SizeFont(kHelpSizeFont);
-  control->delay_ = 0.0f;
+  SetPlainControlHelp(control, text, own ? helpAnchorX_ : x, own ? helpAnchorY_ : y, helpHorizontalAnchor_,
+                      SizeFont(kHelpSizeFont));
 }
