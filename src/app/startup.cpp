@@ -36,6 +36,7 @@
 #include "sys/util/rand.h"
 #include "ui/background_picture.h"
 #include "ui/screen_manager.h"
+#include "ui/help_popup.h"
 #include "ui/ui_seams.h"
 
 uint16_t gSavedFpuControlWord = 0x037F;
@@ -298,6 +299,7 @@ void ShutdownSequence() {
   }
 
   FreeFontSet();
+  FreeSharedHelpFont();
   if (gScorecard) JW_MemDisposeHandle(gScorecard);
   gScorecard = 0;
   gScorecardLoaded = 0;

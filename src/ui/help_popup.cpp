@@ -68,6 +68,12 @@ HelpPopup::~HelpPopup() {
 }
 
 JW_Handle SharedHelpFont() { return gHelpFont; }
+
+void FreeSharedHelpFont() {
+  if (gHelpFont) FnpFreeFont(&gHelpFont);
+  gHelpFont = 0;
+  gHelpFontMode = -1;
+}
 HelpPopup *PopupHelpOwner() { return gBox.owner; }
 JW_Rect PopupHelpRect() { return gBox.rect; }
 

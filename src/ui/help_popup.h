@@ -50,3 +50,5 @@ HelpPopup *PopupHelpOwner();
 JW_Rect PopupHelpRect();
 // The shared help font of the current display mode (0 when it could not be loaded).
 JW_Handle SharedHelpFont();
+// Frees it (shut-down); the next help box loads it again.
+void FreeSharedHelpFont();

@@ -42,6 +42,7 @@ class OnDisplay : public dtest::WithArt {
   }
   void TearDown() override {
     HidePopupHelp();
+    FreeSharedHelpFont();
     PLAT_SetAsyncKeyState(VK_CONTROL, false);
     PLAT_SetAsyncKeyState(VK_MENU, false);
     gCurrentScreen = nullptr;
@@ -52,6 +53,8 @@ class OnDisplay : public dtest::WithArt {
     gQueueWindow = 0;
     gFontsSpec = {};
     dtest::WithArt::TearDown();
+    gScreenDirty = 0;  // nothing left for a present after the display has gone
+    setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);  // the other tests' program folder
   }
   // Advances the test clock and the frame tick.
   void Advance(uint32_t ms) {

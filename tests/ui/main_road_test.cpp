@@ -1,0 +1,133 @@
+// The main road on the SDL2 backend (SDL's dummy video driver): pointer and
+// key events injected into SDL reach the game's window procedure and screen
+// manager through the real main loop; a push button of a test screen fires
+// its action once, through the deferred click message, after its click
+// sound has ended.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "app/winmain.h"
+#include "ui/push_button.h"
+#include "ui_display_fixture.h"
+
+namespace {
+
+struct Record {
+  int fired = 0;
+  uint32_t firedAt = 0;
+  bool viaClickMessage = false;
+};
+Record gRecord;
+bool gInClick = false;
+
+// The window procedure, noting when a deferred click is being handled.
+PlatResult Watch(PlatHwnd w, uint32_t m, PlatWParam wp, PlatLParam lp) {
+  gInClick = m == kDeferredClickMessage;
+  const PlatResult r = MainWndProc(w, m, wp, lp);
+  gInClick = false;
+  return r;
+}
+
+int32_t Fire(GenericControl *) {
+  ++gRecord.fired;
+  gRecord.firedAt = PLAT_GetTickCount();
+  gRecord.viaClickMessage = gInClick;
+  PLAT_PostQuitMessage(0);
+  return 0;
+}
+
+class MainRoad : public uitest::OnDisplay {
+ protected:
+  void SetUp() override {
+    uitest::OnDisplay::SetUp();
+    PLAT_SetTestClock(nullptr);  // the click sound plays in real time
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    PLAT_ForceHeadless(false);
+    PLAT_RegisterClass("UiMainRoad", Watch, 0);
+    window_ = PLAT_CreateWindow(0, "UiMainRoad", "qrl3d", WS_VISIBLE, 0, 0, 800, 600, 0);
+    PlatMsg m;
+    while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    }
+    native_ = static_cast<SDL_Window *>(PLAT_NativeWindow(window_));
+    queue_ = gQueueWindow;
+    gQueueWindow = window_;  // clicks and input go to the window the events come from
+    screen_ = new UiScreen;
+    button_ = new PushButton(400, 300, "Options", 0, screen_, 'O', 1, 7, 0, kUiEnabled | kUiShown, 0, "click1");
+    button_->SetAction(Fire);
+    screen_->AddControl(button_);
+    gCurrentScreen = screen_;
+    SetAppActive();
+    gQuitRequested = 0;
+    gRecord = {};
+    SetSoundPlayLength(60);
+  }
+  void TearDown() override {
+    gCurrentScreen = nullptr;
+    delete screen_;
+    gQueueWindow = queue_;
+    PLAT_DestroyWindow(window_);
+    PLAT_ForceHeadless(true);
+    uitest::OnDisplay::TearDown();
+  }
+  void Push(SDL_Event e) { SDL_PushEvent(&e); }
+  void Mouse(uint32_t type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.windowID = SDL_GetWindowID(native_);
+      e.motion.x = x, e.motion.y = y;
+    } else {
+      e.button.windowID = SDL_GetWindowID(native_);
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.clicks = 1;
+      e.button.x = x, e.button.y = y;
+    }
+    Push(e);
+  }
+  void KeyEvent(uint32_t type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.windowID = SDL_GetWindowID(native_);
+    e.key.keysym.scancode = code;
+    Push(e);
+  }
+  PlatHwnd window_ = 0, queue_ = 0;
+  SDL_Window *native_ = nullptr;
+  UiScreen *screen_ = nullptr;
+  PushButton *button_ = nullptr;
+};
+
+TEST_F(MainRoad, APressAndReleaseOverAButtonFiresItOnceAfterItsSound) {
+  if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  const JW_Rect r = *button_->Rect();
+  const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  Mouse(SDL_MOUSEMOTION, x, y);
+  Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+  Mouse(SDL_MOUSEBUTTONUP, x, y);
+  const uint32_t start = PLAT_GetTickCount();
+  RunMainLoop(2000000);
+  EXPECT_EQ(gRecord.fired, 1);
+  EXPECT_TRUE(gRecord.viaClickMessage);
+  EXPECT_EQ(SoundPlayLog(), std::vector<std::string>{"click1"});
+  EXPECT_GE(gRecord.firedAt - start, 60u);  // not before the click sound has ended
+}
+
+TEST_F(MainRoad, AnAltHotkeyFiresTheButtonToo) {
+  if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  // Alt stays held while the loop runs: the backend keeps the key state as
+  // it translates the events, all of them at once.
+  KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LALT);
+  KeyEvent(SDL_KEYDOWN, SDL_SCANCODE_O);
+  KeyEvent(SDL_KEYUP, SDL_SCANCODE_O);
+  RunMainLoop(2000000);
+  KeyEvent(SDL_KEYUP, SDL_SCANCODE_LALT);
+  PlatMsg m;
+  while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) PLAT_DispatchMessage(&m);
+  EXPECT_EQ(gRecord.fired, 1);
+  EXPECT_TRUE(gRecord.viaClickMessage);
+  EXPECT_EQ(SoundPlayLog(), std::vector<std::string>{"click1"});
+}
+
+}  // namespace
