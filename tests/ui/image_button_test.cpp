@@ -28,7 +28,7 @@ int32_t SeeChecked(GenericControl *c) {
 
 enum Art : unsigned { kDisabledArt = 1, kNormalArt = 2, kFocusArt = 4, kPressedArt = 8, kAllArt = 15 };
 
-class Buttons : public uitest::OnDisplay {
+class ImageButtons : public uitest::OnDisplay {
  protected:
   void SetUp() override {
     uitest::OnDisplay::SetUp();
@@ -51,7 +51,7 @@ class Buttons : public uitest::OnDisplay {
   }
 };
 
-TEST_F(Buttons, EachStateDrawsItsImageOrFallsBack) {
+TEST_F(ImageButtons, EachStateDrawsItsImageOrFallsBack) {
   const struct {
     bool focused, latched, heldInside, active;
     unsigned art;
@@ -87,7 +87,7 @@ TEST_F(Buttons, EachStateDrawsItsImageOrFallsBack) {
   }
 }
 
-TEST_F(Buttons, LatchedButtonFiresOnceSoundAndPressedAnimationHaveEnded) {
+TEST_F(ImageButtons, LatchedButtonFiresOnceSoundAndPressedAnimationHaveEnded) {
   // The pressed image plays three frames at 10 a second: it ends 300 ms on.
   const struct {
     uint32_t soundMs, firstClickMs;
@@ -127,7 +127,7 @@ TEST_F(Buttons, LatchedButtonFiresOnceSoundAndPressedAnimationHaveEnded) {
   }
 }
 
-TEST_F(Buttons, LatchWithoutPressedImageEndsOnTheNextUpdate) {
+TEST_F(ImageButtons, LatchWithoutPressedImageEndsOnTheNextUpdate) {
   ImageButton b(nullptr, 0, 0, 0, kUiEnabled | kUiShown, kStyleLatching, nullptr);
   SetArt(b, kNormalArt);
   b.SetAction(CountFire);
@@ -139,7 +139,7 @@ TEST_F(Buttons, LatchWithoutPressedImageEndsOnTheNextUpdate) {
   EXPECT_EQ(gFired, 1);
 }
 
-TEST_F(Buttons, ClickSoundsAreSharedByName) {
+TEST_F(ImageButtons, ClickSoundsAreSharedByName) {
   ImageButton lower(nullptr, 0, 0, 0, kUiEnabled | kUiShown, 0, "button1");
   ImageButton upper(nullptr, 0, 0, 0, kUiEnabled | kUiShown, 0, "BUTTON1");
   ImageButton own(nullptr, 0, 0, 0, kUiEnabled | kUiShown, 0, "chime");
@@ -153,7 +153,7 @@ TEST_F(Buttons, ClickSoundsAreSharedByName) {
   EXPECT_NE(spot.clickSound_, lower.clickSound_);
 }
 
-TEST_F(Buttons, ScaleArtHalvesEveryImageAndZeroSizeRestoresThem) {
+TEST_F(ImageButtons, ScaleArtHalvesEveryImageAndZeroSizeRestoresThem) {
   ImageButton b(nullptr, 0, 0, 0, kUiEnabled | kUiShown, 0, nullptr);
   SetArt(b, kAllArt);
   b.SetAction(CountFire);
@@ -172,7 +172,7 @@ TEST_F(Buttons, ScaleArtHalvesEveryImageAndZeroSizeRestoresThem) {
   EXPECT_EQ(b.rect_.bottom - b.rect_.top, 20);
 }
 
-TEST_F(Buttons, HotspotFiresEveryHeldFrameWithRepeatAndOnceOnRelease) {
+TEST_F(ImageButtons, HotspotFiresEveryHeldFrameWithRepeatAndOnceOnRelease) {
   for (uint8_t repeat : {0, 1}) {
     SCOPED_TRACE(int(repeat));
     gFired = 0;
@@ -199,7 +199,7 @@ TEST_F(Buttons, HotspotFiresEveryHeldFrameWithRepeatAndOnceOnRelease) {
   }
 }
 
-TEST_F(Buttons, CheckingOneButtonOfAGroupUnchecksTheOthers) {
+TEST_F(ImageButtons, CheckingOneButtonOfAGroupUnchecksTheOthers) {
   RadioButton a(nullptr, nullptr, 0, 0, 0, kUiEnabled | kUiShown, nullptr);
   RadioButton b(nullptr, &a, 0, 1, 0, kUiEnabled | kUiShown, nullptr);
   RadioButton c(nullptr, &b, 0, 2, 0, kUiEnabled | kUiShown, nullptr);
@@ -236,7 +236,7 @@ TEST_F(Buttons, CheckingOneButtonOfAGroupUnchecksTheOthers) {
   EXPECT_TRUE(b.Checked());  // another group is untouched
 }
 
-TEST_F(Buttons, CheckedImageComesFirstAndKeepsItsSize) {
+TEST_F(ImageButtons, CheckedImageComesFirstAndKeepsItsSize) {
   ShapeFile checkedShapes;
   ASSERT_EQ(checkedShapes.Load(&gMenusSpec, "ibchecked.fsh", 0), kShapeFileOk);
   RadioButton r(nullptr, nullptr, 0, 0, 0, kUiShown, nullptr);  // disabled
@@ -254,7 +254,7 @@ TEST_F(Buttons, CheckedImageComesFirstAndKeepsItsSize) {
   EXPECT_EQ(r.rect_.right - r.rect_.left, 40);
 }
 
-TEST_F(Buttons, ToggleFlipsWithOrWithoutAnAction) {
+TEST_F(ImageButtons, ToggleFlipsWithOrWithoutAnAction) {
   ToggleButton t(nullptr, 0, 0, 0, kUiEnabled | kUiShown);
   EXPECT_EQ(t.IsActive(), 1);  // no action needed
   t.Fire();

@@ -232,7 +232,9 @@ TEST_F(Menus, DetailScreenShowsCyclesSavesAndRestores) {
 
   Click(s->object_);  // a click steps forward
   EXPECT_EQ(s->object_->GetIndex(), 2u);
-  s->SetFocusControl(s->fog_);
+  const JW_Rect fog = *s->fog_->Rect();
+  s->FocusControlAt((fog.left + fog.right) / 2, (fog.top + fog.bottom) / 2, 0);
+  ASSERT_TRUE(s->fog_->HasFocus());
   ScreenManagerKeyDown(kUiKeyRight);
   Frame();
   Frame();
@@ -246,7 +248,6 @@ TEST_F(Menus, DetailScreenShowsCyclesSavesAndRestores) {
   Frame();
   EXPECT_EQ(s->fog_->GetIndex(), 3u);
 
-  s->SetFocusControl(nullptr);
   ScreenManagerKeyDown(kUiKeyEscape);  // leaves without saving
   EXPECT_EQ(gPreferencesOpened, 1);
   EXPECT_EQ(StoredDetail(), (std::vector<uint32_t>{2, 1, 3}));
