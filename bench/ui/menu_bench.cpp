@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "../support/bench_display.h"
@@ -29,22 +30,30 @@ bool UseSampleMenus() {
 // The light's frame interval: each update finds it due to move.
 constexpr uint32_t kLightStepMs = 17;
 
-void BM_MenuFrameWithLight(benchmark::State &state) {
+// A menu with a fresh light, or null (the benchmark skipped) without the
+// renderer module or the light's art.
+std::unique_ptr<ZelMenu> LitMenu(benchmark::State &state) {
   if (!benchsupport::StartDisplay() || !UseSampleMenus()) {
     state.SkipWithError("no renderer module");
-    return;
+    return nullptr;
   }
   DeleteMenuLight();
-  ZelMenu menu(nullptr, nullptr, 0, 0, MainArchive(), 1, 0);
-  if (!gMenuLight || !gMenuLight->shapes) {
+  auto menu = std::make_unique<ZelMenu>(nullptr, nullptr, 0, 0, MainArchive(), 1, 0);
+  if (!gMenuLight || !gMenuLight->shapes || !gMenuLight->smallSave) {
     state.SkipWithError("no \"amlight.fsh\" in the sample data");
-    return;
+    return nullptr;
   }
-  menu.Show(0);
+  return menu;
+}
+
+void BM_MenuFrameWithLight(benchmark::State &state) {
+  const auto menu = LitMenu(state);
+  if (!menu) return;
+  menu->Show(0);
   uint32_t tick = gFrameTick;
   for (auto _ : state) {
     gFrameTick = tick += kLightStepMs;
-    menu.Update();
+    menu->Update();
     if (!gMenuLight->Playing()) gMenuLight->Restart();  // the sweep again
   }
   DeleteMenuLight();
@@ -52,16 +61,8 @@ void BM_MenuFrameWithLight(benchmark::State &state) {
 
 // The peer: copying the rows of the light's save-under window once.
 void BM_MemcpyLightSaveArea(benchmark::State &state) {
-  if (!benchsupport::StartDisplay() || !UseSampleMenus()) {
-    state.SkipWithError("no renderer module");
-    return;
-  }
-  DeleteMenuLight();
-  ZelMenu menu(nullptr, nullptr, 0, 0, MainArchive(), 1, 0);
-  if (!gMenuLight || !gMenuLight->smallSave) {
-    state.SkipWithError("no \"amlight.fsh\" in the sample data");
-    return;
-  }
+  const auto menu = LitMenu(state);
+  if (!menu) return;
   const WINDOW *save = gMenuLight->smallSave;
   const size_t bytes = static_cast<size_t>(save->width) * save->height * 2;
   std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
