@@ -169,6 +169,20 @@ TEST_F(Menus, ScreenAnimationRestartsAfterOneSecondThenEvery16) {
   }
 }
 
+TEST_F(Menus, ShowWithPresentStillOnlyMarksThePageDirty) {
+  // A choice button's label goes to the display at once when asked to.
+  ZelMenu menu("genback.dct", nullptr, 0, 0, MainArchive(), 0, 0);
+  static const char *const kList[] = {"Label", "Value", ""};
+  auto *choice = new ChoiceButton(375, 200, kList, menu.SizeFont(10), &menu, 0, 3, kUiEnabled | kUiShown,
+                                  0xFF000000, kButtonNormalColour);
+  ASSERT_EQ(menu.AddControl(choice), 0);
+  const auto shown = dtest::ReadDisplay(0, 0, 800, 600);
+  menu.Show(1);
+  EXPECT_EQ(dtest::ReadDisplay(0, 0, 800, 600), shown);  // nothing presented yet
+  JW_UpdateScreen();
+  EXPECT_NE(dtest::ReadDisplay(0, 0, 800, 600), shown);
+}
+
 TEST_F(Menus, EachMissingFontIsReportedAndTheMenuGoesOn) {
   int reports = 0;
   std::string text;
