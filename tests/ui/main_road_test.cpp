@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "app/winmain.h"
 #include "gfx/jw/shell_anim.h"
@@ -40,6 +41,13 @@ int32_t Fire(GenericControl *) {
   gRecord.firedAt = PLAT_GetTickCount();
   gRecord.viaClickMessage = gInClick;
   PLAT_PostQuitMessage(0);
+  return 0;
+}
+
+// What a choice button's action does next.
+std::function<void()> gThen;
+int32_t Then(GenericControl *) {
+  if (gThen) gThen();
   return 0;
 }
 
@@ -145,27 +153,31 @@ TEST_F(MainRoad, AMenusImageButtonFiresOnceAndItsChoiceButtonSteps) {
   image->SetNormalArt("ibnormal.fsh", 100, 400, kAnimLoop, 0, 1);
   image->SetPressedArt("ibpressed.fsh", 100, 400, kAnimLoop, 0, 1);
   image->SetAction(Fire);
-  // The choice comes first in the list: its click goes out a pass before the
-  // image button's, whose action ends the loop.
   ASSERT_EQ(menu.AddControl(choice), 0);
   ASSERT_EQ(menu.AddControl(image), 0);
   gCurrentScreen = &menu;
   menu.Show(0);
   const JW_Rect value = *choice->Rect();
   const auto before = Page();
-  const JW_Rect c = *choice->Rect(), i = *image->Rect();
-  for (const JW_Rect &r : {c, i}) {
+  // The pointer goes to the image button once the choice button has
+  // stepped: the screen's frame follows the pointer with the focus.
+  const auto clickAt = [this](const JW_Rect &r) {
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
     Mouse(SDL_MOUSEMOTION, x, y);
     Mouse(SDL_MOUSEBUTTONDOWN, x, y);
     Mouse(SDL_MOUSEBUTTONUP, x, y);
-  }
+  };
+  const JW_Rect imageRect = *image->Rect();
+  gThen = [&] { clickAt(imageRect); };
+  choice->SetAction(Then);
+  clickAt(*choice->Rect());
   const uint32_t start = PLAT_GetTickCount();
   RunMainLoop(2000000);
   gCurrentScreen = screen_;
+  gThen = nullptr;
   EXPECT_EQ(gRecord.fired, 1);
   EXPECT_TRUE(gRecord.viaClickMessage);
-  EXPECT_GE(gRecord.firedAt - start, 60u);
+  EXPECT_GE(gRecord.firedAt - start, 120u);  // each click after its sound
   EXPECT_EQ(std::count(SoundPlayLog().begin(), SoundPlayLog().end(), "click1"), 1);
   EXPECT_EQ(choice->GetIndex(), 1u);
   EXPECT_STREQ(choice->Caption(), "Low");
