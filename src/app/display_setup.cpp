@@ -24,6 +24,7 @@
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
 #include "sys/reg_prefs.h"
+#include "ui/detail_options.h"
 
 // ---- graphics preferences ------------------------------------------------------
 
@@ -150,6 +151,13 @@ void Resolve3DChoice() {
                 {kRegObjectDetail, p.objectDetail},           {kRegTerrainDetail, p.terrainDetail}};
   for (const auto &w : writes) WriteRegPref(w.pref, w.value);
   SetSceneDetail(p.terrainDetail, p.fogDensity, p.objectDetail);
+}
+
+void InstallDetailSettings() {
+  GraphicsPrefs &p = gGraphicsPrefs;
+  const DetailSettings settings = {p.drovakDriver,  sizeof p.drovakDriver, &p.driverEnumeration, &p.d3dDevice,
+                                   &p.fogDensity,   &p.objectDetail,       &p.terrainDetail,      Resolve3DChoice};
+  SetDetailSettings(&settings);
 }
 
 int32_t Setup3D(int32_t softwareOnly, int32_t forceDirect3DKind) {

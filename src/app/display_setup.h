@@ -46,6 +46,8 @@ void MarkLaunching();
 void ClearLaunching();
 bool WasLaunching();
 void Resolve3DChoice();
+// Hands the detail settings and Resolve3DChoice to the detail options screen.
+void InstallDetailSettings();
 // 80 when a renderer module of the hardware name is installed, else 0.
 uint8_t ProbeDirectDraw();
 // Whether the loaded renderer can do what the hardware game needs.

@@ -230,6 +230,7 @@ int16_t StartupSequence() {
   gServices.loadDefaultSchedules();
   gGolfPrefs.Load();
   gGolfPrefs.Save();
+  InstallDetailSettings();
 
   gMusicSource = gServices.createMusicSource(ChosenMusicSource());
 

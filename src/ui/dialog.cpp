@@ -179,18 +179,23 @@ void ZelDialog::RestoreUnderlay(const JW_Rect *rect, int32_t present) {
   PresentOrDirty(rect, present);
 }
 
-void ZelDialog::SetControlHelp(GenericControl *control, const char *text) {
+void SetPlainControlHelp(GenericControl *control, const char *text, int32_t x, int32_t y, int32_t horizontalAnchor,
+                         JW_Handle font) {
   if (!control) return;
   if (text != control->helpText_) HidePopupHelp();
   control->helpText_ = text;
-  control->anchorX_ = helpAnchorX_;
-  control->anchorY_ = helpAnchorY_;
-  control->horizontalAnchor_ = helpHorizontalAnchor_;
+  control->anchorX_ = x;
+  control->anchorY_ = y;
+  control->horizontalAnchor_ = horizontalAnchor;
   control->textColour_ = 0xFFFFFFFF;
   control->fillColour_ = 0;
   control->frameColour_ = 0;
-  control->font_ = helpFont_;
+  control->font_ = font;
   control->delay_ = 0.0f;
+}
+
+void ZelDialog::SetControlHelp(GenericControl *control, const char *text) {
+  SetPlainControlHelp(control, text, helpAnchorX_, helpAnchorY_, helpHorizontalAnchor_, helpFont_);
 }
 
 void ZelDialog::DrawTexts() {

@@ -41,6 +41,11 @@ void SetDialogGameLinks(const DialogGameLinks *links);
 // hands in its own (null: the screen manager's frame and the present).
 void SetModalIdleStep(int (*idle)());
 
+// The pop-up help of a dialog's or menu's control: white text, no fill or
+// frame, shown at once, anchored at (x, y).
+void SetPlainControlHelp(GenericControl *control, const char *text, int32_t x, int32_t y, int32_t horizontalAnchor,
+                         JW_Handle font);
+
 class ZelDialog : public UiScreen {
  public:
   // unused: a value without effect. A width or height of 0 takes the art's

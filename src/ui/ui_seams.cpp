@@ -4,4 +4,3 @@
 
 
 void TellCurrentScreen(int32_t) { NotBuiltYet("TellCurrentScreen"); }
-void DeleteMenuLight() { NotBuiltYet("DeleteMenuLight"); }

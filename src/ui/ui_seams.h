@@ -10,5 +10,4 @@
 #include "ui/message_box.h"  // ShowMessageBox
 // Tells the current screen that a message box was shown over it.
 void TellCurrentScreen(int32_t value);
-// Deletes the menus' shared light animation.
-void DeleteMenuLight();
+#include "ui/zel_menu.h"  // DeleteMenuLight

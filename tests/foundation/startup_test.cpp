@@ -316,7 +316,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
                                "CloseCdAudioPlayer", "CloseMp3MusicSource", "FreeSavedShotList", "DestroyCommLayer",
-                               "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid", "DeleteMenuLight",
+                               "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid",
                                "ReleaseSoundSets", "SoundShutdown", "FreeComputerGolferGlobals"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);

@@ -6,10 +6,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 #include "app/winmain.h"
+#include "gfx/jw/shell_anim.h"
+#include "ui/dialog.h"
+#include "ui/image_button.h"
 #include "ui/push_button.h"
+#include "ui/zel_menu.h"
 #include "ui_display_fixture.h"
 
 namespace {
@@ -35,6 +41,13 @@ int32_t Fire(GenericControl *) {
   gRecord.firedAt = PLAT_GetTickCount();
   gRecord.viaClickMessage = gInClick;
   PLAT_PostQuitMessage(0);
+  return 0;
+}
+
+// What a choice button's action does next.
+std::function<void()> gThen;
+int32_t Then(GenericControl *) {
+  if (gThen) gThen();
   return 0;
 }
 
@@ -128,6 +141,53 @@ TEST_F(MainRoad, AnAltHotkeyFiresTheButtonToo) {
   EXPECT_EQ(gRecord.fired, 1);
   EXPECT_TRUE(gRecord.viaClickMessage);
   EXPECT_EQ(SoundPlayLog(), std::vector<std::string>{"click1"});
+}
+
+TEST_F(MainRoad, AMenusImageButtonFiresOnceAndItsChoiceButtonSteps) {
+  if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  ZelMenu menu("genback.dct", nullptr, 0, 0, MainArchive(), 0, 0);
+  static const char *const kList[] = {"Fog", "Off", "Low", "High", ""};
+  auto *choice = new ChoiceButton(375, 200, kList, menu.SizeFont(10), &menu, 0, 3, kUiEnabled | kUiShown,
+                                  0xFF000000, kButtonNormalColour);
+  auto *image = new ImageButton(&menu, 0, 1, 0, kUiEnabled | kUiShown, 0, "click1");
+  image->SetNormalArt("ibnormal.fsh", 100, 400, kAnimLoop, 0, 1);
+  image->SetPressedArt("ibpressed.fsh", 100, 400, kAnimLoop, 0, 1);
+  image->SetAction(Fire);
+  ASSERT_EQ(menu.AddControl(choice), 0);
+  ASSERT_EQ(menu.AddControl(image), 0);
+  gCurrentScreen = &menu;
+  menu.Show(0);
+  const JW_Rect value = *choice->Rect();
+  const auto before = Page();
+  // The pointer goes to the image button once the choice button has
+  // stepped: the screen's frame follows the pointer with the focus.
+  const auto clickAt = [this](const JW_Rect &r) {
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    Mouse(SDL_MOUSEMOTION, x, y);
+    Mouse(SDL_MOUSEBUTTONDOWN, x, y);
+    Mouse(SDL_MOUSEBUTTONUP, x, y);
+  };
+  const JW_Rect imageRect = *image->Rect();
+  gThen = [&] { clickAt(imageRect); };
+  choice->SetAction(Then);
+  clickAt(*choice->Rect());
+  const uint32_t start = PLAT_GetTickCount();
+  RunMainLoop(2000000);
+  gCurrentScreen = screen_;
+  gThen = nullptr;
+  EXPECT_EQ(gRecord.fired, 1);
+  EXPECT_TRUE(gRecord.viaClickMessage);
+  EXPECT_GE(gRecord.firedAt - start, 120u);  // each click after its sound
+  EXPECT_EQ(std::count(SoundPlayLog().begin(), SoundPlayLog().end(), "click1"), 1);
+  EXPECT_EQ(choice->GetIndex(), 1u);
+  EXPECT_STREQ(choice->Caption(), "Low");
+  // The page shows the new value where the old one stood, and the image button.
+  const auto after = Page();
+  int changed = 0;
+  for (int y = value.top; y < value.bottom; ++y)
+    for (int x = value.left; x < value.right; ++x) changed += before[y * 800 + x] != after[y * 800 + x];
+  EXPECT_GT(changed, 0);
+  EXPECT_EQ(after[405 * 800 + 105], 0x001F);  // the normal image, blue
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gHardDriveFullAndBewareSwapStr", 0}] = prompts.hardDriveFullAndBewareSwap;
     t[{"gInsertCourseCDStr", 0}] = "Please insert the disc ";
     t[{"gDialogStr", 1}] = "";  // filled by the dialog that uses it
+    // The 3-D detail options screen.
+    t[{"gDialogStr", 45}] = "3-D Detail";
+    t[{"gDialogStr", 47}] = "Fog Density";
+    t[{"gDialogStr", 49}] = "Object Detail";
+    t[{"gDialogStr", 50}] = "Terrain Detail";
+    t[{"gDialogStr", 21}] = "Off";
+    t[{"gDialogStr", 93}] = "Low";
+    t[{"gDialogStr", 94}] = "Medium";
+    t[{"gDialogStr", 95}] = "High";
+    t[{"gDialogStr", 96}] = "Maximum";
+    t[{"gDialogStr", 121}] = "OK";
+    t[{"gLowSingular", 0}] = "Low";
+    t[{"gMedSingular", 0}] = "Medium";
+    t[{"gHighSingular", 0}] = "High";
+    t[{"gStrChooseFromList", 0}] = "Choose from the lists";
+    t[{"gResetString", 0}] = "Reset";
+    t[{"g3dOptionsHelp", 3}] = "Put the detail back to what suits this computer";
+    t[{"g3dOptionsHelp", 4}] = "How far the fog lets you see";
+    t[{"g3dOptionsHelp", 5}] = "How many trees and objects are drawn";
+    t[{"g3dOptionsHelp", 6}] = "How finely the ground is drawn";
+    t[{"gGoMainMenuHelp", 0}] = "Back to the main menu";
+    t[{"gCancelHelp", 0}] = "Leave without keeping the changes";
+    t[{"gContinueHelp", 0}] = "Keep the changes";
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
     return t;
@@ -97,6 +120,9 @@ const std::map<Key, std::string> &FrenchTexts() {
       {{"gNoneStr", 0}, "Aucun"},
       {{"gSureQuitStr", 0}, "Voulez-vous vraiment quitter ?"},
       {{"gQRLTourErrorStr", 0}, "Erreur qrl3d"},
+      {{"gLowSingular", 0}, "Basse"},
+      {{"gMedSingular", 0}, "Moyenne"},
+      {{"gHighSingular", 0}, "Haute"},
   };
   return texts;
 }

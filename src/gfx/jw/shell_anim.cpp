@@ -315,6 +315,16 @@ void ShellAnim::Erase() {
   rect = gNullRect;
 }
 
+void ShellAnim::PaintOnce() {
+  if (!(flags & kAnimPlaying) || decodedFrame == -1) return;
+  JW_GraphicsWorld *world = Target();
+  if (!IsNullRect(rect) && world && world != &gPageWorlds[gBackgroundPage])
+    JW_CopyWorldRect(world, &rect, &gPageWorlds[gBackgroundPage], &rect);
+  // What the last save held belongs to the page as it was before.
+  if (path && pointCount > 0) savePending = 1;
+  DrawFrame(decodedFrame);
+}
+
 // ---- path mode ---------------------------------------------------------------------
 
 int16_t ShellAnim::SetPath(const JW_Point *points, int32_t count, int32_t zoom) {

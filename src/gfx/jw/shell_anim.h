@@ -73,6 +73,10 @@ class ShellAnim {
   void Update();
   void DrawFrame(int32_t frame);
   void Erase();
+  // Puts the frame drawn last into the work page at the sprite's place once,
+  // without moving on: a page painted afresh shows the sprite again. What
+  // lies under it is taken anew from the background page.
+  void PaintOnce();
 
   // Path mode: the sprite runs along count points; from the zoom start on
   // it grows and shrinks. Status of decoding frame 1.
