@@ -50,6 +50,7 @@
 #include "sys/registry_key.h"
 #include "ui/busy_pump.h"
 #include "ui/game_text.h"
+#include "ui/dialog.h"
 #include "ui/generic_control.h"
 #include "ui/message_box.h"
 #include "ui/screen_manager.h"
@@ -505,6 +506,7 @@ int InitInstance() {
 
   SetAppActive();
   InstallBusyCursorCalls();
+  SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

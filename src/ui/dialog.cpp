@@ -274,23 +274,6 @@ void EraseThroughDialog(UiScreen *owner, const JW_Rect *rect, int32_t present) {
 
 void DialogButton::Erase(int32_t) { EraseThroughDialog(owner_, &rect_, 0); }
 
-void DialogChoiceButton::EraseLabel(int32_t present) { EraseThroughDialog(owner_, &labelRect_, present); }
+void DialogChoiceButton::RestoreLabel(int32_t present) { EraseThroughDialog(owner_, &labelRect_, present); }
 
-void DialogChoiceButton::Draw(int32_t present) {
-  if (flags_ & kUiShown) {
-    EraseLabel(present);
-    DrawLabel();
-  }
-  PushButton::Draw(0);
-}
-
-void DialogChoiceButton::Erase(int32_t present) {
-  EraseLabel(present);
-  EraseThroughDialog(owner_, &rect_, 0);
-}
-
-void DialogChoiceButton::SetIndex(int32_t index) {
-  index_ = static_cast<uint32_t>(index) < count_ ? static_cast<uint32_t>(index) : 0;
-  EraseThroughDialog(owner_, &rect_, 0);
-  if (choices_ && count_) SetCaption(choices_[index_]);
-}
+void DialogChoiceButton::EraseValue(int32_t) { EraseThroughDialog(owner_, &rect_, 0); }

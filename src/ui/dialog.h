@@ -116,12 +116,15 @@ class DialogButton : public PushButton {
 class DialogChoiceButton : public ChoiceButton {
  public:
   using ChoiceButton::ChoiceButton;
-  void Draw(int32_t present) override;
-  void Erase(int32_t present) override;
-  void SetIndex(int32_t index) override;
+  // A dialog's choice button erases its label even without an owner.
+  void Erase(int32_t present) override {
+    RestoreLabel(present);
+    EraseValue(0);
+  }
 
- private:
-  void EraseLabel(int32_t present);
+ protected:
+  void RestoreLabel(int32_t present) override;
+  void EraseValue(int32_t) override;
 };
 
 // Erases a rectangle of a control through its owner dialog (underlay, then

@@ -270,9 +270,10 @@ int32_t ShowMessageBox(const char *message, int32_t buttonSet, int32_t defaultRe
     box->Show(0);
     const int32_t id = ButtonOfAnswer(buttonSet, PLAT_MessageBox(message, headline ? headline : "",
                                                                  PlatformType(buttonSet)));
+    // The answer presses its button: the button's action ends the box.
     DialogButton *button = id == 0 ? box->first_ : id == 2 ? box->middle_ : box->last_;
     if (button)
-      button->Activate(0);
+      button->Fire();
     else
       box->EndDialog(id);
   }

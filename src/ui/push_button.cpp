@@ -209,12 +209,12 @@ void ChoiceButton::Draw(int32_t present) {
 
 void ChoiceButton::Erase(int32_t present) {
   if (owner_) RestoreLabel(present);
-  GenericControl::Erase(present);
+  EraseValue(present);
 }
 
 void ChoiceButton::SetIndex(int32_t index) {
   index_ = static_cast<uint32_t>(index) < count_ ? static_cast<uint32_t>(index) : 0;
-  GenericControl::Erase(0);
+  EraseValue(0);
   if (choices_ && count_) SetCaption(choices_[index_]);
 }
 

@@ -93,7 +93,9 @@ class ChoiceButton : public PushButton {
 
  protected:
   // Restores the label from the background page: at once or made dirty.
-  void RestoreLabel(int32_t present);
+  virtual void RestoreLabel(int32_t present);
+  // Erases the value's rectangle (the generic erase).
+  virtual void EraseValue(int32_t present) { GenericControl::Erase(present); }
   void DrawLabel();
 };
 

@@ -54,6 +54,7 @@ class OnDisplay : public dtest::WithArt {
     gFontsSpec = {};
     dtest::WithArt::TearDown();
     gScreenDirty = 0;  // nothing left for a present after the display has gone
+    setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);  // the other tests' program folder
   }
   // Advances the test clock and the frame tick.
   void Advance(uint32_t ms) {
