@@ -6,6 +6,7 @@
 
 #include "audio/sound_object.h"
 #include "gfx/font/fnp.h"
+#include "gfx/jw/cursor.h"
 #include "sys/appstate.h"
 #include "ui/dialog.h"
 #include "ui/ui_thread_check.h"
