@@ -19,6 +19,7 @@ for t in "${targets[@]}"; do
     fuzz_bmp) seeds=fuzz/corpus/bmp ;;
     fuzz_madframe) seeds=fuzz/corpus/madframe ;;
     fuzz_dct) seeds=fuzz/corpus/dct ;;
+    fuzz_golferrecord) seeds=fuzz/corpus/golferrecord ;;
     *) seeds=fuzz/corpus/unpack ;;
   esac
   # New inputs go to a scratch folder; the seeds in the tree stay as they are.

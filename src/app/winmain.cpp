@@ -9,9 +9,11 @@
 #include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "course/course_catalogue.h"
+#include "course/terrain.h"
 #include "app/startup.h"
 #include "app/startup_palette.h"
 #include "game/current_game.h"
+#include "game/golf_player.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"
@@ -24,11 +26,13 @@
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/key_input.h"
 #include "gfx/shapes/brush.h"
+#include "hud/replay_buffer.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
+#include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/archive/archive_seams.h"
 #include "sys/datafolders.h"
@@ -231,6 +235,17 @@ void InstallBusyCursorCalls() {
   services.showMessageBox = [](const char *text, int buttons) {
     return static_cast<int>(ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr));
   };
+}
+
+void InstallPlayerViewCalls() {
+  gPlaceMainViewAtTee = [](const Vec3 &teePoint, const Vec3 &aimPoint) {
+    // Turned first: placing the eye keeps the heading and puts the focus in
+    // front of it.
+    gMainView.SetHeading(HeadingBetween(teePoint, aimPoint));
+    gMainView.PlaceEye(teePoint.x, teePoint.y, teePoint.z);
+    gMainView.UpdateTransform();
+  };
+  gReplayClearPlaying = [] { ReplaySetPlaying(0); };
 }
 
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {
@@ -507,6 +522,7 @@ int InitInstance() {
   SetAppActive();
   InstallBusyCursorCalls();
   SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
+  InstallPlayerViewCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

@@ -31,6 +31,8 @@ void ShowDebugMessage(const char *text);
 // Hands the busy cursor to the loaders: the archive reader and the data
 // folder lookup animate it during long work.
 void InstallBusyCursorCalls();
+// Hands the players the main view (placed on the tee) and the replay buffer.
+void InstallPlayerViewCalls();
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);
 // The window of a page world by role (work, spare, background); null until
 // the page worlds exist.

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 
+#include "course/vec3.h"
 #include "sys/jw/jw_mem.h"
+
+class PlayerGroup;
 
 class GameModeBase : public JW_MemObject {
  public:
   GameModeBase() = default;
-  virtual ~GameModeBase() = default;
+  virtual ~GameModeBase();
   GameModeBase(const GameModeBase &) = delete;
   GameModeBase &operator=(const GameModeBase &) = delete;
 
@@ -25,6 +28,35 @@ class GameModeBase : public JW_MemObject {
     if (kind == 1 && (modeId == 6 || modeId == 7 || modeId == 16 || modeId == 17)) return 6;
     return modeId;
   }
+
+  // ---- what the players and the player group ask of the game ----
+  // Where play stands: round, hole (0-17) and the seat on turn (0-3).
+  uint16_t GetCurrentRound() const { return courseSelection.currentRound; }
+  uint16_t GetCurrentHole() const { return courseSelection.currentHole; }
+  uint16_t GetCurrentPlayerIndex() const { return courseSelection.currentPlayer; }
+  // The tee point and the tee's reference (aim) point of a tee index. The
+  // base leaves both at the origin until the modes place them.
+  virtual void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint) {
+    if (teePoint) *teePoint = {};
+    if (referencePoint) *referencePoint = {};
+  }
+  // The active player farthest from the pin; false when nobody qualifies.
+  virtual bool ChooseNextPlayer(uint16_t *out) { return false; }
+  // The driving range answers these; every other mode says 0.
+  virtual uint32_t UsesRotatingOrder() { return 0; }
+  virtual uint32_t IsRangeGame0() { return 0; }
+  virtual uint32_t IsNetworkGame() { return networkGame; }
+
+  struct {
+    uint16_t currentRound = 0;
+    uint16_t currentHole = 0;
+    uint16_t currentPlayer = 0;
+  } courseSelection;
+  PlayerGroup *playerGroup = nullptr;  // owned; the players of the game
+  uint32_t resumedGame = 0;        // continues a saved game or a checkpoint
+  uint32_t highlightPlayback = 0;  // only replays saved highlights
+  uint32_t networkGame = 0;        // 1 in a network game
+  uint32_t localPlayer = 0;        // this machine's seat in a network game
 
   int32_t modeId = 0;           // the mode factory's id (0-17)
   uint32_t suspended = 0;       // set while the application is suspended (turn-order games)

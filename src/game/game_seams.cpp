@@ -1,5 +1,7 @@
 #include "game/game_seams.h"
 
+#include "game/current_game.h"
+#include "game/player_group.h"
 #include "sys/pending.h"
 
 int32_t DefaultPlayerGolfer() {
@@ -22,8 +24,14 @@ void SetDefaultGameOptions(GameModeBase *) { NotBuiltYet("SetDefaultGameOptions"
 void SelectCourseByName(GameModeBase *) { NotBuiltYet("SelectCourseByName"); }
 
 void EndShownGame(GameModeBase *) { NotBuiltYet("EndShownGame"); }
-void ReloadProfiles(GameModeBase *) { NotBuiltYet("ReloadProfiles"); }
-void UpdateProfileFiles(GameModeBase *, JW_FileSpec *, const char *) { NotBuiltYet("UpdateProfileFiles"); }
-void ClearPlayerStats(GameModeBase *) { NotBuiltYet("ClearPlayerStats"); }
+void ReloadProfiles(GameModeBase *game) {
+  if (game && game->playerGroup) game->playerGroup->SaveProfiles();
+}
+void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *name) {
+  if (game && game->playerGroup) game->playerGroup->UpdateLastGamePlayers(folder, name);
+}
+void ClearPlayerStats(GameModeBase *game) {
+  if (game && game->playerGroup) game->playerGroup->ClearPlayerStats();
+}
 void FreeSavedShotList() { NotBuiltYet("FreeSavedShotList"); }
 void FreeComputerGolferGlobals() { NotBuiltYet("FreeComputerGolferGlobals"); }

@@ -35,8 +35,9 @@ void SetDefaultGameOptions(GameModeBase *game);
 void SelectCourseByName(GameModeBase *game);
 
 // Shut-down: the shown game's end operation; the players' profiles
-// reloaded, then updated with the saved game's folder and name; the
-// players' statistics cleared.
+// written, then the saved last game's players updated in the file of that
+// folder and name; the players' statistics cleared. The last three work on
+// the game's player group and do nothing without one.
 void EndShownGame(GameModeBase *game);
 void ReloadProfiles(GameModeBase *game);
 void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *name);

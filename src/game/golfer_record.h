@@ -14,6 +14,7 @@
 #include "course/vec3.h"
 #include "game/golfer_anims.h"
 #include "gfx/shapes/shape_file.h"
+#include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 
 // ---- flag bits of GolferRecord::flags ------------------------------------------
@@ -147,6 +148,42 @@ class GolferRecord {
   // animation placed there. 0, or 1 when the table or the projection gives
   // nothing to scale by (the scales are then kept).
   int16_t SetViewScale(const ViewProjection *projection, int view, uint32_t id, const Vec3 &point);
+
+  // ---- the stored form (golfer_record_stream.cpp) ----
+  // A record moves through a file or a memory cursor with the stream modes
+  // of JW_FileStreamOp (0 read file, 1 write file, 2 to a memory cursor, 3
+  // from a memory cursor, 4 skip in a file). The first mode serves the flag
+  // word and tags 0-13, the second the rest. A record with kGolferTagged
+  // in its flags moves in the tagged form (u16 tag, u16 length, data, end
+  // tag 999), any other in the old untagged layout.
+  // Results are porting-layer codes: 0; JW_ERR_READ when a read ends inside
+  // a field (an end between two tags is a normal end); JW_ERR_WRITE when a
+  // write fails or a memory cursor has no room; JW_ERR_SEEK when a skip
+  // fails. The fields moved before a failure keep what was moved.
+  int16_t Transfer(int mode1, int mode2, void *stream);
+  // Moves one field with its length word (the length is written first by
+  // the writing modes 1, 2 and 4). Reading, `storedLength` is the length the
+  // stream gave: a shorter field fills the start of the field, a longer one
+  // has its extra bytes passed over; -1 means the field's own size.
+  // 1 for tags 0-39, 0 for any other tag (nothing moved), or a negated code.
+  int TransferField(int tag, int mode, void *stream, int32_t storedLength = -1);
+  int16_t TransferOldForm(int mode1, int mode2, void *stream);
+  // Sets kGolferTagged, then writes the record.
+  int16_t WriteToFile(JW_FileHandle file);
+  // Resets, then reads a record in either form.
+  int16_t ReadFromFile(JW_FileHandle file);
+  // The memory forms are byte for byte the file forms; the caller sizes the
+  // block (StoredSize) and owns the cursor, which is left past the record.
+  int16_t SaveToMemory(JW_MemCursor *cursor);
+  int16_t LoadFromMemory(JW_MemCursor *cursor);
+  // Passes over the flag word and tags 0-13 of the record already at the
+  // file position and rewrites the rest from this record.
+  int16_t SkipAndWrite(JW_FileHandle file);
+  // Bytes the record takes in its stored form: the tagged form when the
+  // flags carry kGolferTagged, else the old layout.
+  static constexpr uint32_t kTaggedFormBytes = 1319;
+  static constexpr uint32_t kOldFormBytes = 930;
+  uint32_t StoredSize() const { return (flags & kGolferTagged) ? kTaggedFormBytes : kOldFormBytes; }
 
   // ---- fields, in this order ----
   uint32_t flags;

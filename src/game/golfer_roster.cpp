@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/golfer_swing.h"
+#include "game/player_group.h"
 #include "sys/datafolders.h"
 
 GolferRosterTable GolferRoster{};
@@ -180,6 +181,7 @@ void InitBuiltInGolfers() {
   services.golferFolderPath = [] {
     return std::string(GolferRoster.imageFolder, strnlen(GolferRoster.imageFolder, sizeof GolferRoster.imageFolder));
   };
+  InstallPlayerServices();
 }
 
 int FindRosterGolferByName(const char *name) {

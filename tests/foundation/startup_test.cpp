@@ -17,6 +17,7 @@
 #include "app/startup.h"
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
+#include "game/player_group.h"
 #include "game/game_seams.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
@@ -307,17 +308,18 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_TRUE(NotBuiltLog().empty());
 
-  // A shown game ends and its players' profiles are updated first.
+  // A shown game ends and its players' profiles are written first.
   gShutdownDone = 0;
   gCurrentGame = new GameModeBase;
   gCurrentGame->gameShown = 1;
+  if (!gCurrentGame->playerGroup) gCurrentGame->playerGroup = new PlayerGroup;
+  gCurrentGame->playerGroup->GetPlayer(0)->record.flags |= kGolferInUse;
   ClearNotBuiltLog();
   ShutdownSequence();
   const std::vector<std::string> log = NotBuiltLog();
   ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.begin() + 5),
-            (std::vector<std::string>{"EndShownGame", "ReloadProfiles", "UpdateProfileFiles"}));
-  EXPECT_NE(std::find(log.begin(), log.end(), "ClearPlayerStats"), log.end());
+  EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.begin() + 4),
+            (std::vector<std::string>{"EndShownGame", "SaveGolferProfile"}));
   EXPECT_EQ(gCurrentGame, nullptr);
 }
 
