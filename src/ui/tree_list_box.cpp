@@ -201,10 +201,11 @@ char *TreeListBox::CopyText(const char *text) const {
 }
 
 TreeListItem *TreeListBox::NewItem(const char *text, intptr_t userData) {
+  char *copy = (style_ & kStyleOwnItemText) ? CopyText(text) : const_cast<char *>(text);
   auto *item = new TreeListItem;
   item->list = this;
   item->userData = userData;
-  item->text = (style_ & kStyleOwnItemText) ? CopyText(text) : const_cast<char *>(text);
+  item->text = copy;
   if (listStyle_ & kListNewDisabled) item->flags |= kItemDisabled;
   ++itemCount_;
   return item;

@@ -5,6 +5,7 @@
 // help and optional sorted insertion. Its action gets the selected item.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "gfx/shapes/brush.h"
@@ -175,7 +176,8 @@ class TreeListBox : public GenericControl {
   void DrawItems(TreeListItem *item, int32_t indent);
   void DrawScrollBar();
   void SelectFont(uint32_t colour) const;
-  int32_t RowStep() const { return rowHeight_ + rowGap_; }
+  // At least a pixel, so that a list without a font still maps points to rows.
+  int32_t RowStep() const { return std::max(rowHeight_ + rowGap_, 1); }
   int32_t BarWidth() const;
   int32_t TrackStart() const;
   int32_t TrackEnd() const;

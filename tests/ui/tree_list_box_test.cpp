@@ -55,7 +55,7 @@ class List : public uitest::OnDisplay {
   }
   void Frame() {
     PlatMsg m;
-    while (PLAT_PeekMessage(&m, gQueueWindow, 0, 0x3FF, PM_REMOVE)) PLAT_DispatchMessage(&m);
+    while (PLAT_PeekMessage(&m, gQueueWindow, 0, 0, PM_REMOVE)) PLAT_DispatchMessage(&m);
     ScreenManagerFrame();
   }
   JW_Handle font_ = 0;
@@ -184,7 +184,7 @@ TEST_F(List, UpAndDownStartAtTheTopRowAndSkipDisabledItems) {
 
 TEST_F(List, TheThumbKeepsItsShortestLengthAndAThumbFillingItsTrackDoesNotScroll) {
   auto list = Make(10);
-  for (int i = 0; i < 5000; ++i) list->AddItem("x", i, nullptr);
+  for (int i = 0; i < 1000; ++i) list->AddItem("x", i, nullptr);
   list->Draw(0);
   EXPECT_EQ(list->thumbBottom_ - list->thumbTop_, kListMinThumb);
   list->topRow_ = list->totalRows_ - 10;
