@@ -58,7 +58,6 @@ class Pump : public uitest::OnDisplay {
  protected:
   void SetUp() override {
     uitest::OnDisplay::SetUp();
-    PLAT_SetTestClock(nullptr);  // the pump runs in real time
     SetAppActive();
     PLAT_RegisterClass("UiPumpRecord", Record, 0);
     window_ = PLAT_CreateWindow(0, "UiPumpRecord", "queue", 0, 0, 0, 10, 10, 0);
