@@ -10,6 +10,7 @@
 #include "app/winmain.h"
 #include "support/bench_display.h"
 #include "sys/appstate.h"
+#include "sys/datafolders.h"
 #include "ui/dialog.h"
 #include "ui/generic_control.h"
 #include "ui/screen_manager.h"
@@ -49,6 +50,8 @@ constexpr int kTurns = 200;
 bool StartLoop() {
   if (!benchsupport::StartDisplay()) return false;
   if (!gQueueWindow) {
+    JW_GetAppFolderSpec(&gFontsSpec);
+    JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
     PLAT_RegisterClass("BenchQueue", MainWndProc, 0);
     gQueueWindow = PLAT_CreateWindow(0, "BenchQueue", "queue", 0, 0, 0, 10, 10, 0);
   }
@@ -70,8 +73,10 @@ void BM_ModalLoopTurn(benchmark::State &state) {
     return 0;
   });
   for (auto _ : state) {
+    state.PauseTiming();
     gDialog = new ZelDialog(nullptr, nullptr, 100, 100, 0, nullptr, 600, 400);
     gTurn = 0;
+    state.ResumeTiming();
     gDialog->DoModal();
     state.PauseTiming();
     delete gDialog;

@@ -352,11 +352,11 @@ void DrawShadedFrame(const JW_Rect *rect, int32_t w, int32_t halving, JW_Graphic
   const JW_Rect outer = w > 0 ? JW_Rect{l - w, t - w, r + w, b + w} : *rect;
   JW_AddDirtyRect(&outer);
   if (result) *result = outer;
-  for (int32_t y = std::max(t, 0); y < std::min(b, px.height); ++y)
-    for (int32_t x = std::max(l, 0); x < std::min(r, px.width); ++x) {
-      uint16_t *p = px.At(x, y);
-      *p = Halve(*p);
-    }
+  const int32_t x0 = std::max(l, 0), x1 = std::min(r, px.width);
+  for (int32_t y = std::max(t, 0); y < std::min(b, px.height) && x0 < x1; ++y) {
+    uint16_t *row = px.At(x0, y);
+    for (int32_t x = 0; x < x1 - x0; ++x) row[x] = Halve(row[x]);
+  }
 }
 
 void DrawDoubleShadedFrame(const JW_Rect *rect, int32_t w, JW_Rect *result, JW_GraphicsWorld *world) {

@@ -151,6 +151,26 @@ TEST_F(Dialogs, DialogButtonsEraseThroughTheirDialog) {
   FnpFreeFont(&font);
 }
 
+TEST_F(Dialogs, ControlHelpTakesTheDialogsPlacement) {
+  ZelDialog *d = Plain();  // 300 x 200 at 100, 100 without art: frame 94..406, 94..306
+  struct Clicker : GenericControl {
+    Clicker() : GenericControl(nullptr, 0, 0, 0, kUiEnabled | kUiShown, 0, nullptr) {}
+  } a, b;
+  b.helpText_ = "Shown";
+  const JW_Rect r = {200, 200, 240, 220};
+  b.ShowPopupHelp(&r, 1);
+  ASSERT_EQ(PopupHelpOwner(), &b);
+  d->SetControlHelp(&a, "Plays again");  // a new text hides the box on screen
+  EXPECT_EQ(PopupHelpOwner(), nullptr);
+  EXPECT_EQ(a.anchorX_, 250);
+  EXPECT_EQ(a.anchorY_, 300);
+  EXPECT_EQ(a.horizontalAnchor_, kHelpCentred);
+  EXPECT_EQ(a.textColour_, 0xFFFFFFFFu);
+  EXPECT_EQ(a.font_, d->helpFont_);
+  EXPECT_EQ(a.delay_, 0.0f);
+  delete d;
+}
+
 // ---- the edit box -------------------------------------------------------------------
 
 class Edit : public uitest::OnDisplay {
@@ -259,6 +279,28 @@ TEST_F(Edit, PasswordMaskAndCaretByClick) {
   e->OnMouseUp(700, 110, 0);  // right of the end
   EXPECT_EQ(e->caretIndex_, 3);
   EXPECT_EQ(e->caretX_, 100 + FnpTextWidth("***", 3));
+  delete e;
+}
+
+TEST_F(Edit, TheCaretBarShowsThreeHundredMillisecondsAfterAChange) {
+  EditBox *e = Make("ab");
+  WINDOW *page = gPageWorlds[gWorkPage].window;
+  dtest::Fill(page, 0, 0, 800, 600, dtest::kPage);
+  const int x = e->caretX_ + 1, y = e->captionY_ + e->lineHeight_ - 1;
+  e->OnKeyDown('c');  // a change: the caret waits
+  dtest::Fill(page, 0, 0, 800, 600, dtest::kPage);
+  Advance(kCaretDelayMs - 1);
+  e->Update();
+  EXPECT_EQ(PageDifferences(), 0);
+  Advance(1);
+  e->Update();
+  EXPECT_EQ(PagePixel(e->caretX_ + 1, y), 0xFFFF);
+  EXPECT_GT(e->caretX_ + 1, x);  // behind the new character
+  e->CaretOff();
+  dtest::Fill(page, 0, 0, 800, 600, dtest::kPage);
+  Advance(kCaretDelayMs);
+  e->Update();
+  EXPECT_EQ(PageDifferences(), 0);  // no caret while it is off
   delete e;
 }
 
