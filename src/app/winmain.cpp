@@ -54,6 +54,7 @@
 #include "sys/pending.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
+#include "ui/busy_pump.h"
 #include "ui/game_text.h"
 #include "ui/dialog.h"
 #include "ui/generic_control.h"
@@ -405,6 +406,11 @@ int ProcessorMeetsRequirement() {
 }
 
 int InitInstance() {
+  BusyPumpHooks pumpHooks;
+  pumpHooks.idleFrame = IdleFrame;
+  pumpHooks.suspendApp = SuspendApp;
+  pumpHooks.resumeApp = ResumeApp;
+  SetBusyPumpHooks(pumpHooks);
   gScreenWidth = 800;
   gScreenHeight = 600;
   gScreenDepth = 16;

@@ -830,6 +830,21 @@ bool PLAT_PeekMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32
   return PeekLocked(tid, msg, window, minMessage, maxMessage, (removeFlags & PM_REMOVE) != 0);
 }
 
+bool PLAT_TakeWindowMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t maxMessage) {
+  if (!msg || window == 0) return false;
+  std::lock_guard<std::mutex> lock(gLock);
+  Window *w = FindLocked(window);
+  if (!w) return false;
+  ThreadQueue &q = QueueOf(w->thread);
+  for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+    if (it->hwnd != window || !InRange(it->message, minMessage, maxMessage)) continue;
+    *msg = *it;
+    q.posted.erase(it);
+    return true;
+  }
+  return false;
+}
+
 bool PLAT_WaitMessage(uint32_t timeoutMs) {
   const uint32_t tid = PLAT_GetCurrentThreadId();
   const auto start = std::chrono::steady_clock::now();

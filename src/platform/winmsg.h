@@ -286,6 +286,10 @@ PlatResult PLAT_SendMessage(PlatHwnd window, uint32_t message, PlatWParam wParam
 // order; then WM_QUIT; then WM_PAINT; then due WM_TIMER.
 bool PLAT_PeekMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t maxMessage,
                       uint32_t removeFlags);
+// Takes the oldest message posted to the window, with an id in the range,
+// from the queue of the thread that owns it, whichever thread calls: the
+// busy pump's way into the main thread's queue. Posted messages only.
+bool PLAT_TakeWindowMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t maxMessage);
 // Waits for and takes the next message: > 0 for a message, 0 for WM_QUIT.
 int PLAT_GetMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t maxMessage);
 // Waits until a message is there for the calling thread (or timeoutMs passed;

@@ -13,6 +13,7 @@
 #include "sys/pending.h"
 #include "sys/util/util.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_thread_check.h"
 
 uint32_t gDialogOpen = 0;
 
@@ -87,6 +88,7 @@ ZelDialog::ZelDialog(JW_FileSpec *artArchive, const char *artName, int32_t x, in
   RestartTimeout(1);
   previousScreen_ = gCurrentScreen;
   gDialogOpen = 1;
+  UiCheckOwner();
   gCurrentScreen = this;
   x_ = x, y_ = y, width_ = width, height_ = height;
 

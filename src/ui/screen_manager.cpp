@@ -9,6 +9,7 @@
 #include "scene/anim_list.h"
 #include "sys/pending.h"
 #include "sys/util/util.h"
+#include "ui/ui_thread_check.h"
 
 UiScreen *gCurrentScreen = nullptr;
 uint32_t gInputLocked = 0;
@@ -69,6 +70,7 @@ uint32_t MapKeyUp(uint32_t code) {
 void SetScreenManagerLinks(const ScreenManagerLinks *links) { gLinks = links ? *links : kStandIns; }
 
 void ScreenManagerFrame() {
+  UiCheckOwner();
   ServiceSounds(1);
   if (gCurrentScreen) gCurrentScreen->Update();
   if (GameShown() && gCurrentScreen) {

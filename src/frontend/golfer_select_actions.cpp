@@ -1,0 +1,316 @@
+#include "frontend/golfer_select_actions.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <strings.h>
+#include <type_traits>
+
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/golfer_roster.h"
+#include "game/player_group.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
+#include "ui/game_text.h"
+#include "ui/message_box.h"
+#include "ui/tree_list_box.h"
+
+GolferSelectScreen *gGolferSelectScreen = nullptr;
+
+namespace {
+
+GolferSelectServices gServices;
+
+// Mode ids the rules name.
+enum : int32_t { kModeMatchPlay = 8, kModeDrivingRange = 11, kModeTourEvent = 13, kModeProAm = 14 };
+
+constexpr const char *kLastGameFile = "LastGame.dat";
+constexpr size_t kStatsText = 4096;
+
+template <class F, class... A>
+auto Call(F f, A... a) {
+  if constexpr (std::is_void_v<decltype(f(a...))>) {
+    if (f) f(a...);
+  } else {
+    return f ? f(a...) : decltype(f(a...)){};
+  }
+}
+
+int32_t Mode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
+bool TurnOrder() { return gCurrentGame && gCurrentGame->HasTurnOrder(); }
+
+uint32_t ProfileKind() {
+  if (TurnOrder()) return kProfileNetwork;
+  return Mode() == kModeTourEvent ? kProfileTour : kProfileLocal;
+}
+
+bool IsRosterName(const char *name) { return RosterFileIndex(name) >= 0; }
+
+// In a game with a turn order the selection changes only over a connection.
+bool ConnectionAllows() { return !TurnOrder() || Call(gServices.connectionType) != 0; }
+
+void Redraw() { Call(gServices.redrawScreen); }
+
+void RefreshSlots(TreeListItem *item) {
+  TreeListBox *slots = gGolferSelectScreen->slotList;
+  if (slots) slots->Erase(0);
+  Call(gServices.storeGolferSlot, item);
+  if (slots) slots->Draw(0);
+}
+
+// A temporary player for a profile load; null when memory is short.
+std::unique_ptr<GolfPlayer> LoadProfile(const char *name, int16_t *error) {
+  std::unique_ptr<GolfPlayer> player(new (std::nothrow) GolfPlayer);
+  *error = 2;
+  if (!player) return nullptr;
+  *error = gLoadGolferProfile(player.get(), name, ProfileKind());
+  return player;
+}
+
+void ShowText(const char *text, const char *headline, const char *font) {
+  if (gServices.showMessage)
+    gServices.showMessage(text, headline, font);
+  else
+    ShowMessageBox(text, 1, 1, headline, 0, font);
+}
+
+// Removes a chosen row and gives the golfer back to the roster list.
+void RemoveChosenRow(TreeListItem *item) {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  if (TreeListItem *roster = s.rosterList ? s.rosterList->FindItemByText(item->text) : nullptr) {
+    s.rosterList->Erase(0);
+    roster->SetEnabled(1);
+    s.rosterList->Draw(0);
+  }
+  Call(gServices.storeChosenGolfers);
+  s.chosenList->RemoveItem(item);
+  s.chosenList->selected_ = nullptr;
+  s.chosenList->Draw(0);
+}
+
+}  // namespace
+
+void SetGolferSelectServices(const GolferSelectServices &services) { gServices = services; }
+
+int32_t ProfileExists(const char *name) {
+  // A name that would reach outside the players folder names no profile.
+  if (!name || !*name || !JW_IsPlainName(name)) return 0;
+  for (const char *ext : {".amt", ".net", ".qrl"}) {
+    char file[300];
+    const int n = std::snprintf(file, sizeof file, "^%s%s", name, ext);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof file) return 0;
+    for (char *c = file; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    if (JW_FileExists(&gPlayersSpec, file)) return 1;
+  }
+  return 0;
+}
+
+int32_t RosterFileIndex(const char *name) {
+  if (!name) return -1;
+  const int64_t count = static_cast<int64_t>(GolferRoster.proCount) + kStockGolfers;
+  const int last = count > kRosterGolfers ? kRosterGolfers : static_cast<int>(count);
+  for (int g = kStockGolfers; g < last; ++g)
+    if (strncasecmp(name, GolferRoster.displayNames[g], sizeof GolferRoster.displayNames[g]) == 0) return g;
+  return -1;
+}
+
+int32_t ProfileTextIndex(int32_t fileIndex) {
+  if (fileIndex >= 7 && fileIndex <= 15) return fileIndex - 7;
+  if (fileIndex == 26) return 12;
+  if (fileIndex == 27) return 13;
+  return -1;
+}
+
+void DisableGolferSelectButtons() {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  for (UiControl *c : {s.statsButton, s.newButton, s.addButton, s.editButton, s.removeButton, s.deleteButton,
+                       static_cast<UiControl *>(s.rosterList), static_cast<UiControl *>(s.chosenList)})
+    if (c) c->SetActive(0, 0);
+  for (UiControl *arrow : {s.addButton, s.removeButton}) {
+    if (!arrow) continue;
+    arrow->Erase(0);
+    arrow->SetEnabled(0, 0);
+    arrow->Draw(0);
+  }
+}
+
+int32_t OnNewGolferClicked() {
+  DisableGolferSelectButtons();
+  if (TurnOrder())
+    Call(gServices.openNewGolferEditor, static_cast<const char *>(nullptr));
+  else
+    Call(gServices.openGolferEditor, static_cast<const char *>(nullptr), 0);
+  return 0;
+}
+
+int32_t OnEditGolferClicked() {
+  TreeListItem *item = Call(gServices.getSelectedGolferItem);
+  if (!item || IsRosterName(item->text)) return 0;
+  DisableGolferSelectButtons();
+  if (TurnOrder())
+    Call(gServices.openNewGolferEditor, static_cast<const char *>(item->Text()));
+  else
+    Call(gServices.openGolferEditor, static_cast<const char *>(item->Text()), 0);
+  return 0;
+}
+
+int32_t OnDeleteGolferClicked() {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  TreeListItem *item = Call(gServices.getSelectedGolferItem);
+  if (!item) return 0;
+  std::snprintf(s.deleteName, sizeof s.deleteName, "%s", item->Text());
+  if (IsRosterName(s.deleteName)) return 0;
+  s.deletedFlag = 0;
+  // The text's one conversion is checked at load; the built-in form stands otherwise.
+  char question[512];
+  std::snprintf(question, sizeof question, gDeleteVerifyStr ? gDeleteVerifyStr : "%s", s.deleteName);
+  Call(gServices.showModalMessage, static_cast<const char *>(question), OnDeleteGolferConfirmed,
+       OnDeleteGolferDeclined);
+  if (s.deletedFlag) Call(gServices.dropPictures);
+  return 0;
+}
+
+void OnDeleteGolferConfirmed() {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  Call(gServices.deleteProfileAllKinds, static_cast<const char *>(s.deleteName));
+  s.deletedFlag = 1;
+  if (TreeListItem *chosen = s.chosenList ? s.chosenList->FindItemByText(s.deleteName) : nullptr) {
+    s.chosenList->RemoveItem(chosen);
+    Call(gServices.storeChosenGolfers);
+  }
+  if (s.rosterList) s.rosterList->RemoveItem(s.rosterList->FindItemByText(s.deleteName));
+  ApplyGolferSelection(0);
+  Call(gServices.updateGolferSelectButtons);
+  if (s.rosterList && !s.rosterList->Items()) {
+    s.rosterList->AddItem(gRosterInstructionsStr, 0, nullptr);
+    s.rosterList->SetEnabled(0, 1);
+  }
+  Redraw();
+}
+
+void OnDeleteGolferDeclined() {
+  Call(gServices.updateGolferSelectButtons);
+  Redraw();
+}
+
+int32_t OnStatsClicked() {
+  TreeListItem *item = Call(gServices.getSelectedGolferItem);
+  if (!item) return 0;
+  const int32_t text = ProfileTextIndex(RosterFileIndex(item->text));
+  if (text != -1) {
+    ShowText(gProProfileStr[text], gStatisticsStr, "aurora10.ffn");
+    Redraw();
+    return 0;
+  }
+  int16_t error = 0;
+  std::unique_ptr<GolfPlayer> player = LoadProfile(item->Text(), &error);
+  if (!player || error) return 0;
+  std::unique_ptr<char[]> page(new (std::nothrow) char[kStatsText]);
+  if (!page) return 0;
+  page[0] = 0;
+  if (gServices.drawPlayerStats) gServices.drawPlayerStats(player->record, page.get(), kStatsText);
+  ShowText(page.get(), nullptr, "aurora8.ffn");
+  return 0;
+}
+
+int32_t AddChosenGolfer() {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  if (!ConnectionAllows() || !s.rosterList || !s.chosenList) return 0;
+  TreeListItem *item = Call(gServices.getSelectedGolferItem);
+  if (!item || !item->text || s.chosenList->FindItemByText(item->text)) return 0;
+  const char *name = item->text;
+  int32_t count = 0;
+  for (TreeListItem *i = s.chosenList->Items(); i; i = i->next) ++count;
+  const int32_t mode = Mode();
+  int32_t limit = kChosenGolfersMax;
+  if (mode == kModeMatchPlay) limit = 2;
+  if (mode == kModeTourEvent || mode == kModeDrivingRange || TurnOrder()) limit = 1;
+  if (count >= limit) return 0;
+  if (mode == kModeProAm) {
+    // Pros and amateurs alternate: a pro at even rows, an amateur at odd ones.
+    TreeListItem *probe = s.chosenList->AddItem(name, item->userData, nullptr);
+    const int32_t row = probe->row;
+    s.chosenList->RemoveItem(probe);
+    if ((row % 2 == 0) != IsRosterName(name)) return 0;
+  }
+  s.rosterList->Erase(0);
+  item->SetEnabled(0);
+  s.rosterList->selected_ = nullptr;
+  s.rosterList->Draw(0);
+  s.chosenList->Erase(0);
+  TreeListItem *added = s.chosenList->AddItem(name, item->userData, nullptr);
+  if (s.chosenList->Items() == added && !added->next) {
+    s.firstGolferFlag = 1;
+    PlayerGroup *group = gCurrentGame ? gCurrentGame->playerGroup : nullptr;
+    GolfPlayer *first = group ? group->GetPlayer(0) : nullptr;
+    if (first) {
+      if (!(first->record.flags & kGolferRoster) && gLoadGolferProfile(first, name, ProfileKind()) == 0)
+        gSaveGolferProfile(first);  // only a golfer that was read is written back
+      first->record.flags |= kGolferSelected;
+    }
+  }
+  s.chosenList->Draw(0);
+  if (TurnOrder()) Call(gServices.setLocalPlayerName, name);
+  ApplyGolferSelection(0);
+  RefreshSlots(added);
+  Call(gServices.updateGolferSelectButtons);
+  Redraw();
+  return 0;
+}
+
+int32_t RemoveChosenGolfer() {
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  if (!ConnectionAllows() || !s.chosenList) return 0;
+  TreeListItem *item = s.chosenList->Selected();
+  if (!item) return 0;
+  const bool pro = IsRosterName(item->text);
+  TreeListItem *partner =
+      Mode() == kModeProAm ? s.chosenList->FindItem(pro ? item->row + 1 : item->row - 1) : nullptr;
+  RemoveChosenRow(item);
+  if (partner) RemoveChosenRow(partner);
+  ApplyGolferSelection(0);
+  RefreshSlots(nullptr);
+  Call(gServices.updateGolferSelectButtons);
+  Redraw();
+  return 0;
+}
+
+void ApplyGolferSelection(int32_t) {
+  if (!gCurrentGame || !gCurrentGame->playerGroup || !gGolferSelectScreen) return;
+  PlayerGroup &group = *gCurrentGame->playerGroup;
+  GolferSelectScreen &s = *gGolferSelectScreen;
+  for (int n = 0; n < kChosenGolfersMax; ++n) {
+    if (GolfPlayer *p = group.GetPlayer(n)) {
+      p->record.Reset();
+      p->record.flags &= ~kGolferInUse;
+    }
+  }
+  group.ResetOrder();
+  for (int n = 0; n < kChosenGolfersMax && s.chosenList; ++n) {
+    TreeListItem *item = s.chosenList->FindItem(n);
+    GolfPlayer *player = group.GetPlayer(n);
+    if (!item || !player) continue;
+    const int32_t roster = RosterFileIndex(item->text);
+    if (roster >= 0) {
+      auto golfer = std::make_unique<GolferRecord>();
+      CreateGolferFromRoster(static_cast<uint32_t>(roster), 1, golfer.get());
+      for (const GolferSlot &slot : s.slots)
+        if (strncasecmp(slot.name, item->Text(), sizeof slot.name) == 0)
+          CreateGolferFromRoster(static_cast<uint32_t>(roster), static_cast<int>(slot.flag), golfer.get());
+      player->InitFromGolfer(static_cast<uint32_t>(roster), golfer.get());
+      continue;
+    }
+    int16_t error = 0;
+    std::unique_ptr<GolfPlayer> loaded = LoadProfile(item->Text(), &error);
+    if (error && !ProfileExists(item->Text())) loaded = LoadProfile(item->Text(), &error);  // once more
+    if (!loaded || error) {
+      ShowText(gGolferDiskErrStr, nullptr, nullptr);
+      continue;
+    }
+    player->InitFromGolfer(loaded->record.golferIndex, &loaded->record);
+  }
+  if (gServices.saveGameToFile && gServices.saveGameToFile(kLastGameFile) != 0)
+    Call(gServices.deleteGameFile, kLastGameFile);
+}
