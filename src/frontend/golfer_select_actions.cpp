@@ -39,7 +39,7 @@ auto Call(F f, A... a) {
 }
 
 int32_t Mode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
-bool TurnOrder() { return gCurrentGame && gCurrentGame->HasTurnOrder(); }
+bool TurnOrder() { return gCurrentGame && gCurrentGame->IsNetworkGame(); }
 
 uint32_t ProfileKind() {
   if (TurnOrder()) return kProfileNetwork;

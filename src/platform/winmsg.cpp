@@ -108,6 +108,7 @@ std::atomic<int> gSignalSeen{0};  // stays set: the waits before the message loo
 // The thread that initialised SDL video; only it creates native windows and
 // pumps SDL events.
 std::atomic<uint32_t> gSdlThread{0};
+std::atomic<uint32_t> gSdlClaim{0};  // the thread starting SDL, set before gSdlThread
 std::atomic<bool> gSdlFailed{false};
 int gCursorApplied = 1;
 
@@ -379,6 +380,10 @@ void PumpNative() {
   }
   if (sdl == 0) {
     if (wants.empty()) return;
+    // SDL starts on one thread only: a second thread wanting a window at the
+    // same moment leaves it to the first (two starts at once crash SDL).
+    uint32_t unclaimed = 0;
+    if (!gSdlClaim.compare_exchange_strong(unclaimed, tid)) return;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "qrl3d: no display (%s); running without a window\n", SDL_GetError());
       gSdlFailed.store(true);

@@ -56,7 +56,6 @@ class Actions : public ::testing::Test {
     InitBuiltInGolfers();
     GolferRoster = BuiltInGolferTable();
     game_ = new GameModeBase;
-    game_->playerGroup = new PlayerGroup(4);
     gCurrentGame = game_;
     savedLoad_ = gLoadGolferProfile;
     savedSave_ = gSaveGolferProfile;
