@@ -11,6 +11,7 @@
 #include "game/golf_player.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "scene/hole_render_data.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -50,6 +51,11 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kReattachScreen:
       gCurrentScreen = gDetachedScreen;
       gDetachedScreen = nullptr;
+      return 0;
+    case FlowCall::kLockRenderData:
+      return LockHoleRenderData();
+    case FlowCall::kUnlockRenderData:
+      UnlockHoleRenderData();
       return 0;
     case FlowCall::kReleaseTextures:
       TextureManagerRelease();

@@ -627,8 +627,10 @@ uint16_t GameModeBase::LoadHole() {
   if (error != 0) return static_cast<uint16_t>(error);
   error = Call(F::kAllocSceneBuffers);
   if (error != 0) return static_cast<uint16_t>(error);
-  Call(F::kLockRenderData);
-  return 0;
+  // A hole whose render data lacks a required block is not played: the
+  // lock has already unbound it.
+  error = Call(F::kLockRenderData);
+  return static_cast<uint16_t>(error);
 }
 
 uint16_t GameModeBase::LoadCurrentHole() {

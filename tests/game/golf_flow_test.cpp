@@ -208,16 +208,20 @@ TEST_F(GolfFlow, HoleStartWithoutHoleDataStops) {
 TEST_F(GolfFlow, AHoleThatFailsToLoadEndsTheGame) {
   struct Case {
     int failingHole;
+    bool renderDataMissing;
     Ids expected;
   } cases[] = {
-      {1, {kGolfGameStart, kGolfPrepareHole, kGolfLoadHole, kGolfHoleLoadFailed, kGolfEndGame}},
-      {2, Concat({{kGolfGameStart, kGolfPrepareHole, kGolfLoadHole, kGolfHoleStart}, kTurn, {kGolfNextHole, kGolfEndGame}})},
+      {1, false, {kGolfGameStart, kGolfPrepareHole, kGolfLoadHole, kGolfHoleLoadFailed, kGolfEndGame}},
+      {2, false, Concat({{kGolfGameStart, kGolfPrepareHole, kGolfLoadHole, kGolfHoleStart}, kTurn, {kGolfNextHole, kGolfEndGame}})},
+      // Loaded, but its render data lacks a block: not played either.
+      {0, true, {kGolfGameStart, kGolfPrepareHole, kGolfLoadHole, kGolfHoleLoadFailed, kGolfEndGame}},
   };
   for (const Case &c : cases) {
     HarnessMode *game = harness.NewGame(2, 1);
     harness.trace.clear();
     harness.calls.clear();
     harness.failLoadOfHole = c.failingHole;
+    harness.renderDataMissing = c.renderDataMissing;
     game->StartGame();
     harness.Pump();
     EXPECT_EQ(harness.trace, c.expected) << c.failingHole;

@@ -154,6 +154,8 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       if (failLoadOfHole != 0 && b == failLoadOfHole) return 7;
       holeLoaded = true;
       return 0;
+    case FlowCall::kLockRenderData:
+      return renderDataMissing ? 4 : 0;
     case FlowCall::kFreeHoleData:
       holeLoaded = false;
       return 0;

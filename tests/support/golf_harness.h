@@ -68,6 +68,7 @@ class GolfHarness {
 
   // What the doubles answer.
   int failLoadOfHole = 0;        // this 1-based hole fails to load (7)
+  bool renderDataMissing = false;  // binding a loaded hole's render data fails (4)
   bool standInShots = true;      // a turn's begin plays a stroke into the cup
   GameModeBase *highlightReturn = nullptr;  // the game playback returns to
   uint32_t clock = 1000;         // the test clock, in ms
