@@ -2,6 +2,7 @@
 // exist answer for themselves; a part still to come records its name in
 // the not-built log and answers "nothing done".
 #include "app/activation.h"
+#include "app/display_setup.h"
 #include "app/winmain.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
@@ -35,6 +36,14 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kKeyboardFilter:
       SetKeyboardFilter(static_cast<int>(a));
+      return 0;
+    case FlowCall::kSetGameDisplay:
+      // The game's screen size (a 0) and the mode applied for it (b 2).
+      SetDisplayResolution(static_cast<int32_t>(a), 0);
+      ApplyDisplayMode(static_cast<int32_t>(a), static_cast<int32_t>(b));
+      return 0;
+    case FlowCall::kCentreCursor:
+      JW_SetMousePos(static_cast<int16_t>(gScreenWidth / 2 - 16), static_cast<int16_t>(gScreenHeight / 2 - 16));
       return 0;
     case FlowCall::kPresent:
       JW_UpdateScreen();

@@ -5,11 +5,14 @@
 #include <string>
 
 #include "display_test_util.h"
+#include "app/winmain.h"
 #include "game/current_game.h"
+#include "game/golf_flow.h"
 #include "scene/view.h"
 #include "platform/files_fs.h"
 #include "platform/winmsg.h"
 #include "sys/datafolders.h"
+#include "sys/appstate.h"
 #include "sys/jw/jw_file.h"
 #include "sys/reg_prefs.h"
 
@@ -99,6 +102,26 @@ TEST_F(Setup, ModesFallBackToSmallerSizes) {
   EXPECT_EQ(IsModeAvailable(0), 1);
   EXPECT_EQ(IsModeAvailable(1), 1);
   EXPECT_EQ(IsModeAvailable(2), 0);
+}
+
+TEST_F(Setup, TheGolfFlowSwitchesToTheGameSizeAndCentresThePointer) {
+  StartDisplay();  // the front end's 800 x 600
+  gDisplayModeIndex = 0;  // the game is played at 640 x 480
+  InstallGolfFlowCalls();
+  gGolfFlowService(FlowCall::kSetGameDisplay, 0, 2);
+  EXPECT_EQ(gScreenWidth, 640);
+  EXPECT_EQ(gScreenHeight, 480);
+  ASSERT_NE(gPageWorlds[gWorkPage].window, nullptr);
+  EXPECT_EQ(gPageWorlds[gWorkPage].window->width, 640);
+  const uint32_t frameTick = gFrameTick;
+  gFrameTick = gLastClickTick + 1000;  // no click just now: the pointer may move
+  gGolfFlowService(FlowCall::kCentreCursor, 0, 0);
+  gFrameTick = frameTick;
+  int x = 0, y = 0;
+  ASSERT_TRUE(PLAT_LastPointerMove(nullptr, &x, &y));
+  EXPECT_EQ(x, 304);
+  EXPECT_EQ(y, 224);
+  gGolfFlowService = nullptr;
 }
 
 TEST_F(Setup, OneOfferedModeMarksTheSmallestWithTwo) {
