@@ -79,8 +79,7 @@ struct HardwareFrame {
   uint8_t viewKind, stripes;
   TraversalState walk;
   HorizonState horizon;
-  // Counters of the last frame (both passes): cells emitted, nodes linked,
-  // flushes, quads that reached a bucket.
+  // Counters of the last frame (both passes): cells emitted and flushes.
   uint32_t cells, flushes;
 };
 extern HardwareFrame gHwFrame;
