@@ -13,6 +13,8 @@
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "scene/hole_render_data.h"
+#include "scene/hw_frame.h"
+#include "scene/render_view.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -65,6 +67,13 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return LockHoleRenderData();
     case FlowCall::kUnlockRenderData:
       UnlockHoleRenderData();
+      return 0;
+    case FlowCall::kRenderMainView:
+      return RenderMainView(a != 0, b != 0);
+    case FlowCall::kAllocSceneBuffers:
+      return AllocSceneBuffers();
+    case FlowCall::kFreeSceneBuffers:
+      FreeSceneBuffers();
       return 0;
     case FlowCall::kReleaseTextures:
       TextureManagerRelease();

@@ -22,6 +22,7 @@
 class PlayerGroup;
 class GolfPlayer;
 class GameView;
+struct ViewProjection;
 
 // The packed options word: six 4-bit settings and two flags.
 enum : uint32_t {
@@ -71,7 +72,7 @@ class GameModeBase : public JW_MemObject {
   virtual void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePoint);  // 24
   virtual bool ChooseNextPlayer(uint16_t *out);                    // 25
   virtual void ReleaseHoleData();                                  // 26
-  virtual void RenderHook(uint32_t, uint32_t) {}                   // 27
+  virtual void RenderHook(ViewProjection *, uint32_t) {}           // 27 (view, 3-D mode)
   virtual uint16_t ResumeGame();                                   // 28
   virtual void IsHoleUnstarted(uint32_t *out);                     // 29
   virtual uint16_t PreloadNetworkCourse();                         // 30

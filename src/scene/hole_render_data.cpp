@@ -3,10 +3,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/hole_inf.h"
 #include "gfx/cora/shape.h"
 #include "scene/texture_manager.h"
+#include "scene/view.h"
 #include "sys/jw/jw_mem.h"
 
 // The texture bank is the hole header block the hole files fill.
@@ -109,6 +111,8 @@ const uint8_t *HoleMaskDataEnd() {
 int16_t LockHoleRenderData() {
   HoleRenderData &d = gHoleRenderData;
   UnlockHoleRenderData();
+  // Water standing above lower ground needs the frame's water-key pass.
+  gDepthMarkClear = gWaterOverGround != 0 ? 1 : 0;
   d.textureBank = LockInto<uint8_t>(gHoleHeader, gLocked.bank);
   if (d.textureBank == nullptr) return 4;
   // Both height views read the one block: floats in 3-D mode, else 16.16.

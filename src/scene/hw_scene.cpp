@@ -22,11 +22,12 @@ HardwareSceneState gHwScene = {};
 uint16_t gHoleSecondWaterCode = 0;
 uint32_t gWaterSurfacesOff = 0;
 SkyOperations gSkyOperations = {};
+uint32_t gNodeArenaLimit = kNodeArenaBytes, gNodeFlushMark = kNodeFlushMark;
 uint8_t gHoleSurfaceColours[12][2] = {};
 
 namespace {
 
-uint8_t *ArenaEnd() { return gDrawLists.arena + kNodeArenaBytes; }
+uint8_t *ArenaEnd() { return gDrawLists.arena + std::min(gNodeArenaLimit, kNodeArenaBytes); }
 
 bool FitsAt(const void *at, size_t bytes) {
   const auto *p = static_cast<const uint8_t *>(at);
@@ -108,7 +109,8 @@ void ClearObjectLists() {
 }
 
 void *ArenaReserve(uint32_t bytes) {
-  if (gDrawLists.arena == nullptr || gDrawLists.write + uint64_t(bytes) > kNodeArenaBytes) return nullptr;
+  if (gDrawLists.arena == nullptr || gDrawLists.write + uint64_t(bytes) > std::min(gNodeArenaLimit, kNodeArenaBytes))
+    return nullptr;
   return gDrawLists.arena + gDrawLists.write;
 }
 
@@ -117,7 +119,7 @@ void *ArenaWritePosition() { return gDrawLists.arena ? gDrawLists.arena + gDrawL
 void ArenaAdvance(uint32_t bytes) {
   // Nodes hold pointers: every node starts on an 8-byte boundary.
   const uint32_t aligned = (bytes + 7u) & ~7u;
-  gDrawLists.write = std::min<uint32_t>(gDrawLists.write + aligned, kNodeArenaBytes);
+  gDrawLists.write = std::min<uint32_t>(gDrawLists.write + aligned, std::min(gNodeArenaLimit, kNodeArenaBytes));
 }
 
 void AppendTerrainNode(DrawNode *node) {

@@ -183,6 +183,9 @@ inline constexpr uint32_t kNodeArenaBytes = 614400;
 inline constexpr uint32_t kNodeFlushMark = 508800;
 inline constexpr uint32_t kObjectBufferBytes = 72000;
 inline constexpr uint32_t kObjectBufferFull = 48000;
+// The arena's usable bytes and the flush mark in use (the two constants
+// unless a test makes them smaller; never above them).
+extern uint32_t gNodeArenaLimit, gNodeFlushMark;
 inline constexpr int kObjectTypeLists = 256;
 inline constexpr uint32_t kBucketQuads = 64;
 

@@ -2,6 +2,8 @@
 
 #include "scene/hole_render_data.h"
 #include "scene/hw_backend.h"
+#include "scene/hw_frame.h"
+#include "scene/sky.h"
 #include "sys/pending.h"
 
 SceneCourseLink gSceneCourseLink;
@@ -22,7 +24,12 @@ void SceneCourseLink::FreeLevelTerrainTextures() {
 }
 
 int16_t SceneCourseLink::PrepareHoleColourTables() { return ::PrepareHoleColourTables(); }
-int16_t SceneCourseLink::PrepareSkyTextures() { return ::PrepareSkyTextures(); }
+int16_t SceneCourseLink::PrepareSkyTextures() {
+  const int16_t error = ::PrepareSkyTextures();
+  return error != 0 ? error : PrepareSkyLayout();
+}
+
+void SceneCourseLink::FreeSceneBuffers() { ::FreeSceneBuffers(); }
 
 void SceneCourseLink::FreeSceneCourseData() {
   ::FreeHoleColourTables();

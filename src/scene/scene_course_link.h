@@ -14,6 +14,7 @@ class SceneCourseLink : public CourseLoadLink {
   void FreeLevelTerrainTextures() override;
   int16_t PrepareHoleColourTables() override;
   int16_t PrepareSkyTextures() override;
+  void FreeSceneBuffers() override;
   void FreeSceneCourseData() override;
 };
 extern SceneCourseLink gSceneCourseLink;

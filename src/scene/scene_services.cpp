@@ -3,7 +3,6 @@
 #include "sys/pending.h"
 
 void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
-void PresentFullScreen() { NotBuiltYet("PresentFullScreen"); }
 void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }

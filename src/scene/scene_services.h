@@ -16,7 +16,9 @@ void InitDepthRanges();
 void InitRendererWorkImages();
 void InitSoftwareTileTables();
 void SetDefaultRenderStates();
-void PresentFullScreen();
+// Copies the whole work page to the display with the cursor kept right and
+// forgets the dirty region; the copy's error.
+int16_t PresentFullScreen();
 void ReleaseOverlayBuffers();
 
 // The texture side of the display set-up. Lists are texture request lists

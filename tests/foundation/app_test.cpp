@@ -329,8 +329,7 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   // The next paint runs every resume step not built yet, in order; the one after runs none.
   ClearNotBuiltLog();
   MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
-  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"PresentFullScreen", "EnsureSoundStarted", "ResetSoundLoadFailures",
-                                                      "CreateGameSounds"}));
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"EnsureSoundStarted", "ResetSoundLoadFailures", "CreateGameSounds"}));
   EXPECT_TRUE(IsAppActive());
   EXPECT_EQ(gAltTabSeen.load(), 0u);
   ClearNotBuiltLog();

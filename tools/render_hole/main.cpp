@@ -2,11 +2,17 @@
 // writes the picture as a PNG.
 //
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
+//   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
+//               [--course NAME] [--hole N]
 //
-// --tiles: the atlas of the hole's composite, shadow and level tiles. The
-// course is a folder name of the course catalogue (default: the first
-// course), the hole 1-18 (default 1). The sample data is read from the
-// program folder.
+// --tiles: the atlas of the hole's composite, shadow and level tiles.
+// --heading: the main view at the hole's first tee turned to that heading
+// (degrees, 0 looks south), drawn at the size given; --depth also writes
+// the depth image (grey, nearer is darker; water marked blue). The course
+// is a folder name of the course catalogue (default: the first course), the
+// hole 1-18 (default 1). The sample data is read from the program folder;
+// the clock stands still at 0.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,12 +33,21 @@
 #include "support/png_image.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#include "hole_view.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_frame.h"
+#include "scene/sky.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
 #include "tile_atlas.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n");
+  std::fprintf(stderr,
+               "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
+               "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
+               "[--hole N]\n");
   return 2;
 }
 
@@ -42,12 +57,29 @@ int Fail(const std::string &what) {
 }
 
 // The software renderer module on its own (no window), hidden page first.
-bool StartRenderer() {
+bool StartRenderer(int width, int height) {
   if (!DROVAKDRIVER_set("plainpixz")) return false;
   DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
-  if (!DROVAK.init() || !DROVAK.setvideomode(1, 2, DROVAK_DEPTH_16)) return false;
-  return true;
+  if (!DROVAK.init()) return false;
+  const int mode = width > 0 ? findvideomode(width, height, 16, 2, 1) : 1;
+  return mode != 0 && DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16);
 }
+
+// The depth image as grey (the distance bits, nearer darker); water (bit 0)
+// blue.
+testsupport::RgbImage DepthImage(const render_hole::Picture &depth) {
+  testsupport::RgbImage image{depth.width, depth.height, std::vector<uint8_t>(depth.pixels.size() * 3)};
+  for (size_t k = 0; k < depth.pixels.size(); ++k) {
+    const uint16_t d = depth.pixels[k];
+    const auto grey = static_cast<uint8_t>((d & 0x7FFE) >> 7);
+    image.rgb[3 * k] = (d & 1) ? 0 : grey;
+    image.rgb[3 * k + 1] = (d & 1) ? grey / 2 : grey;
+    image.rgb[3 * k + 2] = (d & 1) ? 255 : grey;
+  }
+  return image;
+}
+
+uint32_t TheClock() { return 0; }
 
 void StopRenderer() {
   TextureManagerRelease();
@@ -58,9 +90,10 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false;
-  std::string out, courseName;
-  int hole = 1;
+  bool tiles = false, view = false;
+  std::string out, courseName, depthOut;
+  int hole = 1, width = 0, height = 0;
+  double degrees = 0.0;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -68,9 +101,14 @@ int main(int argc, char **argv) {
     else if (a == "--out" && more) out = argv[++i];
     else if (a == "--course" && more) courseName = argv[++i];
     else if (a == "--hole" && more) hole = std::atoi(argv[++i]);
+    else if (a == "--heading" && more) view = true, degrees = std::atof(argv[++i]);
+    else if (a == "--size" && more) {
+      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+    } else if (a == "--depth" && more) depthOut = argv[++i];
     else return Usage();
   }
-  if (!tiles || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (tiles == view || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
 
   PLAT_ForceHeadless(true);
   if (!MEM_pools[0] && MEM_initdefault() <= 0) return Fail("no memory");
@@ -83,7 +121,16 @@ int main(int argc, char **argv) {
 
   // The texture memory set-up of the hardware renderer kinds with 16-bit
   // textures, then the course and the hole start's binding.
-  if (!StartRenderer()) return Fail("the renderer module could not be started");
+  const PlatTestClock still{TheClock, [](uint32_t) {}};
+  PLAT_SetTestClock(&still);
+  if (view) {
+    gScreenWidth = width, gScreenHeight = height, gScreenDepth = 16;
+    gScreenRect = {0, 0, width, height};
+    gDisplayModeIndex = width <= 640 ? 0 : width <= 800 ? 1 : width <= 1024 ? 2 : width <= 1280 ? 3 : 4;
+    SetSceneDetail(2, 0, 2);
+    InitDepthRanges();
+  }
+  if (!StartRenderer(view ? width : 0, height)) return Fail("the renderer module could not be started");
   gHardware3DMode = 1;
   SetRendererTextureOptions(4);
   AllocateTextureMemory(0);
@@ -95,6 +142,29 @@ int main(int argc, char **argv) {
     status = Fail("the course could not be loaded (see loadlog.txt)");
   } else if (const int16_t bound = LockHoleRenderData(); bound != 0) {
     status = Fail("the hole's render data could not be bound (" + std::to_string(bound) + ")");
+  } else if (view) {
+    gDisplayKind = 4;
+    InitRendererWorkImages();
+    SetDefaultRenderStates();
+    AllocTerrainTileBuffers();
+    InstallSkyOperations();
+    render_hole::Picture picture, depth;
+    std::string error;
+    const auto heading = static_cast<uint32_t>(std::lround(degrees * 65536.0 / 360.0)) & 0xFFFF;
+    if (AllocSceneBuffers() != 0) {
+      status = Fail("no memory for the scene");
+    } else if (!render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error)) {
+      status = Fail(error);
+    } else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
+                                                                   picture.height, picture.width))) {
+      status = Fail("could not write " + out);
+    } else if (!depthOut.empty() && !testsupport::WritePng(depthOut, DepthImage(depth))) {
+      status = Fail("could not write " + depthOut);
+    } else {
+      std::printf("%s: heading %g at %dx%d, %u cells, %u flushes\n", out.c_str(), degrees, width, height,
+                  gHwFrame.cells, gHwFrame.flushes);
+    }
+    FreeSceneBuffers();
   } else {
     render_hole::Picture picture;
     render_hole::AtlasCounts counts;
@@ -116,5 +186,6 @@ int main(int argc, char **argv) {
   FreeCourseCatalogue();
   SetCourseLoadLink(nullptr);
   StopRenderer();
+  PLAT_SetTestClock(nullptr);
   return status;
 }

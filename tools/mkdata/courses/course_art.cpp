@@ -200,6 +200,15 @@ std::vector<uint32_t> ObjectPalette() {
   return p;
 }
 
+// The horizon's colours: the object colours with a sky of blues from deep
+// (top) to pale (at the hills) in entries 200-231.
+constexpr int kSkyFirst = 200;
+std::vector<uint32_t> SkyPalette() {
+  std::vector<uint32_t> p = ObjectPalette();
+  for (int k = 0; k < 32; ++k) p[static_cast<size_t>(kSkyFirst + k)] = Rgb(70 + 4 * k, 120 + 3 * k, 200 + k);
+  return p;
+}
+
 ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed) {
   ShapeImageSpec s = ObjectCanvas(width, height);
   const int crownBottom = height * 6 / 10, cx = width / 2;
@@ -295,20 +304,25 @@ bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &co
   if (!WriteBytes(folder / "TERRAIN.FSH", TerrainPaletteFile(), error)) return false;
   if (!WriteBytes(folder / "SCRCARD.ASC", Bytes(ScorecardText(course)), error)) return false;
   std::vector<ArchiveMember> horizons;
+  // Twelve images of 512 x 40 go once around: a line of distant hills under
+  // the sky, a little different each way.
+  constexpr int kHorizonWidth = 512, kHorizonHeight = 40;
   for (int k = 1; k <= 12; ++k) {
     ShapeImageSpec s;
-    s.width = 64;
-    s.height = 32;
-    s.pixels.resize(64 * 32);
-    for (int y = 0; y < 32; ++y)  // a line of distant hills, a little different each way
-      for (int x = 0; x < 64; ++x) {
-        const int ridge = 14 + int(6 * std::sin((x + k * 64) * 0.07) + 3 * std::sin((x + k * 64) * 0.23));
-        s.pixels[static_cast<size_t>(y) * 64 + x] = y < ridge ? 255 : static_cast<uint8_t>(30 + (y - ridge));
+    s.width = kHorizonWidth;
+    s.height = kHorizonHeight;
+    s.pixels.resize(size_t(kHorizonWidth) * kHorizonHeight);
+    for (int y = 0; y < kHorizonHeight; ++y)
+      for (int x = 0; x < kHorizonWidth; ++x) {
+        const double u = (x + k * kHorizonWidth) / 8.0;
+        const int ridge = 24 + int(6 * std::sin(u * 0.07) + 3 * std::sin(u * 0.23));
+        s.pixels[static_cast<size_t>(y) * kHorizonWidth + x] =
+            static_cast<uint8_t>(y < ridge ? kSkyFirst + y : 30 + 2 * (y - ridge));
       }
     s.flags = 0x4000;
     char name[16];
     std::snprintf(name, sizeof name, "horiz%02d.fsh", k);
-    horizons.push_back({name, Brush8(s)});
+    horizons.push_back({name, BrushFile(s, ClutChunk(42, SkyPalette()))});
   }
   if (!WriteArchiveFile(folder / "horiz.viv", ArchiveForm::kFull, horizons, error)) return false;
   if (course.style == 1 && course.holes.size() >= 5) {

@@ -1,0 +1,65 @@
+// The first tee of the sample course's first hole seen through the hardware
+// scene at eight headings, one per walk order, at 640 x 480 and 800 x 600:
+// render_hole draws each view on a still clock and every picture matches its
+// reviewed reference kept here; the depth image is written beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/platform.h"
+#include "support/png_image.h"
+
+namespace {
+
+int RunTool(const std::string &arguments) {
+  const std::string command = std::string(RENDER_HOLE_TOOL) + " " + arguments + " > /dev/null";
+  return std::system(command.c_str());
+}
+
+class HoleView : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    dir_ = std::filesystem::temp_directory_path() / ("qrl_holeview_" + std::to_string(PLAT_GetProcessId()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(HoleView, EightHeadingsAtTwoSizesMatchTheirReferences) {
+  for (const char *size : {"640x480", "800x600"})
+    for (int degrees = 0; degrees < 360; degrees += 45) {
+      const std::string name = std::string("hole_view_") + size + "_" + std::to_string(degrees) + ".png";
+      const auto out = dir_ / name;
+      ASSERT_EQ(RunTool("--heading " + std::to_string(degrees) + " --size " + size + " --out " + out.string()), 0)
+          << name;
+      testsupport::RgbImage picture;
+      ASSERT_TRUE(testsupport::ReadPng(out.string(), picture));
+      const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                     (dir_ / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << match.message;
+    }
+}
+
+TEST_F(HoleView, TheDepthImageIsWrittenAndWrongSizesAreRefused) {
+  const auto out = dir_ / "view.png", depth = dir_ / "depth.png";
+  ASSERT_EQ(RunTool("--heading 180 --size 640x480 --out " + out.string() + " --depth " + depth.string()), 0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng(depth.string(), picture));
+  EXPECT_EQ(picture.width, 640);
+  EXPECT_EQ(picture.height, 480);
+  // The terrain at the bottom is nearer (darker) than the ground band above it.
+  const auto grey = [&](int x, int y) { return int(picture.rgb[(size_t(y) * 640 + x) * 3 + 1]); };
+  EXPECT_LT(grey(320, 470), grey(320, 160));
+  EXPECT_NE(RunTool("--heading 90 --out " + out.string()), 0) << "no size";
+  EXPECT_NE(RunTool("--heading 90 --size 64x48 --out " + out.string()), 0);
+  EXPECT_NE(RunTool("--heading 90 --size wide --out " + out.string()), 0);
+  EXPECT_NE(RunTool("--heading 90 --tiles --size 640x480 --out " + out.string()), 0) << "one picture at a time";
+}
+
+}  // namespace
