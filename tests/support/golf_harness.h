@@ -75,6 +75,10 @@ class GolfHarness {
   bool holeLoaded = false;       // a hole is loaded (the loads set it)
   // Runs after a flow call is recorded (a dialog's loop re-entering, say).
   std::function<void(FlowCall)> onCall;
+  // The calls listed go on to this service (the program's own) after being
+  // recorded; its answer is theirs.
+  GolfFlowService forward = nullptr;
+  std::vector<FlowCall> forwarded;
 
   static GolfHarness *current;
 

@@ -2,8 +2,12 @@
 // writes the picture as a PNG.
 //
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
+//   render_hole --hud --out FILE.png [--course NAME] [--size 640|800]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles. The
+// --hud: the in-game screen at the first tee of the hole: the view, the
+// darkened strip, the bar art and the wind panel, at 800 x 600 (default) or
+// 640 x 480. The
 // course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder.
@@ -27,12 +31,14 @@
 #include "support/png_image.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#include "hud_picture.h"
 #include "tile_atlas.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n");
+  std::fprintf(stderr, "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
+                       "       render_hole --hud --out FILE.png [--course NAME] [--size 640|800]\n");
   return 2;
 }
 
@@ -58,19 +64,22 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false;
+  bool tiles = false, hud = false;
+  int size = 800;
   std::string out, courseName;
   int hole = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
+    else if (a == "--hud") hud = true;
+    else if (a == "--size" && more) size = std::atoi(argv[++i]);
     else if (a == "--out" && more) out = argv[++i];
     else if (a == "--course" && more) courseName = argv[++i];
     else if (a == "--hole" && more) hole = std::atoi(argv[++i]);
     else return Usage();
   }
-  if (!tiles || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (tiles == hud || out.empty() || hole < 1 || hole > 18 || (size != 640 && size != 800)) return Usage();
 
   PLAT_ForceHeadless(true);
   if (!MEM_pools[0] && MEM_initdefault() <= 0) return Fail("no memory");
@@ -80,6 +89,24 @@ int main(int argc, char **argv) {
   if (BuildCourseCatalogue() != 0 || GetCourseCount() <= 0) return Fail("no course catalogue in the program folder");
   const int32_t course = courseName.empty() ? 0 : FindCourseByName(courseName.c_str());
   if (course < 0 || course >= GetCourseCount()) return Fail("no course named " + courseName);
+
+  if (hud) {
+    render_hole::HudPicture picture;
+    std::string error;
+    int status = 0;
+    if (!render_hole::DrawHudPicture(course, size == 640 ? 0 : 1, picture, error))
+      status = Fail(error);
+    else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
+                                                                   picture.height, picture.width)))
+      status = Fail("could not write " + out);
+    else
+      std::printf("%s: the in-game screen at %d x %d\n", out.c_str(), picture.width, picture.height);
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    JW_DisposeDisplay();
+    return status;
+  }
 
   // The texture memory set-up of the hardware renderer kinds with 16-bit
   // textures, then the course and the hole start's binding.
