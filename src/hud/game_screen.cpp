@@ -39,6 +39,8 @@ GamePanelSet gGamePanelSet;
 
 namespace {
 
+void ReleaseBuild();
+
 const GameScreenParts kNoParts{};
 const GameScreenParts *gParts = &kNoParts;
 
@@ -163,7 +165,7 @@ int16_t InitGameScreen() {
 void EnterGameScreen() {
   if (!gGameScreen) {
     if (const int16_t error = InitGameScreen(); error != 0) {
-      TearDownGameScreen();
+      ReleaseBuild();
       JW_ReportError(static_cast<JW_Error>(error), false);
       return;
     }
@@ -213,12 +215,11 @@ void RefreshGameScreen(int32_t presentAll, int32_t forceInset, int32_t hideInset
   if (presentAll) PresentFullScreen();
 }
 
-void TearDownGameScreen() {
-  if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
-  if (gCurrentScreen && gCurrentScreen != gReplayBar && gCurrentScreen != gGameScreen) {
-    delete gCurrentScreen;
-    gCurrentScreen = nullptr;
-  }
+namespace {
+
+// Everything a build made goes; the current screen is cleared only where it
+// was the in-game screen or the replay bar.
+void ReleaseBuild() {
   if (gReplayBar) {
     if (gChatPanel) gReplayBar->RemoveControl(gChatPanel);
     if (gCurrentScreen == gReplayBar) gCurrentScreen = nullptr;
@@ -232,7 +233,6 @@ void TearDownGameScreen() {
     delete gGameScreen;
     gGameScreen = nullptr;
   }
-  gCurrentScreen = nullptr;
   gHoleMap = gGreenReader = gAimTargetObject = nullptr;
   gGolferInset = gShotClockPanel = gHoleInfo = nullptr;
   delete gChatPanel;
@@ -246,6 +246,18 @@ void TearDownGameScreen() {
   }
   FreeHudPageMasks();
   gHudShown = gHudInputEnabled = gChatLinesShown = 0;
+}
+
+}  // namespace
+
+void TearDownGameScreen() {
+  if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
+  if (gCurrentScreen && gCurrentScreen != gReplayBar && gCurrentScreen != gGameScreen) {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+  }
+  ReleaseBuild();
+  gCurrentScreen = nullptr;
   ReleaseGreenGrid();
   Hook(gParts->resetCameraMovers, "ResetCameraMovers");
 }
