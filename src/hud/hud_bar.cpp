@@ -216,16 +216,19 @@ bool HudBar::PointOnBar(int32_t x, int32_t y) {
   return !CalibrationUp() && JW_PtInRect(x, y, &stripRect);
 }
 
+void HudBar::BlitArtToMask(PageMask &mask, int32_t mode) {
+  if (!artLocked) return;
+  int32_t left = 0, top = 0;
+  HudBarArtOrigin(gScreenWidth, gScreenHeight, Mode(), &left, &top);
+  JW_BlitClipped8(barArt.image->data(), static_cast<int16_t>(barArt.width), static_cast<int16_t>(barArt.height),
+                  static_cast<int16_t>(left), static_cast<int16_t>(top), mask.art.data(),
+                  static_cast<int16_t>(mask.width), static_cast<int16_t>(mask.height), mode);
+}
+
 void HudBar::SaveBackground(JW_GraphicsWorld *page, int32_t flag) {
   if (!Showing()) return;
   PageMask &mask = HudPageMask(page);
-  if (artLocked) {
-    int32_t left = 0, top = 0;
-    HudBarArtOrigin(gScreenWidth, gScreenHeight, Mode(), &left, &top);
-    JW_BlitClipped8(barArt.image->data(), static_cast<int16_t>(barArt.width), static_cast<int16_t>(barArt.height),
-                    static_cast<int16_t>(left), static_cast<int16_t>(top), mask.art.data(),
-                    static_cast<int16_t>(mask.width), static_cast<int16_t>(mask.height), 0);
-  }
+  BlitArtToMask(mask, 0);
   const GameScreenParts &parts = GameParts();
   if (meter && parts.meterFaceMask) parts.meterFaceMask(meter, page, flag);
   if (shotBar && parts.clubArtMask) parts.clubArtMask(shotBar, page, flag);
@@ -234,13 +237,7 @@ void HudBar::SaveBackground(JW_GraphicsWorld *page, int32_t flag) {
 void HudBar::RestoreBackground() {
   if (!Showing()) return;
   PageMask &mask = HudPageMask(&gPageWorlds[gWorkPage]);
-  if (artLocked) {
-    int32_t left = 0, top = 0;
-    HudBarArtOrigin(gScreenWidth, gScreenHeight, Mode(), &left, &top);
-    JW_BlitClipped8(barArt.image->data(), static_cast<int16_t>(barArt.width), static_cast<int16_t>(barArt.height),
-                    static_cast<int16_t>(left), static_cast<int16_t>(top), mask.art.data(),
-                    static_cast<int16_t>(mask.width), static_cast<int16_t>(mask.height), 1);
-  }
+  BlitArtToMask(mask, 1);
   JW_Rect cells;
   const JW_Rect whole{0, 0, mask.width, mask.height};
   JW_IntersectRect(&stripRect, &whole, &cells);

@@ -73,6 +73,8 @@ class HudBar : public ControlPanel {
  private:
   bool Showing() const;
   void AddPiece(UiControl *piece);
+  // The art's 8-bit values at its place in the mask (mode 1 skips value 0).
+  void BlitArtToMask(PageMask &mask, int32_t mode);
 };
 
 extern HudBar *gHudBar;

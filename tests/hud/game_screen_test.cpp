@@ -87,6 +87,21 @@ GameScreenParts CountingParts() {
   return p;
 }
 
+// The program folder's data, the display started, the game texts loaded and
+// the counting factories installed.
+void StartWithSampleData(GameScreenParts &parts) {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  ASSERT_EQ(Setup3D(1, 0), 1);
+  SetDisplayResolution(1, 0);
+  ApplyDisplayMode(1, 2);
+  ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
+  SetLanguage(1);
+  gMade = {};
+  parts = CountingParts();
+}
+
 class ModeGame : public GameModeBase {
  public:
   uint16_t GetGameMode(uint32_t) override { return mode; }
@@ -97,13 +112,7 @@ class GameScreenTest : public dtest::Display {
  protected:
   void SetUp() override {
     dtest::Display::SetUp();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
-    ASSERT_EQ(SetUpDataFolders(), 0);
-    StartDisplay();
-    SetLanguage(1);
-    gMade = {};
-    parts_ = CountingParts();
+    StartWithSampleData(parts_);
     SetGameScreenParts(&parts_);
     game_ = new ModeGame;
     gCurrentGame = game_;
@@ -558,13 +567,7 @@ class HarnessRound : public dtest::Display {
   void SetUp() override {
     dtest::Display::SetUp();
     harness_.emplace();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
-    ASSERT_EQ(SetUpDataFolders(), 0);
-    StartDisplay();
-    SetLanguage(1);
-    gMade = {};
-    parts_ = CountingParts();
+    StartWithSampleData(parts_);
     SetGameScreenParts(&parts_);
     gCurrentScreen = nullptr;
     // The program answers for the in-game screen; the rest is the harness's.
