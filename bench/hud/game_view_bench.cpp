@@ -12,8 +12,12 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_view.h"
 #include "sys/cora/cora_mem.h"
+#include "../support/bench_pages.h"
 
 namespace {
+
+using benchsupport::FreePages;
+using benchsupport::MakePages;
 
 // Panels that draw nothing: the figure is the view's own page work.
 class QuietPanels : public GameViewLink {
@@ -45,17 +49,6 @@ class QuietPanels : public GameViewLink {
   void SwapRendererSavedRects() override {}
 };
 
-bool MakePages(int width, int height) {
-  if (!MEM_pools[0]) MEM_init(256u << 20);
-  gScreenWidth = width;
-  gScreenHeight = height;
-  gScreenRect = {0, 0, width, height};
-  gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
-  for (JW_GraphicsWorld &page : gPageWorlds)
-    if (JW_NewGraphicsWorld(&gScreenRect, 16, nullptr, 0, &page) != 0) return false;
-  return true;
-}
-
 void BM_GameViewPresent(benchmark::State &state) {
   const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
   if (!MakePages(w, h)) {
@@ -74,7 +67,7 @@ void BM_GameViewPresent(benchmark::State &state) {
   view.RestoreSavedPage();
   gCurrentPlayer = nullptr;
   SetGameViewLink(nullptr);
-  for (JW_GraphicsWorld &page : gPageWorlds) JW_DisposeGraphicsWorld(&page);
+  FreePages();
   state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 2 * 3);
 }
 BENCHMARK(BM_GameViewPresent)->Args({800, 600})->Args({1600, 1200})->Unit(benchmark::kMicrosecond);

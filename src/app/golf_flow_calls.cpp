@@ -12,6 +12,7 @@
 #include "game/golf_player.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/game_screen.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_frame.h"
 #include "scene/render_view.h"
@@ -101,8 +102,18 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       if (const auto *player = reinterpret_cast<const GolfPlayer *>(a))
         gMainView.SetOffsets(player->record.turnViewA, player->record.turnViewB);
       return 0;
-    // Answers, not work: nothing of these is there yet.
     case FlowCall::kInGameScreenExists:
+      return gGameScreen != nullptr;
+    case FlowCall::kEnterInGameScreen:
+      EnterGameScreen();
+      return 0;
+    case FlowCall::kMakeInGameScreenCurrent:
+      if (gGameScreen) gCurrentScreen = gGameScreen;
+      return 0;
+    case FlowCall::kTearDownInGameScreen:
+      TearDownGameScreen();
+      return 0;
+    // Answers, not work: nothing of these is there yet.
     case FlowCall::kAnnouncerPlaying:
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kSurfaceUnderEye:

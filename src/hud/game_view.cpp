@@ -6,6 +6,7 @@
 #include "game/current_game.h"
 #include "game/golf_player.h"
 #include "gfx/cora/blit.h"
+#include "hud/hud_bar.h"
 #include "hud/wind_panel.h"
 #include "scene/anim_list.h"
 #include "course/terrain.h"
@@ -24,9 +25,15 @@ void GameViewLink::SetGolferInset(int32_t) { NotBuiltYet("GolferInset::SetValue"
 void GameViewLink::DrawGolferInset(int32_t) { NotBuiltYet("GolferInset::Draw"); }
 void GameViewLink::ShowHoleInfo(int32_t) { NotBuiltYet("HoleInfo::SetShown"); }
 void GameViewLink::DrawHoleInfo(int32_t) { NotBuiltYet("DrawHoleInfo"); }
-void GameViewLink::SetHudBar(int32_t) { NotBuiltYet("HudBar::SetValue"); }
-void GameViewLink::DrawHudBar(int32_t) { NotBuiltYet("HudBar::Draw"); }
-void GameViewLink::SaveHudBarBackground() { NotBuiltYet("HudBar::SaveBackground"); }
+void GameViewLink::SetHudBar(int32_t value) {
+  if (gHudBar) gHudBar->SetValue(value);
+}
+void GameViewLink::DrawHudBar(int32_t toFront) {
+  if (gHudBar) gHudBar->Draw(toFront);
+}
+void GameViewLink::SaveHudBarBackground() {
+  if (gHudBar) gHudBar->SaveBackground(&gPageWorlds[gWorkPage], 0);
+}
 void GameViewLink::EraseShotClock(int32_t) { NotBuiltYet("ShotClock::Erase"); }
 void GameViewLink::DrawShotClock(int32_t) { NotBuiltYet("ShotClock::Draw"); }
 void GameViewLink::DrawChatPanel(int32_t) { NotBuiltYet("ChatPanel::Draw"); }

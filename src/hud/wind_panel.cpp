@@ -54,6 +54,7 @@ bool IsEmpty(const JW_Rect &r) { return r.right <= r.left || r.bottom <= r.top; 
 }  // namespace
 
 void SetWindPanelServices(const WindPanelServices *services) { gServices = services ? services : &kStandIns; }
+const WindPanelServices &WindPanelStandIns() { return kStandIns; }
 
 WindPanel::WindPanel() : label(gWindStr) {
   kind_ = kUiKindWindPanel;

@@ -32,6 +32,7 @@ struct WindPanelServices {
   int32_t (*modalActive)();
 };
 void SetWindPanelServices(const WindPanelServices *services);  // null puts the stand-ins back
+const WindPanelServices &WindPanelStandIns();
 // The built-in panel sizes by display mode 0-4.
 inline constexpr int32_t kHudPanelWidth[5] = {640, 800, 1013, 1276, 1584};
 inline constexpr int32_t kHudPanelHeight[5] = {480, 600, 692, 994, 1104};

@@ -89,6 +89,7 @@ const GameTextFormat kFormats[] = {
     {"gStatisticString", 18, "%d%%"},
     {"gStatisticString", 20, "%d yards"},
     {"gStatisticString", 21, "%s"},
+    {"sGameUILoadErrorString", 0, "The interface file %s could not be loaded."},
 };
 
 const GameTextFallback kFallbacks[] = {

@@ -1,5 +1,7 @@
 #include "support/golf_harness.h"
 
+#include <algorithm>
+
 #include "app/winmain.h"
 #include "game/golf_player.h"
 #include "gfx/shapes/brush.h"
@@ -149,6 +151,7 @@ intptr_t GolfHarness::Service(FlowCall call, intptr_t a, intptr_t b) {
 intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
   calls.push_back({call, a, b});
   if (onCall) onCall(call);
+  if (forward && std::find(forwarded.begin(), forwarded.end(), call) != forwarded.end()) return forward(call, a, b);
   switch (call) {
     case FlowCall::kLoadCourseFiles:
       if (failLoadOfHole != 0 && b == failLoadOfHole) return 7;

@@ -76,6 +76,10 @@ class GolfHarness {
   bool attractDemo = false;      // the attract demo is running
   // Runs after a flow call is recorded (a dialog's loop re-entering, say).
   std::function<void(FlowCall)> onCall;
+  // The calls listed go on to this service (the program's own) after being
+  // recorded; its answer is theirs.
+  GolfFlowService forward = nullptr;
+  std::vector<FlowCall> forwarded;
 
   static GolfHarness *current;
 

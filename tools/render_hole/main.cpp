@@ -4,14 +4,18 @@
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
+//   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
 // (degrees, 0 looks south), drawn at the size given; --depth also writes
-// the depth image (grey, nearer is darker; water marked blue). The course
-// is a folder name of the course catalogue (default: the first course), the
-// hole 1-18 (default 1). The sample data is read from the program folder;
-// the clock stands still at 0.
+// the depth image (grey, nearer is darker; water marked blue).
+// --hud: the in-game screen at the first tee of the hole: the view, the
+// darkened strip, the bar art and the wind panel, at 800 x 600 (default) or
+// 640 x 480 (a size may also be given by its width alone).
+// The course is a folder name of the course catalogue (default: the first
+// course), the hole 1-18 (default 1). The sample data is read from the
+// program folder; the clock stands still at 0.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +43,7 @@
 #include "scene/sky.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "hud_picture.h"
 #include "tile_atlas.h"
 
 namespace {
@@ -47,7 +52,8 @@ int Usage() {
   std::fprintf(stderr,
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
-               "[--hole N]\n");
+               "[--hole N]\n"
+               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600]\n");
   return 2;
 }
 
@@ -90,7 +96,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false;
+  bool tiles = false, view = false, hud = false;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
   double degrees = 0.0;
@@ -98,17 +104,23 @@ int main(int argc, char **argv) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
+    else if (a == "--hud") hud = true;
     else if (a == "--out" && more) out = argv[++i];
     else if (a == "--course" && more) courseName = argv[++i];
     else if (a == "--hole" && more) hole = std::atoi(argv[++i]);
     else if (a == "--heading" && more) view = true, degrees = std::atof(argv[++i]);
     else if (a == "--size" && more) {
-      if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2) return Usage();
+      // WxH, or a width alone for the 4:3 sizes.
+      const int read = std::sscanf(argv[++i], "%dx%d", &width, &height);
+      if (read == 1) height = width * 3 / 4;
+      else if (read != 2) return Usage();
     } else if (a == "--depth" && more) depthOut = argv[++i];
     else return Usage();
   }
-  if (tiles == view || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
+  if (hud && width == 0) width = 800, height = 600;
+  if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
   PLAT_ForceHeadless(true);
   if (!MEM_pools[0] && MEM_initdefault() <= 0) return Fail("no memory");
@@ -118,6 +130,24 @@ int main(int argc, char **argv) {
   if (BuildCourseCatalogue() != 0 || GetCourseCount() <= 0) return Fail("no course catalogue in the program folder");
   const int32_t course = courseName.empty() ? 0 : FindCourseByName(courseName.c_str());
   if (course < 0 || course >= GetCourseCount()) return Fail("no course named " + courseName);
+
+  if (hud) {
+    render_hole::HudPicture picture;
+    std::string error;
+    int status = 0;
+    if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error))
+      status = Fail(error);
+    else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
+                                                                   picture.height, picture.width)))
+      status = Fail("could not write " + out);
+    else
+      std::printf("%s: the in-game screen at %d x %d\n", out.c_str(), picture.width, picture.height);
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    JW_DisposeDisplay();
+    return status;
+  }
 
   // The texture memory set-up of the hardware renderer kinds with 16-bit
   // textures, then the course and the hole start's binding.

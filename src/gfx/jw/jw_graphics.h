@@ -124,6 +124,10 @@ uint32_t JW_WaitKeyToggle();
 // destination width, destination height).
 void JW_BlitClipped16(const uint16_t *source, int16_t sw, int16_t sh, int16_t x, int16_t y, uint16_t *destination,
                       int16_t dw, int16_t dh);
+// 8-bit values into an 8-bit destination; mode 1 skips value 0 (mode 0
+// copies every value).
+void JW_BlitClipped8(const uint8_t *source, int16_t sw, int16_t sh, int16_t x, int16_t y, uint8_t *destination,
+                     int16_t dw, int16_t dh, int32_t mode);
 void JW_StampMask16(const uint8_t *mask, int16_t sw, int16_t sh, int16_t x, int16_t y, uint16_t *destination,
                     int16_t dw, int16_t dh, uint16_t colour);
 void JW_MarkMaskBits16(const uint8_t *mask, int16_t sw, int16_t sh, int16_t x, int16_t y, uint16_t *destination,

@@ -49,6 +49,13 @@ void JW_BlitClipped16(const uint16_t *source, int16_t sw, int16_t sh, int16_t x,
   });
 }
 
+void JW_BlitClipped8(const uint8_t *source, int16_t sw, int16_t sh, int16_t x, int16_t y, uint8_t *destination,
+                     int16_t dw, int16_t dh, int32_t mode) {
+  ForBlock(sw, sh, x, y, dw, dh, [&](size_t s, size_t d) {
+    if (mode != 1 || source[s] != 0) destination[d] = source[s];
+  });
+}
+
 void JW_StampMask16(const uint8_t *mask, int16_t sw, int16_t sh, int16_t x, int16_t y, uint16_t *destination,
                     int16_t dw, int16_t dh, uint16_t colour) {
   ForBlock(sw, sh, x, y, dw, dh, [&](size_t s, size_t d) {
