@@ -282,6 +282,7 @@ int32_t ApplyDisplayMode(int32_t keepLayout, int32_t loadingPicture) {
   const bool set = SetVideoModeForScreen(CORA_displayrequest.pagecount, depthBuffer);
   if (!set && !keepLayout && gDisplayModeIndex > 0) {
     --gDisplayModeIndex;
+    gDisplayDowngraded = 1;
     SetDisplayResolution(0, 0);
     return ApplyDisplayMode(0, 2);
   }

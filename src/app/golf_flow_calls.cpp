@@ -7,6 +7,7 @@
 #include "audio/sound_service.h"
 #include "course/course_load.h"
 #include "course/hole_files.h"
+#include "frontend/game_launch.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -101,6 +102,12 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kSetViewOffsets:
       if (const auto *player = reinterpret_cast<const GolfPlayer *>(a))
         gMainView.SetOffsets(player->record.turnViewA, player->record.turnViewB);
+      return 0;
+    case FlowCall::kExitGameToMenus:
+      ExitGameToMenus(static_cast<int32_t>(a));
+      return 0;
+    case FlowCall::kShowFrontEndAfterGame:
+      ShowFrontEndAfterGame();
       return 0;
     case FlowCall::kInGameScreenExists:
       return gGameScreen != nullptr;

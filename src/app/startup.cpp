@@ -11,7 +11,7 @@
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "course/wind.h"
-#include "frontend/frontend_seams.h"
+#include "frontend/game_launch.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
 #include "gfx/cora/display.h"
@@ -57,6 +57,7 @@ StartupServices DefaultStartupServices() {
   s.createGameForMode = CreateGameForMode;
   s.loadGameFromFile = LoadGameFromFile;
   s.showMessageBox = [](const char *text, int32_t buttons) { return ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr); };
+  s.enterFrontEnd = EnterFrontEnd;
   return s;
 }
 
@@ -121,15 +122,7 @@ MusicSourceKind ChosenMusicSource() {
 void PlayIntroMovies() {
   JW_FileSpec movies{};
   if (!FindMovieFile("kvslogo.mad", &movies)) return;
-  const WINDOW *display = WINDOW_getdisplay();
-  if (!display || display->width != kMovieWidth || display->height != kMovieHeight)
-    SetRendererVideoMode(kMovieWidth, kMovieHeight, 2, 0);
-  PLAT_Sleep(100);
-  PlayMovieByName(-1, "kvslogo.mad", kMovieWidth, kMovieHeight);
-  PlayMovieByName(-1, "intro.mad", kMovieWidth, kMovieHeight);
-  SetRendererVideoMode(gScreenWidth, gScreenHeight, CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
-  JW_RebuildDisplayWorlds();
-  if (gHardware3DMode && gDisplayKind == 1 && DROVAK_loaded() && DROVAK.setstate) DROVAK.setstate(108, 0);
+  PlayMoviesInMovieMode({"kvslogo.mad", "intro.mad"});
 }
 
 // The title picture with the build date at the bottom right, presented.
@@ -203,6 +196,19 @@ void StartupScreen::ShowLegalScreen(const char *name, int present) {
   if (present) PresentWorkPage();
 }
 
+int PlayMoviesInMovieMode(std::initializer_list<const char *> names) {
+  const WINDOW *display = WINDOW_getdisplay();
+  if (!display || display->width != kMovieWidth || display->height != kMovieHeight)
+    SetRendererVideoMode(kMovieWidth, kMovieHeight, 2, 0);
+  PLAT_Sleep(100);
+  int played = 0;
+  for (const char *name : names) played += PlayMovieByName(-1, name, kMovieWidth, kMovieHeight);
+  SetRendererVideoMode(gScreenWidth, gScreenHeight, CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
+  JW_RebuildDisplayWorlds();
+  if (gHardware3DMode && gDisplayKind == 1 && DROVAK_loaded() && DROVAK.setstate) DROVAK.setstate(108, 0);
+  return played;
+}
+
 int PlayMovieByName(int32_t pictureMode, const char *name, int32_t width, int32_t height) {
   JW_FileSpec spec{};
   if (!name || !FindMovieFile(name, &spec)) return 0;
@@ -266,7 +272,7 @@ int16_t StartupSequence() {
 
   if (error == 0) {
     JW_InitCursors();
-    AbandonGameToMenus(0);
+    gServices.enterFrontEnd();
   }
 
   if (!gNoIntro && legalShown) WaitSince(legalShown, kLegalMinimumMs);

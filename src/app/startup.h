@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "audio/sound_service.h"
@@ -39,6 +40,8 @@ struct StartupServices {
   std::function<GameModeBase *(int32_t mode)> createGameForMode;
   std::function<int16_t(JW_FileSpec *folder, const char *name, int32_t flags)> loadGameFromFile;
   std::function<int(const char *text, int32_t buttons)> showMessageBox;
+  // The first entry to the menus.
+  std::function<void()> enterFrontEnd;
 };
 StartupServices &GetStartupServices();
 // Puts every entry back to the real call.
@@ -53,6 +56,9 @@ void ShutdownSequence();
 int RelaunchProgram();
 // 1 when the movie was found and played to its end.
 int PlayMovieByName(int32_t pictureMode, const char *name, int32_t width, int32_t height);
+// Plays the movies in turn in the movie mode (640 x 480) and goes back to
+// the game's mode; the number played to their end.
+int PlayMoviesInMovieMode(std::initializer_list<const char *> names);
 
 // The title and legal screens of the start: a full-screen picture of the
 // menus folder into both pages and, with present, the work page copied to

@@ -190,7 +190,7 @@ void ChooseAvailableDisplayMode() {
   BuildModeList();
   while (gDisplayModeIndex != 0 && !IsModeAvailable(gDisplayModeIndex)) {
     --gDisplayModeIndex;
-    if (gDisplayModeFromRegistry) gDisplayModeFellBack = 1;
+    if (gDisplayModeFromRegistry) gDisplayModeFellBack = gDisplayDowngraded = 1;
   }
   WriteRegPref(kRegGameScreenResolution, static_cast<uint32_t>(gDisplayModeIndex));
 }
@@ -533,6 +533,7 @@ int InitInstance() {
   SetCourseLoadLink(&courseLink);
   SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
   InstallGolfFlowCalls();
+  InstallFrontEndCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();

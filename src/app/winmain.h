@@ -37,6 +37,9 @@ void InstallPlayerViewCalls();
 void InstallShotServices();
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();
+// Hands the front end the program's display switch, keyboard filter and
+// movie player; the golf flow and the screen manager return through it.
+void InstallFrontEndCalls();
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);
 // The window of a page world by role (work, spare, background); null until
 // the page worlds exist.

@@ -1,5 +1,89 @@
 #include "frontend/frontend_seams.h"
 
+#include "game/game_seams.h"
 #include "sys/pending.h"
 
-void AbandonGameToMenus(int32_t) { NotBuiltYet("AbandonGameToMenus"); }
+namespace {
+
+FrontEndServices StandIns() {
+  FrontEndServices s;
+  s.setMenuDisplay = [] { NotBuiltYet("SetMenuDisplay"); };
+  s.setKeyboardFilter = [](int) { NotBuiltYet("SetKeyboardFilter"); };
+  s.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *) -> int16_t {
+    NotBuiltYet("GameModeBase::SaveGameToFile");
+    return 0;
+  };
+  s.loadGameFromFile = LoadGameFromFile;
+  s.setPracticeHoleMask = [](GameModeBase *, uint32_t) { NotBuiltYet("PracticeGame::SetHoleMask"); };
+  s.startShellMusic = [] { NotBuiltYet("StartShellMusic"); };
+  s.stopShellMusic = [] { NotBuiltYet("StopShellMusic"); };
+  s.applyMusicPrefs = [] { NotBuiltYet("MusicSource::ApplyPrefs"); };
+  s.checkGameMusic = [] { NotBuiltYet("MusicSource::CheckEnabled"); };
+  s.stopAmbienceAndMusic = [] { NotBuiltYet("StopAmbienceAndMusic"); };
+  s.startRangeAmbience = [] { NotBuiltYet("StartRangeAmbience"); };
+  s.openGolferSelect = [](int32_t) { NotBuiltYet("OpenGolferSelect"); };
+  s.openGameModeScreen = [] { NotBuiltYet("OpenGameModeScreen"); };
+  s.startNetworkPlay = [](int32_t) { NotBuiltYet("StartNetworkPlay"); };
+  s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
+  s.openSavedGames = [] { NotBuiltYet("OpenSavedGamesScreen"); };
+  s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };
+  s.openPracticeScreen = [] { NotBuiltYet("OpenPracticeScreen"); };
+  s.openDrivingRangeScreen = [] { NotBuiltYet("OpenDrivingRangeScreen"); };
+  s.openCupScreen = [](const char *) { NotBuiltYet("OpenCupScreen"); };
+  s.restartExtraMatch = [] { NotBuiltYet("RestartExtraMatch"); };
+  s.cupMatchNumber = []() -> int32_t {
+    NotBuiltYet("CupMatchNumber");
+    return 32;
+  };
+  s.cupExtraMatch = []() -> int32_t { return 0; };
+  s.prepareSeasonEvent = [](GameModeBase *) -> const char * {
+    NotBuiltYet("QRLTourEvent::PrepareSeasonEvent");
+    return nullptr;
+  };
+  s.playShowcaseMovie = [](const char *, int32_t, int32_t) -> int32_t {
+    NotBuiltYet("PlayShowcaseMovie");
+    return 0;
+  };
+  return s;
+}
+
+FrontEndServices gServices = StandIns();
+
+}  // namespace
+
+const FrontEndServices &FrontEnd() { return gServices; }
+
+void SetFrontEndServices(const FrontEndServices *services) {
+  const FrontEndServices standIns = StandIns();
+  gServices = services ? *services : standIns;
+  if (!services) return;
+  // Every null entry takes its stand-in: a caller fills only what it has.
+  auto fill = [](auto &slot, auto standIn) {
+    if (!slot) slot = standIn;
+  };
+  fill(gServices.setMenuDisplay, standIns.setMenuDisplay);
+  fill(gServices.setKeyboardFilter, standIns.setKeyboardFilter);
+  fill(gServices.saveGameToFile, standIns.saveGameToFile);
+  fill(gServices.loadGameFromFile, standIns.loadGameFromFile);
+  fill(gServices.setPracticeHoleMask, standIns.setPracticeHoleMask);
+  fill(gServices.startShellMusic, standIns.startShellMusic);
+  fill(gServices.stopShellMusic, standIns.stopShellMusic);
+  fill(gServices.applyMusicPrefs, standIns.applyMusicPrefs);
+  fill(gServices.checkGameMusic, standIns.checkGameMusic);
+  fill(gServices.stopAmbienceAndMusic, standIns.stopAmbienceAndMusic);
+  fill(gServices.startRangeAmbience, standIns.startRangeAmbience);
+  fill(gServices.openGolferSelect, standIns.openGolferSelect);
+  fill(gServices.openGameModeScreen, standIns.openGameModeScreen);
+  fill(gServices.startNetworkPlay, standIns.startNetworkPlay);
+  fill(gServices.openTeamCup, standIns.openTeamCup);
+  fill(gServices.openSavedGames, standIns.openSavedGames);
+  fill(gServices.openPreferences, standIns.openPreferences);
+  fill(gServices.openPracticeScreen, standIns.openPracticeScreen);
+  fill(gServices.openDrivingRangeScreen, standIns.openDrivingRangeScreen);
+  fill(gServices.openCupScreen, standIns.openCupScreen);
+  fill(gServices.restartExtraMatch, standIns.restartExtraMatch);
+  fill(gServices.cupMatchNumber, standIns.cupMatchNumber);
+  fill(gServices.cupExtraMatch, standIns.cupExtraMatch);
+  fill(gServices.prepareSeasonEvent, standIns.prepareSeasonEvent);
+  fill(gServices.playShowcaseMovie, standIns.playShowcaseMovie);
+}

@@ -16,6 +16,7 @@
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/rand.h"
+#include "sys/trace_stage.h"
 
 uint32_t gEndingGame = 0;
 uint32_t gViewOffsetsSet = 0;
@@ -637,6 +638,7 @@ uint16_t GameModeBase::LoadCurrentHole() {
   Call(F::kUnlockRenderData);
   const uint16_t error = LoadHole();
   Call(F::kClearPointEvents);
+  if (error == 0) TraceStage("hole");
   return error;
 }
 
@@ -653,9 +655,10 @@ void GameModeBase::SetupHoleView() {
     while (r.club < kPutter && !(r.clubBag & (1u << r.club))) ++r.club;
     uint32_t strokes = 0;
     r.GetHoleStrokes(courseSelection.currentRound, courseSelection.currentHole, &strokes, nullptr);
-    if (strokes == 0)
+    if (strokes == 0) {
       p->PlaceBallOnTee();
-    else
+      TraceStage("ball");
+    } else
       Call(F::kPlaceBallAtPosition, Ptr(p));
     if (!gCurrentPlayer) courseSelection.SetCurrentPlayerIndex(static_cast<uint16_t>(i));
   });

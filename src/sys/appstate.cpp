@@ -21,6 +21,7 @@ uint32_t gSoftwareRenderOnly = 0;
 int32_t gDisplayModeIndex = 1;
 uint8_t gDisplayModeFromRegistry = 0;
 uint32_t gDisplayModeFellBack = 0;
+uint32_t gDisplayDowngraded = 0;
 uint8_t gHardware3DMode = 0;
 
 namespace {

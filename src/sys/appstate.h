@@ -36,6 +36,7 @@ extern uint32_t gSoftwareRenderOnly;      // /SWRENDER, or hardware acceleration
 extern int32_t gDisplayModeIndex;         // 0..4 (640, 800, 1024, 1280, 1600 wide); 1 at start
 extern uint8_t gDisplayModeFromRegistry;  // gDisplayModeIndex came valid from the registry
 extern uint32_t gDisplayModeFellBack;     // a registry mode was not available: a smaller one was taken
+extern uint32_t gDisplayDowngraded;       // the display set-up fell back: the main menu says so once
 extern uint8_t gHardware3DMode;           // a hardware renderer draws the scene
 
 // The application-active flag (read by sound, drawing and the renderer).

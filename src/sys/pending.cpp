@@ -1,4 +1,5 @@
 #include "sys/pending.h"
+#include "sys/trace_stage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,14 +12,20 @@ std::mutex gLock;
 std::vector<std::string> gLog;
 std::set<std::string> gSaid;
 constexpr size_t kLogLimit = 4096;  // the idle step calls some every frame
-}  // namespace
+std::set<std::string> gStages;
 
-void NotBuiltYet(const char *service) {
-  if (!service) return;
+bool Tracing() {
   static const bool trace = [] {
     const char *v = std::getenv("QRL_TRACE");
     return v && *v && std::strcmp(v, "0") != 0;
   }();
+  return trace;
+}
+}  // namespace
+
+void NotBuiltYet(const char *service) {
+  if (!service) return;
+  const bool trace = Tracing();
   std::lock_guard<std::mutex> lock(gLock);
   if (gLog.size() < kLogLimit) gLog.emplace_back(service);
   if (trace && gSaid.insert(service).second)
@@ -33,4 +40,13 @@ std::vector<std::string> NotBuiltLog() {
 void ClearNotBuiltLog() {
   std::lock_guard<std::mutex> lock(gLock);
   gLog.clear();
+}
+
+void TraceStage(const char *stage) {
+  if (!stage || !Tracing()) return;
+  std::lock_guard<std::mutex> lock(gLock);
+  if (gStages.insert(stage).second) {
+    std::fprintf(stderr, "qrl3d: stage %s\n", stage);
+    std::fflush(stderr);
+  }
 }

@@ -297,7 +297,7 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
                             "corecard", "Wind", "Movie", "Dct", "Picture", "CleanTempGolferFolder", "Sleep",
                             "InitBuiltInGolfers"})
     EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
-  for (const char *missing : {"SoundStartup", "CreateGameForMode", "AbandonGameToMenus",
+  for (const char *missing : {"SoundStartup", "CreateGameForMode", "StartShellMusic",
                               "FreeComputerGolferGlobals"})
     EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
   EXPECT_TRUE(fs::exists(programDir + "/qrl3d.dat"));

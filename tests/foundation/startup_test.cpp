@@ -94,6 +94,7 @@ class Startup : public dtest::Display {
       game->SetOptionsWord(0);
       return game;
     };
+    s.enterFrontEnd = [this] { Record("EnterFrontEnd"); };
     s.playMovie = [this](int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t,
                          JW_FileSpec *, const char *name) {
       Record(std::string("PlayMovie ") + name + " " + std::to_string(mode) + " " + std::to_string(x) +
@@ -183,10 +184,10 @@ TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
   } cases[] = {
       // The title's 3 s, the main menu, the legal screen's 4 s and the
       // 125 ms of the input flush.
-      {"intro", false, true, Join({head, movies, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
+      {"intro", false, true, Join({head, movies, kGameSteps, {"sleep 3000", "EnterFrontEnd", "sleep 4125"}})},
       // Without the logo neither movie plays, though the introduction is there.
-      {"no logo", false, false, Join({head, kGameSteps, {"sleep 3000", "AbandonGameToMenus", "sleep 4125"}})},
-      {"/NOINTRO", true, true, Join({head, kGameSteps, {"AbandonGameToMenus", "sleep 125"}})},
+      {"no logo", false, false, Join({head, kGameSteps, {"sleep 3000", "EnterFrontEnd", "sleep 4125"}})},
+      {"/NOINTRO", true, true, Join({head, kGameSteps, {"EnterFrontEnd", "sleep 125"}})},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -252,7 +253,7 @@ TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
     EXPECT_EQ(box != t.end(), c.announced);
     if (c.announced) {
       // After the main menu, and the screen is told.
-      EXPECT_LT(std::find(t.begin(), t.end(), "AbandonGameToMenus"), box);
+      EXPECT_LT(std::find(t.begin(), t.end(), "EnterFrontEnd"), box);
       EXPECT_EQ(std::find(t.begin(), t.end(), "TellCurrentScreen") - box, 1);
     }
   }
@@ -274,7 +275,7 @@ TEST_F(Startup, MissingFontsSkipTheDateOrReportAndGoOn) {
   ASSERT_NE(box, t.end());
   EXPECT_EQ(std::count_if(t.begin(), t.end(), [](const std::string &s) { return s.rfind("box ", 0) == 0; }), 1);
   // The sequence went on to the main menu and the legal screen's wait.
-  EXPECT_NE(std::find(box, t.end(), "AbandonGameToMenus"), t.end());
+  EXPECT_NE(std::find(box, t.end(), "EnterFrontEnd"), t.end());
   EXPECT_EQ(t.back(), "sleep 4125");
 }
 

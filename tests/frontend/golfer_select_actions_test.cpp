@@ -14,6 +14,7 @@
 
 #include "frontend/golfer_select_actions.h"
 #include "game/current_game.h"
+#include "sys/cora/cora_mem.h"
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
 #include "game/player_group.h"
@@ -52,7 +53,9 @@ const char *Pro(int i) { return GolferRoster.displayNames[kStockGolfers + i]; }
 class Actions : public ::testing::Test {
  protected:
   void SetUp() override {
-    JW_MemInit();
+    // One memory manager for the whole test program: the menu tests beside
+    // these keep fonts and handles in it.
+    if (!MEM_pools[0]) JW_MemInit();
     InitBuiltInGolfers();
     GolferRoster = BuiltInGolferTable();
     game_ = new GameModeBase;

@@ -101,6 +101,47 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gGoMainMenuHelp", 0}] = "Back to the main menu";
     t[{"gCancelHelp", 0}] = "Leave without keeping the changes";
     t[{"gContinueHelp", 0}] = "Keep the changes";
+    // The main menu.
+    t[{"gStrMainMenu", 0}] = "Main Menu";
+    t[{"gStrPlayNow", 0}] = "Play Now";
+    t[{"gStrNewGame", 0}] = "New Game";
+    t[{"gStrOnlineGames", 0}] = "Online Games";
+    t[{"gStrKelmCup", 0}] = "Team Cup";
+    t[{"gStrSavedGames", 0}] = "Saved Games";
+    t[{"gStrInsideKVSports", 0}] = "Behind the Game";
+    t[{"gStrOptions", 0}] = "Options";
+    t[{"gStrExit", 0}] = "Exit";
+    t[{"gMainMenuHelp", 1}] = "Play at once with the last game's settings";
+    t[{"gMainMenuHelp", 2}] = "Choose a game, its golfers and its course";
+    t[{"gMainMenuHelp", 3}] = "Play against golfers on the network";
+    t[{"gMainMenuHelp", 4}] = "Two teams play for the cup";
+    t[{"gMainMenuHelp", 5}] = "Go on with a saved game";
+    t[{"gMainMenuHelp", 6}] = "Watch the film about the game";
+    t[{"gPreferHelp", 0}] = "Sound, display and game preferences";
+    t[{"gQuitHelp", 0}] = "Leave the game";
+    t[{"gVideoDowngradedStr", 0}] =
+        "The display could not be set up as chosen; the game uses a smaller display mode instead.";
+    t[{"gNotEnoughPlayers", 0}] = "Please choose at least one golfer.";
+    t[{"gNotEnoughSkinsPlayers", 0}] = "Skins needs at least two golfers.";
+    t[{"gNotEnoughMatchPlayPlayers", 0}] = "Match play needs two golfers.";
+    t[{"gOnlyTwoPlayersStr", 0}] = "Match play is for two golfers only.";
+    t[{"gNotEnoughFourBallPlayers", 0}] = "Four-ball needs at least three golfers.";
+    t[{"gNotEnoughFoursomesPlayers", 0}] = "Foursomes needs at least three golfers.";
+    t[{"gNotEnoughShootoutPlayers", 0}] = "A shoot-out needs four golfers.";
+    t[{"gWrongNumberOfProAmPlayersStr", 0}] = "A pro-am is played by two or four golfers.";
+    // The credits: four section titles and 42 group headers.
+    t[{"gDevelopmentTeam", 0}] = "The people who made it";
+    const char *titles[4] = {"Development", "Art and Sound", "Courses and Golfers", "Thanks"};
+    for (int i = 0; i < 4; ++i) t[{"gCreditTitle", i + 1}] = titles[i];
+    const char *headers[42] = {
+        "Lead Programmer", "Game Programming", "Physics", "Renderer", "Network Play", "Interface",
+        "Tools", "Sound Programming", "Testing Lead", "Testing", "Art Direction", "Golfer Art",
+        "Course Art", "Interface Art", "Animation", "Music", "Sound Effects", "Commentary",
+        "Voices", "Film", "Course Design", "Course Building", "Golfer Motion", "Production",
+        "Golf Advisers", "Statistics", "Writing", "Translation", "Producer", "Associate Producer",
+        "Quality", "Support", "Manual", "Packaging", "Operations", "Marketing", "Web Site",
+        "Community", "Legal", "Friends and Families", "Early Players", "Special Thanks"};
+    for (int i = 0; i < 42; ++i) t[{"gCreditHeader", i + 1}] = headers[i];
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
     return t;

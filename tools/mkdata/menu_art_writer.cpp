@@ -1,5 +1,6 @@
 // The menus' own art in the menus folder: "genback.dct", the plain
-// background of the option screens; "amlight.fsh", the light that sweeps
+// background of the option screens; "bgmain.dct" and "logoanim.fsh", the
+// main menu's background and logo animation; "amlight.fsh", the light that sweeps
 // along the bottom of the menus; and the test buttons' state images
 // ("ibnormal.fsh" ... "ibchecked.fsh"), each a frame of one colour that tells
 // which image is drawn.
@@ -42,6 +43,73 @@ std::vector<uint8_t> GenericBackground() {
       rgb[static_cast<size_t>(y) * kW + x] = c;
     }
   return EncodeDctPicture(RgbToYuv(rgb, kW, kH), 8);
+}
+
+// The main menu's background, 800 x 608: a sky over rolling green, a flag
+// on the horizon, a pale panel on the right where the menu stands and the
+// dark band along the bottom.
+std::vector<uint8_t> MainMenuBackground() {
+  constexpr int kW = 800, kH = 608;
+  std::vector<uint32_t> rgb(static_cast<size_t>(kW) * kH);
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const double hill = 330 + 28 * std::sin(x / 120.0) + 14 * std::sin(x / 47.0 + 1.3);
+      uint32_t c;
+      if (y < hill) {
+        const int v = 150 + y * 80 / 330;
+        c = Rgb(v - 60 > 0 ? v - 60 : 0, v - 20, 255);
+      } else {
+        const int v = 110 + static_cast<int>((y - hill) * 60 / (kH - hill + 1));
+        const bool stripe = ((x + y * 2) / 60) % 2 == 0;
+        c = Rgb(40, stripe ? v + 20 : v, 50);
+      }
+      // The flag on the horizon at x 220.
+      if (x >= 218 && x < 221 && y >= 250 && y < 320) c = Rgb(235, 235, 235);
+      if (x >= 221 && x < 251 && y >= 250 && y < 268) c = Rgb(212, 1, 57);
+      if (x >= 480 && x < 790 && y >= 240 && y < 535) c = Rgb(232, 236, 228);
+      if (y >= 540) c = Rgb(196, 210, 190);
+      rgb[static_cast<size_t>(y) * kW + x] = c;
+    }
+  return EncodeDctPicture(RgbToYuv(rgb, kW, kH), 8);
+}
+
+// The logo animation of the main menu: eight frames of a ball flying an arc
+// over the game's mark, the last frame held with the ball at rest.
+std::vector<uint8_t> LogoAnimation() {
+  std::vector<uint32_t> pal(256, 0x00000000u);
+  pal[0] = Rgb(0, 48, 143);    // the mark
+  pal[1] = Rgb(255, 255, 255); // the ball
+  pal[2] = Rgb(158, 158, 158); // its shade
+  pal[3] = Rgb(212, 1, 57);    // the underline
+  constexpr int kW = 260, kH = 150, kFrames = 8;
+  std::vector<ShapeImageSpec> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    ShapeImageSpec s;
+    s.type = 123;
+    s.width = kW;
+    s.height = kH;
+    s.flags = 0x4000;
+    s.pixels.assign(static_cast<size_t>(kW) * kH, kClear);
+    auto put = [&](int x, int y, uint8_t colour) {
+      if (x >= 0 && x < kW && y >= 0 && y < kH) s.pixels[static_cast<size_t>(y) * kW + x] = colour;
+    };
+    // The mark: a ring with a bar through it, and the underline.
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double d = std::hypot(x - 70.0, y - 90.0);
+        if (d >= 30 && d < 38) put(x, y, 0);
+        if (x >= 40 && x < 230 && y >= 86 && y < 94) put(x, y, 0);
+        if (x >= 40 && x < 230 && y >= 132 && y < 136) put(x, y, 3);
+      }
+    // The ball along its arc.
+    const double t = f / double(kFrames - 1);
+    const int bx = 40 + static_cast<int>(t * 180), by = 120 - static_cast<int>(std::sin(t * 3.14159) * 100);
+    for (int y = -7; y <= 7; ++y)
+      for (int x = -7; x <= 7; ++x)
+        if (x * x + y * y <= 49) put(bx + x, by + y, x + y > 5 ? 2 : 1);
+    frames.push_back(s);
+  }
+  return FramesFile(ShapeLayout::kPaired, frames, ClutChunk(42, pal));
 }
 
 // Four frames of a round glow whose radius breathes.
@@ -92,6 +160,8 @@ bool WriteMenuArt(const std::filesystem::path &root, std::string &error) {
     std::vector<uint8_t> bytes;
   } files[] = {
       {"genback.dct", GenericBackground()},
+      {"bgmain.dct", MainMenuBackground()},
+      {"logoanim.fsh", LogoAnimation()},
       {"amlight.fsh", MenuLight()},
       {"ibnormal.fsh", ButtonArt({Rgb(0, 0, 255)})},
       {"ibfocus.fsh", ButtonArt({Rgb(0, 255, 0)})},

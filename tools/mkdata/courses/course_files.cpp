@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "course/course_catalogue.h"
 #include "courses/course_gen.h"
@@ -27,8 +28,36 @@ std::string HoleName(int hole, const char *extension) {
   return name;
 }
 
+// Lines 24-30 of each course's description (line 23 is the table's second line).
+const std::vector<std::string> &DescriptionLines(const char *folder) {
+  static const std::vector<std::string> range = {
+      "Three practice holes for every part of the game:",
+      "a long tee for the driver and the woods,",
+      "a pitching ground with flags at every distance",
+      "and a chipping green ringed by bunkers.",
+  };
+  static const std::vector<std::string> harrow = {
+      "The oaks of the old estate line every fairway,",
+      "and the brook that feeds the lake crosses the course four times.",
+      "The greens are large and gently sloped;",
+      "the par fives reward a long drive kept to the left.",
+      "Hole 5 is played from three different tees",
+      "as the seasons change the estate's lower meadow.",
+      "Keep something back for the last three holes.",
+  };
+  static const std::vector<std::string> saltmarsh = {
+      "The wind off the bay decides every round here.",
+      "Fairways run firm and fast between the dunes,",
+      "and the marsh waits on the right of the inward nine.",
+      "Low running shots find the greens more often than high ones.",
+      "The short 12th plays over open water at high tide.",
+  };
+  const std::string name = folder;
+  return name == "RANGE" ? range : name == "HARROW" ? harrow : saltmarsh;
+}
+
 // Lines 1-20: par and length of holes 1-18, then of the front and back
-// nines; 21: the card's total; 22: the name; 23 on: the description.
+// nines; 21: the card's total; 22: the name; 23-30: the description.
 std::string CourseDat(const SampleCourse &course, const BuiltInCourse &table) {
   std::string text;
   int par[2] = {}, yards[2] = {};
@@ -46,6 +75,7 @@ std::string CourseDat(const SampleCourse &course, const BuiltInCourse &table) {
   text += "Par " + std::to_string(par[0] + par[1]) + ", " + std::to_string(yards[0] + yards[1]) + " yards\r\n";
   text += std::string(table.name) + "\r\n";
   text += std::string(table.secondLine) + "\r\n";
+  for (const std::string &line : DescriptionLines(course.folder)) text += line + "\r\n";
   return text;
 }
 
@@ -79,6 +109,12 @@ bool WriteCourse(const std::filesystem::path &root, const SampleCourse &course, 
     if (!WriteArchiveFile(folder / HoleName(hole, ".HBF"), ArchiveForm::kFull, members, error)) return false;
   }
   if (!WriteText(folder / kCourseDatFile, CourseDat(course, *table), error)) return false;
+  // The practice file: the front end needs it readable; its contents are
+  // the course's practice notes.
+  if (!WriteText(folder / gPracticeFileName,
+                 std::string(table->name) + " practice\r\n" + std::to_string(course.holes.size()) + " holes\r\n",
+                 error))
+    return false;
   if (course.holes.size() == static_cast<size_t>(kCourseHoles)) {
     std::string ids;
     for (int k = 0; k <= kCourseHoles; ++k) ids += BuiltInCourseGuidText(*table, k);

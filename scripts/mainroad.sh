@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The main road on a virtual X display: starts the game (/NOINTRO), waits
+# for the main menu, clicks Play Now and follows the game to the first tee.
+# Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
+# "qrl3d: stage <name>") and leaves a screenshot in DIR:
+#   main menu, game start, hole, hud bar, swing meter, ball.
+#   scripts/mainroad.sh DIR
+# QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
+# seconds a stage may take (default 60; a sanitizer build starts slowly).
+# Prints which stages were confirmed; exit 0 only when every one was.
+# Needs xvfb, xdotool and imagemagick (scripts/setup.sh installs them).
+set -uo pipefail
+dir=${1:?usage: scripts/mainroad.sh DIR}
+exe=${QRL_EXE:-build/bin/qrl3d}
+wait_s=${QRL_MAINROAD_WAIT:-60}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+trace=$dir/trace.txt
+config=$(mktemp -d)
+
+# A free display number.
+n=${QRL_MAINROAD_DISPLAY:-}
+if [ -z "$n" ]; then
+  n=120
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+fi
+display=:$n
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+game=""
+cleanup() {
+  [ -n "$game" ] && kill "$game" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  rm -rf "$config"
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM
+sleep 1
+
+DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
+  "$exe" /NOINTRO >"$dir/stdout.txt" 2>"$trace" &
+game=$!
+
+# Waits for the stage's trace line; 0 when it came.
+reached() {
+  local stage=$1 t=0
+  while [ "$t" -lt "$((wait_s * 10))" ]; do
+    grep -q "^qrl3d: stage $stage\$" "$trace" && return 0
+    kill -0 "$game" 2>/dev/null || { grep -q "^qrl3d: stage $stage\$" "$trace"; return; }
+    sleep 0.1
+    t=$((t + 1))
+  done
+  return 1
+}
+
+shot() { DISPLAY=$display import -window root "$dir/$1.png" 2>/dev/null; }
+
+confirmed=()
+missing=()
+step=0
+check() {
+  local stage=$1
+  step=$((step + 1))
+  if reached "$stage"; then
+    sleep 0.5  # the frame that shows it is presented
+    shot "$step-${stage// /-}"
+    confirmed+=("$stage")
+  else
+    shot "$step-${stage// /-}-not-seen"
+    missing+=("$stage")
+  fi
+}
+
+check "main menu"
+if [ ${#missing[@]} -eq 0 ]; then
+  # Play Now: its caption ends at x 779 on the row from y 273 of the
+  # 800 x 600 menu page, which the window shows at its top left.
+  window=$(DISPLAY=$display timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    DISPLAY=$display xdotool mousemove --window "$window" 720 286 sleep 0.3 click 1
+  else
+    DISPLAY=$display xdotool mousemove 720 286 sleep 0.3 click 1
+  fi
+fi
+for stage in "game start" "hole" "hud bar" "swing meter" "ball"; do
+  if [ "${confirmed[*]:-}" = "" ]; then
+    missing+=("$stage")  # no menu: nothing after it can come
+    continue
+  fi
+  check "$stage"
+  # Once a stage has not come, the later ones have had their time.
+  [ ${#missing[@]} -gt 0 ] && wait_s=5
+done
+
+echo "confirmed: ${confirmed[*]:-none}"
+echo "not confirmed: ${missing[*]:-none}"
+echo "screenshots and trace in $dir"
+[ ${#missing[@]} -eq 0 ]

@@ -1,0 +1,40 @@
+// The front end's import table and the ways back to the menus as the
+// program fills them: the display switch, the keyboard filter and the
+// showcase movie are the program's; the golf flow and the screen manager
+// return through the front end.
+#include "app/activation.h"
+#include "app/display_setup.h"
+#include "app/startup.h"
+#include "app/winmain.h"
+#include "frontend/frontend_seams.h"
+#include "frontend/game_launch.h"
+#include "frontend/main_menu.h"
+#include "game/current_game.h"
+#include "scene/anim_list.h"
+#include "sys/pending.h"
+#include "ui/detail_options.h"
+#include "ui/screen_manager.h"
+
+void InstallFrontEndCalls() {
+  FrontEndServices services;
+  services.setMenuDisplay = [] {
+    SetDisplayResolution(1, 0);
+    ApplyDisplayMode(1, 2);
+  };
+  services.setKeyboardFilter = SetKeyboardFilter;
+  services.playShowcaseMovie = [](const char *name, int32_t, int32_t) -> int32_t {
+    return PlayMoviesInMovieMode({name});
+  };
+  SetFrontEndServices(&services);
+
+  static const ScreenManagerLinks links = {
+      [] { AnimFrame(); },
+      [] {
+        if (gCurrentGame) gCurrentGame->ReleaseHoleData();
+      },
+      ExitGameToMenus,
+      [](uint32_t) { NotBuiltYet("announcer fade"); },
+  };
+  SetScreenManagerLinks(&links);
+  SetMainMenuOpener([] { OpenMainMenu(nullptr); });
+}

@@ -1,0 +1,50 @@
+// The main menu, the hub of the front end: Play Now, New Game, network play,
+// the team cup, saved games, the showcase movie, the preferences and Exit.
+// Left untouched for a minute it starts the attract demo: the computer plays
+// one random hole of the current course in practice until a key or a click.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "ui/zel_menu.h"
+
+class GenericControl;
+
+inline constexpr uint32_t kDemoIdleMs = 60000;
+inline constexpr int32_t kDemoSkill = 4;
+
+class MainMenuScreen : public ZelMenu {
+ public:
+  MainMenuScreen();
+  ~MainMenuScreen() override;
+
+  int32_t OnKeyDown(uint32_t key) override;
+  int32_t Update() override;
+  void Show(int32_t present) override;
+  void Hide(int32_t present) override;
+
+  // The attract demo may not start before this tick.
+  uint32_t demoDeadline_ = 0;
+
+  // One try at the demo: a free roster professional whose files and the
+  // course's files are there. The golfer (or -1 when the try failed).
+  int32_t TryAttractDemo();
+  // Sets up the demo's practice game and posts the click of Play Now.
+  void StartAttractDemo(uint32_t golfer);
+};
+
+extern MainMenuScreen *gMainMenuScreen;
+extern GenericControl *gPlayNowButton;
+
+// Builds the main menu in place of the current screen (a Back button's action).
+int32_t OpenMainMenu(GenericControl *unused);
+// Asks to quit; on yes ends the menus, saves and rolls the credits.
+int32_t ConfirmQuit(GenericControl *unused);
+int32_t PlayShowcaseMovie(GenericControl *unused);
+int32_t PlayNowClicked(GenericControl *control);
+
+// The shared front-end Hide: the background page over the current page
+// from the top down to the help-anchor line, the whole page made dirty.
+void HideFrontEndScreen();
