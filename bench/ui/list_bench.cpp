@@ -16,7 +16,6 @@
 
 #include "app/winmain.h"
 #include "gfx/font/fnp.h"
-#include "platform/files_fs.h"
 #include "support/bench_display.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -34,12 +33,7 @@ using Clock = std::chrono::steady_clock;
 bool UseSampleData() {
   if (!benchsupport::StartDisplay()) return false;
   static const bool ready = [] {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
-    JW_GetAppFolderSpec(&gMenusSpec);
-    JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
-    JW_GetAppFolderSpec(&gFontsSpec);
-    JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
+    benchsupport::UseSampleFolders();
     PLAT_RegisterClass("BenchListQueue", MainWndProc, 0);
     gQueueWindow = PLAT_CreateWindow(0, "BenchListQueue", "queue", 0, 0, 0, 10, 10, 0);
     return gQueueWindow != 0;
