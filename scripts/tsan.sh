@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QRL_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
-cmake --build "$build" --target test_syscore test_foundation
+cmake --build "$build" --target test_syscore test_foundation test_ui
 export TSAN_OPTIONS=halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
+# Of the interface tests, the busy pump's: its thread runs the screen while
+# the test's main thread is held.
+"$build"/tests/test_ui --gtest_filter='Pump.*'

@@ -10,9 +10,12 @@
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
+#include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 
 namespace benchsupport {
 
@@ -31,6 +34,16 @@ inline bool StartDisplay() {
     return JW_CreateDisplay(nullptr, &gScreenRect, 16) == 1;
   }();
   return started;
+}
+
+// The program folder's sample data: its menus (the main archive) and fonts.
+inline void UseSampleFolders() {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  JW_GetAppFolderSpec(&gMenusSpec);
+  JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
+  JW_GetAppFolderSpec(&gFontsSpec);
+  JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
 }
 
 // One full-screen present per iteration: the whole screen dirty, then

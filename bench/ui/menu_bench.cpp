@@ -18,12 +18,7 @@
 namespace {
 
 bool UseSampleMenus() {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
-  PLAT_FilesForgetAll();
-  JW_GetAppFolderSpec(&gMenusSpec);
-  JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
-  JW_GetAppFolderSpec(&gFontsSpec);
-  JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
+  benchsupport::UseSampleFolders();
   return true;
 }
 

@@ -235,9 +235,11 @@ void SetKey(uint32_t vk, bool down) {
 
 bool KeyDown(uint32_t vk) { return vk < 256 && (gKeyState[vk].load() & 0x8000) != 0; }
 
-PlatWParam MouseFlags() {
+// The buttons as a mouse message's flags. A motion event carries the
+// buttons held when the pointer moved: SDL's present state may already be
+// past it when a batch of events is translated at once.
+PlatWParam MouseFlags(uint32_t b = SDL_GetMouseState(nullptr, nullptr)) {
   PlatWParam f = 0;
-  uint32_t b = SDL_GetMouseState(nullptr, nullptr);
   if (b & SDL_BUTTON(SDL_BUTTON_LEFT)) f |= MK_LBUTTON;
   if (b & SDL_BUTTON(SDL_BUTTON_RIGHT)) f |= MK_RBUTTON;
   if (b & SDL_BUTTON(SDL_BUTTON_MIDDLE)) f |= MK_MBUTTON;
@@ -298,7 +300,7 @@ void TranslateSdlEvent(const SDL_Event &e) {
     }
     case SDL_MOUSEMOTION: {
       PlatHwnd h = WindowOfNativeId(e.motion.windowID);
-      if (h) PLAT_PostMessage(h, WM_MOUSEMOVE, MouseFlags(), PLAT_MAKELPARAM(e.motion.x, e.motion.y));
+      if (h) PLAT_PostMessage(h, WM_MOUSEMOVE, MouseFlags(e.motion.state), PLAT_MAKELPARAM(e.motion.x, e.motion.y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:

@@ -233,7 +233,7 @@ TreeListItem *TreeListBox::AddItem(const char *text, intptr_t userData, TreeList
   }
   item->next = *link;
   *link = item;
-  Relayout();
+  Layout(item);
   return item;
 }
 
@@ -242,7 +242,7 @@ TreeListItem *TreeListBox::AddItemAfter(const char *text, intptr_t userData, Tre
   TreeListItem *item = NewItem(text, userData);
   item->next = after->next;
   after->next = item;
-  Relayout();
+  Layout(item);
   return item;
 }
 
@@ -250,7 +250,7 @@ TreeListItem *TreeListBox::AddItemFirst(const char *text, intptr_t userData) {
   TreeListItem *item = NewItem(text, userData);
   item->next = items_;
   items_ = item;
-  Relayout();
+  Layout(item);
   return item;
 }
 
@@ -386,33 +386,32 @@ void TreeListBox::SelectFont(uint32_t colour) const {
   FnpSetFont(listFont_, &gPageWorlds[gWorkPage], kFnpLeft, colour, 1, 0, shadowOffset_, shadowColour_);
 }
 
-void TreeListBox::Relayout() {
+void TreeListBox::Relayout() { Layout(nullptr); }
+
+void TreeListBox::Layout(const TreeListItem *added) {
   listStyle_ &= ~kListHasChildren;
   SelectFont(textColour_);
-  int32_t widest = 0;
-  auto measure = [&](auto &&self, TreeListItem *item, int32_t level) -> void {
+  // An insert changes no other text: only the new one is measured, so that
+  // filling a long list does not measure every text again for each name.
+  if (!added) widest_ = 0;
+  int32_t rows = 0;
+  auto walk = [&](auto &&self, TreeListItem *item, int32_t level, bool open) -> void {
     for (; item; item = item->next) {
-      widest = std::max(widest, FnpTextWidth(item->Text(), 0) + kListIndentStep * level);
+      if (!added || item == added)
+        widest_ = std::max(widest_, FnpTextWidth(item->Text(), 0) + kListIndentStep * level);
+      item->row = open ? rows++ : -1;
       if (item->firstChild) {
         listStyle_ |= kListHasChildren;
-        self(self, item->firstChild, level + 1);
+        self(self, item->firstChild, level + 1, open && (item->flags & kItemExpanded));
       }
     }
   };
-  measure(measure, items_, 0);
+  walk(walk, items_, 0, true);
   if (!(listStyle_ & kListFixedWidth)) {
-    listRight_ = listLeft_ + 10 + widest;
+    listRight_ = listLeft_ + 10 + widest_;
     if (listStyle_ & kListHasChildren) listRight_ += W(kExpandBox) + 2;
     if (!(listStyle_ & kListNoScrollBar)) listRight_ += BarWidth() + 5;
   }
-  int32_t rows = 0;
-  auto number = [&](auto &&self, TreeListItem *item, bool open) -> void {
-    for (; item; item = item->next) {
-      item->row = open ? rows++ : -1;
-      self(self, item->firstChild, open && (item->flags & kItemExpanded));
-    }
-  };
-  number(number, items_, true);
   totalRows_ = (listStyle_ & kListFullHeight) ? std::max(rows, visibleRows_) : rows;
   const int32_t shown = std::min(totalRows_, visibleRows_);
   if (listStyle_ & kListBottomAnchored)

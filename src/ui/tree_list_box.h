@@ -184,6 +184,11 @@ class TreeListBox : public GenericControl {
   bool ShowsBar() const;
   int32_t MaxTop() const { return totalRows_ > visibleRows_ ? totalRows_ - visibleRows_ : 0; }
   void ScrollTo(int32_t top);
+  // Numbers the rows and sizes the list; with an item just inserted only
+  // that item's text is measured.
+  void Layout(const TreeListItem *added);
+
+  int32_t widest_ = 0;  // the widest text with its indent, as last measured
 };
 
 // A text's place in a sorted list: byte order, null as empty.

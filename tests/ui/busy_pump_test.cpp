@@ -94,12 +94,12 @@ TEST_F(Pump, HeldMainThreadKeepsTheScreenMovingAndLeavesGolfMessagesToTheMainLoo
   ASSERT_EQ(screen.AddControl(ticker), 0);
   ASSERT_EQ(screen.AddControl(button), 0);
   gCurrentScreen = &screen;
+  button->Activate(0);  // its click sound ends at once: the pump's first frame posts it and fires it
 
   std::thread *pump = StartBusyPump();
   ASSERT_NE(pump, nullptr);
   EXPECT_EQ(StartBusyPump(), pump);  // a second start keeps the running pump
   EXPECT_FALSE(UiThreadOwnsUi());    // the main thread must leave the interface alone now
-  button->Activate(0);               // its click sound ends at once: the pump posts and fires it
   PLAT_PostMessage(gQueueWindow, 0x700, 1, 0);
   PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, VK_DOWN, 0);
   PLAT_PostMessage(gQueueWindow, 0x1400, 2, 0);

@@ -1,8 +1,9 @@
-// The main road on the SDL2 backend (SDL's dummy video driver): pointer and
-// key events injected into SDL reach the game's window procedure and screen
-// manager through the real main loop; a push button of a test screen fires
-// its action once, through the deferred click message, after its click
-// sound has ended.
+// The main road on the SDL2 backend (the video driver SDL_VIDEODRIVER names:
+// offscreen under CTest, x11 under Xvfb; else SDL's dummy driver): pointer and key events injected
+// into SDL reach the game's window procedure and screen manager through the
+// real main loop; a push button of a test screen fires its action once,
+// through the deferred click message, after its click sound has ended; a
+// list scrolls under a dragged thumb and takes a clicked row.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -11,10 +12,12 @@
 #include <functional>
 
 #include "app/winmain.h"
+#include "gfx/font/fnp.h"
 #include "gfx/jw/shell_anim.h"
 #include "ui/dialog.h"
 #include "ui/image_button.h"
 #include "ui/push_button.h"
+#include "ui/tree_list_box.h"
 #include "ui/zel_menu.h"
 #include "ui_display_fixture.h"
 
@@ -56,7 +59,7 @@ class MainRoad : public uitest::OnDisplay {
   void SetUp() override {
     uitest::OnDisplay::SetUp();
     PLAT_SetTestClock(nullptr);  // the click sound plays in real time
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     PLAT_ForceHeadless(false);
     PLAT_RegisterClass("UiMainRoad", Watch, 0);
     window_ = PLAT_CreateWindow(0, "UiMainRoad", "qrl3d", WS_VISIBLE, 0, 0, 800, 600, 0);
@@ -85,11 +88,13 @@ class MainRoad : public uitest::OnDisplay {
     uitest::OnDisplay::TearDown();
   }
   void Push(SDL_Event e) { SDL_PushEvent(&e); }
-  void Mouse(uint32_t type, int x, int y) {
+  // A motion event tells the buttons held while the pointer moved.
+  void Mouse(uint32_t type, int x, int y, uint32_t held = 0) {
     SDL_Event e{};
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
       e.motion.windowID = SDL_GetWindowID(native_);
+      e.motion.state = held;
       e.motion.x = x, e.motion.y = y;
     } else {
       e.button.windowID = SDL_GetWindowID(native_);
@@ -188,6 +193,63 @@ TEST_F(MainRoad, AMenusImageButtonFiresOnceAndItsChoiceButtonSteps) {
     for (int x = value.left; x < value.right; ++x) changed += before[y * 800 + x] != after[y * 800 + x];
   EXPECT_GT(changed, 0);
   EXPECT_EQ(after[405 * 800 + 105], 0x001F);  // the normal image, blue
+}
+
+int32_t gPickedRow = -1;
+int32_t Picked(TreeListItem *item) {
+  gPickedRow = item ? item->row : -2;
+  return Fire(nullptr);
+}
+
+TEST_F(MainRoad, AListScrollsUnderItsDraggedThumbAndFiresOnAClickedRow) {
+  if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  JW_Handle font = 0;
+  ASSERT_EQ(FnpLoadFont(&font, &gFontsSpec, "aurora10.ffn", 0), 0);
+  auto *list = new TreeListBox(100, 100, 10, font, screen_, kListSorted, 0, 2, kUiKindListBox,
+                               kUiEnabled | kUiShown, kStyleOwnItemText, 0);
+  list->SetListAction(Picked);
+  gPickedRow = -1;
+  for (int i = 29; i >= 0; --i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Golfer %02d", i);
+    list->AddItem(name, i, nullptr);
+  }
+  ASSERT_EQ(screen_->AddControl(list), 0);
+  screen_->DrawAll(0);
+
+  // Press on the thumb, drag it half its travel with the button held, let go.
+  const int x = (list->barLeft_ + list->barRight_) / 2, grab = list->thumbTop_ + 2;
+  const int travel = (list->listBottom_ - TreeListBox::Art(1).height) -
+                     (list->listTop_ + TreeListBox::Art(0).height) - (list->thumbBottom_ - list->thumbTop_);
+  Mouse(SDL_MOUSEMOTION, x, grab);
+  Mouse(SDL_MOUSEBUTTONDOWN, x, grab);
+  RunMainLoop(3);
+  EXPECT_TRUE(list->listStyle_ & kListThumbHeld);
+  Mouse(SDL_MOUSEMOTION, x, grab + travel / 2, SDL_BUTTON_LMASK);
+  RunMainLoop(3);
+  EXPECT_EQ(list->topRow_, 10);
+  Mouse(SDL_MOUSEBUTTONUP, x, grab + travel / 2);
+  RunMainLoop(3);
+  EXPECT_EQ(list->topRow_, 10);
+  EXPECT_EQ(list->Selected(), nullptr);  // letting go of the thumb picks nothing
+  EXPECT_EQ(gRecord.fired, 0);
+
+  // A click on the sixth row shown picks the sixteenth name, after the click
+  // sound. The row is taken while the button is held, as a hand's click
+  // lasts some frames.
+  const int rowY = list->listTop_ + 5 * list->rowHeight_ + 3;
+  Mouse(SDL_MOUSEMOTION, 150, rowY);
+  Mouse(SDL_MOUSEBUTTONDOWN, 150, rowY);
+  RunMainLoop(3);
+  Mouse(SDL_MOUSEBUTTONUP, 150, rowY);
+  RunMainLoop(2000000);
+  EXPECT_EQ(list->GetSelectedRow(), 15);
+  EXPECT_EQ(gPickedRow, 15);
+  EXPECT_EQ(gRecord.fired, 1);
+  EXPECT_TRUE(gRecord.viaClickMessage);
+  screen_->RemoveControl(list);
+  delete list;
+  FnpFreeFont(&font);
 }
 
 }  // namespace

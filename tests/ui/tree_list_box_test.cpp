@@ -237,6 +237,40 @@ TEST_F(List, RowGeometryFollowsRowHeightGapAndOrigin) {
   EXPECT_EQ(left->GetContentLeft(), 100 + TreeListBox::Art(3).width + 10);
 }
 
+// The width follows the widest text with its indent, however the items came
+// and went: each step's size is the size a whole new layout gives.
+TEST_F(List, TheWidthFollowsTheWidestIndentedTextThroughInsertsAndRemovals) {
+  auto list = Make(5, kListSorted);
+  const int32_t empty = list->listRight_;
+  std::vector<int32_t> rights;
+  const auto step = [&] {
+    const int32_t right = list->listRight_;
+    const JW_Rect rect = list->rect_;
+    list->Relayout();
+    EXPECT_EQ(list->listRight_, right);
+    EXPECT_EQ(list->rect_.right, rect.right);
+    rights.push_back(right);
+  };
+  TreeListItem *longest = list->AddItem("Golfer with a long name", 0, nullptr);
+  step();
+  list->AddItem("Bo", 0, nullptr);
+  step();
+  TreeListItem *club = list->AddItemFirst("Club", 0);
+  TreeListItem *member = club->AddChild("Golfer with a long name", 0);
+  step();
+  list->AddItemAfter("Cy", 0, member);
+  step();
+  list->RemoveItem(club);
+  step();
+  list->RemoveItem(longest);
+  step();
+  EXPECT_GT(rights[0], empty);
+  EXPECT_EQ(rights[1], rights[0]);  // a shorter name keeps the width
+  EXPECT_EQ(rights[2], rights[0] + kListIndentStep + TreeListBox::Art(8).width + 2);  // indent and expand box
+  EXPECT_EQ(rights[4], rights[0]);
+  EXPECT_LT(rights[5], rights[4]);  // the widest gone, the list narrows
+}
+
 TEST_F(List, HeldArrowRepeatsEveryQuarterSecond) {
   auto list = Make(5);
   for (int i = 0; i < 20; ++i) list->AddItem("r", i, nullptr);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "audio/sound_object.h"
@@ -27,7 +28,7 @@ class OnDisplay : public dtest::WithArt {
     JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
     PLAT_RegisterClass("UiTestQueue", MainWndProc, 0);  // once per program: later calls find it taken
     gQueueWindow = PLAT_CreateWindow(0, "UiTestQueue", "queue", 0, 0, 0, 10, 10, 0);
-    clock_.now = [this] { return now_; };
+    clock_.now = [this] { return now_.load(); };
     clock_.sleep = [this](uint32_t ms) { now_ += ms; };
     PLAT_SetTestClock(&clock_);
     gFrameTick = gLastInputTick = now_;
@@ -78,7 +79,8 @@ class OnDisplay : public dtest::WithArt {
     return out;
   }
   PlatTestClock clock_;
-  uint32_t now_ = 100000;
+  // Read by the library window's thread as it stamps messages.
+  std::atomic<uint32_t> now_{100000};
 };
 
 }  // namespace uitest

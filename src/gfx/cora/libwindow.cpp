@@ -333,11 +333,13 @@ void WindowThread(void *argument) {
   while (gStartupPublished.load() != 2) PLAT_Sleep(1);
   gOwnerRecord = record;
   SetWindow(window);
+  // The place is noted before GRAPH_init goes on: it places the window
+  // again itself, and its place must not be overwritten by this one.
+  CORA_display.windowx = gFullScreen ? 0 : x;
+  CORA_display.windowy = gFullScreen ? 0 : y;
   gStartupPublished = 0;
 
   if (gFullScreen) PLAT_SetForegroundWindow(window);
-  CORA_display.windowx = gFullScreen ? 0 : x;
-  CORA_display.windowy = gFullScreen ? 0 : y;
   CORA_display.active = 1;
 
   while (Hwnd() == window) {
