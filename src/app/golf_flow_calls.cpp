@@ -7,6 +7,7 @@
 #include "audio/sound_service.h"
 #include "course/course_load.h"
 #include "course/hole_files.h"
+#include "course/point_events.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -86,7 +87,7 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kPreloadCourse:
       return CheckCourseHoles(static_cast<int32_t>(a), true);
     case FlowCall::kClearPointEvents:
-      if (gGameModeServices.clearPointEvents) gGameModeServices.clearPointEvents();
+      gPointEventList.Clear();
       return 0;
     case FlowCall::kSetViewOffsets:
       if (const auto *player = reinterpret_cast<const GolfPlayer *>(a))
