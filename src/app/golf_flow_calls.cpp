@@ -13,6 +13,11 @@
 #include "game/golf_player.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "course/overlay_shapes.h"
+#include "scene/anim_list.h"
+#include "scene/ball_anim.h"
+#include "scene/flag_anim.h"
+#include "scene/ground_effects.h"
 #include "scene/hole_render_data.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
@@ -86,6 +91,17 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return LoadCourseFiles(static_cast<int32_t>(a), static_cast<int32_t>(b), false);
     case FlowCall::kPreloadCourse:
       return CheckCourseHoles(static_cast<int32_t>(a), true);
+    case FlowCall::kDeleteShotSprites:
+      DeleteShotSprites();
+      return 0;
+    case FlowCall::kShutDownFlags:
+      FlagAnimShutdown();
+      return 0;
+    case FlowCall::kPrepareBallImages:
+      return PrepareBallImages();
+    case FlowCall::kRemoveBallAnim:
+      if (auto *player = reinterpret_cast<GolfPlayer *>(a)) AnimListRemove(&player->record.ballAnim);
+      return 0;
     case FlowCall::kClearPointEvents:
       gPointEventList.Clear();
       return 0;
@@ -111,4 +127,11 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
 
 }  // namespace
 
-void InstallGolfFlowCalls() { gGolfFlowService = ProgramFlowService; }
+void InstallGolfFlowCalls() {
+  gGolfFlowService = ProgramFlowService;
+  // The ground effects size their frames once the overlay art is loaded.
+  static OverlayServices overlays;
+  overlays = CurrentOverlayServices();
+  overlays.initGroundEffectFrameCounts = InitGroundEffectFrameCounts;
+  SetOverlayServices(&overlays);
+}

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/display_setup.h"
 #include "course/terrain.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
@@ -118,9 +117,8 @@ void OverlayAnim::SetClipForView() {
     clip = gScreenRect;
     return;
   }
-  const int32_t mode = std::clamp(gDisplayModeIndex, 0, kDisplayModeCount - 1);
-  const int32_t left = gInsetLeft[mode], top = gScreenWidth == 640 ? 16 : 20;
-  clip = {left, top, left + gScreenWidth * 40 / 100, top + gScreenHeight * 40 / 100};
+  // The picture-in-picture window is the narrower view's own viewport.
+  clip = {view->originX, view->originY, view->originX + view->width, view->originY + view->height};
 }
 
 void OverlayAnim::TargetCurrentPage(uint32_t modeWord) {

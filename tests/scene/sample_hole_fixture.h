@@ -146,9 +146,9 @@ class OnSampleHole : public ::testing::Test {
       for (int x = r.left; x < r.right; ++x) out.push_back(Pixel(page, x, y));
     return out;
   }
-  // The work page against its reviewed reference.
-  void MatchPage(const std::string &name) {
-    const WINDOW *w = gPageWorlds[gWorkPage].window;
+  // A page (the work page unless said) against its reviewed reference.
+  void MatchPage(const std::string &name, int page = -1) {
+    const WINDOW *w = gPageWorlds[page < 0 ? gWorkPage : page].window;
     const auto picture = testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height,
                                                  w->pitch / 2);
     const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
