@@ -8,12 +8,18 @@
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "frontend/game_launch.h"
+#include "course/point_events.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
+#include "course/overlay_shapes.h"
+#include "scene/anim_list.h"
+#include "scene/ball_anim.h"
+#include "scene/flag_anim.h"
+#include "scene/ground_effects.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_frame.h"
 #include "scene/render_view.h"
@@ -96,8 +102,19 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return LoadCourseFiles(static_cast<int32_t>(a), static_cast<int32_t>(b), false);
     case FlowCall::kPreloadCourse:
       return CheckCourseHoles(static_cast<int32_t>(a), true);
+    case FlowCall::kDeleteShotSprites:
+      DeleteShotSprites();
+      return 0;
+    case FlowCall::kShutDownFlags:
+      FlagAnimShutdown();
+      return 0;
+    case FlowCall::kPrepareBallImages:
+      return PrepareBallImages();
+    case FlowCall::kRemoveBallAnim:
+      if (auto *player = reinterpret_cast<GolfPlayer *>(a)) AnimListRemove(&player->record.ballAnim);
+      return 0;
     case FlowCall::kClearPointEvents:
-      if (gGameModeServices.clearPointEvents) gGameModeServices.clearPointEvents();
+      gPointEventList.Clear();
       return 0;
     case FlowCall::kSetViewOffsets:
       if (const auto *player = reinterpret_cast<const GolfPlayer *>(a))
@@ -143,4 +160,11 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
 
 }  // namespace
 
-void InstallGolfFlowCalls() { gGolfFlowService = ProgramFlowService; }
+void InstallGolfFlowCalls() {
+  gGolfFlowService = ProgramFlowService;
+  // The ground effects size their frames once the overlay art is loaded.
+  static OverlayServices overlays;
+  overlays = CurrentOverlayServices();
+  overlays.initGroundEffectFrameCounts = InitGroundEffectFrameCounts;
+  SetOverlayServices(&overlays);
+}

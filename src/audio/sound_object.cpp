@@ -12,6 +12,7 @@ void SoundObject::Play() {
   playing_ = true;
   started_ = PLAT_GetTickCount();
   SoundPlayLog().push_back(name_);
+  SoundPlayDetails().push_back({name_, volumeLow_, volumeHigh_, pitchLow_, pitchHigh_, pan_});
 }
 
 int32_t SoundObject::IsPlaying() {
@@ -31,5 +32,10 @@ void SetSoundPlayLength(uint32_t milliseconds) { gPlayLength = milliseconds; }
 
 std::vector<std::string> &SoundPlayLog() {
   static std::vector<std::string> log;
+  return log;
+}
+
+std::vector<SoundPlay> &SoundPlayDetails() {
+  static std::vector<SoundPlay> log;
   return log;
 }

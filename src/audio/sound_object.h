@@ -24,11 +24,25 @@ class SoundObject : public JW_MemObject {
   // Non-zero while its voice plays.
   virtual int32_t IsPlaying();
   virtual void FadeOut(uint32_t milliseconds) { Stop(); }
+  // The next play's loudness and pitch are drawn from these ranges (0..127);
+  // pan 0 left .. 127 right.
+  virtual void SetVolumeRange(int32_t low, int32_t high) {
+    volumeLow_ = low;
+    volumeHigh_ = high;
+  }
+  virtual void SetPitchRange(int32_t low, int32_t high) {
+    pitchLow_ = low;
+    pitchHigh_ = high;
+  }
+  virtual void SetPan(int32_t pan) { pan_ = pan; }
 
   const std::string &Name() const { return name_; }
 
  private:
   std::string name_;
+  int32_t volumeLow_ = 127, volumeHigh_ = 127;
+  int32_t pitchLow_ = 64, pitchHigh_ = 64;
+  int32_t pan_ = 64;
   bool playing_ = false;
   uint32_t started_ = 0;
 };
@@ -42,3 +56,9 @@ SoundObject *GetMenuSound(int32_t index);
 void SetSoundPlayLength(uint32_t milliseconds);
 // The names of the sounds played, in order.
 std::vector<std::string> &SoundPlayLog();
+// Every play with the ranges and pan it was given.
+struct SoundPlay {
+  std::string name;
+  int32_t volumeLow, volumeHigh, pitchLow, pitchHigh, pan;
+};
+std::vector<SoundPlay> &SoundPlayDetails();

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "course/vec3.h"
 
@@ -113,6 +114,8 @@ struct BallState {
   void PlaceInCup(Vec3 &oldPos, const Vec3 &pinPos);
   void SetVelocity(const Vec3 &v);
   void SetSpinVector(const Vec3 &s);
+  // Takes the 25 state bytes a replay record keeps.
+  void CopyShotRecord(const uint8_t *state) { std::memcpy(&surfaceType, state, 25); }
   void SetSpin(const Vec3 &dir, const float &sideSpin, const float &backSpin);
   void SwapWind(Vec3 &old, const Vec3 &w);
   int IsInFlight() const { return moving; }

@@ -30,6 +30,7 @@ const OverlayServices *gServices = &kDefaultServices;
 }  // namespace
 
 void SetOverlayServices(const OverlayServices *services) { gServices = services ? services : &kDefaultServices; }
+const OverlayServices &CurrentOverlayServices() { return *gServices; }
 
 int MountArchiveChecked(const char *name, JW_FileSpec *folder) {
   if (!JW_FileExists(folder, name)) {

@@ -28,6 +28,7 @@ struct OverlayServices {
   void (*loadFontSet)();
 };
 void SetOverlayServices(const OverlayServices *services);  // null puts the stand-ins back
+const OverlayServices &CurrentOverlayServices();
 
 // 0 when the archive was read into the reserved buffer (gDepthScratch),
 // 1 when it got memory of its own; failures are reported, not returned.

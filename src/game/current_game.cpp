@@ -14,6 +14,7 @@
 #include "game/player_group.h"
 #include "gfx/cora/gfx_math.h"
 #include "gfx/shapes/brush.h"
+#include "course/point_events.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
@@ -231,12 +232,7 @@ void GameModeBase::GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *referencePo
 bool GameModeBase::ChooseNextPlayer(uint16_t *out) {
   if (!playerGroup) return false;
   const bool allOnGreen = playerGroup->AllBallsOnGreen() != 0;
-  if (allOnGreen) {
-    if (gGameModeServices.clearPointEvents)
-      gGameModeServices.clearPointEvents();
-    else
-      NotBuiltYet("ClearPointEvents");
-  }
+  if (allOnGreen) gPointEventList.Clear();
   Vec3 pin;
   GetPinPosition(&pin);
   int chosen = -1;

@@ -281,8 +281,6 @@ struct GameModeServices {
   bool (*isHost)() = nullptr;
   const char *(*netGameName)() = nullptr;
   uint32_t (*netGameOptions)() = nullptr;
-  // Clears the course's point event list (stand-in: recorded as not built).
-  void (*clearPointEvents)() = nullptr;
   // The last replay record's state byte (stand-in: 0).
   uint32_t (*lastReplayState)() = nullptr;
 };

@@ -1,8 +1,8 @@
 // The two animations a golfer record carries: the golfer's ball (embedded in
 // the record) and the swing animation of each view (owned through a
 // pointer). The scene draws them; the record only keeps, resets, copies and
-// initialises them. The scene grows the ball animation with its drawing and
-// supplies its own swing animation class through gNewGolferAnim; until it
+// initialises them. The ball animation is the scene's (scene/ball_anim.h);
+// the scene supplies its own swing animation class through gNewGolferAnim; until it
 // does, the swing animation here keeps what it is given (the image bank,
 // timing, scale and placement) and draws nothing.
 #pragma once
@@ -10,22 +10,12 @@
 #include <cstdint>
 
 #include "course/ball_state.h"
+#include "scene/ball_anim.h"
 #include "course/vec3.h"
 #include "sys/jw/jw_mem.h"
 
 class ShapeFile;
 struct WINDOW;
-
-// The golfer's ball animation. `type` is the animation's kind word, the
-// one field a record copy leaves alone.
-struct BallAnim {
-  uint32_t type = 0;
-  BallState ball;
-
-  void Reset() { ball = BallState(); }
-  // Everything but the kind word; the ball state is copied whole.
-  void CopyFrom(const BallAnim &source) { ball = source.ball; }
-};
 
 class GolferAnim : public JW_MemObject {
  public:

@@ -122,7 +122,11 @@ void GetWords(const uint8_t *p, uint32_t *words, int n) {
 }
 template <size_t N>
 void PutText(uint8_t *p, const char (&text)[N]) {
-  std::memcpy(p, text, N);
+  // The text and zeros after it: what lies in the field past its end never
+  // reaches a file.
+  const size_t length = strnlen(text, N);
+  std::memcpy(p, text, length);
+  std::memset(p + length, 0, N - length);
 }
 template <size_t N>
 void GetText(const uint8_t *p, char (&text)[N]) {

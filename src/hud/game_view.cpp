@@ -9,6 +9,7 @@
 #include "hud/hud_bar.h"
 #include "hud/wind_panel.h"
 #include "scene/anim_list.h"
+#include "scene/flag_anim.h"
 #include "course/terrain.h"
 #include "scene/view.h"
 #include "sys/jw/jw_error.h"
@@ -46,7 +47,10 @@ void GameViewLink::TellGreenGrid() { NotBuiltYet("GreenGrid::PageRestored"); }
 void GameViewLink::RetargetShotAnim(int32_t) { NotBuiltYet("ShotViewAnim::Retarget"); }
 void GameViewLink::FreezeShotAnim() { NotBuiltYet("ShotViewAnim::Freeze"); }
 void GameViewLink::UnfreezeShotAnim() { NotBuiltYet("ShotViewAnim::Unfreeze"); }
-void GameViewLink::RetargetFlagSprites(int32_t) { NotBuiltYet("FlagAnim::RetargetWindow"); }
+void GameViewLink::RetargetFlagSprites(int32_t arg) {
+  gFlagAnim.RetargetWindow(arg);
+  gInsetFlagAnim.RetargetWindow(arg);
+}
 void GameViewLink::StartGrassOverlay(JW_GraphicsWorld *, JW_GraphicsWorld *) { NotBuiltYet("StartGrassOverlay"); }
 void GameViewLink::SetGrassOverlayWriteBack(int32_t) { NotBuiltYet("SetGrassOverlayWriteBack"); }
 void GameViewLink::ClearAimTargetDrawn() { NotBuiltYet("AimTarget::ClearDrawn"); }
@@ -58,7 +62,7 @@ int16_t GameViewLink::RenderView(ViewProjection *, const JW_Rect &, int32_t, int
 }
 void GameViewLink::DrawDoubleShadedFrame(const JW_Rect &) { NotBuiltYet("DrawDoubleShadedFrame"); }
 void GameViewLink::RotateRendererViewValues() { NotBuiltYet("RotateRendererViewValues"); }
-void GameViewLink::AttachFlagSprite() { NotBuiltYet("FlagAnim::Attach"); }
+void GameViewLink::AttachFlagSprite() { gFlagAnim.SetView(&gMainView); }
 void GameViewLink::FlushPointerInput() { NotBuiltYet("FlushPointerInput"); }
 void GameViewLink::RenderGameView() { NotBuiltYet("GameModeBase::RenderView"); }
 

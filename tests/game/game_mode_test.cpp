@@ -14,6 +14,7 @@
 #include "course/course_load.h"
 #include "course/hole_builder.h"
 #include "course/hole_files.h"
+#include "course/point_events.h"
 #include "course/terrain.h"
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
@@ -260,14 +261,11 @@ TEST_F(GameModeTest, NextPlayerIsTheFarthestFromThePin) {
   ASSERT_TRUE(game_->ChooseNextPlayer(&next));
   EXPECT_EQ(next, 1);
   // All on the green: the farthest of them, and the point events cleared.
-  int cleared = 0;
-  static int *counter;
-  counter = &cleared;
-  gGameModeServices.clearPointEvents = [] { ++*counter; };
+  gPointEventList.Add({1.0f, 2.0f, 3.0f}, 1);
   Play(1, 1, false, {-10.0f, 100.0f, 0.0f}, 7);
   ASSERT_TRUE(game_->ChooseNextPlayer(&next));
   EXPECT_EQ(next, 0);
-  EXPECT_EQ(cleared, 1);
+  EXPECT_EQ(gPointEventList.count, 0);
   // Every remaining ball at the pin, or holed: nobody.
   next = 9;
   Play(0, 1, false, game_->pin, 7);

@@ -2,6 +2,7 @@
 // the tagged form as the writer lays it out, readers given foreign, cut and
 // hostile streams, the old untagged layout and the rewrite of a record's
 // second half in place.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -48,6 +49,8 @@ size_t EndOfTag(int tag) {
 void Fill(GolferRecord &r) {
   r.flags = kGolferInUse | kGolferSelected | kGolferTapIns;
   r.golferIndex = 12;
+  std::memset(r.name, 'x', sizeof r.name);  // leftovers past the texts' ends
+  std::memset(r.pictureFile, 'x', sizeof r.pictureFile);
   std::strcpy(r.name, "Annika");
   std::strcpy(r.pictureFile, "annika.bmp");
   std::strcpy(r.netName, "ann");
@@ -156,6 +159,10 @@ TEST_F(RecordFile, RecordsComeBackEqualFromFileAndMemory) {
   Fill(a);
   ASSERT_EQ(WithFile(PLAT_OPEN_WRITE_NEW, [&](JW_FileHandle h) { return a.WriteToFile(h); }), 0);
   const Bytes file = Load();
+  // A text field is its text and zeros: leftovers in the field stay out.
+  const auto at = std::search(file.begin(), file.end(), std::begin("annika.bmp"), std::end("annika.bmp"));
+  ASSERT_NE(at, file.end());
+  EXPECT_EQ(std::count(at + 11, at + 20, 0), 9);
 
   GolferRecord fromFile;
   ASSERT_EQ(WithFile(PLAT_OPEN_READ, [&](JW_FileHandle h) { return fromFile.ReadFromFile(h); }), 0);

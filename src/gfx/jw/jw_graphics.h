@@ -146,6 +146,14 @@ uint32_t JW_HalveColour(uint32_t colour, int32_t withAlpha);
 // threshold. 0.
 int16_t JW_CopyRectByDepth(JW_GraphicsWorld *destination, JW_GraphicsWorld *source, int32_t left, int32_t top,
                            int32_t right, int32_t bottom, const uint16_t *depth, uint16_t threshold);
+// The sprites' erase: restores the rectangle from the source page only where
+// the depth image lies at or behind the sprite's depth word, so a sprite
+// behind nearer objects does not wipe them. The same routine as above.
+inline int16_t JW_DrawImageRect16(JW_GraphicsWorld *destination, JW_GraphicsWorld *source, int32_t left,
+                                  int32_t top, int32_t right, int32_t bottom, const uint16_t *depth,
+                                  uint16_t depthWord) {
+  return JW_CopyRectByDepth(destination, source, left, top, right, bottom, depth, depthWord);
+}
 
 // ---- the software cursor around the present (gfx/jw/cursor.h) --------------------
 
