@@ -10,6 +10,9 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/mode_services.h"
+#include "hud/game_view.h"
+#include "ui/message_box.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "scene/hole_render_data.h"
@@ -110,4 +113,12 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
 
 }  // namespace
 
-void InstallGolfFlowCalls() { gGolfFlowService = ProgramFlowService; }
+void InstallGolfFlowCalls() {
+  gGolfFlowService = ProgramFlowService;
+  gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
+    return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
+  };
+  gModeServices.prepareModalDialog = [] {
+    if (gCurrentGame) PrepareModalDialog(gCurrentGame->gameView);
+  };
+}
