@@ -104,6 +104,12 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kNetConnectionType:
     case FlowCall::kRestoreHighlightGame:
       return 0;
+    case FlowCall::kBeginTurn:
+      if (a) reinterpret_cast<GolfPlayer *>(a)->BeginTurn();
+      return 0;
+    case FlowCall::kPlayComputerShot:
+      if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();
+      return 0;
     default:
       NotBuiltYet(FlowCallName(call));
       (void)b;

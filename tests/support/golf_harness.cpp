@@ -201,6 +201,8 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       return realCourse ? UnloadCourse() : 0;
     case FlowCall::kHoleLoaded:
       return holeLoaded ? 1 : 0;
+    case FlowCall::kAttractDemoRunning:
+      return attractDemo ? 1 : 0;
     case FlowCall::kAddChatLine:
       chat.emplace_back(reinterpret_cast<const char *>(a));
       return 0;

@@ -84,6 +84,7 @@ class GolfHarness {
   GameModeBase *highlightReturn = nullptr;  // the game playback returns to
   uint32_t clock = 1000;         // the test clock, in ms
   bool holeLoaded = false;       // a hole is loaded (the loads set it)
+  bool attractDemo = false;      // the attract demo is running
   // Runs after a flow call is recorded (a dialog's loop re-entering, say).
   std::function<void(FlowCall)> onCall;
 
