@@ -402,7 +402,7 @@ void DrivingRangeGame::RefreshRangeBall(int32_t aimShown, int32_t spot) {
   player->record.SetShotType(0);
   if (gModeServices.clearAimSetup) gModeServices.clearAimSetup();
   player->keepShotSetup = 0;
-  GolfFlowCall(FlowCall::kPlayComputerShot, reinterpret_cast<intptr_t>(player));
+  player->PlayComputerShot();
   UpdateShotPanels(0);
   RefreshGameScreen(1, 0, 0, 1);
   if (aimShown) ResetShownAim();

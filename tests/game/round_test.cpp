@@ -33,7 +33,7 @@ Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t curs
   Card card;
   GolfHarness harness;
   harness.UseSampleCourses();
-  harness.swingScript = {{1.0f, 0.0f}, {0.96f, 2.0f}, {1.03f, -3.0f}, {0.9f, 0.0f}};
+  harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
   delete gCurrentGame;
   gCurrentGame = nullptr;
   gRandomIndex = cursorA;
@@ -82,7 +82,7 @@ TEST(Round, TwoGolfersPlayEighteenHolesOfStrokePlayToTheEnd) {
   EXPECT_EQ(card.scoreScreens, 1);  // the round's end reached the score screen
   EXPECT_EQ(card.exits, 1);         // and the game went back to the menus
   EXPECT_EQ(card.gameAborted, 1u);
-  int total = 0;
+  int total = 0, holedUnderTheLimit = 0;
   for (int i = 0; i < 2; ++i)
     for (size_t h = 0; h < card.strokes[i].size(); ++h) {
       const uint32_t strokes = card.strokes[i][h] & ~kPickedUp;
@@ -90,7 +90,10 @@ TEST(Round, TwoGolfersPlayEighteenHolesOfStrokePlayToTheEnd) {
       // Holed out, or stopped at the stroke limit (a penalty may come on top).
       EXPECT_LE(strokes, kStrokeLimit + 1) << "player " << i << " hole " << h + 1;
       total += static_cast<int>(strokes);
+      holedUnderTheLimit += strokes < kStrokeLimit ? 1 : 0;
     }
+  // The shots really travel: most holes are holed well before the limit.
+  EXPECT_GE(holedUnderTheLimit, 30);
   // Every stroke but the penalties is a shot played.
   EXPECT_LE(card.shots, total);
   EXPECT_GE(card.shots, 36);

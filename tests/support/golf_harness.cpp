@@ -10,7 +10,9 @@
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
+#include "game/golfer_roster.h"
 #include "game/mode_services.h"
+#include "game/shot_sequence.h"
 #include "hud/shot_meter.h"
 #include "sys/datafolders.h"
 #include "game/golf_player.h"
@@ -84,7 +86,15 @@ GolfHarness::GolfHarness() {
 void GolfHarness::UseSampleCourses() {
   SetUpDataFolders();
   BuildCourseCatalogue();
+  InitBuiltInGolfers();  // the golfers' swing images
   InstallGameModeLinks();
+  savedShotServices_ = gShotServices;
+  // The program's own shot hooks (the replay buffer records the flight);
+  // the after-shot handler is the harness's.
+  InstallShotServices();
+  gShotServices.onShotFinished = [] {
+    if (current && gCurrentPlayer) current->AfterShot(gCurrentPlayer);
+  };
   realCourse = true;
   scriptedSwings = true;
 }
@@ -117,6 +127,7 @@ GolfHarness::~GolfHarness() {
     FreeCourseCatalogue();
     SetBallGameLink(nullptr);
     SetCourseLoadLink(nullptr);
+    gShotServices = savedShotServices_;
   }
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);
@@ -210,7 +221,7 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       return reinterpret_cast<intptr_t>(highlightReturn);
     case FlowCall::kBeginTurn: {
       if (scriptedSwings && gCurrentGame) {
-        PlayStandInShot(reinterpret_cast<GolfPlayer *>(a));
+        PlayScriptedSwing(reinterpret_cast<GolfPlayer *>(a));
         return 0;
       }
       if (!standInShots || !gCurrentGame) return 0;
@@ -230,10 +241,8 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
 
 namespace {
 
-constexpr float kStep = 0.025f;
-// A flight still moving after this many steps (100 s) is stopped where it is.
-constexpr int kMaxSteps = 4000;
 constexpr float kDropReach = 3.0f;
+constexpr float kInCup = 0.01f;
 
 float DistanceXY(const Vec3 &a, const Vec3 &b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
@@ -246,15 +255,14 @@ bool NoDropOn(uint8_t surface) {
 
 }  // namespace
 
-// A stand-in, in the tests only, for the swing meter's shot computation
-// and the player's shot sequence until the game has them: the set-up's
-// launch gives the power the shot asks for, the script's swing scales it
-// and sets the side deviation, the ball is launched from those values and
-// stepped to rest.
-void GolfHarness::PlayStandInShot(GolfPlayer *player) {
+// The swing a person makes, by script: the shot set up toward the pin (the
+// set-up's launch holds the aim within the club's reach and gives the power
+// that carries there), the meter's marks from the script, the shot
+// computation, and 500 ms later the player's shot.
+void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   GolferRecord &r = player->record;
   BallState &ball = r.ballAnim.ball;
-  const Vec3 start = ball.position;
+  shotStart_ = ball.position;
   Vec3 pin;
   gCurrentGame->GetPinPosition(&pin);
   // The shot set-up putts from the green and plays full shots elsewhere.
@@ -263,39 +271,44 @@ void GolfHarness::PlayStandInShot(GolfPlayer *player) {
     r.SetShotType(kShotPutt);
   else if (r.shotType == kShotPutt || r.shotType == 0)
     r.SetShotType(kShotFull);
-  player->SelectClubForShot(DistanceXY(start, pin), lie);
-  GameLink().CurrentGolfer() = MakeShotRecord(r);
-  // The set-up: aimed at the pin, held within the club's reach, and the
-  // power that carries there.
+  player->SelectClubForShot(DistanceXY(shotStart_, pin), lie);
   gAimTarget = pin;
   gShotAimPoint = pin;
-  gPowerMeter = PowerMeter();
+  gPowerMeter.swingState = 0;
+  gPowerMeter.ResetShotValues();
   ball.Launch(0, 0, 0, 0.0f, 0.0f);
+  const int roster = static_cast<int>(r.golferIndex);
+  gPowerMeter.SetPower(ball.powerRatio, 0, roster);
   const ScriptedSwing swing = swingScript.empty() ? ScriptedSwing{} : swingScript[swingCursor++ % swingScript.size()];
-  gPowerMeter.swingPower = ball.powerRatio * swing.power;
-  gPowerMeter.swingSide = swing.deviation;
-  ball.Launch(0, 1, 0, 0.0f, 0.0f);
+  const int32_t mark = static_cast<int32_t>(static_cast<float>(gPowerMeter.targetPosition) * swing.power);
+  gPowerMeter.powerMark = mark / kMeterStep * kMeterStep;
+  gPowerMeter.deviation = swing.deviation;
+  gPowerMeter.ComputeShot(ball, r);
   // The ball leaves 500 ms after the swing.
   clock += 500;
-  ball.BeginFlight();
-  int steps = 0;
-  while (ball.IsInFlight() && steps < kMaxSteps) {
-    ball.Step(kStep);
-    ++steps;
-  }
-  if (ball.IsInFlight()) ball.ComeToRest();
-  longestFlight = std::max(longestFlight, steps);
   ++shotsPlayed;
-  AfterShot(player, start);
+  player->PlayShot();
 }
 
 // The after-shot choice for a golfer without a person: the stroke and any
 // penalty counted against the limit, then a drop, stroke and distance or
 // play on by the lie; the ball into the cup at the limit; then 0x71B.
-void GolfHarness::AfterShot(GolfPlayer *player, const Vec3 &start) {
+void GolfHarness::AfterShot(GolfPlayer *player) {
   GolferRecord &r = player->record;
   BallState &ball = r.ballAnim.ball;
   const CourseSelection &cs = gCurrentGame->courseSelection;
+  const Vec3 start = shotStart_;
+  // The ball where the shot came to rest (in the cup when it rests at the
+  // pin).
+  Vec3 pin;
+  gCurrentGame->GetPinPosition(&pin);
+  ball.SetPosition(gShotRestPoint);
+  ball.SetVelocity(Vec3{});
+  ball.UpdatePhase();
+  if (DistanceXY(gShotRestPoint, pin) < kInCup) {
+    Vec3 old;
+    ball.PlaceInCup(old, pin);
+  }
   const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
   const bool inWater = (lie == kSurfWater && gWaterBehaviour) || lie == gHoleWaterCode;
   const bool outOfBounds = lie == kSurfOB || lie == gHoleOBCode1 || lie == gHoleOBCode2;
@@ -309,14 +322,15 @@ void GolfHarness::AfterShot(GolfPlayer *player, const Vec3 &start) {
   if (limitReached && (inWater || outOfBounds)) player->AddStroke(1, 0);
 
   if (inWater || relief) {
-    // Dropped 3 yards behind where the ball left play, away from where it
+    // Dropped 3 yards beyond where the ball left play, away from where it
     // lies, unless that spot is no place to drop.
-    const float d = DistanceXY(ball.position, start);
-    Vec3 drop = start;
+    const Vec3 left = player->dropReference;
+    const float d = DistanceXY(ball.position, left);
+    Vec3 drop = left;
     if (d > 0.0f) {
-      drop.x += (start.x - ball.position.x) / d * kDropReach;
-      drop.y += (start.y - ball.position.y) / d * kDropReach;
-      if (NoDropOn(TerrainSurfaceAt(drop.x, drop.y))) drop = start;
+      drop.x += (left.x - ball.position.x) / d * kDropReach;
+      drop.y += (left.y - ball.position.y) / d * kDropReach;
+      if (NoDropOn(TerrainSurfaceAt(drop.x, drop.y))) drop = left;
     }
     drop.z = TerrainHeightAt(drop.x, drop.y);
     ball.SetPosition(drop);
@@ -337,8 +351,7 @@ void GolfHarness::AfterShot(GolfPlayer *player, const Vec3 &start) {
   }
   if (ball.inCup == 0) ball.position.z = TerrainHeightAt(ball.position.x, ball.position.y);
   if (player->HasReachedStrokeLimit()) {
-    Vec3 pin, old;
-    gCurrentGame->GetPinPosition(&pin);
+    Vec3 old;
     ball.PlaceInCup(old, pin);
   }
   PostGolfMessage(kGolfAfterShotDone, 0);

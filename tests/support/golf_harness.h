@@ -15,6 +15,7 @@
 #include "game/current_game.h"
 #include "course/vec3.h"
 #include "game/golf_flow.h"
+#include "game/shot_sequence.h"
 #include "platform/platform.h"
 
 // n holes from the first; the round's end posts 0x715.
@@ -38,11 +39,11 @@ class HarnessMode : public GameModeBase {
 };
 
 // One swing of a script: the share of the shot's power the swing reaches
-// (1 the full shot the set-up asks for) and its side deviation (the
-// meter's units, 0 straight).
+// (1 the full shot the set-up asks for) and its deviation from the meter's
+// zero mark (meter units: below 0 late, 0 and above early).
 struct ScriptedSwing {
   float power = 1.0f;
-  float deviation = 0.0f;
+  int32_t deviation = 0;
 };
 
 struct FlowRecord {
@@ -92,9 +93,9 @@ class GolfHarness {
   // the program folder, each turn's begin plays a scripted swing (aim at
   // the pin or as far toward it as the club reaches, the club for the
   // distance, the script's power and deviation, the launch, and 500 ms
-  // later on the test clock the flight to rest; a stand-in for the shot
-  // computation and the player's shot until the game has them), then the
-  // automatic after-shot of a golfer without a person and 0x71B.
+  // later on the test clock the player's shot), then, as the shot's
+  // after-shot handler, the automatic after-shot of a golfer without a
+  // person and 0x71B.
   // Call before the game starts; it installs the game's links to the ball
   // and the course loader.
   void UseSampleCourses();
@@ -104,15 +105,15 @@ class GolfHarness {
   size_t swingCursor = 0;
   int shotsPlayed = 0;
   int scoreScreens = 0;  // end-of-round score screens shown
-  // The longest flight stepped, in steps of 0.025 s.
-  int longestFlight = 0;
 
   static GolfHarness *current;
 
  private:
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
-  void PlayStandInShot(GolfPlayer *player);
-  void AfterShot(GolfPlayer *player, const Vec3 &start);
+  void PlayScriptedSwing(GolfPlayer *player);
+  void AfterShot(GolfPlayer *player);
+  Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
+  ShotServices savedShotServices_;
 };
