@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
+#include "game/driving_range.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/mode_factory.h"
+#include "game/mode_services.h"
 #include "game/player_group.h"
+#include "game/stroke_game.h"
+#include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
+#include "ui/message_box.h"
 
 namespace {
 
@@ -28,6 +34,17 @@ struct Card {
   uint32_t gameAborted = 0;
 };
 
+// Two people in seats 0 and 1 of the current game.
+void SeatTwoGolfers(GameModeBase *game) {
+  const char *names[] = {"Ann", "Bo"};
+  for (int i = 0; i < 2; ++i) {
+    GolferRecord &r = game->playerGroup->players[i]->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    std::snprintf(r.name, sizeof r.name, "%s", names[i]);
+    r.clubBag = kRosterClubBag;
+  }
+}
+
 // Plays a round of `holes` holes on `course` from the random cursor given.
 Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t cursorB) {
   Card card;
@@ -40,13 +57,7 @@ Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t curs
   gRandomIndexB = cursorB;
   if (!CreateGameForMode(0)) return card;
   GameModeBase *game = gCurrentGame;
-  const char *names[] = {"Ann", "Bo"};
-  for (int i = 0; i < 2; ++i) {
-    GolferRecord &r = game->playerGroup->players[i]->record;
-    r.flags |= kGolferInUse | kGolferSelected;
-    std::snprintf(r.name, sizeof r.name, "%s", names[i]);
-    r.clubBag = kRosterClubBag;
-  }
+  SeatTwoGolfers(game);
   CourseSelection &cs = game->courseSelection;
   EXPECT_TRUE(cs.SetCurrentCourse(0, course));
   cs.firstHole = 0;
@@ -107,6 +118,85 @@ TEST(Round, TheSameScriptFromTheSameCursorGivesTheSameCard) {
   EXPECT_EQ(first.strokes[1], second.strokes[1]);
   EXPECT_EQ(first.trace, second.trace);
   EXPECT_EQ(first.shots, second.shots);
+}
+
+TEST(Round, PracticePlaysItsHolesAsksAndEnds) {
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  std::vector<std::string> asked;
+  int answers = 0;
+  PLAT_SetMessageBoxHook([&](const char *text, const char *, uint32_t) {
+    asked.emplace_back(text ? text : "");
+    return ++answers == 1 ? PLAT_IDYES : PLAT_IDNO;  // once more, then no
+  });
+  gModeServices.showMessageBox = [](const char *text, int32_t set) {
+    return ShowMessageBox(text, set, 0, nullptr, 0, nullptr);
+  };
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = 40;
+  gRandomIndexB = 9;
+  ASSERT_TRUE(CreateGameForMode(1));
+  auto *practice = static_cast<PracticeGame *>(gCurrentGame);
+  ASSERT_TRUE(practice->courseSelection.SetCurrentCourse(0, "HARROW"));
+  practice->practiceHoleMask = 0x5;  // holes 1 and 3
+  practice->courseSelection.firstHole = 0;
+  practice->courseSelection.currentHole = 0;
+  practice->StartGame();
+  harness.Pump(1000000);
+  PLAT_SetMessageBoxHook(nullptr);
+
+  std::vector<int> loaded;
+  for (const FlowRecord &c : harness.calls)
+    if (c.call == FlowCall::kLoadCourseFiles) loaded.push_back(static_cast<int>(c.b));
+  EXPECT_EQ(loaded, (std::vector<int>{1, 3, 1, 3}));
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_FALSE(harness.trace.empty());
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  EXPECT_EQ(harness.scoreScreens, 0);  // practice has no end-of-round screen
+  EXPECT_EQ(harness.Count(FlowCall::kExitGameToMenus), 1);
+}
+
+TEST(Round, TheRangeRotatesItsGolfersAndMarksTheirBalls) {
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = 5;
+  gRandomIndexB = 77;
+  ASSERT_TRUE(CreateGameForMode(11));
+  auto *range = static_cast<DrivingRangeGame *>(gCurrentGame);
+  SeatTwoGolfers(range);
+  range->playerGroup->players[0]->record.clubBag = 0x100F;
+  range->playerGroup->players[0]->record.tee = 1;
+  range->rangeKind = 0;
+  std::vector<GolfPlayer *> turns;
+  harness.onCall = [&](FlowCall call) {
+    if (call == FlowCall::kBeginTurn) turns.push_back(gCurrentPlayer);
+  };
+  range->StartGame();
+  // The range never ends by itself: 45 balls, then the player quits.
+  while (harness.shotsPlayed < 45 && harness.Pump(1) == 1) {
+  }
+  EXPECT_EQ(harness.shotsPlayed, 45);
+  ASSERT_GE(turns.size(), 45u);
+  for (size_t k = 1; k < turns.size(); ++k) EXPECT_NE(turns[k], turns[k - 1]) << k;
+  EXPECT_EQ(range->shotMarks.Count(), 40u);  // the oldest gave way
+  EXPECT_EQ(range->playerGroup->players[0]->record.clubBag, 0x1FFFFFu);
+  PostGolfMessage(kGolfQuitGame, 0);
+  harness.Pump();
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  // Everybody leaves with his own bag and tee.
+  EXPECT_EQ(range->playerGroup->players[0]->record.clubBag, 0x100Fu);
+  EXPECT_EQ(range->playerGroup->players[0]->record.tee, 1);
+  EXPECT_EQ(range->playerGroup->players[1]->record.clubBag, kRosterClubBag);
+  // Only the driving range's own holes were loaded.
+  const int32_t rangeIndex = FindCourseByName("RANGE");
+  for (const FlowRecord &c : harness.calls)
+    if (c.call == FlowCall::kLoadCourseFiles) {
+      EXPECT_EQ(c.a, rangeIndex);
+      EXPECT_EQ(c.b, 1);
+    }
 }
 
 }  // namespace

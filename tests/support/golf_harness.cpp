@@ -128,6 +128,7 @@ GolfHarness::~GolfHarness() {
     SetBallGameLink(nullptr);
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
+    gCourseTeeLimit = 3;
   }
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);
@@ -292,7 +293,8 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
 
 // The after-shot choice for a golfer without a person: the stroke and any
 // penalty counted against the limit, then a drop, stroke and distance or
-// play on by the lie; the ball into the cup at the limit; then 0x71B.
+// play on by the lie (on the driving range: play on from the same spot);
+// the ball into the cup at the limit; then 0x71B.
 void GolfHarness::AfterShot(GolfPlayer *player) {
   GolferRecord &r = player->record;
   BallState &ball = r.ballAnim.ball;
@@ -321,7 +323,17 @@ void GolfHarness::AfterShot(GolfPlayer *player) {
   r.SetHoleStrokes(cs.currentRound, cs.currentHole, strokes, putts);
   if (limitReached && (inWater || outOfBounds)) player->AddStroke(1, 0);
 
-  if (inWater || relief) {
+  const bool range = gCurrentGame->IsDrivingRange() != 0;
+  if (range) {
+    // The range plays on from where the shot was hit; the ball at rest is
+    // marked when the context returns to 0.
+    gCurrentGame->SetShotContext(0);
+    player->AddStroke(1, 0);
+    gCurrentGame->RecordShotStatistics();
+    ball.SetPosition(start);
+    ball.ClearContacts();
+  } else if (inWater || relief) {
+    gCurrentGame->SetShotContext(0);
     // Dropped 3 yards beyond where the ball left play, away from where it
     // lies, unless that spot is no place to drop.
     const Vec3 left = player->dropReference;
@@ -339,11 +351,13 @@ void GolfHarness::AfterShot(GolfPlayer *player) {
     gCurrentGame->RecordShotStatistics();
     r.SetShotType(0);
   } else if (outOfBounds) {
+    gCurrentGame->SetShotContext(3);
     ball.SetPosition(start);
     ball.ClearContacts();
     player->AddStroke(2, 0);
     gCurrentGame->RecordShotStatistics();
   } else {
+    gCurrentGame->SetShotContext(0);
     player->AddStroke(1, 0);
     gCurrentGame->RecordShotStatistics();
     r.SetShotType(0);
