@@ -34,6 +34,16 @@ struct Card {
   uint32_t gameAborted = 0;
 };
 
+// A new game of the mode made from no previous one, the random cursor at
+// (a, b) first: the game's own draws start from there too.
+bool FreshGame(uint32_t mode, uint8_t a, uint8_t b) {
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = a;
+  gRandomIndexB = b;
+  return CreateGameForMode(mode);
+}
+
 // Two people in seats 0 and 1 of the current game.
 void SeatTwoGolfers(GameModeBase *game) {
   const char *names[] = {"Ann", "Bo"};
@@ -51,11 +61,7 @@ Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t curs
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
-  delete gCurrentGame;
-  gCurrentGame = nullptr;
-  gRandomIndex = cursorA;
-  gRandomIndexB = cursorB;
-  if (!CreateGameForMode(0)) return card;
+  if (!FreshGame(0, cursorA, cursorB)) return card;
   GameModeBase *game = gCurrentGame;
   SeatTwoGolfers(game);
   CourseSelection &cs = game->courseSelection;
@@ -132,11 +138,7 @@ TEST(Round, PracticePlaysItsHolesAsksAndEnds) {
   gModeServices.showMessageBox = [](const char *text, int32_t set) {
     return ShowMessageBox(text, set, 0, nullptr, 0, nullptr);
   };
-  delete gCurrentGame;
-  gCurrentGame = nullptr;
-  gRandomIndex = 40;
-  gRandomIndexB = 9;
-  ASSERT_TRUE(CreateGameForMode(1));
+  ASSERT_TRUE(FreshGame(1, 40, 9));
   auto *practice = static_cast<PracticeGame *>(gCurrentGame);
   ASSERT_TRUE(practice->courseSelection.SetCurrentCourse(0, "HARROW"));
   practice->practiceHoleMask = 0x5;  // holes 1 and 3
@@ -160,11 +162,7 @@ TEST(Round, PracticePlaysItsHolesAsksAndEnds) {
 TEST(Round, TheRangeRotatesItsGolfersAndMarksTheirBalls) {
   GolfHarness harness;
   harness.UseSampleCourses();
-  delete gCurrentGame;
-  gCurrentGame = nullptr;
-  gRandomIndex = 5;
-  gRandomIndexB = 77;
-  ASSERT_TRUE(CreateGameForMode(11));
+  ASSERT_TRUE(FreshGame(11, 5, 77));
   auto *range = static_cast<DrivingRangeGame *>(gCurrentGame);
   SeatTwoGolfers(range);
   range->playerGroup->players[0]->record.clubBag = 0x100F;
