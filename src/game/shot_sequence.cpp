@@ -1,5 +1,6 @@
 #include "game/shot_sequence.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
+#include "sys/cora/cora_misc.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
@@ -100,22 +102,12 @@ void CopyLaunchFields(BallState &to, const BallState &from) {
 
 namespace {
 
-void PutU32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF32(uint8_t *p, float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  PutU32(p, u);
-}
+void PutU32(uint8_t *p, uint32_t v) { putlittleendian(p, v, 4); }
+uint32_t GetU32(const uint8_t *p) { return getlittleendian(p, 4); }
+void PutF32(uint8_t *p, float v) { PutU32(p, std::bit_cast<uint32_t>(v)); }
+// A value that is not a number reads as 0.
 float GetF32(const uint8_t *p) {
-  const uint32_t u = GetU32(p);
-  float v;
-  std::memcpy(&v, &u, 4);
+  const float v = std::bit_cast<float>(GetU32(p));
   return std::isfinite(v) ? v : 0.0f;
 }
 

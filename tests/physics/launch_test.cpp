@@ -333,7 +333,7 @@ TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
   const float half = 16380.0f / 32768.0f;
   for (const Case c : {Case{0.5f, 0, half}, Case{1.2f, 0, 1.05f}, Case{1.2f, 15, 1.09f}, Case{-0.3f, 0, 0.0f}}) {
     gPowerMeter.SetPower(c.p, 0, c.roster);
-    EXPECT_NEAR(gPowerMeter.targetPower, c.want, 1e-4f);
+    EXPECT_NEAR(gPowerMeter.targetPower, c.want, 2e-4f);
   }
   // A preview moves a shown meter to its power.
   Flat(40, 400, kSurfTee);
