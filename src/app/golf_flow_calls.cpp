@@ -12,6 +12,9 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/mode_services.h"
+#include "hud/game_view.h"
+#include "ui/message_box.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
@@ -167,4 +170,10 @@ void InstallGolfFlowCalls() {
   overlays = CurrentOverlayServices();
   overlays.initGroundEffectFrameCounts = InitGroundEffectFrameCounts;
   SetOverlayServices(&overlays);
+  gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
+    return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
+  };
+  gModeServices.prepareModalDialog = [] {
+    if (gCurrentGame) PrepareModalDialog(gCurrentGame->gameView);
+  };
 }

@@ -10,6 +10,7 @@
 #include "frontend/main_menu.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
+#include "game/mode_factory.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "gfx/jw/cursor.h"
@@ -251,11 +252,7 @@ int16_t FindCourseFiles() {
 
 bool RestoreLastGame() {
   if (FrontEnd().loadGameFromFile(&gProgramFolderSpec, gLastGameFileName, 0) == 0 && gCurrentGame) return true;
-  GameModeBase *fresh = CreateGameForMode(kModePractice);
-  if (fresh && fresh != gCurrentGame) {
-    delete gCurrentGame;
-    gCurrentGame = fresh;
-  }
+  CreateGameForMode(kModePractice);
   if (gCurrentGame && gCurrentGame->playerGroup) gCurrentGame->playerGroup->ClearPlayerStats();
   return false;
 }

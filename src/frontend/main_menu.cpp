@@ -9,6 +9,7 @@
 #include "frontend/game_launch.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
+#include "game/mode_factory.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "gfx/font/fnp.h"
@@ -135,13 +136,9 @@ void MainMenuScreen::StartAttractDemo(uint32_t golfer) {
   }
   GolferRecord::Release(&record);
   // The practice game takes the players, course and holes over.
-  if (GameModeBase *practice = CreateGameForMode(kModePractice)) {
-    if (practice != gCurrentGame) {
-      delete gCurrentGame;
-      gCurrentGame = practice;
-    }
-  }
+  CreateGameForMode(kModePractice);
   GameModeBase *game = gCurrentGame;
+  if (!game) return;
   game->SetComputerSkill(kDemoSkill);
   const uint16_t hole = static_cast<uint16_t>(Rand15() % kHoles);
   FrontEnd().setPracticeHoleMask(game, 1u << hole);

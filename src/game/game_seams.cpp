@@ -10,10 +10,6 @@ int32_t DefaultPlayerGolfer() {
 }
 void LoadDefaultSchedules() { NotBuiltYet("LoadDefaultSchedules"); }
 
-GameModeBase *CreateGameForMode(int32_t) {
-  NotBuiltYet("CreateGameForMode");
-  return nullptr;
-}
 int16_t LoadGameFromFile(JW_FileSpec *, const char *, int32_t) {
   NotBuiltYet("LoadGameFromFile");
   return 7;  // the file was not found

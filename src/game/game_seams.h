@@ -19,8 +19,6 @@ int32_t DefaultPlayerGolfer();
 // Loads the default tournament schedules.
 void LoadDefaultSchedules();
 
-// A new game of the mode (0-17), or null.
-GameModeBase *CreateGameForMode(int32_t mode);
 // Reads a saved game and makes it the current game: 0 when done, 5 when the
 // file has an older format, another code when it cannot be read.
 inline constexpr int16_t kSavedGameOldFormat = 5;

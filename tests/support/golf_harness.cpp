@@ -1,8 +1,20 @@
 #include "support/golf_harness.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/winmain.h"
+#include "course/ball_links.h"
+#include "course/club_tables.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "course/terrain.h"
+#include "game/golfer_roster.h"
+#include "game/mode_services.h"
+#include "game/shot_sequence.h"
+#include "hud/shot_meter.h"
+#include "sys/datafolders.h"
 #include "game/golf_player.h"
 #include "gfx/shapes/brush.h"
 #include "game/player_group.h"
@@ -64,6 +76,27 @@ GolfHarness::GolfHarness() {
   gEndingGame = 0;
   gViewOffsetsSet = 0;
   gLastShotView = nullptr;
+  // The end-of-round score screen is left at once, as its player leaves it.
+  gModeServices.showScoreScreen = [](uint32_t) {
+    if (current) ++current->scoreScreens;
+    PostGolfMessage(gCurrentGame && gCurrentGame->gameAborted ? kGolfEndGame : kGolfStandingsClosed, 0);
+  };
+}
+
+void GolfHarness::UseSampleCourses() {
+  SetUpDataFolders();
+  BuildCourseCatalogue();
+  InitBuiltInGolfers();  // the golfers' swing images
+  InstallGameModeLinks();
+  savedShotServices_ = gShotServices;
+  // The program's own shot hooks (the replay buffer records the flight);
+  // the after-shot handler is the harness's.
+  InstallShotServices();
+  gShotServices.onShotFinished = [] {
+    if (current && gCurrentPlayer) current->AfterShot(gCurrentPlayer);
+  };
+  realCourse = true;
+  scriptedSwings = true;
 }
 
 namespace {
@@ -87,6 +120,16 @@ GolfHarness::~GolfHarness() {
   JW_MemDisposeHandle(gGolferCache);
   gGolferCache = 0;
   gGolfFlowService = nullptr;
+  gModeServices = ModeServices{};
+  if (realCourse) {
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    SetBallGameLink(nullptr);
+    SetCourseLoadLink(nullptr);
+    gShotServices = savedShotServices_;
+    gCourseTeeLimit = 3;
+  }
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);
   PLAT_SetTestClock(nullptr);
@@ -155,13 +198,20 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
   switch (call) {
     case FlowCall::kLoadCourseFiles:
       if (failLoadOfHole != 0 && b == failLoadOfHole) return 7;
+      if (realCourse) {
+        const int16_t error = LoadCourseFiles(static_cast<int32_t>(a), static_cast<int32_t>(b), false);
+        holeLoaded = error == 0;
+        return error;
+      }
       holeLoaded = true;
       return 0;
     case FlowCall::kLockRenderData:
       return renderDataMissing ? 4 : 0;
     case FlowCall::kFreeHoleData:
       holeLoaded = false;
-      return 0;
+      return realCourse ? FreeHoleData() : 0;
+    case FlowCall::kUnloadCourse:
+      return realCourse ? UnloadCourse() : 0;
     case FlowCall::kHoleLoaded:
       return holeLoaded ? 1 : 0;
     case FlowCall::kAttractDemoRunning:
@@ -172,6 +222,10 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kRestoreHighlightGame:
       return reinterpret_cast<intptr_t>(highlightReturn);
     case FlowCall::kBeginTurn: {
+      if (scriptedSwings && gCurrentGame) {
+        PlayScriptedSwing(reinterpret_cast<GolfPlayer *>(a));
+        return 0;
+      }
       if (!standInShots || !gCurrentGame) return 0;
       auto *player = reinterpret_cast<GolfPlayer *>(a);
       const CourseSelection &cs = gCurrentGame->courseSelection;
@@ -183,4 +237,137 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
     default:
       return 0;
   }
+}
+
+// ---- the scripted swing and the automatic after-shot ------------------------------------------------
+
+namespace {
+
+constexpr float kDropReach = 3.0f;
+constexpr float kInCup = 0.01f;
+
+float DistanceXY(const Vec3 &a, const Vec3 &b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// A drop point the ball may not be dropped on.
+bool NoDropOn(uint8_t surface) {
+  return surface == kSurfOB || surface == gHoleOBCode1 || surface == gHoleOBCode2 ||
+         (surface == kSurfWater && gWaterBehaviour) || surface == gHoleWaterCode || surface == kSurfSand ||
+         surface == kSurfBunker || surface == kSurfGreen || surface == kSurfFringe;
+}
+
+}  // namespace
+
+// The swing a person makes, by script: the shot set up toward the pin (the
+// set-up's launch holds the aim within the club's reach and gives the power
+// that carries there), the meter's marks from the script, the shot
+// computation, and 500 ms later the player's shot.
+void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
+  GolferRecord &r = player->record;
+  BallState &ball = r.ballAnim.ball;
+  shotStart_ = ball.position;
+  Vec3 pin;
+  gCurrentGame->GetPinPosition(&pin);
+  // The shot set-up putts from the green and plays full shots elsewhere.
+  const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
+  if (lie == kSurfGreen)
+    r.SetShotType(kShotPutt);
+  else if (r.shotType == kShotPutt || r.shotType == 0)
+    r.SetShotType(kShotFull);
+  player->SelectClubForShot(DistanceXY(shotStart_, pin), lie);
+  gAimTarget = pin;
+  gShotAimPoint = pin;
+  gPowerMeter.swingState = 0;
+  gPowerMeter.ResetShotValues();
+  ball.Launch(0, 0, 0, 0.0f, 0.0f);
+  const int roster = static_cast<int>(r.golferIndex);
+  gPowerMeter.SetPower(ball.powerRatio, 0, roster);
+  const ScriptedSwing swing = swingScript.empty() ? ScriptedSwing{} : swingScript[swingCursor++ % swingScript.size()];
+  const int32_t mark = static_cast<int32_t>(static_cast<float>(gPowerMeter.targetPosition) * swing.power);
+  gPowerMeter.powerMark = mark / kMeterStep * kMeterStep;
+  gPowerMeter.deviation = swing.deviation;
+  gPowerMeter.ComputeShot(ball, r);
+  // The ball leaves 500 ms after the swing.
+  clock += 500;
+  ++shotsPlayed;
+  player->PlayShot();
+}
+
+// The after-shot choice for a golfer without a person: the stroke and any
+// penalty counted against the limit, then a drop, stroke and distance or
+// play on by the lie (on the driving range: play on from the same spot);
+// the ball into the cup at the limit; then 0x71B.
+void GolfHarness::AfterShot(GolfPlayer *player) {
+  GolferRecord &r = player->record;
+  BallState &ball = r.ballAnim.ball;
+  const CourseSelection &cs = gCurrentGame->courseSelection;
+  const Vec3 start = shotStart_;
+  // The ball where the shot came to rest (in the cup when it rests at the
+  // pin).
+  Vec3 pin;
+  gCurrentGame->GetPinPosition(&pin);
+  ball.SetPosition(gShotRestPoint);
+  ball.SetVelocity(Vec3{});
+  ball.UpdatePhase();
+  if (DistanceXY(gShotRestPoint, pin) < kInCup) {
+    Vec3 old;
+    ball.PlaceInCup(old, pin);
+  }
+  const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
+  const bool inWater = (lie == kSurfWater && gWaterBehaviour) || lie == gHoleWaterCode;
+  const bool outOfBounds = lie == kSurfOB || lie == gHoleOBCode1 || lie == gHoleOBCode2;
+  const bool relief = lie == kSurfESH || lie == kSurfCartpath || (gHoleSpecialCode != 0 && lie == gHoleSpecialCode);
+
+  uint32_t strokes = 0, putts = 0;
+  player->GetHoleStrokes(&strokes, &putts);
+  player->AddStroke(inWater || outOfBounds ? 2 : 1, 0);
+  const bool limitReached = player->HasReachedStrokeLimit() && ball.inCup == 0;
+  r.SetHoleStrokes(cs.currentRound, cs.currentHole, strokes, putts);
+  if (limitReached && (inWater || outOfBounds)) player->AddStroke(1, 0);
+
+  const bool range = gCurrentGame->IsDrivingRange() != 0;
+  if (range) {
+    // The range plays on from where the shot was hit; the ball at rest is
+    // marked when the context returns to 0.
+    gCurrentGame->SetShotContext(0);
+    player->AddStroke(1, 0);
+    gCurrentGame->RecordShotStatistics();
+    ball.SetPosition(start);
+    ball.ClearContacts();
+  } else if (inWater || relief) {
+    gCurrentGame->SetShotContext(0);
+    // Dropped 3 yards beyond where the ball left play, away from where it
+    // lies, unless that spot is no place to drop.
+    const Vec3 left = player->dropReference;
+    const float d = DistanceXY(ball.position, left);
+    Vec3 drop = left;
+    if (d > 0.0f) {
+      drop.x += (left.x - ball.position.x) / d * kDropReach;
+      drop.y += (left.y - ball.position.y) / d * kDropReach;
+      if (NoDropOn(TerrainSurfaceAt(drop.x, drop.y))) drop = left;
+    }
+    drop.z = TerrainHeightAt(drop.x, drop.y);
+    ball.SetPosition(drop);
+    ball.UpdatePhase();
+    player->AddStroke(relief ? 1 : 2, 0);
+    gCurrentGame->RecordShotStatistics();
+    r.SetShotType(0);
+  } else if (outOfBounds) {
+    gCurrentGame->SetShotContext(3);
+    ball.SetPosition(start);
+    ball.ClearContacts();
+    player->AddStroke(2, 0);
+    gCurrentGame->RecordShotStatistics();
+  } else {
+    gCurrentGame->SetShotContext(0);
+    player->AddStroke(1, 0);
+    gCurrentGame->RecordShotStatistics();
+    r.SetShotType(0);
+    ball.ResolveFinalLie();
+  }
+  if (ball.inCup == 0) ball.position.z = TerrainHeightAt(ball.position.x, ball.position.y);
+  if (player->HasReachedStrokeLimit()) {
+    Vec3 old;
+    ball.PlaceInCup(old, pin);
+  }
+  PostGolfMessage(kGolfAfterShotDone, 0);
 }

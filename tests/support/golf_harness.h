@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "game/current_game.h"
+#include "course/vec3.h"
 #include "game/golf_flow.h"
+#include "game/shot_sequence.h"
 #include "platform/platform.h"
 
 // n holes from the first; the round's end posts 0x715.
@@ -36,11 +38,21 @@ class HarnessMode : public GameModeBase {
   int holes_;
 };
 
+// One swing of a script: the share of the shot's power the swing reaches
+// (1 the full shot the set-up asks for) and its deviation from the meter's
+// zero mark (meter units: below 0 late, 0 and above early).
+struct ScriptedSwing {
+  float power = 1.0f;
+  int32_t deviation = 0;
+};
+
 struct FlowRecord {
   FlowCall call;
   intptr_t a;
   intptr_t b;
 };
+
+class GolfPlayer;
 
 class GolfHarness {
  public:
@@ -81,10 +93,31 @@ class GolfHarness {
   GolfFlowService forward = nullptr;
   std::vector<FlowCall> forwarded;
 
+  // Real play on the sample data set: hole loads read the course files of
+  // the program folder, each turn's begin plays a scripted swing (aim at
+  // the pin or as far toward it as the club reaches, the club for the
+  // distance, the script's power and deviation, the launch, and 500 ms
+  // later on the test clock the player's shot), then, as the shot's
+  // after-shot handler, the automatic after-shot of a golfer without a
+  // person and 0x71B.
+  // Call before the game starts; it installs the game's links to the ball
+  // and the course loader.
+  void UseSampleCourses();
+  bool realCourse = false;
+  bool scriptedSwings = false;
+  std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
+  size_t swingCursor = 0;
+  int shotsPlayed = 0;
+  int scoreScreens = 0;  // end-of-round score screens shown
+
   static GolfHarness *current;
 
  private:
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
+  void PlayScriptedSwing(GolfPlayer *player);
+  void AfterShot(GolfPlayer *player);
+  Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
+  ShotServices savedShotServices_;
 };
