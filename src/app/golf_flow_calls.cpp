@@ -10,6 +10,7 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/saved_games.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "scene/hole_render_data.h"
@@ -110,4 +111,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
 
 }  // namespace
 
-void InstallGolfFlowCalls() { gGolfFlowService = ProgramFlowService; }
+void InstallGolfFlowCalls() {
+  gGolfFlowService = ProgramFlowService;
+  // Checkpoints and network starts carry the renderer's fog setting.
+  gFogSettingGet = [] { return static_cast<uint32_t>(gFogDensity); };
+  gFogSettingSet = [](uint32_t value) { gFogDensity = static_cast<int32_t>(value); };
+}

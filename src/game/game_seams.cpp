@@ -14,10 +14,6 @@ GameModeBase *CreateGameForMode(int32_t) {
   NotBuiltYet("CreateGameForMode");
   return nullptr;
 }
-int16_t LoadGameFromFile(JW_FileSpec *, const char *, int32_t) {
-  NotBuiltYet("LoadGameFromFile");
-  return 7;  // the file was not found
-}
 void SetCurrentCourse(int32_t mustBeZero, const char *folder) {
   if (gCurrentGame) gCurrentGame->courseSelection.SetCurrentCourse(static_cast<uint32_t>(mustBeZero), folder);
 }
