@@ -10,14 +10,19 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/mode_services.h"
 #include "game/saved_games.h"
+#include "game/saved_shots.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/game_view.h"
 #include "scene/hole_render_data.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/pending.h"
+#include "ui/game_text.h"
+#include "ui/message_box.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -102,6 +107,12 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kNetConnectionType:
     case FlowCall::kRestoreHighlightGame:
       return 0;
+    case FlowCall::kBeginTurn:
+      if (a) reinterpret_cast<GolfPlayer *>(a)->BeginTurn();
+      return 0;
+    case FlowCall::kPlayComputerShot:
+      if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();
+      return 0;
     default:
       NotBuiltYet(FlowCallName(call));
       (void)b;
@@ -116,4 +127,11 @@ void InstallGolfFlowCalls() {
   // Checkpoints and network starts carry the renderer's fog setting.
   gFogSettingGet = [] { return static_cast<uint32_t>(gFogDensity); };
   gFogSettingSet = [](uint32_t value) { gFogDensity = static_cast<int32_t>(value); };
+  gBestShotLabel = [](bool putt) -> const char * { return putt ? gBestPuttStr : gBestShotStr; };
+  gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
+    return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
+  };
+  gModeServices.prepareModalDialog = [] {
+    if (gCurrentGame) PrepareModalDialog(gCurrentGame->gameView);
+  };
 }

@@ -14,6 +14,7 @@
 #include "frontend/frontend_seams.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
+#include "game/mode_factory.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
@@ -150,7 +151,8 @@ void ShowTitle(StartupScreen *screen) {
 // course, the default golfer as player 0 and the default options.
 void StartDefaultGame() {
   delete gCurrentGame;
-  gCurrentGame = gServices.createGameForMode(0);
+  gCurrentGame = nullptr;
+  gServices.createGameForMode(0);
   SetCurrentCourse(0, kBuiltInCourses[1].folder);
   const int32_t golfer = DefaultPlayerGolfer();
   if (golfer >= 0 && golfer < kRosterGolferCount) {
@@ -248,7 +250,7 @@ int16_t StartupSequence() {
   }
 
   PLAT_Sleep(0);
-  gCurrentGame = gServices.createGameForMode(0);
+  gServices.createGameForMode(0);
   PLAT_Sleep(0);
   const int16_t lastGame = gServices.loadGameFromFile(&gProgramFolderSpec, gLastGameFileName, 0);
   PLAT_Sleep(0);

@@ -36,7 +36,7 @@ struct StartupServices {
                         int32_t height, int32_t switchMode, int32_t restore, JW_FileSpec *spec,
                         const char *name)>
       playMovie;
-  std::function<GameModeBase *(int32_t mode)> createGameForMode;
+  std::function<bool(uint32_t mode)> createGameForMode;
   std::function<int16_t(JW_FileSpec *folder, const char *name, int32_t flags)> loadGameFromFile;
   std::function<int(const char *text, int32_t buttons)> showMessageBox;
 };

@@ -249,6 +249,7 @@ void InstallPlayerViewCalls() {
     gMainView.UpdateTransform();
   };
   gReplayClearPlaying = [] { ReplaySetPlaying(0); };
+  InstallShotServices();
 }
 
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {

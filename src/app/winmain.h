@@ -33,6 +33,8 @@ void ShowDebugMessage(const char *text);
 void InstallBusyCursorCalls();
 // Hands the players the main view (placed on the tee) and the replay buffer.
 void InstallPlayerViewCalls();
+// The shot's hooks the program can fill (app/shot_services.cpp).
+void InstallShotServices();
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth);

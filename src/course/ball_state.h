@@ -98,6 +98,10 @@ struct BallState {
   float slopeAcross = 0.0f;
 
   BallState();
+  // A ball left all zero, for a global that must not run the physics
+  // world's set-up before it exists (its first launch fills it).
+  struct Unset {};
+  explicit constexpr BallState(Unset) {}
 
   void ResetFlight();
   void LoadAirConstants();

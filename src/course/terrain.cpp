@@ -20,6 +20,8 @@ const char kSurfaceLandSounds[16][32] = {
 
 void ResetSurfaceNames() { std::memcpy(gSurfaceNames, kDefaultSurfaceNames, sizeof(gSurfaceNames)); }
 
+const char *DefaultSurfaceName(int code) { return kDefaultSurfaceNames[code & 15]; }
+
 namespace {
 struct SurfaceNamesInit {
   SurfaceNamesInit() { ResetSurfaceNames(); }

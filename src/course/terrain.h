@@ -82,6 +82,8 @@ constexpr float kTerrainOutsideHeight = -7.0f;
 extern char gSurfaceNames[16][24];
 extern const char kSurfaceLandSounds[16][32];
 void ResetSurfaceNames();
+// The name a surface code (0-15) has before a hole renames it.
+const char *DefaultSurfaceName(int code);
 
 // Inside test with the half-unit shift (-0.5 < gx < W - 0.5, same for gz).
 bool TerrainIsInside(float x, float z);

@@ -101,7 +101,6 @@ GameModeBase::~GameModeBase() {
 
 void GameModeBase::LogGameStart() { NotBuiltYet("GameModeBase::LogGameStart"); }
 void GameModeBase::LogGameEnd() { NotBuiltYet("GameModeBase::LogGameEnd"); }
-uint16_t GameModeBase::CheckBestShot() { return NotBuiltYet("GameModeBase::CheckBestShot"), 0; }
 
 // ---- the base's own slots -------------------------------------------------------------------
 

@@ -42,9 +42,20 @@ class GameBallLink final : public BallGameLink {
     return r && r->gustSetting != 0;
   }
   int PinIndex() override { return gCurrentGame ? gCurrentGame->courseSelection.pinSet : 0; }
+  // The player on turn's club, swing class, shot type and tuning.
+  GolferShotRecord &CurrentGolfer() override {
+    if (!gCurrentPlayer) return BallGameLink::CurrentGolfer();
+    golfer_ = MakeShotRecord(gCurrentPlayer->record);
+    return golfer_;
+  }
+  void SetClubByShotType(float distance) override {
+    BallGameLink::SetClubByShotType(distance);
+    if (gCurrentPlayer) gCurrentPlayer->record.SetClub(golfer_.club);
+  }
 
  private:
   static const GolferRecord *Record() { return gCurrentPlayer ? &gCurrentPlayer->record : nullptr; }
+  GolferShotRecord golfer_;
 };
 
 

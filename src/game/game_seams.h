@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "game/saved_games.h"
+#include "game/saved_shots.h"
 #include "sys/jw/jw_file.h"
 
 class GameModeBase;
@@ -20,8 +21,6 @@ int32_t DefaultPlayerGolfer();
 // Loads the default tournament schedules.
 void LoadDefaultSchedules();
 
-// A new game of the mode (0-17), or null.
-GameModeBase *CreateGameForMode(int32_t mode);
 // Saved games (LoadGameFromFile: 0 when done, 5 for another version).
 inline constexpr int16_t kSavedGameOldFormat = 5;
 // Sets the current game's course by folder name.
@@ -41,5 +40,4 @@ void EndShownGame(GameModeBase *game);
 void ReloadProfiles(GameModeBase *game);
 void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *name);
 void ClearPlayerStats(GameModeBase *game);
-void FreeSavedShotList();
 void FreeComputerGolferGlobals();

@@ -36,8 +36,21 @@ class GolfPlayer : public JW_MemObject {
   GolfPlayer(const GolfPlayer &) = delete;
   GolfPlayer &operator=(const GolfPlayer &) = delete;
 
+  // ---- the operations, in slot order (after the destructor) ----
+  // The turn begins: the click of the last shot is swallowed; a person then
+  // swings (shot_sequence.cpp).
+  virtual void BeginTurn();
+  // The shot of the current player, from the launch values in its ball to
+  // the after-shot handling (shot_sequence.cpp).
+  virtual void PlayShot();
+  virtual void Reserved3() {}
   // Deep copy of the record, then kind, netPlayerId and netSyncValue.
   virtual void CopyFrom(const GolfPlayer &other);
+  // The computer golfer sets up this player's shot (club, aim, launch).
+  virtual void PlayComputerShot();
+  // Starts the shot camera the camera preferences ask for; the camera
+  // start's result, or 0 when none starts.
+  virtual int SelectShotCamera();
 
   uint32_t GetAimAtHoleTarget() const { return aimAtHoleTarget; }
 
@@ -104,6 +117,9 @@ class GolfPlayer : public JW_MemObject {
 class GamePlayer : public GolfPlayer {
  public:
   GamePlayer();
+  // Plays its shot by itself, kAutoShotSeconds after the turn begins.
+  void BeginTurn() override;
+  void PlayComputerShot() override;
 };
 
 // Fills `out` as the template record of built-in golfer `index` (the caller

@@ -9,13 +9,13 @@
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "game/current_game.h"
+#include "game/mode_factory.h"
 #include "game/player_group.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 
-GameModeBase *(*gNewGameForMode)(uint32_t mode) = nullptr;
 uint32_t (*gFogSettingGet)() = nullptr;
 void (*gFogSettingSet)(uint32_t value) = nullptr;
 
@@ -107,18 +107,6 @@ bool ReadFileBytes(JW_FileSpec *folder, const char *name, std::vector<uint8_t> &
   }
   JW_CloseFile(h);
   return ok;
-}
-
-// The previous game's course selection, players and flags move to the new
-// one before the file is read over them.
-void TakeOver(GameModeBase &game, const GameModeBase &previous) {
-  game.saveVersion = previous.saveVersion;
-  if (game.playerGroup && previous.playerGroup) game.playerGroup->CopyFrom(*previous.playerGroup);
-  game.courseSelection = previous.courseSelection;
-  game.gameAborted = previous.gameAborted;
-  game.gameActive = previous.gameActive;
-  game.networkGame = previous.networkGame;
-  if (game.playerGroup) game.playerGroup->ResetOrder();
 }
 
 bool FileNumber(const char *name, int &number) {
@@ -311,12 +299,12 @@ int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPref
     const uint32_t mode = head[20] | head[21] << 8;
     if (U32(head) != kGameSaveVersion)
       result = 5;  // another version
-    else if (IsSavedGameMode(mode) && gNewGameForMode)
-      game = gNewGameForMode(mode);
+    else if (IsSavedGameMode(mode))
+      game = NewGameForMode(mode);
   }
   uint8_t prefs[GolfPrefs::kRecordSize];
   if (game) {
-    if (gCurrentGame) TakeOver(*game, *gCurrentGame);
+    if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
     if (game->LoadGame(h) == 0 && (!readPreferences || ReadAll(h, prefs, sizeof prefs))) result = 0;
   }
   JW_CloseFile(h);
@@ -325,8 +313,7 @@ int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPref
     return result;
   }
   if (readPreferences) gGolfPrefs.FromBytes(prefs);
-  delete gCurrentGame;
-  gCurrentGame = game;
+  ReplaceCurrentGame(game);
   game->SetNetworkGame(0);
   return 0;
 }

@@ -33,13 +33,9 @@ int16_t SaveGameToFile(JW_FileSpec *folder, const char *name);
 // gets the number of files the folder held before, less one (then + 1).
 int16_t SaveGameToNewFile(GameModeBase *game, uint16_t *count, bool useOwnName);
 // 0 (the file's game is current), 1 (not read: a missing or damaged file,
-// a mode id no writer stores), 5 (another version). Nothing changes
+// a mode id no writer stores or whose mode is not built), 5 (another version). Nothing changes
 // unless the whole file was read.
 int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPreferences);
-
-// What a load asks of the mode factory: a new game object of the mode,
-// not yet current. Until the factory installs it a load answers 1.
-extern GameModeBase *(*gNewGameForMode)(uint32_t mode);
 
 // The renderer's fog setting, carried by the memory form (none: 0).
 extern uint32_t (*gFogSettingGet)();

@@ -88,13 +88,15 @@ class Startup : public dtest::Display {
       Record(std::string("LoadGameFromFile ") + name);
       return lastGameStatus_;
     };
-    // The mode factory is not built: the base game stands in for mode 0, its
-    // options cleared so the start's defaults can be seen.
-    s.createGameForMode = [this](int32_t) {
+    // The base game stands in for mode 0, its options cleared so the
+    // start's defaults can be seen.
+    s.createGameForMode = [this](uint32_t) {
       Record("CreateGameForMode");
       GameModeBase *game = new GameModeBase;
       game->SetOptionsWord(0);
-      return game;
+      delete gCurrentGame;
+      gCurrentGame = game;
+      return true;
     };
     s.playMovie = [this](int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t,
                          JW_FileSpec *, const char *name) {
@@ -316,7 +318,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "FreeSavedShotList", "DestroyCommLayer",
+                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
                                "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid",
                                "ReleaseSoundSets", "SoundShutdown", "FreeComputerGolferGlobals"}));
   EXPECT_EQ(gShutdownDone, 1u);

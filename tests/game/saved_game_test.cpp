@@ -16,6 +16,8 @@
 #include "course/course_graphics.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/mode_factory.h"
+#include "game/stroke_game.h"
 #include "game/player_group.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
@@ -26,6 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A base game standing for any mode id.
 GameModeBase *NewGame(uint32_t mode) {
   auto *g = new GameModeBase;
   g->modeId = static_cast<uint16_t>(mode);
@@ -53,7 +56,6 @@ class SavedGames : public ::testing::Test {
     PLAT_FilesForgetAll();
     ASSERT_EQ(GetSavedGamesFolder(&folder_), 0);
     FreeCourseCatalogue();  // no course installed: a load marks the course missing
-    gNewGameForMode = NewGame;
     gCurrentGame = NewGame(0);
   }
   void TearDown() override {
@@ -62,7 +64,6 @@ class SavedGames : public ::testing::Test {
     gScorecard = 0;
     delete gCurrentGame;
     gCurrentGame = nullptr;
-    gNewGameForMode = nullptr;
     PLAT_FilesSetRoots({});
     PLAT_FilesForgetAll();
     fs::remove_all(root_);
@@ -148,8 +149,9 @@ TEST_F(SavedGames, LastGameKeepsTheNameAndAFailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(SavedGames, AGameSavedMidHoleComesBackWhole) {
+  delete gCurrentGame;
+  gCurrentGame = NewGameForMode(0);
   GameModeBase &g = *gCurrentGame;
-  g.modeId = 8;
   g.pendingNextHole = 1;
   g.allowShotOptions = 1;
   g.SetOptionsWord(0x21310110);
@@ -172,7 +174,7 @@ TEST_F(SavedGames, AGameSavedMidHoleComesBackWhole) {
   ASSERT_EQ(LoadGameFromFile(&folder_, "game0001.dat", 1), 0);
   GameModeBase &b = *gCurrentGame;
   EXPECT_NE(&b, other);
-  EXPECT_EQ(b.modeId, 8);
+  EXPECT_NE(dynamic_cast<StrokeGame *>(&b), nullptr);
   EXPECT_EQ(b.pendingNextHole, 1u);
   EXPECT_EQ(b.allowShotOptions, 1u);
   EXPECT_EQ(b.GetOptionsWord(), 0x21310110u);

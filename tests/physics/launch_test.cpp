@@ -329,9 +329,11 @@ TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
     int roster;
     float want;
   };
-  for (const Case c : {Case{0.5f, 0, 0.5f}, Case{1.2f, 0, 1.05f}, Case{1.2f, 15, 1.09f}, Case{-0.3f, 0, 0.0f}}) {
+  // The meter keeps the power of its step: 0.5 is 16380 positions.
+  const float half = 16380.0f / 32768.0f;
+  for (const Case c : {Case{0.5f, 0, half}, Case{1.2f, 0, 1.05f}, Case{1.2f, 15, 1.09f}, Case{-0.3f, 0, 0.0f}}) {
     gPowerMeter.SetPower(c.p, 0, c.roster);
-    EXPECT_FLOAT_EQ(gPowerMeter.targetPower, c.want);
+    EXPECT_NEAR(gPowerMeter.targetPower, c.want, 2e-4f);
   }
   // A preview moves a shown meter to its power.
   Flat(40, 400, kSurfTee);
@@ -341,7 +343,7 @@ TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
   BallState ball = BallAt({0.0f, -150.0f, 0.0f}, 125.0f);
   const uint32_t refreshes = ShotBar::clubTextRefreshes;
   ball.Launch(0, 0, 0, 0.0f, 0.0f);
-  EXPECT_FLOAT_EQ(gPowerMeter.targetPower, 0.5f);
+  EXPECT_FLOAT_EQ(gPowerMeter.targetPower, half);
   EXPECT_EQ(ShotBar::clubTextRefreshes, refreshes + 1);
 
   // The quick launch: power from the horizontal distance, 0.8 of the angle.

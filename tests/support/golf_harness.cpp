@@ -1,6 +1,18 @@
 #include "support/golf_harness.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/winmain.h"
+#include "course/ball_links.h"
+#include "course/club_tables.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "course/terrain.h"
+#include "game/mode_services.h"
+#include "hud/shot_meter.h"
+#include "sys/datafolders.h"
 #include "game/golf_player.h"
 #include "gfx/shapes/brush.h"
 #include "game/player_group.h"
@@ -62,6 +74,19 @@ GolfHarness::GolfHarness() {
   gEndingGame = 0;
   gViewOffsetsSet = 0;
   gLastShotView = nullptr;
+  // The end-of-round score screen is left at once, as its player leaves it.
+  gModeServices.showScoreScreen = [](uint32_t) {
+    if (current) ++current->scoreScreens;
+    PostGolfMessage(gCurrentGame && gCurrentGame->gameAborted ? kGolfEndGame : kGolfStandingsClosed, 0);
+  };
+}
+
+void GolfHarness::UseSampleCourses() {
+  SetUpDataFolders();
+  BuildCourseCatalogue();
+  InstallGameModeLinks();
+  realCourse = true;
+  scriptedSwings = true;
 }
 
 namespace {
@@ -85,6 +110,14 @@ GolfHarness::~GolfHarness() {
   JW_MemDisposeHandle(gGolferCache);
   gGolferCache = 0;
   gGolfFlowService = nullptr;
+  gModeServices = ModeServices{};
+  if (realCourse) {
+    UnloadCourse();
+    FreeHoleData();
+    FreeCourseCatalogue();
+    SetBallGameLink(nullptr);
+    SetCourseLoadLink(nullptr);
+  }
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);
   PLAT_SetTestClock(nullptr);
@@ -152,21 +185,34 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
   switch (call) {
     case FlowCall::kLoadCourseFiles:
       if (failLoadOfHole != 0 && b == failLoadOfHole) return 7;
+      if (realCourse) {
+        const int16_t error = LoadCourseFiles(static_cast<int32_t>(a), static_cast<int32_t>(b), false);
+        holeLoaded = error == 0;
+        return error;
+      }
       holeLoaded = true;
       return 0;
     case FlowCall::kLockRenderData:
       return renderDataMissing ? 4 : 0;
     case FlowCall::kFreeHoleData:
       holeLoaded = false;
-      return 0;
+      return realCourse ? FreeHoleData() : 0;
+    case FlowCall::kUnloadCourse:
+      return realCourse ? UnloadCourse() : 0;
     case FlowCall::kHoleLoaded:
       return holeLoaded ? 1 : 0;
+    case FlowCall::kAttractDemoRunning:
+      return attractDemo ? 1 : 0;
     case FlowCall::kAddChatLine:
       chat.emplace_back(reinterpret_cast<const char *>(a));
       return 0;
     case FlowCall::kRestoreHighlightGame:
       return reinterpret_cast<intptr_t>(highlightReturn);
     case FlowCall::kBeginTurn: {
+      if (scriptedSwings && gCurrentGame) {
+        PlayStandInShot(reinterpret_cast<GolfPlayer *>(a));
+        return 0;
+      }
       if (!standInShots || !gCurrentGame) return 0;
       auto *player = reinterpret_cast<GolfPlayer *>(a);
       const CourseSelection &cs = gCurrentGame->courseSelection;
@@ -178,4 +224,122 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
     default:
       return 0;
   }
+}
+
+// ---- the scripted swing and the automatic after-shot ------------------------------------------------
+
+namespace {
+
+constexpr float kStep = 0.025f;
+// A flight still moving after this many steps (100 s) is stopped where it is.
+constexpr int kMaxSteps = 4000;
+constexpr float kDropReach = 3.0f;
+
+float DistanceXY(const Vec3 &a, const Vec3 &b) { return std::hypot(b.x - a.x, b.y - a.y); }
+
+// A drop point the ball may not be dropped on.
+bool NoDropOn(uint8_t surface) {
+  return surface == kSurfOB || surface == gHoleOBCode1 || surface == gHoleOBCode2 ||
+         (surface == kSurfWater && gWaterBehaviour) || surface == gHoleWaterCode || surface == kSurfSand ||
+         surface == kSurfBunker || surface == kSurfGreen || surface == kSurfFringe;
+}
+
+}  // namespace
+
+// A stand-in, in the tests only, for the swing meter's shot computation
+// and the player's shot sequence until the game has them: the set-up's
+// launch gives the power the shot asks for, the script's swing scales it
+// and sets the side deviation, the ball is launched from those values and
+// stepped to rest.
+void GolfHarness::PlayStandInShot(GolfPlayer *player) {
+  GolferRecord &r = player->record;
+  BallState &ball = r.ballAnim.ball;
+  const Vec3 start = ball.position;
+  Vec3 pin;
+  gCurrentGame->GetPinPosition(&pin);
+  // The shot set-up putts from the green and plays full shots elsewhere.
+  const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
+  if (lie == kSurfGreen)
+    r.SetShotType(kShotPutt);
+  else if (r.shotType == kShotPutt || r.shotType == 0)
+    r.SetShotType(kShotFull);
+  player->SelectClubForShot(DistanceXY(start, pin), lie);
+  GameLink().CurrentGolfer() = MakeShotRecord(r);
+  // The set-up: aimed at the pin, held within the club's reach, and the
+  // power that carries there.
+  gAimTarget = pin;
+  gShotAimPoint = pin;
+  gPowerMeter = PowerMeter();
+  ball.Launch(0, 0, 0, 0.0f, 0.0f);
+  const ScriptedSwing swing = swingScript.empty() ? ScriptedSwing{} : swingScript[swingCursor++ % swingScript.size()];
+  gPowerMeter.swingPower = ball.powerRatio * swing.power;
+  gPowerMeter.swingSide = swing.deviation;
+  ball.Launch(0, 1, 0, 0.0f, 0.0f);
+  // The ball leaves 500 ms after the swing.
+  clock += 500;
+  ball.BeginFlight();
+  int steps = 0;
+  while (ball.IsInFlight() && steps < kMaxSteps) {
+    ball.Step(kStep);
+    ++steps;
+  }
+  if (ball.IsInFlight()) ball.ComeToRest();
+  longestFlight = std::max(longestFlight, steps);
+  ++shotsPlayed;
+  AfterShot(player, start);
+}
+
+// The after-shot choice for a golfer without a person: the stroke and any
+// penalty counted against the limit, then a drop, stroke and distance or
+// play on by the lie; the ball into the cup at the limit; then 0x71B.
+void GolfHarness::AfterShot(GolfPlayer *player, const Vec3 &start) {
+  GolferRecord &r = player->record;
+  BallState &ball = r.ballAnim.ball;
+  const CourseSelection &cs = gCurrentGame->courseSelection;
+  const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
+  const bool inWater = (lie == kSurfWater && gWaterBehaviour) || lie == gHoleWaterCode;
+  const bool outOfBounds = lie == kSurfOB || lie == gHoleOBCode1 || lie == gHoleOBCode2;
+  const bool relief = lie == kSurfESH || lie == kSurfCartpath || (gHoleSpecialCode != 0 && lie == gHoleSpecialCode);
+
+  uint32_t strokes = 0, putts = 0;
+  player->GetHoleStrokes(&strokes, &putts);
+  player->AddStroke(inWater || outOfBounds ? 2 : 1, 0);
+  const bool limitReached = player->HasReachedStrokeLimit() && ball.inCup == 0;
+  r.SetHoleStrokes(cs.currentRound, cs.currentHole, strokes, putts);
+  if (limitReached && (inWater || outOfBounds)) player->AddStroke(1, 0);
+
+  if (inWater || relief) {
+    // Dropped 3 yards behind where the ball left play, away from where it
+    // lies, unless that spot is no place to drop.
+    const float d = DistanceXY(ball.position, start);
+    Vec3 drop = start;
+    if (d > 0.0f) {
+      drop.x += (start.x - ball.position.x) / d * kDropReach;
+      drop.y += (start.y - ball.position.y) / d * kDropReach;
+      if (NoDropOn(TerrainSurfaceAt(drop.x, drop.y))) drop = start;
+    }
+    drop.z = TerrainHeightAt(drop.x, drop.y);
+    ball.SetPosition(drop);
+    ball.UpdatePhase();
+    player->AddStroke(relief ? 1 : 2, 0);
+    gCurrentGame->RecordShotStatistics();
+    r.SetShotType(0);
+  } else if (outOfBounds) {
+    ball.SetPosition(start);
+    ball.ClearContacts();
+    player->AddStroke(2, 0);
+    gCurrentGame->RecordShotStatistics();
+  } else {
+    player->AddStroke(1, 0);
+    gCurrentGame->RecordShotStatistics();
+    r.SetShotType(0);
+    ball.ResolveFinalLie();
+  }
+  if (ball.inCup == 0) ball.position.z = TerrainHeightAt(ball.position.x, ball.position.y);
+  if (player->HasReachedStrokeLimit()) {
+    Vec3 pin, old;
+    gCurrentGame->GetPinPosition(&pin);
+    ball.PlaceInCup(old, pin);
+  }
+  PostGolfMessage(kGolfAfterShotDone, 0);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "game/current_game.h"
+#include "course/vec3.h"
 #include "game/golf_flow.h"
 #include "platform/platform.h"
 
@@ -36,11 +37,21 @@ class HarnessMode : public GameModeBase {
   int holes_;
 };
 
+// One swing of a script: the share of the shot's power the swing reaches
+// (1 the full shot the set-up asks for) and its side deviation (the
+// meter's units, 0 straight).
+struct ScriptedSwing {
+  float power = 1.0f;
+  float deviation = 0.0f;
+};
+
 struct FlowRecord {
   FlowCall call;
   intptr_t a;
   intptr_t b;
 };
+
+class GolfPlayer;
 
 class GolfHarness {
  public:
@@ -73,13 +84,35 @@ class GolfHarness {
   GameModeBase *highlightReturn = nullptr;  // the game playback returns to
   uint32_t clock = 1000;         // the test clock, in ms
   bool holeLoaded = false;       // a hole is loaded (the loads set it)
+  bool attractDemo = false;      // the attract demo is running
   // Runs after a flow call is recorded (a dialog's loop re-entering, say).
   std::function<void(FlowCall)> onCall;
+
+  // Real play on the sample data set: hole loads read the course files of
+  // the program folder, each turn's begin plays a scripted swing (aim at
+  // the pin or as far toward it as the club reaches, the club for the
+  // distance, the script's power and deviation, the launch, and 500 ms
+  // later on the test clock the flight to rest; a stand-in for the shot
+  // computation and the player's shot until the game has them), then the
+  // automatic after-shot of a golfer without a person and 0x71B.
+  // Call before the game starts; it installs the game's links to the ball
+  // and the course loader.
+  void UseSampleCourses();
+  bool realCourse = false;
+  bool scriptedSwings = false;
+  std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
+  size_t swingCursor = 0;
+  int shotsPlayed = 0;
+  int scoreScreens = 0;  // end-of-round score screens shown
+  // The longest flight stepped, in steps of 0.025 s.
+  int longestFlight = 0;
 
   static GolfHarness *current;
 
  private:
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
+  void PlayStandInShot(GolfPlayer *player);
+  void AfterShot(GolfPlayer *player, const Vec3 &start);
   PlatTestClock clock_;
 };

@@ -38,6 +38,7 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gGameDialogStrings", 12}] = "No";
     t[{"gGameDialogStrings", 13}] = "Cancel";
     t[{"gGameDialogStrings", 15}] = "Yes";
+    t[{"gGameDialogStrings", 14}] = "Play these holes again?";
     t[{"gOkString", 0}] = "OK";
     t[{"gCancelStr", 0}] = "Cancel";
     t[{"gContinueStr", 0}] = "Continue";

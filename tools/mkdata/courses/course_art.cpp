@@ -311,17 +311,6 @@ bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &co
     horizons.push_back({name, Brush8(s)});
   }
   if (!WriteArchiveFile(folder / "horiz.viv", ArchiveForm::kFull, horizons, error)) return false;
-  if (course.style == 1 && course.holes.size() >= 5) {
-    // Hole 5 of the parkland course has two more layouts to choose from.
-    std::error_code ec;
-    for (const char *layout : {"H052.HBF", "H053.HBF"}) {
-      std::filesystem::copy_file(folder / "H05.HBF", folder / layout, std::filesystem::copy_options::overwrite_existing, ec);
-      if (ec) {
-        error = (folder / layout).string() + ": " + ec.message();
-        return false;
-      }
-    }
-  }
   if (course.style == 2) {  // the seaside course has an atmosphere of its own
     std::vector<uint8_t> phys = Bytes(PhysWorldText(false));
     DesEncrypt(PhysWorldKey().c_str(), phys.data(), phys.size());

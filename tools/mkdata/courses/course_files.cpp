@@ -69,14 +69,19 @@ bool WriteCourse(const std::filesystem::path &root, const SampleCourse &course, 
       error = std::string(course.folder) + " hole " + std::to_string(hole) + ": " + problem;
       return false;
     }
-    const std::string base = HoleName(hole, "");
-    const std::vector<ArchiveMember> members = {
-        {base + ".MIS", h.MissionHeader()}, {base + ".QZH", h.HeightBytes()},  {base + ".QF1", h.CellBytes()},
-        {base + ".QF2", h.LodCellBytes(2)}, {base + ".QF4", h.LodCellBytes(4)}, {base + ".QF8", h.LodCellBytes(8)},
-        {base + ".QMD", h.maskData},        {base + ".QMT", h.patches},        {base + ".QMB", h.lodPatches},
-        {base + ".QM2", h.maskOffsets},
-    };
-    if (!WriteArchiveFile(folder / HoleName(hole, ".HBF"), ArchiveForm::kFull, members, error)) return false;
+    // Hole 5 of the parkland course has two more layouts to choose from;
+    // an archive's members are named by the archive's own base name.
+    std::vector<std::string> bases = {HoleName(hole, "")};
+    if (course.style == 1 && hole == 5) bases.insert(bases.end(), {"H052", "H053"});
+    for (const std::string &base : bases) {
+      const std::vector<ArchiveMember> members = {
+          {base + ".MIS", h.MissionHeader()}, {base + ".QZH", h.HeightBytes()},  {base + ".QF1", h.CellBytes()},
+          {base + ".QF2", h.LodCellBytes(2)}, {base + ".QF4", h.LodCellBytes(4)}, {base + ".QF8", h.LodCellBytes(8)},
+          {base + ".QMD", h.maskData},        {base + ".QMT", h.patches},        {base + ".QMB", h.lodPatches},
+          {base + ".QM2", h.maskOffsets},
+      };
+      if (!WriteArchiveFile(folder / (base + ".HBF"), ArchiveForm::kFull, members, error)) return false;
+    }
   }
   if (!WriteText(folder / kCourseDatFile, CourseDat(course, *table), error)) return false;
   if (course.holes.size() == static_cast<size_t>(kCourseHoles)) {

@@ -1,0 +1,67 @@
+// The wall time of a whole headless round: two golfers, 18 holes of stroke
+// play on a sample course, hole loads, scripted swings, ball flights and
+// the golf messages from the game's start to its end. Beside it, the same
+// 18 hole loads alone with nothing played: what the course files cost.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/mode_factory.h"
+#include "game/player_group.h"
+#include "support/golf_harness.h"
+#include "sys/util/rand.h"
+
+namespace {
+
+constexpr char kCourse[] = "HARROW";
+
+void BM_EighteenHoleStrokeRound(benchmark::State &state) {
+  int shots = 0;
+  for (auto _ : state) {
+    GolfHarness harness;
+    harness.UseSampleCourses();
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    CreateGameForMode(0);
+    GameModeBase *game = gCurrentGame;
+    for (int i = 0; i < 2; ++i) {
+      GolferRecord &r = game->playerGroup->players[i]->record;
+      r.flags |= kGolferInUse | kGolferSelected;
+      std::snprintf(r.name, sizeof r.name, "%c", 'A' + i);
+      r.clubBag = kRosterClubBag;
+    }
+    CourseSelection &cs = game->courseSelection;
+    cs.SetCurrentCourse(0, kCourse);
+    cs.firstHole = 0;
+    cs.holeCount = 18;
+    cs.roundCount = 1;
+    gRandomIndex = 17;
+    gRandomIndexB = 201;
+    game->StartGame();
+    harness.Pump(1000000);
+    shots = harness.shotsPlayed;
+  }
+  state.counters["shots"] = shots;
+}
+BENCHMARK(BM_EighteenHoleStrokeRound)->Unit(benchmark::kMillisecond);
+
+void BM_EighteenHoleLoadsAlone(benchmark::State &state) {
+  for (auto _ : state) {
+    GolfHarness harness;
+    harness.UseSampleCourses();
+    const int32_t index = FindCourseByName(kCourse);
+    for (int hole = 1; hole <= 18; ++hole) {
+      UnloadCourse();
+      FreeHoleData();
+      LoadCourseFiles(index, hole, false);
+    }
+  }
+}
+BENCHMARK(BM_EighteenHoleLoadsAlone)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,62 @@
+#include "game/mode_factory.h"
+
+#include <iterator>
+
+#include "game/current_game.h"
+#include "game/driving_range.h"
+#include "game/golf_player.h"
+#include "game/player_group.h"
+#include "game/stroke_game.h"
+
+GameModeBase *NewGameForMode(uint32_t modeId) {
+  switch (modeId) {
+    case 0:
+      return new StrokeGame;
+    case 1:
+      return new PracticeGame;
+    case 11:
+      return new DrivingRangeGame;
+    default:
+      return nullptr;
+  }
+}
+
+void CarryOverFrom(GameModeBase &game, const GameModeBase &previous) {
+  game.saveVersion = previous.saveVersion;
+  if (game.playerGroup && previous.playerGroup) game.playerGroup->CopyFrom(*previous.playerGroup);
+  game.courseSelection = previous.courseSelection;
+  game.gameAborted = previous.gameAborted;
+  game.gameActive = previous.gameActive;
+  game.networkGame = previous.networkGame;
+  if (game.playerGroup) game.playerGroup->ResetOrder();
+}
+
+void ReplaceCurrentGame(GameModeBase *game) {
+  GameModeBase *previous = gCurrentGame;
+  gCurrentGame = game;
+  if (!previous) return;
+  // The player on turn must not outlive the group that holds him.
+  if (previous->playerGroup && game->playerGroup)
+    for (int i = 0; i < kGroupPlayers; ++i)
+      if (gCurrentPlayer && gCurrentPlayer == previous->playerGroup->players[i])
+        gCurrentPlayer = game->playerGroup->players[i];
+  delete previous;
+}
+
+bool CreateGameForMode(uint32_t modeId) {
+  GameModeBase *game = NewGameForMode(modeId);
+  // Nothing half-made: without a new object the previous game stays
+  // current (or no game is).
+  if (!game) return false;
+  if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
+  ReplaceCurrentGame(game);
+  return gCurrentGame != nullptr;
+}
+
+const char *GameModeName(uint32_t modeId, bool highlightPlayback) {
+  if (highlightPlayback) return "SavedShotReplay";
+  static constexpr const char *kNames[] = {"Stroke",   "Practice",  "Tournament", "Skins",     "Shootout", "Unknown",
+                                           "INetTournament", "Vorn", "MatchPlay", "Foursomes", "FourBall",
+                                           "DrivingRange"};
+  return modeId < std::size(kNames) ? kNames[modeId] : "Unknown";
+}
