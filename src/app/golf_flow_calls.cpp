@@ -13,8 +13,8 @@
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/mode_services.h"
-#include "hud/game_view.h"
-#include "ui/message_box.h"
+#include "game/saved_games.h"
+#include "game/saved_shots.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
@@ -23,6 +23,7 @@
 #include "scene/ball_anim.h"
 #include "scene/flag_anim.h"
 #include "scene/ground_effects.h"
+#include "hud/game_view.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_frame.h"
 #include "scene/render_view.h"
@@ -30,6 +31,8 @@
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/pending.h"
+#include "ui/game_text.h"
+#include "ui/message_box.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -170,6 +173,10 @@ void InstallGolfFlowCalls() {
   overlays = CurrentOverlayServices();
   overlays.initGroundEffectFrameCounts = InitGroundEffectFrameCounts;
   SetOverlayServices(&overlays);
+  // Checkpoints and network starts carry the renderer's fog setting.
+  gFogSettingGet = [] { return static_cast<uint32_t>(gFogDensity); };
+  gFogSettingSet = [](uint32_t value) { gFogDensity = static_cast<int32_t>(value); };
+  gBestShotLabel = [](bool putt) -> const char * { return putt ? gBestPuttStr : gBestShotStr; };
   gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
     return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
   };

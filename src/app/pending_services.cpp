@@ -4,4 +4,3 @@
 
 // ---- game objects -------------------------------------------------------------------
 
-void CreateUserBitmapList() { NotBuiltYet("ListUserBitmaps"); }

@@ -14,4 +14,3 @@ struct WINDOW;
 
 // ---- game objects ------------------------------------------------------------
 
-void CreateUserBitmapList();

@@ -15,6 +15,7 @@
 #include "game/current_game.h"
 #include "game/game_course_link.h"
 #include "game/golf_player.h"
+#include "game/user_bitmaps.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"
@@ -541,7 +542,7 @@ int InitInstance() {
   }
   JW_AddDirtyRect(&gScreenRect);
   BrushInitScratch();
-  CreateUserBitmapList();
+  gUserBitmapList.Build();
   SetKeyboardFilter(1);
   return 1;
 }

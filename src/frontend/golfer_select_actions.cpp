@@ -9,6 +9,7 @@
 
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/golfer_profile.h"
 #include "game/golfer_roster.h"
 #include "game/player_group.h"
 #include "sys/datafolders.h"
@@ -94,18 +95,7 @@ void RemoveChosenRow(TreeListItem *item) {
 
 void SetGolferSelectServices(const GolferSelectServices &services) { gServices = services; }
 
-int32_t ProfileExists(const char *name) {
-  // A name that would reach outside the players folder names no profile.
-  if (!name || !*name || !JW_IsPlainName(name)) return 0;
-  for (const char *ext : {".amt", ".net", ".qrl"}) {
-    char file[300];
-    const int n = std::snprintf(file, sizeof file, "^%s%s", name, ext);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof file) return 0;
-    for (char *c = file; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-    if (JW_FileExists(&gPlayersSpec, file)) return 1;
-  }
-  return 0;
-}
+int32_t ProfileExists(const char *name) { return FindGolferFileByName(name); }
 
 int32_t RosterFileIndex(const char *name) {
   if (!name) return -1;
@@ -174,7 +164,10 @@ int32_t OnDeleteGolferClicked() {
 
 void OnDeleteGolferConfirmed() {
   GolferSelectScreen &s = *gGolferSelectScreen;
-  Call(gServices.deleteProfileAllKinds, static_cast<const char *>(s.deleteName));
+  if (gServices.deleteProfileAllKinds)
+    gServices.deleteProfileAllKinds(s.deleteName);
+  else
+    DeleteGolferProfiles(s.deleteName);
   s.deletedFlag = 1;
   if (TreeListItem *chosen = s.chosenList ? s.chosenList->FindItemByText(s.deleteName) : nullptr) {
     s.chosenList->RemoveItem(chosen);

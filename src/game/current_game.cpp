@@ -102,16 +102,6 @@ GameModeBase::~GameModeBase() {
 
 void GameModeBase::LogGameStart() { NotBuiltYet("GameModeBase::LogGameStart"); }
 void GameModeBase::LogGameEnd() { NotBuiltYet("GameModeBase::LogGameEnd"); }
-uint16_t GameModeBase::RecordShotStatistics() { return NotBuiltYet("GameModeBase::RecordShotStatistics"), 0; }
-uint16_t GameModeBase::RecordRoundStatistics() { return NotBuiltYet("GameModeBase::RecordRoundStatistics"), 0; }
-uint16_t GameModeBase::LoadBestShots() { return NotBuiltYet("GameModeBase::LoadBestShots"), 0; }
-uint16_t GameModeBase::CheckBestShot() { return NotBuiltYet("GameModeBase::CheckBestShot"), 0; }
-uint16_t GameModeBase::SaveGame(JW_FileHandle) { return NotBuiltYet("GameModeBase::SaveGame"), 0; }
-uint16_t GameModeBase::LoadGame(JW_FileHandle) { return NotBuiltYet("GameModeBase::LoadGame"), 0; }
-uint16_t GameModeBase::SaveGameToMemory(JW_MemCursor *) { return NotBuiltYet("GameModeBase::SaveGameToMemory"), 0; }
-uint16_t GameModeBase::LoadGameFromMemory(JW_MemCursor *) {
-  return NotBuiltYet("GameModeBase::LoadGameFromMemory"), 0;
-}
 
 // ---- the base's own slots -------------------------------------------------------------------
 

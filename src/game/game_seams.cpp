@@ -10,10 +10,6 @@ int32_t DefaultPlayerGolfer() {
 }
 void LoadDefaultSchedules() { NotBuiltYet("LoadDefaultSchedules"); }
 
-int16_t LoadGameFromFile(JW_FileSpec *, const char *, int32_t) {
-  NotBuiltYet("LoadGameFromFile");
-  return 7;  // the file was not found
-}
 void SetCurrentCourse(int32_t mustBeZero, const char *folder) {
   if (gCurrentGame) gCurrentGame->courseSelection.SetCurrentCourse(static_cast<uint32_t>(mustBeZero), folder);
 }
@@ -43,5 +39,4 @@ void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *nam
 void ClearPlayerStats(GameModeBase *game) {
   if (game && game->playerGroup) game->playerGroup->ClearPlayerStats();
 }
-void FreeSavedShotList() { NotBuiltYet("FreeSavedShotList"); }
 void FreeComputerGolferGlobals() { NotBuiltYet("FreeComputerGolferGlobals"); }

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "game/saved_games.h"
+#include "game/saved_shots.h"
 #include "sys/jw/jw_file.h"
 
 class GameModeBase;
@@ -19,10 +21,8 @@ int32_t DefaultPlayerGolfer();
 // Loads the default tournament schedules.
 void LoadDefaultSchedules();
 
-// Reads a saved game and makes it the current game: 0 when done, 5 when the
-// file has an older format, another code when it cannot be read.
+// Saved games (LoadGameFromFile: 0 when done, 5 for another version).
 inline constexpr int16_t kSavedGameOldFormat = 5;
-int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t flags);
 // Sets the current game's course by folder name.
 void SetCurrentCourse(int32_t unused, const char *folder);
 // Player 0 of a fresh game becomes the roster golfer (golfer type 1).
@@ -40,5 +40,4 @@ void EndShownGame(GameModeBase *game);
 void ReloadProfiles(GameModeBase *game);
 void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *name);
 void ClearPlayerStats(GameModeBase *game);
-void FreeSavedShotList();
 void FreeComputerGolferGlobals();

@@ -8,11 +8,7 @@
 #include "game/player_group.h"
 #include "game/stroke_game.h"
 
-namespace {
-
-// The class of an id, made with the memory manager; null for an id whose
-// mode has no class here.
-GameModeBase *MakeGame(uint32_t modeId) {
+GameModeBase *NewGameForMode(uint32_t modeId) {
   switch (modeId) {
     case 0:
       return new StrokeGame;
@@ -25,30 +21,35 @@ GameModeBase *MakeGame(uint32_t modeId) {
   }
 }
 
-}  // namespace
+void CarryOverFrom(GameModeBase &game, const GameModeBase &previous) {
+  game.saveVersion = previous.saveVersion;
+  if (game.playerGroup && previous.playerGroup) game.playerGroup->CopyFrom(*previous.playerGroup);
+  game.courseSelection = previous.courseSelection;
+  game.gameAborted = previous.gameAborted;
+  game.gameActive = previous.gameActive;
+  game.networkGame = previous.networkGame;
+  if (game.playerGroup) game.playerGroup->ResetOrder();
+}
+
+void ReplaceCurrentGame(GameModeBase *game) {
+  GameModeBase *previous = gCurrentGame;
+  gCurrentGame = game;
+  if (!previous) return;
+  // The player on turn must not outlive the group that holds him.
+  if (previous->playerGroup && game->playerGroup)
+    for (int i = 0; i < kGroupPlayers; ++i)
+      if (gCurrentPlayer && gCurrentPlayer == previous->playerGroup->players[i])
+        gCurrentPlayer = game->playerGroup->players[i];
+  delete previous;
+}
 
 bool CreateGameForMode(uint32_t modeId) {
-  GameModeBase *previous = gCurrentGame;
-  GameModeBase *game = MakeGame(modeId);
+  GameModeBase *game = NewGameForMode(modeId);
   // Nothing half-made: without a new object the previous game stays
   // current (or no game is).
   if (!game) return false;
-  gCurrentGame = game;
-  if (previous) {
-    game->saveVersion = previous->saveVersion;
-    if (game->playerGroup && previous->playerGroup) game->playerGroup->CopyFrom(*previous->playerGroup);
-    game->courseSelection = previous->courseSelection;
-    game->gameAborted = previous->gameAborted;
-    game->gameActive = previous->gameActive;
-    game->networkGame = previous->networkGame;
-    // The player on turn must not outlive the group that holds him.
-    if (previous->playerGroup && game->playerGroup)
-      for (int i = 0; i < kGroupPlayers; ++i)
-        if (gCurrentPlayer && gCurrentPlayer == previous->playerGroup->players[i])
-          gCurrentPlayer = game->playerGroup->players[i];
-    delete previous;
-    if (game->playerGroup) game->playerGroup->ResetOrder();
-  }
+  if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
+  ReplaceCurrentGame(game);
   return gCurrentGame != nullptr;
 }
 

@@ -13,6 +13,16 @@
 // then stays the current game, untouched, and the answer is false.
 bool CreateGameForMode(uint32_t modeId);
 
+// The same in steps, so a saved-game load can read its file into the new
+// object before it becomes current: the object of the id (null: no class),
+// the previous game's course selection, players and flags copied into it
+// (the play order reset), and the swap that makes it current and deletes
+// the previous one.
+class GameModeBase;
+GameModeBase *NewGameForMode(uint32_t modeId);
+void CarryOverFrom(GameModeBase &game, const GameModeBase &previous);
+void ReplaceCurrentGame(GameModeBase *game);
+
 // The mode's name in the session statistics ("Stroke", "Practice", ...;
 // "Unknown" for an id without one, "SavedShotReplay" for a game in
 // highlight playback).

@@ -5,24 +5,15 @@
 
 #include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/golfer_profile.h"
 #include "game/golfer_roster.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
-#include "sys/pending.h"
 #include "sys/util/rand.h"
 
 uint32_t gPreferredGolfer = 15;
 
 namespace {
-
-int16_t SaveProfileNotBuilt(GolfPlayer *) {
-  NotBuiltYet("SaveGolferProfile");
-  return 0;
-}
-int16_t LoadProfileNotBuilt(GolfPlayer *, const char *, uint32_t) {
-  NotBuiltYet("LoadGolferProfile");
-  return 0;
-}
 
 bool InUse(const GolfPlayer *p) { return (p->record.flags & kGolferInUse) != 0; }
 bool Active(const GolfPlayer *p) { return (p->record.flags & (kGolferInUse | kGolferOutOfPlay)) == kGolferInUse; }
@@ -85,8 +76,8 @@ bool ReadWordAt(JW_FileHandle file, int32_t offset, uint32_t &value) {
 
 }  // namespace
 
-int16_t (*gSaveGolferProfile)(GolfPlayer *player) = SaveProfileNotBuilt;
-int16_t (*gLoadGolferProfile)(GolfPlayer *player, const char *name, uint32_t kind) = LoadProfileNotBuilt;
+int16_t (*gSaveGolferProfile)(GolfPlayer *player) = SaveGolferProfile;
+int16_t (*gLoadGolferProfile)(GolfPlayer *player, const char *name, uint32_t kind) = LoadGolferProfile;
 
 // ---- construction -----------------------------------------------------------------------
 

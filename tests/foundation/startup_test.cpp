@@ -17,6 +17,8 @@
 #include "app/startup.h"
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/golfer_profile.h"
 #include "game/player_group.h"
 #include "game/game_seams.h"
 #include "gfx/cora/window.h"
@@ -164,9 +166,8 @@ class Startup : public dtest::Display {
   bool logMoved_ = false;
 };
 
-const std::vector<std::string> kGameSteps = {
-    "CreateGameForMode", "GameModeBase::LoadBestShots", "LoadGameFromFile LastGame.dat",
-    "CreateGameForMode", "GameModeBase::LoadBestShots", "DefaultPlayerGolfer"};
+const std::vector<std::string> kGameSteps = {"CreateGameForMode", "LoadGameFromFile LastGame.dat",
+                                             "CreateGameForMode", "DefaultPlayerGolfer"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -318,7 +319,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "FreeSavedShotList", "DestroyCommLayer",
+                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
                                "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid",
                                "ReleaseSoundSets", "SoundShutdown", "FreeComputerGolferGlobals"}));
   EXPECT_EQ(gShutdownDone, 1u);
@@ -329,18 +330,25 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_TRUE(NotBuiltLog().empty());
 
-  // A shown game ends and its players' profiles are written first.
+  // A shown game ends and its players' profiles are written.
   gShutdownDone = 0;
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
   gCurrentGame = new GameModeBase;
   gCurrentGame->gameActive = 1;
-  gCurrentGame->playerGroup->GetPlayer(0)->record.flags |= kGolferInUse;
+  GolferRecord &ann = gCurrentGame->playerGroup->GetPlayer(0)->record;
+  ann.flags |= kGolferInUse | kGolferSelected;
+  std::strcpy(ann.name, "Ann");
+  ann.handicap = 5;
   ClearNotBuiltLog();
   ShutdownSequence();
   const std::vector<std::string> log = NotBuiltLog();
-  ASSERT_GE(log.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(log.begin() + 2, log.begin() + 4),
-            (std::vector<std::string>{"EndShownGame", "SaveGolferProfile"}));
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[2], "EndShownGame");
   EXPECT_EQ(gCurrentGame, nullptr);
+  GolfPlayer saved;
+  ASSERT_EQ(LoadGolferProfile(&saved, "Ann", 0), 0);
+  EXPECT_EQ(saved.record.handicap, 5u);
+  DeleteGolferProfiles("Ann");
 }
 
 TEST_F(Startup, BackgroundPicturesGoIntoBothPages) {

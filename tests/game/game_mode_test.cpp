@@ -169,9 +169,9 @@ TEST_F(GameModeTest, ANewGameHasItsConstructionDefaults) {
   EXPECT_EQ(g.IsOfflineGame(), 1u);
   g.SetNetworkGame(1);
   EXPECT_EQ(g.IsOfflineGame2(), 0u);
-  // The best shots are loaded through slot 22 as the object is made.
-  const auto log = NotBuiltLog();
-  EXPECT_NE(std::find(log.begin(), log.end(), "GameModeBase::LoadBestShots"), log.end());
+  // The best shots are loaded through slot 22 as the object is made (none here).
+  EXPECT_EQ(g.bestDrive, 0.0f);
+  EXPECT_EQ(g.bestPutt, 0.0f);
 }
 
 TEST_F(GameModeTest, OptionsThroughEveryAccessor) {

@@ -1,0 +1,43 @@
+// Golfer statistics and the game's best shots: the words of the golfer
+// record's 108-byte statistics block that the game keeps, and what a hole
+// asks of the course about counting drives.
+//
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+// Words of the statistics block.
+enum : int {
+  kStatLongestFairwayDrive = 0,
+  kStatFairwayDrives = 1,
+  kStatDrives = 2,
+  kStatDriveYards = 3,
+  kStatDrivesAgain = 4,  // kept together with kStatDrives
+  kStatHoles = 5,
+  kStatGreensInRegulation = 6,
+  kStatGreenPutts = 7,
+  kStatRoundStrokes = 8,
+  kStatRounds = 9,
+  kStatPar3Strokes = 10,  // then par-3 holes, par-4 strokes and holes, par-5 strokes and holes
+  kStatBestRound = 16,
+  kStatUnderPar = 17,
+  kStatScrambles = 18,  // par or better without a green in regulation
+  kStatHolesInOne = 19,
+  kStatEagles = 20,
+  kStatBirdies = 21,
+};
+
+// The remaining distance that counts for a shot holed from off the green.
+inline constexpr float kHoledShotDistance = 0.02777f;
+
+// The current hole's rules for counting a drive: two surface classes where
+// a drive never counts, a second class that is water, and whether drives
+// that end in water count. 0xFF is no class.
+struct DriveCountRules {
+  uint8_t excluded[2] = {0xFF, 0xFF};
+  uint8_t secondWater = 0xFF;
+  bool countWaterDrives = false;
+};
+// The hole loader installs the loaded hole's rules; none: the defaults.
+extern DriveCountRules (*gDriveCountRules)();

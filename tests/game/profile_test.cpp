@@ -1,0 +1,353 @@
+// Golfer profile files (every kind, both versions, merging saves, rename,
+// delete, listing, refused names), the user picture list, and the profile
+// files the data tool writes.
+#include "game/golfer_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "frontend/golfer_select_actions.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/player_group.h"
+#include "game/user_bitmaps.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
+#include "sys/jw/jw_mem.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Points the program folder (and Players under it) at a root folder.
+void UseProgramFolder(const std::string &root) {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  JW_GetAppFolderSpec(&gProgramFolderSpec);
+  gPlayersSpec = gProgramFolderSpec;
+  JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+}
+
+std::vector<uint8_t> Bytes(const fs::path &p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+uint32_t Stat(GolferRecord &r, int word) {
+  uint8_t *block = GolferRecord::GetStatsBlock(&r);
+  uint32_t v = 0;
+  std::memcpy(&v, block + 4 * word, 4);
+  JW_MemUnlockHandle(r.statsHandle);
+  return v;
+}
+void SetStat(GolferRecord &r, int word, uint32_t v) {
+  uint8_t *block = GolferRecord::GetStatsBlock(&r);
+  std::memcpy(block + 4 * word, &v, 4);
+  JW_MemUnlockHandle(r.statsHandle);
+}
+
+std::vector<std::string> Listed(uint32_t kind) {
+  std::vector<std::string> names;
+  EXPECT_EQ(EnumGolferProfiles([](const char *n, void *a) { static_cast<std::vector<std::string> *>(a)->push_back(n); },
+                               &names, kind),
+            7);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class Profiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    JW_MemInit();
+    root_ = fs::temp_directory_path() / ("profiles." + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Players");
+    UseProgramFolder(root_.string());
+    game_ = new GameModeBase;
+    gCurrentGame = game_;
+  }
+  void TearDown() override {
+    gCurrentGame = nullptr;
+    delete game_;
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    fs::remove_all(root_);
+  }
+  fs::path File(const char *name) const { return root_ / "Players" / name; }
+  size_t FileCount() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(root_ / "Players"), {}));
+  }
+  // A version-23 file under the given file name.
+  void WriteOld(const char *file, const std::string &storedName) {
+    std::vector<uint8_t> b(kProfileOldBytes, 0);
+    b[0] = 23;
+    b[4] = 9;  // golferIndex
+    std::memcpy(&b[8], storedName.data(), std::min<size_t>(storedName.size(), 123));
+    b[132] = 0xFF;  // clubBag
+    b[136] = 4;     // club
+    b[140] = 2;     // mulligans: one per nine
+    b[142] = 3;     // level
+    b[144] = 0x21;  // flags
+    b[148] = 2;     // wind
+    std::ofstream(File(file), std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+  }
+
+  fs::path root_;
+  GameModeBase *game_ = nullptr;
+};
+
+TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  for (const char *f : {"^ann.amt", "^ann.net", "^ann.qrl"}) EXPECT_TRUE(fs::exists(File(f))) << f;
+  EXPECT_EQ(FileCount(), 3u);
+  EXPECT_EQ(FindGolferFileByName("ANN"), 1);
+
+  // The kinds: flags, level and the version word.
+  const struct {
+    uint32_t kind;
+    uint32_t flag;
+  } kinds[] = {{0, 0}, {kProfileKindNetwork, kProfileKindNetwork}, {kProfileKindTour, kProfileKindTour}};
+  for (const auto &k : kinds) {
+    GolfPlayer p;
+    p.record.flags = kGolferRoster;
+    ASSERT_EQ(LoadGolferProfile(&p, "ANN", k.kind), 0) << k.kind;
+    EXPECT_STREQ(p.record.name, "Ann");
+    EXPECT_EQ(p.record.golferIndex, gPreferredGolfer);
+    EXPECT_EQ(p.record.flags & (kGolferRoster | kGolferSelected), kGolferSelected);
+    EXPECT_EQ(p.record.flags & (kProfileKindNetwork | kProfileKindTour), k.flag);
+    if (k.kind == kProfileKindTour) {
+      EXPECT_EQ(p.record.level, 2);
+    }
+  }
+  EXPECT_EQ(Bytes(File("^ann.qrl"))[0], 32);
+
+  // A save writes the settings and the statistics into the kind's file.
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", kProfileKindNetwork), 0);
+  p.record.handicap = 7;
+  std::strcpy(p.record.pictureFile, "ann.bmp");
+  SetStat(p.record, 19, 3);
+  ASSERT_EQ(SaveGolferProfile(&p), 0);
+  GolfPlayer back;
+  ASSERT_EQ(LoadGolferProfile(&back, "Ann", kProfileKindNetwork), 0);
+  EXPECT_EQ(back.record.handicap, 7u);
+  EXPECT_STREQ(back.record.pictureFile, "ann.bmp");
+  EXPECT_EQ(Stat(back.record, 19), 3u);
+  GolfPlayer local;
+  ASSERT_EQ(LoadGolferProfile(&local, "Ann", 0), 0);
+  EXPECT_EQ(local.record.handicap, 0u);
+
+  // Rename carries every kind's settings; the old files go.
+  ASSERT_EQ(RenameGolferProfile("Ann", "Bea"), 0);
+  EXPECT_EQ(FindGolferFileByName("Ann"), 0);
+  GolfPlayer moved;
+  ASSERT_EQ(LoadGolferProfile(&moved, "Bea", kProfileKindNetwork), 0);
+  EXPECT_STREQ(moved.record.name, "Bea");
+  EXPECT_EQ(moved.record.handicap, 7u);
+  EXPECT_EQ(Stat(moved.record, 19), 3u);
+
+  ASSERT_EQ(DeleteGolferProfiles("Bea"), 0);
+  EXPECT_EQ(FileCount(), 0u);
+  EXPECT_EQ(DeleteGolferProfiles("Bea"), 7);
+}
+
+TEST_F(Profiles, CreatingTwiceAndRenamingOntoAnExistingNameMakeAndLoseNothing) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  ASSERT_EQ(CreateGolferProfiles("Cy"), 0);
+  fs::remove(File("^ann.net"));
+  EXPECT_NE(CreateGolferProfiles("Ann"), 0);  // fails on the local file
+  EXPECT_FALSE(fs::exists(File("^ann.net")));
+  ASSERT_EQ(CreateGolferProfile("Ann", kProfileKindNetwork), 0);
+
+  const auto before = Bytes(File("^cy.amt"));
+  EXPECT_NE(RenameGolferProfile("Ann", "CY"), 0);
+  EXPECT_EQ(FileCount(), 6u);
+  EXPECT_EQ(Bytes(File("^cy.amt")), before);
+  // A new name whose network file alone exists: the new local file made on
+  // the way is taken back, the old golfer stays whole.
+  ASSERT_EQ(CreateGolferProfile("Dee", kProfileKindNetwork), 0);
+  EXPECT_NE(RenameGolferProfile("Ann", "Dee"), 0);
+  EXPECT_FALSE(fs::exists(File("^dee.amt")));
+  EXPECT_EQ(FindGolferFileByName("Ann"), 1);
+  for (const char *f : {"^ann.amt", "^ann.net", "^ann.qrl"}) EXPECT_TRUE(fs::exists(File(f))) << f;
+}
+
+TEST_F(Profiles, SavesNeverCreateAndRosterGolfersAreNotWritten) {
+  GolfPlayer roster;
+  std::strcpy(roster.record.name, "Ann");
+  roster.record.flags = kGolferRoster;
+  EXPECT_EQ(SaveGolferProfile(&roster), 0);
+  EXPECT_EQ(FileCount(), 0u);
+
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+  fs::remove(File("^ann.amt"));
+  EXPECT_EQ(SaveGolferProfile(&p), 7);
+  EXPECT_FALSE(fs::exists(File("^ann.amt")));
+
+  // A delete goes on past a missing kind.
+  EXPECT_EQ(DeleteGolferProfiles("Ann"), 0);
+  EXPECT_EQ(FileCount(), 0u);
+}
+
+TEST_F(Profiles, OldVersionIsReadAndSavedAsTheCurrentOne) {
+  // The stored name is 100 characters; its first 15 name the file.
+  WriteOld("^patpatpatpatpat.amt", "PatPatPatPatPat" + std::string(85, 'x'));
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "PATPATPATPATPAT", 0), 0);
+  EXPECT_STREQ(p.record.name, "PatPatPatPatPat");
+  EXPECT_EQ(p.record.golferIndex, 9u);
+  EXPECT_EQ(p.record.club, 4);
+  EXPECT_EQ(p.record.level, 3);
+  EXPECT_EQ(p.record.windSetting, 2);
+  EXPECT_EQ(p.record.GetMulliganMode(), kMulligansPerNine);
+  EXPECT_EQ(p.record.handicap, 0u);
+  EXPECT_EQ(p.record.swingType, kSwingThreeClick);
+  EXPECT_EQ(p.record.clubCaddie, 1u);
+  ASSERT_EQ(SaveGolferProfile(&p), 0);
+  const auto bytes = Bytes(File("^patpatpatpatpat.amt"));
+  ASSERT_GT(bytes.size(), 4u);
+  EXPECT_EQ(bytes[0], 32);
+  GolfPlayer back;
+  ASSERT_EQ(LoadGolferProfile(&back, "PatPatPatPatPat", 0), 0);
+  EXPECT_EQ(back.record.golferIndex, 9u);
+  EXPECT_EQ(back.record.level, 3);
+
+  // Unknown versions load nothing.
+  std::ofstream(File("^odd.amt"), std::ios::binary).write("\x21\0\0\0", 4);
+  GolfPlayer odd;
+  std::strcpy(odd.record.name, "Keep");
+  EXPECT_EQ(LoadGolferProfile(&odd, "odd", 0), 1);
+  EXPECT_STREQ(odd.record.name, "Keep");
+}
+
+TEST_F(Profiles, ResumedGameMovesOnlyTheStatisticsAndTheNames) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+  SetStat(p.record, 5, 11);
+  p.record.handicap = 9;
+  ASSERT_EQ(SaveGolferProfile(&p), 0);
+
+  game_->resumedGame = 1;
+  GolfPlayer q;
+  std::strcpy(q.record.name, "Ann");
+  q.record.handicap = 3;
+  q.record.flags = kGolferRoster | kGolferInUse;
+  ASSERT_EQ(LoadGolferProfile(&q, "Ann", 0), 0);
+  EXPECT_EQ(q.record.handicap, 3u);
+  EXPECT_EQ(q.record.flags, kGolferInUse);
+  EXPECT_EQ(Stat(q.record, 5), 11u);
+
+  q.record.handicap = 1;
+  std::strcpy(q.record.pictureFile, "q.bmp");
+  SetStat(q.record, 5, 12);
+  ASSERT_EQ(SaveGolferProfile(&q), 0);
+  game_->resumedGame = 0;
+  GolfPlayer back;
+  ASSERT_EQ(LoadGolferProfile(&back, "Ann", 0), 0);
+  EXPECT_EQ(back.record.handicap, 9u);
+  EXPECT_STREQ(back.record.pictureFile, "q.bmp");
+  EXPECT_EQ(Stat(back.record, 5), 12u);
+}
+
+TEST_F(Profiles, ListingGivesStoredNamesOfOneKind) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  ASSERT_EQ(CreateGolferProfile("Zed", kProfileKindNetwork), 0);
+  std::ofstream(File("notes.txt")) << "x";
+  fs::create_directories(root_ / "Players" / "^sub.amt");
+  // A file renamed by hand: the stored name is listed, case kept.
+  fs::copy_file(File("^ann.amt"), File("^ANNIE.AMT"));
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Ann", "Ann"}));
+  EXPECT_EQ(Listed(kProfileKindNetwork), (std::vector<std::string>{"Ann", "Zed"}));
+  char display[16] = "x";
+  ProfileNameFromFile("^ann.net", display, sizeof display, 0);
+  EXPECT_STREQ(display, "");
+}
+
+TEST_F(Profiles, UnsafeNamesAreRefusedBeforeAnyFileIsTouched) {
+  std::ofstream(root_ / "^x.amt") << "outside";
+  for (const char *name : {"", ".hidden", "..", "a/b", "a\\b", "a|b", "c:x", "../^x", "sixteen-letters!",
+                           "tab\tname", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(name ? name : "null");
+    GolfPlayer p;
+    EXPECT_EQ(CreateGolferProfile(name, 0), 1);
+    EXPECT_EQ(LoadGolferProfile(&p, name, 0), 1);
+    EXPECT_EQ(DeleteGolferProfiles(name), 1);
+    EXPECT_EQ(RenameGolferProfile("Ann", name), 1);
+    EXPECT_EQ(FindGolferFileByName(name), 0);
+    if (name && std::strlen(name) < sizeof p.record.name) {
+      std::strcpy(p.record.name, name);
+      EXPECT_EQ(SaveGolferProfile(&p), 1);
+    }
+  }
+  EXPECT_EQ(FileCount(), 0u);
+  EXPECT_TRUE(fs::exists(root_ / "^x.amt"));
+
+  // A stored picture that is not a plain name is dropped on the load.
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+  std::strcpy(p.record.pictureFile, "..\\..\\x.bmp");
+  ASSERT_EQ(SaveGolferProfile(&p), 0);
+  GolfPlayer back;
+  ASSERT_EQ(LoadGolferProfile(&back, "Ann", 0), 0);
+  EXPECT_STREQ(back.record.pictureFile, "");
+}
+
+TEST_F(Profiles, UserPictureList) {
+  UserBitmapList list;
+  list.Build();
+  EXPECT_EQ(list.count, 0u);
+  EXPECT_EQ(list.GetName(0), nullptr);
+
+  fs::create_directories(root_ / "USER");
+  for (const char *f : {"a.bmp", "amask.bmp", "b.BMP", "AMASK.bmp", "amask.BMP", "c.txt", "bmp"})
+    std::ofstream(root_ / "USER" / f) << "x";
+  fs::create_directories(root_ / "USER" / "d.bmp");
+  PLAT_FilesForgetAll();
+  list.Build();
+  ASSERT_EQ(list.count, 3u);
+  std::vector<std::string> names;
+  for (uint32_t i = 0; i < list.count; ++i) names.push_back(list.GetName(i));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"AMASK.bmp", "a.bmp", "b.BMP"}));
+}
+
+// The data tool writes its sample golfers with the code above.
+TEST(SampleProfiles, TheDataToolsGolfersExistLoadAndList) {
+  JW_MemInit();
+  UseProgramFolder(QRL_TEST_PROGRAM_DIR);
+  GameModeBase game;
+  gCurrentGame = &game;
+  const struct {
+    const char *name;
+    int32_t exists;
+  } cases[] = {{"Ann", 1}, {"ANN", 1}, {"Robin Hale", 1}, {"Pat", 1}, {"Nobody", 0}, {"../Players/^ann", 0}};
+  for (const auto &c : cases) EXPECT_EQ(ProfileExists(c.name), c.exists) << c.name;
+  GolfPlayer ann, pat;
+  ASSERT_EQ(LoadGolferProfile(&ann, "Ann", kProfileKindTour), 0);
+  EXPECT_STREQ(ann.record.pictureFile, "ann.bmp");
+  EXPECT_EQ(ann.record.handicap, 12u);
+  ASSERT_EQ(LoadGolferProfile(&pat, "Pat", 0), 0);  // the old layout
+  EXPECT_STREQ(pat.record.name, "Pat");
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Ann", "Pat", "Robin Hale"}));
+  UserBitmapList list;
+  list.Build();
+  ASSERT_EQ(list.count, 1u);
+  EXPECT_STREQ(list.GetName(0), "ann.bmp");
+  gCurrentGame = nullptr;
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+}
+
+}  // namespace
