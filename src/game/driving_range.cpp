@@ -110,13 +110,13 @@ int16_t ShotMarkList::Add(const ShotMark &mark) {
   return static_cast<int16_t>(HandleArrayAppend(marks, &mark, 1));
 }
 
-void ShotMarkList::DrawMarks(uint32_t window, uint32_t mode3D) {
+void ShotMarkList::DrawMarks(ViewProjection *view, uint32_t mode3D) {
   if (!marks || !gCurrentPlayer) return;
   auto *h = static_cast<HandleArrayHeader *>(JW_MemLockHandle(marks));
   if (!h) return;
   const auto *first = reinterpret_cast<const ShotMark *>(HandleArrayElements(h));
   if (gModeServices.drawBallMarks)
-    gModeServices.drawBallMarks(window, mode3D, first, h->count);
+    gModeServices.drawBallMarks(view, mode3D, first, h->count);
   else
     NotBuiltYet("DrawBallMarks");
   JW_MemUnlockHandle(marks);

@@ -38,7 +38,7 @@ class ShotMarkList {
   ShotMarkList &operator=(const ShotMarkList &) = delete;
 
   // Draws the marks (nothing without marks or without a player on turn).
-  virtual void DrawMarks(uint32_t window, uint32_t mode3D);
+  virtual void DrawMarks(ViewProjection *view, uint32_t mode3D);
 
   // 0, or the handle array's error (the mark is then not kept).
   int16_t Add(const ShotMark &mark);
@@ -62,7 +62,7 @@ class DrivingRangeGame : public GameModeBase {
   uint16_t RecordRoundStatistics() override { return 0; }     // 21
   void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *aimPoint) override;  // 24
   void ReleaseHoleData() override;                            // 26
-  void RenderHook(uint32_t window, uint32_t mode3D) override { shotMarks.DrawMarks(window, mode3D); }  // 27
+  void RenderHook(ViewProjection *view, uint32_t mode3D) override { shotMarks.DrawMarks(view, mode3D); }  // 27
   uint16_t LoadHole() override;                               // 31
   uint32_t IsNotRangeGame1() override { return rangeKind != 1; }  // 33
   uint32_t IsDrivingRange() override { return 1; }            // 34

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 struct ShotMark;
+struct ViewProjection;
 
 struct ModeServices {
   // A modal message box: the index of the pressed button (0 the first).
@@ -40,8 +41,8 @@ struct ModeServices {
   void (*redrawLieOrHudBar)() = nullptr;
   void (*clearGreenReaderCache)() = nullptr;
   void (*freeHoleMapImage)() = nullptr;
-  // Draws resting balls (shadow, then ball) into a window with the scene's
+  // Draws resting balls (shadow, then ball) into a view with the scene's
   // ball animation, oldest first.
-  void (*drawBallMarks)(uint32_t window, uint32_t mode3D, const ShotMark *marks, uint32_t count) = nullptr;
+  void (*drawBallMarks)(ViewProjection *view, uint32_t mode3D, const ShotMark *marks, uint32_t count) = nullptr;
 };
 extern ModeServices gModeServices;

@@ -165,16 +165,20 @@ TEST_F(MainMenu, DemoStartSetsUpOneHoleAtSkillFourAndClicksPlayNow) {
   for (int i = 0; i < 2; ++i) game_->playerGroup->GetPlayer(i)->record.flags |= kGolferInUse;
   TakeClicks();
   menu->StartAttractDemo(9);
-  EXPECT_EQ(game_->GetComputerSkill(), 4u);
-  const uint16_t hole = game_->courseSelection.currentHole;
+  // The demo plays practice: a new game of that mode took the old one's place.
+  GameModeBase *demo = gCurrentGame;
+  ASSERT_NE(demo, nullptr);
+  EXPECT_EQ(demo->GetGameMode(0), kModePractice);
+  EXPECT_EQ(demo->GetComputerSkill(), 4u);
+  const uint16_t hole = demo->courseSelection.currentHole;
   EXPECT_LT(hole, 18);
-  EXPECT_EQ(game_->courseSelection.firstHole, hole);
-  EXPECT_EQ(game_->courseSelection.holeCount, 1);
-  EXPECT_EQ(game_->courseSelection.currentPlayer, 0);
+  EXPECT_EQ(demo->courseSelection.firstHole, hole);
+  EXPECT_EQ(demo->courseSelection.holeCount, 1);
+  EXPECT_EQ(demo->courseSelection.currentPlayer, 0);
   EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "mask " + std::to_string(1u << hole)), gCalls.end());
   // Player 0 plays the roster golfer; the others are out.
-  EXPECT_EQ(game_->playerGroup->GetPlayer(1)->record.flags & kGolferInUse, 0u);
-  EXPECT_EQ(game_->playerGroup->GetPlayer(0)->record.flags & kGolferOutOfPlay, 0u);
+  EXPECT_EQ(demo->playerGroup->GetPlayer(1)->record.flags & kGolferInUse, 0u);
+  EXPECT_EQ(demo->playerGroup->GetPlayer(0)->record.flags & kGolferOutOfPlay, 0u);
   const std::vector<PlatMsg> clicks = TakeClicks();
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0].wParam, kDeferredClickId);
@@ -289,6 +293,10 @@ TEST_F(Returns, AfterAGameOrTheDemoTheLastGameComesBack) {
     gCurrentScreen = nullptr;
     game_->gameActive = 1;
     ExitGameToMenus(0);
+    // Without a last game a practice game takes the old one's place.
+    game_ = gCurrentGame;
+    ASSERT_NE(game_, nullptr);
+    p = game_->playerGroup->GetPlayer(0);
     EXPECT_EQ(gAttractDemo, 0u);
     EXPECT_EQ(game_->gameActive, 0u);
     EXPECT_EQ(gCalls.front(), "filter 0");
