@@ -631,6 +631,7 @@ uint16_t GameModeBase::LoadHole() {
   // A hole whose render data lacks a required block is not played: the
   // lock has already unbound it.
   error = Call(F::kLockRenderData);
+  if (error == 0) TraceStage("hole");
   return static_cast<uint16_t>(error);
 }
 
@@ -638,7 +639,6 @@ uint16_t GameModeBase::LoadCurrentHole() {
   Call(F::kUnlockRenderData);
   const uint16_t error = LoadHole();
   Call(F::kClearPointEvents);
-  if (error == 0) TraceStage("hole");
   return error;
 }
 

@@ -12,6 +12,7 @@
 #include "hud/hud_art.h"
 #include "hud/wind_panel.h"
 #include "sys/appstate.h"
+#include "sys/trace_stage.h"
 #include "ui/generic_control.h"
 
 HudBar *gHudBar = nullptr;
@@ -161,6 +162,8 @@ void HudBar::DrawBar(int32_t toFront) {
     if (!IsWindPanelShown())
       artRect.top += static_cast<int32_t>(static_cast<long double>(artRect.bottom - artRect.top) * 0.4L);
     ShowRect(artRect, toFront);
+    static bool traced = false;
+    if (!traced) TraceStage("hud bar"), traced = true;
   }
   DrawShadedFrame(&stripRect, 0, 1, page, nullptr);
 }

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "course/ball_links.h"
 #include "course/course_load.h"
@@ -21,6 +23,8 @@
 #include "game/player_group.h"
 #include "gfx/shapes/brush.h"
 #include "hud/game_view.h"
+#include "platform/files_fs.h"
+#include "platform/platform.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"
@@ -169,9 +173,23 @@ TEST_F(GameModeTest, ANewGameHasItsConstructionDefaults) {
   EXPECT_EQ(g.IsOfflineGame(), 1u);
   g.SetNetworkGame(1);
   EXPECT_EQ(g.IsOfflineGame2(), 0u);
-  // The best shots are loaded through slot 22 as the object is made (none here).
-  EXPECT_EQ(g.bestDrive, 0.0f);
-  EXPECT_EQ(g.bestPutt, 0.0f);
+  // The best shots are loaded through slot 22 as the object is made: none
+  // from a program folder without best-shot files (the shared one may hold
+  // what other tests' rounds stored).
+  const std::vector<PlatFilesRoot> before = PLAT_FilesRoots();
+  std::vector<PlatFilesRoot> roots = before;
+  const auto empty = std::filesystem::temp_directory_path() / ("qrl_nobest_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(empty);
+  for (PlatFilesRoot &root : roots)
+    if (root.letter == PLAT_FilesProgramDrive()) root.path = empty.string();
+  PLAT_FilesSetRoots(roots);
+  {
+    PinnedGame fresh;
+    EXPECT_EQ(fresh.bestDrive, 0.0f);
+    EXPECT_EQ(fresh.bestPutt, 0.0f);
+  }
+  PLAT_FilesSetRoots(before);
+  std::filesystem::remove_all(empty);
 }
 
 TEST_F(GameModeTest, OptionsThroughEveryAccessor) {
