@@ -1,6 +1,9 @@
 #include "frontend/frontend_seams.h"
 
+#include "game/current_game.h"
 #include "game/game_seams.h"
+#include "game/saved_games.h"
+#include "game/stroke_game.h"
 #include "sys/pending.h"
 
 namespace {
@@ -9,12 +12,20 @@ FrontEndServices StandIns() {
   FrontEndServices s;
   s.setMenuDisplay = [] { NotBuiltYet("SetMenuDisplay"); };
   s.setKeyboardFilter = [](int) { NotBuiltYet("SetKeyboardFilter"); };
-  s.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *) -> int16_t {
-    NotBuiltYet("GameModeBase::SaveGameToFile");
-    return 0;
+  // The saved-game writer saves the current game: another game is made
+  // current for the save and the current one put back after it.
+  s.saveGameToFile = [](GameModeBase *game, JW_FileSpec *folder, const char *name) -> int16_t {
+    if (!game) return 0;
+    GameModeBase *const current = gCurrentGame;
+    gCurrentGame = game;
+    const int16_t error = SaveGameToFile(folder, name);
+    gCurrentGame = current;
+    return error;
   };
   s.loadGameFromFile = LoadGameFromFile;
-  s.setPracticeHoleMask = [](GameModeBase *, uint32_t) { NotBuiltYet("PracticeGame::SetHoleMask"); };
+  s.setPracticeHoleMask = [](GameModeBase *game, uint32_t mask) {
+    if (auto *practice = dynamic_cast<PracticeGame *>(game)) practice->practiceHoleMask = mask;
+  };
   s.startShellMusic = [] { NotBuiltYet("StartShellMusic"); };
   s.stopShellMusic = [] { NotBuiltYet("StopShellMusic"); };
   s.applyMusicPrefs = [] { NotBuiltYet("MusicSource::ApplyPrefs"); };

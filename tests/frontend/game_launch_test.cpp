@@ -16,7 +16,10 @@
 #include "frontend/frontend_seams.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
+#include "game/mode_factory.h"
 #include "game/player_group.h"
+#include "game/saved_games.h"
+#include "game/stroke_game.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
@@ -51,6 +54,11 @@ class Launch : public ::testing::Test {
     s.openPracticeScreen = [] { gCalls.push_back("practice screen"); };
     s.openDrivingRangeScreen = [] { gCalls.push_back("range screen"); };
     s.setMenuDisplay = [] { gCalls.push_back("menu display"); };
+    // The shared program folder keeps no "LastGame.dat" from these games.
+    s.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *name) -> int16_t {
+      gCalls.push_back(std::string("save ") + name);
+      return 0;
+    };
     SetFrontEndServices(&s);
     gAttractDemo = 0;
     // No display here: a display test before this one leaves the
@@ -223,6 +231,37 @@ TEST_F(Launch, CourseWithoutPracticeFilePromptsOnceThenGivesUp) {
   EXPECT_EQ(FindCourseFiles(), 7);
   EXPECT_EQ(harness_.boxes.size(), 1u);
   EXPECT_STREQ(gCourseDescription, "before");
+}
+
+// The front end's own save and hole mask: the practice game gets its holes,
+// and a game that is not current is saved as itself, the current one kept;
+// the file reads back into a practice game with the same holes.
+TEST_F(Launch, FrontEndSavesTheGivenGameAndSetsThePracticeHoles) {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, scratch_.string(), "QRL3D"}});
+  PLAT_FilesForgetAll();
+  SetFrontEndServices(nullptr);
+  ASSERT_TRUE(CreateGameForMode(kModePractice));
+  auto *practice = dynamic_cast<PracticeGame *>(gCurrentGame);
+  ASSERT_NE(practice, nullptr);
+  FrontEnd().setPracticeHoleMask(practice, 1u << 4 | 1u << 9);
+  EXPECT_EQ(practice->practiceHoleMask, 1u << 4 | 1u << 9);
+
+  JW_FileSpec folder;
+  ASSERT_EQ(GetSavedGamesFolder(&folder), 0);
+  GameModeBase other;
+  gCurrentGame = &other;
+  EXPECT_EQ(FrontEnd().saveGameToFile(practice, &folder, gLastGameFileName), 0);
+  EXPECT_EQ(gCurrentGame, &other);
+  gCurrentGame = practice;
+  ASSERT_TRUE(JW_FileExists(&folder, gLastGameFileName));
+
+  FrontEnd().setPracticeHoleMask(practice, 1);
+  ASSERT_EQ(LoadGameFromFile(&folder, gLastGameFileName, 0), 0);
+  auto *loaded = dynamic_cast<PracticeGame *>(gCurrentGame);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->practiceHoleMask, 1u << 4 | 1u << 9);
+  // A game that is not a practice game keeps no mask and nothing fails.
+  FrontEnd().setPracticeHoleMask(&other, 2);
 }
 
 }  // namespace
