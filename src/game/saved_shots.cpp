@@ -68,7 +68,7 @@ bool BuildRecord(const char *label, bool named, float value) {
   Put16(kShotModeAt, game->GetGameMode(0));
   CourseRecord course{};
   if (GetCourseRecord(game->courseSelection.courseIndex, &course) != 0) return false;
-  PutText(kShotCourseAt, 261, course.courseName);
+  PutText(kShotCourseAt, 261, course.folderName);
   Put32(kShotHoleAt, game->GetCurrentHole());
   GolferRecord &r = player->record;
   uint32_t strokes = 0, putts = 0;
