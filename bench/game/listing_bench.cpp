@@ -1,0 +1,149 @@
+// What the saved-game, profile and highlights screens list: 1,000 saved
+// games walked through the file layer's indexed listing (as the next
+// "game%04d.dat" is found), 1,000 saved-shot headers read into the list, and
+// 1,000 golfer profiles enumerated with their stored names. The yardsticks do
+// the same with the standard library alone: a directory walk, and a walk that
+// opens each file and reads its first bytes.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/golf_player.h"
+#include "game/golfer_profile.h"
+#include "game/saved_games.h"
+#include "game/saved_shots.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
+#include "sys/jw/jw_mem.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kFiles = 1000;
+
+// A program folder with 1,000 files in each of Games, SAVESHOT and Players.
+class Folder {
+ public:
+  Folder() {
+    JW_MemInit();
+    root_ = fs::temp_directory_path() / ("qrl_listing_bench_" + std::to_string(::getpid()));
+    fs::remove_all(root_);
+    for (const char *sub : {"Games", kSavedShotsFolderName, "Players"}) fs::create_directories(root_ / sub);
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D"}});
+    PLAT_FilesForgetAll();
+    JW_GetAppFolderSpec(&gProgramFolderSpec);
+    gPlayersSpec = gProgramFolderSpec;
+    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+    std::vector<char> shot(kSavedShotBytes, 0);
+    shot[0] = static_cast<char>(kSavedShotType);
+    std::vector<char> game(4096, 1);
+    for (int i = 1; i <= kFiles; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "game%04d.dat", i);
+      std::ofstream(root_ / "Games" / name, std::ios::binary).write(game.data(), static_cast<std::streamsize>(game.size()));
+      std::snprintf(name, sizeof name, "SHOT%04d.DAT", i);
+      std::ofstream(root_ / kSavedShotsFolderName / name, std::ios::binary)
+          .write(shot.data(), static_cast<std::streamsize>(shot.size()));
+      std::snprintf(name, sizeof name, "Golfer%03d", i % 1000);
+      CreateGolferProfile(name, 0);
+    }
+    PLAT_FilesForgetAll();
+  }
+  ~Folder() {
+    FreeSavedShotList();
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    fs::remove_all(root_);
+  }
+  fs::path root_;
+};
+
+Folder &TheFolder() {
+  static Folder folder;
+  return folder;
+}
+
+void BM_WalkSavedGames(benchmark::State &state) {
+  TheFolder();
+  JW_FileSpec games;
+  GetSavedGamesFolder(&games);
+  int files = 0;
+  for (auto _ : state) {
+    files = 0;
+    for (char name[260]; JW_GetIndexedFile(&games, name, sizeof name, files + 1) == 0;) ++files;
+    benchmark::DoNotOptimize(files);
+  }
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_WalkSavedGames)->Unit(benchmark::kMillisecond);
+
+void BM_YardstickDirectoryWalk(benchmark::State &state) {
+  const fs::path games = TheFolder().root_ / "Games";
+  int files = 0;
+  for (auto _ : state) {
+    files = 0;
+    for (const auto &entry : fs::directory_iterator(games)) files += entry.is_regular_file();
+    benchmark::DoNotOptimize(files);
+  }
+  state.counters["files"] = files;
+}
+BENCHMARK(BM_YardstickDirectoryWalk)->Unit(benchmark::kMillisecond);
+
+void BM_ListSavedShots(benchmark::State &state) {
+  TheFolder();
+  for (auto _ : state) benchmark::DoNotOptimize(ListSavedShots());
+}
+BENCHMARK(BM_ListSavedShots)->Unit(benchmark::kMillisecond);
+
+void BM_YardstickReadHeaders(benchmark::State &state) {
+  const fs::path shots = TheFolder().root_ / kSavedShotsFolderName;
+  std::vector<char> header(kSavedShotHeaderBytes);
+  for (auto _ : state) {
+    size_t kept = 0;
+    for (const auto &entry : fs::directory_iterator(shots)) {
+      std::FILE *f = std::fopen(entry.path().c_str(), "rb");
+      if (!f) continue;
+      kept += std::fread(header.data(), 1, header.size(), f) == header.size() && header[0] == char(kSavedShotType);
+      std::fclose(f);
+    }
+    benchmark::DoNotOptimize(kept);
+  }
+}
+BENCHMARK(BM_YardstickReadHeaders)->Unit(benchmark::kMillisecond);
+
+void CountProfile(const char *, void *count) { ++*static_cast<int *>(count); }
+
+void BM_EnumGolferProfiles(benchmark::State &state) {
+  TheFolder();
+  int profiles = 0;
+  for (auto _ : state) {
+    profiles = 0;
+    EnumGolferProfiles(CountProfile, &profiles, 0);
+  }
+  state.counters["profiles"] = profiles;
+}
+BENCHMARK(BM_EnumGolferProfiles)->Unit(benchmark::kMillisecond);
+
+void BM_YardstickReadProfiles(benchmark::State &state) {
+  const fs::path players = TheFolder().root_ / "Players";
+  std::vector<char> head(64);
+  for (auto _ : state) {
+    size_t read = 0;
+    for (const auto &entry : fs::directory_iterator(players)) {
+      std::FILE *f = std::fopen(entry.path().c_str(), "rb");
+      if (!f) continue;
+      read += std::fread(head.data(), 1, head.size(), f);
+      std::fclose(f);
+    }
+    benchmark::DoNotOptimize(read);
+  }
+}
+BENCHMARK(BM_YardstickReadProfiles)->Unit(benchmark::kMillisecond);
+
+}  // namespace
