@@ -107,6 +107,12 @@ class GolfHarness {
   bool scriptedSwings = false;
   std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
   size_t swingCursor = 0;
+  // Computer-controlled golfers (no kGolferSelected) play their own turns:
+  // the turn's computer shot runs the program's own (the computer golfer
+  // plans and hits), and the turn's begin plays the shot 4 s later on the
+  // test clock.
+  bool computerTurns = false;
+  int computerShots = 0;
   int shotsPlayed = 0;
   int scoreScreens = 0;  // end-of-round score screens shown
 
@@ -116,6 +122,7 @@ class GolfHarness {
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
   void PlayScriptedSwing(GolfPlayer *player);
+  void PlayComputerStroke(GolfPlayer *player);
   void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
