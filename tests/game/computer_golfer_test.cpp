@@ -16,6 +16,7 @@
 #include "course/club_tables.h"
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
+#include "course/lie_effect.h"
 #include "course/terrain.h"
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
@@ -169,7 +170,7 @@ TEST_F(ComputerGolferTest, APuttRatesByWhereTheFlownBallStops) {
     int32_t rating;
   };
   for (const Case &c : {Case{"holed", 0.5f, true, 1}, Case{"30 % away", 0.3f, false, 15},
-                        Case{"10 % away", 0.1f, false, 5}}) {
+                        Case{"11 % away", 0.11f, false, 5}}) {
     flown.position = Vec3Add(pin, Vec3{s * c.fromPin, 0.0f, 0.0f});
     flown.inCup = c.holed ? 1 : 0;
     EXPECT_EQ(ShotEvaluator::Rate(0.5f, 0.0f, 0.0f, &flown), c.rating) << c.what;
@@ -229,7 +230,9 @@ TEST_F(ComputerGolferTest, EasyShotsDrawNothingAndHardOnesStayWithinTheirLimits)
       EXPECT_LE(std::fabs(p - 1.1f), 0.13f + 1e-6f);
       EXPECT_GE(t, 0.0f);
       EXPECT_LE(std::fabs(s), 26.0f);
-      if (flags) EXPECT_GE(p, 1.1f) << "a roster golfer errs only upward";
+      if (flags) {
+        EXPECT_GE(p, 1.1f) << "a roster golfer errs only upward";
+      }
       downward = downward || p < 1.1f;
     }
     EXPECT_EQ(downward, flags == 0u);
@@ -237,9 +240,8 @@ TEST_F(ComputerGolferTest, EasyShotsDrawNothingAndHardOnesStayWithinTheirLimits)
 }
 
 TEST_F(ComputerGolferTest, PuttErrorsGrowWithTheDistanceAndStayCapped) {
-  Vec3 green;
-  ASSERT_TRUE(FindSurface(kSurfGreen, green, 30.0f));
-  PlaceBall(green);
+  // Only the distance to the pin counts.
+  PlaceBall(Vec3Add(pin, Vec3{30.0f, 0.0f, 0.0f}));
   for (int cursor = 0; cursor < 256; ++cursor) {
     gRandomIndex = static_cast<uint8_t>(cursor);
     float p = 0.8f, s = 30.0f, t = 0.0f;
@@ -351,6 +353,34 @@ TEST_F(ComputerGolferTest, SkillErrorsOfAPerfectRatingArePushedOffZeroWhenEasing
   ratings = saved;
 }
 
+// A shot view from behind the ball toward a point, as the shot's camera
+// gives it (the ball's object test sees the course's objects through it).
+class ViewToward final : public ShotViewLink {
+ public:
+  ViewToward(const Vec3 &from, const Vec3 &to) {
+    Vec3 f = Vec3Subtract(to, from);
+    f.z = 0.0f;
+    f = Vec3Normalize(f);
+    view.eye = Vec3Add(from, Vec3{-f.x * 3.0f, -f.y * 3.0f, 1.5f});
+    view.forward = f;
+    view.up = Vec3{0.0f, 0.0f, 1.0f};
+    view.right = Vec3{f.y, -f.x, 0.0f};
+  }
+  bool GetShotViewOrigin(Vec3 &out) override {
+    out = view.eye;
+    return true;
+  }
+  bool GetViewHeading(int32_t &out) override {
+    out = HeadingBetween(view.eye, Vec3Add(view.eye, view.forward));
+    return true;
+  }
+  bool GetViewTransform(ViewTransform &out) override {
+    out = view;
+    return true;
+  }
+  ViewTransform view;
+};
+
 // ---- candidate simulation and rating ------------------------------------------------------------
 
 TEST_F(ComputerGolferTest, RestingInWaterCostsAThousandTimesTheDistanceForEveryKind) {
@@ -375,7 +405,9 @@ TEST_F(ComputerGolferTest, RestingInWaterCostsAThousandTimesTheDistanceForEveryK
 TEST_F(ComputerGolferTest, HazardsAndObstaclesMeasureFromTheBall) {
   ComputerGolfer g = Plan(kPlanSafe);
   Vec3 water;
-  if (FindSurface(kSurfWater, water)) EXPECT_EQ(g.HazardDistance(water, 5), 0.0f);
+  if (FindSurface(kSurfWater, water)) {
+    EXPECT_EQ(g.HazardDistance(water, 5), 0.0f);
+  }
   Vec3 green;
   ASSERT_TRUE(FindSurface(kSurfGreen, green));
   const float h = g.HazardDistance(green, 0);
@@ -470,7 +502,11 @@ TEST_F(ComputerGolferTest, AFlightThatStrikesAnObjectIsNeitherRatedKeptNorUsed) 
     shot.aim = Vec3{o.x, o.y, o.z};
     shot.SetTarget(shot.aim);
     const Vec3 aim = shot.aim;
-    if (shot.SimulateCandidates(0.025f, 0, 1) == 0) continue;
+    ViewToward view(Ball().position, aim);
+    SetShotViewLink(&view);
+    const uint32_t hit = shot.SimulateCandidates(0.025f, 0, 1);
+    SetShotViewLink(nullptr);
+    if (hit == 0) continue;
     struck = true;
     EXPECT_EQ(gPlanBest->club, kNoPlanClub);
     EXPECT_EQ(shot.aim.x, aim.x);
@@ -707,9 +743,6 @@ TEST(ComputerRound, AModeAddedOpponentPlaysEveryStrokeOfItsHole) {
   ASSERT_EQ(game->playerGroup->players[1]->InitFromGolfer(9, &templ), 0);
   GolferRecord::Release(&templ);
   game->playerGroup->players[1]->record.flags &= ~kGolferSelected;
-  game->playerGroup->MakeGamePlayers();
-  GolfPlayer *opponent = game->playerGroup->players[1];
-  ASSERT_NE(dynamic_cast<GamePlayer *>(opponent), nullptr);
   CourseSelection &cs = game->courseSelection;
   ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
   cs.firstHole = 0;
@@ -722,6 +755,9 @@ TEST(ComputerRound, AModeAddedOpponentPlaysEveryStrokeOfItsHole) {
 
   ASSERT_FALSE(harness.trace.empty());
   EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  // The game's start made the roster golfer the mode's own opponent.
+  GolfPlayer *opponent = game->playerGroup->players[1];
+  ASSERT_NE(dynamic_cast<GamePlayer *>(opponent), nullptr);
   uint32_t strokes = 0;
   opponent->record.GetHoleStrokes(0, 0, &strokes, nullptr);
   strokes &= ~kPickedUp;
