@@ -25,7 +25,7 @@
 #include "game/shot_sequence.h"
 #include "hud/replay_buffer.h"
 #include "hud/shot_meter.h"
-#include "platform/files_fs.h"
+#include "physics/physics_fixture.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -42,15 +42,7 @@ int gOwnHits = 0;
 class ComputerGolferTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
-    SetUpDataFolders();
-    JW_GetAppFolderSpec(&gProgramFolderSpec);
-    InitBuiltInGolfers();
-    ASSERT_EQ(BuildCourseCatalogue(), 0);
-    InstallGameModeLinks();
-    gShotServices = ShotServices();
-    InstallShotServices();
+    harness.UseSampleCourses();
     gOwnHits = 0;
     gShotServices.computeShot = [](BallState &ball, const GolferRecord &record) {
       if (gCurrentPlayer && &ball == &gCurrentPlayer->record.ballAnim.ball) ++gOwnHits;
@@ -75,17 +67,11 @@ class ComputerGolferTest : public ::testing::Test {
     game->GetPinPosition(&pin);
   }
   void TearDown() override {
-    gShotServices = ShotServices();
     gShotFactServices = ShotFactServices();
     gPlanningShot = 0;
     gSimulateOnly = 0;
     gPlanNoCupCapture = 0;
-    ComputerGolfer::FreeGlobals();
-    SetBallGameLink(nullptr);
     ReplayStopRecording(true);
-    UnloadCourse();
-    FreeHoleData();
-    FreeCourseCatalogue();
   }
 
   BallState &Ball() { return player->record.ballAnim.ball; }
@@ -355,31 +341,15 @@ TEST_F(ComputerGolferTest, SkillErrorsOfAPerfectRatingArePushedOffZeroWhenEasing
 
 // A shot view from behind the ball toward a point, as the shot's camera
 // gives it (the ball's object test sees the course's objects through it).
-class ViewToward final : public ShotViewLink {
- public:
-  ViewToward(const Vec3 &from, const Vec3 &to) {
-    Vec3 f = Vec3Subtract(to, from);
-    f.z = 0.0f;
-    f = Vec3Normalize(f);
-    view.eye = Vec3Add(from, Vec3{-f.x * 3.0f, -f.y * 3.0f, 1.5f});
-    view.forward = f;
-    view.up = Vec3{0.0f, 0.0f, 1.0f};
-    view.right = Vec3{f.y, -f.x, 0.0f};
-  }
-  bool GetShotViewOrigin(Vec3 &out) override {
-    out = view.eye;
-    return true;
-  }
-  bool GetViewHeading(int32_t &out) override {
-    out = HeadingBetween(view.eye, Vec3Add(view.eye, view.forward));
-    return true;
-  }
-  bool GetViewTransform(ViewTransform &out) override {
-    out = view;
-    return true;
-  }
-  ViewTransform view;
-};
+void LookToward(FixedViewLink &link, const Vec3 &from, const Vec3 &to) {
+  Vec3 f = Vec3Subtract(to, from);
+  f.z = 0.0f;
+  f = Vec3Normalize(f);
+  link.view.eye = Vec3Add(from, Vec3{-f.x * 3.0f, -f.y * 3.0f, 1.5f});
+  link.view.forward = f;
+  link.view.up = Vec3{0.0f, 0.0f, 1.0f};
+  link.view.right = Vec3{f.y, -f.x, 0.0f};
+}
 
 // ---- candidate simulation and rating ------------------------------------------------------------
 
@@ -502,7 +472,8 @@ TEST_F(ComputerGolferTest, AFlightThatStrikesAnObjectIsNeitherRatedKeptNorUsed) 
     shot.aim = Vec3{o.x, o.y, o.z};
     shot.SetTarget(shot.aim);
     const Vec3 aim = shot.aim;
-    ViewToward view(Ball().position, aim);
+    FixedViewLink view;
+    LookToward(view, Ball().position, aim);
     SetShotViewLink(&view);
     const uint32_t hit = shot.SimulateCandidates(0.025f, 0, 1);
     SetShotViewLink(nullptr);
