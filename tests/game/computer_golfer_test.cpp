@@ -351,6 +351,59 @@ void LookToward(FixedViewLink &link, const Vec3 &from, const Vec3 &to) {
   link.view.right = Vec3{f.y, -f.x, 0.0f};
 }
 
+// A tee rating above 150 makes the error value a fixed -(n / 4) with no
+// draws: the power error is then known, and what happens to it shows.
+TEST_F(ComputerGolferTest, PowerErrorsPastFullPowerAreCutOrReflected) {
+  GolferRatings &ratings = GolferRoster.ratings[player->record.golferIndex];
+  const GolferRatings saved = ratings;
+  const GolferRecord &r = player->record;
+  const float carry = static_cast<float>(GetClubCarryDistance(10, r.shaft, 1));
+  Vec3 toPin = Vec3Subtract(pin, Ball().position);
+  toPin.z = 0.0f;
+  toPin = Vec3Normalize(toPin);
+  // The plan's power from an aim `share` of the club's carry away, and the
+  // power after the error.
+  auto hit = [&](float share, int32_t kind, uint32_t overSwing, float &planned) {
+    ComputerGolfer g = Plan(kind);
+    g.skill = 2;
+    g.club = 10;
+    g.aim = Vec3Add(Ball().position, Vec3Scale(toPin, share * carry));
+    g.aim.z = TerrainHeightAt(g.aim.x, g.aim.y);
+    const Vec3 aim = g.aim;
+    BallState copy = Ball();
+    g.ApplyPlan(copy, overSwing, 0);
+    planned = g.power;
+    g.aim = aim;
+    copy = Ball();
+    g.ApplyPlan(copy, overSwing, 1);
+    return g.power;
+  };
+  // +0.05 on a planned 0.98: three times in four only a third of it.
+  ratings.skill[0] = 150 + 6 * 80;  // n = -80: 20 x 0.25 % = +0.05
+  int cut = 0, whole = 0;
+  for (int cursor = 0; cursor < 256; cursor += 2) {
+    gRandomIndex = static_cast<uint8_t>(cursor);
+    gRandomIndexB = static_cast<uint8_t>(255 - cursor);
+    float planned = 0.0f;
+    const float power = hit(0.98f, kPlanSafe, 0, planned);
+    ASSERT_GT(planned, 0.95f);
+    ASSERT_LE(planned, 1.0f);
+    if (std::fabs(power - (planned + 0.05f / 3.0f)) < 1e-4f) ++cut;
+    else if (std::fabs(power - (planned + 0.05f)) < 1e-4f) ++whole;
+  }
+  EXPECT_EQ(cut + whole, 128);
+  EXPECT_GT(cut, 2 * whole);
+  EXPECT_GT(whole, 128 / 8);
+  // Past 1 + margin the excess is reflected back below it.
+  ratings.skill[0] = 150 + 6 * 216;  // 54 x 0.25 % x 0.6 (full power) = +0.081
+  float planned = 0.0f;
+  const float power = hit(1.02f, kPlanAggressive, 1, planned);
+  ASSERT_GT(planned, 1.0f);
+  EXPECT_NEAR(power, 2.0f * 1.05f - (planned + 0.081f), 1e-4f);
+  EXPECT_LT(power, 1.05f);
+  ratings = saved;
+}
+
 // ---- candidate simulation and rating ------------------------------------------------------------
 
 TEST_F(ComputerGolferTest, RestingInWaterCostsAThousandTimesTheDistanceForEveryKind) {
