@@ -451,6 +451,29 @@ TEST_F(ComputerGolferTest, HazardsAndObstaclesMeasureFromTheBall) {
   }
 }
 
+// One tree 10 yards out, straight along heading 1.0, 8 yards high; a flight
+// recorded along the same heading, passing it at a height the test sets.
+float gPassingHeight = 0.0f;
+
+TEST_F(ComputerGolferTest, AFlightClearsATreeByPassingOverOrBeside) {
+  ComputerGolfer g = Plan(kPlanSafe);
+  g.obstacleCount = 1;
+  g.shotLength = 30.0f;
+  gObstacles[0] = PlanObstacle{0, 0, 0, 8.0f, 2.0f, 10.0f, 8.0f, 1.1f, 0.9f, 100.0f};
+  const float dist[5] = {0.0f, 25.0f, 100.0f, 400.0f, 900.0f};
+  for (int i = 0; i < 5; ++i) {
+    g.pathDistSq[static_cast<size_t>(i)] = dist[i];
+    g.pathHeading[static_cast<size_t>(i)] = 1.0f;
+  }
+  gShotServices.replayCount = [] { return int32_t{5}; };
+  gShotServices.replayHeight = [](int32_t) { return gPassingHeight; };
+  gPassingHeight = 8.0f + 0.05f * 10.0f;  // just over the top, by 5 % of the distance
+  EXPECT_FLOAT_EQ(g.ObstacleClearance(0.0f), 3.1415927f);
+  gPassingHeight = 3.0f;  // through the crown: inside by 0.1 rad
+  EXPECT_NEAR(g.ObstacleClearance(0.0f), -0.1f, 1e-5f);
+  EXPECT_NEAR(g.ObstacleClearance(0.3f), 0.2f, 1e-5f);  // turned 0.3 rad: beside it
+}
+
 TEST_F(ComputerGolferTest, ASimulatedPlanIsRecordedRatedKeptAndCorrected) {
   Vec3 fairway;
   ASSERT_TRUE(FindSurface(kSurfFairway, fairway, 120.0f));
@@ -554,6 +577,8 @@ TEST_F(ComputerGolferTest, ThePlanningSwitchesReachTheBall) {
 
 // ---- the risk choice and the club steps ----------------------------------------------------------
 
+TournamentPlace gStanding;
+
 TEST_F(ComputerGolferTest, TheRiskChoiceFollowsSkillLieAndMode) {
   MakeComputer();
   game->courseSelection.holeCount = 9;
@@ -564,6 +589,7 @@ TEST_F(ComputerGolferTest, TheRiskChoiceFollowsSkillLieAndMode) {
   other->record.ballAnim.ball.inCup = 1;
   player->record.SetHoleStrokes(0, 0, 2, 0);
   gShotFactServices.holesUp = [](GolfPlayer *) { return int32_t{7}; };
+  gShotFactServices.tournamentPlace = [](GolfPlayer *, TournamentPlace &out) { out = gStanding; };
   struct Case {
     const char *what;
     int mode;
@@ -572,12 +598,17 @@ TEST_F(ComputerGolferTest, TheRiskChoiceFollowsSkillLieAndMode) {
     int32_t strokes;
     float fromPin;
     int32_t always;  // the kind every cursor gives
+    TournamentPlace standing{};
   };
   for (const Case &c : {Case{"skill 0", 8, 0, kSurfFairway, 2, 40.0f, kPlanSafe},
                         Case{"no reason", 0, 4, kSurfFairway, 2, 260.0f, kPlanSafe},
                         Case{"re-teed", 8, 4, kSurfTee, 1, 260.0f, kPlanSafe},
-                        Case{"match, holing wins", 8, 4, kSurfFairway, 2, 260.0f, kPlanAggressive}}) {
+                        Case{"match, holing wins", 8, 4, kSurfFairway, 2, 260.0f, kPlanAggressive},
+                        // 10 strokes clear of the next, one behind the leader, in the last round.
+                        Case{"tournament, chasing", 2, 4, kSurfFairway, 2, 260.0f, kPlanAggressive, {2, 70, 69, 80, 0}},
+                        Case{"tournament, caught", 2, 4, kSurfFairway, 2, 260.0f, kPlanSafe, {2, 70, 69, 60, 0}}}) {
     game->forcedMode = c.mode;
+    gStanding = c.standing;
     int32_t other = -1;
     for (int cursor = 0; cursor < 256; cursor += 5) {
       gRandomIndex = static_cast<uint8_t>(cursor);
