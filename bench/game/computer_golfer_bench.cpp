@@ -34,14 +34,10 @@ struct PlanSetUp {
   PlanSetUp() {
     harness.UseSampleCourses();
     gShotServices.runAnimationFrame = nullptr;
-    HarnessMode *game = harness.NewGame(1, 1);
-    const int32_t course = FindCourseByName("HARROW");
-    if (course == -1 || LoadCourseFiles(course, 1, false) != 0) return;
+    HarnessMode *game = harness.NewGameOnSampleHole("HARROW", 1, 1);
+    if (!game) return;
     player = game->playerGroup->players[0];
-    player->record.golferIndex = 7;
     player->record.clubBag = kRosterClubBag;
-    SetCurrentPlayer(player);
-    player->PlaceBallOnTee();
     game->GetPinPosition(&pin);
     gPowerMeter = PowerMeter();
     ok = true;

@@ -51,19 +51,10 @@ class ComputerGolferTest : public ::testing::Test {
     gPowerMeter = PowerMeter();
     gShotDifficulty = 4;
     gShotFactServices = ShotFactServices();
-    game = harness.NewGame(1, 2);
-    const int32_t course = FindCourseByName("HARROW");
-    ASSERT_NE(course, -1);
-    ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
-    for (int i = 0; i < 2; ++i) {
-      GolfPlayer *p = game->playerGroup->players[i];
-      p->record.golferIndex = 7 + static_cast<uint32_t>(i);
-      p->record.clubBag = kRosterClubBag;
-      SetCurrentPlayer(p);
-      p->PlaceBallOnTee();
-    }
+    game = harness.NewGameOnSampleHole("HARROW", 1, 2);
+    ASSERT_NE(game, nullptr);
+    for (int i = 0; i < 2; ++i) game->playerGroup->players[i]->record.clubBag = kRosterClubBag;
     player = game->playerGroup->players[0];
-    SetCurrentPlayer(player);
     game->GetPinPosition(&pin);
   }
   void TearDown() override {
@@ -111,6 +102,16 @@ class ComputerGolferTest : public ::testing::Test {
     g.club = 0;
     g.shotType = 1;
     return g;
+  }
+  // A safe plan from the cell of the surface nearest the pin beyond
+  // `fromPin`, with fresh candidates and planning on.
+  ComputerGolfer PlanningFrom(uint8_t surface, float fromPin) {
+    Vec3 p;
+    EXPECT_TRUE(FindSurface(surface, p, fromPin));
+    PlaceBall(p);
+    NewCandidates(kPlanSafe);
+    gPlanningShot = 1;
+    return Plan(kPlanSafe);
   }
   void NewCandidates(int32_t kind) {
     ComputerGolfer::FreeGlobals();
@@ -475,12 +476,7 @@ TEST_F(ComputerGolferTest, AFlightClearsATreeByPassingOverOrBeside) {
 }
 
 TEST_F(ComputerGolferTest, ASimulatedPlanIsRecordedRatedKeptAndCorrected) {
-  Vec3 fairway;
-  ASSERT_TRUE(FindSurface(kSurfFairway, fairway, 120.0f));
-  PlaceBall(fairway);
-  NewCandidates(kPlanSafe);
-  gPlanningShot = 1;
-  ComputerGolfer g = Plan(kPlanSafe);
+  ComputerGolfer g = PlanningFrom(kSurfFairway, 120.0f);
   g.club = 10;
   g.searchFlags = 1;
   ComputerGolfer twin = g;
@@ -516,12 +512,7 @@ TEST_F(ComputerGolferTest, ASimulatedPlanIsRecordedRatedKeptAndCorrected) {
 }
 
 TEST_F(ComputerGolferTest, APuttTakesItsLandingFromWhereItStops) {
-  Vec3 green;
-  ASSERT_TRUE(FindSurface(kSurfGreen, green, 6.0f));
-  PlaceBall(green);
-  NewCandidates(kPlanSafe);
-  gPlanningShot = 1;
-  ComputerGolfer g = Plan(kPlanSafe);
+  ComputerGolfer g = PlanningFrom(kSurfGreen, 6.0f);
   g.club = kPutter;
   g.shotType = 7;
   g.SimulateCandidates(0.025f, 0, 1);

@@ -154,6 +154,20 @@ HarnessMode *GolfHarness::NewGame(int holes, int players) {
   return game;
 }
 
+HarnessMode *GolfHarness::NewGameOnSampleHole(const char *course, int hole, int players) {
+  HarnessMode *game = NewGame(1, players);
+  const int32_t index = FindCourseByName(course);
+  if (index == -1 || LoadCourseFiles(index, hole, false) != 0) return nullptr;
+  for (int i = 0; i < players && i < kGroupPlayers; ++i) {
+    GolfPlayer *p = game->playerGroup->players[i];
+    p->record.golferIndex = 7 + static_cast<uint32_t>(i);
+    SetCurrentPlayer(p);
+    p->PlaceBallOnTee();
+  }
+  SetCurrentPlayer(game->playerGroup->players[0]);
+  return game;
+}
+
 int GolfHarness::Pump(int limit) {
   int taken = 0;
   PlatMsg m{};

@@ -65,6 +65,11 @@ class GolfHarness {
   // machine), made the current game; the queue and the trace start empty.
   // The harness deletes the game.
   HarnessMode *NewGame(int holes, int players);
+  // A fresh test mode (as NewGame) on hole `hole` (1-based) of the named
+  // sample course, loaded; each player is built-in golfer 7 + seat with
+  // the ball on the tee, and the first is the current player. Null when the
+  // course is not installed or the hole fails to load.
+  HarnessMode *NewGameOnSampleHole(const char *course, int hole, int players);
   // Runs the main loop: messages are taken and dispatched until 0x715 has
   // been handled, the queue runs dry or `limit` messages have been taken.
   // Returns the number taken.
