@@ -719,16 +719,27 @@ TEST_F(ComputerGolferTest, DefaultTurnsSetTheShotUpFromEveryLie) {
   EXPECT_GE(tried, 5);
 }
 
-TEST_F(ComputerGolferTest, APersonsTurnIsSetUpOnACopy) {
-  const BallState before = Ball();
-  ComputerGolfer g(kPlanSafe);
-  g.TakeTurn();
-  EXPECT_EQ(std::memcmp(&before, &Ball(), sizeof before), 0);
-  EXPECT_EQ(gOwnHits, 0);
-  EXPECT_EQ(player->record.club, g.club);
-  EXPECT_EQ(gShotAimPoint.x, g.aim.x);
-  EXPECT_EQ(gPlanningShot, 0u);
-  EXPECT_EQ(gPlanNoCupCapture, 0);
+TEST_F(ComputerGolferTest, APersonsOrARemoteTurnIsSetUpOnACopy) {
+  for (bool remote : {false, true}) {
+    if (remote) {
+      // A computer golfer played on another machine of a network game.
+      MakeComputer();
+      game->networkGame = 1;
+      game->localPlayer = 1;
+    }
+    const BallState before = Ball();
+    gOwnHits = 0;
+    ComputerGolfer g(kPlanSafe);
+    g.TakeTurn();
+    EXPECT_EQ(std::memcmp(&before, &Ball(), sizeof before), 0) << remote;
+    EXPECT_EQ(gOwnHits, 0) << remote;
+    EXPECT_EQ(g.kind, kPlanSafe) << "no risk choice for a turn played elsewhere";
+    EXPECT_EQ(player->record.club, g.club);
+    EXPECT_EQ(gShotAimPoint.x, g.aim.x);
+    EXPECT_EQ(gPlanningShot, 0u);
+    EXPECT_EQ(gPlanNoCupCapture, 0);
+  }
+  game->networkGame = 0;
 }
 
 TEST_F(ComputerGolferTest, TheComputerHitsItsPlanAndTheSameCursorHitsTheSame) {
