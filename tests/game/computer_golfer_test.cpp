@@ -206,6 +206,25 @@ TEST_F(ComputerGolferTest, EasyShotsDrawNothingAndHardOnesStayWithinTheirLimits)
     EXPECT_EQ(t, 1.0f);
   }
   gShotDifficulty = 15;
+  // The draws, in order: the power error, its sign (not for a roster
+  // golfer), the side-spin error, its sign, the top/back spin error; a sign
+  // only follows an error that is not 0.
+  player->record.flags &= ~kGolferRoster;
+  for (int cursor = 0; cursor < 256; ++cursor) {
+    uint8_t at = static_cast<uint8_t>(cursor);
+    const bool powerError = gRandomTable[at++] % 14 != 0;
+    if (powerError) ++at;
+    const bool sideError = gRandomTable[at++] % 14 != 0;
+    if (sideError) ++at;
+    const float topBack = static_cast<float>(gRandomTable[at++] % 14);
+    gRandomIndex = static_cast<uint8_t>(cursor);
+    float p = 0.5f, s = 0.0f, t = 0.0f;
+    ShotEvaluator::RateResult(0, &p, &s, &t);
+    EXPECT_EQ(gRandomIndex, at) << cursor;
+    EXPECT_EQ(p != 0.5f, powerError) << cursor;
+    EXPECT_EQ(s != 0.0f, sideError) << cursor;
+    EXPECT_EQ(t, topBack) << cursor;
+  }
   for (uint32_t flags : {0u, static_cast<uint32_t>(kGolferRoster)}) {
     player->record.flags = (player->record.flags & ~kGolferRoster) | flags;
     bool downward = false;
