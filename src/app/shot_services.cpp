@@ -4,10 +4,12 @@
 // inset, after-shot handling, commentary, network, checkpoint) stay empty.
 #include "app/winmain.h"
 #include "audio/sound_service.h"
+#include "game/computer_golfer.h"
 #include "game/current_game.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
 #include "hud/game_view.h"
+#include "hud/shot_meter.h"
 #include "hud/replay_buffer.h"
 #include "platform/platform.h"
 #include "scene/anim_list.h"
@@ -51,6 +53,17 @@ void InstallShotServices() {
   s.resumeAnimations = [] { SetAnimationsSuspended(0); };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
+  // The computer golfer: its turn, the meter's shot computation and the
+  // replay buffer its trial flights are recorded in.
+  s.takeComputerTurn = [](GolfPlayer *, int kind) {
+    ComputerGolfer plan(kind);
+    plan.TakeTurn();
+  };
+  s.computeShot = [](BallState &ball, const GolferRecord &record) { gPowerMeter.ComputeShot(ball, record); };
+  s.replayCount = ReplayGetCount;
+  s.replayHeight = [](int32_t index) {
+    return index >= 0 && index < ReplayGetCount() ? ReplayGetRecord(index).position.z : 0.0f;
+  };
 
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;

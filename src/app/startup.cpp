@@ -12,6 +12,7 @@
 #include "course/course_graphics.h"
 #include "course/wind.h"
 #include "frontend/game_launch.h"
+#include "game/computer_golfer.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
 #include "game/mode_factory.h"
@@ -326,6 +327,7 @@ void ShutdownSequence() {
     gCurrentGame = nullptr;
   }
 
+  ComputerGolfer::FreeGlobals();
   DestroyHoleMapImage();
   ReleaseGreenGrid();
   if (gCurrentScreen) {

@@ -113,7 +113,9 @@ int BallState::CheckObjectCollision(const Vec3 &pos, const Vec3 &prevPos, int32_
   if (hitX < 0 || game.ObjectHitsOff()) return 0;
   if (type == kFlagstick) {
     hitFlagstick = 1;
-    if (gNoScatter) return 0;
+    // A planning flight (or one without scatter) notes the flagstick and
+    // flies on.
+    if (ScatterSuppressed()) return 0;
   }
 
   const int32_t ocx = img.originX;

@@ -509,7 +509,9 @@ void BallState::UpdatePhase() {
   }
   bool restedOnObject = false;
   if (hit) {
-    if (gNoScatter) {
+    // A flight without scatter (a replay's preview, the computer golfer's
+    // planning) ends where it strikes.
+    if (ScatterSuppressed()) {
       ComeToRest();
       restedOnObject = true;
     }

@@ -6,6 +6,7 @@
 #include "course/ball_links.h"
 #include "course/course_load.h"
 #include "course/terrain.h"
+#include "game/computer_golfer.h"
 #include "game/current_game.h"
 #include "game/game_course_link.h"
 #include "game/golf_player.h"
@@ -42,6 +43,8 @@ class GameBallLink final : public BallGameLink {
     return r && r->gustSetting != 0;
   }
   int PinIndex() override { return gCurrentGame ? gCurrentGame->courseSelection.pinSet : 0; }
+  // The lay-up probes fly through the course's objects.
+  bool ObjectHitsOff() override { return gSimulateOnly != 0; }
   // The player on turn's club, swing class, shot type and tuning.
   GolferShotRecord &CurrentGolfer() override {
     if (!gCurrentPlayer) return BallGameLink::CurrentGolfer();

@@ -74,14 +74,7 @@ constexpr LevelDefaults kLevelDefaults[4] = {
 // Club reach from the lie: the club's maximum distance for the golfer's
 // shaft and shot type, times the square of the lie's power factor.
 float LieReach(int c, const GolferRecord *r, const LieInputs &lie) {
-  float f = 1.0f;
-  if (lie.powerFactor) {
-    f = lie.powerFactor(c, lie);
-  } else {
-    ApplyLieToShot(lie.surface, lie.variant, c, 1.0f, &f, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr);
-  }
-  return static_cast<float>(GetClubMaxDistance(c, r->shaft, static_cast<int>(r->shotType))) * f * f;
+  return GolferRecord::ClubReachForLie(c, *r, lie, static_cast<int>(r->shotType));
 }
 
 // Shot shape of each club-tuning shape code.
@@ -300,6 +293,30 @@ int GolferRecord::LongerClubForLie(int c, const GolferRecord *record, const LieI
   }
   if (above >= 0) return above;
   return longest >= 0 ? longest : kNoBagClub;
+}
+
+float GolferRecord::ClubReachForLie(int c, const GolferRecord &r, const LieInputs &lie, int shotType) {
+  float f = 1.0f;
+  if (lie.powerFactor) {
+    f = lie.powerFactor(c, lie);
+  } else {
+    ApplyLieToShot(lie.surface, lie.variant, c, 1.0f, &f, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr);
+  }
+  return static_cast<float>(GetClubMaxDistance(c, r.shaft, shotType)) * f * f;
+}
+
+int GolferRecord::LongestClubForLie(const GolferRecord *record, const LieInputs &lie) {
+  const GolferRecord *r = OrCurrent(record);
+  if (!r) return kGolferPutter;
+  int longest = kGolferPutter;
+  float longestReach = 0.0f;
+  for (int k = 0; k < kGolferPutter; ++k) {
+    if (!InBag(r, k)) continue;
+    const float reach = LieReach(k, r, lie);
+    if (longest == kGolferPutter || reach > longestReach) longest = k, longestReach = reach;
+  }
+  return longest;
 }
 
 void GolferRecord::SetClub(int newClub) {

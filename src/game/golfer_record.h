@@ -117,6 +117,12 @@ class GolferRecord {
   static int PrevClubInBag(int club, const GolferRecord *record);
   static int ShorterClubForLie(int club, const GolferRecord *record, const LieInputs &lie);
   static int LongerClubForLie(int club, const GolferRecord *record, const LieInputs &lie);
+  // The bag's club (0-19) of greatest reach from the lie, the first of
+  // equals; the putter when the bag holds none.
+  static int LongestClubForLie(const GolferRecord *record, const LieInputs &lie);
+  // A club's reach from the lie: the lie's power factor f for a full shot,
+  // f x f x the club's maximum distance for the shaft and shot type.
+  static float ClubReachForLie(int club, const GolferRecord &record, const LieInputs &lie, int shotType);
   void SetClub(int newClub);
   void SetShotType(uint32_t type);
   void SetClubDistance(int c, uint32_t percent);
@@ -250,3 +256,6 @@ struct PriorRounds {
   int32_t currentRound = 0;
 };
 extern bool (*gPriorRoundsLink)(PriorRounds &out);
+
+// The par of a hole (0-17) from the loaded scorecard; 0 when there is none.
+int32_t ScorecardPar(int hole);

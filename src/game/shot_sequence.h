@@ -20,6 +20,7 @@
 #include "course/vec3.h"
 
 class GolfPlayer;
+class GolferRecord;
 struct ViewProjection;
 
 // The time step of every recorded flight (played shots and the computer
@@ -136,9 +137,16 @@ struct ShotServices {
   void (*sendGameData)(const uint8_t *data, size_t size) = nullptr;  // to every other machine
   void (*writeCheckpoint)() = nullptr;
   bool (*attractEndRequested)() = nullptr;      // a key toggled, a button held, activation lost
-  // The computer golfer (until it lands: points the player and the view
-  // only). kind 0 or 1.
+  // The computer golfer's turn (ComputerGolfer::TakeTurn of a plan of the
+  // kind; kind 0 or 1).
   void (*takeComputerTurn)(GolfPlayer *player, int kind) = nullptr;
+  // What the computer golfer's planning reads and runs: the swing meter's
+  // shot computation into a ball, the replay buffer's record count and a
+  // record's ball height, the shot clock's per-frame update.
+  void (*computeShot)(BallState &ball, const GolferRecord &record) = nullptr;
+  int32_t (*replayCount)() = nullptr;
+  float (*replayHeight)(int32_t index) = nullptr;
+  void (*updateShotClock)() = nullptr;
   void (*aimAtHoleTarget)(GolfPlayer *player) = nullptr;
   void (*aimAtPin)(GolfPlayer *player) = nullptr;
   void (*turnMainViewToAim)(int threeD) = nullptr;

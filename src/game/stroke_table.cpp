@@ -34,6 +34,16 @@ class LockedScorecard {
   const ScorecardRecord *card_;
 };
 
+}  // namespace
+
+int32_t ScorecardPar(int hole) {
+  if (hole < 0 || hole >= kScoreHoles) return 0;
+  LockedScorecard card;
+  return card.Par(hole);
+}
+
+namespace {
+
 // Modes without handicap strokes: practice, the driving range, tournaments,
 // the Internet family and the recorded-professionals mode.
 bool ModeGivesHandicapStrokes() {

@@ -119,18 +119,9 @@ class ShotSequenceTest : public ::testing::Test {
     gEndDemo = false;
     gGolfPrefs = GolfPrefs();
     gPowerMeter = PowerMeter();
-    game = harness.NewGame(1, 2);
-    const int32_t course = FindCourseByName("HARROW");
-    ASSERT_NE(course, -1);
-    ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
-    for (int i = 0; i < 2; ++i) {
-      GolfPlayer *p = game->playerGroup->players[i];
-      p->record.golferIndex = 7 + static_cast<uint32_t>(i);
-      SetCurrentPlayer(p);
-      p->PlaceBallOnTee();
-    }
+    game = harness.NewGameOnSampleHole("HARROW", 1, 2);
+    ASSERT_NE(game, nullptr);
     player = game->playerGroup->players[0];
-    SetCurrentPlayer(player);
   }
   void TearDown() override {
     gShotServices = ShotServices();

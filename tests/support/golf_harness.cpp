@@ -10,6 +10,7 @@
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
+#include "game/computer_golfer.h"
 #include "game/golfer_roster.h"
 #include "game/mode_services.h"
 #include "game/shot_sequence.h"
@@ -121,6 +122,7 @@ GolfHarness::~GolfHarness() {
   gGolferCache = 0;
   gGolfFlowService = nullptr;
   gModeServices = ModeServices{};
+  ComputerGolfer::FreeGlobals();
   if (realCourse) {
     UnloadCourse();
     FreeHoleData();
@@ -149,6 +151,20 @@ HarnessMode *GolfHarness::NewGame(int holes, int players) {
     r.name[0] = static_cast<char>('A' + i);
   }
   gCurrentGame = game;
+  return game;
+}
+
+HarnessMode *GolfHarness::NewGameOnSampleHole(const char *course, int hole, int players) {
+  HarnessMode *game = NewGame(1, players);
+  const int32_t index = FindCourseByName(course);
+  if (index == -1 || LoadCourseFiles(index, hole, false) != 0) return nullptr;
+  for (int i = 0; i < players && i < kGroupPlayers; ++i) {
+    GolfPlayer *p = game->playerGroup->players[i];
+    p->record.golferIndex = 7 + static_cast<uint32_t>(i);
+    SetCurrentPlayer(p);
+    p->PlaceBallOnTee();
+  }
+  SetCurrentPlayer(game->playerGroup->players[0]);
   return game;
 }
 
@@ -221,9 +237,16 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kRestoreHighlightGame:
       return reinterpret_cast<intptr_t>(highlightReturn);
+    case FlowCall::kPlayComputerShot:
+      if (computerTurns && a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();
+      return 0;
     case FlowCall::kBeginTurn: {
       if (scriptedSwings && gCurrentGame) {
-        PlayScriptedSwing(reinterpret_cast<GolfPlayer *>(a));
+        auto *player = reinterpret_cast<GolfPlayer *>(a);
+        if (computerTurns && !(player->record.flags & kGolferSelected))
+          PlayComputerStroke(player);
+        else
+          PlayScriptedSwing(player);
         return 0;
       }
       if (!standInShots || !gCurrentGame) return 0;
@@ -288,6 +311,16 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   gPowerMeter.ComputeShot(ball, r);
   // The ball leaves 500 ms after the swing.
   clock += 500;
+  ++shotsPlayed;
+  player->PlayShot();
+}
+
+// A computer-controlled golfer's stroke: its turn has hit the plan into the
+// ball's launch; the shot leaves when the turn's wait runs out.
+void GolfHarness::PlayComputerStroke(GolfPlayer *player) {
+  shotStart_ = player->record.ballAnim.ball.position;
+  clock += static_cast<uint32_t>(kAutoShotSeconds) * 1000u;
+  ++computerShots;
   ++shotsPlayed;
   player->PlayShot();
 }

@@ -65,6 +65,11 @@ class GolfHarness {
   // machine), made the current game; the queue and the trace start empty.
   // The harness deletes the game.
   HarnessMode *NewGame(int holes, int players);
+  // A fresh test mode (as NewGame) on hole `hole` (1-based) of the named
+  // sample course, loaded; each player is built-in golfer 7 + seat with
+  // the ball on the tee, and the first is the current player. Null when the
+  // course is not installed or the hole fails to load.
+  HarnessMode *NewGameOnSampleHole(const char *course, int hole, int players);
   // Runs the main loop: messages are taken and dispatched until 0x715 has
   // been handled, the queue runs dry or `limit` messages have been taken.
   // Returns the number taken.
@@ -107,6 +112,12 @@ class GolfHarness {
   bool scriptedSwings = false;
   std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
   size_t swingCursor = 0;
+  // Computer-controlled golfers (no kGolferSelected) play their own turns:
+  // the turn's computer shot runs the program's own (the computer golfer
+  // plans and hits), and the turn's begin plays the shot 4 s later on the
+  // test clock.
+  bool computerTurns = false;
+  int computerShots = 0;
   int shotsPlayed = 0;
   int scoreScreens = 0;  // end-of-round score screens shown
 
@@ -116,6 +127,7 @@ class GolfHarness {
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
   void PlayScriptedSwing(GolfPlayer *player);
+  void PlayComputerStroke(GolfPlayer *player);
   void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
