@@ -209,6 +209,16 @@ bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameMode
   return true;
 }
 
+bool TooFewPlayersToGoOn(GameModeBase &game) {
+  uint32_t n = 0;
+  if (game.playerGroup)
+    for (GolfPlayer *p : game.playerGroup->players) n += InUse(p) ? 1 : 0;
+  if (n >= game.minPlayers) return false;
+  ShowModeMessage(GameText("gNotEnoughPlayersToContinue", 0, "There are not enough players to continue."));
+  game.gameAborted = 1;
+  return true;
+}
+
 void TeeLevelTwoFromLimit(GameModeBase &game) {
   if (!game.playerGroup) return;
   for (GolfPlayer *p : game.playerGroup->players)
@@ -309,14 +319,7 @@ void MatchPlayGame::FormatScore(uint16_t *playerIndex, char *out, size_t outSize
 }
 
 bool MatchPlayGame::GetNextHole(uint16_t *round, uint16_t *hole) {
-  uint32_t n = 0;
-  if (playerGroup)
-    for (GolfPlayer *p : playerGroup->players) n += InUse(p) ? 1 : 0;
-  if (n < minPlayers) {
-    ShowModeMessage(GameText("gNotEnoughPlayersToContinue", 0, "There are not enough players to continue."));
-    gameAborted = 1;
-    return false;
-  }
+  if (TooFewPlayersToGoOn(*this)) return false;
   const int32_t side = GetLeadingSide();
   const int32_t margin = side >= 0 ? GetHolesUp(static_cast<uint16_t>(side)) : 0;
   const CourseSelection &cs = courseSelection;
@@ -429,7 +432,7 @@ void MatchPlayGame::SetHoleResult(uint16_t hole, int32_t side) {
 
 // ---- saved data --------------------------------------------------------------------------------
 
-uint16_t MatchPlayGame::StreamMatchData(int op, void *target) {
+uint16_t MatchPlayGame::StreamModeData(int op, void *target) {
   uint8_t b[kMatchSaveBytes];
   const bool writing = op == JW_STREAM_FILE_WRITE || op == JW_STREAM_MEM_WRITE;
   const auto put16 = [&b](size_t at, uint32_t v) {
@@ -471,22 +474,16 @@ uint16_t MatchPlayGame::StreamMatchData(int op, void *target) {
   return 0;
 }
 
-uint16_t MatchPlayGame::SaveGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::SaveGame(file); error != 0 || file == kJW_NoFile) return error;
-  return StreamMatchData(JW_STREAM_FILE_WRITE, &file);
-}
+uint16_t MatchPlayGame::SaveGame(JW_FileHandle file) { return SaveModeGame(*this, file); }
 
-uint16_t MatchPlayGame::LoadGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::LoadGame(file); error != 0) return error;
-  return StreamMatchData(JW_STREAM_FILE_READ, &file);
-}
+uint16_t MatchPlayGame::LoadGame(JW_FileHandle file) { return LoadModeGame(*this, file); }
 
 uint16_t MatchPlayGame::SaveGameToMemory(JW_MemCursor *cursor) {
   if (const uint16_t error = GameModeBase::SaveGameToMemory(cursor); error != 0) return error;
-  return StreamMatchData(JW_STREAM_MEM_WRITE, cursor);
+  return StreamModeData(JW_STREAM_MEM_WRITE, cursor);
 }
 
 uint16_t MatchPlayGame::LoadGameFromMemory(JW_MemCursor *cursor) {
   if (const uint16_t error = GameModeBase::LoadGameFromMemory(cursor); error != 0) return error;
-  return StreamMatchData(JW_STREAM_MEM_READ, cursor);
+  return StreamModeData(JW_STREAM_MEM_READ, cursor);
 }

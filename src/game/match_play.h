@@ -53,6 +53,9 @@ bool DecideMatchHole(GameModeBase &game, uint16_t *winner, uint32_t *halved, uin
 // The match order of play. `halve` runs where the best remaining player can
 // only tie the players in the hole (the hole is halved).
 bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameModeBase &));
+// Fewer players in use than the game needs: the message that play cannot
+// go on, and the game over.
+bool TooFewPlayersToGoOn(GameModeBase &game);
 // Every player of level 2 tees from the course's tee limit.
 void TeeLevelTwoFromLimit(GameModeBase &game);
 // The construction every hole game shares: the current player moved past
@@ -67,6 +70,20 @@ void AddRosterOpponents(GameModeBase &game, int target);
 // Reads or writes one block of a mode's saved data (file or memory cursor:
 // the JW_FileStreamOp modes). True when the whole block moved.
 bool StreamModeBytes(int op, void *target, uint8_t *bytes, uint32_t count);
+
+// A mode's saved game: the base's form, then the mode's own data through
+// its StreamModeData (nothing more while only the room is asked for, the
+// file handle being null).
+template <class Mode>
+uint16_t SaveModeGame(Mode &mode, JW_FileHandle file) {
+  if (const uint16_t error = mode.GameModeBase::SaveGame(file); error != 0 || file == kJW_NoFile) return error;
+  return mode.StreamModeData(JW_STREAM_FILE_WRITE, &file);
+}
+template <class Mode>
+uint16_t LoadModeGame(Mode &mode, JW_FileHandle file) {
+  if (const uint16_t error = mode.GameModeBase::LoadGame(file); error != 0) return error;
+  return mode.StreamModeData(JW_STREAM_FILE_READ, &file);
+}
 
 // ---- match play -------------------------------------------------------------------------------
 
@@ -116,7 +133,7 @@ class MatchPlayGame : public GameModeBase {
 
   // The hole to a side: a win counted once, the status, a playoff decided.
   void AwardHole(uint16_t side);
-
- private:
-  uint16_t StreamMatchData(int op, void *target);
+  // The match data after the base data, read or written by stream mode; a
+  // read refuses values no writer produces and then changes nothing.
+  uint16_t StreamModeData(int op, void *target);
 };

@@ -756,7 +756,7 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
 
 // ---- saved data --------------------------------------------------------------------------------------------
 
-uint16_t ShootoutGame::StreamShootoutData(int op, void *target) {
+uint16_t ShootoutGame::StreamModeData(int op, void *target) {
   const bool writing = op == JW_STREAM_FILE_WRITE || op == JW_STREAM_MEM_WRITE;
   uint8_t state[4] = {static_cast<uint8_t>(chipOffState), static_cast<uint8_t>(chipOffState >> 8),
                       static_cast<uint8_t>(chipOffState >> 16), static_cast<uint8_t>(chipOffState >> 24)};
@@ -780,12 +780,6 @@ uint16_t ShootoutGame::StreamShootoutData(int op, void *target) {
   return 0;
 }
 
-uint16_t ShootoutGame::SaveGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::SaveGame(file); error != 0 || file == kJW_NoFile) return error;
-  return StreamShootoutData(JW_STREAM_FILE_WRITE, &file);
-}
+uint16_t ShootoutGame::SaveGame(JW_FileHandle file) { return SaveModeGame(*this, file); }
 
-uint16_t ShootoutGame::LoadGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::LoadGame(file); error != 0) return error;
-  return StreamShootoutData(JW_STREAM_FILE_READ, &file);
-}
+uint16_t ShootoutGame::LoadGame(JW_FileHandle file) { return LoadModeGame(*this, file); }

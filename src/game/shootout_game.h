@@ -101,7 +101,12 @@ class ShootoutGame : public GameModeBase {
   void PlayerLeft(uint32_t id);
   void SyncAck(intptr_t value);
   void TakeSpot(intptr_t value);
-  uint16_t StreamShootoutData(int op, void *target);
 
   bool barrierOpen_ = false;
+
+ public:
+  // The shoot-out data after the base data (a file: the chip-off group in
+  // its file form), by stream mode; a read refuses values no writer
+  // produces.
+  uint16_t StreamModeData(int op, void *target);
 };

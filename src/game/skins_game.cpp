@@ -208,14 +208,7 @@ bool SkinsGame::GetNextHole(uint16_t *round, uint16_t *hole) {
   const CourseSelection &cs = courseSelection;
   *round = cs.currentRound;
   *hole = cs.currentHole;
-  uint32_t n = 0;
-  if (playerGroup)
-    for (GolfPlayer *p : playerGroup->players) n += InUse(p) ? 1 : 0;
-  if (n < minPlayers) {
-    ShowModeMessage(GameText("gNotEnoughPlayersToContinue", 0, "There are not enough players to continue."));
-    gameAborted = 1;
-    return false;
-  }
+  if (TooFewPlayersToGoOn(*this)) return false;
   if (uint32_t{cs.currentHole} + 1 < uint32_t{cs.firstHole} + cs.holeCount) {
     ++holesPlayed;
     if (playoff && playoffDecided) {
@@ -332,7 +325,7 @@ void SkinsGame::ResetRound() {
 
 // ---- saved data --------------------------------------------------------------------------------
 
-uint16_t SkinsGame::StreamSkinsData(int op, void *target) {
+uint16_t SkinsGame::StreamModeData(int op, void *target) {
   uint8_t b[kFixedSkinsBytes];
   const bool writing = op == JW_STREAM_FILE_WRITE || op == JW_STREAM_MEM_WRITE;
   const auto put = [&b](size_t at, uint32_t v, int n) {
@@ -392,12 +385,6 @@ uint16_t SkinsGame::StreamSkinsData(int op, void *target) {
   return 0;
 }
 
-uint16_t SkinsGame::SaveGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::SaveGame(file); error != 0 || file == kJW_NoFile) return error;
-  return StreamSkinsData(JW_STREAM_FILE_WRITE, &file);
-}
+uint16_t SkinsGame::SaveGame(JW_FileHandle file) { return SaveModeGame(*this, file); }
 
-uint16_t SkinsGame::LoadGame(JW_FileHandle file) {
-  if (const uint16_t error = GameModeBase::LoadGame(file); error != 0) return error;
-  return StreamSkinsData(JW_STREAM_FILE_READ, &file);
-}
+uint16_t SkinsGame::LoadGame(JW_FileHandle file) { return LoadModeGame(*this, file); }

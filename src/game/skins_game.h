@@ -66,5 +66,9 @@ class SkinsGame : public GameModeBase {
   // A skin (with every carried one) to a seat: the pot and the skins at
   // stake, and a playoff decided.
   void PaySkins(uint16_t seat);
-  uint16_t StreamSkinsData(int op, void *target);
+
+ public:
+  // The skins data after the base data, by stream mode; a read refuses
+  // values no writer produces and then changes nothing.
+  uint16_t StreamModeData(int op, void *target);
 };

@@ -5,6 +5,8 @@
 // the pin per stroke still to play).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "game/current_game.h"
+#include "game/game_comm.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/mode_factory.h"
@@ -25,6 +28,7 @@
 #include "game/saved_games.h"
 #include "platform/files_fs.h"
 #include "platform/winmsg.h"
+#include "scorecard_fixture.h"
 #include "support/golf_harness.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_mem.h"
@@ -142,6 +146,21 @@ inline int CountOf(const std::vector<uint32_t> &trace, uint32_t id) {
   for (uint32_t t : trace) n += t == id ? 1 : 0;
   return n;
 }
+
+// The tests of one hole game: par 4 everywhere, and everything the game
+// and its doubles touched put back after.
+class HoleGameTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    SetCurrentPlayer(nullptr);
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    gModeServices = ModeServices{};
+    gGameComm = GameComm{};
+    DrainQueue();
+  }
+  ParFourScorecard card_;  // stroke index hole + 1
+};
 
 // A saved-games folder of its own in a temporary directory for the
 // fixture's life: the current game saved and loaded by name, the file's

@@ -16,17 +16,11 @@ using namespace hole_games;
 
 namespace {
 
-class Match : public ::testing::Test {
+class Match : public HoleGameTest {
  protected:
   void SetUp() override {
     game = static_cast<MatchPlayGame *>(NewGame(8, 2));
     ASSERT_NE(game, nullptr);
-  }
-  void TearDown() override {
-    SetCurrentPlayer(nullptr);
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    gModeServices = ModeServices{};
   }
   bool Decide(uint32_t apply, uint16_t &winner, uint32_t &halved) {
     winner = 99;
@@ -34,7 +28,6 @@ class Match : public ::testing::Test {
     return game->IsHoleComplete(&winner, &halved, apply);
   }
 
-  ParFourScorecard card_;  // stroke index hole + 1
   MatchPlayGame *game = nullptr;
 };
 
@@ -141,6 +134,17 @@ TEST_F(Match, AnEighteenHoleMatchEndsWhenTheLeadExceedsTheHolesLeft) {
       EXPECT_EQ(hole, c.played + 1);
     }
   }
+  // A player gone: the match cannot go on.
+  RecordMessageBoxes();
+  game->holesPlayed = 3;
+  game->courseSelection.currentHole = 3;
+  game->gameAborted = 0;
+  Rec(game, 1).flags &= ~kGolferInUse;
+  uint16_t round = 0, hole = 0;
+  EXPECT_FALSE(game->GetNextHole(&round, &hole));
+  EXPECT_EQ(game->gameAborted, 1u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], GameText("gNotEnoughPlayersToContinue", 0, "There are not enough players to continue."));
 }
 
 TEST_F(Match, ScoreTexts) {
@@ -184,39 +188,60 @@ TEST_F(Match, FourPeopleLeaveTwoSeatsAndOnePersonGetsAnOpponent) {
 
 // ---- saved matches -----------------------------------------------------------------------------
 
-TEST_F(Match, TheMatchDataGoesThroughMemoryAndCorruptDataIsRefused) {
+// Seven holes played: B took the first, A the sixth.
+void PlayedSeven(MatchPlayGame *game) {
   game->holesPlayed = 7;
+  game->courseSelection.currentHole = 7;
   game->holeResult[0] = 1;
   game->holeResult[5] = 0;
   game->holesWon[0] = 1;
   game->holesWon[1] = 1;
   game->UpdateMatchStatus();
+}
+
+void ExpectSameMatch(const MatchPlayGame *a, const MatchPlayGame *b) {
+  EXPECT_EQ(a->holesPlayed, b->holesPlayed);
+  EXPECT_TRUE(std::equal(std::begin(a->holeResult), std::end(a->holeResult), b->holeResult));
+  EXPECT_TRUE(std::equal(std::begin(a->holesWon), std::end(a->holesWon), b->holesWon));
+  EXPECT_TRUE(std::equal(std::begin(a->holesUp), std::end(a->holesUp), b->holesUp));
+}
+
+TEST_F(Match, ASavedMatchReloadsEqualAndADamagedOneIsRefused) {
+  PlayedSeven(game);
+  game->holesWon[2] = 0;
+  SavedGamesFolder folder;
+  ASSERT_EQ(folder.Save("match.dat"), 0);
+  MatchPlayGame before;
+  PlayedSeven(&before);
+  ASSERT_EQ(folder.Load("match.dat"), 0);
+  auto *loaded = static_cast<MatchPlayGame *>(gCurrentGame);
+  game = loaded;
+  EXPECT_EQ(loaded->GetGameMode(0), 8);
+  EXPECT_EQ(loaded->courseSelection.currentHole, 7);
+  ExpectSameMatch(loaded, &before);
+
+  // A result that names no side, more holes won than a round has.
+  const std::vector<uint8_t> good = folder.Bytes("match.dat");
+  const size_t at = SavedGamesFolder::ModeDataAt(good, kMatchSaveBytes);
+  for (const auto &[offset, value] : std::vector<std::pair<size_t, uint8_t>>{{2 + 4 * 3, 4}, {74, 19}}) {
+    std::vector<uint8_t> bad = good;
+    bad[at + offset] = value;
+    folder.Write("bad.dat", bad);
+    EXPECT_EQ(folder.Load("bad.dat"), 1) << offset;
+    EXPECT_EQ(gCurrentGame, loaded);
+  }
+}
+
+TEST_F(Match, TheMemoryFormCarriesTheMatch) {
+  PlayedSeven(game);
   std::vector<uint8_t> block(kBaseSaveDataSize + kMatchSaveBytes + 8 * 1024);
   JW_MemCursor out{block.data(), block.data() + block.size()};
   ASSERT_EQ(game->SaveGameToMemory(&out), 0);
-  const size_t used = static_cast<size_t>(out.pos - block.data());
-
-  auto *copy = new MatchPlayGame;
-  JW_MemCursor in{block.data(), block.data() + used};
-  ASSERT_EQ(copy->LoadGameFromMemory(&in), 0);
+  MatchPlayGame copy;
+  JW_MemCursor in{block.data(), out.pos};
+  ASSERT_EQ(copy.LoadGameFromMemory(&in), 0);
   EXPECT_EQ(in.pos, out.pos);
-  EXPECT_EQ(copy->holesPlayed, 7);
-  EXPECT_TRUE(std::equal(std::begin(game->holeResult), std::end(game->holeResult), copy->holeResult));
-  EXPECT_TRUE(std::equal(std::begin(game->holesWon), std::end(game->holesWon), copy->holesWon));
-  EXPECT_TRUE(std::equal(std::begin(game->holesUp), std::end(game->holesUp), copy->holesUp));
-
-  // A result that names no side, and more holes won than a round has.
-  const size_t data = used - kMatchSaveBytes;
-  for (const auto &[at, value] : std::vector<std::pair<size_t, uint8_t>>{{2 + 4 * 3, 4}, {74, 19}}) {
-    std::vector<uint8_t> bad(block.begin(), block.begin() + used);
-    bad[data + at] = value;
-    auto *other = new MatchPlayGame;
-    JW_MemCursor cursor{bad.data(), bad.data() + bad.size()};
-    EXPECT_NE(other->LoadGameFromMemory(&cursor), 0) << at;
-    EXPECT_EQ(other->holesWon[0], 0);
-    delete other;
-  }
-  delete copy;
+  ExpectSameMatch(&copy, game);
 }
 
 // ---- whole matches --------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "course/terrain.h"
 #include "game/game_comm.h"
 #include "hole_game_fixture.h"
+#include "loaded_hole.h"
 #include "scorecard_fixture.h"
 #include "sys/jw/jw_mem.h"
 
@@ -19,51 +20,26 @@ using namespace hole_games;
 
 namespace {
 
-// A 60 x 60 hole of one surface with its pin at (30, 20) and its tees at
-// (30, 55), made the loaded hole; gone after.
-class OneSurfaceHole {
+// A 60 x 60 hole of one surface with its pins at (30, 20) and its tees at
+// (30, 55), made the loaded hole.
+class OneSurfaceHole : public LoadedHole {
  public:
-  explicit OneSurfaceHole(uint8_t surface) {
-    HoleBuilder b(60, 60);
-    b.FillSurface(0, 0, 59, 59, surface);
-    for (int k = 0; k < 4; ++k) b.Pin(k, 30, 20);
-    for (int k = 0; k < 4; ++k) b.Tee(k, 30, 55).TeeAim(k, 30, 50);
-    hole = b.Build();
-    InstallHole(hole);
-    saved_ = gHoleHeader;
-    gHoleHeader = JW_MemNewHandle(sizeof(HoleHeader), JW_MEM_CLEAR);
-    auto *h = static_cast<HoleHeader *>(JW_MemLockHandle(gHoleHeader));
-    h->width = h->depth = 60;
-    std::copy(hole.tees, hole.tees + 4, h->tees);
-    std::copy(hole.teeAims, hole.teeAims + 4, h->teeAims);
-    std::copy(hole.pins, hole.pins + 4, h->pins);
-    JW_MemUnlockHandle(gHoleHeader);
-  }
-  ~OneSurfaceHole() {
-    JW_MemDisposeHandle(gHoleHeader);
-    gHoleHeader = saved_;
-    for (int32_t &c : gHolePinCells) c = 0;
-    ClearTerrain();
-  }
-  BuiltHole hole;
+  explicit OneSurfaceHole(uint8_t surface) : LoadedHole(Builder(surface), 4) {}
 
  private:
-  JW_Handle saved_ = 0;
+  static HoleBuilder Builder(uint8_t surface) {
+    HoleBuilder b(60, 60);
+    b.FillSurface(0, 0, 59, 59, surface);
+    for (int k = 0; k < 4; ++k) b.Pin(k, 30, 20).Tee(k, 30, 55).TeeAim(k, 30, 50);
+    return b;
+  }
 };
 
-class Shootout : public ::testing::Test {
+class Shootout : public HoleGameTest {
  protected:
   void SetUp() override {
     game = static_cast<ShootoutGame *>(NewGame(4, 4));
     ASSERT_NE(game, nullptr);
-  }
-  void TearDown() override {
-    SetCurrentPlayer(nullptr);
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    gModeServices = ModeServices{};
-    gGameComm = GameComm{};
-    DrainQueue();
   }
   // Everybody holed with these scores; the flags of 0x20 as given.
   void Holed(std::array<uint32_t, 4> scores, uint32_t selected = 0) {
@@ -83,7 +59,6 @@ class Shootout : public ::testing::Test {
     return mask;
   }
 
-  ParFourScorecard card_;
   ShootoutGame *game = nullptr;
 };
 
@@ -193,6 +168,19 @@ TEST_F(Shootout, FiveShotClockInfractionsPutTheGolferOut) {
   game->IncShotClockInfractions(1);
   EXPECT_TRUE(game->IsHoleComplete(&leader, &flag, 1));
   EXPECT_EQ(Out(), 0x2u);
+}
+
+TEST_F(Shootout, TheAnnouncerAsksWhetherAStrokeDecidesTheHole) {
+  Holed({4, 0, 0, 0});
+  for (int seat : {2, 3}) Rec(game, seat).flags |= kGolferOutOfPlay;
+  game->courseSelection.SetCurrentPlayerIndex(1);
+  for (const auto &[taken, decides] : std::vector<std::pair<uint32_t, int>>{{2, 1}, {3, 0}}) {
+    SetSeat(game, 1, taken, false);
+    EXPECT_EQ(game->IsGameDecidingShot(), decides) << taken;
+    EXPECT_EQ(Strokes(game, 1), taken);
+    EXPECT_EQ(Rec(game, 1).ballAnim.ball.inCup, 0);
+    EXPECT_EQ(Out(), 0xCu);
+  }
 }
 
 TEST(ShootoutRules, DisplayedDistances) {

@@ -22,31 +22,22 @@ namespace {
 constexpr uint16_t kRow = 2;
 uint32_t Purse(int entry) { return 100u * static_cast<uint32_t>(entry + 1); }
 
-class PurseCard : public ParFourScorecard {
- public:
-  PurseCard() {
-    auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-    for (int r = 0; r < 5; ++r)
-      for (int h = 0; h < 18; ++h) card->skinsPurse[r][h] = r == kRow ? static_cast<int32_t>(Purse(h)) : 1;
-    JW_MemUnlockHandle(gScorecard);
-  }
-};
+// The loaded scorecard's purse rows: row kRow as above, the others 1.
+void FillPurse() {
+  auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
+  for (int r = 0; r < 5; ++r)
+    for (int h = 0; h < 18; ++h) card->skinsPurse[r][h] = r == kRow ? static_cast<int32_t>(Purse(h)) : 1;
+  JW_MemUnlockHandle(gScorecard);
+}
 
-class Skins : public ::testing::Test {
+class Skins : public HoleGameTest {
  protected:
   void SetUp() override {
+    FillPurse();
     game = static_cast<SkinsGame *>(NewGame(3, 2));
     ASSERT_NE(game, nullptr);
     game->purseRow = kRow;
   }
-  void TearDown() override {
-    SetCurrentPlayer(nullptr);
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    gModeServices = ModeServices{};
-    DrainQueue();
-  }
-  PurseCard card_;
   SkinsGame *game = nullptr;
 };
 
@@ -142,7 +133,8 @@ SkinsRun PlaySkins(const std::map<int, std::array<uint32_t, 4>> &holes, std::arr
   SkinsRun run;
   gRun = &run;
   GolfHarness harness;
-  PurseCard card;
+  ParFourScorecard card;
+  FillPurse();
   StrokeScript script;
   script.holes = holes;
   script.Install(harness);
