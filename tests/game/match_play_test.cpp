@@ -299,4 +299,30 @@ TEST(MatchRound, TenHolesUpEndsTheMatchWithTheWinnersMessage) {
   ClearNotBuiltLog();
 }
 
+TEST(MatchRound, RealShotsOnASampleCourseDecideEveryHoleToTheMatchsEnd) {
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.swingScript = {{1.0f, 0}, {0.9f, 1200}, {1.03f, -900}, {0.95f, 300}};
+  RecordMessageBoxes();
+  gRandomIndex = 17;
+  gRandomIndexB = 201;
+  auto *game = static_cast<MatchPlayGame *>(NewGame(8, 2, 6));
+  for (int seat : {0, 1}) Rec(game, seat).clubBag = kRosterClubBag;
+  ASSERT_TRUE(game->courseSelection.SetCurrentCourse(0, "HARROW"));
+  game->StartGame();
+  harness.Pump(1000000);
+  ASSERT_FALSE(harness.trace.empty());
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  const int holes = CountOf(harness.trace, kGolfHoleStart);
+  EXPECT_EQ(holes, game->holesPlayed);
+  // Every hole played has its result, and the holes won add up.
+  int won = 0;
+  for (int h = 0; h < holes; ++h) won += game->holeResult[h] >= 0 ? 1 : 0;
+  EXPECT_EQ(won, game->holesWon[0] + game->holesWon[1]);
+  // The match ran to its last hole or stopped once decided.
+  const int32_t lead = std::abs(game->holesWon[0] - game->holesWon[1]);
+  EXPECT_TRUE(holes == 6 || lead > 6 - holes) << holes << " holes, lead " << lead;
+  EXPECT_EQ(Boxes().size(), game->GetLeadingSide() >= 0 ? 1u : 0u);
+}
+
 }  // namespace
