@@ -252,6 +252,37 @@ TEST_F(Shootout, OnlyTheLeadingMachinesFiniteSpotOnTheHolePlacesTheBalls) {
   EXPECT_EQ(send(2, good), 1);
 }
 
+TEST_F(Shootout, APlayerWhoLeavesIsOutAndTheLeadPassesOn) {
+  game->networkGame = 1;
+  game->gameActive = 1;
+  for (int i = 0; i < 4; ++i) game->playerGroup->players[i]->netPlayerId = static_cast<uint32_t>(i + 1);
+  gGameComm.localNetId = [] { return 3u; };
+  game->courseSelection.SetCurrentPlayerIndex(2);  // this machine's turn
+  game->localPlayer = 2;
+  static std::vector<std::pair<uint32_t, uint32_t>> sent;
+  sent.clear();
+  gGameComm.sendToAll = [](uint32_t message, uint32_t value) { sent.emplace_back(message, value); };
+  game->HandleGolfMessage(kGolfPlayerDropped, 1);  // the leading machine goes
+  EXPECT_EQ(Rec(game, 0).flags & (kGolferInUse | kGolferLeftGame | kGolferOutOfPlay), kGolferLeftGame | kGolferOutOfPlay);
+  EXPECT_EQ(game->hostPlayerId, 2);
+  EXPECT_EQ(sent, (std::vector<std::pair<uint32_t, uint32_t>>{{kGolfPlayerLeft, 1}}));
+  game->HandleGolfMessage(kGolfPlayerDropped, 1);  // told twice: once is enough
+  EXPECT_EQ(sent.size(), 1u);
+  DrainQueue();
+
+  // During a chip-off a safe golfer's leaving waits until it is over.
+  Holed({0, 4, 6, 6}, 0x4);
+  uint16_t leader = 0;
+  uint32_t flag = 0;
+  game->IsHoleComplete(&leader, &flag, 1);
+  ASSERT_EQ(game->GetModeStatus(), 1u);
+  game->HandleGolfMessage(kGolfPlayerDropped, 2);
+  EXPECT_EQ(ShootoutGame::pendingLeaver, 2);
+  EXPECT_FALSE(Rec(game, 1).flags & kGolferInUse);
+  EXPECT_FALSE(game->chipOffGroup->players[1]->record.flags & kGolferInUse);
+  EXPECT_EQ(game->GetModeStatus(), 1u);
+}
+
 TEST_F(Shootout, AChipOffIsSavedWithItsGroupAndDamagedDataIsRefused) {
   OneSurfaceHole hole(kSurfFairway);
   Holed({4, 5, 6, 6}, 0x4);
