@@ -319,7 +319,9 @@ void SkinsGame::ResetRound() {
   skinsInPot = 1;
   potValue = 0;
   std::fill(std::begin(skinCarried), std::end(skinCarried), 0u);
+  const uint16_t current = courseSelection.currentPlayer;  // the base's reset stands
   ResetPlayers();
+  courseSelection.currentPlayer = current;
   purseRow = static_cast<uint16_t>(Rand15() % kSkinsPurseRows);
 }
 

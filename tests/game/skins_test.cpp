@@ -113,6 +113,28 @@ TEST_F(Skins, EqualMoneyWinsNobodyTheGameButTheMoneyCounts) {
   gSaveGolferProfile = saveProfile;
 }
 
+TEST_F(Skins, ANewRoundStartsFromNothing) {
+  game->holesPlayed = 12;
+  game->skinsInPot = 4;
+  game->potValue = 900;
+  game->skinCarried[3] = 1;
+  Rec(game, 0).skinsMoney = 500;
+  Rec(game, 1).skinsWon = 3;
+  Rec(game, 1).SetHoleStrokes(0, 2, 5, 2);
+  game->savedStrokeTables[1] = Rec(game, 1).strokeTable;
+  Rec(game, 1).strokeTable = 0;
+  game->ResetRound();
+  EXPECT_EQ(game->holesPlayed, 0);
+  EXPECT_EQ(game->skinsInPot, 1);
+  EXPECT_EQ(game->potValue, 0u);
+  EXPECT_EQ(game->skinCarried[3], 0u);
+  EXPECT_EQ(Rec(game, 0).skinsMoney, 0u);
+  EXPECT_EQ(Rec(game, 1).skinsWon, 0);
+  EXPECT_EQ(game->savedStrokeTables[1], 0);
+  EXPECT_LT(game->purseRow, kSkinsPurseRows);
+  EXPECT_EQ(game->courseSelection.currentPlayer, 0);
+}
+
 // ---- whole games --------------------------------------------------------------------------------------
 
 struct SkinsRun {
