@@ -120,7 +120,8 @@ TEST_F(Modes, EachClassAnswersItsModeAndName) {
     uint32_t id;
     const char *name;
     uint32_t mulligans, shotOptions;
-  } cases[] = {{0, "Stroke", 1, 1}, {1, "Practice", 1, 1}, {11, "DrivingRange", 0, 0}};
+  } cases[] = {{0, "Stroke", 1, 1},   {1, "Practice", 1, 1},  {3, "Skins", 0, 0},
+               {4, "Shootout", 0, 0}, {8, "MatchPlay", 0, 0}, {11, "DrivingRange", 0, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(CreateGameForMode(c.id));
