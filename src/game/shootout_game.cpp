@@ -686,7 +686,7 @@ void ShootoutGame::TakeSpot(intptr_t value) {
     const uint32_t leading = hostPlayerId != 1 ? hostPlayerId : SessionHostId();
     const bool fromLeader = leading != 0 && sender == leading;
     ok = fromLeader && std::isfinite(spot.x) && std::isfinite(spot.y) && std::isfinite(spot.z) &&
-         TerrainHeightAt(spot.x, spot.y) != -7.0f;
+         TerrainIsInside(spot.x, spot.y);
   }
   JW_MemFreePtr(block);
   if (!ok) {
@@ -727,8 +727,10 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
     }
   }
   if (pendingLeaver >= 0) {
-    seat = playerGroup->FindByNetPlayerId(static_cast<uint32_t>(pendingLeaver));
-    if (seat < 0 && chipOffGroup) seat = chipOffGroup->FindByNetPlayerId(static_cast<uint32_t>(pendingLeaver));
+    // A queued leaver comes first; his seat is no longer in use.
+    seat = -1;
+    for (int i = 0; i < kGroupPlayers && seat < 0; ++i)
+      if (playerGroup->players[i]->netPlayerId == static_cast<uint32_t>(pendingLeaver)) seat = i;
     if (!chipOffState) {
       pendingLeaver = pendingLeaver2;
       pendingLeaver2 = -1;

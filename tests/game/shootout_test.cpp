@@ -281,6 +281,11 @@ TEST_F(Shootout, APlayerWhoLeavesIsOutAndTheLeadPassesOn) {
   EXPECT_FALSE(Rec(game, 1).flags & kGolferInUse);
   EXPECT_FALSE(game->chipOffGroup->players[1]->record.flags & kGolferInUse);
   EXPECT_EQ(game->GetModeStatus(), 1u);
+  // Once it is over, his leaving is handled.
+  game->chipOffState = 0;
+  game->HandleGolfMessage(kGolfPlayerDropped, 2);
+  EXPECT_EQ(ShootoutGame::pendingLeaver, -1);
+  EXPECT_TRUE(Rec(game, 1).flags & kGolferOutOfPlay);
 }
 
 TEST_F(Shootout, AChipOffIsSavedWithItsGroupAndDamagedDataIsRefused) {
