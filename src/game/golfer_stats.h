@@ -41,3 +41,9 @@ struct DriveCountRules {
 };
 // The hole loader installs the loaded hole's rules; none: the defaults.
 extern DriveCountRules (*gDriveCountRules)();
+
+// Words 22 and 23: the skins games' money won and games won.
+enum : int {
+  kStatSkinsMoney = 22,
+  kStatSkinsGamesWon = 23,
+};

@@ -4,6 +4,9 @@
 
 #include "game/current_game.h"
 #include "game/driving_range.h"
+#include "game/match_play.h"
+#include "game/shootout_game.h"
+#include "game/skins_game.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "game/stroke_game.h"
@@ -14,6 +17,12 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new StrokeGame;
     case 1:
       return new PracticeGame;
+    case 3:
+      return new SkinsGame;
+    case 4:
+      return new ShootoutGame;
+    case 8:
+      return new MatchPlayGame;
     case 11:
       return new DrivingRangeGame;
     default:

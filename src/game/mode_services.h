@@ -44,5 +44,24 @@ struct ModeServices {
   // Draws resting balls (shadow, then ball) into a view with the scene's
   // ball animation, oldest first.
   void (*drawBallMarks)(ViewProjection *view, uint32_t mode3D, const ShotMark *marks, uint32_t count) = nullptr;
+
+  // The hole games' result and standings dialogs over the game screen. Each
+  // closes by posting 0x715 when the game is over (gameAborted), else
+  // 0x723. Stand-ins: the dialog closes at once (game/result_dialogs.h).
+  void (*showMatchDialog)() = nullptr;
+  // The skins standings; drawing them computes the current game's pot.
+  void (*showSkinsDialog)() = nullptr;
+  // The hole just finished and the standings: the carry-over message when
+  // pendingNextHole is set (clearing it), the playoff message in a playoff.
+  void (*showSkinsResult)() = nullptr;
+  // After the skins result: the base next-turn message outside a carry-over
+  // or playoff; else the players reordered by score, the next to play made
+  // current and 0x713 posted.
+  void (*finishSkinsHole)() = nullptr;
+  // The shoot-out standings for a winner's seat, or -1 for none.
+  void (*showShootoutStandings)(int32_t seat) = nullptr;
+  // A message over the game screen that closes by itself (kind 3: a
+  // chip-off is called; 4: the chip-off goes on). Stand-in: nothing shown.
+  void (*showTimedGameMessage)(uint32_t kind, const char *text) = nullptr;
 };
 extern ModeServices gModeServices;

@@ -20,6 +20,7 @@
 #include "game/mode_services.h"
 #include "game/player_group.h"
 #include "game/stroke_game.h"
+#include "loaded_hole.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "ui/message_box.h"
@@ -119,7 +120,8 @@ TEST_F(Modes, EachClassAnswersItsModeAndName) {
     uint32_t id;
     const char *name;
     uint32_t mulligans, shotOptions;
-  } cases[] = {{0, "Stroke", 1, 1}, {1, "Practice", 1, 1}, {11, "DrivingRange", 0, 0}};
+  } cases[] = {{0, "Stroke", 1, 1},   {1, "Practice", 1, 1},  {3, "Skins", 0, 0},
+               {4, "Shootout", 0, 0}, {8, "MatchPlay", 0, 0}, {11, "DrivingRange", 0, 0}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.id);
     ASSERT_TRUE(CreateGameForMode(c.id));
@@ -340,36 +342,20 @@ TEST_F(Modes, PracticeWithNobodyMakesADefaultGolferWithEveryClub) {
 // A 60 x 60 range of fairway with a green of 9 x 9 cells around (30, 30),
 // tee cells in the given slots (0: none) and pins in the first `pins` slots,
 // made the loaded hole with its header; all of it gone after.
-class RangeHole {
+class RangeHole : public LoadedHole {
  public:
-  RangeHole(std::vector<int32_t> teeSlots, int pins) {
+  RangeHole(std::vector<int32_t> teeSlots, int pins) : LoadedHole(Builder(teeSlots, pins), pins) {}
+
+ private:
+  static HoleBuilder Builder(const std::vector<int32_t> &teeSlots, int pins) {
     HoleBuilder b(60, 60);
     b.FillSurface(0, 0, 59, 59, kSurfFairway);
     b.FillSurface(26, 26, 34, 34, kSurfGreen);
     for (int k = 0; k < pins; ++k) b.Pin(k, 28 + 2 * k, 30);
     for (size_t k = 0; k < teeSlots.size(); ++k)
       if (teeSlots[k]) b.Tee(static_cast<int>(k), 10 + static_cast<int32_t>(k), 50);
-    hole = b.Build();
-    InstallHole(hole);
-    saved_ = gHoleHeader;
-    gHoleHeader = JW_MemNewHandle(sizeof(HoleHeader), JW_MEM_CLEAR);
-    auto *h = static_cast<HoleHeader *>(JW_MemLockHandle(gHoleHeader));
-    h->width = h->depth = 60;
-    h->pinCount = pins;
-    std::copy(hole.tees, hole.tees + 4, h->tees);
-    std::copy(hole.pins, hole.pins + 4, h->pins);
-    JW_MemUnlockHandle(gHoleHeader);
+    return b;
   }
-  ~RangeHole() {
-    JW_MemDisposeHandle(gHoleHeader);
-    gHoleHeader = saved_;
-    for (int32_t &c : gHolePinCells) c = 0;
-    ClearTerrain();
-  }
-  BuiltHole hole;
-
- private:
-  JW_Handle saved_ = 0;
 };
 
 class Range : public Modes {

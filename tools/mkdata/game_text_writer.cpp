@@ -39,6 +39,10 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gGameDialogStrings", 13}] = "Cancel";
     t[{"gGameDialogStrings", 15}] = "Yes";
     t[{"gGameDialogStrings", 14}] = "Play these holes again?";
+    t[{"gGameDialogStrings", 17}] = " wins the match!";
+    t[{"gScoringLabel", 20}] = "AS";
+    t[{"gScoringLabel", 22}] = " UP";
+    t[{"gNotEnoughPlayersToContinue", 0}] = "There are not enough players left to continue.";
     t[{"gOkString", 0}] = "OK";
     t[{"gCancelStr", 0}] = "Cancel";
     t[{"gContinueStr", 0}] = "Continue";
