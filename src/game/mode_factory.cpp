@@ -7,6 +7,7 @@
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "game/stroke_game.h"
+#include "game/tournament_game.h"
 
 GameModeBase *NewGameForMode(uint32_t modeId) {
   switch (modeId) {
@@ -14,6 +15,13 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new StrokeGame;
     case 1:
       return new PracticeGame;
+    case 2: {
+      // A tournament without its field is no game.
+      auto *game = new TournamentGame;
+      if (game->roster) return game;
+      delete game;
+      return nullptr;
+    }
     case 11:
       return new DrivingRangeGame;
     default:
