@@ -19,6 +19,7 @@
 #include "game/field_entry.h"
 #include "game/field_simulator.h"
 #include "game/golf_player.h"
+#include "game/golfer_stats.h"
 #include "game/golfer_roster.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
@@ -706,6 +707,7 @@ class Event : public FieldRoster {
  protected:
   void SetUp() override {
     FieldRoster::SetUp();
+    folder_ = std::make_unique<ProgramFolder>();  // no roster file: 32 golfers
     auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
     card->tournament = 6;
     for (int i = 0; i < kPrizePlaces; ++i) card->tourneyPurse[i] = 7000 - 100 * i;
@@ -737,6 +739,7 @@ class Event : public FieldRoster {
     return more;
   }
   FieldEntry &Person() { return *R().GetEntry(0); }
+  std::unique_ptr<ProgramFolder> folder_;
 };
 
 TEST_F(Event, RoundsPinsAndAPlayoffPlayedOverUntilTheTieBreaks) {
@@ -856,8 +859,7 @@ TEST_F(Event, TheLastHoleIsWonOnTheEventsStrokes) {
 }
 
 TEST_F(Event, ASavedEventReloadsWithTheSameFieldAndStandings) {
-  ProgramFolder folder;
-  folder.Write(kTourneyRosterFile, "[Lee Ward]\n[Kim Oduya]\n");
+  folder_->Write(kTourneyRosterFile, "[Lee Ward]\n[Kim Oduya]\n");
   FreeCourseCatalogue();
   Start(4);
   ASSERT_TRUE(Holes(22, {4, 3, 5, 4}));
@@ -937,6 +939,61 @@ TEST_F(Event, AFourRoundEventPlaysThroughToItsPlayoff) {
   EXPECT_EQ(R().GetEntry(1)->money[0], (6900 + 6800 + 6700) / 3);
   EXPECT_GT(R().GetLinkedEntry(0, 4)->score[0], Person().score[0] + 150);
   EXPECT_EQ(harness.scoreScreens, 0);
+}
+
+// A round of the sample course played with the scripted swing, the field
+// simulated beside the person hole by hole.
+TEST(TournamentRound, APersonPlaysTheSampleCourseBesideTheField) {
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}};
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = 40;
+  gRandomIndexB = 7;
+  ASSERT_TRUE(CreateGameForMode(2));
+  auto *game = static_cast<TournamentGame *>(gCurrentGame);
+  Seat(game, 0, "Ann", true);
+  game->playerGroup->players[0]->record.clubBag = kRosterClubBag;
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = cs.currentRound = cs.currentPlayer = 0;
+  cs.holeCount = 18;
+  cs.roundCount = 1;
+  // The pars while the course is loaded.
+  int32_t pars[18] = {};
+  harness.onCall = [&](FlowCall call) {
+    if (call == FlowCall::kBeginTurn) HolePar(cs.currentHole, pars[cs.currentHole]);
+  };
+  game->StartGame();
+  harness.Pump(1000000);
+  ASSERT_FALSE(harness.trace.empty());
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  EXPECT_EQ(std::count(harness.trace.begin(), harness.trace.end(), kGolfHoleStart), 18);
+  EXPECT_EQ(game->gameAborted, 1u);
+  TournamentRoster &roster = *game->roster;
+  EXPECT_GT(roster.listedCount, 0);
+  EXPECT_EQ(roster.humanCount, 1);
+  // The person's round is the card's strokes against the course's par.
+  GolferRecord &r = game->playerGroup->players[0]->record;
+  int32_t toPar = 0;
+  for (int h = 0; h < 18; ++h) {
+    uint32_t strokes = 0;
+    r.GetHoleStrokes(0, h, &strokes, nullptr);
+    EXPECT_GE(pars[h], 3) << "hole " << h + 1;
+    EXPECT_GE(strokes & ~kPickedUp, 1u) << "hole " << h + 1;
+    toPar += static_cast<int32_t>(strokes & ~kPickedUp) - pars[h];
+  }
+  const FieldEntry &person = *roster.GetEntry(0);
+  EXPECT_EQ(person.roundScore[0], toPar);
+  // Every pairing finished its 18 holes; the standings are in order.
+  for (int32_t i = 0; i < roster.pairingCount; ++i) EXPECT_TRUE(roster.GetPairing(i)->state & Pairing::kFinished) << i;
+  int32_t last = -1000;
+  for (FieldEntry *e = roster.GetListHead(0); e; e = e->GetLinkB(0)) {
+    EXPECT_GE(e->score[0], last);
+    last = e->score[0];
+  }
+  EXPECT_GT(person.money[0] + roster.GetListHead(0)->money[0], 0);
 }
 
 }  // namespace
