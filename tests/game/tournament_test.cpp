@@ -699,6 +699,38 @@ TEST_F(SavedRoster, RefusesWhatNoGameWrites) {
   EXPECT_EQ(copy.entryCount, 0);
 }
 
+// Whatever a changed file holds, a roster that accepts it plays on safely:
+// the field advances, sorts, pays and saves the same bytes it counts.
+TEST_F(SavedRoster, AnAcceptedFileIsSafeToPlay) {
+  static constexpr uint32_t kValues[] = {0, 1, 2, 3, 4, 5, 17, 18, 33, 34, 49, 50, 199, 200, 209, 210,
+                                         0xFFFF, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu};
+  const size_t entriesFrom = 12 + kSimulatorSaveBytes;
+  uint32_t seed = 12345;
+  const auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  int accepted = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<uint8_t> bad = bytes_;
+    const int changes = 1 + static_cast<int>(next() % 3);
+    for (int k = 0; k < changes; ++k)
+      Put32(bad, entriesFrom + (next() % ((bad.size() - entriesFrom) / 4)) * 4, kValues[next() % std::size(kValues)]);
+    TournamentRoster copy;
+    copy.game = game_;
+    if (LoadBytes(copy, bad) != 0) continue;
+    ++accepted;
+    copy.SortStandings();
+    copy.IsPlayoffNeeded();
+    for (int hole = 0; hole < 5; ++hole) copy.AdvanceField(hole, 4);
+    copy.SortStandings();
+    copy.AwardPrizes();
+    copy.MakePlayoffPairings(1, 4, 6);
+    copy.AdvanceField(4, 4);
+    copy.MakePairings();
+    EXPECT_EQ(SaveBytes(copy).size(), copy.GetSaveSize());
+  }
+  // Changes inside names, scores and money are kept.
+  EXPECT_GT(accepted, 5);
+}
+
 // ---- the mode ------------------------------------------------------------------------------------
 
 // An event of the group's four golfers driven hole by hole, the playoff
