@@ -842,6 +842,13 @@ TEST_F(Event, ThePlayoffCheckAfterTheLastRound) {
       EXPECT_EQ(R().entries[c.tiedWith]->position[0], 1);
     }
   }
+  // The playoff hole is the scorecard's, when it names a hole.
+  auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
+  for (auto [value, hole] : {std::pair{6, 6}, {17, 17}, {18, 0}, {-1, 0}}) {
+    card->tournament = value;
+    EXPECT_EQ(TournamentGame::PlayoffStartHole(), hole) << value;
+  }
+  JW_MemUnlockHandle(gScorecard);
 }
 
 TEST_F(Event, WithEveryPersonOutTheRestIsSimulatedAtOnce) {
