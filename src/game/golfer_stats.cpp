@@ -45,16 +45,6 @@ class StatsLock {
   uint8_t *block_;
 };
 
-// Par of a hole from the loaded scorecard; false when none is loaded.
-bool HolePar(int hole, int32_t &par) {
-  if (!gScorecard || hole < 0 || hole >= 18) return false;
-  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-  if (!card) return false;
-  par = card->par[hole];
-  JW_MemUnlockHandle(gScorecard);
-  return true;
-}
-
 bool CountsDrive(uint8_t lie) {
   const DriveCountRules rules = gDriveCountRules ? gDriveCountRules() : DriveCountRules{};
   if (lie == kOutOfBoundsClass || lie == rules.excluded[0] || lie == rules.excluded[1]) return false;
@@ -64,6 +54,15 @@ bool CountsDrive(uint8_t lie) {
 bool KeepsNoStatistics(uint16_t mode) { return mode == kModePractice || mode == kModeDrivingRange; }
 
 }  // namespace
+
+bool HolePar(int hole, int32_t &par) {
+  if (!gScorecard || hole < 0 || hole >= 18) return false;
+  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
+  if (!card) return false;
+  par = card->par[hole];
+  JW_MemUnlockHandle(gScorecard);
+  return true;
+}
 
 uint16_t GameModeBase::RecordShotStatistics() {
   GolfPlayer *player = gCurrentPlayer;

@@ -26,7 +26,12 @@ enum : int {
   kStatHolesInOne = 19,
   kStatEagles = 20,
   kStatBirdies = 21,
+  kStatTournamentWins = 22,
+  kStatPrizeMoney = 23,
 };
+
+// Par of a hole (0-17) from the loaded scorecard; false when none is loaded.
+bool HolePar(int hole, int32_t &par);
 
 // The remaining distance that counts for a shot holed from off the green.
 inline constexpr float kHoledShotDistance = 0.02777f;

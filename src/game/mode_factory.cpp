@@ -10,6 +10,7 @@
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "game/stroke_game.h"
+#include "game/tournament_game.h"
 
 GameModeBase *NewGameForMode(uint32_t modeId) {
   switch (modeId) {
@@ -17,6 +18,13 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new StrokeGame;
     case 1:
       return new PracticeGame;
+    case 2: {
+      // A tournament without its field is no game.
+      auto *game = new TournamentGame;
+      if (game->roster) return game;
+      delete game;
+      return nullptr;
+    }
     case 3:
       return new SkinsGame;
     case 4:

@@ -64,6 +64,17 @@ const std::map<Key, std::string> &EnglishTexts() {
     const char *months[12] = {"January", "February", "March",     "April",   "May",      "June",
                               "July",    "August",   "September", "October", "November", "December"};
     for (int i = 0; i < 12; ++i) t[{"gToken_tbl_month", i + 1}] = months[i];
+    // The keywords of the schedule and roster files.
+    const std::pair<const char *, std::vector<const char *>> keywords[] = {
+        {"gToken_tbl_str", {"Event", "Rounds", "Date", "Course", "Notes", "Rating", "Driving", "Putting"}},
+        {"gToken_tbl_wind", {"Wind", "Calm", "Breezy", "Strong", "Gusts"}},
+        {"gToken_tbl_fairway", {"Fairways", "Dry", "Normal", "Damp"}},
+        {"gToken_tbl_rough", {"Rough", "Light", "Heavy"}},
+        {"gToken_tbl_greens", {"Greens", "Slow", "Normal", "Fast"}},
+        {"gToken_tbl_opponents", {"Opponents", "Novice", "Amateur", "Pro", "Expert", "Champion"}},
+        {"gToken_tbl_switch", {"On", "Off"}}};
+    for (const auto &[table, words] : keywords)
+      for (size_t i = 0; i < words.size(); ++i) t[{table, static_cast<int>(i) + 1}] = words[i];
     const char *modes[7] = {"Resolution", "640 x 480", "800 x 600", "1024 x 768", "1280 x 1024", "1600 x 1200",
                             "Automatic"};
     for (int i = 0; i < 7; ++i) t[{"gDisplayModeText", i + 1}] = modes[i];
