@@ -26,8 +26,13 @@ enum : int {
   kStatHolesInOne = 19,
   kStatEagles = 20,
   kStatBirdies = 21,
+  // Words 22-26 are the modes' own: tournaments won and their prize money
+  // (shown only in games without a turn order, as tournaments are played
+  // alone), skins games won and skins money (word 24 is not used).
   kStatTournamentWins = 22,
   kStatPrizeMoney = 23,
+  kStatSkinsGamesWon = 25,
+  kStatSkinsMoney = 26,
 };
 
 // Par of a hole (0-17) from the loaded scorecard; false when none is loaded.
@@ -47,8 +52,3 @@ struct DriveCountRules {
 // The hole loader installs the loaded hole's rules; none: the defaults.
 extern DriveCountRules (*gDriveCountRules)();
 
-// Words 22 and 23: the skins games' money won and games won.
-enum : int {
-  kStatSkinsMoney = 22,
-  kStatSkinsGamesWon = 23,
-};
