@@ -95,6 +95,25 @@ void GolfHarness::UseSampleCourses() {
   gShotServices.onShotFinished = [] {
     if (current && gCurrentPlayer) current->AfterShot(gCurrentPlayer);
   };
+  // Every shot goes through the program's shot cameras; the harness counts.
+  static int (*start)(int) = nullptr;
+  static void (*begin)() = nullptr;
+  static void (*finish)() = nullptr;
+  start = gShotServices.startShotCamera;
+  begin = gShotServices.beginMover;
+  finish = gShotServices.finishMover;
+  gShotServices.startShotCamera = [](int kind) {
+    if (current) ++current->cameraStarts;
+    return start(kind);
+  };
+  gShotServices.beginMover = [] {
+    if (current) ++current->moverBegins;
+    begin();
+  };
+  gShotServices.finishMover = [] {
+    if (current) ++current->moverFinishes;
+    finish();
+  };
   realCourse = true;
   scriptedSwings = true;
 }
