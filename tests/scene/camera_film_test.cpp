@@ -33,6 +33,7 @@
 #include "scene/camera_kinds.h"
 #include "scene/camera_mover.h"
 #include "scene/camera_sequence.h"
+#include "scene/frame_detail.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_frame.h"
 #include "scene/hw_prims.h"
@@ -120,6 +121,14 @@ class Film : public HwTest {
     RegisterCameraClass(CameraClass::kTransitionPin, MakePin);
     ClearNotBuiltLog();
     gFilmLog.clear();
+    // The detail the frames are drawn at starts from the same point.
+    gCameraFrameStats = CameraFrameStats();
+    gDetailBlend = gDetailA = gDetailB = 1.0f;
+    gPublishedDetailA = gPublishedDetailB = 1;
+    gRandomIndex = 37;
+    // The movers start from the main view.
+    gMainView = ViewProjection();
+    gMainView.SetViewport(gScreenRect, nullptr, 0, 0);
 
     // The drive: 61 samples from the tee toward the pin, rising 25 yards.
     float x = 0, y = 0;
@@ -128,6 +137,7 @@ class Film : public HwTest {
     game_ = new FilmGame;
     game_->gameActive = 1;
     gCurrentGame = game_;
+    game_->courseSelection.pinSet = 0;
     game_->GetPinPosition(&gPin);
     gPin.z = TerrainHeightAt(gPin.x, gPin.y);
     const Vec3 rest{gTee.x + 0.7f * (gPin.x - gTee.x), gTee.y + 0.7f * (gPin.y - gTee.y), 0.0f};
@@ -150,6 +160,7 @@ class Film : public HwTest {
       ReplayAddRecord(static_cast<uint32_t>(100 * i), p, state, nullptr);
     }
     ReplayEndRecording(6000);
+    ReplayRewind();  // as the ball's launch does
     gCameraMoverLinks.updateLieDisplay = [](ViewProjection *, int32_t second, int32_t, int32_t) -> int16_t {
       gFilmLog.push_back(second ? "lie display second" : "lie display first");
       return 0;

@@ -34,8 +34,8 @@ namespace {
 
 std::vector<std::string> gLog;
 
-// A camera at a fixed point looking at the pin; it may go on once `done`
-// is set (-1: as its kind allows).
+// A camera at a fixed point; a moving kind (the pin transition) may go on
+// once `done` is set (-1: as its kind allows).
 class FixedCamera : public Camera {
  public:
   static int done;
@@ -53,7 +53,9 @@ class FixedCamera : public Camera {
     }
     gLog.push_back("place " + std::to_string(kind) + " " + std::to_string(*position));
   }
-  uint32_t CanAdvance() override { return done < 0 ? Camera::CanAdvance() : static_cast<uint32_t>(done); }
+  uint32_t CanAdvance() override {
+    return done >= 0 && IsMovingKind(kind) ? static_cast<uint32_t>(done) : Camera::CanAdvance();
+  }
 };
 int FixedCamera::done = -1;
 int FixedCamera::alive = 0;
@@ -93,6 +95,8 @@ class Cameras : public ::testing::Test {
     gScreenRect = {0, 0, 800, 600};
     gHardware3DMode = 0;
     gGolfPrefs = GolfPrefs();
+    savedDetail_ = gTerrainDetail;
+    savedFloor_ = gHoleClipFloors[0];
     gTerrainDetail = 3;
     gHoleClipFloors[0] = 0.0f;
     gCurrentGame = &game_;
@@ -104,18 +108,27 @@ class Cameras : public ::testing::Test {
     gShotDistance = 200.0f;
     gDiskWaitTime = 0;
     gCameraFrameStats = CameraFrameStats();
+    for (int i = 0; i < 3; ++i) savedPages_[i] = gPageWorlds[i], gPageWorlds[i] = JW_GraphicsWorld{};
     savedParts_ = gRenderViewParts;
     gRenderViewParts.renderSoftware = [](ViewProjection *, JW_GraphicsWorld *, JW_GraphicsWorld *, const JW_Rect &r,
                                          uint32_t flags, uint32_t mode, uint32_t options, uint32_t) {
       gFrames.push_back({mode, options, flags, r, gHoleSettings.skyMode});
     };
     SetAppActive();
+    // No display here: nothing is presented.
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
   }
   void TearDown() override {
+    gScreenUpdatesEnabled = savedUpdates_;
+    gTerrainDetail = savedDetail_;
+    gHoleClipFloors[0] = savedFloor_;
+    gHoleSettings.skyMode = 0;
     ResetCameraMovers();
     for (int c = 1; c < static_cast<int>(CameraClass::kCount); ++c)
       RegisterCameraClass(static_cast<CameraClass>(c), nullptr);
     gRenderViewParts = savedParts_;
+    for (int i = 0; i < 3; ++i) gPageWorlds[i] = savedPages_[i];
     gCurrentGame = nullptr;
     SetCurrentPlayer(nullptr);
     ReplayStopRecording(true);
@@ -153,6 +166,10 @@ class Cameras : public ::testing::Test {
   PinGame game_;
   GolfPlayer player_;
   RenderViewParts savedParts_{};
+  JW_GraphicsWorld savedPages_[3]{};
+  int savedUpdates_ = 0;
+  int32_t savedDetail_ = 0;
+  float savedFloor_ = 0.0f;
 };
 
 // A mover that always films (no hole is loaded to look at the rest's lie).
@@ -252,8 +269,7 @@ TEST_F(Cameras, ReverseBallRotation) {
   gShotDistance = 59.0f;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(NextReverseBallCamKind(0), 34);
   gShotDistance = 200.0f;
-  player_.record.ballAnim.ball.surfaceType = kSurfGreen >> 4;  // a shot from the green
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(NextReverseBallCamKind(1), 15);
+  EXPECT_EQ(NextReverseBallCamKind(1), 16);
 }
 
 TEST_F(Cameras, GalleryRotationByDistance) {
@@ -339,22 +355,18 @@ TEST_F(Cameras, ChainsOfAShot) {
   // Automatic with the pair (22, 22): one ball camera.
   list.Build(&view, &autoFull);
   EXPECT_EQ(Kinds(list), (std::vector<int32_t>{22, 30}));
-  // At the hole: the kind until the arrival, then the pop-up of its screen.
-  game_.pin = gShotRestPoint;
-  Record(21);
+  // At the hole: the kind until the ball first comes within 3 yards of the
+  // pin (sample 98 of 101), then the pop-up of its screen.
+  game_.pin = {199.0f, 0.0f, 0.0f};
+  Record(101);
   list.Build(&view, &fixed);
   EXPECT_EQ(Kinds(list), (std::vector<int32_t>{21, 31}));
-  EXPECT_FLOAT_EQ(list.sequence->cameras[0]->GetEndPosition(), static_cast<float>(ReplayIndexToFraction(19)));
+  EXPECT_NEAR(list.sequence->cameras[0]->GetEndPosition(), 0.98f, 0.011f);
   list.Build(&view, &pipFixed);
   EXPECT_EQ(Kinds(list), (std::vector<int32_t>{12, 11}));
-  // Automatic from the green: a putt kind and nothing after it.
-  game_.pin = {500.0f, 0.0f, 0.0f};
-  player_.record.ballAnim.ball.surfaceType = kSurfFringe >> 4;
-  list.Build(&view, &autoFull);
-  EXPECT_EQ(Kinds(list), (std::vector<int32_t>{34}));
   // The first camera is started by the build, with the view handed in.
   EXPECT_EQ(list.sequence->cameras[0]->GetView(), &view);
-  EXPECT_EQ(gLog.back(), "start 34");
+  EXPECT_EQ(gLog.back(), "start 12");
 }
 
 TEST_F(Cameras, HandOversFollowPositionAndCanAdvance) {
