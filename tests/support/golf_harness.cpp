@@ -20,6 +20,7 @@
 #include "game/player_group.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
+#include "scene/camera_mover.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
 
@@ -141,6 +142,9 @@ GolfHarness::~GolfHarness() {
   gGolfFlowService = nullptr;
   gModeServices = ModeServices{};
   if (realCourse) {
+    // The round's end lets go of the shot cameras' chains, as the in-game
+    // screen's teardown does.
+    ResetCameraMovers();
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();
