@@ -90,23 +90,8 @@ class Film : public HwTest {
     clock_.sleep = [](uint32_t ms) { gNow += ms; };
     PLAT_SetTestClock(&clock_);
     dir_ = std::filesystem::temp_directory_path() / ("qrl_film_" + std::to_string(PLAT_GetProcessId()));
-    std::filesystem::create_directories(dir_);
-    REGSTORE_UseFile((dir_ / "registry.txt").string());
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
-    ASSERT_EQ(SetUpDataFolders(), 0);
-    ASSERT_EQ(BuildCourseCatalogue(), 0);
-    const int32_t course = FindCourseByName("HARROW");
-    ASSERT_NE(course, -1);
-    SetCourseLoadLink(&gSceneCourseLink);
-    SetSceneDetail(2, 0, 2);
-    gDisplayModeIndex = 1;
-    InitDepthRanges();
-    ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
-    ASSERT_EQ(LockHoleRenderData(), 0);
-    AllocTerrainTileBuffers();
-    ASSERT_EQ(AllocSceneBuffers(), 0);
-    InstallSkyOperations();
+    OpenSampleHole(dir_);
+    if (HasFatalFailure()) return;
     for (int i = 0; i < 3; ++i) {
       saved_[i] = gPageWorlds[i];
       gPageWorlds[i].window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
@@ -186,15 +171,7 @@ class Film : public HwTest {
         WINDOW_destroy(gPageWorlds[i].depthWindow);
         gPageWorlds[i] = saved_[i];
       }
-      gSkyOperations = {};
-      FreeSceneBuffers();
-      UnlockHoleRenderData();
-      UnloadCourse();
-      FreeHoleData();
-      SetCourseLoadLink(nullptr);
-      FreeCourseCatalogue();
-      REGSTORE_UseFile("");
-      std::filesystem::remove_all(dir_);
+      CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
     }
     HwTest::TearDown();
