@@ -1,8 +1,8 @@
 // One filmed frame of the full-screen camera mover at 800 x 600 on the first
 // hole of the sample course, through the renderer module of the program
 // folder: the mover's whole frame (the camera chain placing the view, the
-// frame statistics, RenderView), beside RenderView alone with the same view.
-// The difference is the mover's own share of a frame.
+// frame statistics, RenderView), the same frame with the drawing left out,
+// and RenderView alone with the same view.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -94,6 +94,7 @@ bool Start() {
     if (AllocSceneBuffers() != 0) return false;
     InstallSkyOperations();
     SetAppActive();
+    gScreenUpdatesEnabled = 0;  // no display: nothing is presented
     RegisterCameraClass(CameraClass::kStatic, MakeFollow);
     gCurrentGame = new GameModeBase;
     gCurrentGame->GetPinPosition(&gTo);
@@ -132,10 +133,38 @@ void BM_FilmedFrameFullScreen(benchmark::State &state) {
     mover.Update(&done, now += 20);
     benchmark::DoNotOptimize(done);
   }
-  mover.Finish();
+  // The last frame and the page copies of Finish need page worlds; the
+  // mover only leaves the list here.
+  AnimListRemove(&mover);
   gActiveCameraMover = nullptr;
 }
 BENCHMARK(BM_FilmedFrameFullScreen)->Unit(benchmark::kMicrosecond);
+
+// The same frames with the scene's drawing left out (a software renderer
+// that draws nothing): the cameras, the chain and the statistics alone.
+void BM_FilmedFrameOutsideRenderView(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  const RenderViewParts saved = gRenderViewParts;
+  gRenderViewParts.renderSoftware = [](ViewProjection *, JW_GraphicsWorld *, JW_GraphicsWorld *, const JW_Rect &,
+                                       uint32_t, uint32_t, uint32_t, uint32_t) {};
+  gHardware3DMode = 0;
+  static Filming mover;
+  gActiveCameraMover = &mover;
+  mover.StartShot(kFullStaticCam, 0);
+  uint32_t now = 1000, done = 0;
+  int index = 0;
+  for (auto _ : state) {
+    ReplaySeek(index);
+    index = (index + 1) % 95;
+    mover.Update(&done, now += 20);
+    benchmark::DoNotOptimize(done);
+  }
+  AnimListRemove(&mover);
+  gActiveCameraMover = nullptr;
+  gHardware3DMode = 1;
+  gRenderViewParts = saved;
+}
+BENCHMARK(BM_FilmedFrameOutsideRenderView)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderViewFullScreen(benchmark::State &state) {
   if (!Start()) return state.SkipWithError("no renderer module or sample course");
