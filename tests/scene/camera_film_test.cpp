@@ -298,6 +298,37 @@ TEST_P(Film, TheSoftwareRendererStartsNoFullScreenMover) {
   gHardware3DMode = 1;
 }
 
+TEST_P(Film, AShotFromTheGreenGetsTheFirstReverseKindAndAPuttCamera) {
+  player_.record.position = player_.record.ballAnim.ball.position = gPin;
+  ASSERT_EQ(player_.IsBallOnGreenOrFringe(), 1);
+  ResetCameraKindCounters();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NextReverseBallCamKind(0), kFullReverseBallCam);
+  RegisterCameraClass(CameraClass::kBall, MakeTee);
+  ViewProjection view;
+  ShotCameraList list;
+  const int32_t automatic = kFullAutoCam;
+  list.Build(&view, &automatic);  // no pin transition after a shot from the green
+  ASSERT_EQ(list.sequence->total, 1);
+  EXPECT_EQ(list.sequence->cameras[0]->kind, kFullReverseBallCam);  // the first putt kind
+  RegisterCameraClass(CameraClass::kBall, nullptr);
+}
+
+TEST_P(Film, AShotEndingOutOfBoundsLeavesTheMoverIdle) {
+  gShotRestPoint = {gTee.x + 5000.0f, gTee.y, 0.0f};  // off the hole's grid
+  gGolfPrefs.SetFullCamera(1);
+  gGolfPrefs.SetPipCamera(0);
+  ASSERT_EQ(StartShotCamera(kPipDefaultCam, 0), 1);
+  EXPECT_EQ(gPipCameraMover.active, 0);
+  EXPECT_EQ(gAnimList.entries[0].object, nullptr);
+  ReplaySeek(30);
+  gPipCameraMover.frameDrawn = 0;
+  uint32_t done = 0;
+  gPipCameraMover.Update(&done, gNow += 40);
+  EXPECT_EQ(gPipCameraMover.IsFrameDrawn(), 0u);  // nothing drawn
+  EXPECT_EQ(gFilmLog, (std::vector<std::string>{"start 12"}));  // the chain is not stepped
+  gActiveCameraMover = nullptr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Film, ::testing::Values(4));
 
 }  // namespace
