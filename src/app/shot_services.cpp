@@ -1,24 +1,64 @@
 // The shot's hooks as the program fills them: the replay buffer records the
 // flight, the main view gives the eye, the animation list plays the shot
-// back, the sounds are serviced. Hooks of parts still to come (cameras,
-// inset, after-shot handling, commentary, network, checkpoint) stay empty.
+// back through the shot cameras, the sounds are serviced. Hooks of parts
+// still to come (inset, after-shot handling, commentary, network,
+// checkpoint) stay empty.
 #include "app/winmain.h"
 #include "audio/sound_service.h"
 #include "game/computer_golfer.h"
 #include "game/current_game.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
+#include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "hud/replay_buffer.h"
 #include "platform/platform.h"
 #include "scene/anim_list.h"
+#include "scene/camera_mover.h"
 #include "scene/view.h"
 
 namespace {
 
 // The tick the shot's recording began at: the shot hands times from it.
 uint32_t gRecordingStart = 0;
+
+// The shot cameras: the player code starts, begins and finishes the mover
+// that films its shot.
+void InstallShotCameraServices() {
+  ShotServices &s = gShotServices;
+  s.clearCameraMover = [] { gActiveCameraMover = nullptr; };
+  s.startShotCamera = [](int kind) { return StartShotCamera(kind, 0); };
+  s.activeMover = [] { return !gActiveCameraMover ? 0 : gActiveCameraMover == &gFullScreenCameraMover ? 1 : 2; };
+  s.moverHasWork = [] { return gActiveCameraMover && gActiveCameraMover->active != 0; };
+  s.dropMover = [] { gActiveCameraMover = nullptr; };
+  // The golfer animation of the side the camera sees: the second from the
+  // front, the first from behind.
+  s.moverGolferFlags = [](uint32_t &second, uint32_t &first) {
+    second = gActiveCameraMover ? gActiveCameraMover->GetFrontSide() : 0;
+    first = gActiveCameraMover ? gActiveCameraMover->GetBackSide() : 0;
+  };
+  s.moverView = [] {
+    return gActiveCameraMover ? static_cast<const ViewProjection *>(&gActiveCameraMover->moverView) : nullptr;
+  };
+  s.beginMover = [] {
+    if (gActiveCameraMover) gActiveCameraMover->Begin();
+  };
+  s.finishMover = [] {
+    if (!gActiveCameraMover) return;
+    gActiveCameraMover->RefreshLieDisplay();
+    gActiveCameraMover->Finish();
+    gActiveCameraMover = nullptr;
+  };
+  gSwingAnimServices.pipMoverActive = [] { return gActiveCameraMover == &gPipCameraMover && gPipCameraMover.active; };
+  // The in-game screen's teardown lets go of the chains.
+  if (!GameParts().resetCameraMovers) {
+    static GameScreenParts parts;
+    parts = GameParts();
+    parts.resetCameraMovers = ResetCameraMovers;
+    SetGameScreenParts(&parts);
+  }
+}
 
 }  // namespace
 
@@ -64,6 +104,7 @@ void InstallShotServices() {
   s.replayHeight = [](int32_t index) {
     return index >= 0 && index < ReplayGetCount() ? ReplayGetRecord(index).position.z : 0.0f;
   };
+  InstallShotCameraServices();
 
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;

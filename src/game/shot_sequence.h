@@ -18,6 +18,7 @@
 
 #include "course/ball_state.h"
 #include "course/vec3.h"
+#include "scene/camera_kinds.h"  // the shot cameras' kinds
 
 class GolfPlayer;
 class GolferRecord;
@@ -182,5 +183,3 @@ void RestoreHudBeforeShot(int redrawGolfer);
 // flight in `timeStep` steps, and keeps its rest surface. -> duration, ms.
 uint32_t RecordFlight(BallState &ball, float timeStep);
 
-// The shot cameras.
-enum : int { kPipStaticCam = 12, kPipDefaultCam = 20, kFullDefaultCam = 39 };

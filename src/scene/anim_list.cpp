@@ -29,6 +29,8 @@ namespace {
 bool IsSharedView(const ViewProjection *v) { return v == gPrimaryView || v == gSecondaryView; }
 }  // namespace
 
+AnimObject::~AnimObject() { NoteAnimObjectGone(this); }
+
 void AnimObject::SetView(ViewProjection *newView) {
   view = newView;
   if (IsSharedView(newView)) privateView = 0;

@@ -19,10 +19,15 @@
 struct ViewProjection;
 struct ViewPixel;
 
+// Tells the camera movers an animated object is gone.
+class AnimObject;
+void NoteAnimObjectGone(const AnimObject *object);
+
 class AnimObject {
  public:
   AnimObject() { Reset(); }
-  virtual ~AnimObject() = default;
+  // A destroyed object is forgotten by the camera movers that track it.
+  virtual ~AnimObject();
   AnimObject(const AnimObject &) = delete;
   AnimObject &operator=(const AnimObject &) = delete;
 

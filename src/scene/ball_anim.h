@@ -154,11 +154,13 @@ class BallAnimLink {
   virtual bool TrailAllowed() { return true; }
   // The current player has a stroke counted on the hole (stand-in: no).
   virtual bool ShotCounted() { return false; }
-  // A camera mover is filming the shot; the picture-in-picture one.
-  virtual bool MoverActive() { return false; }
-  virtual bool MoverIsInset() { return false; }
-  virtual ViewProjection *MoverView() { return nullptr; }
-  virtual void TellMover(GroundEffectAnim *effect) {}
+  // A camera mover is filming the shot; the picture-in-picture one; its
+  // view; an effect of that kind at the point for it to track (these four
+  // answer from gActiveCameraMover).
+  virtual bool MoverActive();
+  virtual bool MoverIsInset();
+  virtual ViewProjection *MoverView();
+  virtual void TellMover(GroundEffectAnim *effect, const Vec3 &point, int32_t kind);
   // The current golfer's voice flag of the built-in golfer table (stand-in:
   // off), the shot view swap and the player's preference against divots in
   // the shot view (stand-ins: off).

@@ -4,11 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "scene/camera_kinds.h"
 #include "scene/view.h"
 
-float gFrameTimeValue = 750.0f;
-int32_t gFrameTuningCounter = 0;
-uint8_t gFrameTuningMode = 1;
+float &gFrameTimeValue = gCameraFrameStats.ringSum;
+int32_t &gFrameTuningCounter = gCameraFrameStats.headingChange;
+uint8_t &gFrameTuningMode = gCameraFrameStats.state;
 float gDetailBlend = 1.0f, gDetailA = 1.0f, gDetailB = 1.0f;
 int32_t gPublishedDetailA = 1, gPublishedDetailB = 1;
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-// The camera frame statistics the controller reads (the running frame-time
-// sum, the heading change counter and the camera state). Until the cameras
-// keep them they hold their reset values 750.0, 0 and 1.
-extern float gFrameTimeValue;
-extern int32_t gFrameTuningCounter;
-extern uint8_t gFrameTuningMode;
+// The camera frame statistics the controller reads (the frame-rate ring's
+// sum, the last heading change and the camera state): names for the fields
+// of gCameraFrameStats, which the camera movers keep while they film.
+extern float &gFrameTimeValue;
+extern int32_t &gFrameTuningCounter;
+extern uint8_t &gFrameTuningMode;
 // Current values; gDetailBlend is the view distance scale of the clip
 // distances.
 extern float gDetailBlend, gDetailA, gDetailB;

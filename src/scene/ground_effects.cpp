@@ -264,7 +264,7 @@ void StartBallGroundEffect(BallAnim &anim, uint32_t kind) {
     StartGroundEffect(&effect, kind + 3, &anim, view, pixel, word, p.x, p.y, p.z);
     if (effect) {
       effect->paused = 0;
-      link.TellMover(effect);
+      link.TellMover(effect, p, static_cast<int32_t>(kind + 3));
       effect->Set3DMode(1);
     }
     anim.insetEffect = effect;
@@ -278,7 +278,7 @@ void StartBallGroundEffect(BallAnim &anim, uint32_t kind) {
   StartGroundEffect(&effect, kind, &anim, view, pixel, depth >= 350.0f ? 65535 : word, p.x, p.y, p.z);
   if (effect) {
     effect->paused = 0;
-    if (!link.MoverIsInset()) link.TellMover(effect);
+    if (!link.MoverIsInset()) link.TellMover(effect, p, static_cast<int32_t>(kind));
   }
   anim.mainEffect = effect;
   anim.groundEffectDone = 1;

@@ -28,6 +28,7 @@ struct Card {
   std::vector<uint32_t> strokes[2];
   std::vector<uint32_t> trace;
   int shots = 0;
+  int cameraStarts = 0, moverBegins = 0, moverFinishes = 0;
   int scoreScreens = 0;
   int exits = 0;
   int holeStarts = 0;
@@ -77,6 +78,9 @@ Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t curs
 
   card.trace = harness.trace;
   card.shots = harness.shotsPlayed;
+  card.cameraStarts = harness.cameraStarts;
+  card.moverBegins = harness.moverBegins;
+  card.moverFinishes = harness.moverFinishes;
   card.scoreScreens = harness.scoreScreens;
   card.exits = harness.Count(FlowCall::kExitGameToMenus);
   for (uint32_t id : harness.trace) card.holeStarts += id == kGolfHoleStart ? 1 : 0;
@@ -114,6 +118,11 @@ TEST(Round, TwoGolfersPlayEighteenHolesOfStrokePlayToTheEnd) {
   // Every stroke but the penalties is a shot played.
   EXPECT_LE(card.shots, total);
   EXPECT_GE(card.shots, 36);
+  // Every shot asks for its camera; every mover begun is finished, and all
+  // but the short putts are filmed.
+  EXPECT_EQ(card.cameraStarts, card.shots);
+  EXPECT_EQ(card.moverBegins, card.moverFinishes);
+  EXPECT_GE(card.moverBegins, 36);
 }
 
 TEST(Round, TheSameScriptFromTheSameCursorGivesTheSameCard) {

@@ -7,20 +7,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/display_setup.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
+#include "platform/files_fs.h"
+#include "platform/registry_store.h"
+#include "scene/hole_render_data.h"
+#include "scene/hw_frame.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_scene.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
 
 namespace hwtest {
 
@@ -162,6 +173,40 @@ inline Call LastOf(const char *name) {
   for (auto it = Calls().rbegin(); it != Calls().rend(); ++it)
     if (it->name == name) return *it;
   return Call{};
+}
+
+// The first hole of the sample course loaded and bound for the hardware
+// scene (its buffers made, the sky's operations installed), with the
+// registry kept in a fresh temporary folder `dir`; and its undoing.
+inline void OpenSampleHole(const std::filesystem::path &dir) {
+  std::filesystem::create_directories(dir);
+  REGSTORE_UseFile((dir / "registry.txt").string());
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  const int32_t course = FindCourseByName("HARROW");
+  ASSERT_NE(course, -1);
+  SetCourseLoadLink(&gSceneCourseLink);
+  SetSceneDetail(2, 0, 2);
+  gDisplayModeIndex = 1;
+  InitDepthRanges();
+  ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
+  ASSERT_EQ(LockHoleRenderData(), 0);
+  AllocTerrainTileBuffers();
+  ASSERT_EQ(AllocSceneBuffers(), 0);
+  InstallSkyOperations();
+}
+inline void CloseSampleHole(const std::filesystem::path &dir) {
+  gSkyOperations = {};
+  FreeSceneBuffers();
+  UnlockHoleRenderData();
+  UnloadCourse();
+  FreeHoleData();
+  SetCourseLoadLink(nullptr);
+  FreeCourseCatalogue();
+  REGSTORE_UseFile("");
+  std::filesystem::remove_all(dir);
 }
 
 // A fixture per renderer kind.

@@ -164,23 +164,8 @@ class Frame : public HwTest {
     clock_.sleep = [](uint32_t) {};
     PLAT_SetTestClock(&clock_);
     dir_ = std::filesystem::temp_directory_path() / ("qrl_hwframe_" + std::to_string(PLAT_GetProcessId()));
-    std::filesystem::create_directories(dir_);
-    REGSTORE_UseFile((dir_ / "registry.txt").string());
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
-    ASSERT_EQ(SetUpDataFolders(), 0);
-    ASSERT_EQ(BuildCourseCatalogue(), 0);
-    const int32_t course = FindCourseByName("HARROW");
-    ASSERT_NE(course, -1);
-    SetCourseLoadLink(&gSceneCourseLink);
-    SetSceneDetail(2, 0, 2);
-    gDisplayModeIndex = 1;
-    InitDepthRanges();
-    ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
-    ASSERT_EQ(LockHoleRenderData(), 0);
-    AllocTerrainTileBuffers();
-    ASSERT_EQ(AllocSceneBuffers(), 0);
-    InstallSkyOperations();
+    OpenSampleHole(dir_);
+    if (HasFatalFailure()) return;
     colour_ = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     depth_ = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     page_.window = colour_, page_.depthWindow = depth_, page_.bounds = gScreenRect;
@@ -193,20 +178,12 @@ class Frame : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gScreenUpdatesEnabled = savedUpdates_;
-      gSkyOperations = {};
       gHwActorHooks = {};
       gNodeArenaLimit = kNodeArenaBytes, gNodeFlushMark = kNodeFlushMark;
       gDepthMarkClear = 0;
       if (colour_) WINDOW_destroy(colour_);
       if (depth_) WINDOW_destroy(depth_);
-      FreeSceneBuffers();
-      UnlockHoleRenderData();
-      UnloadCourse();
-      FreeHoleData();
-      SetCourseLoadLink(nullptr);
-      FreeCourseCatalogue();
-      REGSTORE_UseFile("");
-      std::filesystem::remove_all(dir_);
+      CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
     }
     HwTest::TearDown();

@@ -21,6 +21,7 @@
 #include "game/player_group.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
+#include "scene/camera_mover.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
 
@@ -96,6 +97,25 @@ void GolfHarness::UseSampleCourses() {
   gShotServices.onShotFinished = [] {
     if (current && gCurrentPlayer) current->AfterShot(gCurrentPlayer);
   };
+  // Every shot goes through the program's shot cameras; the harness counts.
+  static int (*start)(int) = nullptr;
+  static void (*begin)() = nullptr;
+  static void (*finish)() = nullptr;
+  start = gShotServices.startShotCamera;
+  begin = gShotServices.beginMover;
+  finish = gShotServices.finishMover;
+  gShotServices.startShotCamera = [](int kind) {
+    if (current) ++current->cameraStarts;
+    return start(kind);
+  };
+  gShotServices.beginMover = [] {
+    if (current) ++current->moverBegins;
+    begin();
+  };
+  gShotServices.finishMover = [] {
+    if (current) ++current->moverFinishes;
+    finish();
+  };
   realCourse = true;
   scriptedSwings = true;
 }
@@ -124,6 +144,9 @@ GolfHarness::~GolfHarness() {
   gModeServices = ModeServices{};
   ComputerGolfer::FreeGlobals();
   if (realCourse) {
+    // The round's end lets go of the shot cameras' chains, as the in-game
+    // screen's teardown does.
+    ResetCameraMovers();
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();

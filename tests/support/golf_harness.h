@@ -119,6 +119,10 @@ class GolfHarness {
   bool computerTurns = false;
   int computerShots = 0;
   int shotsPlayed = 0;
+  // The shot cameras: starts asked for, and the movers begun and finished.
+  int cameraStarts = 0;
+  int moverBegins = 0;
+  int moverFinishes = 0;
   int scoreScreens = 0;  // end-of-round score screens shown
 
   static GolfHarness *current;

@@ -1,0 +1,188 @@
+// One filmed frame of the full-screen camera mover at 800 x 600 on the first
+// hole of the sample course, through the renderer module of the program
+// folder: the mover's whole frame (the camera chain placing the view, the
+// frame statistics, RenderView), the same frame with the drawing left out,
+// and RenderView alone with the same view.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "app/display_setup.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "course/terrain.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/shot_sequence.h"
+#include "gfx/drovak/clip.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "hud/replay_buffer.h"
+#include "platform/files_fs.h"
+#include "platform/platform.h"
+#include "scene/camera.h"
+#include "scene/camera_mover.h"
+#include "scene/camera_sequence.h"
+#include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_frame.h"
+#include "scene/render_view.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
+#include "scene/texture_manager.h"
+#include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
+
+namespace {
+
+Vec3 gFrom, gTo;
+
+// Follows the ball from beside its line, as a ball camera would.
+class FollowCamera : public Camera {
+ public:
+  void Place(ViewProjection *v, const float *position) override {
+    const float f = *position;
+    const Vec3 at{gFrom.x + f * (gTo.x - gFrom.x), gFrom.y + f * (gTo.y - gFrom.y), gFrom.z};
+    PlaceViewToward(v, at, 15.0f, at.z + 5.0f, gTo);
+    UpdateGolferFacing(v);
+  }
+};
+Camera *MakeFollow() { return new FollowCamera; }
+
+class Filming : public FullScreenCameraMover {
+ public:
+  uint32_t IsShotCameraWanted() override { return 1; }
+};
+
+GolfPlayer *gPlayer = nullptr;
+
+bool Start() {
+  static bool ok = [] {
+    if (!MEM_pools[0]) MEM_initdefault();
+    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
+    PLAT_ForceHeadless(true);
+    if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
+    DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
+    if (!DROVAK.init()) return false;
+    gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+    gScreenRect = {0, 0, 800, 600};
+    const int mode = findvideomode(800, 600, 16, 2, 1);
+    if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
+    gDisplayKind = 4;
+    gDisplayModeIndex = 1;
+    gHardware3DMode = 1;
+    gGraphicsPrefs.terrainDetail = 2;
+    gGraphicsPrefs.objectTextureDepth = 1;
+    SetRendererTextureOptions(4);
+    uint32_t bytes = 0;
+    TextureManagerStart(nullptr, gTextureMainList, &bytes);
+    InitRendererWorkImages();
+    CLIP_setoutput(nullptr);
+    CLIP_setviewport(0, 0, 800, 600, 10.0f, 1.0f / 65535.0f);
+    CLIP_setmode(3);
+    PLAT_FilesSetRoots({});
+    if (SetUpDataFolders() != 0 || BuildCourseCatalogue() != 0) return false;
+    const int32_t course = FindCourseByName("HARROW");
+    if (course < 0) return false;
+    SetCourseLoadLink(&gSceneCourseLink);
+    SetSceneDetail(2, 0, 2);
+    InitDepthRanges();
+    if (LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
+    AllocTerrainTileBuffers();
+    if (AllocSceneBuffers() != 0) return false;
+    InstallSkyOperations();
+    SetAppActive();
+    gScreenUpdatesEnabled = 0;  // no display: nothing is presented
+    RegisterCameraClass(CameraClass::kStatic, MakeFollow);
+    gCurrentGame = new GameModeBase;
+    gCurrentGame->GetPinPosition(&gTo);
+    const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+    CellCenterPoint(header->tees[0], gFrom);
+    JW_MemUnlockHandle(gHoleHeader);
+    gFrom.z = TerrainHeightAt(gFrom.x, gFrom.y);
+    gPlayer = new GolfPlayer;
+    gPlayer->record.position = gPlayer->record.ballAnim.ball.position = gFrom;
+    SetCurrentPlayer(gPlayer);
+    gShotRestPoint = gTo;
+    gShotDistance = 200.0f;
+    if (ReplayBeginRecording(0) != 0) return false;
+    for (int i = 0; i <= 100; ++i) {
+      const float f = static_cast<float>(i) / 100.0f;
+      const Vec3 p{gFrom.x + f * (gTo.x - gFrom.x), gFrom.y + f * (gTo.y - gFrom.y), 60.0f * f * (1 - f)};
+      uint8_t state[kReplayStateBytes] = {};
+      ReplayAddRecord(static_cast<uint32_t>(25 * i), p, state, nullptr);
+    }
+    ReplayEndRecording(2500);
+    return true;
+  }();
+  return ok;
+}
+
+void BM_FilmedFrameFullScreen(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  static Filming mover;
+  gActiveCameraMover = &mover;
+  mover.StartShot(kFullStaticCam, 0);
+  uint32_t now = 1000, done = 0;
+  int index = 0;
+  for (auto _ : state) {
+    ReplaySeek(index);
+    index = (index + 1) % 95;
+    mover.Update(&done, now += 20);
+    benchmark::DoNotOptimize(done);
+  }
+  // The last frame and the page copies of Finish need page worlds; the
+  // mover only leaves the list here.
+  AnimListRemove(&mover);
+  gActiveCameraMover = nullptr;
+}
+BENCHMARK(BM_FilmedFrameFullScreen)->Unit(benchmark::kMicrosecond);
+
+// The same frames with the scene's drawing left out (a software renderer
+// that draws nothing): the cameras, the chain and the statistics alone.
+void BM_FilmedFrameOutsideRenderView(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  const RenderViewParts saved = gRenderViewParts;
+  gRenderViewParts.renderSoftware = [](ViewProjection *, JW_GraphicsWorld *, JW_GraphicsWorld *, const JW_Rect &,
+                                       uint32_t, uint32_t, uint32_t, uint32_t) {};
+  gHardware3DMode = 0;
+  static Filming mover;
+  gActiveCameraMover = &mover;
+  mover.StartShot(kFullStaticCam, 0);
+  uint32_t now = 1000, done = 0;
+  int index = 0;
+  for (auto _ : state) {
+    ReplaySeek(index);
+    index = (index + 1) % 95;
+    mover.Update(&done, now += 20);
+    benchmark::DoNotOptimize(done);
+  }
+  AnimListRemove(&mover);
+  gActiveCameraMover = nullptr;
+  gHardware3DMode = 1;
+  gRenderViewParts = saved;
+}
+BENCHMARK(BM_FilmedFrameOutsideRenderView)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderViewFullScreen(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  ViewProjection view = gMainView;
+  const uint32_t keep = 1;
+  view.SetViewport(gScreenRect, &keep, 0, 0);
+  const uint8_t flags = 0;
+  const int32_t mode = 0;
+  const uint32_t options = 0x28;
+  int index = 0;
+  for (auto _ : state) {
+    const float f = static_cast<float>(index) / 100.0f;
+    index = (index + 1) % 95;
+    const Vec3 at{gFrom.x + f * (gTo.x - gFrom.x), gFrom.y + f * (gTo.y - gFrom.y), gFrom.z};
+    PlaceViewToward(&view, at, 15.0f, at.z + 5.0f, gTo);
+    RenderView(&view, nullptr, nullptr, &gScreenRect, &flags, &mode, &options, 1);
+  }
+}
+BENCHMARK(BM_RenderViewFullScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
