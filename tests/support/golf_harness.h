@@ -38,13 +38,17 @@ class HarnessMode : public GameModeBase {
   int holes_;
 };
 
-// One swing of a script: the share of the shot's power the swing reaches
-// (1 the full shot the set-up asks for) and its deviation from the meter's
-// zero mark (meter units: below 0 late, 0 and above early).
+// One swing of a script: the share of the shot's power at which the power
+// stop is made (1 the full shot the set-up asks for) and the needle's
+// position on the way down at which the accuracy stop is made (meter units:
+// below 0 late, 0 and above early; a stop within 363 of zero is perfect).
 struct ScriptedSwing {
   float power = 1.0f;
   int32_t deviation = 0;
 };
+// How the scripted swings are made: Space, the left button on the dial, or
+// a mouse stroke (the player's swing type set for it).
+enum class SwingKind { kSpace, kLeftButton, kMouseStroke };
 
 struct FlowRecord {
   FlowCall call;
@@ -107,7 +111,10 @@ class GolfHarness {
   bool scriptedSwings = false;
   std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
   size_t swingCursor = 0;
+  SwingKind swingKind = SwingKind::kSpace;
   int shotsPlayed = 0;
+  int swingsRun = 0;    // swings run through the meter's loop
+  int32_t lastPowerMark = 0, lastDeviation = 0;  // the marks of the last swing
   int scoreScreens = 0;  // end-of-round score screens shown
 
   static GolfHarness *current;
@@ -116,6 +123,14 @@ class GolfHarness {
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
   void PlayScriptedSwing(GolfPlayer *player);
+  // On every read of the clock during a swing: the person's hand on the
+  // key, the button or the mouse, and the clock's step.
+  void DriveSwing();
+  class SwingMeter *meter_ = nullptr;
+  bool swinging_ = false;
+  bool held_ = false;
+  int32_t wantMark_ = 0, wantDeviation_ = 0;
+  uint32_t heldKey_ = 0;
   void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
