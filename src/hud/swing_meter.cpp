@@ -272,13 +272,17 @@ void SwingMeter::UpdateFaceFrame() {
   faceFrame = static_cast<uint32_t>(std::clamp<int32_t>(gShotDifficulty, 1, 15) / 2 + 1);
 }
 
-void SwingMeter::DrawFace(int32_t which) {
-  if (!Ready()) return;
+uint32_t SwingMeter::ShownFaceFrame() const {
   const GolfPlayer *p = Player();
   const uint16_t mode = gCurrentGame ? gCurrentGame->GetGameMode(0) : 0;
   const uint32_t bit = p && p->record.club == kGolferPutter ? (1u << 14) : (1u << 16);
   const bool faceShown = mode != 13 && mode != 15 && p && (p->record.flags & bit);
-  const uint32_t frame = faceShown ? faceFrame : 9;
+  return faceShown ? faceFrame : 9;
+}
+
+void SwingMeter::DrawFace(int32_t which) {
+  if (!Ready()) return;
+  const uint32_t frame = ShownFaceFrame();
   const Brush *set = which == 0 ? faceArt : RosterAlt() ? fillArtAlt : fillArt;
   const Brush &b = set[std::clamp<uint32_t>(frame, 1, 9) - 1];
   const int32_t ax = gHudBar ? gHudBar->anchorX : gScreenWidth - 1;

@@ -88,6 +88,10 @@ class SwingMeter : public UiControl {
   // ---- drawing ----
   bool IsShown();
   void UpdateFaceFrame();
+  // The face frame the dial shows: faceFrame, or the plain face 9 in game
+  // modes 13 and 15 and for a golfer without the dial's aid (flag bit 16,
+  // bit 14 with the putter).
+  uint32_t ShownFaceFrame() const;
   // which 0 the face, 1 the fill art.
   void DrawFace(int32_t which);
   void DrawBackground();
