@@ -61,7 +61,10 @@ void InstallShotServices() {
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};
   };
+  InstallHudParts();
+}
 
+void InstallHudParts() {
   // The HUD bar makes the swing meter; a person's turn swings through it.
   static GameScreenParts parts;
   parts = GameParts();

@@ -462,10 +462,11 @@ bool SwingMeter::Advance(int32_t delta) {
   int32_t next = old + delta;
   if (next / kMeterStep <= old / kMeterStep) return false;
   next = std::min(next, kSwingTop);
+  // The whole steps crossed, each painted once.
   JW_Rect joined = gNullRect;
-  for (int32_t p = next - kMeterStep; p >= old; p -= kMeterStep) {
+  for (int32_t k = next / kMeterStep - 1; k >= old / kMeterStep; --k) {
     JW_Rect r;
-    DrawSegment(p, &r);
+    DrawSegment(k * kMeterStep, &r);
     if (IsEmpty(r)) continue;
     if (IsEmpty(joined)) joined = r;
     else JW_UnionRect(&joined, &r, &joined);
@@ -482,9 +483,9 @@ bool SwingMeter::Retreat(int32_t delta) {
   if (next / kMeterStep >= old / kMeterStep) return false;
   next = std::max(next, kMeterAccuracyFloor);
   JW_Rect joined = gNullRect;
-  for (int32_t p = next + kMeterStep; p <= old; p += kMeterStep) {
+  for (int32_t k = next / kMeterStep; k < old / kMeterStep; ++k) {
     JW_Rect r;
-    DrawSegment(p - kMeterStep, &r);
+    DrawSegment(k * kMeterStep, &r);
     if (IsEmpty(r)) continue;
     if (IsEmpty(joined)) joined = r;
     else JW_UnionRect(&joined, &r, &joined);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "../display/display_test_util.h"
@@ -41,9 +42,12 @@ bool gTicking = false;
 std::vector<Change> gScript;
 int32_t gCalibration = 0;
 int gReplays = 0;
+std::thread::id gTestThread;
 
 uint32_t Now() {
-  if (gTicking) {
+  // Only the swing's own reads move the clock: the library's window thread
+  // reads it too, as often as it happens to wake.
+  if (gTicking && std::this_thread::get_id() == gTestThread) {
     ++gNow;
     for (const Change &c : gScript)
       if (c.at == gNow) PLAT_SetAsyncKeyState(c.vk, c.down);
@@ -79,6 +83,7 @@ class SwingMeterTest : public dtest::Display {
     parts_.calibrationUp = [] { return gCalibration; };
     SetGameScreenParts(&parts_);
     gCalibration = 0;
+    gTestThread = std::this_thread::get_id();
     gNow = 1000;
     gTicking = false;
     gScript.clear();
@@ -310,6 +315,7 @@ TEST_F(SwingMeterTest, MouseStrokeSpendsItsBudgetAndEndsTheSwing) {
   gPracticeSwing = 1;
   // Back to the right, then a quick stroke to the left.
   clock_.now = [] {
+    if (std::this_thread::get_id() != gTestThread) return gNow;
     ++gNow;
     const SwingMeter *m = gSwingMeter;
     if (gPowerMeter.swingState == 1 && !m->backswingReached)

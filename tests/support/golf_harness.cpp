@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/winmain.h"
 #include "course/ball_links.h"
@@ -62,7 +63,8 @@ GolfHarness::GolfHarness() {
   PLAT_ResetWindowsForTest();
   clock_.now = [] {
     if (!current) return 0u;
-    if (current->swinging_) current->DriveSwing();
+    // Only the swing's own reads move its clock (a window thread may read it too).
+    if (current->swinging_ && std::this_thread::get_id() == current->swingThread_) current->DriveSwing();
     return current->clock;
   };
   clock_.sleep = [](uint32_t ms) {
@@ -301,6 +303,7 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   gSwingPressedEarly = 0;
   if (swingKind != SwingKind::kMouseStroke) PLAT_SetAsyncKeyState(heldKey_, true);
   held_ = swingKind != SwingKind::kMouseStroke;
+  swingThread_ = std::this_thread::get_id();
   swinging_ = true;
   ++shotsPlayed;
   ++swingsRun;

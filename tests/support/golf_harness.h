@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/current_game.h"
@@ -128,6 +129,7 @@ class GolfHarness {
   void DriveSwing();
   class SwingMeter *meter_ = nullptr;
   bool swinging_ = false;
+  std::thread::id swingThread_;
   bool held_ = false;
   int32_t wantMark_ = 0, wantDeviation_ = 0;
   uint32_t heldKey_ = 0;
