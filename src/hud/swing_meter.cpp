@@ -457,22 +457,27 @@ void SwingMeter::MarkAround(int32_t low, int32_t high) {
     DrawMark(mark, mark == gPowerMeter.targetPosition && targetMarkShown ? kMarkOnTarget : kMarkOff);
 }
 
-bool SwingMeter::Advance(int32_t delta) {
-  const int32_t old = position;
-  int32_t next = old + delta;
-  if (next / kMeterStep <= old / kMeterStep) return false;
-  next = std::min(next, kSwingTop);
-  // The whole steps crossed, each painted once.
+// Paints the whole steps first .. last - 1 (each once) and marks what they
+// covered dirty.
+void SwingMeter::PaintSteps(int32_t first, int32_t last) {
   JW_Rect joined = gNullRect;
-  for (int32_t k = next / kMeterStep - 1; k >= old / kMeterStep; --k) {
+  for (int32_t k = first; k < last; ++k) {
     JW_Rect r;
     DrawSegment(k * kMeterStep, &r);
     if (IsEmpty(r)) continue;
     if (IsEmpty(joined)) joined = r;
     else JW_UnionRect(&joined, &r, &joined);
   }
-  MarkAround(old, next);
   if (!IsEmpty(joined)) JW_AddDirtyRect(&joined);
+}
+
+bool SwingMeter::Advance(int32_t delta) {
+  const int32_t old = position;
+  int32_t next = old + delta;
+  if (next / kMeterStep <= old / kMeterStep) return false;
+  next = std::min(next, kSwingTop);
+  PaintSteps(old / kMeterStep, next / kMeterStep);
+  MarkAround(old, next);
   position = next;
   return true;
 }
@@ -482,19 +487,11 @@ bool SwingMeter::Retreat(int32_t delta) {
   int32_t next = old - delta;
   if (next / kMeterStep >= old / kMeterStep) return false;
   next = std::max(next, kMeterAccuracyFloor);
-  JW_Rect joined = gNullRect;
-  for (int32_t k = next / kMeterStep; k < old / kMeterStep; ++k) {
-    JW_Rect r;
-    DrawSegment(k * kMeterStep, &r);
-    if (IsEmpty(r)) continue;
-    if (IsEmpty(joined)) joined = r;
-    else JW_UnionRect(&joined, &r, &joined);
-  }
+  PaintSteps(next / kMeterStep, old / kMeterStep);
   MarkAround(next, old);
   const int32_t dev = gPowerMeter.deviation;
   if (!MouseSwing() && dev != kMeterMarkUnset && dev >= next - kMarkRedrawReach && dev <= old + kMarkRedrawReach)
     DrawMark(dev, dev != 0 ? kMarkOff : kMarkOnTarget);
-  if (!IsEmpty(joined)) JW_AddDirtyRect(&joined);
   position = next;
   return true;
 }

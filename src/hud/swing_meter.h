@@ -163,6 +163,7 @@ class SwingMeter : public UiControl {
   void PaintWedge(int32_t from, int32_t to, const Brush &art, const uint16_t *colours, const bool *drawable,
                   JW_Rect *bounds);
   void MarkAround(int32_t low, int32_t high);
+  void PaintSteps(int32_t first, int32_t last);
   void SlowBy(double factor, uint32_t elapsed);
   void SpeedBy(double factor, uint32_t elapsed);
   void MovePointer(int32_t x, int32_t y);

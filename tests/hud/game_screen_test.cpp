@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
+#include "hud_test_start.h"
 #include "audio/sound_object.h"
 #include "pack/pack.h"
 #include "uiart/ui_archive.h"
@@ -90,14 +91,7 @@ GameScreenParts CountingParts() {
 // The program folder's data, the display started, the game texts loaded and
 // the counting factories installed.
 void StartWithSampleData(GameScreenParts &parts) {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
-  PLAT_FilesForgetAll();
-  ASSERT_EQ(SetUpDataFolders(), 0);
-  ASSERT_EQ(Setup3D(1, 0), 1);
-  SetDisplayResolution(1, 0);
-  ApplyDisplayMode(1, 2);
-  ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
-  SetLanguage(1);
+  StartHudDisplay();
   gMade = {};
   parts = CountingParts();
 }
@@ -124,11 +118,7 @@ class GameScreenTest : public dtest::Display {
     delete game_;
     gCurrentGame = nullptr;
     SetCurrentPlayer(nullptr);
-    FreeFontSet();
-    FreeAllStrings();
-    SetGameScreenParts(nullptr);
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
+    StopHudDisplay();
     dtest::Display::TearDown();
   }
   // A local person on turn.

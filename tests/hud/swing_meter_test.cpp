@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
+#include "hud_test_start.h"
 #include "app/winmain.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
@@ -71,14 +72,7 @@ class SwingMeterTest : public dtest::Display {
  protected:
   void SetUp() override {
     dtest::Display::SetUp();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
-    ASSERT_EQ(SetUpDataFolders(), 0);
-    ASSERT_EQ(Setup3D(1, 0), 1);
-    SetDisplayResolution(1, 0);
-    ApplyDisplayMode(1, 2);
-    ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
-    SetLanguage(1);
+    StartHudDisplay();
     parts_.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
     parts_.calibrationUp = [] { return gCalibration; };
     SetGameScreenParts(&parts_);
@@ -115,11 +109,7 @@ class SwingMeterTest : public dtest::Display {
     gGolfState = 0;
     for (uint32_t vk : {VK_SPACE, VK_LBUTTON, VK_RBUTTON, VK_SHIFT}) PLAT_SetAsyncKeyState(vk, false);
     PLAT_SetTestClock(nullptr);
-    FreeFontSet();
-    FreeAllStrings();
-    SetGameScreenParts(nullptr);
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
+    StopHudDisplay();
     dtest::Display::TearDown();
   }
   // One needle step of `elapsed` ms in the given state from `from`.
