@@ -3,7 +3,9 @@
 # for the main menu, clicks Play Now and follows the game to the first tee.
 # Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
-#   main menu, game start, hole, hud bar, swing meter, ball.
+#   main menu, game start, hole, hud bar, swing meter, ball, shot.
+# Once the swing meter shows, Space is pressed three times (start, power,
+# accuracy): the shot stage confirms the stroke was played.
 #   scripts/mainroad.sh DIR
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
@@ -82,10 +84,15 @@ if [ ${#missing[@]} -eq 0 ]; then
     DISPLAY=$display xdotool mousemove 720 286 sleep 0.3 click 1
   fi
 fi
-for stage in "game start" "hole" "hud bar" "swing meter" "ball"; do
+for stage in "game start" "hole" "hud bar" "swing meter" "ball" "shot"; do
   if [ "${confirmed[*]:-}" = "" ]; then
     missing+=("$stage")  # no menu: nothing after it can come
     continue
+  fi
+  if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
+    # The swing: start, the power stop near the top, the accuracy stop on
+    # the way down (a late or missed stop still ends the swing by itself).
+    DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
   fi
   check "$stage"
   # Once a stage has not come, the later ones have had their time.

@@ -64,6 +64,16 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kPresent:
       JW_UpdateScreen();
       return 0;
+    case FlowCall::kCopyPageToBackground:
+      // The rendered frame becomes what every erase copies back from.
+      JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+      return 0;
+    case FlowCall::kCurrentScreenControls:
+      if (gCurrentScreen) {
+        gCurrentScreen->ShowAllControls(static_cast<int32_t>(a));
+        gCurrentScreen->EnableAllControls(static_cast<int32_t>(a));
+      }
+      return 0;
     case FlowCall::kMarkScreenDirty:
       JW_AddDirtyRect(&gScreenRect);
       return 0;

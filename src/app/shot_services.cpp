@@ -12,7 +12,9 @@
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
+#include "hud/hud_bar.h"
 #include "hud/replay_buffer.h"
+#include "hud/swing_meter.h"
 #include "platform/platform.h"
 #include "scene/anim_list.h"
 #include "scene/camera_mover.h"
@@ -112,4 +114,13 @@ void InstallShotServices() {
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};
   };
+  InstallHudParts();
+}
+
+void InstallHudParts() {
+  // The HUD bar makes the swing meter; a person's turn swings through it.
+  static GameScreenParts parts;
+  parts = GameParts();
+  parts.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
+  SetGameScreenParts(&parts);
 }

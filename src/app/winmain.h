@@ -35,6 +35,8 @@ void InstallBusyCursorCalls();
 void InstallPlayerViewCalls();
 // The shot's hooks the program can fill (app/shot_services.cpp).
 void InstallShotServices();
+// The in-game screen's pieces the program builds (the swing meter).
+void InstallHudParts();
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();
 // Hands the front end the program's display switch, keyboard filter and

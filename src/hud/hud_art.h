@@ -17,6 +17,8 @@ inline constexpr int kHudArtCount = 31;
 inline constexpr int kHudArtWorkSlot = 3;  // no file: a block of kHudArtWorkBytes
 inline constexpr uint32_t kHudArtWorkBytes = 4116;
 inline constexpr int kHudArtBarSlot = 9;   // "pmback98.fsh"
+// The swing meter's face, fill, long hitter's fill and dial background.
+inline constexpr int kHudArtFaceSlot = 6, kHudArtFillSlot = 7, kHudArtFillAltSlot = 8, kHudArtBackSlot = 10;
 inline constexpr const char *kHudArtArchive = "ui.viv";
 
 // The file of each slot (null for the work block).

@@ -308,6 +308,10 @@ void TranslateSdlEvent(const SDL_Event &e) {
       PlatHwnd h = WindowOfNativeId(e.button.windowID);
       if (!h) return;
       const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      // The buttons' asynchronous state, as the keys keep theirs (polling
+      // loops such as the swing read it without taking messages).
+      if (e.button.button == SDL_BUTTON_LEFT) SetKey(VK_LBUTTON, down);
+      else if (e.button.button == SDL_BUTTON_RIGHT) SetKey(VK_RBUTTON, down);
       const bool dbl = down && e.button.clicks >= 2 && (ClassStyleOf(h) & CS_DBLCLKS);
       uint32_t msg = 0;
       if (e.button.button == SDL_BUTTON_LEFT)

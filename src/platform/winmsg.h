@@ -319,8 +319,8 @@ bool PLAT_KillTimer(PlatHwnd window, uintptr_t id);
 
 // ---- keyboard and pointer state ---------------------------------------------
 
-// High bit (0x8000) set while the key is down. Kept from the key messages the
-// backend produces; tests may set it.
+// High bit (0x8000) set while the key (or mouse button) is down. Kept from the
+// key and button events the backend produces; tests may set it.
 int16_t PLAT_GetAsyncKeyState(uint32_t virtualKey);
 void PLAT_SetAsyncKeyState(uint32_t virtualKey, bool down);
 // The keyboard by scan code: 256 bytes, one per set-1 scan code (extended

@@ -79,6 +79,17 @@ TEST(SdlBackend, ShownWindowTakesInput) {
   ASSERT_NE(act, nullptr);
   EXPECT_EQ(PLAT_LOWORD(act->wParam), WA_INACTIVE);
 
+  // A held button shows in the asynchronous state, as a held key does.
+  for (const bool down : {true, false}) {
+    e = {};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = id;
+    e.button.button = SDL_BUTTON_RIGHT;
+    SDL_PushEvent(&e);
+    Pump();
+    EXPECT_EQ((PLAT_GetAsyncKeyState(VK_RBUTTON) & 0x8000) != 0, down);
+  }
+
   PLAT_SetWindowText(w, "Golf 2");
   PLAT_ShowWindow(w, SW_HIDE);
   Pump();

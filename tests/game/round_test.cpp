@@ -56,11 +56,14 @@ void SeatTwoGolfers(GameModeBase *game) {
   }
 }
 
-// Plays a round of `holes` holes on `course` from the random cursor given.
-Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t cursorB) {
+// Plays a round of `holes` holes on `course` from the random cursor given,
+// every stroke swung through the swing meter as `kind` makes it.
+Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t cursorB,
+               SwingKind kind = SwingKind::kSpace) {
   Card card;
   GolfHarness harness;
   harness.UseSampleCourses();
+  harness.swingKind = kind;
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
   if (!FreshGame(0, cursorA, cursorB)) return card;
   GameModeBase *game = gCurrentGame;
@@ -123,6 +126,18 @@ TEST(Round, TwoGolfersPlayEighteenHolesOfStrokePlayToTheEnd) {
   EXPECT_EQ(card.cameraStarts, card.shots);
   EXPECT_EQ(card.moverBegins, card.moverFinishes);
   EXPECT_GE(card.moverBegins, 36);
+}
+
+TEST(Round, MouseStrokesPlayTheHolesOut) {
+  // A short stroke spends its budget on shorter shots: more of them, every
+  // hole still ends.
+  const Card card = PlayRound("HARROW", 2, 17, 201, SwingKind::kMouseStroke);
+  ASSERT_FALSE(card.trace.empty());
+  EXPECT_EQ(card.trace.back(), kGolfEndGame);
+  EXPECT_EQ(card.holeStarts, 2);
+  EXPECT_GE(card.shots, 4);
+  for (int i = 0; i < 2; ++i)
+    for (uint32_t strokes : card.strokes[i]) EXPECT_GE(strokes & ~kPickedUp, 2u);
 }
 
 TEST(Round, TheSameScriptFromTheSameCursorGivesTheSameCard) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
+#include "hud_test_start.h"
 #include "audio/sound_object.h"
 #include "pack/pack.h"
 #include "uiart/ui_archive.h"
@@ -90,14 +91,7 @@ GameScreenParts CountingParts() {
 // The program folder's data, the display started, the game texts loaded and
 // the counting factories installed.
 void StartWithSampleData(GameScreenParts &parts) {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
-  PLAT_FilesForgetAll();
-  ASSERT_EQ(SetUpDataFolders(), 0);
-  ASSERT_EQ(Setup3D(1, 0), 1);
-  SetDisplayResolution(1, 0);
-  ApplyDisplayMode(1, 2);
-  ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
-  SetLanguage(1);
+  StartHudDisplay();
   gMade = {};
   parts = CountingParts();
 }
@@ -124,11 +118,7 @@ class GameScreenTest : public dtest::Display {
     delete game_;
     gCurrentGame = nullptr;
     SetCurrentPlayer(nullptr);
-    FreeFontSet();
-    FreeAllStrings();
-    SetGameScreenParts(nullptr);
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
+    StopHudDisplay();
     dtest::Display::TearDown();
   }
   // A local person on turn.
@@ -637,22 +627,35 @@ int RunRenderHole(const std::string &arguments) {
 }
 
 // render_hole --hud: the first tee of the sample course with the in-game
-// screen over it (the darkened strip, the bar art, the wind panel), in both
-// small display sizes, matches the reviewed pictures.
+// screen over it (the darkened strip, the bar art, the wind panel, the swing
+// meter at address), in both small display sizes, matches the reviewed
+// pictures; at 800 x 600 a swing stopped at 1200 and 2000 ms gives the
+// reviewed frames at its power mark and its accuracy mark.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
   std::filesystem::create_directories(dir);
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + " --out " + file.string()), 0) << size;
-    testsupport::RgbImage picture;
-    ASSERT_TRUE(testsupport::ReadPng(file.string(), picture));
-    EXPECT_EQ(picture.width, std::string(size) == "800" ? 800 : 640);
-    const std::string name = "hud_" + std::string(size) + ".png";
-    const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
-                                                   (dir / ("failed_" + name)).string());
-    EXPECT_TRUE(match.matched) << match.message;
+    const bool swing = std::string(size) == "800";
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1200,2000" : "") + " --out " +
+                            file.string()),
+              0)
+        << size;
+    std::vector<std::pair<std::string, std::string>> pictures{{file.string(), "hud_" + std::string(size) + ".png"}};
+    if (swing) {
+      const std::string stem = (dir / "hud_800").string();
+      pictures.push_back({stem + "-power.png", "hud_swing_power_800.png"});
+      pictures.push_back({stem + "-accuracy.png", "hud_swing_accuracy_800.png"});
+    }
+    for (const auto &[made, name] : pictures) {
+      testsupport::RgbImage picture;
+      ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
+      EXPECT_EQ(picture.width, swing ? 800 : 640);
+      const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                     (dir / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << name << ": " << match.message;
+    }
   }
   EXPECT_NE(RunRenderHole("--hud --size 1024 --out " + (dir / "x.png").string()), 0);
   std::filesystem::remove_all(dir);

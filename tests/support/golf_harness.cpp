@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "app/winmain.h"
 #include "course/ball_links.h"
@@ -14,6 +15,7 @@
 #include "game/golfer_roster.h"
 #include "game/mode_services.h"
 #include "game/shot_sequence.h"
+#include "hud/swing_meter.h"
 #include "hud/shot_meter.h"
 #include "sys/datafolders.h"
 #include "game/golf_player.h"
@@ -61,7 +63,12 @@ void HarnessMode::PrepareGame() {
 GolfHarness::GolfHarness() {
   PLAT_ForceHeadless(true);
   PLAT_ResetWindowsForTest();
-  clock_.now = [] { return current ? current->clock : 0u; };
+  clock_.now = [] {
+    if (!current) return 0u;
+    // Only the swing's own reads move its clock (a window thread may read it too).
+    if (current->swinging_ && std::this_thread::get_id() == current->swingThread_) current->DriveSwing();
+    return current->clock;
+  };
   clock_.sleep = [](uint32_t ms) {
     if (current) current->clock += ms;
   };
@@ -143,6 +150,8 @@ GolfHarness::~GolfHarness() {
   gGolfFlowService = nullptr;
   gModeServices = ModeServices{};
   ComputerGolfer::FreeGlobals();
+  delete meter_;
+  meter_ = nullptr;
   if (realCourse) {
     // The round's end lets go of the shot cameras' chains, as the in-game
     // screen's teardown does.
@@ -329,13 +338,61 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   gPowerMeter.SetPower(ball.powerRatio, 0, roster);
   const ScriptedSwing swing = swingScript.empty() ? ScriptedSwing{} : swingScript[swingCursor++ % swingScript.size()];
   const int32_t mark = static_cast<int32_t>(static_cast<float>(gPowerMeter.targetPosition) * swing.power);
-  gPowerMeter.powerMark = mark / kMeterStep * kMeterStep;
-  gPowerMeter.deviation = swing.deviation;
-  gPowerMeter.ComputeShot(ball, r);
-  // The ball leaves 500 ms after the swing.
-  clock += 500;
+  wantMark_ = mark / kMeterStep * kMeterStep;
+  wantDeviation_ = swing.deviation;
+  // The person swings: the start press is held, and the meter's loop runs
+  // the swing, the shot computation and, 500 ms later, the player's shot.
+  if (!meter_) meter_ = new SwingMeter(nullptr);
+  r.swingType = swingKind == SwingKind::kMouseStroke ? kMouseSwingType : 0;
+  heldKey_ = swingKind == SwingKind::kLeftButton ? VK_LBUTTON : VK_SPACE;
+  gPracticeSwing = 0;
+  gSwingPressedEarly = 0;
+  if (swingKind != SwingKind::kMouseStroke) PLAT_SetAsyncKeyState(heldKey_, true);
+  held_ = swingKind != SwingKind::kMouseStroke;
+  swingThread_ = std::this_thread::get_id();
+  swinging_ = true;
   ++shotsPlayed;
-  player->PlayShot();
+  ++swingsRun;
+  meter_->RunSwing();
+  swinging_ = false;
+  PLAT_SetAsyncKeyState(heldKey_, false);
+}
+
+void GolfHarness::DriveSwing() {
+  const PowerMeter &v = gPowerMeter;
+  const SwingMeter &m = *meter_;
+  if (v.swingState == 0) return;  // the shot plays on the clock as it stands
+  if (v.swingState == 5 && !held_) {
+    lastPowerMark = v.powerMark;
+    lastDeviation = v.deviation;
+  }
+  if (swingKind == SwingKind::kMouseStroke) {
+    // Back to the right until the backswing counts, then a quick stroke to
+    // the left; the pointer is re-centred after every read.
+    const int32_t cx = gScreenWidth / 2, cy = gScreenHeight / 2;
+    if (v.swingState == 1 && !m.backswingReached)
+      PLAT_MovePointer(gLibraryWindow, cx + 12, cy);
+    else if (!m.forwardRun)
+      PLAT_MovePointer(gLibraryWindow, cx - 40, cy);
+    ++clock;
+    return;
+  }
+  if (held_) {  // let go at once
+    PLAT_SetAsyncKeyState(heldKey_, false);
+    held_ = false;
+    ++clock;
+    return;
+  }
+  const bool powerStop = v.swingState == 2 && m.position / kMeterStep * kMeterStep >= wantMark_;
+  const bool accuracyStop = v.swingState == 4 && m.position <= wantDeviation_;
+  if (powerStop || accuracyStop) {
+    // The clock stands still for this read, so the stop lands where the
+    // needle is now.
+    PLAT_SetAsyncKeyState(heldKey_, true);
+    held_ = true;
+    return;
+  }
+  ++clock;
 }
 
 // A computer-controlled golfer's stroke: its turn has hit the plan into the

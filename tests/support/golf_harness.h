@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/current_game.h"
@@ -38,13 +39,17 @@ class HarnessMode : public GameModeBase {
   int holes_;
 };
 
-// One swing of a script: the share of the shot's power the swing reaches
-// (1 the full shot the set-up asks for) and its deviation from the meter's
-// zero mark (meter units: below 0 late, 0 and above early).
+// One swing of a script: the share of the shot's power at which the power
+// stop is made (1 the full shot the set-up asks for) and the needle's
+// position on the way down at which the accuracy stop is made (meter units:
+// below 0 late, 0 and above early; a stop within 363 of zero is perfect).
 struct ScriptedSwing {
   float power = 1.0f;
   int32_t deviation = 0;
 };
+// How the scripted swings are made: Space, the left button on the dial, or
+// a mouse stroke (the player's swing type set for it).
+enum class SwingKind { kSpace, kLeftButton, kMouseStroke };
 
 struct FlowRecord {
   FlowCall call;
@@ -118,7 +123,10 @@ class GolfHarness {
   // test clock.
   bool computerTurns = false;
   int computerShots = 0;
+  SwingKind swingKind = SwingKind::kSpace;
   int shotsPlayed = 0;
+  int swingsRun = 0;    // swings run through the meter's loop
+  int32_t lastPowerMark = 0, lastDeviation = 0;  // the marks of the last swing
   // The shot cameras: starts asked for, and the movers begun and finished.
   int cameraStarts = 0;
   int moverBegins = 0;
@@ -132,6 +140,15 @@ class GolfHarness {
   intptr_t Answer(FlowCall call, intptr_t a, intptr_t b);
   void PlayScriptedSwing(GolfPlayer *player);
   void PlayComputerStroke(GolfPlayer *player);
+  // On every read of the clock during a swing: the person's hand on the
+  // key, the button or the mouse, and the clock's step.
+  void DriveSwing();
+  class SwingMeter *meter_ = nullptr;
+  bool swinging_ = false;
+  std::thread::id swingThread_;
+  bool held_ = false;
+  int32_t wantMark_ = 0, wantDeviation_ = 0;
+  uint32_t heldKey_ = 0;
   void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;

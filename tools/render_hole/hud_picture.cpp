@@ -1,6 +1,7 @@
 #include "hud_picture.h"
 
 #include <cmath>
+#include <thread>
 
 #include "app/display_setup.h"
 #include "app/winmain.h"
@@ -10,6 +11,7 @@
 #include "course/wind.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/golf_flow.h"
 #include "game/player_group.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -19,6 +21,10 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/shot_meter.h"
+#include "hud/swing_meter.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "hud/wind_panel.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -40,9 +46,73 @@ void PaintView(int32_t horizon) {
   }
 }
 
+void Capture(HudPicture &out) {
+  out.width = gScreenWidth;
+  out.height = gScreenHeight;
+  out.pixels.resize(static_cast<size_t>(out.width) * out.height);
+  WINDOW_saved saved;
+  WINDOW_save(&saved);
+  WINDOW_set(gPageWorlds[gWorkPage].window);
+  for (int32_t y = 0; y < out.height; ++y)
+    for (int32_t x = 0; x < out.width; ++x)
+      out.pixels[static_cast<size_t>(y) * out.width + x] =
+          reinterpret_cast<const uint16_t *>(WINDOW_current.pixels + y * WINDOW_current.pitch)[x];
+  WINDOW_restore(&saved);
+}
+
+// The swing on the test clock: every read of the clock is 1 ms on; the
+// start press is let go at once and the left button goes down and up as
+// the stops ask; the frame is taken once the power mark is drawn.
+struct SwingRun {
+  uint32_t now = 1000, start = 1000;
+  SwingStops stops;
+  std::vector<HudPicture> *frames = nullptr;
+  bool powerTaken = false;
+  std::thread::id thread;
+} gRun;
+
+uint32_t SwingClock() {
+  SwingRun &r = gRun;
+  if (std::this_thread::get_id() != r.thread) return r.now;  // the window thread's reads
+  ++r.now;
+  const uint32_t t = r.now - r.start;
+  if (t == 4) PLAT_SetAsyncKeyState(VK_RBUTTON, false);
+  for (uint32_t at : {r.stops.power, r.stops.accuracy}) {
+    if (t == at) PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+    if (t == at + 3) PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+  }
+  if (!r.powerTaken && gPowerMeter.swingState >= 4) {
+    r.powerTaken = true;
+    r.frames->emplace_back();
+    Capture(r.frames->back());
+  }
+  return r.now;
+}
+
+void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) {
+  SwingMeter *meter = gSwingMeter;
+  if (!meter) return;
+  gRun = SwingRun{};
+  gRun.stops = stops;
+  gRun.thread = std::this_thread::get_id();
+  gRun.frames = &frames;
+  const PlatTestClock clock{SwingClock, [](uint32_t ms) { gRun.now += ms; }};
+  PLAT_SetTestClock(&clock);
+  gGolfState = kGolfTurnBegin;
+  // The start is a right press on the dial (a practice swing: nothing is
+  // launched from the picture); the stops are left presses.
+  PLAT_SetAsyncKeyState(VK_RBUTTON, true);
+  meter->OnMouseDown(meter->centreX, meter->centreY, 1);
+  PLAT_SetAsyncKeyState(VK_RBUTTON, false);
+  PLAT_SetTestClock(nullptr);
+  frames.emplace_back();
+  Capture(frames.back());
+}
+
 }  // namespace
 
-bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error) {
+bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
+                    std::vector<HudPicture> *swingFrames) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -95,6 +165,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   gMainView.FaceToward(pin);
   PaintView(gMainView.centerY + gMainView.originY);
 
+  InstallHudParts();
   EnterGameScreen();
   bool ok = gGameScreen != nullptr;
   if (!ok) {
@@ -110,19 +181,8 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     }
     JW_UpdateScreen();
   }
-  if (ok) {
-    out.width = gScreenWidth;
-    out.height = gScreenHeight;
-    const WINDOW *page = gPageWorlds[gWorkPage].window;
-    out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-    WINDOW_set(gPageWorlds[gWorkPage].window);
-    for (int32_t y = 0; y < out.height; ++y)
-      for (int32_t x = 0; x < out.width; ++x)
-        out.pixels[static_cast<size_t>(y) * out.width + x] =
-            reinterpret_cast<const uint16_t *>(WINDOW_current.pixels + y * WINDOW_current.pitch)[x];
-    WINDOW_unset();
-    (void)page;
-  }
+  if (ok) Capture(out);
+  if (ok && stops && swingFrames) RunScriptedSwing(*stops, *swingFrames);
   TearDownGameScreen();
   SetCurrentPlayer(nullptr);
   gCurrentGame = nullptr;

@@ -17,6 +17,13 @@ struct HudPicture {
 // person) on the course's first hole, places the view behind the first tee
 // facing the pin, enters the in-game screen and presents the frame. False
 // with a reason when a step fails.
-bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error);
+// With stops, a practice swing follows on the test clock: the start press
+// and two left presses on the dial at the given ms after it; the frames at
+// the power mark and at the accuracy mark go into swingFrames.
+struct SwingStops {
+  uint32_t power = 0, accuracy = 0;
+};
+bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
+                    const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr);
 
 }  // namespace render_hole

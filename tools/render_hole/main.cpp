@@ -4,15 +4,19 @@
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
-//   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600]
+//   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
 // (degrees, 0 looks south), drawn at the size given; --depth also writes
 // the depth image (grey, nearer is darker; water marked blue).
 // --hud: the in-game screen at the first tee of the hole: the view, the
-// darkened strip, the bar art and the wind panel, at 800 x 600 (default) or
-// 640 x 480 (a size may also be given by its width alone).
+// darkened strip, the bar art, the wind panel and the swing meter at
+// address, at 800 x 600 (default) or 640 x 480 (a size may also be given by
+// its width alone). --swing P,A then swings a practice swing on a test
+// clock, stopped by left presses P and A ms after the start, and writes the
+// frames at the power mark and at the accuracy mark beside FILE
+// (FILE-power.png, FILE-accuracy.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -53,7 +57,7 @@ int Usage() {
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
-               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600]\n");
+               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n");
   return 2;
 }
 
@@ -96,7 +100,8 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false, hud = false;
+  bool tiles = false, view = false, hud = false, swing = false;
+  render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
   double degrees = 0.0;
@@ -105,6 +110,11 @@ int main(int argc, char **argv) {
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
+    else if (a == "--swing" && more) {
+      swing = true;
+      if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
+        return Usage();
+    }
     else if (a == "--out" && more) out = argv[++i];
     else if (a == "--course" && more) courseName = argv[++i];
     else if (a == "--hole" && more) hole = std::atoi(argv[++i]);
@@ -119,6 +129,7 @@ int main(int argc, char **argv) {
   }
   if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
+  if (swing && !hud) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -135,13 +146,23 @@ int main(int argc, char **argv) {
     render_hole::HudPicture picture;
     std::string error;
     int status = 0;
-    if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error))
+    std::vector<render_hole::HudPicture> frames;
+    const auto write = [](const std::string &file, const render_hole::HudPicture &p) {
+      return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
+    };
+    if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
+                                     &frames))
       status = Fail(error);
-    else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
-                                                                   picture.height, picture.width)))
+    else if (!write(out, picture))
       status = Fail("could not write " + out);
     else
       std::printf("%s: the in-game screen at %d x %d\n", out.c_str(), picture.width, picture.height);
+    // The swing's frames beside it: FILE-power.png and FILE-accuracy.png.
+    const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
+    const char *names[] = {"-power.png", "-accuracy.png"};
+    if (swing && status == 0 && frames.size() != 2) status = Fail("the swing did not reach both marks");
+    for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
+      if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();

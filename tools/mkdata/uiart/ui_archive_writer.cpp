@@ -132,9 +132,7 @@ struct Piece {
 // Every file of the table but the bar and the ball banks: the frame counts
 // the panels read, sizes for 800 x 600.
 const Piece kPieces[] = {
-    {"redarrow.fsh", 4, 16, 16, kRed, false},      {"powerb98.fsh", 10, 150, 150, kSlate, true},
-    {"powerh98.fsh", 10, 150, 150, kGreen, true},  {"powert98.fsh", 10, 150, 150, kGold, true},
-    {"shtart98.fsh", 9, 170, 170, kBlue, true},    {"shotdota.fsh", 2, 8, 8, kRed, true},
+    {"redarrow.fsh", 4, 16, 16, kRed, false},      {"shotdota.fsh", 2, 8, 8, kRed, true},
     {"shotdotb.fsh", 2, 8, 8, kGold, true},        {"shotdotc.fsh", 2, 8, 8, kGreen, true},
     {"lieinf98.fsh", 11, 96, 40, kSlate, false},   {"settings.fsh", 4, 36, 28, kSlate, false},
     {"clubsel.fsh", 22, 64, 28, kGold, false},     {"shotclok.fsh", 8, 48, 48, kRed, true},
@@ -163,6 +161,64 @@ std::vector<uint8_t> PieceFile(const UiArtFolder &f, const Piece &p, const std::
     frames.push_back(s);
   }
   return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
+}
+
+// The swing meter: a dial background (frame 1 the click swing's, frame 8
+// the mouse swing's) inside a ring of faces (frames 1-8 by the shot's
+// difficulty, 9 the plain face) and the fills the needle paints, each drawn
+// with its anchor on the screen's bottom-right pixel. The ring reaches from
+// half the background's width plus 2 to the face's edge; the dial's centre
+// sits the mode's centre shift left of the background's middle.
+constexpr int kMeterCentreShift[5] = {-2, -3, -4, -6, -6};
+
+void MeterFiles(const UiArtFolder &f, const std::vector<uint8_t> &clut, std::vector<ArchiveMember> &members) {
+  const int face = std::max(40, int(170 * f.scale)) | 1, back = std::max(24, int(110 * f.scale)) | 1;
+  const int margin = std::max(4, int(6 * f.scale));
+  // From the anchor (the bottom-right pixel) back to the face's centre.
+  const int toCentre = face / 2 + margin;
+  const double inner = back / 2 + 2, outer = face / 2.0;
+  auto faceFrames = [&](int ramp, bool zones) {
+    std::vector<ShapeImageSpec> frames;
+    for (int k = 1; k <= 9; ++k) {
+      ShapeImageSpec s = Blank(face, face);
+      s.anchorX = s.anchorY = face / 2 + toCentre;
+      const double c = face / 2.0;
+      for (int y = 0; y < face; ++y)
+        for (int x = 0; x < face; ++x) {
+          const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+          if (d < inner || d > outer) continue;
+          // Angle as a meter position: 0 straight down, 32768 straight up,
+          // clockwise past the top into the over-swing.
+          double turn = std::atan2(c - (y + 0.5), x + 0.5 - c) / (2 * M_PI) * 65536.0;
+          double pos = 49152.0 - turn;
+          while (pos >= 49152.0) pos -= 65536.0;
+          int v = ramp + 8 + int(16 * (d - inner) / std::max(1.0, outer - inner));
+          if (zones && k <= 8) {
+            // The accuracy zone below zero narrows as the shot gets harder.
+            const double zone = 6553.0 * (9 - k) / 8.0;
+            if (pos < 0 && pos > -zone) v = kGreen + 20;
+            else if (pos <= -zone && pos > -6553) v = kRed + 16;
+          }
+          if (pos > 32768 && pos < 40960) v = kGold + 12;  // the over-swing
+          if (pos < -6553 || pos > 40960) continue;
+          Put(s, x, y, uint8_t(std::min(v, ramp + 31)));
+        }
+      frames.push_back(s);
+    }
+    return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
+  };
+  UiArchivePut(members, "powerb98.fsh", faceFrames(kSlate + 20, true));
+  UiArchivePut(members, "powerh98.fsh", faceFrames(kGreen, false));
+  UiArchivePut(members, "powert98.fsh", faceFrames(kGold, false));
+  std::vector<ShapeImageSpec> dials;
+  for (int k = 1; k <= 9; ++k) {
+    ShapeImageSpec s = Blank(back, back);
+    s.anchorX = back / 2 + toCentre + kMeterCentreShift[f.mode];
+    s.anchorY = back / 2 + toCentre;
+    Ring(s, back / 2.0, back / 2.0, back / 2.0, std::max(2.0, back * 0.06), k == 8 ? kGold : kBlue, true);
+    dials.push_back(s);
+  }
+  UiArchivePut(members, "shtart98.fsh", FramesFile(ShapeLayout::kLeadingChunk, dials, clut));
 }
 
 // Stand-in ball banks: round balls and shadows of sizes 1-16 pixels, the
@@ -237,6 +293,7 @@ std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &f) {
   const char *balls[4] = {"swball.fsh", "swshadow.fsh", "swrough.fsh", "hwballs.fsh"};
   for (int k = 0; k < 4; ++k) UiArchivePut(members, balls[k], BallBank(k, clut));
   for (const Piece &p : kPieces) UiArchivePut(members, p.file, PieceFile(f, p, clut));
+  MeterFiles(f, clut, members);
   // The bar: frame 1 a small plate, frame 2 the console the bar draws.
   std::vector<ShapeImageSpec> bar;
   ShapeImageSpec first = Blank(32, 16);

@@ -1,0 +1,34 @@
+// The in-game tests' start and end: the program folder's sample data, the
+// game display opened at 800 x 600 with the software renderer and the game
+// texts loaded; and all of it let go again.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "app/winmain.h"
+#include "gfx/font/fnp.h"
+#include "hud/game_screen.h"
+#include "platform/files_config.h"
+#include "sys/appstate.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
+
+inline void StartHudDisplay() {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  ASSERT_EQ(Setup3D(1, 0), 1);
+  SetDisplayResolution(1, 0);
+  ApplyDisplayMode(1, 2);
+  ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
+  SetLanguage(1);
+}
+
+// Before the display fixture's own tear-down.
+inline void StopHudDisplay() {
+  FreeFontSet();
+  FreeAllStrings();
+  SetGameScreenParts(nullptr);
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+}

@@ -1,0 +1,508 @@
+// The swing meter built by the HUD bar on the real pages of the software
+// renderer: the needle's steps and stops on the test clock, the speed
+// classes, the mouse stroke's sums and time-out, whole swings polled from
+// scripted key and button states, the input gates and the dial's drawing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "../display/display_test_util.h"
+#include "hud_test_start.h"
+#include "app/winmain.h"
+#include "game/current_game.h"
+#include "game/golf_flow.h"
+#include "game/golf_player.h"
+#include "game/shot_sequence.h"
+#include "gfx/font/fnp.h"
+#include "hud/game_screen.h"
+#include "hud/hud_bar.h"
+#include "hud/shot_meter.h"
+#include "hud/swing_meter.h"
+#include "platform/files_config.h"
+#include "platform/winmsg.h"
+#include "sys/appstate.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+constexpr uint16_t kGrey = 0x39E7;
+
+// The test clock: every read moves it 1 ms on and applies the script's key
+// and button changes due at the new time.
+struct Change {
+  uint32_t at;
+  uint32_t vk;
+  bool down;
+};
+uint32_t gNow = 1000;
+bool gTicking = false;
+std::vector<Change> gScript;
+int32_t gCalibration = 0;
+int gReplays = 0;
+std::thread::id gTestThread;
+
+uint32_t Now() {
+  // Only the swing's own reads move the clock: the library's window thread
+  // reads it too, as often as it happens to wake.
+  if (gTicking && std::this_thread::get_id() == gTestThread) {
+    ++gNow;
+    for (const Change &c : gScript)
+      if (c.at == gNow) PLAT_SetAsyncKeyState(c.vk, c.down);
+  }
+  return gNow;
+}
+
+const uint16_t *Pixels(int page) {
+  return reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[page].window));
+}
+int CountColour(uint16_t colour) {
+  const uint16_t *p = Pixels(gWorkPage);
+  return static_cast<int>(std::count(p, p + 800 * 600, colour));
+}
+int CountChanged() {
+  const uint16_t *p = Pixels(gWorkPage);
+  return static_cast<int>(800 * 600 - std::count(p, p + 800 * 600, kGrey));
+}
+
+class SwingMeterTest : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    parts_.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
+    parts_.calibrationUp = [] { return gCalibration; };
+    SetGameScreenParts(&parts_);
+    gCalibration = 0;
+    gTestThread = std::this_thread::get_id();
+    gNow = 1000;
+    gTicking = false;
+    gScript.clear();
+    clock_.now = Now;
+    clock_.sleep = [](uint32_t ms) { gNow += ms; };
+    PLAT_SetTestClock(&clock_);
+    player_.record.flags = kGolferInUse | kGolferSelected | (1u << 16);
+    gCurrentPlayer = &player_;
+    gPowerMeter = PowerMeter();
+    gShotDifficulty = 4;
+    gGolfState = kGolfTurnBegin;
+    ASSERT_EQ(InitGameScreen(), 0);
+    meter_ = gSwingMeter;
+    ASSERT_NE(meter_, nullptr);
+    ASSERT_TRUE(meter_->artLoaded);
+    for (int page : {gWorkPage, gSparePage, gBackgroundPage}) dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, kGrey);
+    // Nothing of a played shot runs in these tests but its first hook.
+    savedShot_ = gShotServices;
+    gReplays = 0;
+    gShotServices.beginReplay = [] {
+      ++gReplays;
+      return int16_t{2};
+    };
+  }
+  void TearDown() override {
+    gShotServices = savedShot_;
+    TearDownGameScreen();
+    gCurrentPlayer = nullptr;
+    gGolfState = 0;
+    for (uint32_t vk : {VK_SPACE, VK_LBUTTON, VK_RBUTTON, VK_SHIFT}) PLAT_SetAsyncKeyState(vk, false);
+    PLAT_SetTestClock(nullptr);
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  // One needle step of `elapsed` ms in the given state from `from`.
+  bool Step(int32_t state, int32_t from, int32_t period, uint32_t elapsed) {
+    gPowerMeter.swingState = state;
+    meter_->position = from;
+    meter_->period = period;
+    meter_->lastTick = gNow;
+    gFrameTick = gNow;
+    gNow += elapsed;
+    meter_->SampleSwing();
+    return meter_->lastTick == gNow;
+  }
+  // A whole practice swing started by holding `vk`, with the script's
+  // changes (played swings run through whole rounds in the game tests).
+  void Swing(uint32_t vk, std::vector<Change> script) {
+    gScript = std::move(script);
+    gPracticeSwing = 1;
+    PLAT_SetAsyncKeyState(vk, true);
+    gTicking = true;
+    meter_->RunSwing();
+    gTicking = false;
+  }
+  // Taps of `vk` (down for 3 ms) at the given times after the start.
+  static std::vector<Change> Taps(uint32_t vk, std::vector<uint32_t> times) {
+    std::vector<Change> s{{gNow + 4, vk, false}};
+    for (uint32_t t : times) {
+      s.push_back({gNow + t, vk, true});
+      s.push_back({gNow + t + 3, vk, false});
+    }
+    return s;
+  }
+  GameScreenParts parts_{};
+  PlatTestClock clock_;
+  GolfPlayer player_;
+  SwingMeter *meter_ = nullptr;
+  ShotServices savedShot_;
+};
+
+// ---- the needle --------------------------------------------------------------------------------------
+
+TEST_F(SwingMeterTest, StepsFollowTheClockCappedAndOnlyByWholeSteps) {
+  struct Case {
+    int32_t period;
+    uint32_t elapsed;
+    int32_t moved;  // positions; 0 when the step crosses no whole 182
+  };
+  const Case cases[] = {{409600, 100, 2912}, {3276800, 180, 655}, {409600, 400, 2912},
+                        {3276800, 5000, 655}, {409600, 1, 0},      {3276800, 3, 0}};
+  for (const Case &c : cases) {
+    const bool stepped = Step(2, 0, c.period, c.elapsed);
+    EXPECT_EQ(meter_->position, c.moved) << c.period << " " << c.elapsed;
+    EXPECT_EQ(stepped, c.moved != 0) << c.period << " " << c.elapsed;
+  }
+  // The time of a step that moved nothing goes into the next one.
+  Step(2, 0, 409600, 5);
+  gNow += 2;
+  meter_->SampleSwing();
+  EXPECT_EQ(meter_->position, 7 * 182 * 65536 / 409600);
+}
+
+TEST_F(SwingMeterTest, StopsByState) {
+  // A power press at zero or below does nothing; above it the mark is the
+  // whole step below the needle.
+  for (int32_t at : {0, -100}) {
+    gPowerMeter.swingState = 2;
+    meter_->position = at;
+    meter_->Stop();
+    EXPECT_EQ(gPowerMeter.swingState, 2);
+    EXPECT_EQ(gPowerMeter.powerMark, kMeterMarkUnset);
+  }
+  meter_->position = 16500;
+  meter_->Stop();
+  EXPECT_EQ(gPowerMeter.swingState, 3);
+  EXPECT_EQ(gPowerMeter.powerMark, 16380);
+  // A press in state 3 before the mark was set takes the needle's step.
+  gPowerMeter.powerMark = kMeterMarkUnset;
+  meter_->position = 20000;
+  meter_->Stop();
+  EXPECT_EQ(gPowerMeter.powerMark, 19838);
+
+  // The accuracy stop: refused from 6554 up; otherwise the needle plus the
+  // time since its last step; within 363 of zero is perfect.
+  struct Case {
+    int32_t position;
+    uint32_t sinceStep;
+    int32_t period;
+    int32_t state;      // after the press
+    int32_t deviation;
+  };
+  const Case cases[] = {{6554, 0, 201649, 4, kMeterMarkUnset}, {200, 10, 201649, 5, 791},
+                        {-363, 0, 201649, 5, 0},               {-364, 0, 201649, 5, -364},
+                        {363, 0, 201649, 5, 0},                {-6553, 500, 201649, 5, -6553 + 2912}};
+  for (const Case &c : cases) {
+    gPowerMeter.swingState = 4;
+    gPowerMeter.deviation = kMeterMarkUnset;
+    meter_->position = c.position;
+    meter_->period = c.period;
+    gFrameTick = gNow - c.sinceStep;
+    meter_->Stop();
+    EXPECT_EQ(gPowerMeter.swingState, c.state) << c.position;
+    EXPECT_EQ(gPowerMeter.deviation, c.deviation) << c.position;
+  }
+  // Presses in states 1 and 5 do nothing.
+  for (int32_t state : {1, 5}) {
+    gPowerMeter.swingState = state;
+    gPowerMeter.powerMark = gPowerMeter.deviation = 7;
+    meter_->position = 3000;
+    meter_->Stop();
+    EXPECT_EQ(gPowerMeter.swingState, state);
+    EXPECT_EQ(gPowerMeter.powerMark, 7);
+    EXPECT_EQ(gPowerMeter.deviation, 7);
+  }
+}
+
+TEST_F(SwingMeterTest, OverSwingSpeedsTheDownswingAndTheTopStopsItself) {
+  meter_->floorPeriod = 201649;
+  gPowerMeter.swingState = 2;
+  meter_->position = 33000;
+  meter_->SetPowerMark();
+  EXPECT_EQ(meter_->floorPeriod, 165352);
+  // Unstopped, the needle sets the mark at the top.
+  meter_->floorPeriod = 201649;
+  Step(2, 40000, 201649, 180);
+  EXPECT_EQ(meter_->position, 40960);
+  EXPECT_EQ(gPowerMeter.swingState, 3);
+  EXPECT_EQ(gPowerMeter.powerMark, 40960);
+  EXPECT_EQ(meter_->floorPeriod, 165352);
+  // Left running down, it sets the accuracy at the bottom of the dial.
+  Step(4, -6400, 201649, 10);
+  EXPECT_EQ(meter_->position, -6553);
+  EXPECT_EQ(gPowerMeter.swingState, 5);
+}
+
+TEST_F(SwingMeterTest, ComputerGolferStopsAtItsTargetAndAtZero) {
+  player_.record.level = kComputerGolferLevel;
+  gPowerMeter.SetPower(0.5f, 0);
+  Step(2, 16250, 201649, 3);
+  EXPECT_EQ(meter_->position, 16380);
+  EXPECT_EQ(gPowerMeter.swingState, 3);
+  EXPECT_EQ(gPowerMeter.powerMark, 16380);
+  Step(4, 300, 201649, 3);
+  EXPECT_EQ(meter_->position, 0);
+  EXPECT_EQ(gPowerMeter.swingState, 5);
+  EXPECT_EQ(gPowerMeter.deviation, 0);
+}
+
+TEST(SwingSpeed, ClassesByClubAndLie) {
+  struct Case {
+    int32_t skill, club, lie, speed;
+  };
+  const Case cases[] = {{0, 3, 1, 0}, {1, 3, 1, 1}, {2, 3, 1, 2}, {0, kGolferPutter, 1, 2}, {0, 3, 4, 1},
+                        {1, 3, 5, 2}, {2, 3, 6, 2}, {0, 3, 7, 0}, {0, 3, 3, 0}};
+  for (const Case &c : cases)
+    EXPECT_EQ(SwingSpeedClass(c.skill, c.club, c.lie), c.speed) << c.skill << " " << c.club << " " << c.lie;
+  EXPECT_EQ(kSwingSpeedClasses[0].period, 201649);
+  EXPECT_EQ(kSwingSpeedClasses[1].period, 252061);
+  EXPECT_EQ(kSwingSpeedClasses[2].period, 327680);
+}
+
+// ---- the mouse stroke ---------------------------------------------------------------------------------
+
+TEST(MouseSwing, SensitivityAndBudget) {
+  EXPECT_FLOAT_EQ(MouseSwingSensitivity(110), 3.5f);
+  // The calibration is held to what its screen keeps.
+  EXPECT_EQ(MouseSwingSensitivity(0), MouseSwingSensitivity(10));
+  EXPECT_EQ(MouseSwingSensitivity(1000000000u), MouseSwingSensitivity(110));
+  // Peak × sensitivity 150 is strength 0.25: the full wanted power.
+  EXPECT_EQ(MouseSwingBudget(100, 1.5f, false, 1.0f), 30576);
+  // An early press adds 0.15 to the strength.
+  EXPECT_NEAR(MouseSwingBudget(0, 1.5f, true, 1.0f), 19549, 2);
+  EXPECT_EQ(MouseSwingBudget(0, 1.5f, false, 0.5f), 0);
+  EXPECT_EQ(MouseSwingBudget(4000, 3.5f, false, 1.05f), 40960);
+}
+
+TEST_F(SwingMeterTest, MouseSwingLeftAloneEndsAfterNinetySeconds) {
+  player_.record.swingType = kMouseSwingType;
+  gPowerMeter.swingState = 1;
+  meter_->position = 0;
+  meter_->mouseMoved = 1;
+  meter_->swingStartTick = 0;
+  meter_->lastTick = 89999;
+  gNow = 90000;  // s = 2: the pointer is led back to the centre
+  meter_->SampleSwing();
+  EXPECT_EQ(gPowerMeter.swingState, 1);
+  gNow = 90001;  // s > 2: the swing ends
+  meter_->SampleSwing();
+  EXPECT_EQ(gPowerMeter.swingState, 0);
+}
+
+TEST_F(SwingMeterTest, MouseStrokeSpendsItsBudgetAndEndsTheSwing) {
+  player_.record.swingType = kMouseSwingType;
+  gPracticeSwing = 1;
+  // Back to the right, then a quick stroke to the left.
+  clock_.now = [] {
+    if (std::this_thread::get_id() != gTestThread) return gNow;
+    ++gNow;
+    const SwingMeter *m = gSwingMeter;
+    if (gPowerMeter.swingState == 1 && !m->backswingReached)
+      PLAT_MovePointer(gLibraryWindow, 400 + 12, 300);
+    else if (gPowerMeter.swingState != 0 && !m->forwardRun)
+      PLAT_MovePointer(gLibraryWindow, 400 - 40, 300);
+    return gNow;
+  };
+  const uint32_t start = gNow;
+  meter_->RunSwing();
+  EXPECT_EQ(gPowerMeter.swingState, 0);
+  EXPECT_EQ(gPowerMeter.deviation, 0);
+  EXPECT_EQ(meter_->remaining, 0);
+  EXPECT_EQ(meter_->peakMove, 40);
+  EXPECT_GT(gPowerMeter.powerMark, 0);
+  EXPECT_LT(gNow - start, 30000u);  // long before the time-out
+  EXPECT_EQ(gReplays, 0);           // a practice swing plays nothing
+}
+
+// ---- whole swings -------------------------------------------------------------------------------------
+
+TEST_F(SwingMeterTest, ScriptedPressesGiveTheirMarks) {
+  struct Case {
+    uint32_t vk;
+    uint32_t power, accuracy;  // ms after the start
+    int32_t powerMark, deviation;
+  };
+  // The needle dips for about 420 ms and turns; its climb speeds up to 59
+  // positions a ms (class 0); stopped, it slows, turns and comes down
+  // speeding up to the same pace.
+  const Case cases[] = {
+      {VK_SPACE, 1200, 2000, 26572, 693},     // a little early
+      {VK_LBUTTON, 1200, 2000, 26572, 693},   // a button is the same as Space
+      {VK_SPACE, 1200, 1900, 26572, 6475},    // very early, still inside the window
+      {VK_SPACE, 1200, 2100, 26572, -5443},   // late
+      {VK_SPACE, 1200, 1700, 26572, -6317},   // too early to count: the needle runs out
+      {VK_SPACE, 1400, 2200, 38220, 4944},    // an over-swing, stopped early
+  };
+  for (const Case &c : cases) {
+    gPowerMeter = PowerMeter();
+    Swing(c.vk, Taps(c.vk, {c.power, c.accuracy}));
+    EXPECT_EQ(gPowerMeter.swingState, 0);
+    EXPECT_EQ(gPowerMeter.powerMark, c.powerMark) << c.power << " " << c.accuracy;
+    EXPECT_EQ(gPowerMeter.deviation, c.deviation) << c.power << " " << c.accuracy;
+  }
+  // 200 ms later at cruising speed is about 200 × 59 positions higher.
+  EXPECT_NEAR(cases[5].powerMark - cases[0].powerMark, 200 * 59, 364);
+}
+
+TEST_F(SwingMeterTest, UnstoppedSwingEndsAtTheBottomOfTheDial) {
+  gPowerMeter = PowerMeter();
+  Swing(VK_SPACE, Taps(VK_SPACE, {}));
+  EXPECT_EQ(gPowerMeter.swingState, 0);
+  EXPECT_EQ(gPowerMeter.powerMark, 40960);
+  EXPECT_LT(gPowerMeter.deviation, -6553 + 2912);
+  EXPECT_GE(gPowerMeter.deviation, -6553);
+}
+
+TEST_F(SwingMeterTest, PracticeSwingPlaysNothingAndKeepsTheTargets) {
+  gPowerMeter.SetPower(0.8f, 0);
+  gPowerMeter.sideSpinSetting = 3.0f;
+  gPowerMeter.backSpinSetting = -2.0f;
+  PLAT_SetAsyncKeyState(VK_SHIFT, true);
+  gScript = Taps(VK_SPACE, {800, 1300});
+  PLAT_SetAsyncKeyState(VK_SPACE, true);
+  gTicking = true;
+  EXPECT_EQ(meter_->OnKey(VK_SPACE), 1);
+  gTicking = false;
+  EXPECT_EQ(gPracticeSwing, 1u);
+  EXPECT_EQ(gReplays, 0);
+  EXPECT_NE(gPowerMeter.powerMark, kMeterMarkUnset);
+  EXPECT_FLOAT_EQ(gPowerMeter.targetPower, 26208.0f / 32768.0f);
+  EXPECT_EQ(gPowerMeter.sideSpinSetting, 3.0f);
+  EXPECT_EQ(gPowerMeter.backSpinSetting, -2.0f);
+  EXPECT_EQ(gHudInputEnabled, 1u);
+}
+
+// ---- the gates -------------------------------------------------------------------------------------------
+
+TEST_F(SwingMeterTest, SpaceIsTakenOnlyForALocalClickSwing) {
+  gGolfState = kGolfTurnSync;
+  EXPECT_EQ(meter_->OnKey(VK_SPACE), 1);  // taken, nothing runs
+  EXPECT_EQ(gPowerMeter.powerMark, kMeterMarkUnset);
+  EXPECT_EQ(meter_->OnKey('A'), 0);
+  player_.record.swingType = kMouseSwingType;
+  EXPECT_EQ(meter_->OnKey(VK_SPACE), 0);
+  player_.record.swingType = 0;
+  // Another machine's golfer, or no person at all: no dial, no input.
+  player_.record.flags &= ~kGolferSelected;
+  EXPECT_FALSE(meter_->IsShown());
+  EXPECT_EQ(meter_->OnKey(VK_SPACE), 0);
+  EXPECT_EQ(meter_->OnMouseDown(meter_->centreX, meter_->centreY, 0), 0);
+  meter_->Draw(0);
+  EXPECT_EQ(CountChanged(), 0);
+}
+
+TEST_F(SwingMeterTest, PressesOnTheDialAndTheFace) {
+  meter_->Draw(0);
+  const int32_t x = meter_->centreX, y = meter_->centreY;
+  ASSERT_TRUE(meter_->HitTestDial(x, y));
+  gGolfState = kGolfTurnSync;  // presses are taken but start nothing
+  EXPECT_EQ(meter_->OnMouseDown(x, y, 0), 1);
+  // Under a calibration screen only the right button reaches the dial.
+  gCalibration = 1;
+  EXPECT_EQ(meter_->OnMouseDown(x, y, 0), 0);
+  EXPECT_EQ(meter_->OnMouseDown(x, y, 1), 1);
+  gCalibration = 0;
+  // On the face ring, off the dial: swallowed; elsewhere: left alone.
+  int32_t fx = 0, fy = 0;
+  meter_->DialPoint(16384, meter_->radius + 10.0f, &fx, &fy);
+  EXPECT_FALSE(meter_->HitTestDial(fx, fy));
+  EXPECT_EQ(meter_->OnMouseDown(fx, fy, 0), 1);
+  EXPECT_EQ(meter_->OnMouseDown(10, 10, 0), 0);
+  // A right press on the dial in the turn is a practice swing.
+  gGolfState = kGolfTurnBegin;
+  gScript = Taps(VK_RBUTTON, {800, 1300});
+  PLAT_SetAsyncKeyState(VK_RBUTTON, true);
+  gTicking = true;
+  EXPECT_EQ(meter_->OnMouseDown(x, y, 1), 1);
+  gTicking = false;
+  EXPECT_EQ(gPracticeSwing, 1u);
+  EXPECT_EQ(gReplays, 0);
+}
+
+// ---- drawing --------------------------------------------------------------------------------------------
+
+TEST_F(SwingMeterTest, FaceFrameByDifficultyModeAndAid) {
+  struct Case {
+    int32_t difficulty;
+    uint32_t flags;
+    uint32_t frame;
+  };
+  const Case cases[] = {{1, 1u << 16, 1}, {4, 1u << 16, 3}, {15, 1u << 16, 8}, {15, 0, 9}};
+  for (const Case &c : cases) {
+    gShotDifficulty = c.difficulty;
+    player_.record.flags = kGolferInUse | kGolferSelected | c.flags;
+    meter_->UpdateFaceFrame();
+    EXPECT_EQ(meter_->ShownFaceFrame(), c.frame) << c.difficulty;
+  }
+  // With the putter the aid is bit 14.
+  player_.record.club = kGolferPutter;
+  player_.record.flags = kGolferInUse | kGolferSelected | (1u << 14);
+  EXPECT_EQ(meter_->ShownFaceFrame(), 8u);
+}
+
+TEST_F(SwingMeterTest, MarksArePaintedOnTheFaceOnly) {
+  meter_->Draw(0);
+  for (int page : {gWorkPage}) dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, kGrey);
+  meter_->DrawMark(kMeterMarkUnset, kMarkOff);
+  EXPECT_EQ(CountChanged(), 0);
+  meter_->DrawMark(16380, kMarkOff);
+  const int painted = CountColour(kMarkOff);
+  EXPECT_GT(painted, 10);
+  EXPECT_EQ(CountChanged(), painted);
+  // Every painted pixel lies on the mark's radial stroke, inside the face.
+  const float r1 = meter_->radius + 26.0f - 13.0f * 0.5f;
+  const uint16_t *p = Pixels(gWorkPage);
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x)
+      if (p[y * 800 + x] == kMarkOff) {
+        EXPECT_LE(std::abs(y - meter_->centreY), 3) << x << "," << y;  // 16384 is straight left
+        EXPECT_LE(x, meter_->centreX - static_cast<int>(r1) + 1);
+      }
+  // Near full power the mark sits as at 0.7.
+  dtest::Fill(gPageWorlds[gWorkPage].window, 0, 0, 800, 600, kGrey);
+  meter_->DrawMark(32760, kMarkOnTarget);
+  EXPECT_GT(CountColour(kMarkOnTarget), 10);
+}
+
+TEST_F(SwingMeterTest, TheNeedlePaintsItsSegmentsAsItCrossesThem) {
+  meter_->Draw(0);
+  dtest::Fill(gPageWorlds[gWorkPage].window, 0, 0, 800, 600, kGrey);
+  gPowerMeter.swingState = 2;
+  meter_->position = 0;
+  EXPECT_FALSE(meter_->Advance(100));
+  EXPECT_EQ(CountChanged(), 0);
+  EXPECT_TRUE(meter_->Advance(182 * 20));
+  EXPECT_EQ(meter_->position, 3640);
+  const int painted = CountChanged();
+  EXPECT_GT(painted, 20);
+  EXPECT_TRUE(meter_->Retreat(182 * 20));
+  EXPECT_EQ(meter_->position, 0);
+  // Idle, the accuracy zone is painted in the fill art.
+  gPowerMeter.swingState = 0;
+  dtest::Fill(gPageWorlds[gWorkPage].window, 0, 0, 800, 600, kGrey);
+  meter_->Draw(0);
+  EXPECT_GT(CountChanged(), painted);
+}
+
+TEST_F(SwingMeterTest, AMissingMeterFontEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        JW_FileSpec empty{};
+        gFontsSpec = empty;
+        SwingMeter meter(nullptr);
+      },
+      ::testing::ExitedWithCode(1), "");
+}
+
+}  // namespace
