@@ -5,6 +5,10 @@
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
 #   main menu, game start, hole, hud bar, swing meter, ball.
 #   scripts/mainroad.sh DIR
+# With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
+# the game-mode screen, the roster's first golfer moved over with the right
+# arrow on the golfer selection, Continue, and on to the course step:
+#   main menu, game mode, golfer select, golfers chosen, course step.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -71,7 +75,45 @@ check() {
   fi
 }
 
+# Clicks at a point of the 800 x 600 page, which the window shows at its top left.
+click() {
+  local window
+  window=$(DISPLAY=$display timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 click 1
+  else
+    DISPLAY=$display xdotool mousemove "$1" "$2" sleep 0.3 click 1
+  fi
+  sleep 0.7
+}
+
 check "main menu"
+if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 730 324   # New Game: its caption ends at x 780 on the row from y 311
+    check "game mode"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 260 288   # stroke play: the third row of the list from y 237, 20 pixels a row
+    click 730 568   # Continue: its caption ends at x 780 on the row from y 555
+    check "golfer select"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 220 281   # the roster's first golfer (list from y 273)
+    click 450 300   # the right arrow at (435, 290)
+    shot "$((step))-golfer-select-chosen"
+    click 730 568   # Continue
+    check "golfers chosen"
+    check "course step"
+  else
+    missing+=("golfers chosen" "course step")
+  fi
+  echo "confirmed: ${confirmed[*]:-none}"
+  echo "not confirmed: ${missing[*]:-none}"
+  echo "screenshots and trace in $dir"
+  [ ${#missing[@]} -eq 0 ]
+  exit
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   # Play Now: its caption ends at x 779 on the row from y 273 of the
   # 800 x 600 menu page, which the window shows at its top left.

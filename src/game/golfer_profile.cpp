@@ -262,6 +262,16 @@ int16_t CreateGolferProfiles(const char *name) {
   return 0;
 }
 
+int16_t CreateDefaultGolferProfiles(const char *name) {
+  for (uint32_t kind : kKinds) {
+    char file[32];
+    if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+    if (JW_FileExists(&gPlayersSpec, file)) continue;
+    if (int16_t e = CreateGolferProfile(name, kind)) return e;
+  }
+  return 0;
+}
+
 int16_t CreateProfilesForPlayer(GolfPlayer *player) {
   if (!player) return JW_ERR_UNKNOWN;
   if (int16_t e = CreateGolferProfiles(player->record.name)) return e;
