@@ -133,13 +133,6 @@ void ApplyCalmWind() {
   }
 }
 
-// Captions of every row from the settings, without saving.
-void RefreshCaptions() {
-  if (!Screen()) return;
-  for (int row = 0; row < kModeOptionRows; ++row)
-    if (PushButton *v = Screen()->values_[row]) v->SetCaption(OptionText(static_cast<ModeOptionRow>(row), gModeSettings));
-}
-
 // The display step of a value click: caption, apply and save, redraw.
 void DisplayOption(ModeOptionRow row, int32_t redraw) {
   if (Screen() && Screen()->values_[row]) Screen()->values_[row]->SetCaption(OptionText(row, gModeSettings));

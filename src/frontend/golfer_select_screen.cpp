@@ -596,6 +596,10 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
   gHumanSlotNumber = 1;
   gComputerSlotNumber = 1;
   gForceFirstGolferHuman = 1;
+  for (GolferSlot &slot : gChosenGolferSlots) {
+    std::snprintf(slot.name, sizeof slot.name, "NULL");
+    slot.flag = 0;
+  }
   PlayerGroup *group = Group();
   for (int32_t k = 0; k < kChosenGolfersMax && group && gChosenGolferList; ++k) {
     GolfPlayer *player = group->GetPlayer(k);

@@ -240,7 +240,9 @@ TEST_F(ModeScreen, RowsAndFirstHighlightOfEveryMode) {
     const bool automatic = c.mode == 13 || c.mode == 15;
     for (int r : {kRowWind, kRowGusts, kRowFairways, kRowRough, kRowGreens}) {
       EXPECT_EQ((screen->values_[r]->Flags() & kUiEnabled) != 0, !automatic) << r;
-      if (automatic) EXPECT_STREQ(screen->values_[r]->Caption(), gAuto);
+      if (automatic) {
+        EXPECT_STREQ(screen->values_[r]->Caption(), gAuto);
+      }
     }
     EXPECT_STREQ(screen->labels_[kRowSkill]->Caption(), c.mode == 15 ? gLevelStr : gOpponentsStr);
   }
@@ -320,8 +322,7 @@ class ModeGame : public GameModeBase {
 TEST_F(ModeScreen, TheNextVisitShowsTheSettingsAndASeasonGameTurnsBack) {
   Open();
   Choose(0);
-  Click(kRowHoles);  // 18 -> front nine
-  Click(kRowHoles);  // -> back nine
+  Click(kRowHoles);  // front nine -> back nine
   Click(kRowGreens, true);
   Click(kRowShotClock);
   // Every way out saves; the next visit reads the game again.

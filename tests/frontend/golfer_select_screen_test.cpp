@@ -6,12 +6,14 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "course/course_catalogue.h"
 #include "frontend/frontend_seams.h"
+#include "frontend/game_launch.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/pregame_seams.h"
 #include "game/current_game.h"
@@ -101,7 +103,10 @@ class GolferScreen : public uitest::OnDisplay {
     FreeAllStrings();
     uitest::OnDisplay::TearDown();
   }
+  // A new game; the screen of the old one is closed first.
   void Use(GameModeBase *game) {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
     delete gCurrentGame;
     gCurrentGame = game;
   }
@@ -112,7 +117,7 @@ class GolferScreen : public uitest::OnDisplay {
   GolfPlayer *Seat(int k) { return gCurrentGame->playerGroup->GetPlayer(k); }
   void Seat(int k, const char *name, bool person, int golfer = 3) {
     GolferRecord &r = Seat(k)->record;
-    r.flags = kGolferInUse | (person ? kGolferSelected : 0) | (golfer >= kStockGolfers ? kGolferRoster : 0);
+    r.flags = kGolferInUse | (person ? uint32_t{kGolferSelected} : 0u) | (golfer >= kStockGolfers ? uint32_t{kGolferRoster} : 0u);
     r.golferIndex = static_cast<uint32_t>(golfer);
     std::snprintf(r.name, sizeof r.name, "%s", name);
   }
