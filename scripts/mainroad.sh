@@ -8,7 +8,8 @@
 # With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
 # the game-mode screen, the roster's first golfer moved over with the right
 # arrow on the golfer selection, Continue, and on to the course step:
-#   main menu, game mode, golfer select, golfers chosen, course step.
+#   main menu, game mode, golfer select, golfer added, golfers chosen,
+#   course step.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -75,14 +76,16 @@ check() {
   fi
 }
 
-# Clicks at a point of the 800 x 600 page, which the window shows at its top left.
+# Clicks at a point of the 800 x 600 page, which the window shows at its top
+# left. The button is held a moment, as a hand holds it: a list takes the row
+# under the pointer while the button is down.
 click() {
   local window
   window=$(DISPLAY=$display timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
   if [ -n "$window" ]; then
-    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 click 1
+    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
   else
-    DISPLAY=$display xdotool mousemove "$1" "$2" sleep 0.3 click 1
+    DISPLAY=$display xdotool mousemove "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
   fi
   sleep 0.7
 }
@@ -101,7 +104,9 @@ if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
   if [ ${#missing[@]} -eq 0 ]; then
     click 220 281   # the roster's first golfer (list from y 273)
     click 450 300   # the right arrow at (435, 290)
-    shot "$((step))-golfer-select-chosen"
+    check "golfer added"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
     click 730 568   # Continue
     check "golfers chosen"
     check "course step"

@@ -14,6 +14,7 @@
 #include "game/player_group.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
+#include "sys/trace_stage.h"
 #include "ui/game_text.h"
 #include "ui/message_box.h"
 #include "ui/tree_list_box.h"
@@ -252,6 +253,7 @@ int32_t AddChosenGolfer() {
   if (TurnOrder()) Call(gServices.setLocalPlayerName, name);
   ApplyGolferSelection(0);
   RefreshSlots(added);
+  TraceStage("golfer added");
   Call(gServices.updateGolferSelectButtons);
   Redraw();
   return 0;

@@ -360,7 +360,7 @@ TEST(SampleProfiles, TheDataToolsGolfersExistLoadAndList) {
   EXPECT_EQ(ann.record.handicap, 12u);
   ASSERT_EQ(LoadGolferProfile(&pat, "Pat", 0), 0);  // the old layout
   EXPECT_STREQ(pat.record.name, "Pat");
-  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Ann", "Pat", "Robin Hale"}));
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Amateur Darvo", "Ann", "Pat", "Robin Hale"}));
   UserBitmapList list;
   list.Build();
   ASSERT_EQ(list.count, 1u);
