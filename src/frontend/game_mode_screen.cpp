@@ -167,17 +167,7 @@ int32_t GoMainMenu(GenericControl *) { return OpenMainMenu(nullptr); }
 
 PushButton *AddText(GameModeScreen *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
                     const char *help) {
-  auto *b = new (std::nothrow)
-      PushButton(x, y, caption, screen->SizeFont(font), screen, 0, align, 0, 3, kShown, 0, nullptr);
-  if (!b) return nullptr;
-  b->ReleaseSound();
-  b->clickSound_ = GetMenuSound(1);
-  if (screen->AddControl(b) != 0) {
-    delete b;
-    return nullptr;
-  }
-  if (help) screen->SetControlHelp(b, help, -1, -1);
-  return b;
+  return AddMenuButton(screen, x, y, caption, font, align, help);
 }
 
 void ShowRow(GameModeScreen *screen, int row, bool on) {
@@ -408,10 +398,8 @@ int32_t ContinueFromModeScreen(GenericControl *) {
 
 GameModeScreen::GameModeScreen() : ZelMenu("bgmodes.dct", nullptr, 0, 0, MainArchive(), 0, 0) {
   gGameModeScreen = this;
-  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
-  JW_GraphicsWorld *background = &gPageWorlds[gBackgroundPage];
-  if (page->window && background->window) JW_CopyWorldRect(page, &gScreenRect, background, &gScreenRect);
-  FnpSetFont(SizeFont(kFont11), page, kFnpLeft, kBlack, 0, 0, 1, kShadow);
+  CopyBackgroundToPage();
+  FnpSetFont(SizeFont(kFont11), &gPageWorlds[gWorkPage], kFnpLeft, kBlack, 0, 0, 1, kShadow);
 
   if (auto *logo = new (std::nothrow) HotspotButton(this, kUiKeyEscape, 0, 3, kShown, 0, nullptr)) {
     logo->SetRect(50, 20, 260, 190);

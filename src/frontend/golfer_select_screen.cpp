@@ -149,20 +149,10 @@ int32_t AsAction(GenericControl *) {
 
 PushButton *AddText(GolferSelectScreen *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
                     const Colours &c, ControlAction action, const char *help) {
-  auto *b = new (std::nothrow)
-      PushButton(x, y, caption, screen->SizeFont(font), screen, 0, align, 0, 3, kShown, 0, nullptr);
+  PushButton *b = AddMenuButton(screen, x, y, caption, font, align, help);
   if (!b) return nullptr;
-  if (screen->AddControl(b) != 0) {
-    delete b;
-    return nullptr;
-  }
   b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
-  if (action) {
-    b->ReleaseSound();
-    b->clickSound_ = GetMenuSound(1);
-    b->SetAction(action);
-  }
-  if (help) screen->SetControlHelp(b, help, -1, -1);
+  b->SetAction(action);
   return b;
 }
 
@@ -517,9 +507,7 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
     delete picture_;
     picture_ = nullptr;
   }
-  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
-  JW_GraphicsWorld *background = &gPageWorlds[gBackgroundPage];
-  if (page->window && background->window) JW_CopyWorldRect(page, &gScreenRect, background, &gScreenRect);
+  CopyBackgroundToPage();
 
   if (auto *logo = new (std::nothrow) HotspotButton(this, kUiKeyEscape, 0, 3, kShown, 0, nullptr)) {
     logo->SetRect(50, 20, 50 + 260, 20 + 190);
@@ -711,9 +699,7 @@ int32_t OpenGolferSelect(GenericControl *) {
   auto *screen = new (std::nothrow) GolferSelectScreen;
   if (!screen) return 0;
   gCurrentScreen = screen;
-  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
-  JW_GraphicsWorld *background = &gPageWorlds[gBackgroundPage];
-  if (page->window && background->window) JW_CopyWorldRect(page, &gScreenRect, background, &gScreenRect);
+  CopyBackgroundToPage();
   UpdateGolferSelectButtons();
   screen->Show(0);
   TraceStage("golfer select");

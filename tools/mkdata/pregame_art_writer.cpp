@@ -20,16 +20,6 @@ constexpr int kW = 800, kH = 608;
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
-bool WriteFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, std::string &error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (bytes.empty() || !out) {
-    error = path.string() + ": cannot write";
-    return false;
-  }
-  return true;
-}
-
 // A green shade with the logo's pale corner at the top left, panels where
 // the lists stand and the dark band along the bottom.
 std::vector<uint8_t> Background(bool golfers) {
@@ -144,13 +134,13 @@ bool WritePreGameArt(const std::filesystem::path &root, std::string &error) {
       {"ArrowLeftSel.fsh", Arrow(false, selected)},
   };
   for (const auto &f : files)
-    if (!WriteFile(folder / f.name, f.bytes, error)) return false;
-  if (!WriteFile(pics / "sbea.fsh", NoPicture(), error) || !WriteFile(pics / "circle.fsh", Circle(), error))
+    if (!MkdataWriteFile(folder / f.name, f.bytes, error)) return false;
+  if (!MkdataWriteFile(pics / "sbea.fsh", NoPicture(), error) || !MkdataWriteFile(pics / "circle.fsh", Circle(), error))
     return false;
   for (int index = kStockGolfers; index < kRosterGolfers; ++index) {
     char name[32];
     GolferPictureName(index, name, sizeof name);
-    if (!WriteFile(pics / name, GolferPicture(index), error)) return false;
+    if (!MkdataWriteFile(pics / name, GolferPicture(index), error)) return false;
   }
   return true;
 }
