@@ -200,7 +200,6 @@ const std::map<Key, std::string> &EnglishTexts() {
                                 "Money won:", "Events played:", "Tour money:"};
     for (int i = 0; i < 16; ++i) t[{"gStatisticString", i + 1}] = captions[i];
     t[{"gStatisticString", 19}] = "-";
-    t[{"gStatisticString", 22}] = "";
     t[{"gStatisticString", 23}] = "Statistics of ";
     // The credits: four section titles and 42 group headers.
     t[{"gDevelopmentTeam", 0}] = "The people who made it";
