@@ -115,11 +115,10 @@ uint32_t *FieldOf(ModeOptionRow row, ModeSettings &s) {
 
 GameModeScreen *Screen() { return gGameModeScreen; }
 
-void SetValueColours(int row, bool standard) {
+// A value's standard colours (the fairways value presses blue).
+void SetValueColours(int row) {
   PushButton *v = Screen() ? Screen()->values_[row] : nullptr;
-  if (!v) return;
-  (void)standard;
-  v->SetColours(kBlue, kGrey, kRed, row == kRowFairways ? kFairwaysPressed : kDarkRed);
+  if (v) v->SetColours(kBlue, kGrey, kRed, row == kRowFairways ? kFairwaysPressed : kDarkRed);
 }
 
 // The calm wind turns gusts off and locks them.
@@ -345,7 +344,7 @@ void ArrangeOptionsForMode(int32_t) {
 void HighlightFirstOption() {
   GameModeScreen *screen = Screen();
   if (!screen) return;
-  for (int row = 0; row < kModeOptionRows; ++row) SetValueColours(row, true);
+  for (int row = 0; row < kModeOptionRows; ++row) SetValueColours(row);
   int first = -1;
   switch (gModeSettings.mode) {
     case 0: case 3: case 8: case 9: case 10: first = kRowHoles; break;
@@ -364,7 +363,7 @@ void HighlightFirstOption() {
 
 void MarkOptionClicked(PushButton *) {
   if (!Screen()) return;
-  for (int row = 0; row < kModeOptionRows; ++row) SetValueColours(row, true);
+  for (int row = 0; row < kModeOptionRows; ++row) SetValueColours(row);
 }
 
 int32_t OnModeChosen(TreeListItem *item) {

@@ -46,7 +46,6 @@ auto Call(F f, A... a) {
 int32_t Mode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
 bool TurnOrder() { return gCurrentGame && gCurrentGame->IsNetworkGame(); }
 
-
 bool IsRosterName(const char *name) { return RosterFileIndex(name) >= 0; }
 
 // In a game with a turn order the selection changes only over a connection.

@@ -126,7 +126,10 @@ void InstallServices() {
   s.storeGolferSlot = StoreGolferSlot;
   s.updateGolferSelectButtons = UpdateGolferSelectButtons;
   s.redrawScreen = RedrawScreen;
-  s.dropPictures = DropPictures;
+  s.dropPictures = [] {  // after a deletion: the golfer's row is gone too
+    gPreviewedGolferItem = nullptr;
+    DropPictures();
+  };
   s.showModalMessage = AskYesNo;
   s.openGolferEditor = [](const char *name, int32_t flag) { PreGame().openGolferEditor(name, flag); };
   s.openNewGolferEditor = [](const char *name) { PreGame().openNewGolferEditor(name); };
