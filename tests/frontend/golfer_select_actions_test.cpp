@@ -134,18 +134,28 @@ class Actions : public ::testing::Test {
 };
 
 TEST_F(Actions, EachModeLimitsTheChosenGolfers) {
+  static int32_t connection = 0;
+  GolferSelectServices services;
+  services.getSelectedGolferItem = Selected;
+  services.connectionType = [] { return connection; };
+  SetGolferSelectServices(services);
   const struct {
     int32_t mode;
     bool network;
+    int32_t connection;  // 0 the Internet, 1 a local network
     int32_t most;
-  } cases[] = {{0, false, 4}, {8, false, 2}, {11, false, 1}, {13, false, 1}};
+  } cases[] = {{0, false, 0, 4}, {8, false, 0, 2}, {11, false, 0, 1}, {13, false, 0, 1},
+               {0, true, 1, 1},  {0, true, 0, 0}};
   for (const auto &c : cases) {
     screen_.chosenList->Clear();
     for (TreeListItem *i = screen_.rosterList->Items(); i; i = i->next) i->SetEnabled(1);
     game_->modeId = c.mode;
+    game_->networkGame = c.network ? 1 : 0;
+    connection = c.connection;
     for (const char *n : {"Ann", "Bob", "Cid", Pro(0), Pro(1)}) Add(n);
-    EXPECT_EQ(Chosen(), c.most) << c.mode;
+    EXPECT_EQ(Chosen(), c.most) << c.mode << (c.network ? " network" : "");
   }
+  game_->networkGame = 0;
 }
 
 TEST_F(Actions, ProAmAlternatesProsAndAmateursAndRemovesPairs) {
