@@ -34,7 +34,12 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 game=""
 cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null
+  if [ -n "$game" ]; then
+    # The game may be deep in a frame or a modal loop: a short grace, then for good.
+    kill "$game" 2>/dev/null
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$game" 2>/dev/null || break; sleep 0.2; done
+    kill -9 "$game" 2>/dev/null
+  fi
   kill "$xvfb" 2>/dev/null
   rm -rf "$config"
 }
