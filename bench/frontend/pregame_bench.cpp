@@ -18,6 +18,7 @@
 #include "game/golfer_profile.h"
 #include "game/saved_games.h"
 #include "platform/files_fs.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
 #include "ui/tree_list_box.h"
@@ -32,7 +33,7 @@ const fs::path &Root() {
     const fs::path r = fs::temp_directory_path() / ("qrl_pregame_bench." + std::to_string(getpid()));
     fs::remove_all(r);
     fs::create_directories(r / "Players");
-    JW_MemInit();
+    if (!MEM_pools[0]) JW_MemInit();
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, r.string(), "QRL3D"}});
     PLAT_FilesForgetAll();
     JW_GetAppFolderSpec(&gProgramFolderSpec);

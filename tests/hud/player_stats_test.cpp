@@ -10,6 +10,7 @@
 
 #include "game/golfer_record.h"
 #include "hud/player_stats.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/jw/jw_mem.h"
 #include "ui/game_text.h"
 
@@ -104,7 +105,7 @@ TEST_F(Stats, APercentInTheNoValueTextStaysText) {
 }
 
 TEST_F(Stats, TheTextFormHasTheTitleNameAndOneLinePerValue) {
-  JW_MemInit();
+  if (!MEM_pools[0]) JW_MemInit();  // one memory manager for the whole program
   GolferRecord record;
   record.Reset();
   std::snprintf(record.name, sizeof record.name, "%s", "Ann");
