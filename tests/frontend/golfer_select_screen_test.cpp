@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "course/course_catalogue.h"
@@ -61,8 +63,23 @@ class GolferScreen : public uitest::OnDisplay {
     uitest::OnDisplay::SetUp();
     SetLanguage(1);
     ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+    // The test's own golfers, made as the data tool makes its sample ones:
+    // other tests write to the program folder's players meanwhile.
+    players_ = std::filesystem::path(QRL_TEST_PROGRAM_DIR) / ("GolferScreenPlayers." + std::to_string(getpid()));
+    std::filesystem::remove_all(players_);
+    std::filesystem::create_directories(players_);
     gPlayersSpec = gProgramFolderSpec;
-    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+    JW_AppendFolder(&gPlayersSpec, players_.filename().c_str());
+    for (const auto &[name, picture] : {std::pair{"Ann", "ann.bmp"}, std::pair{"Amateur Darvo", ""},
+                                        std::pair{"Pat", ""}, std::pair{"Robin Hale", ""}}) {
+      ASSERT_EQ(CreateGolferProfiles(name), 0);
+      for (uint32_t kind : {0u, kProfileKindNetwork, kProfileKindTour}) {
+        GolfPlayer p;
+        ASSERT_EQ(LoadGolferProfile(&p, name, kind), 0);
+        std::snprintf(p.record.pictureFile, sizeof p.record.pictureFile, "%s", picture);
+        ASSERT_EQ(SaveGolferProfile(&p), 0);
+      }
+    }
     gUserBitmapList.Build();
     InitBuiltInGolfers();
     GolferRoster = BuiltInGolferTable();
@@ -100,6 +117,7 @@ class GolferScreen : public uitest::OnDisplay {
     SetFrontEndServices(nullptr);
     SetPreGameServices(nullptr);
     gUserBitmapList = UserBitmapList{};
+    std::filesystem::remove_all(players_);
     FreeAllStrings();
     uitest::OnDisplay::TearDown();
   }
@@ -139,6 +157,7 @@ class GolferScreen : public uitest::OnDisplay {
     const WINDOW *w = gPageWorlds[gWorkPage].window;
     return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2);
   }
+  std::filesystem::path players_;
   int16_t (*savedLoad_)(GolfPlayer *, const char *, uint32_t) = nullptr;
   int16_t (*savedSave_)(GolfPlayer *) = nullptr;
 };
