@@ -7,6 +7,11 @@
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played.
 #   scripts/mainroad.sh DIR
+# With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
+# the game-mode screen, the roster's first golfer moved over with the right
+# arrow on the golfer selection, Continue, and on to the course step:
+#   main menu, game mode, golfer select, golfer added, golfers chosen,
+#   course step.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -31,7 +36,12 @@ Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 game=""
 cleanup() {
-  [ -n "$game" ] && kill "$game" 2>/dev/null
+  if [ -n "$game" ]; then
+    # The game may be deep in a frame or a modal loop: a short grace, then for good.
+    kill "$game" 2>/dev/null
+    for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$game" 2>/dev/null || break; sleep 0.2; done
+    kill -9 "$game" 2>/dev/null
+  fi
   kill "$xvfb" 2>/dev/null
   rm -rf "$config"
 }
@@ -73,7 +83,49 @@ check() {
   fi
 }
 
+# Clicks at a point of the 800 x 600 page, which the window shows at its top
+# left. The button is held a moment, as a hand holds it: a list takes the row
+# under the pointer while the button is down.
+click() {
+  local window
+  window=$(DISPLAY=$display timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    DISPLAY=$display xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  else
+    DISPLAY=$display xdotool mousemove "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  fi
+  sleep 0.7
+}
+
 check "main menu"
+if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 730 324   # New Game: its caption ends at x 780 on the row from y 311
+    check "game mode"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 260 288   # stroke play: the third row of the list from y 237, 20 pixels a row
+    click 730 568   # Continue: its caption ends at x 780 on the row from y 555
+    check "golfer select"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 220 281   # the roster's first golfer (list from y 273)
+    click 450 300   # the right arrow at (435, 290)
+    check "golfer added"
+  fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 730 568   # Continue
+    check "golfers chosen"
+    check "course step"
+  else
+    missing+=("golfers chosen" "course step")
+  fi
+  echo "confirmed: ${confirmed[*]:-none}"
+  echo "not confirmed: ${missing[*]:-none}"
+  echo "screenshots and trace in $dir"
+  [ ${#missing[@]} -eq 0 ]
+  exit
+fi
 if [ ${#missing[@]} -eq 0 ]; then
   # Play Now: its caption ends at x 779 on the row from y 273 of the
   # 800 x 600 menu page, which the window shows at its top left.

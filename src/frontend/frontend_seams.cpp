@@ -1,5 +1,7 @@
 #include "frontend/frontend_seams.h"
 
+#include "frontend/game_mode_screen.h"
+#include "frontend/golfer_select_screen.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
 #include "game/saved_games.h"
@@ -32,8 +34,8 @@ FrontEndServices StandIns() {
   s.checkGameMusic = [] { NotBuiltYet("MusicSource::CheckEnabled"); };
   s.stopAmbienceAndMusic = [] { NotBuiltYet("StopAmbienceAndMusic"); };
   s.startRangeAmbience = [] { NotBuiltYet("StartRangeAmbience"); };
-  s.openGolferSelect = [](int32_t) { NotBuiltYet("OpenGolferSelect"); };
-  s.openGameModeScreen = [] { NotBuiltYet("OpenGameModeScreen"); };
+  s.openGolferSelect = [](int32_t) { OpenGolferSelect(nullptr); };
+  s.openGameModeScreen = [] { OpenGameModeScreen(nullptr); };
   s.startNetworkPlay = [](int32_t) { NotBuiltYet("StartNetworkPlay"); };
   s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
   s.openSavedGames = [] { NotBuiltYet("OpenSavedGamesScreen"); };

@@ -53,13 +53,6 @@ bool KeptByLastGame(GameModeBase *game) {
   return (mode <= 4 || (mode >= 8 && mode <= 10)) && !game->IsNetworkGame();
 }
 
-// Writes the current game as "LastGame.dat"; a failed write leaves no file
-// that could restore something half-written.
-void WriteLastGame() {
-  if (FrontEnd().saveGameToFile(gCurrentGame, &gProgramFolderSpec, gLastGameFileName) != 0)
-    JW_DeleteFile(&gProgramFolderSpec, gLastGameFileName);
-}
-
 // Reloads the players' profiles, selects the course by name and seats a
 // roster professional when nobody plays.
 void SettleGame() {
@@ -104,6 +97,11 @@ int16_t ReadWholeFile(JW_FileSpec *folder, const char *name, std::vector<char> &
 }
 
 }  // namespace
+
+void WriteLastGame() {
+  if (FrontEnd().saveGameToFile(gCurrentGame, &gProgramFolderSpec, gLastGameFileName) != 0)
+    JW_DeleteFile(&gProgramFolderSpec, gLastGameFileName);
+}
 
 const char *PlayerCountMessage(uint16_t mode, uint16_t n) {
   switch (mode) {

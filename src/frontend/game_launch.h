@@ -63,6 +63,10 @@ int32_t ShowModalMessage(const char *text, ModalAction a, ModalAction b, ModalAc
 // Waits up to 15 s for a game disc, then refreshes the course video folder.
 void WaitForGameDisc(int32_t unused);
 
+// Writes the current game as "LastGame.dat"; a failed write leaves no file
+// that could restore something half-written.
+void WriteLastGame();
+
 // Restores the last game's settings from "LastGame.dat" into gCurrentGame,
 // else a fresh practice game with the players' statistics cleared. True
 // when the file was read.

@@ -14,11 +14,15 @@
 #include "game/player_group.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
+#include "sys/trace_stage.h"
 #include "ui/game_text.h"
 #include "ui/message_box.h"
 #include "ui/tree_list_box.h"
 
-GolferSelectScreen *gGolferSelectScreen = nullptr;
+GolferSelectState *gGolferSelectState = nullptr;
+GolferSlot gChosenGolferSlots[kChosenGolfersMax] = {};
+uint32_t gForceFirstGolferHuman = 0;
+uint8_t gDeleteConfirmed = 0;
 
 namespace {
 
@@ -42,11 +46,6 @@ auto Call(F f, A... a) {
 int32_t Mode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
 bool TurnOrder() { return gCurrentGame && gCurrentGame->IsNetworkGame(); }
 
-uint32_t ProfileKind() {
-  if (TurnOrder()) return kProfileNetwork;
-  return Mode() == kModeTourEvent ? kProfileTour : kProfileLocal;
-}
-
 bool IsRosterName(const char *name) { return RosterFileIndex(name) >= 0; }
 
 // In a game with a turn order the selection changes only over a connection.
@@ -55,7 +54,7 @@ bool ConnectionAllows() { return !TurnOrder() || Call(gServices.connectionType) 
 void Redraw() { Call(gServices.redrawScreen); }
 
 void RefreshSlots(TreeListItem *item) {
-  TreeListBox *slots = gGolferSelectScreen->slotList;
+  TreeListBox *slots = gGolferSelectState->slotList;
   if (slots) slots->Erase(0);
   Call(gServices.storeGolferSlot, item);
   if (slots) slots->Draw(0);
@@ -66,7 +65,7 @@ std::unique_ptr<GolfPlayer> LoadProfile(const char *name, int16_t *error) {
   std::unique_ptr<GolfPlayer> player(new (std::nothrow) GolfPlayer);
   *error = 2;
   if (!player) return nullptr;
-  *error = gLoadGolferProfile(player.get(), name, ProfileKind());
+  *error = gLoadGolferProfile(player.get(), name, GameProfileKind());
   return player;
 }
 
@@ -79,7 +78,7 @@ void ShowText(const char *text, const char *headline, const char *font) {
 
 // Removes a chosen row and gives the golfer back to the roster list.
 void RemoveChosenRow(TreeListItem *item) {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   if (TreeListItem *roster = s.rosterList ? s.rosterList->FindItemByText(item->text) : nullptr) {
     s.rosterList->Erase(0);
     roster->SetEnabled(1);
@@ -94,6 +93,11 @@ void RemoveChosenRow(TreeListItem *item) {
 }  // namespace
 
 void SetGolferSelectServices(const GolferSelectServices &services) { gServices = services; }
+
+uint32_t GameProfileKind() {
+  if (TurnOrder()) return kProfileNetwork;
+  return Mode() == kModeTourEvent ? kProfileTour : kProfileLocal;
+}
 
 int32_t ProfileExists(const char *name) { return FindGolferFileByName(name); }
 
@@ -114,7 +118,7 @@ int32_t ProfileTextIndex(int32_t fileIndex) {
 }
 
 void DisableGolferSelectButtons() {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   for (UiControl *c : {s.statsButton, s.newButton, s.addButton, s.editButton, s.removeButton, s.deleteButton,
                        static_cast<UiControl *>(s.rosterList), static_cast<UiControl *>(s.chosenList)})
     if (c) c->SetActive(0, 0);
@@ -147,28 +151,28 @@ int32_t OnEditGolferClicked() {
 }
 
 int32_t OnDeleteGolferClicked() {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   TreeListItem *item = Call(gServices.getSelectedGolferItem);
   if (!item) return 0;
   std::snprintf(s.deleteName, sizeof s.deleteName, "%s", item->Text());
   if (IsRosterName(s.deleteName)) return 0;
-  s.deletedFlag = 0;
+  gDeleteConfirmed = 0;
   // The text's one conversion is checked at load; the built-in form stands otherwise.
   char question[512];
   std::snprintf(question, sizeof question, gDeleteVerifyStr ? gDeleteVerifyStr : "%s", s.deleteName);
   Call(gServices.showModalMessage, static_cast<const char *>(question), OnDeleteGolferConfirmed,
        OnDeleteGolferDeclined);
-  if (s.deletedFlag) Call(gServices.dropPictures);
+  if (gDeleteConfirmed) Call(gServices.dropPictures);
   return 0;
 }
 
 void OnDeleteGolferConfirmed() {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   if (gServices.deleteProfileAllKinds)
     gServices.deleteProfileAllKinds(s.deleteName);
   else
     DeleteGolferProfiles(s.deleteName);
-  s.deletedFlag = 1;
+  gDeleteConfirmed = 1;
   if (TreeListItem *chosen = s.chosenList ? s.chosenList->FindItemByText(s.deleteName) : nullptr) {
     s.chosenList->RemoveItem(chosen);
     Call(gServices.storeChosenGolfers);
@@ -209,7 +213,7 @@ int32_t OnStatsClicked() {
 }
 
 int32_t AddChosenGolfer() {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   if (!ConnectionAllows() || !s.rosterList || !s.chosenList) return 0;
   TreeListItem *item = Call(gServices.getSelectedGolferItem);
   if (!item || !item->text || s.chosenList->FindItemByText(item->text)) return 0;
@@ -235,26 +239,27 @@ int32_t AddChosenGolfer() {
   s.chosenList->Erase(0);
   TreeListItem *added = s.chosenList->AddItem(name, item->userData, nullptr);
   if (s.chosenList->Items() == added && !added->next) {
-    s.firstGolferFlag = 1;
+    gForceFirstGolferHuman = 1;
     PlayerGroup *group = gCurrentGame ? gCurrentGame->playerGroup : nullptr;
     GolfPlayer *first = group ? group->GetPlayer(0) : nullptr;
     if (first) {
-      if (!(first->record.flags & kGolferRoster) && gLoadGolferProfile(first, name, ProfileKind()) == 0)
-        gSaveGolferProfile(first);  // only a golfer that was read is written back
+      const bool read = !(first->record.flags & kGolferRoster) && gLoadGolferProfile(first, name, GameProfileKind()) == 0;
       first->record.flags |= kGolferSelected;
+      if (read) gSaveGolferProfile(first);  // only a golfer that was read is written back
     }
   }
   s.chosenList->Draw(0);
   if (TurnOrder()) Call(gServices.setLocalPlayerName, name);
   ApplyGolferSelection(0);
   RefreshSlots(added);
+  TraceStage("golfer added");
   Call(gServices.updateGolferSelectButtons);
   Redraw();
   return 0;
 }
 
 int32_t RemoveChosenGolfer() {
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   if (!ConnectionAllows() || !s.chosenList) return 0;
   TreeListItem *item = s.chosenList->Selected();
   if (!item) return 0;
@@ -271,9 +276,9 @@ int32_t RemoveChosenGolfer() {
 }
 
 void ApplyGolferSelection(int32_t) {
-  if (!gCurrentGame || !gCurrentGame->playerGroup || !gGolferSelectScreen) return;
+  if (!gCurrentGame || !gCurrentGame->playerGroup || !gGolferSelectState) return;
   PlayerGroup &group = *gCurrentGame->playerGroup;
-  GolferSelectScreen &s = *gGolferSelectScreen;
+  GolferSelectState &s = *gGolferSelectState;
   for (int n = 0; n < kChosenGolfersMax; ++n) {
     if (GolfPlayer *p = group.GetPlayer(n)) {
       p->record.Reset();
@@ -289,7 +294,7 @@ void ApplyGolferSelection(int32_t) {
     if (roster >= 0) {
       auto golfer = std::make_unique<GolferRecord>();
       CreateGolferFromRoster(static_cast<uint32_t>(roster), 1, golfer.get());
-      for (const GolferSlot &slot : s.slots)
+      for (const GolferSlot &slot : gChosenGolferSlots)
         if (strncasecmp(slot.name, item->Text(), sizeof slot.name) == 0)
           CreateGolferFromRoster(static_cast<uint32_t>(roster), static_cast<int>(slot.flag), golfer.get());
       player->InitFromGolfer(static_cast<uint32_t>(roster), golfer.get());
@@ -297,7 +302,12 @@ void ApplyGolferSelection(int32_t) {
     }
     int16_t error = 0;
     std::unique_ptr<GolfPlayer> loaded = LoadProfile(item->Text(), &error);
-    if (error && !ProfileExists(item->Text())) loaded = LoadProfile(item->Text(), &error);  // once more
+    if (loaded && error) {
+      // The golfer's missing profiles are made afresh, then read once more.
+      const int16_t made = gServices.createDefaultProfiles ? gServices.createDefaultProfiles(item->Text())
+                                                           : CreateDefaultGolferProfiles(item->Text());
+      if (made == 0) loaded = LoadProfile(item->Text(), &error);
+    }
     if (!loaded || error) {
       ShowText(gGolferDiskErrStr, nullptr, nullptr);
       continue;

@@ -5,10 +5,8 @@
 // confirmation and showing a golfer's statistics. Built-in roster golfers
 // can be neither edited nor deleted.
 //
-// The screen itself (its lists, buttons and slot table) and the services it
-// leans on that are not built yet (the golfer editor, profile files, the
-// statistics page, the small modal message, saved games, network play)
-// are reached through GolferSelectScreen and GolferSelectServices.
+// The screen's controls are reached through GolferSelectState (the screen
+// holds one), the services it leans on through GolferSelectServices.
 #pragma once
 
 #include <cstddef>
@@ -22,24 +20,29 @@ class UiControl;
 
 inline constexpr int kChosenGolfersMax = 4;
 
+// A player seat as the chosen list fills it: the golfer's name ("NULL" for
+// an empty seat) and 1 when a person plays it, 0 for the computer.
 struct GolferSlot {
   char name[256];
   uint32_t flag;
 };
+extern GolferSlot gChosenGolferSlots[kChosenGolfersMax];
+// While 1, the first seat of a tournament is played by a person; set when
+// the chosen list gets its first golfer.
+extern uint32_t gForceFirstGolferHuman;
+// Set when a deletion was confirmed.
+extern uint8_t gDeleteConfirmed;
 
 // The selection screen's controls and state the actions work on.
-struct GolferSelectScreen {
+struct GolferSelectState {
   TreeListBox *rosterList = nullptr;  // available golfers
   TreeListBox *chosenList = nullptr;  // up to four chosen golfers
   TreeListBox *slotList = nullptr;    // the chosen golfers' player slots
   UiControl *statsButton = nullptr, *newButton = nullptr, *addButton = nullptr;
   UiControl *editButton = nullptr, *removeButton = nullptr, *deleteButton = nullptr;
-  int32_t firstGolferFlag = 0;
-  int32_t deletedFlag = 0;
-  GolferSlot slots[kChosenGolfersMax] = {};
   char deleteName[256] = {};  // the golfer a delete question is about
 };
-extern GolferSelectScreen *gGolferSelectScreen;
+extern GolferSelectState *gGolferSelectState;
 
 // What the actions call of the screen and the rest of the game. Every
 // member may be null: that step does nothing.
@@ -59,6 +62,8 @@ struct GolferSelectServices {
   // Deletes a golfer's profile files of every kind (loads and saves go
   // through the player group's gLoadGolferProfile and gSaveGolferProfile).
   void (*deleteProfileAllKinds)(const char *name) = nullptr;
+  // Creates the golfer's missing default profiles; 0 once all exist.
+  int16_t (*createDefaultProfiles)(const char *name) = nullptr;
   // The statistics page of a golfer as text.
   void (*drawPlayerStats)(const GolferRecord &record, char *text, size_t size) = nullptr;
   // Saves the current game under the name in the saved-games folder; 0 or an error code.
@@ -75,6 +80,9 @@ void SetGolferSelectServices(const GolferSelectServices &services);
 // Profile kinds.
 inline constexpr uint32_t kProfileLocal = 0, kProfileNetwork = 0x100, kProfileTour = 0x10000000;
 
+// The profile kind the current game's golfers are read under: network,
+// the season tour's, else the local one.
+uint32_t GameProfileKind();
 // Non-zero when a profile of that name exists under any kind.
 int32_t ProfileExists(const char *name);
 // The built-in roster golfer of that name (case ignored): its golfer file

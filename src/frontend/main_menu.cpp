@@ -82,13 +82,32 @@ void HideFrontEndScreen() {
   JW_AddDirtyRect(&gScreenRect);
 }
 
+void CopyBackgroundToPage() {
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  JW_GraphicsWorld *background = &gPageWorlds[gBackgroundPage];
+  if (page->window && background->window) JW_CopyWorldRect(page, &gScreenRect, background, &gScreenRect);
+}
+
+PushButton *AddMenuButton(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
+                          const char *help) {
+  auto *b = new (std::nothrow) PushButton(x, y, caption, menu->SizeFont(sizeFont), menu, 0, alignment, 0, 3,
+                                          kUiEnabled | kUiShown, 0, nullptr);
+  if (!b) return nullptr;
+  b->ReleaseSound();
+  b->clickSound_ = GetMenuSound(1);
+  if (menu->AddControl(b) != 0) {
+    delete b;
+    return nullptr;
+  }
+  if (help) menu->SetControlHelp(b, help, -1, -1);
+  return b;
+}
+
 MainMenuScreen::MainMenuScreen() : ZelMenu("bgmain.dct", "logoanim.fsh", -4, -16, MainArchive(), 0, 0) {
   if (gCurrentGame) gCurrentGame->SelectCourseByName();
   GetCourseVideoSpec();
   demoDeadline_ = gFrameTick + kDemoIdleMs;
-  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
-  JW_GraphicsWorld *background = &gPageWorlds[gBackgroundPage];
-  if (page->window && background->window) JW_CopyWorldRect(page, &gScreenRect, background, &gScreenRect);
+  CopyBackgroundToPage();
   leftRightNav_ = 1;
 }
 

@@ -11,6 +11,7 @@
 #include "ui/zel_menu.h"
 
 class GenericControl;
+class PushButton;
 
 inline constexpr uint32_t kDemoIdleMs = 60000;
 inline constexpr int32_t kDemoSkill = 4;
@@ -48,3 +49,11 @@ int32_t PlayNowClicked(GenericControl *control);
 // The shared front-end Hide: the background page over the current page
 // from the top down to the help-anchor line, the whole page made dirty.
 void HideFrontEndScreen();
+
+// The background page over the whole current page, as a new screen starts.
+void CopyBackgroundToPage();
+// A text button of a front-end screen (kind 3, enabled and shown) with menu
+// sound 1 as its click sound and its help; null when it could not be made
+// or added.
+PushButton *AddMenuButton(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
+                          const char *help);

@@ -262,6 +262,16 @@ int16_t CreateGolferProfiles(const char *name) {
   return 0;
 }
 
+int16_t CreateDefaultGolferProfiles(const char *name) {
+  for (uint32_t kind : kKinds) {
+    char file[32];
+    if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+    if (JW_FileExists(&gPlayersSpec, file)) continue;
+    if (int16_t e = CreateGolferProfile(name, kind)) return e;
+  }
+  return 0;
+}
+
 int16_t CreateProfilesForPlayer(GolfPlayer *player) {
   if (!player) return JW_ERR_UNKNOWN;
   if (int16_t e = CreateGolferProfiles(player->record.name)) return e;
@@ -335,13 +345,15 @@ int16_t CopySwingSettingsToAllKinds(GolfPlayer *player) {
 }
 
 int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {
-  for (int index = 1;; ++index) {
-    char file[260];
-    if (int16_t e = JW_GetIndexedFile(&gPlayersSpec, file, sizeof file, index)) return e;
+  // One listing of the folder: asking for each file by its index lists it anew every time.
+  std::vector<std::string> files;
+  if (int16_t e = JW_ListFiles(&gPlayersSpec, files)) return e;
+  for (const std::string &file : files) {
     char display[16];
-    ProfileNameFromFile(file, display, sizeof display, kind);
+    ProfileNameFromFile(file.c_str(), display, sizeof display, kind);
     if (display[0] && callback) callback(display, argument);
   }
+  return 7;  // past the last file
 }
 
 void ProfileNameFromFile(const char *fileName, char *displayName, size_t displaySize, uint32_t kind) {

@@ -44,6 +44,8 @@ int16_t SaveGolferProfile(GolfPlayer *player);
 int16_t CreateGolferProfile(const char *name, uint32_t kind);
 // Local, network and tour, stopping at the first failure.
 int16_t CreateGolferProfiles(const char *name);
+// Only the kinds that have no file yet, in the same order; 0 once all three exist.
+int16_t CreateDefaultGolferProfiles(const char *name);
 int16_t CreateProfilesForPlayer(GolfPlayer *player);
 int16_t DeleteGolferProfileFile(const char *name, uint32_t kind);
 // Tries all three kinds; the first failure other than a missing file, 7

@@ -85,9 +85,9 @@ const GameTextFormat kFormats[] = {
     {"gScoringLabel", 11, "%d points"},
     {"gScoringLabel", 12, "%d points"},
     {"gScoringLabel", 24, "%d points"},
-    {"gStatisticString", 17, "%d"},
-    {"gStatisticString", 18, "%d%%"},
-    {"gStatisticString", 20, "%d yards"},
+    {"gStatisticString", 17, "%d yards"},
+    {"gStatisticString", 18, "%d yards"},
+    {"gStatisticString", 20, "%d"},
     {"gStatisticString", 21, "%s"},
     {"sGameUILoadErrorString", 0, "The interface file %s could not be loaded."},
 };

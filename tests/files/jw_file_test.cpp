@@ -126,6 +126,9 @@ TEST_F(JwFile, IndexedFilesAndFolders) {
   for (int i = 1; (r = JW_GetIndexedFile(&s, name, sizeof name, i)) == 0; ++i) files.push_back(name);
   EXPECT_EQ(r, 7);
   EXPECT_EQ(files, (std::vector<std::string>{"A.dat", "b.dat", "c"}));
+  std::vector<std::string> listed{"stale"};
+  EXPECT_EQ(JW_ListFiles(&s, listed), 0);  // the same files from one listing
+  EXPECT_EQ(listed, files);
   EXPECT_EQ(JW_GetIndexedFile(&s, name, sizeof name, 0), 0);
   EXPECT_STREQ(name, ".");  // the listing's first entry itself
   std::vector<std::string> folders;
@@ -136,6 +139,9 @@ TEST_F(JwFile, IndexedFilesAndFolders) {
   EXPECT_EQ(JW_GetIndexedFile(&missing, name, sizeof name, 1), 7);
   JW_FileSpec novol = Spec("NOSUCHDISK", "\\F");
   EXPECT_EQ(JW_GetIndexedFile(&novol, name, sizeof name, 1), 8);
+  EXPECT_EQ(JW_ListFiles(&missing, listed), 7);
+  EXPECT_EQ(JW_ListFiles(&novol, listed), 8);
+  EXPECT_TRUE(listed.empty());
   EXPECT_EQ(JW_GetIndexedFolder(&novol, name, sizeof name, 1), 8);
 }
 

@@ -32,6 +32,8 @@ TreeListBox *gPick = nullptr;  // the list whose selection the screen reports
 std::vector<std::string> gUnreadable;
 int gLoads = 0;
 int gSaves = 0;
+uint32_t gSavedFlags = 0;  // the flags of the last golfer saved
+int16_t gCreateResult = 0;
 bool gAnswerYes = true;
 
 TreeListItem *Selected() { return gPick ? gPick->Selected() : nullptr; }
@@ -43,8 +45,9 @@ int16_t Load(GolfPlayer *p, const char *name, uint32_t) {
   p->record.golferIndex = 3;
   return 0;
 }
-int16_t Save(GolfPlayer *) {
+int16_t Save(GolfPlayer *p) {
   ++gSaves;
+  gSavedFlags = p->record.flags;
   return 0;
 }
 
@@ -71,7 +74,7 @@ class Actions : public ::testing::Test {
     for (TreeListBox **l : {&screen_.rosterList, &screen_.chosenList, &screen_.slotList})
       *l = new TreeListBox(0, 0, 15, 0, nullptr, 0, 0, 0, kUiKindListBox, kUiEnabled, kStyleOwnItemText, 0);
     for (const char *n : {Pro(0), Pro(1), "Ann", "Bob", "Cid"}) screen_.rosterList->AddItem(n, 0, nullptr);
-    gGolferSelectScreen = &screen_;
+    gGolferSelectState = &screen_;
     gPick = screen_.rosterList;
     GolferSelectServices s;
     s.getSelectedGolferItem = Selected;
@@ -80,6 +83,11 @@ class Actions : public ::testing::Test {
       return 0;
     };
     s.deleteProfileAllKinds = [](const char *name) { gCalls.push_back(std::string("delete ") + name); };
+    gCreateResult = 0;
+    s.createDefaultProfiles = [](const char *name) -> int16_t {
+      gCalls.push_back(std::string("create ") + name);
+      return gCreateResult;
+    };
     s.openGolferEditor = [](const char *name, int32_t) { gCalls.push_back(std::string("edit ") + (name ? name : "-")); };
     s.showModalMessage = [](const char *text, void (*yes)(), void (*no)()) {
       gCalls.push_back(std::string("ask ") + text);
@@ -92,7 +100,7 @@ class Actions : public ::testing::Test {
   }
   void TearDown() override {
     SetGolferSelectServices(GolferSelectServices{});
-    gGolferSelectScreen = nullptr;
+    gGolferSelectState = nullptr;
     gCurrentGame = nullptr;
     delete game_;
     for (TreeListBox *l : {screen_.rosterList, screen_.chosenList, screen_.slotList}) delete l;
@@ -120,24 +128,34 @@ class Actions : public ::testing::Test {
     return out;
   }
   GameModeBase *game_ = nullptr;
-  GolferSelectScreen screen_;
+  GolferSelectState screen_;
   int16_t (*savedLoad_)(GolfPlayer *, const char *, uint32_t) = nullptr;
   int16_t (*savedSave_)(GolfPlayer *) = nullptr;
 };
 
 TEST_F(Actions, EachModeLimitsTheChosenGolfers) {
+  static int32_t connection = 0;
+  GolferSelectServices services;
+  services.getSelectedGolferItem = Selected;
+  services.connectionType = [] { return connection; };
+  SetGolferSelectServices(services);
   const struct {
     int32_t mode;
     bool network;
+    int32_t connection;  // 0 the Internet, 1 a local network
     int32_t most;
-  } cases[] = {{0, false, 4}, {8, false, 2}, {11, false, 1}, {13, false, 1}};
+  } cases[] = {{0, false, 0, 4}, {8, false, 0, 2}, {11, false, 0, 1}, {13, false, 0, 1},
+               {0, true, 1, 1},  {0, true, 0, 0}};
   for (const auto &c : cases) {
     screen_.chosenList->Clear();
     for (TreeListItem *i = screen_.rosterList->Items(); i; i = i->next) i->SetEnabled(1);
     game_->modeId = c.mode;
+    game_->networkGame = c.network ? 1 : 0;
+    connection = c.connection;
     for (const char *n : {"Ann", "Bob", "Cid", Pro(0), Pro(1)}) Add(n);
-    EXPECT_EQ(Chosen(), c.most) << c.mode;
+    EXPECT_EQ(Chosen(), c.most) << c.mode << (c.network ? " network" : "");
   }
+  game_->networkGame = 0;
 }
 
 TEST_F(Actions, ProAmAlternatesProsAndAmateursAndRemovesPairs) {
@@ -175,13 +193,14 @@ TEST_F(Actions, TheFirstGolferIsWrittenBackOnlyAfterItWasRead) {
   gUnreadable = {"Ann"};
   Add("Ann");
   EXPECT_EQ(gSaves, 0);
-  EXPECT_EQ(screen_.firstGolferFlag, 1);
+  EXPECT_EQ(gForceFirstGolferHuman, 1);
   screen_.chosenList->FindItemByText("Ann")->Select();
   RemoveChosenGolfer();
   gUnreadable.clear();
   game_->playerGroup->GetPlayer(0)->record.flags &= ~kGolferRoster;
   Add("Bob");
   EXPECT_EQ(gSaves, 1);
+  EXPECT_NE(gSavedFlags & kGolferSelected, 0u);  // written as a person
 }
 
 TEST_F(Actions, AnUnreadableProfileIsReportedAndLeavesItsPlayerEmpty) {
@@ -191,10 +210,27 @@ TEST_F(Actions, AnUnreadableProfileIsReportedAndLeavesItsPlayerEmpty) {
   gLoads = 0;
   Add("Bob");
   EXPECT_EQ(Players(), (std::vector<std::string>{"Ann"}));
-  // No profile file: one retry, then the message.
-  EXPECT_EQ(std::count_if(gCalls.begin(), gCalls.end(), [](const std::string &c) { return c.rfind("show ", 0) == 0; }),
-            1);
+  // The missing profiles are made, then read once more; still unreadable: the message.
+  auto shown = [] {
+    return std::count_if(gCalls.begin(), gCalls.end(), [](const std::string &c) { return c.rfind("show ", 0) == 0; });
+  };
+  EXPECT_EQ(shown(), 1);
+  EXPECT_NE(std::find(gCalls.begin(), gCalls.end(), "create Bob"), gCalls.end());
   EXPECT_EQ(gLoads, 3);  // Ann once, Bob twice
+  // When they cannot be made, no second read.
+  screen_.chosenList->FindItemByText("Bob")->Select();
+  RemoveChosenGolfer();
+  gCalls.clear();
+  gLoads = 0;
+  gCreateResult = 10;
+  Add("Cid");
+  gUnreadable = {"Cid"};
+  gCalls.clear();
+  gLoads = 0;
+  ApplyGolferSelection(0);
+  EXPECT_EQ(shown(), 1);
+  EXPECT_EQ(gLoads, 2);  // Ann, and Cid once
+  EXPECT_EQ(Players(), (std::vector<std::string>{"Ann"}));
 }
 
 TEST_F(Actions, EditAndDeleteLeaveBuiltInGolfersAlone) {
@@ -219,7 +255,7 @@ TEST_F(Actions, DeletingTheLastCustomGolferLeavesTheInstructions) {
   gPick = screen_.rosterList;
   Pick("Ann");
   OnDeleteGolferClicked();
-  EXPECT_EQ(screen_.deletedFlag, 0);
+  EXPECT_EQ(gDeleteConfirmed, 0);
   EXPECT_EQ(Chosen(), 1);
   gAnswerYes = true;
   Pick("Ann");
@@ -227,7 +263,7 @@ TEST_F(Actions, DeletingTheLastCustomGolferLeavesTheInstructions) {
   OnDeleteGolferClicked();
   ASSERT_GE(gCalls.size(), 2u);
   EXPECT_EQ(gCalls[1], "delete Ann");
-  EXPECT_EQ(screen_.deletedFlag, 1);
+  EXPECT_EQ(gDeleteConfirmed, 1);
   EXPECT_EQ(Chosen(), 0);
   ASSERT_NE(roster.Items(), nullptr);
   EXPECT_STREQ(roster.Items()->Text(), gRosterInstructionsStr ? gRosterInstructionsStr : "");

@@ -159,6 +159,26 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
   EXPECT_EQ(DeleteGolferProfiles("Bea"), 7);
 }
 
+// The defaults make only the kinds that are missing and keep what exists.
+TEST_F(Profiles, DefaultProfilesFillOnlyTheMissingKinds) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  fs::remove(File("^ann.net"));
+  GolfPlayer ann;
+  ASSERT_EQ(LoadGolferProfile(&ann, "Ann", 0), 0);
+  ann.record.handicap = 7;
+  ASSERT_EQ(SaveGolferProfile(&ann), 0);
+  const auto local = Bytes(File("^ann.amt"));
+  EXPECT_EQ(CreateDefaultGolferProfiles("Ann"), 0);
+  EXPECT_TRUE(fs::exists(File("^ann.net")));
+  EXPECT_EQ(Bytes(File("^ann.amt")), local);
+  EXPECT_EQ(CreateDefaultGolferProfiles("Ann"), 0);  // all there: nothing to do
+  EXPECT_EQ(FileCount(), 3u);
+  EXPECT_EQ(CreateDefaultGolferProfiles("Bo"), 0);
+  EXPECT_EQ(FileCount(), 6u);
+  EXPECT_NE(CreateDefaultGolferProfiles("../x"), 0);
+  EXPECT_EQ(FileCount(), 6u);
+}
+
 TEST_F(Profiles, CreatingTwiceAndRenamingOntoAnExistingNameMakeAndLoseNothing) {
   ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
   ASSERT_EQ(CreateGolferProfiles("Cy"), 0);
@@ -340,7 +360,7 @@ TEST(SampleProfiles, TheDataToolsGolfersExistLoadAndList) {
   EXPECT_EQ(ann.record.handicap, 12u);
   ASSERT_EQ(LoadGolferProfile(&pat, "Pat", 0), 0);  // the old layout
   EXPECT_STREQ(pat.record.name, "Pat");
-  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Ann", "Pat", "Robin Hale"}));
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Amateur Darvo", "Ann", "Pat", "Robin Hale"}));
   UserBitmapList list;
   list.Build();
   ASSERT_EQ(list.count, 1u);

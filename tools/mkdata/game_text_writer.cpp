@@ -145,6 +145,77 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gNotEnoughFoursomesPlayers", 0}] = "Foursomes needs at least three golfers.";
     t[{"gNotEnoughShootoutPlayers", 0}] = "A shoot-out needs four golfers.";
     t[{"gWrongNumberOfProAmPlayersStr", 0}] = "A pro-am is played by two or four golfers.";
+    // The game-mode screen.
+    t[{"gStrGames", 0}] = "Games";
+    t[{"gStrChooseGameDesc", 0}] = "Choose a game and its options";
+    t[{"gStrBack", 0}] = "Back";
+    t[{"gStrContinue", 0}] = "Continue";
+    t[{"gGameModesStr", 0}] = "Game";
+    t[{"gOptionsStr", 0}] = "Options";
+    t[{"gGameModesListStr", 0}] = "The kinds of game to play";
+    t[{"gMainModeNames", 12}] = "Driving Range";
+    const char *modeNames[13] = {"Golf",     "Practice",   "Stroke Play", "Tournament", "Pro-Am",
+                                 "Scheduled Event", "Season Tour", "Skins", "Match Play", "Foursomes",
+                                 "Four-Ball", "Shoot-Out", "Team Cup"};
+    for (int i = 0; i < 13; ++i) t[{"gModeName", i + 1}] = modeNames[i];
+    const char *descriptions[13] = {
+        "Play the holes you choose as often as you like, with nobody keeping score.",
+        "Every stroke counts: the golfer with the fewest strokes over the round wins.",
+        "One to four rounds against a field of professionals, with a leaderboard after each.",
+        "A multi-course event played over the courses of its schedule.",
+        "Each hole is worth money; a halved hole carries its value over to the next.",
+        "Two golfers play hole against hole; the one with more holes won takes the match.",
+        "Two pairs, each pair playing one ball with alternate shots.",
+        "Two pairs; the better score of each pair counts on every hole.",
+        "Four golfers, three holes: the highest score on a hole is out.",
+        "Hit balls on the range and watch where they land.",
+        "A season of events on tour; earn your card at the qualifying school.",
+        "A professional and an amateur play together against the other pairs.",
+        "Two teams play matches for the cup."};
+    for (int i = 0; i < 13; ++i) t[{"gModeDescription", i + 1}] = descriptions[i];
+    t[{"gStrokeTypes", 1}] = "18 Holes";
+    t[{"gStrokeTypes", 2}] = "Front Nine";
+    t[{"gStrokeTypes", 3}] = "Back Nine";
+    const char *seconds[11] = {"10", "15", "20", "25", "30", "35", "40", "45", "50", "55", "60"};
+    for (const char *sec : seconds) t[{std::string("g") + sec + "secStr", 0}] = std::string(sec) + " seconds";
+    t[{"gAuto", 0}] = "Auto";
+    t[{"gRoundsStr2", 0}] = "Rounds";
+    t[{"gHolesStr", 0}] = "Holes";
+    t[{"gShotClockStr", 0}] = "Shot Clock";
+    t[{"gFastPlayStr", 0}] = "Fast Play";
+    t[{"gOpponentsStr", 0}] = "Opponents";
+    t[{"gLevelStr", 0}] = "Level";
+    t[{"gWindStr", 0}] = "Wind";
+    t[{"gWindGustsStr", 0}] = "Gusts";
+    t[{"gFairwayStr", 0}] = "Fairways";
+    t[{"gRoughStr", 0}] = "Rough";
+    t[{"gGreensStr", 0}] = "Greens";
+    // The golfer selection screen.
+    t[{"gStrGolfers", 0}] = "Golfers";
+    t[{"gStrNetGolfers", 0}] = "Network Golfers";
+    t[{"gStrChooseGolferDesc", 0}] = "Choose who plays";
+    t[{"gStrAvailableGolfers", 0}] = "Available";
+    t[{"gStrSelectedGolfers", 0}] = "Playing";
+    t[{"gStrTeeOff", 0}] = "Tee Off";
+    t[{"gStrCapNew", 0}] = "New";
+    t[{"gStrCapEdit", 0}] = "Edit";
+    t[{"gStrCapDelete", 0}] = "Delete";
+    t[{"gStrCapStats", 0}] = "Stats";
+    t[{"gAddStr", 0}] = "Add";
+    t[{"gStrRemove", 0}] = "Remove";
+    t[{"gPlayerInitialForGolferScreen", 0}] = "Person";
+    t[{"gCPUInitialForGolferScreen", 0}] = "Computer";
+    t[{"gRosterInstructionsStr", 0}] = "Click New to make a golfer";
+    t[{"gGolferDiskErrStr", 0}] = "The golfer's file could not be read or made.";
+    t[{"gStatisticsStr", 0}] = "Statistics";
+    // The statistics page: captions 1-16, the no-value text 19, the title 23.
+    const char *captions[16] = {"Longest drive:", "Average drive:", "Fairways hit:", "Greens in regulation:",
+                                "Putts per green:", "Strokes per round:", "Best round:", "Holes under par:",
+                                "Scrambling:", "Holes in one:", "Eagles:", "Birdies:", "Tournaments won:",
+                                "Money won:", "Events played:", "Tour money:"};
+    for (int i = 0; i < 16; ++i) t[{"gStatisticString", i + 1}] = captions[i];
+    t[{"gStatisticString", 19}] = "-";
+    t[{"gStatisticString", 23}] = "Statistics of ";
     // The credits: four section titles and 42 group headers.
     t[{"gDevelopmentTeam", 0}] = "The people who made it";
     const char *titles[4] = {"Development", "Art and Sound", "Courses and Golfers", "Thanks"};

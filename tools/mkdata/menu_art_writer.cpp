@@ -16,16 +16,6 @@ namespace {
 
 constexpr uint8_t kClear = 255;  // the transparent palette entry
 
-bool WriteFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, std::string &error) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (bytes.empty() || !out) {
-    error = path.string() + ": cannot write";
-    return false;
-  }
-  return true;
-}
-
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 // 800 x 608 (the codec's blocks are 16 rows; the screen shows 600): a soft
@@ -170,7 +160,7 @@ bool WriteMenuArt(const std::filesystem::path &root, std::string &error) {
       {"ibchecked.fsh", ButtonArt({Rgb(255, 255, 0)})},
   };
   for (const auto &f : files)
-    if (!WriteFile(folder / f.name, f.bytes, error)) return false;
+    if (!MkdataWriteFile(folder / f.name, f.bytes, error)) return false;
   return true;
 }
 

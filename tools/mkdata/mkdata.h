@@ -3,8 +3,11 @@
 // its rank, writing below the program folder it is given.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 struct MkdataWriter {
   const char *name;
@@ -18,3 +21,15 @@ int MkdataRegister(const MkdataWriter &writer);
 #define MKDATA_CAT(a, b) MKDATA_CAT2(a, b)
 #define MKDATA_WRITER(name, rank, fn) \
   static const int MKDATA_CAT(mkdataReg_, __LINE__) = MkdataRegister(MkdataWriter{name, rank, fn})
+
+// Writes the bytes as the whole file; false (with the error said) when
+// nothing or not all of it could be written.
+inline bool MkdataWriteFile(const std::filesystem::path &path, const std::vector<uint8_t> &bytes, std::string &error) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (bytes.empty() || !out) {
+    error = path.string() + ": cannot write";
+    return false;
+  }
+  return true;
+}

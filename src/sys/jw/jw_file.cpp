@@ -265,6 +265,16 @@ int16_t JW_GetIndexedFile(JW_FileSpec *spec, char *name, size_t nameSize, int in
   return 7;
 }
 
+int16_t JW_ListFiles(JW_FileSpec *spec, std::vector<std::string> &names) {
+  names.clear();
+  std::vector<PlatDirEntry> entries;
+  int16_t err = 0;
+  if (!ListFolder(spec, entries, err)) return err == 8 ? 8 : 7;
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (!entries[i].isDir && !entries[i].hidden) names.push_back(entries[i].name);
+  return 0;
+}
+
 int16_t JW_CreateFolder(JW_FileSpec *spec, const char *name) {
   if (int16_t e = JW_AppendFolder(spec, name)) return Fail(e);
   std::string dir;

@@ -11,6 +11,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct JW_FileSpec {
   char volumeLabel[12];  // compared without regard to case
@@ -56,6 +58,9 @@ int16_t JW_AppendPlainFolder(JW_FileSpec *spec, const char *name);
 bool JW_FolderExists(JW_FileSpec *spec);
 int16_t JW_GetIndexedFolder(JW_FileSpec *spec, char *name, size_t nameSize, int index);
 int16_t JW_GetIndexedFile(JW_FileSpec *spec, char *name, size_t nameSize, int index);
+// Every file JW_GetIndexedFile gives from index 1 on, in its order, from one
+// listing of the folder; 0 or its error.
+int16_t JW_ListFiles(JW_FileSpec *spec, std::vector<std::string> &names);
 // Appends name to the spec's folder (the spec is changed) and creates it:
 // 0 when created or already a folder, 8 when the volume is missing, else the
 // error of the failed creation.

@@ -25,6 +25,7 @@ struct SampleGolfer {
 constexpr SampleGolfer kSampleGolfers[] = {
     {"Ann", 1, 12, "ann.bmp"},
     {"Robin Hale", 3, 4, ""},
+    {"Amateur Darvo", 1, 18, ""},  // the default golfer that comes with the game
 };
 constexpr const char *kOldGolfer = "Pat";
 

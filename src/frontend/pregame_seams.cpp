@@ -1,0 +1,71 @@
+#include "frontend/pregame_seams.h"
+
+#include "sys/pending.h"
+#include "sys/trace_stage.h"
+
+namespace {
+
+PreGameServices StandIns() {
+  PreGameServices s;
+  s.confirmQuitNetGame = []() -> int32_t {
+    NotBuiltYet("ConfirmQuitNetGame");
+    return 1;
+  };
+  s.leaveNetClubhouse = [](int32_t) { NotBuiltYet("LeaveNetClubhouse"); };
+  s.destroyCommLayer = [] { NotBuiltYet("DestroyCommLayer"); };
+  s.openNetConnectScreen = [] { NotBuiltYet("OpenNetConnectScreen"); };
+  s.enterNetLobby = [] { NotBuiltYet("EnterNetLobby"); };
+  s.connectionType = []() -> int32_t {
+    NotBuiltYet("GetConnectionType");
+    return 0;
+  };
+  s.setLocalPlayerName = [](const char *) { NotBuiltYet("gLocalPlayerName"); };
+  s.copyLocalNameToNetGolfer = [] { NotBuiltYet("gNetGolferName"); };
+  s.firstInstalledEvent = [](EventDescriptor *) -> int32_t {
+    NotBuiltYet("gMultiCourseSchedule");
+    return 0;
+  };
+  s.courseInSchedule = [](const char *) -> int32_t {
+    NotBuiltYet("gMultiCourseSchedule");
+    return 0;
+  };
+  s.openCourseSelect = [] {
+    TraceStage("course step");
+    NotBuiltYet("OpenCourseSelect");
+  };
+  s.openTeamCupScreens = [] { NotBuiltYet("OpenTeamCupScreens"); };
+  s.openGolferEditor = [](const char *, int32_t) { NotBuiltYet("OpenGolferEditor"); };
+  s.openNewGolferEditor = [](const char *) { NotBuiltYet("OpenNewGolferEditor"); };
+  return s;
+}
+
+PreGameServices gServices = StandIns();
+
+template <class T>
+void Fill(T &slot, T standIn) {
+  if (!slot) slot = standIn;
+}
+
+}  // namespace
+
+const PreGameServices &PreGame() { return gServices; }
+
+void SetPreGameServices(const PreGameServices *services) {
+  const PreGameServices standIns = StandIns();
+  gServices = services ? *services : standIns;
+  PreGameServices &s = gServices;
+  Fill(s.confirmQuitNetGame, standIns.confirmQuitNetGame);
+  Fill(s.leaveNetClubhouse, standIns.leaveNetClubhouse);
+  Fill(s.destroyCommLayer, standIns.destroyCommLayer);
+  Fill(s.openNetConnectScreen, standIns.openNetConnectScreen);
+  Fill(s.enterNetLobby, standIns.enterNetLobby);
+  Fill(s.connectionType, standIns.connectionType);
+  Fill(s.setLocalPlayerName, standIns.setLocalPlayerName);
+  Fill(s.copyLocalNameToNetGolfer, standIns.copyLocalNameToNetGolfer);
+  Fill(s.firstInstalledEvent, standIns.firstInstalledEvent);
+  Fill(s.courseInSchedule, standIns.courseInSchedule);
+  Fill(s.openCourseSelect, standIns.openCourseSelect);
+  Fill(s.openTeamCupScreens, standIns.openTeamCupScreens);
+  Fill(s.openGolferEditor, standIns.openGolferEditor);
+  Fill(s.openNewGolferEditor, standIns.openNewGolferEditor);
+}

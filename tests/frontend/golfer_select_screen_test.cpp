@@ -1,0 +1,284 @@
+// The golfer selection screen on a started display with the data tool's
+// golfers, pictures and texts: the roster's order and what it leaves out,
+// the instruction row of an empty roster, the seat labels and the
+// tournament's first seat, the right arrow per mode, Continue with the
+// players equal to the chosen list, and the page against its reviewed
+// picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "course/course_catalogue.h"
+#include "frontend/frontend_seams.h"
+#include "frontend/game_launch.h"
+#include "frontend/golfer_select_screen.h"
+#include "frontend/pregame_seams.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/golfer_profile.h"
+#include "game/golfer_roster.h"
+#include "game/player_group.h"
+#include "game/user_bitmaps.h"
+#include "gfx/jw/shell_anim.h"
+#include "support/png_image.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
+#include "ui/image_button.h"
+#include "ui/tree_list_box.h"
+#include "ui_display_fixture.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+std::vector<std::string> gUnreadable;
+
+int16_t LoadUnlessUnreadable(GolfPlayer *player, const char *name, uint32_t kind) {
+  for (const std::string &u : gUnreadable)
+    if (u == name) return 4;
+  return LoadGolferProfile(player, name, kind);
+}
+
+// A game whose mode id the test chooses.
+class ModeGame : public GameModeBase {
+ public:
+  explicit ModeGame(uint16_t mode) : mode_(mode) {}
+  uint16_t GetGameMode(uint32_t) override { return mode_; }
+  uint16_t mode_;
+};
+
+std::vector<std::string> Texts(const TreeListBox *list) {
+  std::vector<std::string> out;
+  for (TreeListItem *i = list ? list->Items() : nullptr; i; i = i->next) out.push_back(i->Text());
+  return out;
+}
+
+class GolferScreen : public uitest::OnDisplay {
+ protected:
+  void SetUp() override {
+    uitest::OnDisplay::SetUp();
+    SetLanguage(1);
+    ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+    // The test's own golfers, made as the data tool makes its sample ones:
+    // other tests write to the program folder's players meanwhile.
+    players_ = std::filesystem::path(QRL_TEST_PROGRAM_DIR) / ("GolferScreenPlayers." + std::to_string(getpid()));
+    std::filesystem::remove_all(players_);
+    std::filesystem::create_directories(players_);
+    gPlayersSpec = gProgramFolderSpec;
+    JW_AppendFolder(&gPlayersSpec, players_.filename().c_str());
+    for (const auto &[name, picture] : {std::pair{"Ann", "ann.bmp"}, std::pair{"Amateur Darvo", ""},
+                                        std::pair{"Pat", ""}, std::pair{"Robin Hale", ""}}) {
+      ASSERT_EQ(CreateGolferProfiles(name), 0);
+      for (uint32_t kind : {0u, kProfileKindNetwork, kProfileKindTour}) {
+        GolfPlayer p;
+        ASSERT_EQ(LoadGolferProfile(&p, name, kind), 0);
+        std::snprintf(p.record.pictureFile, sizeof p.record.pictureFile, "%s", picture);
+        ASSERT_EQ(SaveGolferProfile(&p), 0);
+      }
+    }
+    gUserBitmapList.Build();
+    InitBuiltInGolfers();
+    GolferRoster = BuiltInGolferTable();
+    GolferRoster.golferInfo[20].installed = 1;  // an unlisted pro whose files are there
+    savedLoad_ = gLoadGolferProfile;
+    savedSave_ = gSaveGolferProfile;
+    gLoadGolferProfile = LoadUnlessUnreadable;
+    gSaveGolferProfile = [](GolfPlayer *) -> int16_t {
+      gCalls.push_back("save");
+      return 0;
+    };
+    gCalls.clear();
+    gUnreadable.clear();
+    FrontEndServices f;
+    f.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *name) -> int16_t {
+      gCalls.push_back(std::string("write ") + name);
+      return 0;
+    };
+    f.openDrivingRangeScreen = [] { gCalls.push_back("range"); };
+    SetFrontEndServices(&f);
+    PreGameServices p;
+    p.openCourseSelect = [] { gCalls.push_back("course"); };
+    SetPreGameServices(&p);
+    Use(new GameModeBase);
+  }
+  void TearDown() override {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+    DeleteMenuLight();
+    TakeClicks();
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    gLoadGolferProfile = savedLoad_;
+    gSaveGolferProfile = savedSave_;
+    SetFrontEndServices(nullptr);
+    SetPreGameServices(nullptr);
+    gUserBitmapList = UserBitmapList{};
+    std::filesystem::remove_all(players_);
+    FreeAllStrings();
+    uitest::OnDisplay::TearDown();
+  }
+  // A new game; the screen of the old one is closed first.
+  void Use(GameModeBase *game) {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete gCurrentGame;
+    gCurrentGame = game;
+  }
+  GolferSelectScreen *Open() {
+    OpenGolferSelect(nullptr);
+    return gGolferSelectScreen;
+  }
+  GolfPlayer *Seat(int k) { return gCurrentGame->playerGroup->GetPlayer(k); }
+  void Seat(int k, const char *name, bool person, int golfer = 3) {
+    GolferRecord &r = Seat(k)->record;
+    r.flags = kGolferInUse | (person ? uint32_t{kGolferSelected} : 0u) | (golfer >= kStockGolfers ? uint32_t{kGolferRoster} : 0u);
+    r.golferIndex = static_cast<uint32_t>(golfer);
+    std::snprintf(r.name, sizeof r.name, "%s", name);
+  }
+  void Add(const char *name) {
+    TreeListItem *item = gAvailableGolferList->FindItemByText(name);
+    ASSERT_NE(item, nullptr) << name;
+    gChosenGolferList->selected_ = nullptr;
+    item->Select();
+    AddChosenGolfer();
+  }
+  std::vector<std::string> Players() {
+    std::vector<std::string> out;
+    for (int k = 0; k < 4; ++k)
+      if (Seat(k)->record.flags & kGolferInUse) out.push_back(Seat(k)->record.name);
+    return out;
+  }
+  static std::string Pro(int index) { return GolferRoster.displayNames[index]; }
+  static testsupport::RgbImage PageImage() {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2);
+  }
+  std::filesystem::path players_;
+  int16_t (*savedLoad_)(GolfPlayer *, const char *, uint32_t) = nullptr;
+  int16_t (*savedSave_)(GolfPlayer *) = nullptr;
+};
+
+TEST_F(GolferScreen, RosterPutsOwnPicturesAndTheDefaultGolferFirstThenListedOrInstalledPros) {
+  gUnreadable = {"Pat"};
+  ASSERT_NE(Open(), nullptr);
+  const std::vector<std::string> rows = Texts(gAvailableGolferList);
+  ASSERT_GE(rows.size(), 3u);
+  // Ann has her own picture, Amateur Darvo none: both head the list.
+  const std::vector<std::string> head(rows.begin(), rows.begin() + 2);
+  EXPECT_TRUE((head == std::vector<std::string>{"Ann", "Amateur Darvo"}) ||
+              (head == std::vector<std::string>{"Amateur Darvo", "Ann"}));
+  EXPECT_EQ(rows[2], "Robin Hale");  // Pat's profile cannot be read: left out
+  std::vector<std::string> pros;
+  for (int p : {7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 26, 27}) pros.push_back(Pro(p));
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + 3, rows.end()), pros);
+  TreeListItem *ann = gAvailableGolferList->FindItemByText("Ann");
+  EXPECT_STREQ(reinterpret_cast<const char *>(ann->userData), "ann.bmp");
+  EXPECT_EQ(gAvailableGolferList->FindItemByText(Pro(20).c_str())->userData, 20);
+  EXPECT_EQ(IsUserGolferItem(ann), 1u);
+  EXPECT_EQ(IsUserGolferItem(gAvailableGolferList->FindItemByText(Pro(7).c_str())), 0u);
+  EXPECT_EQ(IsUserGolferItem(nullptr), 1u);
+  // A pro's picture comes from the menus' pictures.
+  ShowGolferPicture(gAvailableGolferList->FindItemByText(Pro(9).c_str()));
+  ASSERT_NE(gGolferSelectScreen->picture_, nullptr);
+  EXPECT_EQ(gGolferSelectScreen->frame_, nullptr);
+}
+
+TEST_F(GolferScreen, AnEmptyRosterShowsItsInstructionDisabled) {
+  gPlayersSpec = gProgramFolderSpec;
+  JW_AppendFolder(&gPlayersSpec, "NoPlayersHere");
+  Use(new ModeGame(kModeSeason));  // no professionals in the season
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Texts(gAvailableGolferList), (std::vector<std::string>{gRosterInstructionsStr}));
+  EXPECT_EQ(gAvailableGolferList->Flags() & kUiEnabled, 0u);
+  EXPECT_STREQ(static_cast<PushButton *>(gGolferSelectScreen->ControlAt(6))->Caption(), gStrTeeOff);
+}
+
+TEST_F(GolferScreen, SeatsAreLabelledPersonsAndComputersInSeatOrder) {
+  Seat(0, "Ann", true);
+  Seat(1, Pro(8).c_str(), false, 8);
+  Seat(2, "Robin Hale", true);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Texts(gChosenGolferList), (std::vector<std::string>{"Ann", Pro(8), "Robin Hale"}));
+  const std::string person = gPlayerInitialForGolferScreen, computer = gCPUInitialForGolferScreen;
+  EXPECT_EQ(Texts(gGolferTypeList), (std::vector<std::string>{person + " 1", computer + " 1", person + " 2"}));
+  EXPECT_STREQ(gChosenGolferSlots[1].name, Pro(8).c_str());
+  EXPECT_EQ(gChosenGolferSlots[1].flag, 0u);
+  EXPECT_STREQ(gChosenGolferSlots[3].name, "NULL");
+  // The chosen golfers are greyed in the roster.
+  EXPECT_FALSE(gAvailableGolferList->FindItemByText("Ann")->Enabled());
+  // A click on a type label turns the seat over.
+  OnGolferTypeClicked(gGolferTypeList->FindItem(1));
+  EXPECT_EQ(Texts(gGolferTypeList), (std::vector<std::string>{person + " 1", person + " 2", person + " 3"}));
+}
+
+TEST_F(GolferScreen, TheTournamentsFirstSeatIsAPersonOncePerVisit) {
+  Use(new ModeGame(2));
+  Seat(0, "Robin Hale", false);
+  ASSERT_NE(Open(), nullptr);
+  const std::string person = gPlayerInitialForGolferScreen, computer = gCPUInitialForGolferScreen;
+  EXPECT_EQ(Texts(gGolferTypeList), (std::vector<std::string>{person + " 1"}));
+  EXPECT_NE(Seat(0)->record.flags & kGolferSelected, 0u);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "save"), 1);  // its profile keeps the flag
+  OnGolferTypeClicked(gGolferTypeList->FindItem(0));
+  EXPECT_EQ(Texts(gGolferTypeList), (std::vector<std::string>{computer + " 1"}));
+}
+
+TEST_F(GolferScreen, TheRightArrowFollowsTheModesLimit) {
+  const struct {
+    uint16_t mode;
+    int chosen;
+    bool enabled;
+  } cases[] = {{0, 3, true}, {8, 1, true}, {8, 2, false}, {11, 1, false}, {13, 1, false}, {11, 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " with " + std::to_string(c.chosen));
+    Use(new ModeGame(c.mode));
+    const char *names[3] = {"Ann", "Robin Hale", "Amateur Darvo"};
+    for (int k = 0; k < c.chosen; ++k) Seat(k, names[k], true);
+    ASSERT_NE(Open(), nullptr);
+    gAvailableGolferList->FindItemByText(Pro(9).c_str()) ? gAvailableGolferList->FindItemByText(Pro(9).c_str())->Select()
+                                                        : gAvailableGolferList->Items()->Select();
+    UpdateGolferSelectButtons();
+    EXPECT_EQ((gAddGolferButton->Flags() & kUiEnabled) != 0, c.enabled);
+    EXPECT_EQ(gRemoveGolferButton->Flags() & kUiEnabled, 0u);
+  }
+}
+
+TEST_F(GolferScreen, ContinueLeavesThePlayersEqualToTheChosenList) {
+  ASSERT_NE(Open(), nullptr);
+  Add("Ann");
+  Add(Pro(9).c_str());
+  Add("Robin Hale");
+  EXPECT_EQ(Texts(gChosenGolferList), (std::vector<std::string>{"Ann", Pro(9), "Robin Hale"}));
+  EXPECT_EQ(Players(), Texts(gChosenGolferList));
+  gChosenGolferList->FindItemByText(Pro(9).c_str())->Select();
+  RemoveChosenGolfer();
+  EXPECT_EQ(Players(), (std::vector<std::string>{"Ann", "Robin Hale"}));
+  EXPECT_TRUE(gAvailableGolferList->FindItemByText(Pro(9).c_str())->Enabled());
+  OnGolferSelectContinue(nullptr);
+  EXPECT_EQ(gCalls.back(), "course");
+  delete gCurrentScreen;  // the next screen takes over: the last game is written
+  gCurrentScreen = nullptr;
+  EXPECT_EQ(gCalls.back(), "write LastGame.dat");
+  EXPECT_EQ(Players(), (std::vector<std::string>{"Ann", "Robin Hale"}));
+  // The driving range continues to its own screen.
+  Use(new ModeGame(kModeDrivingRange));
+  Open();
+  OnGolferSelectContinue(nullptr);
+  EXPECT_EQ(gCalls.back(), "range");
+}
+
+TEST_F(GolferScreen, PageMatchesItsReference) {
+  Seat(0, "Ann", true);
+  ASSERT_NE(Open(), nullptr);
+  gAvailableGolferList->FindItemByText(Pro(9).c_str())->Select();
+  OnAvailableGolferClicked(gAvailableGolferList->Selected());
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/golfer_select.png", 40.0,
+                                                 "/tmp/qrl_golfer_select.png");
+  EXPECT_TRUE(match.matched) << match.message;
+}
+
+}  // namespace
