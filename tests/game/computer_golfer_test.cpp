@@ -27,6 +27,7 @@
 #include "hud/shot_meter.h"
 #include "physics/physics_fixture.h"
 #include "support/golf_harness.h"
+#include "support/scratch_program.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/util/rand.h"
@@ -120,6 +121,7 @@ class ComputerGolferTest : public ::testing::Test {
     gPlanPrevious = new ComputerGolfer(kind);
   }
 
+  testsupport::ScratchProgramFolder folder{"computer"};
   GolfHarness harness;
   HarnessMode *game = nullptr;
   GolfPlayer *player = nullptr;
@@ -802,6 +804,7 @@ TEST_F(ComputerGolferTest, EasingOffAnUnderParFinishHitsAgainUpToTheLimit) {
 // ---- a hole played by a mode-added opponent -------------------------------------------------------
 
 TEST(ComputerRound, AModeAddedOpponentPlaysEveryStrokeOfItsHole) {
+  testsupport::ScratchProgramFolder folder("computer");
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.computerTurns = true;

@@ -10,6 +10,7 @@
 #include "game/saved_games.h"
 #include "hole_game_fixture.h"
 #include "scorecard_fixture.h"
+#include "support/scratch_program.h"
 #include "sys/pending.h"
 
 using namespace hole_games;
@@ -300,6 +301,7 @@ TEST(MatchRound, TenHolesUpEndsTheMatchWithTheWinnersMessage) {
 }
 
 TEST(MatchRound, RealShotsOnASampleCourseDecideEveryHoleToTheMatchsEnd) {
+  testsupport::ScratchProgramFolder folder("match");
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.swingScript = {{1.0f, 0}, {0.9f, 1200}, {1.03f, -900}, {0.95f, 300}};

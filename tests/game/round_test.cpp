@@ -19,6 +19,7 @@
 #include "game/stroke_game.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
+#include "support/scratch_program.h"
 #include "sys/util/rand.h"
 #include "ui/message_box.h"
 
@@ -61,6 +62,7 @@ void SeatTwoGolfers(GameModeBase *game) {
 Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t cursorB,
                SwingKind kind = SwingKind::kSpace) {
   Card card;
+  testsupport::ScratchProgramFolder folder("round");
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.swingKind = kind;
@@ -151,6 +153,7 @@ TEST(Round, TheSameScriptFromTheSameCursorGivesTheSameCard) {
 }
 
 TEST(Round, PracticePlaysItsHolesAsksAndEnds) {
+  testsupport::ScratchProgramFolder folder("round");
   GolfHarness harness;
   harness.UseSampleCourses();
   std::vector<std::string> asked;
@@ -184,6 +187,7 @@ TEST(Round, PracticePlaysItsHolesAsksAndEnds) {
 }
 
 TEST(Round, TheRangeRotatesItsGolfersAndMarksTheirBalls) {
+  testsupport::ScratchProgramFolder folder("round");
   GolfHarness harness;
   harness.UseSampleCourses();
   ASSERT_TRUE(FreshGame(11, 5, 77));

@@ -31,6 +31,7 @@
 #include "platform/platform.h"
 #include "scorecard_fixture.h"
 #include "support/golf_harness.h"
+#include "support/scratch_program.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/rand.h"
@@ -983,6 +984,7 @@ TEST_F(Event, AFourRoundEventPlaysThroughToItsPlayoff) {
 // A round of the sample course played with the scripted swing, the field
 // simulated beside the person hole by hole.
 TEST(TournamentRound, APersonPlaysTheSampleCourseBesideTheField) {
+  testsupport::ScratchProgramFolder folder("tournament");
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}};

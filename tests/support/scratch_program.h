@@ -1,6 +1,6 @@
 // A program folder of its own for a test that writes there (saved shots,
-// saved games, profiles): a temporary folder whose DATA and USER are links
-// to the sample program folder's, made drive C while it lives. The shared
+// saved games, profiles): a temporary folder whose DATA, USER and schedule
+// are links to the sample program folder's, made drive C while it lives. The shared
 // program folder stays as the data tool wrote it.
 #pragma once
 
@@ -21,7 +21,7 @@ class ScratchProgramFolder {
     fs::remove_all(root_);
     fs::create_directories(root_);
     if (program)
-      for (const char *name : {"DATA", "USER"})
+      for (const char *name : {"DATA", "USER", "schedule"})
         if (fs::exists(fs::path(program) / name)) fs::create_directory_symlink(fs::path(program) / name, root_ / name);
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D"}});
     PLAT_FilesForgetAll();
