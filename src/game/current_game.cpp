@@ -42,7 +42,6 @@ constexpr double kTwoPi = 6.283185307179586;
 // follows at 44); a name that fills them has no end of its own.
 constexpr size_t kNetGameNameBytes = 36;
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
 bool HoledOut(const GolfPlayer *p) { return p->record.ballAnim.ball.inCup != 0; }
 bool OnGreen(const GolfPlayer *p) { return p->record.ballAnim.ball.surfaceType == kGreenClass; }

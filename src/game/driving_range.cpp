@@ -33,7 +33,6 @@ static_assert(offsetof(BallState, lieVariant) == 2);
 // Byte 21 marks a ball that the range does not keep.
 static_assert(offsetof(BallState, inWater) == 21);
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 
 template <typename F>
 void ForEachInUse(PlayerGroup *group, F f) {

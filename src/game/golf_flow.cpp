@@ -43,7 +43,6 @@ using F = FlowCall;
 intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call, a, b); }
 intptr_t Ptr(const void *p) { return reinterpret_cast<intptr_t>(p); }
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
 
 template <typename Fn>

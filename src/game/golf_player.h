@@ -134,6 +134,9 @@ extern GolfPlayer *gCurrentPlayer;
 // Sets gCurrentPlayer; for a player, sets the wind up for the round.
 void SetCurrentPlayer(GolfPlayer *player);
 
+// A seat's player who takes part in the game (no player: false).
+inline bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
+
 // The highest tee index of the loaded course (3 when the course sets none;
 // the driving range sets 11). Players' tees are clamped to it.
 extern int32_t gCourseTeeLimit;

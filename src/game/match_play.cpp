@@ -25,7 +25,6 @@ constexpr int32_t kAllSquareEntry = 20;
 constexpr int32_t kHolesUpEntry = 22;
 constexpr int32_t kWinsMatchEntry = 17;
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 
 float DistanceTo(const GolfPlayer *p, const Vec3 &pin) {
   const Vec3 d = Vec3Subtract(p->record.ballAnim.ball.position, pin);

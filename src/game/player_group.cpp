@@ -6,6 +6,7 @@
 #include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golfer_profile.h"
+#include "game/golf_player.h"
 #include "game/golfer_roster.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
@@ -15,7 +16,6 @@ uint32_t gPreferredGolfer = 15;
 
 namespace {
 
-bool InUse(const GolfPlayer *p) { return (p->record.flags & kGolferInUse) != 0; }
 bool Active(const GolfPlayer *p) { return (p->record.flags & (kGolferInUse | kGolferOutOfPlay)) == kGolferInUse; }
 
 // An order entry a writer can produce: a seat or the empty mark.

@@ -36,7 +36,6 @@ constexpr uint32_t kSpotMessageBytes = 16;
 constexpr uint32_t kBlockPayload = 12;
 constexpr int kHoleTees = 4;
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool InPlay(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
 bool Holed(const GolfPlayer *p) { return p->record.ballAnim.ball.inCup != 0; }
 

@@ -23,7 +23,6 @@ namespace {
 constexpr uint32_t kFixedSkinsBytes = 6 + 4 * kScoreHoles;
 constexpr int kShortRoundPurse = 9;
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool InPlay(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
 
 // The standings dialog; its drawing computes the pot.

@@ -18,7 +18,6 @@ constexpr int32_t kYesNoButtons = 4;
 // The replay question of practice (the dialog texts' entry 13).
 constexpr int32_t kReplayQuestionEntry = 14;
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 
 }  // namespace
 

@@ -12,7 +12,6 @@ TournamentServices gTournamentServices;
 
 namespace {
 
-bool InUse(const GolfPlayer *p) { return p && (p->record.flags & kGolferInUse); }
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
 
 // The standings closed at once, the way the dialog closes.
