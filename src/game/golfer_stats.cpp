@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "course/ball_links.h"
 #include "course/course_graphics.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
@@ -13,7 +14,7 @@
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 
-DriveCountRules (*gDriveCountRules)() = nullptr;
+DriveCountRules (*gDriveCountRules)() = LoadedHoleDriveRules;
 
 namespace {
 
@@ -45,6 +46,9 @@ class StatsLock {
   uint8_t *block_;
 };
 
+// A hole's surface byte (code in the high nibble, 0xFF none) as a class.
+uint8_t SurfaceClass(uint8_t code) { return code == 0xFF ? uint8_t{0xFF} : static_cast<uint8_t>(code >> 4); }
+
 bool CountsDrive(uint8_t lie) {
   const DriveCountRules rules = gDriveCountRules ? gDriveCountRules() : DriveCountRules{};
   if (lie == kOutOfBoundsClass || lie == rules.excluded[0] || lie == rules.excluded[1]) return false;
@@ -62,6 +66,15 @@ bool HolePar(int hole, int32_t &par) {
   par = card->par[hole];
   JW_MemUnlockHandle(gScorecard);
   return true;
+}
+
+DriveCountRules LoadedHoleDriveRules() {
+  DriveCountRules rules;
+  rules.excluded[0] = SurfaceClass(gHoleOBCode1);
+  rules.excluded[1] = SurfaceClass(gHoleOBCode2);
+  rules.secondWater = SurfaceClass(gHoleWaterCode);
+  rules.countWaterDrives = gWaterBehaviour == 0;
+  return rules;
 }
 
 uint16_t GameModeBase::RecordShotStatistics() {

@@ -49,6 +49,9 @@ struct DriveCountRules {
   uint8_t secondWater = 0xFF;
   bool countWaterDrives = false;
 };
-// The hole loader installs the loaded hole's rules; none: the defaults.
+// The loaded hole's rules: its two out-of-bounds surfaces, its second water
+// surface, and drives into water counted where the hole marks its water as
+// not standard. A test may install its own.
+DriveCountRules LoadedHoleDriveRules();
 extern DriveCountRules (*gDriveCountRules)();
 

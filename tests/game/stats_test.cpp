@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "course/ball_links.h"
 #include "course/course_graphics.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
@@ -137,6 +138,35 @@ TEST_F(Stats, Drives) {
   Shot(2, 0, 300.0f, 1, false);
   game_->RecordShotStatistics();
   EXPECT_TRUE(Changed().empty());
+}
+
+// The loaded hole's surface rules: its out-of-bounds surfaces count no
+// drive, its second water is water, and water the hole marks as not
+// standard counts.
+TEST_F(Stats, DrivesFollowTheHolesSurfaceRules) {
+  const struct {
+    uint8_t ob1, water;
+    int32_t waterBehaviour;
+    uint8_t lie;
+    bool counted;
+  } cases[] = {
+      {0x30, 0xFF, 1, 3, false},   // rough made out of bounds
+      {0x30, 0xFF, 1, 1, true},    // the fairway still counts
+      {0xFF, 0xD0, 1, 13, false},  // the second water
+      {0xFF, 0xD0, 0, 13, true},   // water not standard: counted
+      {0xFF, 0xFF, 0, 5, true},
+  };
+  for (const auto &c : cases) {
+    ResetHoleSurfaceRules();
+    gHoleOBCode1 = c.ob1;
+    gHoleWaterCode = c.water;
+    gWaterBehaviour = c.waterBehaviour;
+    player_->record.FreeScoreHandles(&player_->record);
+    Shot(1, 0, 240.0f, c.lie, false);
+    game_->RecordShotStatistics();
+    EXPECT_EQ(BlockWords()[2], c.counted ? 1u : 0u) << int(c.ob1) << " " << int(c.water) << " " << int(c.lie);
+  }
+  ResetHoleSurfaceRules();
 }
 
 TEST_F(Stats, ScoresAgainstPar) {
