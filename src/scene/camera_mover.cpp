@@ -104,8 +104,25 @@ float ReplayPosition() {
 
 // ---- the tracked effects --------------------------------------------------------------------------
 
-CameraMover::CameraMover() = default;
-CameraMover::~CameraMover() = default;
+namespace {
+
+// The movers that exist: an animation destroyed after a mover (at the
+// program's end, say) must not reach into it.
+CameraMover *gLiveMovers[8] = {};
+
+}  // namespace
+
+CameraMover::CameraMover() {
+  for (CameraMover *&slot : gLiveMovers)
+    if (!slot) {
+      slot = this;
+      break;
+    }
+}
+CameraMover::~CameraMover() {
+  for (CameraMover *&slot : gLiveMovers)
+    if (slot == this) slot = nullptr;
+}
 
 void CameraMover::AddTrackedEffect(AnimObject *object, const Vec3 &point, int32_t effectKind) {
   if (effectKind >= 3 || !object) return;
@@ -133,9 +150,10 @@ void CameraMover::FreeTrackedEffects() {
 }
 
 void CameraMover::ForgetTrackedObject(const AnimObject *object) {
-  for (CameraMover *m : {static_cast<CameraMover *>(&gFullScreenCameraMover), static_cast<CameraMover *>(&gPipCameraMover)})
-    for (TrackedEffect &t : m->tracked)
-      if (t.object == object) t = {};
+  for (CameraMover *m : gLiveMovers)
+    if (m)
+      for (TrackedEffect &t : m->tracked)
+        if (t.object == object) t = {};
 }
 
 void NoteAnimObjectGone(const AnimObject *object) { CameraMover::ForgetTrackedObject(object); }
