@@ -3,15 +3,18 @@
 # for the main menu, clicks Play Now and follows the game to the first tee.
 # Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
-#   main menu, game start, hole, hud bar, swing meter, ball, shot.
+#   main menu, game start, hole, hud bar, swing meter, ball, shot, flight,
+#   rest.
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played.
 #   scripts/mainroad.sh DIR
 # With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
 # the game-mode screen, the roster's first golfer moved over with the right
-# arrow on the golfer selection, Continue, and on to the course step:
+# arrow on the golfer selection, Continue, the first course of the course
+# selection and Tee Off, then on to the tee and the shot as above:
 #   main menu, game mode, golfer select, golfer added, golfers chosen,
-#   course step.
+#   course select, tee off, game start, hole, hud bar, swing meter, ball,
+#   shot, flight, rest.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -25,15 +28,21 @@ dir=$(cd "$dir" && pwd)
 trace=$dir/trace.txt
 config=$(mktemp -d)
 
-# A free display number.
+# A free display number; QRL_MAINROAD_DISPLAY=current uses $DISPLAY as it is
+# (under xvfb-run).
 n=${QRL_MAINROAD_DISPLAY:-}
-if [ -z "$n" ]; then
-  n=120
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+xvfb=""
+if [ "$n" = current ]; then
+  display=${DISPLAY:?QRL_MAINROAD_DISPLAY=current needs DISPLAY}
+else
+  if [ -z "$n" ]; then
+    n=120
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  fi
+  display=:$n
+  Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
 fi
-display=:$n
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 game=""
 cleanup() {
   if [ -n "$game" ]; then
@@ -42,7 +51,7 @@ cleanup() {
     for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$game" 2>/dev/null || break; sleep 0.2; done
     kill -9 "$game" 2>/dev/null
   fi
-  kill "$xvfb" 2>/dev/null
+  [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   rm -rf "$config"
 }
 trap cleanup EXIT
@@ -97,6 +106,26 @@ click() {
   sleep 0.7
 }
 
+# The tee, the hole and the shot: the stages after the game starts. Once
+# the swing meter shows, Space three times: start, the power stop near the
+# top, the accuracy stop on the way down (a late or missed stop still ends
+# the swing by itself).
+play_stages() {
+  for stage in "$@"; do
+    if [ "${confirmed[*]:-}" = "" ]; then
+      missing+=("$stage")  # no menu: nothing after it can come
+      continue
+    fi
+    if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
+      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
+    fi
+    check "$stage"
+    # Once a stage has not come, the later ones have had their time.
+    [ ${#missing[@]} -gt 0 ] && wait_s=5
+  done
+}
+after_start=("game start" "hole" "hud bar" "swing meter" "ball" "shot" "flight" "rest")
+
 check "main menu"
 if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
   if [ ${#missing[@]} -eq 0 ]; then
@@ -116,40 +145,29 @@ if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
   if [ ${#missing[@]} -eq 0 ]; then
     click 730 568   # Continue
     check "golfers chosen"
-    check "course step"
+    check "course select"
   else
-    missing+=("golfers chosen" "course step")
+    missing+=("golfers chosen" "course select")
   fi
-  echo "confirmed: ${confirmed[*]:-none}"
-  echo "not confirmed: ${missing[*]:-none}"
-  echo "screenshots and trace in $dir"
-  [ ${#missing[@]} -eq 0 ]
-  exit
-fi
-if [ ${#missing[@]} -eq 0 ]; then
-  # Play Now: its caption ends at x 779 on the row from y 273 of the
-  # 800 x 600 menu page, which the window shows at its top left.
-  window=$(DISPLAY=$display timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
-  if [ -n "$window" ]; then
-    DISPLAY=$display xdotool mousemove --window "$window" 720 286 sleep 0.3 click 1
+  if [ ${#missing[@]} -eq 0 ]; then
+    click 200 264   # the first course (list from y 256, 20 pixels a row)
+    click 730 568   # Tee Off: its caption ends at x 780 on the row from y 555
+    check "tee off"
   else
-    DISPLAY=$display xdotool mousemove 720 286 sleep 0.3 click 1
+    missing+=("tee off")
   fi
+  if [ ${#missing[@]} -eq 0 ]; then
+    play_stages "${after_start[@]}"
+  else
+    missing+=("${after_start[@]}")
+  fi
+else
+  if [ ${#missing[@]} -eq 0 ]; then
+    # Play Now: its caption ends at x 779 on the row from y 273.
+    click 720 286
+  fi
+  play_stages "${after_start[@]}"
 fi
-for stage in "game start" "hole" "hud bar" "swing meter" "ball" "shot"; do
-  if [ "${confirmed[*]:-}" = "" ]; then
-    missing+=("$stage")  # no menu: nothing after it can come
-    continue
-  fi
-  if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
-    # The swing: start, the power stop near the top, the accuracy stop on
-    # the way down (a late or missed stop still ends the swing by itself).
-    DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
-  fi
-  check "$stage"
-  # Once a stage has not come, the later ones have had their time.
-  [ ${#missing[@]} -gt 0 ] && wait_s=5
-done
 
 echo "confirmed: ${confirmed[*]:-none}"
 echo "not confirmed: ${missing[*]:-none}"

@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config clang
           libsdl2-dev libcurl4-openssl-dev libmpg123-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libjpeg62-turbo-dev
           libfreetype-dev fonts-dejavu-core libpng-dev
-          xvfb xdotool imagemagick)
+          xvfb xauth xdotool imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -2,6 +2,7 @@
 
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
+#include "frontend/practice_screen.h"
 #include "game/current_game.h"
 #include "game/game_seams.h"
 #include "game/saved_games.h"
@@ -40,8 +41,10 @@ FrontEndServices StandIns() {
   s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
   s.openSavedGames = [] { NotBuiltYet("OpenSavedGamesScreen"); };
   s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };
-  s.openPracticeScreen = [] { NotBuiltYet("OpenPracticeScreen"); };
-  s.openDrivingRangeScreen = [] { NotBuiltYet("OpenDrivingRangeScreen"); };
+  s.openPracticeScreen = [](int32_t returnFlag) { OpenPracticeScreen(nullptr, static_cast<uint32_t>(returnFlag)); };
+  s.openDrivingRangeScreen = [](int32_t returnFlag) {
+    OpenDrivingRangeScreen(nullptr, static_cast<uint32_t>(returnFlag));
+  };
   s.openCupScreen = [](const char *) { NotBuiltYet("OpenCupScreen"); };
   s.restartExtraMatch = [] { NotBuiltYet("RestartExtraMatch"); };
   s.cupMatchNumber = []() -> int32_t {

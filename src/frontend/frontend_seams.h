@@ -38,8 +38,9 @@ struct FrontEndServices {
   void (*openTeamCup)() = nullptr;
   void (*openSavedGames)() = nullptr;
   void (*openPreferences)() = nullptr;
-  void (*openPracticeScreen)() = nullptr;
-  void (*openDrivingRangeScreen)() = nullptr;
+  // returnFlag: 1 from the game launcher and after a game, else 0.
+  void (*openPracticeScreen)(int32_t returnFlag) = nullptr;
+  void (*openDrivingRangeScreen)(int32_t returnFlag) = nullptr;
   // The next team-cup screen over its background, or the extra match again.
   void (*openCupScreen)(const char *background) = nullptr;
   void (*restartExtraMatch)() = nullptr;

@@ -169,9 +169,9 @@ int32_t LaunchGame(GenericControl *control) {
     game->courseSelection.currentHole = game->courseSelection.firstHole;
   } else if (ownScreen) {
     if (mode == kModePractice)
-      FrontEnd().openPracticeScreen();
+      FrontEnd().openPracticeScreen(1);
     else
-      FrontEnd().openDrivingRangeScreen();
+      FrontEnd().openDrivingRangeScreen(1);
     return 0;
   }
   game->courseSelection.SetCurrentPlayerIndex(0);
@@ -280,9 +280,9 @@ void ExitGameToMenus(int32_t) {
   }
   FrontEnd().setMenuDisplay();
   if (mode == kModePractice && !demo)
-    FrontEnd().openPracticeScreen();
+    FrontEnd().openPracticeScreen(1);
   else if (mode == kModeDrivingRange)
-    FrontEnd().openDrivingRangeScreen();
+    FrontEnd().openDrivingRangeScreen(1);
   else
     OpenMainMenu(nullptr);
 }

@@ -458,7 +458,7 @@ int32_t OnGolferSelectContinue(GenericControl *control) {
     case kModeSeason:
       return LaunchGame(control);
     case kModeDrivingRange:
-      FrontEnd().openDrivingRangeScreen();
+      FrontEnd().openDrivingRangeScreen(0);
       return 0;
     default:
       TraceStage("golfers chosen");

@@ -1,7 +1,9 @@
 #include "frontend/pregame_seams.h"
 
+#include "frontend/course_select_screen.h"
+#include "game/event_descriptor.h"
+#include "sys/jw/jw_error.h"
 #include "sys/pending.h"
-#include "sys/trace_stage.h"
 
 namespace {
 
@@ -29,10 +31,15 @@ PreGameServices StandIns() {
     NotBuiltYet("gMultiCourseSchedule");
     return 0;
   };
-  s.openCourseSelect = [] {
-    TraceStage("course step");
-    NotBuiltYet("OpenCourseSelect");
+  s.scheduleEventCount = []() -> int32_t {
+    NotBuiltYet("gMultiCourseSchedule");
+    return 0;
   };
+  s.scheduleEvent = [](int32_t, EventDescriptor *out) -> int16_t {
+    if (out) *out = EventDescriptor{};
+    return JW_ERR_FILENOTFOUND;
+  };
+  s.openCourseSelect = [] { OpenCourseSelect(nullptr); };
   s.openTeamCupScreens = [] { NotBuiltYet("OpenTeamCupScreens"); };
   s.openGolferEditor = [](const char *, int32_t) { NotBuiltYet("OpenGolferEditor"); };
   s.openNewGolferEditor = [](const char *) { NotBuiltYet("OpenNewGolferEditor"); };
@@ -64,6 +71,8 @@ void SetPreGameServices(const PreGameServices *services) {
   Fill(s.copyLocalNameToNetGolfer, standIns.copyLocalNameToNetGolfer);
   Fill(s.firstInstalledEvent, standIns.firstInstalledEvent);
   Fill(s.courseInSchedule, standIns.courseInSchedule);
+  Fill(s.scheduleEventCount, standIns.scheduleEventCount);
+  Fill(s.scheduleEvent, standIns.scheduleEvent);
   Fill(s.openCourseSelect, standIns.openCourseSelect);
   Fill(s.openTeamCupScreens, standIns.openTeamCupScreens);
   Fill(s.openGolferEditor, standIns.openGolferEditor);

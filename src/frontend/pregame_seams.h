@@ -26,6 +26,10 @@ struct PreGameServices {
   // folder belongs to one of its events.
   int32_t (*firstInstalledEvent)(EventDescriptor *out) = nullptr;
   int32_t (*courseInSchedule)(const char *courseFolder) = nullptr;
+  // The multi-course schedule's events: how many, and event n into out
+  // (0, or a porting-layer error code; the record is then blank).
+  int32_t (*scheduleEventCount)() = nullptr;
+  int16_t (*scheduleEvent)(int32_t index, EventDescriptor *out) = nullptr;
   // The next screens.
   void (*openCourseSelect)() = nullptr;
   void (*openTeamCupScreens)() = nullptr;

@@ -16,6 +16,7 @@
 #include "hud/shot_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "sys/trace_stage.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_misc.h"
 #include "sys/golf_prefs.h"
@@ -414,6 +415,7 @@ void GolfPlayer::PlayShot() {
   gDiskWaitTime = PLAT_GetTickCount() - waitStart;
   Hook(s.restartAnimationClocks);
   Hook(s.saveBallCart);
+  TraceStage("flight");
   while (s.runAnimationFrame && s.runAnimationFrame()) {
     gFrameTick = PLAT_GetTickCount();
     Hook(s.serviceSounds);
@@ -424,6 +426,7 @@ void GolfPlayer::PlayShot() {
   }
 
   // 33-36: after the playback.
+  TraceStage("rest");
   if (s.ballAnimVisible && !s.ballAnimVisible(this)) Hook(s.eraseBallAnim, this);
   if (Mover() != 0) Hook(s.finishMover);
   Hook(s.stopCommentary);

@@ -208,6 +208,31 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gRosterInstructionsStr", 0}] = "Click New to make a golfer";
     t[{"gGolferDiskErrStr", 0}] = "The golfer's file could not be read or made.";
     t[{"gStatisticsStr", 0}] = "Statistics";
+    // The course, event, practice and driving-range screens.
+    t[{"gStrCourses", 0}] = "Courses";
+    t[{"gStrChooseCourseDesc", 0}] = "Choose where to play";
+    t[{"gStrAvailableCourses", 0}] = "Installed courses";
+    t[{"gTeeOffHelp", 0}] = "Start the game on this course";
+    t[{"gCoursesHelp", 0}] = "The courses you can play";
+    t[{"gCoursesListStr", 0}] = "The courses the cup can be played on";
+    t[{"gKelmCupVenue", 0}] = "Venue";
+    t[{"gPleaseInsertCDToPlayThisCourse", 0}] =
+        "This course's files are on its own disc. Please insert that disc to play it.";
+    t[{"gStrMultiCourse", 0}] = "Events";
+    t[{"gStrChooseCourses", 0}] = "Choose an event";
+    t[{"gMultiCoursesListStr", 0}] = "Ready to play";
+    t[{"gMultiCoursesListStr2", 0}] = "Needs the";
+    t[{"gHoleChoiceHelp", 0}] = "Choose the holes to practise";
+    t[{"gPracticeTeeoffHelp", 0}] = "Start practising the holes chosen";
+    t[{"gParStr", 0}] = "Par";
+    const char *holeChoices[8] = {"Front Nine", "Back Nine", "All Holes", "Par 3s",
+                                  "Par 4s",     "Par 5s",    "None",      "Invert"};
+    for (int i = 0; i < 8; ++i) t[{"gHoleChoiceText", i + 1}] = holeChoices[i];
+    const char *rangeGames[6] = {"Open Range", "Closest to the Pin", "Target Practice",
+                                 "Hit as many balls as you like",
+                                 "Land each ball as near the flag as you can",
+                                 "Score points on the range's targets"};
+    for (int i = 0; i < 6; ++i) t[{"gDrivingRangeGameStrings", i + 1}] = rangeGames[i];
     // The statistics page: captions 1-16, the no-value text 19, the title 23.
     const char *captions[16] = {"Longest drive:", "Average drive:", "Fairways hit:", "Greens in regulation:",
                                 "Putts per green:", "Strokes per round:", "Best round:", "Holes under par:",
