@@ -51,8 +51,8 @@ class Launch : public ::testing::Test {
     gCalls.clear();
     FrontEndServices s;
     s.openGolferSelect = [](int32_t) { gCalls.push_back("golfer select"); };
-    s.openPracticeScreen = [] { gCalls.push_back("practice screen"); };
-    s.openDrivingRangeScreen = [] { gCalls.push_back("range screen"); };
+    s.openPracticeScreen = [](int32_t) { gCalls.push_back("practice screen"); };
+    s.openDrivingRangeScreen = [](int32_t) { gCalls.push_back("range screen"); };
     s.setMenuDisplay = [] { gCalls.push_back("menu display"); };
     // The shared program folder keeps no "LastGame.dat" from these games.
     s.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *name) -> int16_t {

@@ -98,7 +98,7 @@ class GolferScreen : public uitest::OnDisplay {
       gCalls.push_back(std::string("write ") + name);
       return 0;
     };
-    f.openDrivingRangeScreen = [] { gCalls.push_back("range"); };
+    f.openDrivingRangeScreen = [](int32_t) { gCalls.push_back("range"); };
     SetFrontEndServices(&f);
     PreGameServices p;
     p.openCourseSelect = [] { gCalls.push_back("course"); };

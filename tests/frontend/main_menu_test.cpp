@@ -204,7 +204,7 @@ class Returns : public MainMenu {
     s.restartExtraMatch = [] { gCalls.push_back("extra match"); };
     s.cupMatchNumber = [] { return gMatch; };
     s.cupExtraMatch = [] { return gExtra; };
-    s.openPracticeScreen = [] { gCalls.push_back("practice screen"); };
+    s.openPracticeScreen = [](int32_t) { gCalls.push_back("practice screen"); };
     s.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *name) -> int16_t {
       gCalls.push_back(std::string("save ") + name);
       return 0;

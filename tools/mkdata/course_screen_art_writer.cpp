@@ -33,15 +33,16 @@ std::vector<uint8_t> Picture(int w, int h, uint32_t (*pixel)(int x, int y)) {
 }
 
 // 800 x 608: the logo's pale corner, the list's panel on the left, the art's
-// panel on the right, the description's strip and the dark band below.
+// panel on the right, the band along the bottom and the description's strip
+// down through it.
 uint32_t CourseBackground(int x, int y) {
   const int v = 120 + y * 70 / 608;
   uint32_t c = Rgb(56, v, 84);
   if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
   if (x >= 140 && x < 400 && y >= 245 && y < 495) c = Rgb(232, 236, 228);
   if (x >= 420 && x < 790 && y >= 250 && y < 495) c = Rgb(214, 222, 232);
-  if (x >= 130 && x < 505 && y >= 500 && y < 548) c = Rgb(240, 240, 232);
   if (y >= 548) c = Rgb(196, 210, 190);
+  if (x >= 130 && x < 505 && y >= 500 && y < 600) c = Rgb(240, 240, 232);
   return c;
 }
 
