@@ -12,16 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "../support/bench_display.h"
-#include "app/winmain.h"
 #include "course/course_catalogue.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/practice_screen.h"
+#include "menu_bench.h"
 #include "game/current_game.h"
-#include "platform/files_fs.h"
 #include "sys/datafolders.h"
-#include "ui/game_text.h"
 #include "ui/screen_manager.h"
 #include "ui/tree_list_box.h"
 
@@ -35,24 +32,9 @@ class PracticeModeGame : public GameModeBase {
 };
 
 bool Ready(benchmark::State &state) {
-  if (!benchsupport::StartDisplay()) {
-    state.SkipWithError("no renderer module");
-    return false;
-  }
+  if (!benchsupport::StartMenus(state)) return false;
   static const bool once = [] {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
     SetUpDataFolders();
-    JW_GetAppFolderSpec(&gFontsSpec);
-    JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
-    PLAT_RegisterClass("BenchQueue", MainWndProc, 0);
-    if (!gQueueWindow) gQueueWindow = PLAT_CreateWindow(0, "BenchQueue", "queue", 0, 0, 0, 10, 10, 0);
-    static PlatTestClock clock;
-    static uint32_t now = 1000;
-    clock.now = [] { return now; };
-    clock.sleep = [](uint32_t ms) { now += ms; };
-    PLAT_SetTestClock(&clock);
-    SetLanguage(1);
     AllocCourseCatalogue();
     BuildCourseCatalogue();
     // "LastGame.dat" of the shared program folder stays as it is.

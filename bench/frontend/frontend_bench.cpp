@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/bench_display.h"
+#include "menu_bench.h"
 #include "app/winmain.h"
 #include "frontend/credits.h"
 #include "frontend/main_menu.h"
@@ -22,31 +22,7 @@
 
 namespace {
 
-bool Ready(benchmark::State &state) {
-  if (!benchsupport::StartDisplay()) {
-    state.SkipWithError("no renderer module");
-    return false;
-  }
-  static const bool once = [] {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
-    PLAT_FilesForgetAll();
-    JW_GetAppFolderSpec(&gMenusSpec);
-    JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
-    JW_GetAppFolderSpec(&gFontsSpec);
-    JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
-    PLAT_RegisterClass("BenchQueue", MainWndProc, 0);
-    if (!gQueueWindow) gQueueWindow = PLAT_CreateWindow(0, "BenchQueue", "queue", 0, 0, 0, 10, 10, 0);
-    // A test clock: the menu's 125 ms input flush takes no time.
-    static PlatTestClock clock;
-    static uint32_t now = 1000;
-    clock.now = [] { return now; };
-    clock.sleep = [](uint32_t ms) { now += ms; };
-    PLAT_SetTestClock(&clock);
-    SetLanguage(1);
-    return true;
-  }();
-  return once;
-}
+bool Ready(benchmark::State &state) { return benchsupport::StartMenus(state); }
 
 void BM_OpenMainMenuToFirstPresent(benchmark::State &state) {
   if (!Ready(state)) return;

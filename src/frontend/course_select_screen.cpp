@@ -57,18 +57,7 @@ constexpr const char *kBeautyFile = "Beauty.fsh";
 int32_t gDescriptionTop = 500;
 int32_t gDescriptionBottom = 600;
 
-struct Colours {
-  uint32_t normal, disabled, focused, pressed;
-};
-
-PushButton *AddText(ZelMenu *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
-                    const Colours &c, ControlAction action, const char *help) {
-  PushButton *b = AddMenuButton(screen, x, y, caption, font, align, help);
-  if (!b) return nullptr;
-  b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
-  b->SetAction(action);
-  return b;
-}
+using Colours = MenuColours;
 
 int32_t BackToGolfers(GenericControl *) {
   FrontEnd().openGolferSelect(0);
@@ -131,17 +120,6 @@ TreeListBox *AddCourseList(CourseScreenBase *screen, int32_t x, int32_t y, const
   list->clickSound_ = GetMenuSound(1);
   screen->SetControlHelp(list, help, -1, -1);
   return list;
-}
-
-void AddHomeHotspot(ZelMenu *screen) {
-  auto *logo = new (std::nothrow) HotspotButton(screen, kUiKeyEscape, 0, 3, kShown, 0, nullptr);
-  if (!logo) return;
-  logo->SetRect(50, 20, 260, 190);
-  logo->SetAction(OpenMainMenu);
-  if (screen->AddControl(logo) != 0)
-    delete logo;
-  else
-    screen->SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
 }
 
 }  // namespace
@@ -329,15 +307,15 @@ CourseSelectScreen::CourseSelectScreen() : CourseScreenBase("courseback.dct", kD
   constexpr Colours kLabel = {kGrey, kGrey, kRed, kGrey};
   constexpr Colours kButton = {kBlue, kGrey, kRed, kRed};
   constexpr Colours kList = {kBlue, kGrey, kRed, kDarkRed};
-  AddHomeHotspot(this);
-  AddText(this, 775, 75, gStrCourses, kFont45, kFnpRight, kTitle, nullptr, nullptr);
+  AddMainMenuHotspot(this);
+  AddMenuText(this, 775, 75, gStrCourses, kFont45, kFnpRight, kTitle, nullptr, nullptr);
   for (auto [caption, x, y, align] :
        {std::tuple{gStrChooseCourseDesc, 775, 152, kFnpRight}, std::tuple{gStrAvailableCourses, 179, 225, kFnpLeft}})
-    if (PushButton *l = AddText(this, x, y, caption, kFont18, align, kLabel, nullptr, nullptr))
+    if (PushButton *l = AddMenuText(this, x, y, caption, kFont18, align, kLabel, nullptr, nullptr))
       l->shadowColour_ = kWhite;
-  AddText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, BackToGolfers, gCancelHelp);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, BackToGolfers, gCancelHelp);
   const bool practice = Mode() == kModePractice;
-  AddText(this, 780, 555, practice ? gStrContinue : gStrTeeOff, kFont26, kFnpRight, kButton, TeeOffClicked,
+  AddMenuText(this, 780, 555, practice ? gStrContinue : gStrTeeOff, kFont26, kFnpRight, kButton, TeeOffClicked,
           practice ? gContinueHelp : gTeeOffHelp);
   gCourseList = AddCourseList(this, 147, 256, kList, gCoursesHelp);
   FillCourseList(gCourseList);
@@ -363,9 +341,9 @@ KelmarCupCourseScreen::KelmarCupCourseScreen(ControlAction next)
   constexpr Colours kTitle = {kCupGold, kGrey, kCupGold, kCupGold};
   constexpr Colours kButton = {kCupGreen, kGrey, kCupGold, kCupGold};
   constexpr Colours kList = {kCupGreen, kGrey, kCupGold, kCupGold};
-  AddText(this, 775, 75, gKelmCupVenue, kFont45, kFnpRight, kTitle, nullptr, nullptr);
-  AddText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, OpenMainMenu, gCancelHelp);
-  AddText(this, 780, 555, gStrContinue, kFont26, kFnpRight, kButton, next, gContinueHelp);
+  AddMenuText(this, 775, 75, gKelmCupVenue, kFont45, kFnpRight, kTitle, nullptr, nullptr);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, OpenMainMenu, gCancelHelp);
+  AddMenuText(this, 780, 555, gStrContinue, kFont26, kFnpRight, kButton, next, gContinueHelp);
   TreeListBox::SetTrackEndArt("kcscroll-t.fsh", "kcscroll-b.fsh");
   TreeListBox::SetTrackArt("", "kcscroll-m.fsh", "");
   TreeListBox::SetThumbArt("kcthumb-t.fsh", "kcthumb-m.fsh", "kcthumb-b.fsh");

@@ -59,9 +59,7 @@ constexpr const char *kNoPicture = "sbea.fsh";
 constexpr const char *kPictureFrame = "circle.fsh";
 
 // Colour sets: normal, disabled, focused, pressed.
-struct Colours {
-  uint32_t normal, disabled, focused, pressed;
-};
+using Colours = MenuColours;
 constexpr Colours kTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
 constexpr Colours kLabelColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
 constexpr Colours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
@@ -150,15 +148,6 @@ int32_t AsAction(GenericControl *) {
   return F();
 }
 
-PushButton *AddText(GolferSelectScreen *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
-                    const Colours &c, ControlAction action, const char *help) {
-  PushButton *b = AddMenuButton(screen, x, y, caption, font, align, help);
-  if (!b) return nullptr;
-  b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
-  b->SetAction(action);
-  return b;
-}
-
 // pitch: pixels from one row to the next.
 TreeListBox *AddList(GolferSelectScreen *screen, int32_t x, int32_t y, int32_t rows, int32_t width, uint32_t style,
                      int32_t pitch, ListAction action, const char *help) {
@@ -196,7 +185,7 @@ ImageButton *AddArrow(GolferSelectScreen *screen, int32_t x, int32_t y, const ch
   arrow->clickSound_ = GetMenuSound(6);
   arrow->SetAction(action);
   screen->SetControlHelp(arrow, help, -1, -1);
-  if (PushButton *l = AddText(screen, labelX, labelY, label, kFont12, kFnpCentre, kLabelColours, nullptr, nullptr)) {
+  if (PushButton *l = AddMenuText(screen, labelX, labelY, label, kFont12, kFnpCentre, kLabelColours, nullptr, nullptr)) {
     l->shadowColour_ = 0xFFFFFFFF;
     l->shadowOffset_ = 0;
   }
@@ -520,15 +509,15 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
     else
       SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
   }
-  AddText(this, 775, 75, network ? gStrNetGolfers : gStrGolfers, kFont45, kFnpRight, kTitleColours, nullptr, nullptr);
+  AddMenuText(this, 775, 75, network ? gStrNetGolfers : gStrGolfers, kFont45, kFnpRight, kTitleColours, nullptr, nullptr);
   for (auto [caption, x, y, align] : {std::tuple{gStrChooseGolferDesc, 775, 152, kFnpRight},
                                       std::tuple{gStrAvailableGolfers, 178, 243, kFnpLeft},
                                       std::tuple{gStrSelectedGolfers, 572, 243, kFnpLeft}})
-    if (PushButton *l = AddText(this, x, y, caption, kFont18, align, kLabelColours, nullptr, nullptr))
+    if (PushButton *l = AddMenuText(this, x, y, caption, kFont18, align, kLabelColours, nullptr, nullptr))
       l->shadowColour_ = 0xFFFFFFFF;
-  AddText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, OnGolferSelectBack, gCancelHelp);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, OnGolferSelectBack, gCancelHelp);
   const bool season = mode == kModeSeason;
-  AddText(this, 780, 555, season ? gStrTeeOff : gStrContinue, kFont26, kFnpRight, kButtonColours,
+  AddMenuText(this, 780, 555, season ? gStrTeeOff : gStrContinue, kFont26, kFnpRight, kButtonColours,
           OnGolferSelectContinue, season ? gTeeOffHelp : gContinueHelp);
 
   delete gEditGolferPlayer;

@@ -24,6 +24,7 @@
 #include "ui/dialog.h"
 #include "ui/game_text.h"
 #include "ui/message_box.h"
+#include "ui/image_button.h"
 #include "ui/push_button.h"
 #include "ui/screen_manager.h"
 #include "sys/trace_stage.h"
@@ -101,6 +102,26 @@ PushButton *AddMenuButton(ZelMenu *menu, int32_t x, int32_t y, const char *capti
   }
   if (help) menu->SetControlHelp(b, help, -1, -1);
   return b;
+}
+
+PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
+                        const MenuColours &c, int32_t (*action)(GenericControl *), const char *help) {
+  PushButton *b = AddMenuButton(menu, x, y, caption, sizeFont, alignment, help);
+  if (!b) return nullptr;
+  b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
+  b->SetAction(action);
+  return b;
+}
+
+void AddMainMenuHotspot(ZelMenu *menu) {
+  auto *logo = new (std::nothrow) HotspotButton(menu, kUiKeyEscape, 0, 3, kUiEnabled | kUiShown, 0, nullptr);
+  if (!logo) return;
+  logo->SetRect(50, 20, 260, 190);
+  logo->SetAction(OpenMainMenu);
+  if (menu->AddControl(logo) != 0)
+    delete logo;
+  else
+    menu->SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
 }
 
 MainMenuScreen::MainMenuScreen() : ZelMenu("bgmain.dct", "logoanim.fsh", -4, -16, MainArchive(), 0, 0) {

@@ -57,3 +57,12 @@ void CopyBackgroundToPage();
 // or added.
 PushButton *AddMenuButton(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
                           const char *help);
+// The same in the given colours, with its action (null: a caption only).
+struct MenuColours {
+  uint32_t normal, disabled, focused, pressed;
+};
+PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
+                        const MenuColours &colours, int32_t (*action)(GenericControl *), const char *help);
+// The invisible button over the logo in the top left corner (Esc too) that
+// opens the main menu.
+void AddMainMenuHotspot(ZelMenu *menu);

@@ -42,18 +42,7 @@ constexpr uint32_t kBlue = 0xFF00308F, kGrey = 0xFF5B5B5B, kLightGrey = 0xFF9E9E
                    kDarkRed = 0xFF6C000E, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 constexpr uint16_t kModeScheduledEvent = 12;
 
-struct Colours {
-  uint32_t normal, disabled, focused, pressed;
-};
-
-PushButton *AddText(ZelMenu *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
-                    const Colours &c, ControlAction action, const char *help) {
-  PushButton *b = AddMenuButton(screen, x, y, caption, font, align, help);
-  if (!b) return nullptr;
-  b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
-  b->SetAction(action);
-  return b;
-}
+using Colours = MenuColours;
 
 int32_t BackToGolfers(GenericControl *) {
   FrontEnd().openGolferSelect(0);
@@ -180,22 +169,15 @@ MultiCourseScreen::MultiCourseScreen() : ZelMenu("courseback.dct", nullptr, 0, 0
   gMultiCourseScreen = this;
   CopyBackgroundToPage();
   FnpSetFont(SizeFont(kFont11), &gPageWorlds[gWorkPage], kFnpLeft, kBlack, 0, 0, 1, kLightGrey);
-  if (auto *logo = new (std::nothrow) HotspotButton(this, kUiKeyEscape, 0, 3, kShown, 0, nullptr)) {
-    logo->SetRect(50, 20, 260, 190);
-    logo->SetAction(OpenMainMenu);
-    if (AddControl(logo) != 0)
-      delete logo;
-    else
-      SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
-  }
-  AddText(this, 775, 75, gStrMultiCourse, kFont45, kFnpRight, {kBlue, kLightGrey, kRed, kBlue}, nullptr, nullptr);
+  AddMainMenuHotspot(this);
+  AddMenuText(this, 775, 75, gStrMultiCourse, kFont45, kFnpRight, {kBlue, kLightGrey, kRed, kBlue}, nullptr, nullptr);
   for (auto [caption, x, y, align] :
        {std::tuple{gStrChooseCourses, 775, 152, kFnpRight}, std::tuple{gStrAvailableCourses, 179, 225, kFnpLeft}})
-    if (PushButton *l = AddText(this, x, y, caption, kFont18, align, {kGrey, kGrey, kRed, kGrey}, nullptr, nullptr))
+    if (PushButton *l = AddMenuText(this, x, y, caption, kFont18, align, {kGrey, kGrey, kRed, kGrey}, nullptr, nullptr))
       l->shadowColour_ = kWhite;
   constexpr Colours kButton = {kBlue, kGrey, kRed, kRed};
-  AddText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, BackToGolfers, gCancelHelp);
-  AddText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kButton, TeeOffClicked, gTeeOffHelp);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, BackToGolfers, gCancelHelp);
+  AddMenuText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kButton, TeeOffClicked, gTeeOffHelp);
   auto *list = new (std::nothrow) TreeListBox(147, 256, 12, SizeFont(kFont12), this, 424, 0, 0, kUiKindListBox,
                                               kShown, kStyleOwnItemText | kStyleOwnItemHelp, 0);
   if (list && AddControl(list) != 0) {

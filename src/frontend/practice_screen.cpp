@@ -50,30 +50,14 @@ constexpr int kSoundAction = 1, kSoundCancel = 2;
 char gCourseTitle[260];
 char gParLabels[kPracticeHoles][kParLabelChars];
 
-struct Colours {
-  uint32_t normal, disabled, focused, pressed;
-};
+using Colours = MenuColours;
 constexpr Colours kStandard = {kBlue, kGrey, kRed, kRed};
 
 PushButton *AddCaption(ZelMenu *screen, int32_t x, int32_t y, const char *caption, int font, uint8_t align,
                        const Colours &c, ControlAction action, const char *help, int sound) {
-  PushButton *b = AddMenuButton(screen, x, y, caption, font, align, help);
-  if (!b) return nullptr;
-  b->SetColours(c.normal, c.disabled, c.focused, c.pressed);
-  b->SetAction(action);
-  b->clickSound_ = GetMenuSound(sound);
+  PushButton *b = AddMenuText(screen, x, y, caption, font, align, c, action, help);
+  if (b) b->clickSound_ = GetMenuSound(sound);
   return b;
-}
-
-void AddHomeHotspot(ZelMenu *screen) {
-  auto *logo = new (std::nothrow) HotspotButton(screen, kUiKeyEscape, 0, 3, kShown, 0, nullptr);
-  if (!logo) return;
-  logo->SetRect(50, 20, 260, 190);
-  logo->SetAction(OpenMainMenu);
-  if (screen->AddControl(logo) != 0)
-    delete logo;
-  else
-    screen->SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
 }
 
 void SetHotkeys(UiControl *control, std::initializer_list<uint16_t> keys) {
@@ -103,6 +87,19 @@ bool HasPracticeArt(JW_FileSpec *folder) {
 void RestorePage() {
   CopyBackgroundToPage();
   JW_AddDirtyRect(&gScreenRect);
+}
+
+// The practice and range screens become current without the menu light,
+// over the range's ambience.
+int32_t ShowOwnScreen(ZelMenu *screen, const char *stage) {
+  if (!screen) return 0;
+  DeleteMenuLight();
+  gCurrentScreen = screen;
+  FrontEnd().startRangeAmbience();
+  screen->Show(0);
+  JW_AddDirtyRect(&gScreenRect);
+  TraceStage(stage);
+  return 0;
 }
 
 // Formats into a fixed buffer; the text is cut where it does not fit.
@@ -287,7 +284,7 @@ PracticeScreen::PracticeScreen(uint32_t mask, uint32_t returnFlag)
   GetCourseRecord(gCurrentGame ? gCurrentGame->courseSelection.courseIndex : 0, &record);
   CourseDisplayName(record.courseName, gCourseTitle, sizeof gCourseTitle);
 
-  AddHomeHotspot(this);
+  AddMainMenuHotspot(this);
   if (PushButton *title = AddCaption(this, 775, 75, gCourseTitle, kFont45, kFnpRight, {kBlue, kLightGrey, kRed, kBlue},
                                      nullptr, nullptr, kSoundAction))
     title->pressedColour_ = kBlue;
@@ -413,15 +410,7 @@ int32_t OpenPracticeScreen(GenericControl *, uint32_t returnFlag) {
     FindCourseFiles();
   }
   FrontEnd().setPracticeHoleMask(game, gPracticeHoleMask);
-  auto *screen = new (std::nothrow) PracticeScreen(gPracticeHoleMask, returnFlag);
-  if (!screen) return 0;
-  DeleteMenuLight();
-  gCurrentScreen = screen;
-  FrontEnd().startRangeAmbience();
-  screen->Show(0);
-  JW_AddDirtyRect(&gScreenRect);
-  TraceStage("practice holes");
-  return 0;
+  return ShowOwnScreen(new (std::nothrow) PracticeScreen(gPracticeHoleMask, returnFlag), "practice holes");
 }
 
 // ---- the driving range -----------------------------------------------------------------
@@ -437,7 +426,7 @@ int32_t StartRange2(GenericControl *c) { return StartRangeGame(c, 2); }
 DrivingRangeGameScreen::DrivingRangeGameScreen(uint32_t returnFlag)
     : ZelMenu("netconn.dct", nullptr, 0, 0, MainArchive(), 1, 0) {
   CopyBackgroundToPage();
-  AddHomeHotspot(this);
+  AddMainMenuHotspot(this);
   if (PushButton *title = AddCaption(this, 775, 75, GetGameModeName(0), kFont45, kFnpRight,
                                      {kBlue, kLightGrey, kRed, kBlue}, nullptr, nullptr, kSoundAction))
     title->pressedColour_ = kBlue;
@@ -488,15 +477,7 @@ int32_t OpenDrivingRangeScreen(GenericControl *, uint32_t returnFlag) {
   JW_WaitForClick();
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
-  auto *screen = new (std::nothrow) DrivingRangeGameScreen(returnFlag);
-  if (!screen) return 0;
-  gCurrentScreen = screen;
-  DeleteMenuLight();
-  FrontEnd().startRangeAmbience();
-  screen->Show(0);
-  JW_AddDirtyRect(&gScreenRect);
-  TraceStage("range games");
-  return 0;
+  return ShowOwnScreen(new (std::nothrow) DrivingRangeGameScreen(returnFlag), "range games");
 }
 
 int32_t StartRangeGame(GenericControl *control, uint32_t gameType) {

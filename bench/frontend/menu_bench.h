@@ -1,0 +1,44 @@
+// The menus' benchmark set-up: the display started through the renderer
+// module, the sample program folder as drive C, the menus' and fonts'
+// folders, the main window's queue window, a test clock (waits take no
+// time) and language 1. False, with the state told, without a renderer
+// module.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include "../support/bench_display.h"
+#include "app/winmain.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
+#include "ui/screen_manager.h"
+
+namespace benchsupport {
+
+inline bool StartMenus(benchmark::State &state) {
+  if (!StartDisplay()) {
+    state.SkipWithError("no renderer module");
+    return false;
+  }
+  static const bool once = [] {
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesForgetAll();
+    JW_GetAppFolderSpec(&gMenusSpec);
+    JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");
+    JW_GetAppFolderSpec(&gFontsSpec);
+    JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
+    PLAT_RegisterClass("BenchQueue", MainWndProc, 0);
+    if (!gQueueWindow) gQueueWindow = PLAT_CreateWindow(0, "BenchQueue", "queue", 0, 0, 0, 10, 10, 0);
+    static PlatTestClock clock;
+    static uint32_t now = 1000;
+    clock.now = [] { return now; };
+    clock.sleep = [](uint32_t ms) { now += ms; };
+    PLAT_SetTestClock(&clock);
+    SetLanguage(1);
+    return true;
+  }();
+  return once;
+}
+
+}  // namespace benchsupport
