@@ -43,13 +43,13 @@ else
   Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
 fi
-# The road starts from a program folder without a last game or golfers of
-# its own (an earlier run's choices would change the lists); what was
-# there is put back afterwards.
+# The road starts from a program folder without a last game (an earlier
+# run's choices would change the lists); the one that was there is put back
+# afterwards.
 program=$(dirname "$exe")
 aside=$config/aside
 mkdir -p "$aside"
-for f in LastGame.dat Players; do
+for f in LastGame.dat; do
   [ -e "$program/$f" ] && mv "$program/$f" "$aside/"
 done
 game=""
@@ -61,7 +61,7 @@ cleanup() {
     kill -9 "$game" 2>/dev/null
   fi
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-  for f in LastGame.dat Players; do
+  for f in LastGame.dat; do
     if [ -e "$aside/$f" ]; then
       rm -rf "${program:?}/$f"
       mv "$aside/$f" "$program/"
