@@ -101,6 +101,7 @@ check() {
     sleep 0.5  # the frame that shows it is presented
     shot "$step-${stage// /-}"
     confirmed+=("$stage")
+    sleep 1  # a loaded machine (a sanitizer build, CI) draws the next frames slowly
   else
     shot "$step-${stage// /-}-not-seen"
     missing+=("$stage")
