@@ -174,6 +174,25 @@ TEST_F(CourseScreen, PracticeContinuesToThePracticeScreenAndEscapeGoesBackToTheG
   EXPECT_TRUE(Called("golfer select"));
 }
 
+TEST_F(CourseScreen, TheCupsFormGoesOnByItsOwnStepAndEscapeToTheMainMenu) {
+  ModeGame *game = Use(kModeStrokePlay, "HARROW");
+  static int nexts = 0;
+  nexts = 0;
+  auto *screen = new KelmarCupCourseScreen([](GenericControl *) -> int32_t {
+    ++nexts;
+    return 0;
+  });
+  gCurrentScreen = screen;
+  ASSERT_NE(gCourseList, nullptr);
+  EXPECT_EQ(Texts(gCourseList), (std::vector<std::string>{"Harrow Glen", "Saltmarsh Bay"}));
+  CourseChosen(gCourseList->FindItemByText("Saltmarsh Bay"));
+  EXPECT_STREQ(game->courseSelection.courseFullName, "SALTMARSH");
+  EXPECT_EQ(screen->OnKeyDown(kUiKeyEnter), 1);
+  EXPECT_EQ(nexts, 1);
+  EXPECT_EQ(gCurrentScreen->OnKeyDown(kUiKeyEscape), 1);
+  EXPECT_EQ(gCurrentScreen, gMainMenuScreen);
+}
+
 TEST_F(CourseScreen, PageMatchesItsReference) {
   Use(kModeStrokePlay, "HARROW");
   ASSERT_NE(Open(), nullptr);
