@@ -257,16 +257,17 @@ void CourseScreenBase::DrawAll(int32_t present) {
   UiScreen::DrawAll(present);
 }
 
-void CourseScreenBase::MoveFocus(uint32_t key) {
-  const bool tab = key == kUiKeyTab;
-  if (tab && gCourseList) gCourseList->selected_ = nullptr;
-  ZelMenu::MoveFocus(key);
-  if (!gCourseList) return;
-  if (gCourseList->HasFocus())
-    if (TreeListItem *item = gCourseList->FindItem(gSelectedCourseIndex)) item->Select();
-  gCourseList->Erase(0);
-  gCourseList->Draw(0);
+void MoveFocusKeepingRow(ZelMenu *screen, TreeListBox *list, int32_t row, uint32_t key) {
+  if (key == kUiKeyTab && list) list->selected_ = nullptr;
+  screen->ZelMenu::MoveFocus(key);
+  if (!list) return;
+  if (list->HasFocus())
+    if (TreeListItem *item = list->FindItem(row)) item->Select();
+  list->Erase(0);
+  list->Draw(0);
 }
+
+void CourseScreenBase::MoveFocus(uint32_t key) { MoveFocusKeepingRow(this, gCourseList, gSelectedCourseIndex, key); }
 
 void CourseScreenBase::Show(int32_t) {
   Hide(0);

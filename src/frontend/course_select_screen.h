@@ -75,5 +75,9 @@ void CourseLogoDrawSize(int32_t width, int32_t height, int32_t *outWidth, int32_
 // The players the online line counts on a course: this one plus those of
 // the lobby's entry of that name.
 uint32_t OnlineCourseCount(const char *courseName);
+// The focus step of the course and event screens: Tab drops the list's
+// selection first; when the list has the focus afterwards, its row `row`
+// is selected again; the list is drawn again.
+void MoveFocusKeepingRow(ZelMenu *screen, TreeListBox *list, int32_t row, uint32_t key);
 // The display name of a catalogue name: the part before the first '^'.
 void CourseDisplayName(const char *name, char *out, size_t size);

@@ -225,15 +225,7 @@ void MultiCourseScreen::DrawAll(int32_t present) {
   UiScreen::DrawAll(present);
 }
 
-void MultiCourseScreen::MoveFocus(uint32_t key) {
-  if (key == kUiKeyTab && gEventList) gEventList->selected_ = nullptr;
-  ZelMenu::MoveFocus(key);
-  if (!gEventList) return;
-  if (gEventList->HasFocus())
-    if (TreeListItem *item = gEventList->FindItem(gMultiCourseEvent)) item->Select();
-  gEventList->Erase(0);
-  gEventList->Draw(0);
-}
+void MultiCourseScreen::MoveFocus(uint32_t key) { MoveFocusKeepingRow(this, gEventList, gMultiCourseEvent, key); }
 
 void MultiCourseScreen::Show(int32_t) {
   Hide(0);
