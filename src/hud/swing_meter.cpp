@@ -530,7 +530,9 @@ int32_t SwingMeter::OnKey(uint32_t key) {
 int32_t SwingMeter::OnMouseDown(int32_t x, int32_t y, uint32_t flags) {
   if (!(flags_ & kUiEnabled) || !IsShown()) return 0;
   if (CalibrationUp() && !(flags & 1)) return 0;
-  if (HitTestDial(x, y)) {
+  // The screen gives the meter the focus when a press lands on the dial;
+  // a press that reaches it any other way starts nothing.
+  if (HasFocus() && HitTestDial(x, y)) {
     if (gGolfState == kGolfTurnBegin && gPowerMeter.swingState == 0) {
       gPracticeSwing = flags & 1;
       gSwingPressedEarly = 0;
