@@ -19,6 +19,7 @@
 #include "hud/hud_bar.h"
 #include "hud/shot_meter.h"
 #include "platform/platform.h"
+#include "platform/relative_pointer.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -582,6 +583,8 @@ void SwingMeter::RunSwing() {
     JW_HideCursor();
     screenCentreX = static_cast<int16_t>(gScreenWidth / 2);
     screenCentreY = static_cast<int16_t>(gScreenHeight / 2);
+    // Where the display will not move the pointer back, its motion is read.
+    PLAT_SetPointerRelative(true);
     MovePointer(screenCentreX, screenCentreY);
   }
   // 9
@@ -643,6 +646,7 @@ void SwingMeter::RunSwing() {
   // 18
   if (mouse) {
     JW_WaitForClick();
+    PLAT_SetPointerRelative(false);
     JW_SetMousePos(savedPointerX, savedPointerY);
     JW_ShowCursor();
     DrawBackground();
