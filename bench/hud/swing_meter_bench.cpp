@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "gfx/cora/shape.h"
@@ -94,15 +95,42 @@ void BM_SwingAdvanceOneStep(benchmark::State &state) {
 }
 BENCHMARK(BM_SwingAdvanceOneStep)->Args({800, 600})->Args({1600, 1200})->Unit(benchmark::kMicrosecond);
 
-// The swing's clock: real milliseconds, every read noted; sleeps skipped.
-std::vector<int64_t> gReads;
+// The swing's clock: real milliseconds. The interval since the last read
+// is taken at every read while the needle runs, on the swing's thread (the
+// library's window thread reads the clock too); sleeps are skipped. The
+// intervals are counted in 0.05 us buckets up to 100 us, longer ones kept.
+struct Intervals {
+  std::thread::id thread;
+  int64_t last = -1;
+  uint64_t count = 0;
+  double sumUs = 0, maxUs = 0;
+  std::vector<uint64_t> buckets = std::vector<uint64_t>(2000);
+  std::vector<double> longer;
+  void Add(double us) {
+    ++count;
+    sumUs += us;
+    maxUs = std::max(maxUs, us);
+    if (us < 100.0) ++buckets[static_cast<size_t>(us / 0.05)];
+    else longer.push_back(us);
+  }
+  double Percentile(double fraction) const {
+    uint64_t seen = 0;
+    const auto wanted = static_cast<uint64_t>(fraction * static_cast<double>(count));
+    for (size_t k = 0; k < buckets.size(); ++k)
+      if ((seen += buckets[k]) > wanted) return (static_cast<double>(k) + 1.0) * 0.05;
+    return maxUs;
+  }
+} gIntervals;
 int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 uint32_t SwingClock() {
   const int64_t ns = NowNs();
-  gReads.push_back(ns);
+  if (std::this_thread::get_id() == gIntervals.thread) {
+    if (gPowerMeter.swingState != 0 && gIntervals.last >= 0) gIntervals.Add(double(ns - gIntervals.last) / 1000.0);
+    gIntervals.last = gPowerMeter.swingState != 0 ? ns : -1;
+  }
   return static_cast<uint32_t>(ns / 1000000);
 }
 
@@ -133,17 +161,16 @@ void BM_SwingPollInterval(benchmark::State &state) {
   } else {
     PLAT_ForceHeadless(true);
   }
+  gIntervals = Intervals{};
+  gIntervals.thread = std::this_thread::get_id();
   const PlatTestClock clock{SwingClock, [](uint32_t) {}};
   PLAT_SetTestClock(&clock);
-  std::vector<double> intervals;
   {
     SwingMeter meter(nullptr);
     gPracticeSwing = 1;
     for (auto _ : state) {
-      gReads.clear();
-      gReads.reserve(1u << 22);
+      gIntervals.last = -1;
       meter.RunSwing();  // left alone: it runs out at the bottom of the dial
-      for (size_t k = 1; k < gReads.size(); ++k) intervals.push_back(double(gReads[k] - gReads[k - 1]) / 1000.0);
     }
     gPracticeSwing = 0;
   }
@@ -152,15 +179,15 @@ void BM_SwingPollInterval(benchmark::State &state) {
   PLAT_ForceHeadless(true);
   FreePages();
   gScreenUpdatesEnabled = 1;
-  if (intervals.empty()) return;
-  std::sort(intervals.begin(), intervals.end());
-  double sum = 0;
-  for (double v : intervals) sum += v;
-  state.counters["interval_mean_us"] = sum / double(intervals.size());
-  state.counters["interval_p99_us"] = intervals[intervals.size() * 99 / 100];
-  state.counters["interval_max_us"] = intervals.back();
-  state.counters["clock_us"] = 1000.0;       // the tick the needle is stepped by
-  state.counters["dead_band_us"] = 5000.0;   // a press's room in the ±363 band
+  if (gIntervals.count == 0) return;
+  state.counters["interval_mean_us"] = gIntervals.sumUs / static_cast<double>(gIntervals.count);
+  state.counters["interval_p99_us"] = gIntervals.Percentile(0.99);
+  state.counters["interval_p99_99_us"] = gIntervals.Percentile(0.9999);
+  state.counters["interval_max_us"] = gIntervals.maxUs;
+  state.counters["over_1ms"] = static_cast<double>(
+      std::count_if(gIntervals.longer.begin(), gIntervals.longer.end(), [](double us) { return us > 1000.0; }));
+  state.counters["clock_us"] = 1000.0;      // the tick the needle is stepped by
+  state.counters["dead_band_us"] = 5000.0;  // a press's room in the ±363 band
 }
 BENCHMARK(BM_SwingPollInterval)->Arg(0)->Arg(1)->Iterations(2)->Unit(benchmark::kMillisecond);
 
