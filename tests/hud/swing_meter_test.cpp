@@ -1,7 +1,8 @@
 // The swing meter built by the HUD bar on the real pages of the software
 // renderer: the needle's steps and stops on the test clock, the speed
 // classes, the mouse stroke's sums and time-out, whole swings polled from
-// scripted key and button states, the input gates and the dial's drawing.
+// scripted key and button states and from button events pushed into SDL,
+// the input gates (the dial's focus among them) and the dial's drawing.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
