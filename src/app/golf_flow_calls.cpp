@@ -94,6 +94,11 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kRenderMainView:
       return RenderMainView(a != 0, b != 0);
+    case FlowCall::kAllocateTextures:
+      return AllocateTextureMemory(static_cast<int32_t>(a));
+    case FlowCall::kResetRenderStates:
+      SetDefaultRenderStates();
+      return 0;
     case FlowCall::kAllocSceneBuffers:
       return AllocSceneBuffers();
     case FlowCall::kFreeSceneBuffers:

@@ -6,6 +6,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
+#include "scene/render_view.h"
 #include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "course/course_catalogue.h"
@@ -491,6 +492,15 @@ int InitInstance() {
       WriteRegPref(kRegHardwareAcceleration, 0);
       gHardwareAccelPrefFound = 1;
     }
+  }
+  if (!gHardware3DMode && !gRenderViewParts.renderSoftware && DROVAK_loaded()) {
+    // The software scene is not ours yet: the hole is drawn through the
+    // software renderer module the set-up loaded, as the hardware kinds
+    // with 16-bit textures draw it.
+    gHardware3DMode = 1;
+    gDisplayKind = 4;
+    SetRendererTextureOptions(4);
+    AllocateTextureMemory(0);
   }
 
   ChooseAvailableDisplayMode();

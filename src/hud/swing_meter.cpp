@@ -19,6 +19,7 @@
 #include "hud/hud_bar.h"
 #include "hud/shot_meter.h"
 #include "platform/platform.h"
+#include "platform/relative_pointer.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -530,7 +531,9 @@ int32_t SwingMeter::OnKey(uint32_t key) {
 int32_t SwingMeter::OnMouseDown(int32_t x, int32_t y, uint32_t flags) {
   if (!(flags_ & kUiEnabled) || !IsShown()) return 0;
   if (CalibrationUp() && !(flags & 1)) return 0;
-  if (HitTestDial(x, y)) {
+  // The screen gives the meter the focus when a press lands on the dial;
+  // a press that reaches it any other way starts nothing.
+  if (HasFocus() && HitTestDial(x, y)) {
     if (gGolfState == kGolfTurnBegin && gPowerMeter.swingState == 0) {
       gPracticeSwing = flags & 1;
       gSwingPressedEarly = 0;
@@ -580,6 +583,8 @@ void SwingMeter::RunSwing() {
     JW_HideCursor();
     screenCentreX = static_cast<int16_t>(gScreenWidth / 2);
     screenCentreY = static_cast<int16_t>(gScreenHeight / 2);
+    // Where the display will not move the pointer back, its motion is read.
+    PLAT_SetPointerRelative(true);
     MovePointer(screenCentreX, screenCentreY);
   }
   // 9
@@ -641,6 +646,7 @@ void SwingMeter::RunSwing() {
   // 18
   if (mouse) {
     JW_WaitForClick();
+    PLAT_SetPointerRelative(false);
     JW_SetMousePos(savedPointerX, savedPointerY);
     JW_ShowCursor();
     DrawBackground();

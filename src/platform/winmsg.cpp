@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/relative_pointer.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ bool gPointerMoved = false;
 PlatHwnd gPointerWindow = 0;
 int gPointerX = 0, gPointerY = 0;  // the last move request
 int gPointerNowX = 0, gPointerNowY = 0;  // where the pointer is
+std::atomic<bool> gPointerRelative{false};  // SDL's relative mode gives the motion
 std::atomic<int> gCursorCount{0};
 std::atomic<bool> gArrowWanted{false};
 
@@ -300,7 +302,14 @@ void TranslateSdlEvent(const SDL_Event &e) {
     }
     case SDL_MOUSEMOTION: {
       PlatHwnd h = WindowOfNativeId(e.motion.windowID);
-      if (h) PLAT_PostMessage(h, WM_MOUSEMOVE, MouseFlags(e.motion.state), PLAT_MAKELPARAM(e.motion.x, e.motion.y));
+      int x = e.motion.x, y = e.motion.y;
+      if (gPointerRelative.load()) {
+        // The place the pointer would have, moved by the motion.
+        std::lock_guard<std::mutex> lock(gPointerLock);
+        x = gPointerNowX + e.motion.xrel;
+        y = gPointerNowY + e.motion.yrel;
+      }
+      if (h) PLAT_PostMessage(h, WM_MOUSEMOVE, MouseFlags(e.motion.state), PLAT_MAKELPARAM(x, y));
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -1033,7 +1042,22 @@ void PLAT_MovePointer(PlatHwnd window, int x, int y) {
     gPointerX = gPointerNowX = x;
     gPointerY = gPointerNowY = y;
   }
+  if (gPointerRelative.load()) return;
   if (auto *native = static_cast<SDL_Window *>(PLAT_NativeWindow(window))) SDL_WarpMouseInWindow(native, x, y);
+}
+
+bool PLAT_SetPointerRelative(bool on) {
+  if (PLAT_IsHeadless() || gSdlThread.load() == 0 || gSdlThread.load() != PLAT_GetCurrentThreadId()) return false;
+  if (!on) {
+    if (gPointerRelative.exchange(false)) SDL_SetRelativeMouseMode(SDL_FALSE);
+    return false;
+  }
+  // Elsewhere the pointer is moved back itself.
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "wayland") != 0) return false;
+  if (SDL_SetRelativeMouseMode(SDL_TRUE) != 0) return false;
+  gPointerRelative.store(true);
+  return true;
 }
 
 bool PLAT_LastPointerMove(PlatHwnd *window, int *x, int *y) {

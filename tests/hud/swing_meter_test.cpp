@@ -1,10 +1,13 @@
 // The swing meter built by the HUD bar on the real pages of the software
 // renderer: the needle's steps and stops on the test clock, the speed
 // classes, the mouse stroke's sums and time-out, whole swings polled from
-// scripted key and button states, the input gates and the dial's drawing.
+// scripted key and button states and from button events pushed into SDL,
+// the input gates (the dial's focus among them) and the dial's drawing.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "game/shot_sequence.h"
 #include "gfx/font/fnp.h"
 #include "hud/game_screen.h"
+#include "gfx/jw/cursor.h"
 #include "hud/hud_bar.h"
 #include "hud/shot_meter.h"
 #include "hud/swing_meter.h"
@@ -45,13 +49,30 @@ int32_t gCalibration = 0;
 int gReplays = 0;
 std::thread::id gTestThread;
 
+// With a window id the script's button changes go into SDL's event queue
+// instead, for the platform layer to take up as the swing polls.
+uint32_t gSdlWindowId = 0;
+
+void PushButton(uint32_t vk, bool down) {
+  SDL_Event e{};
+  e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+  e.button.windowID = gSdlWindowId;
+  e.button.button = vk == VK_RBUTTON ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+  e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+  e.button.clicks = 1;
+  SDL_PushEvent(&e);
+}
+
 uint32_t Now() {
   // Only the swing's own reads move the clock: the library's window thread
   // reads it too, as often as it happens to wake.
   if (gTicking && std::this_thread::get_id() == gTestThread) {
     ++gNow;
-    for (const Change &c : gScript)
-      if (c.at == gNow) PLAT_SetAsyncKeyState(c.vk, c.down);
+    for (const Change &c : gScript) {
+      if (c.at != gNow) continue;
+      if (gSdlWindowId != 0) PushButton(c.vk, c.down);
+      else PLAT_SetAsyncKeyState(c.vk, c.down);
+    }
   }
   return gNow;
 }
@@ -355,6 +376,59 @@ TEST_F(SwingMeterTest, ScriptedPressesGiveTheirMarks) {
   EXPECT_NEAR(cases[5].powerMark - cases[0].powerMark, 200 * 59, 364);
 }
 
+// The same clicks as real input: button events pushed into SDL's queue (its
+// offscreen driver under CTest) while the swing polls reach it through the
+// platform layer's event pump and give the marks the scripted states give.
+TEST_F(SwingMeterTest, ButtonEventsFromSdlWhileTheSwingPollsGiveTheirMarks) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 0);
+  PLAT_ForceHeadless(false);
+  PLAT_RegisterClass("SwingWindow", PLAT_DefWindowProc, 0);
+  const PlatHwnd window = PLAT_CreateWindow(0, "SwingWindow", "qrl3d", WS_VISIBLE, 0, 0, 800, 600, 0);
+  PlatMsg m;
+  while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
+  auto *native = static_cast<SDL_Window *>(PLAT_NativeWindow(window));
+  if (!native) {
+    PLAT_DestroyWindow(window);
+    PLAT_ForceHeadless(true);
+    GTEST_SKIP() << "SDL opened no window";
+  }
+  gSdlWindowId = SDL_GetWindowID(native);
+  meter_->Draw(0);  // the dial takes its place
+  const int32_t x = meter_->centreX, y = meter_->centreY;
+  ASSERT_TRUE(meter_->HitTestDial(x, y));
+  // The start: a right press on the dial (a practice swing), delivered as
+  // the game delivers it; the stops are left presses.
+  PushButton(VK_RBUTTON, true);
+  bool down = false;
+  while (PLAT_PeekMessage(&m, window, WM_RBUTTONDOWN, WM_RBUTTONDOWN, PM_REMOVE)) down = true;
+  ASSERT_TRUE(down);
+  ASSERT_TRUE(PLAT_GetAsyncKeyState(VK_RBUTTON) & 0x8000);
+  gScript = {{gNow + 4, VK_RBUTTON, false}};
+  for (uint32_t t : {1200u, 2000u}) {
+    gScript.push_back({gNow + t, VK_LBUTTON, true});
+    gScript.push_back({gNow + t + 3, VK_LBUTTON, false});
+  }
+  gPowerMeter = PowerMeter();
+  gMouseButtonDown = 0;
+  gTicking = true;
+  EXPECT_EQ(gHudBar->OnMouseDown(x, y, 1), 1);
+  gTicking = false;
+  gSdlWindowId = 0;
+  EXPECT_EQ(gPowerMeter.swingState, 0);
+  // As the scripted states give them (ScriptedPressesGiveTheirMarks); the
+  // event pump reads the clock too (the window's timers), which moves this
+  // clock a millisecond or two on, about 59 positions each on the way down.
+  EXPECT_EQ(gPowerMeter.powerMark, 26572);
+  EXPECT_NEAR(gPowerMeter.deviation, 693, 2 * 59);
+  EXPECT_EQ(gPracticeSwing, 1u);
+  EXPECT_FALSE(PLAT_GetAsyncKeyState(VK_LBUTTON) & 0x8000);
+  PLAT_DestroyWindow(window);
+  while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
+  PLAT_ForceHeadless(true);
+}
+
 TEST_F(SwingMeterTest, UnstoppedSwingEndsAtTheBottomOfTheDial) {
   gPowerMeter = PowerMeter();
   Swing(VK_SPACE, Taps(VK_SPACE, {}));
@@ -406,6 +480,7 @@ TEST_F(SwingMeterTest, PressesOnTheDialAndTheFace) {
   meter_->Draw(0);
   const int32_t x = meter_->centreX, y = meter_->centreY;
   ASSERT_TRUE(meter_->HitTestDial(x, y));
+  meter_->SetFocus(1);  // as the screen gives it to a press on the dial
   gGolfState = kGolfTurnSync;  // presses are taken but start nothing
   EXPECT_EQ(meter_->OnMouseDown(x, y, 0), 1);
   // Under a calibration screen only the right button reaches the dial.
@@ -419,14 +494,24 @@ TEST_F(SwingMeterTest, PressesOnTheDialAndTheFace) {
   EXPECT_FALSE(meter_->HitTestDial(fx, fy));
   EXPECT_EQ(meter_->OnMouseDown(fx, fy, 0), 1);
   EXPECT_EQ(meter_->OnMouseDown(10, 10, 0), 0);
-  // A right press on the dial in the turn is a practice swing.
+  // A press that reaches the meter without the focus the screen gives a
+  // press landing on the dial starts no swing and is left to the others.
   gGolfState = kGolfTurnBegin;
+  meter_->SetFocus(0);
+  gPracticeSwing = 7;
+  EXPECT_EQ(meter_->OnMouseDown(x, y, 1), 0);
+  EXPECT_EQ(gPracticeSwing, 7u);
+  EXPECT_EQ(gPowerMeter.powerMark, kMeterMarkUnset);
+  // A right press on the dial through the bar's screen is a practice swing.
   gScript = Taps(VK_RBUTTON, {800, 1300});
   PLAT_SetAsyncKeyState(VK_RBUTTON, true);
+  gMouseButtonDown = 0;
   gTicking = true;
-  EXPECT_EQ(meter_->OnMouseDown(x, y, 1), 1);
+  EXPECT_EQ(gHudBar->OnMouseDown(x, y, 1), 1);
   gTicking = false;
+  EXPECT_TRUE(meter_->HasFocus());
   EXPECT_EQ(gPracticeSwing, 1u);
+  EXPECT_NE(gPowerMeter.powerMark, kMeterMarkUnset);
   EXPECT_EQ(gReplays, 0);
 }
 

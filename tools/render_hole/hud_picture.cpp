@@ -10,6 +10,7 @@
 #include "course/terrain.h"
 #include "course/wind.h"
 #include "game/current_game.h"
+#include "game/game_course_link.h"
 #include "game/golf_player.h"
 #include "game/golf_flow.h"
 #include "game/player_group.h"
@@ -21,11 +22,21 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/hud_bar.h"
+#include "hud/replay_buffer.h"
 #include "hud/shot_meter.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "hud/wind_panel.h"
+#include "scene/ball_anim.h"
+#include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_frame.h"
+#include "scene/render_view.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
+#include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
@@ -36,14 +47,37 @@ namespace render_hole {
 
 namespace {
 
-// The 3-D picture of the hole: sky above the view's horizon, grass below.
-void PaintView(int32_t horizon) {
-  for (int page : {gBackgroundPage, gWorkPage}) {
-    WINDOW_set(gPageWorlds[page].window);
-    GRAPH_fillrect(0, 0, gScreenWidth, horizon, GRAPH_makecolour(0xFF88B8E8u));
-    GRAPH_fillrect(0, horizon, gScreenWidth, gScreenHeight - horizon, GRAPH_makecolour(0xFF3C8C3Cu));
-    WINDOW_unset();
+// The eye's distance behind the ball, yards: close, so that the ball shows
+// a few pixels wide.
+constexpr float kEyeBehindBall = 4.0f;
+
+// The hole as the game draws it: the scene rendered by the renderer module
+// into the drawing page and its depth image, the player's ball on the tee
+// over it, and the whole frame made the background every erase copies from.
+bool RenderHole(GolfPlayer &player, std::string &error) {
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  if (!page->window || !page->depthWindow) {
+    error = "the drawing page has no depth image";
+    return false;
   }
+  const uint8_t flags = 0;
+  const int32_t viewMode = 0;
+  const uint32_t options = 0;
+  RenderView(&gMainView, page, page, &gScreenRect, &flags, &viewMode, &options, 1);
+  if (PrepareBallImages() != 0) {
+    error = "the ball's images could not be loaded";
+    return false;
+  }
+  BallAnim &ball = player.record.ballAnim;
+  ball.view = &gMainView;
+  // Nothing stands between the eye and the teed ball: it is drawn without
+  // the depth test (the 2-D ball's depth words and the module's depth image
+  // do not yet agree on the ground the ball rests on).
+  JW_GraphicsWorld flat = *page;
+  flat.depthWindow = nullptr;
+  ball.DrawInMainView(nullptr, &flat);
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, page, &gScreenRect);
+  return true;
 }
 
 void Capture(HudPicture &out) {
@@ -89,9 +123,82 @@ uint32_t SwingClock() {
   return r.now;
 }
 
-void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) {
+// A new 3-D frame of the main view with the ball where it is, presented
+// under the HUD, and taken.
+bool PresentShotFrame(GolfPlayer &player, std::vector<HudPicture> &frames, std::string &error) {
+  GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (!view) return false;
+  view->RestoreSavedPage();
+  if (!RenderHole(player, error)) return false;
+  // As after a shot: the bar drawn whole over the new frame, to be baked
+  // into its background; the screen entered again presents the frame and
+  // draws its controls.
+  RestoreHudAfterShot();
+  gGameScreen->DrawAll(0);
+  EnterGameScreen();
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  return true;
+}
+
+// The stroke the swing launched, flown through the ball physics into the
+// replay buffer as the player's shot records it: the ball climbing, as
+// high as the tee's view shows it, then at rest seen from behind
+// it toward the pin. The tool plays the flight back by these two frames.
+bool FlyTheShot(GolfPlayer &player, const Vec3 &pin, std::vector<HudPicture> &frames, std::string &error) {
+  BallAnim &anim = player.record.ballAnim;
+  BallState flight = anim.ball;
+  flight.CopyContacts(anim.ball);
+  if (ReplayBeginRecording(0) != 0) {
+    error = "no memory for the replay";
+    return false;
+  }
+  ReplayRecordBallFlight(flight, 0.025f);
+  const int32_t count = ReplayGetCount();
+  // The top of the flight: its highest record (the ground may lie below 0).
+  int32_t apex = 0;
+  for (int32_t k = 1; k < count; ++k)
+    if (ReplayGetRecord(k).position.z > ReplayGetRecord(apex).position.z) apex = k;
+  if (count < 2 || apex <= 0 || apex >= count - 1) {
+    ReplayStopRecording(true);
+    error = "the swing launched no flight";
+    return false;
+  }
+  // The climbing ball as high as the tee's view still shows it.
+  int32_t shown = 1;
+  for (int32_t k = 1; k <= apex; ++k) {
+    ViewPointF at{};
+    gMainView.WorldToScreenF(ReplayGetRecord(k).position, at);
+    if (at.y >= 40.0f && at.y < static_cast<float>(gScreenHeight) * 0.75f) shown = k;
+  }
+  const ReplayRecord &top = ReplayGetRecord(shown);
+  anim.ball.SetPosition(top.position);
+  anim.ball.CopyShotRecord(top.state);
+  bool ok = PresentShotFrame(player, frames, error);
+  const ReplayRecord &last = ReplayGetRecord(count - 1);
+  anim.ball.SetPosition(last.position);
+  anim.ball.CopyShotRecord(last.state);
+  ReplayStopRecording(true);
+  const Vec3 rest = anim.ball.position;
+  if (ok && std::hypot(pin.x - rest.x, pin.y - rest.y) > 0.5f) {
+    // The view's focus on the ball, turned to the pin.
+    gMainView.SetHeading(static_cast<uint32_t>(HeadingBetween(rest, pin)));
+    gMainView.focusX = rest.x, gMainView.focusY = rest.y;
+    gMainView.baseHeight = TerrainHeightAt(rest.x, rest.y);
+    gMainView.UpdateTransform();
+  }
+  return ok && PresentShotFrame(player, frames, error);
+}
+
+bool RunScriptedSwing(const SwingStops &stops, const Vec3 &pin, std::vector<HudPicture> &frames,
+                      std::string &error) {
   SwingMeter *meter = gSwingMeter;
-  if (!meter) return;
+  GolfPlayer *player = gCurrentPlayer;
+  if (!meter || !gHudBar || !player) {
+    error = "the in-game screen has no swing meter";
+    return false;
+  }
   gRun = SwingRun{};
   gRun.stops = stops;
   gRun.thread = std::this_thread::get_id();
@@ -99,14 +206,21 @@ void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) 
   const PlatTestClock clock{SwingClock, [](uint32_t ms) { gRun.now += ms; }};
   PLAT_SetTestClock(&clock);
   gGolfState = kGolfTurnBegin;
-  // The start is a right press on the dial (a practice swing: nothing is
-  // launched from the picture); the stops are left presses.
+  // The start is a right press on the dial, through the screen as a click
+  // comes: a practice swing, so that nothing here plays the stroke back
+  // through the cameras; the shot computation still launches the ball,
+  // which is flown below. The stops are left presses.
   PLAT_SetAsyncKeyState(VK_RBUTTON, true);
-  meter->OnMouseDown(meter->centreX, meter->centreY, 1);
+  gHudBar->OnMouseDown(meter->centreX, meter->centreY, 1);
   PLAT_SetAsyncKeyState(VK_RBUTTON, false);
   PLAT_SetTestClock(nullptr);
   frames.emplace_back();
   Capture(frames.back());
+  if (frames.size() != 2) {
+    error = "the swing did not reach both marks";
+    return false;
+  }
+  return FlyTheShot(*player, pin, frames, error);
 }
 
 }  // namespace
@@ -136,8 +250,28 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   InitDepthRanges();
   SetLanguage(1);
   InstallGameModeLinks();
+  // The scene on the renderer module with 16-bit textures, as the hardware
+  // renderer kinds draw it; the loader prepares the hole's textures.
+  gHardware3DMode = 1;
+  gDisplayKind = 4;
+  SetRendererTextureOptions(4);
+  AllocateTextureMemory(0);
+  static GameCourseLinkOver<SceneCourseLink> courseLink;
+  SetCourseLoadLink(&courseLink);
   if (LoadCourseFiles(course, 1, false) != 0) {
     error = "the course could not be loaded (see loadlog.txt)";
+    return false;
+  }
+  if (const int16_t bound = LockHoleRenderData(); bound != 0) {
+    error = "the hole's render data could not be bound (" + std::to_string(bound) + ")";
+    return false;
+  }
+  InitRendererWorkImages();
+  SetDefaultRenderStates();
+  AllocTerrainTileBuffers();
+  InstallSkyOperations();
+  if (AllocSceneBuffers() != 0) {
+    error = "no memory for the scene";
     return false;
   }
   Vec3 pin{}, tee{};
@@ -145,31 +279,37 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   CellCenterPoint(header->pins[0], pin);
   CellCenterPoint(header->tees[0], tee);
   JW_MemUnlockHandle(gHoleHeader);
+  // The ball sits on the ground of the tee.
+  tee.z = TerrainHeightAt(tee.x, tee.y);
 
   // One person playing stroke play, on the tee, with a breeze.
   auto *game = new GameModeBase;
   gCurrentGame = game;
+  game->PrepareGame();  // the sprites' scaling room
   GolfPlayer *player = game->playerGroup->GetPlayer(0);
   player->record.flags |= kGolferInUse | kGolferSelected | kGolferRoster;
   player->record.windSetting = 1;
+  player->record.clubBag = 0x1FFFFF;  // every club, 0-20
   player->record.position = tee;
   SetCurrentPlayer(player);
   game->gameActive = 1;
   SetupWindForRound();
+  // The ball teed up, the club chosen for the pin.
+  player->PlaceBallAt(std::hypot(pin.x - tee.x, pin.y - tee.y), pin);
 
   const uint32_t keepAngle = 0;
   gMainView.SetViewport(gScreenRect, &keepAngle, 0, 1);
   const float dx = pin.x - tee.x, dy = pin.y - tee.y, length = std::hypot(dx, dy);
-  const float back = 12.0f;
-  gMainView.PlaceEye(tee.x - back * dx / length, tee.y - back * dy / length, tee.z);
+  gMainView.PlaceEye(tee.x - kEyeBehindBall * dx / length, tee.y - kEyeBehindBall * dy / length, tee.z);
   gMainView.FaceToward(pin);
-  PaintView(gMainView.centerY + gMainView.originY);
 
   InstallHudParts();
   EnterGameScreen();
   bool ok = gGameScreen != nullptr;
   if (!ok) {
     error = "the in-game screen could not be built";
+  } else if (!RenderHole(*player, error)) {
+    ok = false;
   } else {
     // The flow shows the panels a turn needs.
     gGameScreen->ShowAllControls(1);
@@ -182,11 +322,17 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     JW_UpdateScreen();
   }
   if (ok) Capture(out);
-  if (ok && stops && swingFrames) RunScriptedSwing(*stops, *swingFrames);
+  if (ok && stops && swingFrames) ok = RunScriptedSwing(*stops, pin, *swingFrames, error);
   TearDownGameScreen();
+  FreeBallImages();
   SetCurrentPlayer(nullptr);
   gCurrentGame = nullptr;
   delete game;
+  FreeSceneBuffers();
+  CourseLink().UnlockHoleRenderData();
+  CourseLink().ReleaseHoleTextures();
+  TextureManagerRelease();
+  SetCourseLoadLink(nullptr);
   FreeWind();
   FreeFontSet();
   FreeAllStrings();

@@ -10,13 +10,15 @@
 // --heading: the main view at the hole's first tee turned to that heading
 // (degrees, 0 looks south), drawn at the size given; --depth also writes
 // the depth image (grey, nearer is darker; water marked blue).
-// --hud: the in-game screen at the first tee of the hole: the view, the
-// darkened strip, the bar art, the wind panel and the swing meter at
-// address, at 800 x 600 (default) or 640 x 480 (a size may also be given by
-// its width alone). --swing P,A then swings a practice swing on a test
-// clock, stopped by left presses P and A ms after the start, and writes the
-// frames at the power mark and at the accuracy mark beside FILE
-// (FILE-power.png, FILE-accuracy.png).
+// --hud: the in-game screen at the first tee of the hole: the rendered
+// hole with the ball on the tee, the darkened strip, the bar art, the wind
+// panel and the swing meter at address, at 800 x 600 (default) or 640 x 480
+// (a size may also be given by its width alone). --swing P,A then swings on
+// a test clock, started by a left press on the dial and stopped by left
+// presses P and A ms after the start, flies the shot and writes the frames
+// at the power mark, at the accuracy mark, with the ball climbing in its
+// flight and at rest beside FILE (FILE-power.png, FILE-accuracy.png,
+// FILE-flight.png, FILE-rest.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -157,10 +159,11 @@ int main(int argc, char **argv) {
       status = Fail("could not write " + out);
     else
       std::printf("%s: the in-game screen at %d x %d\n", out.c_str(), picture.width, picture.height);
-    // The swing's frames beside it: FILE-power.png and FILE-accuracy.png.
+    // The swing's frames beside it: FILE-power.png, FILE-accuracy.png,
+    // FILE-flight.png and FILE-rest.png.
     const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
-    const char *names[] = {"-power.png", "-accuracy.png"};
-    if (swing && status == 0 && frames.size() != 2) status = Fail("the swing did not reach both marks");
+    const char *names[] = {"-power.png", "-accuracy.png", "-flight.png", "-rest.png"};
+    if (swing && status == 0 && frames.size() != 4) status = Fail("the swing did not make all its frames");
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
     UnloadCourse();
