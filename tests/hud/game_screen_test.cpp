@@ -628,9 +628,11 @@ int RunRenderHole(const std::string &arguments) {
 
 // render_hole --hud: the first tee of the sample course with the in-game
 // screen over it (the darkened strip, the bar art, the wind panel, the swing
-// meter at address), in both small display sizes, matches the reviewed
-// pictures; at 800 x 600 a swing stopped at 1200 and 2000 ms gives the
-// reviewed frames at its power mark and its accuracy mark.
+// meter at address, the tee shot's aim arrow and ribbon), in both small
+// display sizes, matches the reviewed pictures; at 800 x 600 a swing stopped
+// at 1200 and 2000 ms gives the reviewed frames at its power mark and its
+// accuracy mark, and the aim's putt frame (grid, disc, arrow) and its
+// information box match theirs.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -638,7 +640,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1200,2000" : "") + " --out " +
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1200,2000 --aim-frames" : "") + " --out " +
                             file.string()),
               0)
         << size;
@@ -647,6 +649,8 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       const std::string stem = (dir / "hud_800").string();
       pictures.push_back({stem + "-power.png", "hud_swing_power_800.png"});
       pictures.push_back({stem + "-accuracy.png", "hud_swing_accuracy_800.png"});
+      pictures.push_back({stem + "-putt.png", "hud_aim_putt_800.png"});
+      pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;

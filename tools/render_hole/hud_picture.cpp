@@ -1,5 +1,6 @@
 #include "hud_picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -19,7 +20,9 @@
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/brush.h"
 #include "hud/game_screen.h"
+#include "hud/aim_target.h"
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "hud/swing_meter.h"
@@ -43,7 +46,40 @@ void PaintView(int32_t horizon) {
     GRAPH_fillrect(0, 0, gScreenWidth, horizon, GRAPH_makecolour(0xFF88B8E8u));
     GRAPH_fillrect(0, horizon, gScreenWidth, gScreenHeight - horizon, GRAPH_makecolour(0xFF3C8C3Cu));
     WINDOW_unset();
+    // Nothing of the stand-in view is nearer than an overlay.
+    if (WINDOW *depth = gPageWorlds[page].depthWindow)
+      for (int32_t y = 0; y < depth->height; ++y) {
+        auto *row = reinterpret_cast<uint16_t *>(depth->pixels + static_cast<intptr_t>(y) * depth->pitch);
+        std::fill(row, row + depth->width, uint16_t{0xFFFF});
+      }
   }
+}
+
+// The view from `back` yards behind a point, facing another, painted and
+// presented.
+void ShowViewFrom(GameModeBase *game, const Vec3 &from, const Vec3 &toward, float back) {
+  const float dx = toward.x - from.x, dy = toward.y - from.y, length = std::max(std::hypot(dx, dy), 1.0f);
+  gMainView.PlaceEye(from.x - back * dx / length, from.y - back * dy / length, from.z);
+  gMainView.FaceToward(toward);
+  PaintView(gMainView.centerY + gMainView.originY);
+  game->gameView->Present();
+}
+
+// The player's ball at a point with the club for the pin, and the aim
+// target's shot begun toward the pin and shown.
+void AimFrom(GolfPlayer *player, const Vec3 &at, const Vec3 &pin, int32_t club, bool infoBox) {
+  AimTarget *aim = gAimTargetControl;
+  if (!aim) return;
+  BallState &ball = player->record.ballAnim.ball;
+  ball.SetPosition(at);
+  ball.UpdatePhase();
+  player->record.position = at;
+  player->record.club = static_cast<uint8_t>(club);
+  player->keepShotSetup = 1;
+  player->PlaceAimTarget(pin);
+  if (infoBox) aim->redrawAt = gFrameTick + 1000;
+  aim->Reset(0, 0, 0, 0);
+  JW_UpdateScreen();
 }
 
 void Capture(HudPicture &out) {
@@ -112,7 +148,7 @@ void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) 
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
-                    std::vector<HudPicture> *swingFrames) {
+                    std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -134,6 +170,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     return false;
   }
   InitDepthRanges();
+  BrushInitScratch();
   SetLanguage(1);
   InstallGameModeLinks();
   if (LoadCourseFiles(course, 1, false) != 0) {
@@ -181,13 +218,34 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     }
     JW_UpdateScreen();
   }
+  // The tee shot's default aim: the arrow and the ribbon of its flight.
+  tee.z = TerrainHeightAt(tee.x, tee.y);
+  pin.z = TerrainHeightAt(pin.x, pin.y);
+  if (ok) AimFrom(player, tee, pin, 0, false);
   if (ok) Capture(out);
+  if (ok && aimFrames) {
+    // A putt from the green, 6 yards short of the pin.
+    const float length = std::max(std::hypot(pin.x - tee.x, pin.y - tee.y), 1.0f);
+    Vec3 green{pin.x - 6.0f * (pin.x - tee.x) / length, pin.y - 6.0f * (pin.y - tee.y) / length, 0.0f};
+    green.z = TerrainHeightAt(green.x, green.y);
+    player->record.powerGuide = 0;
+    ShowViewFrom(game, green, pin, 4.0f);
+    AimFrom(player, green, pin, 20, false);
+    aimFrames->emplace_back();
+    Capture(aimFrames->back());
+    // The tee shot again, its information box shown.
+    ShowViewFrom(game, tee, pin, 12.0f);
+    AimFrom(player, tee, pin, 0, true);
+    aimFrames->emplace_back();
+    Capture(aimFrames->back());
+  }
   if (ok && stops && swingFrames) RunScriptedSwing(*stops, *swingFrames);
   TearDownGameScreen();
   SetCurrentPlayer(nullptr);
   gCurrentGame = nullptr;
   delete game;
   FreeWind();
+  BrushFreeScratch();
   FreeFontSet();
   FreeAllStrings();
   return ok;

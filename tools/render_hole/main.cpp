@@ -5,6 +5,7 @@
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
+//               [--aim-frames]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
@@ -16,7 +17,9 @@
 // its width alone). --swing P,A then swings a practice swing on a test
 // clock, stopped by left presses P and A ms after the start, and writes the
 // frames at the power mark and at the accuracy mark beside FILE
-// (FILE-power.png, FILE-accuracy.png).
+// (FILE-power.png, FILE-accuracy.png). The picture shows the tee shot's
+// default aim; --aim-frames adds a putt from the green (FILE-putt.png) and
+// the tee shot's aim with its information box (FILE-info.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -57,7 +60,8 @@ int Usage() {
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
-               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n");
+               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
+               "                   [--aim-frames]\n");
   return 2;
 }
 
@@ -100,7 +104,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false, hud = false, swing = false;
+  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
@@ -110,6 +114,7 @@ int main(int argc, char **argv) {
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
+    else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -129,7 +134,7 @@ int main(int argc, char **argv) {
   }
   if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
-  if (swing && !hud) return Usage();
+  if ((swing || aimFrames) && !hud) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -146,12 +151,12 @@ int main(int argc, char **argv) {
     render_hole::HudPicture picture;
     std::string error;
     int status = 0;
-    std::vector<render_hole::HudPicture> frames;
+    std::vector<render_hole::HudPicture> frames, aims;
     const auto write = [](const std::string &file, const render_hole::HudPicture &p) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
-                                     &frames))
+                                     &frames, aimFrames ? &aims : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -163,6 +168,10 @@ int main(int argc, char **argv) {
     if (swing && status == 0 && frames.size() != 2) status = Fail("the swing did not reach both marks");
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
+    const char *aimNames[] = {"-putt.png", "-info.png"};
+    if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
+    for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)
+      if (!write(stem + aimNames[k], aims[k])) status = Fail("could not write " + stem + aimNames[k]);
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();
