@@ -122,6 +122,18 @@ void CutAndBlend(JW_GraphicsWorld *page, const JW_Rect &at, int32_t w, int32_t h
   WINDOW_unset();
 }
 
+// The pixels a segment's four corners span.
+JW_Rect SegmentBox(const AimTraceSegment &segment) {
+  JW_Rect box{segment.p[0].x, segment.p[0].y, segment.p[0].x + 1, segment.p[0].y + 1};
+  for (const JW_Point &p : segment.p) {
+    box.left = std::min(box.left, p.x);
+    box.top = std::min(box.top, p.y);
+    box.right = std::max(box.right, p.x + 1);
+    box.bottom = std::max(box.bottom, p.y + 1);
+  }
+  return box;
+}
+
 bool ScratchFits(int32_t w, int32_t h) {
   return gScratchShape8 && w > 0 && h > 0 && w <= gScratchShape8->width && h <= gScratchShape8->height;
 }
@@ -157,14 +169,7 @@ void AimTarget::DrawAimMarker(JW_GraphicsWorld *page, int32_t x, int32_t y, floa
 void AimTarget::DrawTraceSegment(JW_GraphicsWorld *page, const AimTraceSegment &segment, uint8_t kind,
                                  JW_Rect *rect, WINDOW *depthImage, uint32_t depthKey) {
   *rect = kUnsetRect;
-  JW_Rect box{segment.p[0].x, segment.p[0].y, segment.p[0].x + 1, segment.p[0].y + 1};
-  for (const JW_Point &p : segment.p) {
-    box.left = std::min(box.left, p.x);
-    box.top = std::min(box.top, p.y);
-    box.right = std::max(box.right, p.x + 1);
-    box.bottom = std::max(box.bottom, p.y + 1);
-  }
-  box = OnScreen(box);
+  const JW_Rect box = OnScreen(SegmentBox(segment));
   if (Empty(box) || !gScratchShape8) return;
   const int32_t w = std::min(box.right - box.left, gScratchShape8->width);
   const int32_t h = std::min(box.bottom - box.top, gScratchShape8->height);
@@ -237,15 +242,8 @@ void AimTarget::Erase(int32_t toScreen) {
     Join(joined, puttMarkerRect);
   } else if (gAimTrace) {
     for (int32_t i = gAimTraceCount - 1; i >= 0; --i) {
-      const AimTraceSegment &s = gAimTrace[i];
-      JW_Rect box{s.p[0].x, s.p[0].y, s.p[0].x + 1, s.p[0].y + 1};
-      for (const JW_Point &p : s.p) {
-        box.left = std::min(box.left, p.x);
-        box.top = std::min(box.top, p.y);
-        box.right = std::max(box.right, p.x + 1);
-        box.bottom = std::max(box.bottom, p.y + 1);
-      }
-      Restore(box, s.depthKey);
+      const JW_Rect box = SegmentBox(gAimTrace[i]);
+      Restore(box, gAimTrace[i].depthKey);
       Join(joined, OnScreen(box));
     }
   }
@@ -281,7 +279,7 @@ void AimTarget::DrawPuttTarget() {
 
 void AimTarget::DrawPuttGrid(const Vec3 &ground) {
   puttMarkerRect = kUnsetRect;
-  if (!puttGridPoints || !puttGridTexels || !puttGridDepths || !targetBrush.image || !gScratchShape8) return;
+  if (!puttGridPoints || !puttGridTexels || !puttGridDepths) return;
   const float hw = gTerrain.halfWidth, hd = gTerrain.halfDepth;
   const float u = hw - (ground.x + 0.5f), v = hd + (ground.y - 0.5f);
   const int32_t iu = static_cast<int32_t>(u), iv = static_cast<int32_t>(v);
@@ -309,7 +307,7 @@ void AimTarget::DrawPuttGrid(const Vec3 &ground) {
       puttGridDepths[i] = AimDepthKey(camera.z, hardware);
       puttGridMinDepth = std::min(puttGridMinDepth, puttGridDepths[i]);
     }
-  for (int32_t r = 0; r < nv; ++r)
+  for (int32_t r = 0; r < nv && targetBrush.image; ++r)
     for (int32_t c = 0; c < nu; ++c) {
       const int32_t a = r * 4 + c;
       uint32_t key = puttGridDepths[a];

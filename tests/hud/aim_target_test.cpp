@@ -364,6 +364,103 @@ TEST_F(AimTargetTest, DrivePredictionIsTheCalmFlightOfItsLaunch) {
   EXPECT_EQ(got.x, gAimRecords[kAimPrimary].point.x);
 }
 
+TEST_F(AimTargetTest, AFlightEndingOutOfBoundsEndsInTroubleAndColoursItsSegmentsThere) {
+  Club(0);
+  gShotAimPoint = Toward(240.0f);
+  aim->ComputeDefaultAim(0, kAimPrimary);
+  ASSERT_EQ(aim->intoTrouble, 0u);
+  const Vec3 rest = gAimRecords[kAimPrimary].point;
+  // The ground where the drive comes to rest now counts as out of bounds.
+  const uint8_t saved = gHoleOBCode1;
+  gHoleOBCode1 = TerrainSurfaceDetailAt(rest.x, rest.y) & 0xF0;
+  gShotAimPoint = Toward(240.0f);
+  aim->ComputeDefaultAim(0, kAimPrimary);
+  gHoleOBCode1 = saved;
+  EXPECT_EQ(gAimRecords[kAimPrimary].kind, kAimKindTrouble);
+  EXPECT_EQ(aim->intoTrouble, 1u);
+  // The segments made over that ground took the final kind; the first, at
+  // the tee, kept the predicted one.
+  EXPECT_EQ(gAimTrace[0].kind, kAimKindPredicted);
+  EXPECT_EQ(gAimTrace[gAimTraceCount - 1].kind, kAimKindTrouble);
+  for (int32_t i = 0; i < gAimTraceCount; ++i) EXPECT_NE(gAimTrace[i].kind, kAimKindOverTrouble) << i;
+}
+
+TEST_F(AimTargetTest, AimLeftOutOfTheViewIsBroughtStraightAhead) {
+  Club(10);
+  gShotAimPoint = Toward(120.0f);
+  aim->Reset(0, 0, 0, 0);
+  const float range = Range(Ball().position, gShotAimPoint);
+  // Still in view: nothing moves.
+  EXPECT_FALSE(aim->BringAimIntoView(&gMainView));
+  // The view turned a quarter: the aim goes ahead of it at the same range.
+  gMainView.SetHeading(gMainView.heading + 16384);
+  gMainView.UpdateTransform();
+  ASSERT_TRUE(aim->BringAimIntoView(&gMainView));
+  const float heading = static_cast<float>(gMainView.heading) * kTwoPi / 65536.0f;
+  const Vec3 forward{-std::sin(heading), -std::cos(heading), 0.0f};
+  const Vec3 d = Vec3Subtract(gShotAimPoint, Ball().position);
+  EXPECT_NEAR(std::atan2(d.y, d.x), std::atan2(forward.y, forward.x), 0.01f);
+  EXPECT_NEAR(Range(Ball().position, gShotAimPoint), range, 0.5f);
+}
+
+TEST_F(AimTargetTest, PuttGridBehindTheEyeAndTheBoxInsideTheScreen) {
+  // The view turned away from the green: every vertex lies behind the eye.
+  gMainView.SetHeading(gMainView.heading + 32768);
+  gMainView.UpdateTransform();
+  const Vec3 ahead = Toward(15.0f);
+  aim->DrawPuttGrid(ahead);
+  EXPECT_EQ(aim->puttGridPoints[0].x, -2000);
+  EXPECT_EQ(aim->puttGridPoints[0].y, -2000);
+  EXPECT_LE(aim->puttMarkerRect.right, aim->puttMarkerRect.left) << "nothing drawn";
+
+  // The information box near a corner stays 10 pixels inside the screen.
+  aim->SetFlagBits(kUiShown, 1);
+  aim->redrawAt = 5000;
+  gAimRecords[kAimAlternative].kind = kAimKindNone;
+  for (auto [x, y] : {std::pair{795, 598}, std::pair{-40, 20}}) {
+    gAimRecords[kAimPrimary].x = x;
+    gAimRecords[kAimPrimary].y = y;
+    gAimRecords[kAimPrimary].point = ahead;
+    aim->DrawAimInfoBox();
+    const JW_Rect &box = aim->infoBoxRect;
+    ASSERT_GT(box.right, box.left);
+    EXPECT_GE(box.left + 4, 10);
+    EXPECT_GE(box.top + 4, 10);
+    EXPECT_LE(box.right - 4, 790);
+    EXPECT_LE(box.bottom - 4, 590);
+    aim->EraseAimInfoBox();
+    EXPECT_LE(aim->infoBoxRect.right, aim->infoBoxRect.left);
+  }
+}
+
+TEST_F(AimTargetTest, LeftDragTurnsTheAimByTheTableAndShiftKeepsTheClub) {
+  Club(10);
+  gShotAimPoint = Toward(120.0f);
+  aim->Reset(0, 0, 0, 0);
+  // The press places the aim; a move of 44 pixels left then turns it by
+  // 2 degrees about the ball; the button goes up after.
+  static Vec3 placed{};
+  static int reads = 0;
+  reads = 0;
+  clock.now = [] {
+    if (++reads == 30) {
+      placed = gShotAimPoint;
+      PLAT_MovePointer(PlatHwnd{}, 356, 380);
+    }
+    if (reads == 200) PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+    return gNow;
+  };
+  PLAT_SetTestClock(&clock);
+  PLAT_MovePointer(PlatHwnd{}, 400, 380);
+  PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+  ASSERT_EQ(aim->OnMouseDown(400, 380, 0), 1);
+  ASSERT_GT(reads, 30);
+  const Vec3 want = AimMovedByDrag(Ball().position, placed, -44, 0);
+  EXPECT_NEAR(gShotAimPoint.x, want.x, 0.05f);
+  EXPECT_NEAR(gShotAimPoint.y, want.y, 0.05f);
+  EXPECT_EQ(player->record.club, 10);
+}
+
 TEST_F(AimTargetTest, ComputerGolfersAimIsSolvedOntoTheTarget) {
   Club(12);
   player->record.flags &= ~kGolferSelected;
