@@ -3,7 +3,10 @@
 // default aim from it, and the swing, the shot sequence and the modes hide
 // and reset it.
 #include "app/aim_services.h"
+#include "course/ball_links.h"
+#include "course/ball_state.h"
 #include "game/computer_golfer.h"
+#include "game/current_game.h"
 #include "game/golf_player.h"
 #include "game/mode_services.h"
 #include "game/shot_sequence.h"
@@ -46,10 +49,26 @@ void InstallAimTarget() {
       DefaultAimStandIn(computerPlan, landing);
       return;
     }
+    // The planner only sets the shot up: the player's ball is kept as it
+    // lies, and the meter takes the power that carries to the aim.
+    GolfPlayer *player = gCurrentPlayer;
+    const BallState kept = player ? player->record.ballAnim.ball : BallState(BallState::Unset{});
     aim->placingByClick = computerPlan ? 1 : 0;
     aim->ComputeDefaultAim(0, kAimPrimary);
     aim->placingByClick = 0;
     landing = aim->landingPoint;
+    if (player) {
+      player->record.ballAnim.ball = kept;
+      BallState local = kept;
+      const uint32_t planning = gPlanningShot;
+      gPlanningShot = 1;
+      gAimTarget = gShotAimPoint;
+      local.keepAim = 1;
+      local.Launch(0, 0, 0, 0.0f, 0.0f);
+      gShotAimPoint = gAimTarget;
+      gPlanningShot = planning;
+      if (!gPowerMeter.shown) gPowerMeter.SetPower(local.powerRatio, 0, static_cast<int>(player->record.golferIndex));
+    }
     // The computer's own swing errors grow with the difficulty of what it set up.
     gShotDifficulty = ShotEvaluator::Rate(gPowerMeter.targetPower, gPowerMeter.sideSpinSetting,
                                           gPowerMeter.backSpinSetting, nullptr);
