@@ -59,15 +59,7 @@ void InstallAimTarget() {
     landing = aim->landingPoint;
     if (player) {
       player->record.ballAnim.ball = kept;
-      BallState local = kept;
-      const uint32_t planning = gPlanningShot;
-      gPlanningShot = 1;
-      gAimTarget = gShotAimPoint;
-      local.keepAim = 1;
-      local.Launch(0, 0, 0, 0.0f, 0.0f);
-      gShotAimPoint = gAimTarget;
-      gPlanningShot = planning;
-      if (!gPowerMeter.shown) gPowerMeter.SetPower(local.powerRatio, 0, static_cast<int>(player->record.golferIndex));
+      LaunchCopyTowardAim(*player);
     }
     // The computer's own swing errors grow with the difficulty of what it set up.
     gShotDifficulty = ShotEvaluator::Rate(gPowerMeter.targetPower, gPowerMeter.sideSpinSetting,
