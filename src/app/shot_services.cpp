@@ -3,6 +3,7 @@
 // back through the shot cameras, the sounds are serviced. Hooks of parts
 // still to come (inset, after-shot handling, commentary, network,
 // checkpoint) stay empty.
+#include "app/aim_services.h"
 #include "app/winmain.h"
 #include "audio/sound_service.h"
 #include "game/computer_golfer.h"
@@ -123,4 +124,5 @@ void InstallHudParts() {
   parts = GameParts();
   parts.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
   SetGameScreenParts(&parts);
+  InstallAimTarget();
 }

@@ -707,20 +707,27 @@ uint32_t ComputerGolfer::ShorterPlan(const GolferRecord *record) {
 
 // ---- the default aim until the aim target places it ------------------------------------------
 
-void DefaultAimStandIn(int /*computerPlan*/, Vec3 &landing) {
-  landing = gShotAimPoint;
-  GolfPlayer *player = gCurrentPlayer;
-  if (!player) return;
-  GolferRecord &rec = player->record;
-  BallState local = rec.ballAnim.ball;
-  // The flight is a prediction: no scatter, whoever asks.
+BallState LaunchCopyTowardAim(const GolfPlayer &player) {
+  BallState local = player.record.ballAnim.ball;
+  // A prediction: no scatter, whoever asks.
   const uint32_t planning = gPlanningShot;
   gPlanningShot = 1;
   gAimTarget = gShotAimPoint;
   local.keepAim = 1;
   local.Launch(0, 0, 0, 0.0f, 0.0f);
   gShotAimPoint = gAimTarget;
-  if (!gPowerMeter.shown) gPowerMeter.SetPower(local.powerRatio, 0, static_cast<int>(rec.golferIndex));
+  gPlanningShot = planning;
+  if (!gPowerMeter.shown) gPowerMeter.SetPower(local.powerRatio, 0, static_cast<int>(player.record.golferIndex));
+  return local;
+}
+
+void DefaultAimStandIn(int /*computerPlan*/, Vec3 &landing) {
+  landing = gShotAimPoint;
+  GolfPlayer *player = gCurrentPlayer;
+  if (!player) return;
+  BallState local = LaunchCopyTowardAim(*player);
+  const uint32_t planning = gPlanningShot;
+  gPlanningShot = 1;
   bool landed = false;
   FlyToRest(local, kShotTimeStep, Rolling, [&](const BallState &b) {
     if (!landed && b.onGround) {

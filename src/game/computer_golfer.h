@@ -189,6 +189,10 @@ extern void (*gComputeDefaultAim)(int computerPlan, Vec3 &landing);
 // The stand-in: the aim stays on the target, within the club's reach, and a
 // flight without scatter gives the landing point.
 void DefaultAimStandIn(int computerPlan, Vec3 &landing);
+// A copy of the player's ball launched without scatter toward gShotAimPoint
+// (the aim held within the club's reach); the meter, when not shown, takes
+// the power that carries there.
+BallState LaunchCopyTowardAim(const GolfPlayer &player);
 
 // The shot facts the risk choice and the announcer read.
 // Strokes of the current golfer on the current hole before this shot.

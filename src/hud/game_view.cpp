@@ -6,6 +6,7 @@
 #include "game/current_game.h"
 #include "game/golf_player.h"
 #include "gfx/cora/blit.h"
+#include "hud/aim_target.h"
 #include "hud/hud_bar.h"
 #include "hud/wind_panel.h"
 #include "scene/anim_list.h"
@@ -53,7 +54,9 @@ void GameViewLink::RetargetFlagSprites(int32_t arg) {
 }
 void GameViewLink::StartGrassOverlay(JW_GraphicsWorld *, JW_GraphicsWorld *) { NotBuiltYet("StartGrassOverlay"); }
 void GameViewLink::SetGrassOverlayWriteBack(int32_t) { NotBuiltYet("SetGrassOverlayWriteBack"); }
-void GameViewLink::ClearAimTargetDrawn() { NotBuiltYet("AimTarget::ClearDrawn"); }
+void GameViewLink::ClearAimTargetDrawn() {
+  if (gAimTargetControl) gAimTargetControl->drawn = 0;
+}
 void GameViewLink::ClearAimPathRedraw() { NotBuiltYet("AimPathPreview::ClearRedraw"); }
 void GameViewLink::SwapRendererSavedRects() { NotBuiltYet("SwapRendererSavedRects"); }
 int16_t GameViewLink::RenderView(ViewProjection *, const JW_Rect &, int32_t, int32_t) {

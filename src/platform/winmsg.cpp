@@ -1,4 +1,5 @@
 #include "platform/winmsg.h"
+#include "platform/input_wait.h"
 
 #include <SDL.h>
 #include <sys/syscall.h>
@@ -884,6 +885,25 @@ bool PLAT_WaitMessage(uint32_t timeoutMs) {
     if (timeoutMs != 0xFFFFFFFFu)
       step = std::min<std::chrono::steady_clock::duration>(
           step, std::chrono::milliseconds(timeoutMs) - waited);
+    QueueOf(tid).cv.wait_for(lock, step);
+  }
+}
+
+bool PLAT_WaitInputMessage(uint32_t timeoutMs) {
+  const uint32_t tid = PLAT_GetCurrentThreadId();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    PumpNative();
+    std::unique_lock<std::mutex> lock(gLock);
+    PlatMsg m;
+    if (PeekLocked(tid, &m, 0, WM_KEYDOWN, WM_SYSCHAR, false) ||
+        PeekLocked(tid, &m, 0, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, false))
+      return true;
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (waited >= std::chrono::milliseconds(timeoutMs)) return false;
+    const std::chrono::steady_clock::duration step =
+        std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(5),
+                                                      std::chrono::milliseconds(timeoutMs) - waited);
     QueueOf(tid).cv.wait_for(lock, step);
   }
 }

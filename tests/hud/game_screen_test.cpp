@@ -628,10 +628,12 @@ int RunRenderHole(const std::string &arguments) {
 
 // render_hole --hud: the first tee of the sample course rendered, the ball
 // on the tee and the in-game screen over it (the darkened strip, the bar
-// art, the wind panel, the swing meter at address), in both small display
-// sizes, matches the reviewed pictures; at 800 x 600 a swing stopped at 1500
-// and 2800 ms gives the reviewed frames at its power mark, at its accuracy
-// mark, with the ball in flight and with the ball at rest.
+// art, the wind panel, the swing meter at address, the tee shot's aim arrow
+// and ribbon), in both small display sizes, matches the reviewed pictures;
+// at 800 x 600 a swing stopped at 1500 and 2800 ms gives the reviewed frames
+// at its power mark, at its accuracy mark, with the ball in flight and with
+// the ball at rest, and the aim's putt frame (grid, disc, arrow) and its
+// information box match theirs.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -639,7 +641,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800" : "") + " --out " +
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames" : "") + " --out " +
                             file.string()),
               0)
         << size;
@@ -650,6 +652,8 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       pictures.push_back({stem + "-accuracy.png", "hud_swing_accuracy_800.png"});
       pictures.push_back({stem + "-flight.png", "hud_swing_flight_800.png"});
       pictures.push_back({stem + "-rest.png", "hud_swing_rest_800.png"});
+      pictures.push_back({stem + "-putt.png", "hud_aim_putt_800.png"});
+      pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;

@@ -329,10 +329,12 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   else if (r.shotType == kShotPutt || r.shotType == 0)
     r.SetShotType(kShotFull);
   player->SelectClubForShot(DistanceXY(shotStart_, pin), lie);
-  gAimTarget = pin;
-  gShotAimPoint = pin;
   gPowerMeter.swingState = 0;
   gPowerMeter.ResetShotValues();
+  // The aim target sets the shot up toward the pin as at a person's turn;
+  // the launch takes the power that carries to its aim point.
+  player->PlaceAimTarget(pin);
+  gAimTarget = gShotAimPoint;
   ball.Launch(0, 0, 0, 0.0f, 0.0f);
   const int roster = static_cast<int>(r.golferIndex);
   gPowerMeter.SetPower(ball.powerRatio, 0, roster);

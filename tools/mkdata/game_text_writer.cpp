@@ -56,6 +56,7 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gPlusSignStr", 0}] = "+";
     t[{"gLeftArrowStr", 0}] = "<";
     t[{"gRightArrowStr", 0}] = ">";
+    t[{"gOuttaHere", 0}] = "The predicted shot does not come to rest: it is not shown whole.";
     const char *clubs[21] = {"Driver",  "2 Wood",  "3 Wood",  "4 Wood",  "5 Wood",         "6 Wood",    "7 Wood",
                              "1 Iron",  "2 Iron",  "3 Iron",  "4 Iron",  "5 Iron",         "6 Iron",    "7 Iron",
                              "8 Iron",  "9 Iron",  "Pitching Wedge", "Gap Wedge", "Sand Wedge", "Lob Wedge",

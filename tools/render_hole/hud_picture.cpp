@@ -1,5 +1,6 @@
 #include "hud_picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -20,6 +21,8 @@
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/brush.h"
+#include "hud/aim_target.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -124,10 +127,13 @@ uint32_t SwingClock() {
 }
 
 // A new 3-D frame of the main view with the ball where it is, presented
-// under the HUD, and taken.
-bool PresentShotFrame(GolfPlayer &player, std::vector<HudPicture> &frames, std::string &error) {
+// under the HUD.
+bool ShowShotFrame(GolfPlayer &player, std::string &error) {
   GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
   if (!view) return false;
+  // The aim of the last frame is not carried into the new one: a shot's
+  // frames show none and a new aim is placed after it.
+  if (AimTarget *aim = gAimTargetControl) aim->shown = aim->drawn = 0;
   view->RestoreSavedPage();
   if (!RenderHole(player, error)) return false;
   // As after a shot: the bar drawn whole over the new frame, to be baked
@@ -137,9 +143,44 @@ bool PresentShotFrame(GolfPlayer &player, std::vector<HudPicture> &frames, std::
   gGameScreen->DrawAll(0);
   EnterGameScreen();
   JW_UpdateScreen();
+  return true;
+}
+
+// The same, taken.
+bool PresentShotFrame(GolfPlayer &player, std::vector<HudPicture> &frames, std::string &error) {
+  if (!ShowShotFrame(player, error)) return false;
   frames.emplace_back();
   Capture(frames.back());
   return true;
+}
+
+// The player's ball at a point and the view from `back` yards behind it,
+// facing another point, shown under the HUD.
+bool ShowViewFrom(GolfPlayer &player, const Vec3 &from, const Vec3 &toward, float back, std::string &error) {
+  BallState &ball = player.record.ballAnim.ball;
+  ball.SetPosition(from);
+  ball.UpdatePhase();
+  const float dx = toward.x - from.x, dy = toward.y - from.y, length = std::max(std::hypot(dx, dy), 1.0f);
+  gMainView.PlaceEye(from.x - back * dx / length, from.y - back * dy / length, from.z);
+  gMainView.FaceToward(toward);
+  return ShowShotFrame(player, error);
+}
+
+// The player's ball at a point with the club for the pin, and the aim
+// target's shot begun toward the pin and shown.
+void AimFrom(GolfPlayer *player, const Vec3 &at, const Vec3 &pin, int32_t club, bool infoBox) {
+  AimTarget *aim = gAimTargetControl;
+  if (!aim) return;
+  BallState &ball = player->record.ballAnim.ball;
+  ball.SetPosition(at);
+  ball.UpdatePhase();
+  player->record.position = at;
+  player->record.club = static_cast<uint8_t>(club);
+  player->keepShotSetup = 1;
+  player->PlaceAimTarget(pin);
+  if (infoBox) aim->redrawAt = gFrameTick + 1000;
+  aim->Reset(0, 0, 0, 0);
+  JW_UpdateScreen();
 }
 
 // The stroke the swing launched, flown through the ball physics into the
@@ -226,7 +267,7 @@ bool RunScriptedSwing(const SwingStops &stops, const Vec3 &pin, std::vector<HudP
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
-                    std::vector<HudPicture> *swingFrames) {
+                    std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -248,6 +289,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     return false;
   }
   InitDepthRanges();
+  BrushInitScratch();
   SetLanguage(1);
   InstallGameModeLinks();
   // The scene on the renderer module with 16-bit textures, as the hardware
@@ -321,7 +363,29 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     }
     JW_UpdateScreen();
   }
+  // The tee shot's default aim: the arrow and the ribbon of its flight.
+  pin.z = TerrainHeightAt(pin.x, pin.y);
+  if (ok) AimFrom(player, tee, pin, 0, false);
   if (ok) Capture(out);
+  if (ok && aimFrames) {
+    // A putt from the green, 6 yards short of the pin.
+    const float length = std::max(std::hypot(pin.x - tee.x, pin.y - tee.y), 1.0f);
+    Vec3 green{pin.x - 6.0f * (pin.x - tee.x) / length, pin.y - 6.0f * (pin.y - tee.y) / length, 0.0f};
+    green.z = TerrainHeightAt(green.x, green.y);
+    player->record.powerGuide = 0;
+    ok = ShowViewFrom(*player, green, pin, 4.0f, error);
+    if (ok) AimFrom(player, green, pin, 20, false);
+    aimFrames->emplace_back();
+    Capture(aimFrames->back());
+    // The tee shot again, its information box shown.
+    if (ok) ok = ShowViewFrom(*player, tee, pin, 12.0f, error);
+    if (ok) AimFrom(player, tee, pin, 0, true);
+    aimFrames->emplace_back();
+    Capture(aimFrames->back());
+    // Back to the tee's view for the swing.
+    if (ok) ok = ShowViewFrom(*player, tee, pin, kEyeBehindBall, error);
+    if (ok) AimFrom(player, tee, pin, 0, false);
+  }
   if (ok && stops && swingFrames) ok = RunScriptedSwing(*stops, pin, *swingFrames, error);
   TearDownGameScreen();
   FreeBallImages();
@@ -334,6 +398,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   TextureManagerRelease();
   SetCourseLoadLink(nullptr);
   FreeWind();
+  BrushFreeScratch();
   FreeFontSet();
   FreeAllStrings();
   return ok;

@@ -23,7 +23,12 @@ struct HudPicture {
 struct SwingStops {
   uint32_t power = 0, accuracy = 0;
 };
+// The picture shows the default aim of the tee shot (arrows and ribbon).
+// With aimFrames, two frames of the aim follow: a putt from the green short
+// of the pin (grid, disc and arrow), and the tee shot's aim with its
+// information box.
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
-                    const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr);
+                    const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
+                    std::vector<HudPicture> *aimFrames = nullptr);
 
 }  // namespace render_hole

@@ -5,6 +5,7 @@
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
+//               [--aim-frames]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
@@ -12,13 +13,15 @@
 // the depth image (grey, nearer is darker; water marked blue).
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
-// panel and the swing meter at address, at 800 x 600 (default) or 640 x 480
-// (a size may also be given by its width alone). --swing P,A then swings on
-// a test clock, started by a left press on the dial and stopped by left
-// presses P and A ms after the start, flies the shot and writes the frames
-// at the power mark, at the accuracy mark, with the ball climbing in its
-// flight and at rest beside FILE (FILE-power.png, FILE-accuracy.png,
-// FILE-flight.png, FILE-rest.png).
+// panel, the swing meter at address and the tee shot's default aim, at
+// 800 x 600 (default) or 640 x 480 (a size may also be given by its width
+// alone). --swing P,A then swings on a test clock, started by a press on the
+// dial and stopped by left presses P and A ms after the start, flies the
+// shot and writes the frames at the power mark, at the accuracy mark, with
+// the ball climbing in its flight and at rest beside FILE (FILE-power.png,
+// FILE-accuracy.png, FILE-flight.png, FILE-rest.png). --aim-frames adds a
+// putt from the green (FILE-putt.png) and the tee shot's aim with its
+// information box (FILE-info.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -59,7 +62,8 @@ int Usage() {
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
-               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n");
+               "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
+               "                   [--aim-frames]\n");
   return 2;
 }
 
@@ -102,7 +106,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false, hud = false, swing = false;
+  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
@@ -112,6 +116,7 @@ int main(int argc, char **argv) {
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
+    else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -131,7 +136,7 @@ int main(int argc, char **argv) {
   }
   if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
-  if (swing && !hud) return Usage();
+  if ((swing || aimFrames) && !hud) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -148,12 +153,12 @@ int main(int argc, char **argv) {
     render_hole::HudPicture picture;
     std::string error;
     int status = 0;
-    std::vector<render_hole::HudPicture> frames;
+    std::vector<render_hole::HudPicture> frames, aims;
     const auto write = [](const std::string &file, const render_hole::HudPicture &p) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
-                                     &frames))
+                                     &frames, aimFrames ? &aims : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -166,6 +171,10 @@ int main(int argc, char **argv) {
     if (swing && status == 0 && frames.size() != 4) status = Fail("the swing did not make all its frames");
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
+    const char *aimNames[] = {"-putt.png", "-info.png"};
+    if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
+    for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)
+      if (!write(stem + aimNames[k], aims[k])) status = Fail("could not write " + stem + aimNames[k]);
     UnloadCourse();
     FreeHoleData();
     FreeCourseCatalogue();

@@ -381,19 +381,14 @@ int SHAPE_drawstretched32(const SHAPE *shape, int x, int y, int w, int h) {
 
 // ---- four-point draw --------------------------------------------------------------------------
 
-int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *points) {
-  if (!shape || !corners || !points || shape->width() <= 0 || shape->height() <= 0) return 0;
-  const WINDOW &win = WINDOW_current;
-  if (!win.pixels || win.storagedepth < 8) return 0;
-  SHAPE *owned = nullptr;
-  const SHAPE *s = shape;
-  const bool eightbit = shape->type() == SHAPE_TYPE_8;
-  if (!eightbit && shape->type() != SHAPE_TYPE_8888) s = as32(shape, owned);
-  if (!s) return 0;
-  uint32_t argb[256];
-  const uint32_t *clut = eightbit ? getclutptr(s, argb) : nullptr;
-  const int sw = s->width(), sh = s->height(), rowbytes = SHAPE_rowbytes(s);
+namespace {
 
+// Walks the rows of the four-point outline inside the current window's clip:
+// for every row `span` gets the row, the first and last column (exclusive)
+// and u, v at the first column with their steps (16.16). False when no row
+// of the outline is inside.
+template <typename Span>
+bool quadrows(const int32_t *corners, const int32_t *points, const WINDOW &win, Span span) {
   int top = 0, bottom = 0;
   for (int i = 1; i < 4; ++i) {
     if (points[2 * i + 1] < points[2 * top + 1]) top = i;
@@ -401,10 +396,7 @@ int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *po
   }
   const int32_t first = std::max(points[2 * top + 1], win.cliptop);
   const int32_t last = std::min(points[2 * bottom + 1], win.clipbottom);
-  if (first >= last || last <= 0) {
-    if (owned) GFX_free(owned);
-    return 0;
-  }
+  if (first >= last || last <= 0) return false;
   // Which way round the outline runs, from the two edges leaving the top
   // point: the one with the smaller x per row is the left chain.
   const int next = (top + 1) & 3, prev = (top + 3) & 3;
@@ -432,22 +424,43 @@ int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *po
   };
   chain(leftstep, xl, ul, vl, true);
   chain(4 - leftstep, xr, ur, vr, false);
+  for (int32_t row = first; row < last; ++row) {
+    int32_t x0 = xl[size_t(row)], x1 = xr[size_t(row)];
+    if (x1 <= x0 || x1 <= win.clipleft || x0 >= win.clipright) continue;
+    const int32_t width = x1 - x0;
+    const int64_t du = (int64_t(ur[size_t(row)]) - ul[size_t(row)]) / width;
+    const int64_t dv = (int64_t(vr[size_t(row)]) - vl[size_t(row)]) / width;
+    int64_t u = ul[size_t(row)], v = vl[size_t(row)];
+    if (x0 < win.clipleft) {
+      u += du * (win.clipleft - x0);
+      v += dv * (win.clipleft - x0);
+      x0 = win.clipleft;
+    }
+    span(row, x0, std::min(x1, win.clipright), u, v, du, dv);
+  }
+  return true;
+}
+
+}  // namespace
+
+int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *points) {
+  if (!shape || !corners || !points || shape->width() <= 0 || shape->height() <= 0) return 0;
+  const WINDOW &win = WINDOW_current;
+  if (!win.pixels || win.storagedepth < 8) return 0;
+  SHAPE *owned = nullptr;
+  const SHAPE *s = shape;
+  const bool eightbit = shape->type() == SHAPE_TYPE_8;
+  if (!eightbit && shape->type() != SHAPE_TYPE_8888) s = as32(shape, owned);
+  if (!s) return 0;
+  uint32_t argb[256];
+  const uint32_t *clut = eightbit ? getclutptr(s, argb) : nullptr;
+  const int sw = s->width(), sh = s->height(), rowbytes = SHAPE_rowbytes(s);
   const int bytes = win.storagedepth / 8;
   const int64_t umax = int64_t(sw - 1) << 16, vmax = int64_t(sh - 1) << 16;
+  bool drawn = false;
   withputter([&](auto put) {
-    for (int32_t row = first; row < last; ++row) {
-      int32_t x0 = xl[size_t(row)], x1 = xr[size_t(row)];
-      if (x1 <= x0 || x1 <= win.clipleft || x0 >= win.clipright) continue;
-      const int32_t width = x1 - x0;
-      const int64_t du = (int64_t(ur[size_t(row)]) - ul[size_t(row)]) / width;
-      const int64_t dv = (int64_t(vr[size_t(row)]) - vl[size_t(row)]) / width;
-      int64_t u = ul[size_t(row)], v = vl[size_t(row)];
-      if (x0 < win.clipleft) {
-        u += du * (win.clipleft - x0);
-        v += dv * (win.clipleft - x0);
-        x0 = win.clipleft;
-      }
-      x1 = std::min(x1, win.clipright);
+    drawn = quadrows(corners, points, win, [&](int32_t row, int32_t x0, int32_t x1, int64_t u, int64_t v, int64_t du,
+                                              int64_t dv) {
       uint8_t *d = win.pixels + int64_t(win.pitch) * row + int64_t(x0) * bytes;
       for (int32_t x = x0; x < x1; ++x, u += du, v += dv, d += bytes) {
         const int64_t cu = std::clamp<int64_t>(u, 0, umax), cv = std::clamp<int64_t>(v, 0, vmax);
@@ -456,10 +469,31 @@ int SHAPE_drawquad(const SHAPE *shape, const int32_t *corners, const int32_t *po
         const int fx = (cu >> 16) < sw - 1 ? int(cu) : 0, fy = (cv >> 16) < sh - 1 ? int(cv) : 0;
         put(d, eightbit ? clut[texel[cu >> 16]] : bilinear32(texel + 4 * (cu >> 16), fx, fy, rowbytes));
       }
-    }
+    });
   });
   if (owned) GFX_free(owned);
-  return 1;
+  return drawn ? 1 : 0;
+}
+
+int SHAPE_texturequad(const SHAPE *shape, const int32_t *points, const int32_t *texels, int) {
+  if (!shape || !points || !texels || shape->width() <= 0 || shape->height() <= 0) return 0;
+  const WINDOW &win = WINDOW_current;
+  // An 8-bit texture into an 8-bit window keeps its colour indices (the
+  // caller draws the window through the texture's own table); any other
+  // pair is drawn in colour.
+  if (shape->type() != SHAPE_TYPE_8 || win.storagedepth != 8) return SHAPE_drawquad(shape, texels, points);
+  if (!win.pixels) return 0;
+  const int64_t umax = int64_t(shape->width() - 1) << 16, vmax = int64_t(shape->height() - 1) << 16;
+  const int rowbytes = SHAPE_rowbytes(shape);
+  const bool drawn = quadrows(texels, points, win, [&](int32_t row, int32_t x0, int32_t x1, int64_t u, int64_t v,
+                                                       int64_t du, int64_t dv) {
+    uint8_t *d = win.pixels + int64_t(win.pitch) * row + x0;
+    for (int32_t x = x0; x < x1; ++x, u += du, v += dv) {
+      const int64_t cu = std::clamp<int64_t>(u, 0, umax), cv = std::clamp<int64_t>(v, 0, vmax);
+      *d++ = shape->data()[int64_t(rowbytes) * (cv >> 16) + (cu >> 16)];
+    }
+  });
+  return drawn ? 1 : 0;
 }
 
 int SHAPE_drawquadwhole(const SHAPE *shape, const int32_t *points) {

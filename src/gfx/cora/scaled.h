@@ -38,6 +38,10 @@ int SHAPE_drawstretched32(const SHAPE *shape, int x, int y, int w, int h);
 // destination points (x, y pairs); the whole entry takes the whole shape.
 int SHAPE_drawquad(const SHAPE *shape, const int32_t *sourceCorners, const int32_t *destinationPoints);
 int SHAPE_drawquadwhole(const SHAPE *shape, const int32_t *destinationPoints);
+// Maps the texture of the shape onto four screen points (x, y pairs): the
+// four texture points (16.16, u then v) land on them. An 8-bit shape drawn
+// into an 8-bit window keeps its colour indices. 1 when a row was drawn.
+int SHAPE_texturequad(const SHAPE *shape, const int32_t *points, const int32_t *texels, int mode);
 
 // Flips in place; packed shapes (and, across, shapes of fewer than 8 bits
 // per pixel) are reported and left alone. Returns 1 when flipped.

@@ -25,3 +25,12 @@ void JW_CutBehindDepth32(WINDOW *image, const JW_Rect &rect, WINDOW *depth, cons
 // value.
 void JW_StampDepth32(WINDOW *image, const JW_Rect &rect, WINDOW *depth, const JW_Rect &depthRect,
                      uint16_t value);
+// The overlays' form of the mask: over the source rectangle of the 8-bit
+// window and the destination rectangle of the 16-bit one (only read), every
+// byte that is not 255 becomes value where the 16-bit pixel under it is
+// below the threshold, so nearer terrain hides the overlay.
+inline void JW_CopyRect8To16(WINDOW *source8, const JW_Rect *sourceRect, WINDOW *image16, const JW_Rect *destRect,
+                             uint16_t threshold, uint8_t value) {
+  if (source8 && sourceRect && image16 && destRect)
+    JW_MaskBehindDepth8(source8, *sourceRect, image16, *destRect, threshold, value);
+}

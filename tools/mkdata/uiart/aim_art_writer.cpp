@@ -1,0 +1,59 @@
+// The aim target's art in every "ui.viv": "targetp.fsh", the putt target
+// laid flat on the green (rings around texel (56, 56), the point the putt is
+// aimed at, transparent around them), and "pinsmall.fsh", the small disc
+// that stands on the aim point of a putt (anchored at its bottom centre).
+#include <cmath>
+
+#include "art/shape_writer.h"
+#include "uiart/ui_archive.h"
+
+namespace {
+
+constexpr uint8_t kClear = 255, kRingLight = 1, kRingDark = 2, kCentre = 3, kDisc = 4, kDiscRim = 5;
+
+std::vector<uint8_t> TargetArt() {
+  ShapeImageSpec s;
+  s.type = 123;
+  s.width = s.height = 168;
+  s.flags = 0x4000;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const double d = std::hypot(x + 0.5 - 56.0, y + 0.5 - 56.0);
+      uint8_t v = kClear;
+      if (d < 4.0) v = kCentre;
+      else if (d < 50.0) v = (static_cast<int>(d) / 8) % 2 ? kRingDark : kRingLight;
+      s.pixels.push_back(v);
+    }
+  std::vector<uint32_t> palette(256, 0);
+  palette[kRingLight] = 0x70FFFFFFu;
+  palette[kRingDark] = 0x50203020u;
+  palette[kCentre] = 0xE0FFD040u;
+  return BrushFile(s, ClutChunk(42, palette));
+}
+
+std::vector<uint8_t> PinArt() {
+  ShapeImageSpec s;
+  s.type = 123;
+  s.width = 16;
+  s.height = 16;
+  s.anchorX = 8;
+  s.anchorY = 16;
+  s.flags = 0x4000;
+  for (int y = 0; y < s.height; ++y)
+    for (int x = 0; x < s.width; ++x) {
+      const double d = std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0);
+      s.pixels.push_back(d < 6.0 ? kDisc : d < 7.5 ? kDiscRim : kClear);
+    }
+  std::vector<uint32_t> palette(256, 0);
+  palette[kDisc] = 0xFFF0F0F0u;
+  palette[kDiscRim] = 0xFF202020u;
+  return BrushFile(s, ClutChunk(42, palette));
+}
+
+void AddAimArt(const UiArtFolder &, std::vector<ArchiveMember> &members) {
+  UiArchivePut(members, "targetp.fsh", TargetArt());
+  UiArchivePut(members, "pinsmall.fsh", PinArt());
+}
+UI_ARCHIVE_MEMBERS(AddAimArt);
+
+}  // namespace
