@@ -21,6 +21,9 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/hud_bar.h"
+#include "hud/icon_bar.h"
+#include "hud/settings_menu.h"
 #include "hud/shot_meter.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
@@ -109,10 +112,29 @@ void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) 
   Capture(frames.back());
 }
 
+// A click on the settings icon (the bar's first) opens the menu over the
+// view; the frame is taken and the menu closed again.
+bool OpenMenuByIcon(HudPicture &frame) {
+  if (!gHudBar || !gSettingsMenu) return false;
+  const IconBarButton *icon = nullptr;
+  for (uint32_t i = 0; i < gHudBar->Children().ControlCount() && !icon; ++i)
+    if (auto *c = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); c && c->kind == kIconSettings)
+      icon = c;
+  if (!icon) return false;
+  const int32_t x = (icon->rect_.left + icon->rect_.right) / 2, y = (icon->rect_.top + icon->rect_.bottom) / 2;
+  gHudBar->OnMouseDown(x, y, 0);
+  gHudBar->OnMouseUp(x, y, 0);
+  if (!gSettingsMenu->IsOpen()) return false;
+  JW_UpdateScreen();
+  Capture(frame);
+  gSettingsMenu->SetPopupOpen(0, 0);
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
-                    std::vector<HudPicture> *swingFrames) {
+                    std::vector<HudPicture> *swingFrames, HudPicture *menuFrame) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -182,6 +204,10 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     JW_UpdateScreen();
   }
   if (ok) Capture(out);
+  if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
+    ok = false;
+    error = "the settings icon did not open the menu";
+  }
   if (ok && stops && swingFrames) RunScriptedSwing(*stops, *swingFrames);
   TearDownGameScreen();
   SetCurrentPlayer(nullptr);

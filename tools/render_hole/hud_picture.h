@@ -23,7 +23,10 @@ struct HudPicture {
 struct SwingStops {
   uint32_t power = 0, accuracy = 0;
 };
+// With menuFrame, the settings menu is opened by a click on the first icon
+// of the bar and that frame goes into menuFrame (before any swing).
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
-                    const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr);
+                    const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
+                    HudPicture *menuFrame = nullptr);
 
 }  // namespace render_hole
