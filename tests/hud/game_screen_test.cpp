@@ -630,7 +630,8 @@ int RunRenderHole(const std::string &arguments) {
 // screen over it (the darkened strip, the bar art, the wind panel, the swing
 // meter at address), in both small display sizes, matches the reviewed
 // pictures; at 800 x 600 a swing stopped at 1200 and 2000 ms gives the
-// reviewed frames at its power mark and its accuracy mark.
+// reviewed frames at its power mark and its accuracy mark, and a click on the
+// settings icon the frame with the settings menu open over the view.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -638,8 +639,8 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1200,2000" : "") + " --out " +
-                            file.string()),
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1200,2000 --menu" : "") +
+                            " --out " + file.string()),
               0)
         << size;
     std::vector<std::pair<std::string, std::string>> pictures{{file.string(), "hud_" + std::string(size) + ".png"}};
@@ -647,6 +648,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       const std::string stem = (dir / "hud_800").string();
       pictures.push_back({stem + "-power.png", "hud_swing_power_800.png"});
       pictures.push_back({stem + "-accuracy.png", "hud_swing_accuracy_800.png"});
+      pictures.push_back({stem + "-menu.png", "hud_menu_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;
