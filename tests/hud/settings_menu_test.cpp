@@ -18,11 +18,14 @@
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
+#include "app/winmain.h"
 #include "hud/hud_bar.h"
+#include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "hud/swing_meter.h"
 #include "platform/winmsg.h"
 #include "scene/anim_list.h"
+#include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "sys/appstate.h"
 #include "ui/game_text.h"
@@ -431,6 +434,98 @@ TEST_F(SettingsSaveTest, TheInternetModesAskWhetherToEndTheRoundFirst) {
     EXPECT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(GolfMessages(), (std::vector<std::pair<uint32_t, intptr_t>>{{kGolfQuitGame, 0}}));
   }
+}
+
+}  // namespace
+
+// ---- through a harness round ------------------------------------------------------------------------
+
+namespace {
+
+// A stroke-play round of the harness with the program's own in-game screen
+// and HUD pieces, in a program folder of its own; the harness answers every
+// box with its first button.
+class SettingsRoad : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    harness_.emplace();
+    StartHudDisplay();
+    folder_.emplace("settings_road");
+    gCurrentScreen = nullptr;
+    const GolfFlowService harnessService = gGolfFlowService;
+    InstallGolfFlowCalls();
+    harness_->forward = gGolfFlowService;
+    gGolfFlowService = harnessService;
+    harness_->forwarded = {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
+                           FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen,
+                           FlowCall::kCurrentScreenControls};
+    InstallHudParts();
+  }
+  void TearDown() override {
+    TearDownGameScreen();
+    JW_DisposeDisplay();
+    StopRenderer();
+    harness_.reset();
+    folder_.reset();
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  IconBarButton *SettingsIcon() {
+    for (uint32_t i = 0; gHudBar && i < gHudBar->Children().ControlCount(); ++i)
+      if (auto *icon = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); icon && icon->kind == 1)
+        return icon;
+    return nullptr;
+  }
+  void Click(int32_t x, int32_t y) {
+    gMouseButtonDown = 0;
+    gCurrentScreen->OnMouseDown(x, y, 0);
+    gCurrentScreen->OnMouseUp(x, y, 0);
+  }
+  std::optional<GolfHarness> harness_;
+  std::optional<testsupport::ScratchProgramFolder> folder_;
+};
+
+TEST_F(SettingsRoad, TheIconOpensTheMenuTheGameIsSavedAndEscEndsTheGame) {
+  HarnessMode *game = harness_->NewGame(2, 1);
+  harness_->standInShots = false;  // the first turn waits for its player
+  game->StartGame();
+  harness_->Pump();
+  ASSERT_EQ(gCurrentScreen, gGameScreen);
+  ASSERT_NE(gSettingsMenu, nullptr);
+  IconBarButton *icon = SettingsIcon();
+  ASSERT_NE(icon, nullptr);
+  // The harness presents no 3-D frame: the bar counts as baked, as after one.
+  gHudBar->value_ = 1;
+
+  Click((icon->rect_.left + icon->rect_.right) / 2, (icon->rect_.top + icon->rect_.bottom) / 2);
+  ASSERT_TRUE(gSettingsMenu->IsOpen());
+  EXPECT_EQ(game->modalDialog, 1u);
+  // Down to the save entry (the second row) and Enter.
+  gCurrentScreen->OnKeyDown(kUiKeyDown);
+  gCurrentScreen->OnKeyDown(kUiKeyDown);
+  ASSERT_NE(gSettingsMenu->list->Selected(), nullptr);
+  EXPECT_EQ(gSettingsMenu->list->Selected()->userData, kEntrySaveGame);
+  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  EXPECT_FALSE(gSettingsMenu->IsOpen());
+  EXPECT_TRUE(std::filesystem::exists(folder_->Root() / "Games" / "game0001.dat"));
+  ASSERT_FALSE(harness_->boxes.empty());
+  EXPECT_EQ(harness_->boxes.back(), LookupGameText("gGameDialogStrings", 3));
+  harness_->Pump();
+  EXPECT_EQ(std::count(harness_->trace.begin(), harness_->trace.end(), kGolfEndGame), 0) << "play goes on";
+  EXPECT_EQ(game->gameAborted, 0u);
+
+  // I opens it again; Esc asks, keeps the last game and ends the game.
+  gCurrentScreen->OnKeyDown('I');
+  EXPECT_TRUE(gSettingsMenu->IsOpen());
+  gCurrentScreen->OnKeyDown(kUiKeyEscape);
+  EXPECT_EQ(harness_->boxes.back(), LookupGameText("gGameDialogStrings", 6));
+  EXPECT_TRUE(std::filesystem::exists(folder_->Root() / "LastGame.dat"));
+  harness_->Pump();
+  const auto quit = std::find(harness_->trace.begin(), harness_->trace.end(), kGolfQuitGame);
+  ASSERT_NE(quit, harness_->trace.end());
+  EXPECT_NE(std::find(quit, harness_->trace.end(), kGolfEndGame), harness_->trace.end());
+  EXPECT_EQ(gGameScreen, nullptr) << "the game has ended";
 }
 
 }  // namespace
