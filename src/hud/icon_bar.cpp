@@ -10,7 +10,6 @@
 #include "hud/hud_bar.h"
 #include "hud/settings_menu.h"
 #include "sys/appstate.h"
-#include "sys/pending.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
 
@@ -26,19 +25,7 @@ void ShowRect(const JW_Rect &rect, int32_t toFront) {
 }
 
 void OpenSettingsMenu() {
-  SettingsMenuSeams &s = gSettingsMenuSeams;
-  if (s.clubListOpen && s.clubListOpen()) {
-    if (s.closeClubList)
-      s.closeClubList();
-    else
-      NotBuiltYet("closeClubList");
-  }
-  if (s.shotTypeListShown && s.shotTypeListShown()) {
-    if (s.hideShotTypeList)
-      s.hideShotTypeList();
-    else
-      NotBuiltYet("hideShotTypeList");
-  }
+  CloseShotListsForMenu();
   if (!gSettingsMenu) return;
   // The press of this click closed the open menu: its release leaves it so.
   if (gSettingsMenu->closedByPress) {
@@ -100,16 +87,10 @@ void IconBarButton::OnClick() {
       break;
     case 4: case 5: case 6:
       RestoreScreenRect(nullptr);
-      if (!gSettingsMenuSeams.runGameOptionsDialog)
-        NotBuiltYet("runGameOptionsDialog");
-      else if (gSettingsMenuSeams.runGameOptionsDialog())
-        RefreshGameScreen(1, 0, 0, 1);
+      RunGameOptionsFromMenu();
       break;
     case 7: case 8: case 9:
-      if (gSettingsMenuSeams.showScoreScreen)
-        gSettingsMenuSeams.showScoreScreen(0);
-      else
-        NotBuiltYet("showScoreScreen");
+      ShowScoreScreenFromMenu();
       break;
     default: break;
   }

@@ -15,6 +15,7 @@
 #include "game/saved_games.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
+#include "gfx/jw/shell_anim.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -177,16 +178,14 @@ int32_t ChooseEntry(TreeListItem *item) {
     ResetSettingsLook();
   }
   switch (entry) {
-    case kEntryScoreCard: SEAM(showScoreScreen, 0); break;
+    case kEntryScoreCard: ShowScoreScreenFromMenu(); break;
     case kEntryStandings: ShowStandings(); break;
     case kEntrySaveGame: SaveFromSettingsMenu(); break;
     case kEntryCamera:
       RestoreScreenRect(nullptr);
       if (SEAM(runCameraDialog)) SEAM(aimToDefault);
       break;
-    case kEntryGameOptions:
-      if (SEAM(runGameOptionsDialog)) RefreshGameScreen(1, 0, 0, 1);
-      break;
+    case kEntryGameOptions: RunGameOptionsFromMenu(); break;
     case kEntryPlayOptions:
       RestoreScreenRect(nullptr);
       SEAM(runPlayOptionsDialog);
@@ -215,6 +214,19 @@ int32_t NoAction(GenericControl *) { return 0; }
 void CloseClubListByKey() { SEAM(closeClubList); }
 
 }  // namespace
+
+void CloseShotListsForMenu() {
+  if (gSettingsMenuSeams.clubListOpen && gSettingsMenuSeams.clubListOpen()) SEAM(closeClubList);
+  if (gSettingsMenuSeams.shotTypeListShown && gSettingsMenuSeams.shotTypeListShown()) SEAM(hideShotTypeList);
+}
+
+bool RunGameOptionsFromMenu() {
+  if (!SEAM(runGameOptionsDialog)) return false;
+  RefreshGameScreen(1, 0, 0, 1);
+  return true;
+}
+
+void ShowScoreScreenFromMenu() { SEAM(showScoreScreen, 0); }
 
 // ---- the entries ----------------------------------------------------------------------------------
 

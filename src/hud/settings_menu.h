@@ -92,6 +92,13 @@ bool SettingsEntryEnabled(int32_t entry);
 void QuitFromSettingsMenu();
 // The save road of entry 2.
 void SaveFromSettingsMenu();
+// Before the menu opens from its icon: the club list closed and the
+// shot-type list hidden, when they are up.
+void CloseShotListsForMenu();
+// The game options dialog; true when it changed something (the game screen
+// is then refreshed).
+bool RunGameOptionsFromMenu();
+void ShowScoreScreenFromMenu();
 
 // What the menu asks of parts of the in-game interface and the front end
 // that are built elsewhere. Each may be null: the call is then recorded in

@@ -117,7 +117,7 @@ class SettingsMenuTest : public dtest::Display {
   }
   void Person(bool human, uint32_t swingType = 0) {
     GolfPlayer *p = game_->playerGroup->GetPlayer(0);
-    p->record.flags = kGolferInUse | (human ? kGolferSelected : 0);
+    p->record.flags = kGolferInUse | (human ? uint32_t{kGolferSelected} : 0u);
     p->record.level = human ? 1 : kComputerGolferLevel;
     p->record.swingType = swingType;
     SetCurrentPlayer(p);
