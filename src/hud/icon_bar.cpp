@@ -136,3 +136,10 @@ UiControl *MakeIconBarButton(HudBar *, int32_t kind) {
   button->Place(width, top);
   return button;
 }
+
+IconBarButton *FindIconBarButton(uint32_t kind) {
+  for (uint32_t i = 0; gHudBar && i < gHudBar->Children().ControlCount(); ++i)
+    if (auto *icon = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); icon && icon->kind == kind)
+      return icon;
+  return nullptr;
+}

@@ -46,3 +46,5 @@ class IconBarButton : public GamePanel {
 
 // The HUD bar's factory: a placed button of the kind.
 UiControl *MakeIconBarButton(HudBar *bar, int32_t kind);
+// The HUD bar's button of the kind; null when there is none.
+IconBarButton *FindIconBarButton(uint32_t kind);

@@ -561,12 +561,8 @@ class HarnessRound : public dtest::Display {
     SetGameScreenParts(&parts_);
     gCurrentScreen = nullptr;
     // The program answers for the in-game screen; the rest is the harness's.
-    const GolfFlowService harnessService = gGolfFlowService;
-    InstallGolfFlowCalls();
-    harness_->forward = gGolfFlowService;
-    gGolfFlowService = harnessService;
-    harness_->forwarded = {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
-                           FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen};
+    ForwardToProgram(*harness_, {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
+                                 FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen});
   }
   void TearDown() override {
     TearDownGameScreen();

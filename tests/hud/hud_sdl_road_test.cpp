@@ -90,10 +90,7 @@ class HudSdlRoad : public dtest::Display {
 
 TEST_F(HudSdlRoad, APushedClickOnTheSettingsIconOpensTheMenuAndASecondClosesIt) {
   if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
-  IconBarButton *icon = nullptr;
-  for (uint32_t i = 0; i < gHudBar->Children().ControlCount() && !icon; ++i)
-    if (auto *c = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); c && c->kind == kIconSettings)
-      icon = c;
+  IconBarButton *icon = FindIconBarButton(kIconSettings);
   ASSERT_NE(icon, nullptr);
   const int x = (icon->rect_.left + icon->rect_.right) / 2, y = (icon->rect_.top + icon->rect_.bottom) / 2;
   Click(x, y);

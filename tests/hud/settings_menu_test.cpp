@@ -453,13 +453,9 @@ class SettingsRoad : public dtest::Display {
     StartHudDisplay();
     folder_.emplace("settings_road");
     gCurrentScreen = nullptr;
-    const GolfFlowService harnessService = gGolfFlowService;
-    InstallGolfFlowCalls();
-    harness_->forward = gGolfFlowService;
-    gGolfFlowService = harnessService;
-    harness_->forwarded = {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
-                           FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen,
-                           FlowCall::kCurrentScreenControls};
+    ForwardToProgram(*harness_, {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
+                                 FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen,
+                                 FlowCall::kCurrentScreenControls});
     InstallHudParts();
   }
   void TearDown() override {
@@ -470,12 +466,6 @@ class SettingsRoad : public dtest::Display {
     folder_.reset();
     StopHudDisplay();
     dtest::Display::TearDown();
-  }
-  IconBarButton *SettingsIcon() {
-    for (uint32_t i = 0; gHudBar && i < gHudBar->Children().ControlCount(); ++i)
-      if (auto *icon = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); icon && icon->kind == 1)
-        return icon;
-    return nullptr;
   }
   void Click(int32_t x, int32_t y) {
     gMouseButtonDown = 0;
@@ -493,7 +483,7 @@ TEST_F(SettingsRoad, TheIconOpensTheMenuTheGameIsSavedAndEscEndsTheGame) {
   harness_->Pump();
   ASSERT_EQ(gCurrentScreen, gGameScreen);
   ASSERT_NE(gSettingsMenu, nullptr);
-  IconBarButton *icon = SettingsIcon();
+  IconBarButton *icon = FindIconBarButton(kIconSettings);
   ASSERT_NE(icon, nullptr);
   // The harness presents no 3-D frame: the bar counts as baked, as after one.
   gHudBar->value_ = 1;

@@ -116,10 +116,7 @@ void RunScriptedSwing(const SwingStops &stops, std::vector<HudPicture> &frames) 
 // view; the frame is taken and the menu closed again.
 bool OpenMenuByIcon(HudPicture &frame) {
   if (!gHudBar || !gSettingsMenu) return false;
-  const IconBarButton *icon = nullptr;
-  for (uint32_t i = 0; i < gHudBar->Children().ControlCount() && !icon; ++i)
-    if (auto *c = dynamic_cast<IconBarButton *>(gHudBar->Children().ControlAt(i)); c && c->kind == kIconSettings)
-      icon = c;
+  const IconBarButton *icon = FindIconBarButton(kIconSettings);
   if (!icon) return false;
   const int32_t x = (icon->rect_.left + icon->rect_.right) / 2, y = (icon->rect_.top + icon->rect_.bottom) / 2;
   gHudBar->OnMouseDown(x, y, 0);
