@@ -38,6 +38,20 @@ PopupList::~PopupList() {
   if (gRangeLieMenu == this) gRangeLieMenu = nullptr;
 }
 
+int32_t PopupList::OnMouseUp(int32_t x, int32_t y, uint32_t buttons) {
+  if (HasFocus() && JW_PtInRect(x, y, &rect_) && !(listStyle_ & kListHeldParts))
+    for (TreeListItem *item = items_; item; item = item->next) {
+      JW_Rect row;
+      if (item->row < 0) continue;
+      item->GetRowRect(&row);
+      if (y >= row.top && y < row.bottom) {
+        if (item->Enabled()) item->Select();
+        break;
+      }
+    }
+  return TreeListBox::OnMouseUp(x, y, buttons);
+}
+
 void PopupList::Draw(int32_t present) {
   if (flags_ & kUiShown) TreeListBox::Draw(present);
 }

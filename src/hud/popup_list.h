@@ -32,6 +32,10 @@ class PopupList : public TreeListBox {
             uint16_t hotkey, uint16_t id, uint16_t kind, uint32_t flags);
   ~PopupList() override;
 
+  // A release on an enabled row selects it before the list acts, so a
+  // click chooses the row it was made on, even with no frame between the
+  // press and the release.
+  int32_t OnMouseUp(int32_t x, int32_t y, uint32_t buttons) override;
   void Draw(int32_t present) override;
   void Erase(int32_t present) override;
   void SetShown(int32_t on, int32_t redraw) override;

@@ -355,7 +355,7 @@ void QuitFromSettingsMenu() {
   if (!confirmed) return refuse();
 
   if (turnOrder) {
-    if (!SEAM(sendGolfMessage, kGolfDiscardCheckpoint)) PostGolfMessage(kGolfDiscardCheckpoint, 0);
+    PostGolfMessage(kGolfDiscardCheckpoint, 0);
   } else if (!game->highlightPlayback) {
     // The last game is kept for the next start; a save that fails leaves
     // no half-written or stale file behind.

@@ -130,9 +130,8 @@ struct SettingsMenuSeams {
   void (*openSwingSetting)();
   // The replay bar's give-up of the hole.
   void (*giveUpHole)();
-  // Network play: the message to the other players, the Internet player's
-  // connected flag, and a foursomes or four-ball partner of a player.
-  void (*sendGolfMessage)(uint32_t id);
+  // Network play: the Internet player's connected flag, and a foursomes or
+  // four-ball partner of a player.
   bool (*internetPlayerConnected)();
   GolfPlayer *(*partnerOf)(uint16_t playerIndex);
 };

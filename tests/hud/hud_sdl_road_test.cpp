@@ -2,10 +2,12 @@
 // names: offscreen under CTest, x11 under Xvfb; else SDL's dummy driver):
 // pointer events pushed into SDL reach the in-game screen through the real
 // main loop and window procedure; a click on the icon opens the settings
-// menu, a second closes it, and the round goes on.
+// menu, a second closes it, and the round goes on; a click on an entry
+// chooses that entry.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "../display/display_test_util.h"
@@ -18,6 +20,7 @@
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "platform/winmsg.h"
+#include "sys/pending.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -100,6 +103,21 @@ TEST_F(HudSdlRoad, APushedClickOnTheSettingsIconOpensTheMenuAndASecondClosesIt) 
   EXPECT_EQ(gCurrentScreen, gGameScreen) << "the round goes on";
   EXPECT_EQ(game_->gameAborted, 0u);
   EXPECT_EQ(game_->modalDialog, 0u);
+
+  // Open again and click the game options entry: the menu closes and the
+  // entry's dialog is asked for (not built yet, so only recorded).
+  Click(x, y);
+  ASSERT_TRUE(gSettingsMenu->IsOpen());
+  TreeListItem *options = gSettingsMenu->list->FindItemByData(kEntryGameOptions);
+  ASSERT_NE(options, nullptr);
+  JW_Rect row;
+  options->GetRowRect(&row);
+  ClearNotBuiltLog();
+  Click((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  RunMainLoop(40);
+  EXPECT_FALSE(gSettingsMenu->IsOpen());
+  const auto log = NotBuiltLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "runGameOptionsDialog"), log.end());
 }
 
 }  // namespace

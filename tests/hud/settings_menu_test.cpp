@@ -415,6 +415,26 @@ TEST_F(SettingsSaveTest, QuittingConfirmedKeepsTheLastGameAndEndsIt) {
   EXPECT_EQ(game_->gameAborted, 1u);
 }
 
+TEST_F(SettingsSaveTest, ATurnOrderGameIsLeftThroughItsMessageWithoutALastGame) {
+  game_->networkGame = 1;
+  Answer({PLAT_IDYES});
+  EXPECT_EQ(gSettingsMenu->OnKeyDown(kUiKeyEscape), 1);
+  EXPECT_EQ(GolfMessages(),
+            (std::vector<std::pair<uint32_t, intptr_t>>{{kGolfDiscardCheckpoint, 0}, {kGolfQuitGame, 0}}));
+  EXPECT_FALSE(std::filesystem::exists(folder_->Root() / "LastGame.dat"));
+  // The VORN mode's tournament question comes first and decides alone.
+  game_->mode = 7;
+  for (auto [answer, leaves] : {std::pair{PLAT_IDNO, false}, std::pair{PLAT_IDYES, true}}) {
+    game_->gameAborted = 0;
+    Answer({PLAT_IDNO, answer});
+    Choose(kEntryQuit);
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1], gNESKEndTournStr);
+    EXPECT_EQ(game_->gameAborted, leaves ? 1u : 0u) << answer;
+    GolfMessages();
+  }
+}
+
 TEST_F(SettingsSaveTest, TheInternetModesAskWhetherToEndTheRoundFirst) {
   for (uint16_t mode : {6, 7}) {
     game_->mode = mode;
