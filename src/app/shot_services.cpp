@@ -14,9 +14,12 @@
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "hud/hud_bar.h"
+#include "hud/icon_bar.h"
+#include "hud/settings_menu.h"
 #include "hud/replay_buffer.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
+#include "sys/appstate.h"
 #include "scene/anim_list.h"
 #include "scene/camera_mover.h"
 #include "scene/view.h"
@@ -123,6 +126,19 @@ void InstallHudParts() {
   static GameScreenParts parts;
   parts = GameParts();
   parts.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
+  // The icon bar, the settings menu and its range-lie list.
+  parts.iconButton = MakeIconBarButton;
+  parts.rangeLieMenu = [](HudBar *bar) -> UiControl * {
+    return CreateRangeLieMenu(bar, gScreenWidth - 1, gScreenHeight - 1) ? gRangeLieMenu : nullptr;
+  };
+  parts.settingsMenu = [](HudBar *bar) -> UiControl * {
+    return CreateSettingsMenu(bar, gScreenWidth - 1, gScreenHeight - 1) ? gSettingsMenu : nullptr;
+  };
+  parts.settingsListOpen = [](UiControl *menu) -> int32_t { return static_cast<SettingsMenu *>(menu)->IsOpen(); };
+  parts.fireSettingsList = [](UiControl *menu) {
+    if (PopupList *list = static_cast<SettingsMenu *>(menu)->list) list->Fire();
+  };
+  parts.fireRangeLieMenu = [](UiControl *menu) { static_cast<PopupList *>(menu)->Fire(); };
   SetGameScreenParts(&parts);
   InstallAimTarget();
 }

@@ -561,12 +561,8 @@ class HarnessRound : public dtest::Display {
     SetGameScreenParts(&parts_);
     gCurrentScreen = nullptr;
     // The program answers for the in-game screen; the rest is the harness's.
-    const GolfFlowService harnessService = gGolfFlowService;
-    InstallGolfFlowCalls();
-    harness_->forward = gGolfFlowService;
-    gGolfFlowService = harnessService;
-    harness_->forwarded = {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
-                           FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen};
+    ForwardToProgram(*harness_, {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
+                                 FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen});
   }
   void TearDown() override {
     TearDownGameScreen();
@@ -633,7 +629,8 @@ int RunRenderHole(const std::string &arguments) {
 // at 800 x 600 a swing stopped at 1500 and 2800 ms gives the reviewed frames
 // at its power mark, at its accuracy mark, with the ball in flight and with
 // the ball at rest, and the aim's putt frame (grid, disc, arrow) and its
-// information box match theirs.
+// information box match theirs, and a click on the settings icon gives the
+// frame with the settings menu open over the view.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -641,7 +638,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames" : "") + " --out " +
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames --menu" : "") + " --out " +
                             file.string()),
               0)
         << size;
@@ -654,6 +651,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       pictures.push_back({stem + "-rest.png", "hud_swing_rest_800.png"});
       pictures.push_back({stem + "-putt.png", "hud_aim_putt_800.png"});
       pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
+      pictures.push_back({stem + "-menu.png", "hud_menu_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;

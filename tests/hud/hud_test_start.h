@@ -11,6 +11,7 @@
 #include "platform/files_config.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "support/golf_harness.h"
 #include "ui/game_text.h"
 
 inline void StartHudDisplay() {
@@ -31,4 +32,14 @@ inline void StopHudDisplay() {
   SetGameScreenParts(nullptr);
   PLAT_FilesSetRoots({});
   PLAT_FilesForgetAll();
+}
+
+// The program answers the listed flow calls of a harness round (the in-game
+// screen's); every other call stays the harness's.
+inline void ForwardToProgram(GolfHarness &harness, std::vector<FlowCall> calls) {
+  const GolfFlowService harnessService = gGolfFlowService;
+  InstallGolfFlowCalls();
+  harness.forward = gGolfFlowService;
+  gGolfFlowService = harnessService;
+  harness.forwarded = std::move(calls);
 }

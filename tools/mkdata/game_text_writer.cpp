@@ -40,6 +40,32 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gGameDialogStrings", 15}] = "Yes";
     t[{"gGameDialogStrings", 14}] = "Play these holes again?";
     t[{"gGameDialogStrings", 17}] = " wins the match!";
+    // The in-game settings menu, its range-lie list, the icon bar's help and
+    // the questions of saving and quitting.
+    const char *settings[20] = {"Score card",      "Standings",        "Save game",        "",
+                                "Camera settings", "Game options",     "Play options",     "Preferences",
+                                "Mouse swing calibration", "Give up the hole", "Leave the practice hole",
+                                "Ball lie",        "New ball and target", "",             "Reset the range",
+                                "",                "Give up the hole", "Swing setting",    "Close this menu",
+                                "Quit the game"};
+    for (int i = 0; i < 20; ++i)
+      if (*settings[i]) t[{"gSettingsListStr", i + 1}] = settings[i];
+    const char *lies[11] = {"Tee",   "Fairway",     "Light rough", "Heavy rough", "Fairway bunker", "Greenside bunker",
+                            "Fringe", "Hardpan",    "Pine needles", "Uphill lie", "Downhill lie"};
+    for (int i = 0; i < 11; ++i) t[{"gRangeLieListStr", i + 1}] = lies[i];
+    t[{"gIconHelpText", 2}] = "Settings, score card, saving and quitting";
+    t[{"gIconHelpText", 5}] = "Game options";
+    t[{"gIconHelpText", 8}] = "Score card";
+    t[{"gOpenSettings", 0}] = "Open the settings menu";
+    t[{"gGameDialogStrings", 2}] = "This game was saved before. Save over it (OK), as a new game (No), or cancel?";
+    t[{"gGameDialogStrings", 3}] = "The game was saved.";
+    t[{"gGameDialogStrings", 5}] = "The game could not be saved: there is no free saved-game number left.";
+    t[{"gGameDialogStrings", 6}] = "Quit this game?";
+    t[{"gGameDialogStrings", 7}] = "Give up this hole?";
+    t[{"gGameDialogStrings", 9}] = "Leave this online game? Your round will not be posted.";
+    t[{"gGameDialogStrings", 16}] = "Give up this hole for your team?";
+    t[{"gExitResumestr", 0}] = "End your round here (OK), keep playing (Cancel), or leave the game (No)?";
+    t[{"gNESKEndTournStr", 0}] = "Leave the tournament? You cannot come back to it.";
     t[{"gScoringLabel", 20}] = "AS";
     t[{"gScoringLabel", 22}] = " UP";
     t[{"gNotEnoughPlayersToContinue", 0}] = "There are not enough players left to continue.";

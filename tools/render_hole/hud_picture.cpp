@@ -27,6 +27,8 @@
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/replay_buffer.h"
+#include "hud/icon_bar.h"
+#include "hud/settings_menu.h"
 #include "hud/shot_meter.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
@@ -264,10 +266,27 @@ bool RunScriptedSwing(const SwingStops &stops, const Vec3 &pin, std::vector<HudP
   return FlyTheShot(*player, pin, frames, error);
 }
 
+// A click on the settings icon (the bar's first) opens the menu over the
+// view; the frame is taken and the menu closed again.
+bool OpenMenuByIcon(HudPicture &frame) {
+  if (!gHudBar || !gSettingsMenu) return false;
+  const IconBarButton *icon = FindIconBarButton(kIconSettings);
+  if (!icon) return false;
+  const int32_t x = (icon->rect_.left + icon->rect_.right) / 2, y = (icon->rect_.top + icon->rect_.bottom) / 2;
+  gHudBar->OnMouseDown(x, y, 0);
+  gHudBar->OnMouseUp(x, y, 0);
+  if (!gSettingsMenu->IsOpen()) return false;
+  JW_UpdateScreen();
+  Capture(frame);
+  gSettingsMenu->SetPopupOpen(0, 0);
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
-                    std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames) {
+                    std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
+                    HudPicture *menuFrame) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -367,6 +386,10 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   pin.z = TerrainHeightAt(pin.x, pin.y);
   if (ok) AimFrom(player, tee, pin, 0, false);
   if (ok) Capture(out);
+  if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
+    ok = false;
+    error = "the settings icon did not open the menu";
+  }
   if (ok && aimFrames) {
     // A putt from the green, 6 yards short of the pin.
     const float length = std::max(std::hypot(pin.x - tee.x, pin.y - tee.y), 1.0f);

@@ -26,9 +26,11 @@ struct SwingStops {
 // The picture shows the default aim of the tee shot (arrows and ribbon).
 // With aimFrames, two frames of the aim follow: a putt from the green short
 // of the pin (grid, disc and arrow), and the tee shot's aim with its
-// information box.
+// information box. With menuFrame, the settings menu is opened by a click
+// on the first icon of the bar and that frame goes into menuFrame (before
+// the aim frames and any swing).
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
-                    std::vector<HudPicture> *aimFrames = nullptr);
+                    std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr);
 
 }  // namespace render_hole

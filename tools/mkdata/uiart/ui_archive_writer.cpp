@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <strings.h>
 
 #include "art/shape_writer.h"
@@ -142,7 +143,6 @@ const Piece kPieces[] = {
     {"darvotip.fsh", 2, 64, 64, kSlate, false},    {"analog.fsh", 4, 200, 120, kSlate, false},
     {"mcalib.fsh", 2, 200, 120, kSlate, false},    {"ironicon.fsh", 2, 32, 32, kGold, false},
     {"chipicon.fsh", 2, 32, 32, kGold, false},     {"putticon.fsh", 2, 32, 32, kGold, false},
-    {"BarIcons.fsh", 10, 32, 32, kSlate, false},
 };
 
 std::vector<uint8_t> PieceFile(const UiArtFolder &f, const Piece &p, const std::vector<uint8_t> &clut) {
@@ -160,6 +160,39 @@ std::vector<uint8_t> PieceFile(const UiArtFolder &f, const Piece &p, const std::
       Plate(s, 0, 0, w, h, ramp, 24);
     frames.push_back(s);
   }
+  return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
+}
+
+// The icon bar's "BarIcons.fsh": after the colour table three frames per
+// icon (away, pointer over, pressed), 40 x 28 at 800 x 600, the top-left
+// corner the anchor. A plate with a glyph: the settings icon three menu
+// rows, the game-options icon two sliders, the score-card icon a grid.
+std::vector<uint8_t> BarIconsFile(const UiArtFolder &f, const std::vector<uint8_t> &clut) {
+  const int w = std::max(8, int(40 * f.scale)), h = std::max(6, int(28 * f.scale));
+  std::vector<ShapeImageSpec> frames;
+  for (int icon = 0; icon < 3; ++icon)
+    for (int state = 0; state < 3; ++state) {
+      ShapeImageSpec s = Blank(w, h);
+      const int ramp = state == 0 ? kSlate + 8 : state == 1 ? kBlue : kBlue + 4;
+      Plate(s, 0, 0, w, h, ramp, 24);
+      const uint8_t ink = state == 1 ? kWhite : uint8_t(kGold + 28);
+      const int l = w / 5, r = w - w / 5, t = h / 4, b = h - h / 4;
+      for (int y = t; y < b; ++y)
+        for (int x = l; x < r; ++x) {
+          bool on = false;
+          if (icon == 0) on = (y - t) % std::max(3, (b - t) / 3) < std::max(1, (b - t) / 8);
+          if (icon == 1) {
+            const int row = (y - t) * 2 / std::max(1, b - t);
+            const int knob = row == 0 ? l + (r - l) / 3 : l + 2 * (r - l) / 3;
+            on = (y - t) % std::max(2, (b - t) / 2) == std::max(1, (b - t) / 4) || (std::abs(x - knob) <= 1 &&
+                 std::abs((y - t) % std::max(2, (b - t) / 2) - std::max(1, (b - t) / 4)) <= 2);
+          }
+          if (icon == 2) on = x == l || x == r - 1 || y == t || y == b - 1 || (x - l) % std::max(2, (r - l) / 4) == 0 ||
+                              (y - t) % std::max(2, (b - t) / 3) == 0;
+          if (on) Put(s, x, y, ink);
+        }
+      frames.push_back(s);
+    }
   return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
 }
 
@@ -294,6 +327,7 @@ std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &f) {
   for (int k = 0; k < 4; ++k) UiArchivePut(members, balls[k], BallBank(k, clut));
   for (const Piece &p : kPieces) UiArchivePut(members, p.file, PieceFile(f, p, clut));
   MeterFiles(f, clut, members);
+  UiArchivePut(members, "BarIcons.fsh", BarIconsFile(f, clut));
   // The bar: frame 1 a small plate, frame 2 the console the bar draws.
   std::vector<ShapeImageSpec> bar;
   ShapeImageSpec first = Blank(32, 16);
