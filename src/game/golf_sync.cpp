@@ -149,6 +149,7 @@ bool AcceptNetworkGolfMessage(const GameModeBase &game, uint32_t id, uint32_t se
     case kGolfResumeAfterStandings:
     case kGolfSetWindDirection:
     case kGolfDiscardCheckpoint:
+      return true;
     case kGolfGameStart:
       return SessionHostId() == 0 || sender == SessionHostId();
     case kGolfPlayerLeft: {
@@ -359,6 +360,9 @@ void BarrierTick(GameModeBase &game) {
 
 void KeepAliveTick(GameModeBase &game) {
   if (!gWatchingRemoteTurn || !game.IsNetworkGame() || game.IsLocalPlayersTurn()) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "Keep-alive: %u requests unanswered\n", gMissedPings + 1);
+  DebugOutputText(text);
   if (++gMissedPings < gNetWaitTries) {
     SendTo(TurnMachine(), kGolfPing, 0);
     return;

@@ -107,6 +107,7 @@ int main(int argc, char **argv) {
   cs.currentRound = 0;
   cs.currentHole = 0;
   cs.pinSet = 0;
+  cs.SetCurrentPlayerIndex(0);
 
   // The joiner's second turn: where the "die" and "stop" scenarios end it.
   int ownTurns = 0;
@@ -135,7 +136,9 @@ int main(int argc, char **argv) {
     const int taken = harness.Pump(1);
     if (harness.trace.size() > seen) {
       const uint32_t id = harness.trace.back();
-      if (verbose) std::fprintf(stderr, "%s %x state %x sync %x/%u\n", role.c_str(), id, gGolfState, gSyncState, gSyncDone);
+      if (verbose)
+        std::fprintf(stderr, "%s %x state %x sync %x/%u player %u active %u\n", role.c_str(), id, gGolfState, gSyncState, gSyncDone,
+                     game->courseSelection.currentPlayer, game->gameActive);
       if (id == kGolfShotDone && before) rests.push_back({game->IndexOfPlayer(before), at});
       if (id == kGolfRemoteShot && !localTurn) ++replays;
       if (id == kGolfEndGame && !game->gameActive) break;
