@@ -293,7 +293,8 @@ void TakeSyncAck(GameModeBase &game, intptr_t value) {
     return;
   }
   group->SetNetSyncValue(sender, state);
-  if (!group->AllNetSyncValuesEqual(state)) return;
+  for (const GolfPlayer *p : group->players)
+    if (Active(p) && p->netSyncValue != state) return;
   const bool leader = game.IsLocalPlayersTurn();
   switch (state) {
     case kGolfLoadHole:

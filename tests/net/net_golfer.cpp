@@ -69,9 +69,11 @@ int main(int argc, char **argv) {
     if (argc < 5 || !comm.Join(static_cast<uint16_t>(std::atoi(argv[4])), 30000)) return 4;
   }
   LoopbackTiming timing;
-  timing.checkIntervalMs = 500;
-  timing.checkTries = 30;
-  timing.waitIntervalMs = 1000;
+  // Shorter than the game's own: a barrier is asked again every 100 ms for
+  // 15 s, the player on turn every 500 ms for 3 s.
+  timing.checkIntervalMs = 100;
+  timing.checkTries = 150;
+  timing.waitIntervalMs = 500;
   timing.waitTries = 6;
   comm.Start(timing);
   // The game ends here by closing the comm layer.
