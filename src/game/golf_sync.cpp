@@ -47,7 +47,6 @@ constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;
 constexpr uint32_t kLieClasses = 16;
 constexpr uint32_t kTournamentMode = 2;
-constexpr int kPickUpEntry = 8;
 
 intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call, a, b); }
 
@@ -81,6 +80,17 @@ int ActiveCount(const PlayerGroup *group) {
   if (group)
     for (int i = 0; i < kGroupPlayers; ++i) n += Active(group->players[i]) ? 1 : 0;
   return n;
+}
+
+// A barrier answer posted here in the name of a machine that cannot give
+// its own.
+void PostAnswerFor(uint32_t netId, uint32_t state) {
+  auto *ack = static_cast<uint8_t *>(JW_MemAllocPtr(kSyncBlockSize, 0));
+  putlittleendian(ack, netId, 4);
+  putlittleendian(ack + 4, 8, 4);
+  putlittleendian(ack + 8, kGolfSyncAck, 4);
+  putlittleendian(ack + kNetBlockValues, state, 4);
+  PostGolfMessage(kGolfSyncAck, reinterpret_cast<intptr_t>(ack));
 }
 
 void KillSyncTimer() {
@@ -127,7 +137,7 @@ bool ReadShotBlock(const uint8_t *block, RemoteShotRecord &out) {
 
 bool IsNetworkBlock(uint32_t id) { return GolfMessageCarriesBlock(id) || id == kShootoutSpot; }
 
-bool AcceptNetworkGolfMessage(const GameModeBase &game, uint32_t id, uint32_t sender, intptr_t value) {
+bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender, intptr_t value) {
   const uint32_t size = IsNetworkBlock(id) ? BlockSize(value) : 0;
   const void *block = reinterpret_cast<const void *>(value);
   // A block names its sender as the connection does, or it is not taken.
@@ -196,7 +206,6 @@ bool AcceptNetworkGolfMessage(const GameModeBase &game, uint32_t id, uint32_t se
     }
     default:
       if (id >= kShootoutFirst && id <= kShootoutLast) return true;
-      (void)game;
       Drop("not an id machines send each other", id);
       return false;
   }
@@ -339,12 +348,7 @@ void BarrierTick(GameModeBase &game) {
     if (!Active(p) || p->netSyncValue == gSyncState) continue;
     if (!(p->record.flags & kGolferSelected)) {
       // A golfer of the game's own answers for himself.
-      auto *ack = static_cast<uint8_t *>(JW_MemAllocPtr(kSyncBlockSize, 0));
-      putlittleendian(ack, p->netPlayerId, 4);
-      putlittleendian(ack + 4, 8, 4);
-      putlittleendian(ack + 8, kGolfSyncAck, 4);
-      putlittleendian(ack + kNetBlockValues, gSyncState, 4);
-      PostGolfMessage(kGolfSyncAck, reinterpret_cast<intptr_t>(ack));
+      PostAnswerFor(p->netPlayerId, gSyncState);
     }
     if (++p->netWaitCount < gNetCheckTries) {
       SendTo(p->netPlayerId, kGolfSyncRequest, gSyncState);
@@ -516,12 +520,7 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
     for (GolfPlayer *p : playerGroup->players)
       if (Active(p) && p->netPlayerId != gLocalNetId) SendTo(p->netPlayerId, kGolfPlayerLeft, leavingId);
     if (gGolfState == kGolfTurnSync || gGolfState == kGolfAfterShotDone || gGolfState == kGolfStandingsClosed) {
-      auto *ack = static_cast<uint8_t *>(JW_MemAllocPtr(kSyncBlockSize, 0));
-      putlittleendian(ack, leavingId, 4);
-      putlittleendian(ack + 4, 8, 4);
-      putlittleendian(ack + 8, kGolfSyncAck, 4);
-      putlittleendian(ack + kNetBlockValues, gGolfState, 4);
-      PostGolfMessage(kGolfSyncAck, reinterpret_cast<intptr_t>(ack));
+      PostAnswerFor(leavingId, gGolfState);
     }
   }
   if (remaining < needed) {
@@ -641,8 +640,8 @@ bool GameModeBase::HandleNetworkGolfMessage(uint32_t id, intptr_t value) {
       if (network && !IsLocalPlayersTurn() && gCurrentPlayer) {
         UnwatchRemoteTurn();
         char text[96];
-        std::snprintf(text, sizeof text, GameText("gGameDialogStrings", kPickUpEntry, "%s %s"),
-                      gCurrentPlayer->record.name, "picks up.");
+        // The dialog texts' "%s %s": the name, then what he does.
+        std::snprintf(text, sizeof text, "%s %s", gCurrentPlayer->record.name, "picks up.");
         ShowNetMessage(text, kLeaverMessageMs);
       }
       return false;

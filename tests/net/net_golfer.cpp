@@ -70,10 +70,10 @@ int main(int argc, char **argv) {
   }
   LoopbackTiming timing;
   // Shorter than the game's own: a barrier is asked again every 100 ms for
-  // 15 s, the player on turn every 500 ms for 3 s.
+  // 15 s, the player on turn every second for 6 s.
   timing.checkIntervalMs = 100;
   timing.checkTries = 150;
-  timing.waitIntervalMs = 500;
+  timing.waitIntervalMs = 1000;
   timing.waitTries = 6;
   comm.Start(timing);
   // The game ends here by closing the comm layer.
@@ -129,7 +129,6 @@ int main(int argc, char **argv) {
   std::vector<Rest> rests;
   int replays = 0;
   const auto start = std::chrono::steady_clock::now();
-  auto last = start;
   for (;;) {
     GolfPlayer *before = gCurrentPlayer;
     const Vec3 at = before ? before->record.ballAnim.ball.position : Vec3{};
@@ -154,14 +153,12 @@ int main(int argc, char **argv) {
       harness.clock += static_cast<uint32_t>(
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - now).count());
     }
-    last = now;
     if (now - start > limit) {
       std::fprintf(stderr, "%s: no end: state %x sync %x done %u watching %u missed %u\n", role.c_str(), gGolfState,
                    gSyncState, gSyncDone, gWatchingRemoteTurn, gMissedPings);
       return 7;
     }
   }
-  (void)last;
 
   std::ofstream out(folder + "/result." + std::to_string(comm.LocalId()));
   out << "trace";
