@@ -12,12 +12,14 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/golf_sync.h"
 #include "game/mode_services.h"
 #include "game/saved_games.h"
 #include "game/saved_shots.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
+#include "net/comm.h"
 #include "course/overlay_shapes.h"
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
@@ -148,7 +150,13 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       ShowFrontEndAfterGame();
       return 0;
     case FlowCall::kInGameScreenExists:
+    case FlowCall::kHudExists:
       return gGameScreen != nullptr;
+    case FlowCall::kInGameScreenCurrent:
+      return gGameScreen != nullptr && gCurrentScreen == gGameScreen;
+    case FlowCall::kCloseConnection:
+      DestroyCommLayer();
+      return 0;
     case FlowCall::kEnterInGameScreen:
       EnterGameScreen();
       return 0;
@@ -194,6 +202,9 @@ void InstallGolfFlowCalls() {
   gBestShotLabel = [](bool putt) -> const char * { return putt ? gBestPuttStr : gBestShotStr; };
   gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
     return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
+  };
+  gNetMessageHook = [](const char *text, uint32_t timeoutMs) {
+    ShowMessageBox(text, 1, 0, nullptr, timeoutMs, nullptr);
   };
   gModeServices.prepareModalDialog = [] {
     if (gCurrentGame) PrepareModalDialog(gCurrentGame->gameView);

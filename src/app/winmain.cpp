@@ -14,6 +14,7 @@
 #include "app/startup.h"
 #include "app/startup_palette.h"
 #include "game/current_game.h"
+#include "game/golf_sync.h"
 #include "game/game_course_link.h"
 #include "game/golf_player.h"
 #include "game/user_bitmaps.h"
@@ -368,7 +369,7 @@ PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, Pla
       MouseButton(message, wParam, lParam);
       return 0;
     case kGolfMessage:
-      if (gCurrentGame) gCurrentGame->HandleGolfMessage(static_cast<uint32_t>(wParam), lParam);
+      DispatchGolfMessage(gCurrentGame, wParam, lParam);
       return 0;
     case kMessage800:
       return 1;

@@ -99,8 +99,6 @@ GameModeBase::~GameModeBase() {
 // parts (the dispatcher and the flow are in golf_flow.cpp); until then each answers 0 and records its
 // name in the not-built log.
 
-void GameModeBase::LogGameStart() { NotBuiltYet("GameModeBase::LogGameStart"); }
-void GameModeBase::LogGameEnd() { NotBuiltYet("GameModeBase::LogGameEnd"); }
 
 // ---- the base's own slots -------------------------------------------------------------------
 

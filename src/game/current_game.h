@@ -58,7 +58,9 @@ class GameModeBase : public JW_MemObject {
   // window procedure also passes WM_TIMER as id 0x113 with the timer id.
   virtual void HandleGolfMessage(uint32_t id, intptr_t value);     // 12
   virtual void AdvanceTurn();                                      // 13
-  virtual void LogGameStart();                                     // 14
+  // The usage statistics lines of a game over the Internet game server
+  // (usage_stats.cpp): its start, with the players' network ids, and its end.
+  virtual void LogGameStart(int32_t playerCount, const uint32_t *playerNetIds);  // 14
   virtual void LogGameEnd();                                       // 15
   // The player's score to par as text, into out (outSize bytes).
   virtual void FormatScore(uint16_t *playerIndex, char *out, size_t outSize);  // 16
@@ -181,6 +183,21 @@ class GameModeBase : public JW_MemObject {
   void SetupHoleView();
   void RenderView(bool useOffsets, bool detail = true);
   void PostNextTurnMessage();
+
+  // Network play between the machines of a game (golf_sync.cpp).
+  void WatchRemoteTurn();
+  void UnwatchRemoteTurn();
+  void StartKeepAliveTimer();
+  void StopKeepAliveTimer();
+  void ResetRetryCounters();
+  void ResetMissedPings();
+  // On the leading machine: the barrier on state S opened.
+  void OpenBarrier(uint32_t state);
+  // The network game's handling of a message; true when nothing of the
+  // single-machine handling follows.
+  bool HandleNetworkGolfMessage(uint32_t id, intptr_t value);
+  // A machine left (0x702 from the comm layer, 0x72a from a machine).
+  void PlayerLeft(uint32_t message, uint32_t leavingId);
 
   // ---- fields, in this order ----
   uint16_t saveVersion = kGameSaveVersion;

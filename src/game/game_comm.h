@@ -14,12 +14,24 @@ struct GameComm {
   uint32_t (*localNetId)() = nullptr;
   // The network id of the machine that hosts the session.
   uint32_t (*sessionHostId)() = nullptr;
+  // Slot 3: a golf message with a value to one machine.
+  void (*sendTo)(uint32_t netId, uint32_t message, uint32_t value) = nullptr;
   // Slot 5: a golf message with a value to every machine, this one included.
   void (*sendToAll)(uint32_t message, uint32_t value) = nullptr;
-  // Slot 6: a block to every other machine.
+  // Slot 6: a block to every machine; this one gets its copy too, as a
+  // message from itself.
   void (*sendGameData)(const void *block, uint32_t size) = nullptr;
   // Slot 12: the connection of one machine closed.
   void (*closeConnection)(uint32_t netId) = nullptr;
+  // Slot 13: the game has started.
+  void (*gameStarted)() = nullptr;
+  // Slot 14: the IPv4 address of a machine (most significant byte first),
+  // 0 when there is none.
+  uint32_t (*address)(uint32_t netId) = nullptr;
+  // The online account of this machine's player (the first word of the
+  // player record) and the course name the record holds.
+  int32_t (*accountId)() = nullptr;
+  const char *(*courseName)() = nullptr;
   // The barrier's timer (timer id 0x717) started (1) or killed (0), its
   // retry counters reset when started.
   void (*barrierTimer)(int on) = nullptr;
@@ -28,5 +40,7 @@ struct GameComm {
 };
 extern GameComm gGameComm;
 
+// A comm manager exists (the network layer has installed its calls).
+inline bool CommManagerExists() { return gGameComm.localNetId != nullptr; }
 inline uint32_t LocalNetId() { return gGameComm.localNetId ? gGameComm.localNetId() : 0; }
 inline uint32_t SessionHostId() { return gGameComm.sessionHostId ? gGameComm.sessionHostId() : 0; }

@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "course/course_graphics.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/game_comm.h"
+#include "game/golf_sync.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
 #include "hud/game_view.h"
+#include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_error.h"
@@ -37,6 +41,8 @@ constexpr uint16_t kVornMode = 7;
 // The queue range 0x715 clears: every message of ours still waiting.
 constexpr uint32_t kPurgeFirst = 0x400;
 constexpr uint32_t kPurgeLast = 0x83FF;
+// The time the other machines get to take this machine's leaving.
+constexpr uint32_t kLeaveGraceMs = 2000;
 
 using F = FlowCall;
 
@@ -71,7 +77,7 @@ void DebugText(const char *format, uint32_t value) {
 void PurgeQueuedMessages() {
   PlatMsg m{};
   while (PLAT_PeekMessage(&m, gQueueWindow, kPurgeFirst, kPurgeLast, PM_REMOVE))
-    if (m.message == kGolfMessage) FreeBlock(static_cast<uint32_t>(m.wParam), m.lParam);
+    if (m.message == kGolfMessage) FreeBlock(static_cast<uint32_t>(m.wParam) & 0xFFFFu, m.lParam);
 }
 
 // The chat text of a 0x703 block: at most 100 bytes from byte 8 and never
@@ -134,7 +140,7 @@ const char *FlowCallName(FlowCall call) {
       "FadeShotLoop", "FlushAnnouncer", "AnnounceHole", "AnnouncerPlaying", "HoleCommentary",
       "ClearAnnouncerHole", "BeginTurn", "PlayComputerShot", "VornHoleStart", "ClearCheckpoint",
       "CloseConnection", "NetConnectionType", "ExitGameToMenus", "ShowFrontEndAfterGame", "RestoreHighlightGame",
-      "ReopenHighlights"};
+      "ReopenHighlights", "HudExists", "InGameScreenCurrent", "RefreshHoleInfo", "ResumeAfterShot"};
   static_assert(std::size(kNames) == static_cast<size_t>(FlowCall::kCount));
   const auto i = static_cast<size_t>(call);
   return i < std::size(kNames) ? kNames[i] : "?";
@@ -175,18 +181,35 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
     return;
   }
 
+  if (HandleNetworkGolfMessage(id, value)) return;
+
   GolfPlayer *const player = gCurrentPlayer;
+  const bool network = IsNetworkGame() != 0;
   switch (id) {
     case kGolfGameStart:
       gGolfState = id;
+      if (network) {
+        netGameStart = static_cast<uint32_t>(std::time(nullptr));
+        if (gGameComm.gameStarted) gGameComm.gameStarted();
+      }
       gEndingGame = 0;
       shotContext = 0;
-      if (!IsNetworkGame() && gameView) gameView->windDirection = Rand31() % 65536;
+      if (!network) {
+        if (gameView) gameView->windDirection = Rand31() % 65536;
+      } else if (IsLocalPlayersTurn() && gGameComm.sendToAll) {
+        gGameComm.sendToAll(kGolfSetWindDirection, static_cast<uint32_t>(Rand31() % 65536));
+      }
+      if (CommManagerExists()) {
+        gLocalNetId = LocalNetId();
+        if (playerGroup && localPlayer < kGroupPlayers) playerGroup->players[localPlayer]->netPlayerId = gLocalNetId;
+        if (playerGroup) playerGroup->MakeGamePlayers();
+      }
       Call(F::kDeleteFrontEndScreen);
       if (playerGroup)
         for (GolfPlayer *p : playerGroup->players)
           if (p) p->record.streakWord = 0;
       std::fill(std::begin(shotClockInfractions), std::end(shotClockInfractions), 0u);
+      if (network) StartKeepAliveTimer();
       PostGolfMessage(kGolfPrepareHole, 0);
       return;
 
@@ -209,11 +232,21 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       uint16_t error = PreloadNetworkCourse();
       if (error == 0) error = LoadHole();
       if (error != 0) {
-        PostGolfMessage(kGolfHoleLoadFailed, static_cast<intptr_t>(localPlayer));
+        // Every machine ends the game when one cannot load the hole.
+        if (network && gGameComm.sendToAll) gGameComm.sendToAll(kGolfHoleLoadFailed, gLocalNetId);
+        PostGolfMessage(kGolfHoleLoadFailed, static_cast<intptr_t>(network ? gLocalNetId : localPlayer));
         return;
       }
       PrepareGame();
-      PostGolfMessage(kGolfHoleStart, 0);
+      if (!network) {
+        PostGolfMessage(kGolfHoleStart, 0);
+      } else if (IsLocalPlayersTurn()) {
+        OpenBarrier(kGolfLoadHole);
+      } else {
+        WatchRemoteTurn();
+        Call(F::kShowCursor);
+        Call(F::kKeyboardFilter, 0);
+      }
       return;
     }
 
@@ -223,9 +256,14 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       if (!Call(F::kHoleLoaded)) return;
       Call(F::kFullRedrawNext);
       Call(F::kCurrentScreenControls, 0);
-      if (gameView)
-        gameView->windDirection =
-            static_cast<int32_t>(GetHoleWindDirection(courseSelection.courseIndex, courseSelection.currentHole));
+      if (!network) {
+        if (gameView)
+          gameView->windDirection =
+              static_cast<int32_t>(GetHoleWindDirection(courseSelection.courseIndex, courseSelection.currentHole));
+      } else if (IsLocalPlayersTurn() && gGameComm.sendToAll) {
+        gGameComm.sendToAll(kGolfSetWindDirection,
+                            GetHoleWindDirection(courseSelection.courseIndex, courseSelection.currentHole));
+      }
       Call(F::kSuspendAnimations);
       Call(F::kScreenUpdates, 0);
       SetupHoleView();
@@ -346,6 +384,10 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
 
     case kGolfNextHole: {
       gGolfState = id;
+      if (network && gSyncState == kGolfBallPosition && !gSyncDone) {
+        gSyncDone = 1;
+        SyncBarrierTimer(0);
+      }
       Call(F::kLockInput, 1);
       Call(F::kDetachScreen);
       const uint16_t error = LoadCurrentHole();
@@ -367,13 +409,24 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       if (gEndingGame) return;
       gEndingGame = 1;
       gGolfState = id;
+      SyncBarrierTimer(0);
       const bool wasActive = gameActive != 0;
       if (wasActive) {
+        if (network && value == 0 && CommManagerExists()) {
+          // The others are told, and given the time to take it, before
+          // this machine's connections go.
+          Call(F::kShowCursor);
+          Call(F::kKeyboardFilter, 0);
+          if (gGameComm.sendToAll) gGameComm.sendToAll(kGolfPlayerLeft, gLocalNetId);
+          PLAT_Sleep(kLeaveGraceMs);
+        }
         ReleaseHoleData();
         Call(F::kCloseConnection);
         PurgeQueuedMessages();
         Call(F::kKeyboardFilter, 1);
       }
+      StopKeepAliveTimer();
+      gWatchingRemoteTurn = 0;
       gEndingGame = 0;
       if (GetGameMode(0) == kTeamCupMode)
         Call(F::kShowFrontEndAfterGame);

@@ -208,6 +208,11 @@ enum class FlowCall : uint16_t {
   kShowFrontEndAfterGame,
   kRestoreHighlightGame,  // -> the game that was current before the playback
   kReopenHighlights,
+  // network play
+  kHudExists,            // -> 1 once the HUD exists (play has begun)
+  kInGameScreenCurrent,  // -> 1 while the in-game screen or the replay bar is current
+  kRefreshHoleInfo,      // the hole information panel
+  kResumeAfterShot,      // play goes on after the shot (the after-shot's resume)
   kCount
 };
 

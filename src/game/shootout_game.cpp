@@ -609,10 +609,8 @@ void ShootoutGame::HandleGolfMessage(uint32_t id, intptr_t value) {
       GolfFlowCall(FlowCall::kShowCursor);
       return;
     case kGolfSyncAck:
-      if (!barrierOpen_) {
-        if (value) JW_MemFreePtr(reinterpret_cast<void *>(value));
-        return;
-      }
+      // Outside the chip-off the base's barriers take the answers.
+      if (!barrierOpen_) break;
       SyncAck(value);
       return;
     case kGolfShootoutSendSpot:

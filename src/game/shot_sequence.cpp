@@ -8,6 +8,7 @@
 #include "course/hole_inf.h"
 #include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/game_comm.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
@@ -311,7 +312,11 @@ void GolfPlayer::PlayShot() {
     remote.ball.CopyContacts(working);
     uint8_t bytes[kRemoteShotRecordSize];
     remote.Write(bytes);
-    Hook(s.sendGameData, static_cast<const uint8_t *>(bytes), kRemoteShotRecordSize);
+    // Through the comm manager unless the program routes it itself.
+    if (s.sendGameData)
+      s.sendGameData(bytes, kRemoteShotRecordSize);
+    else if (gGameComm.sendGameData)
+      gGameComm.sendGameData(bytes, kRemoteShotRecordSize);
   }
   Hook(s.writeCheckpoint);
 

@@ -104,6 +104,7 @@ struct ShotServices {
   void (*clearReplayPlaying)() = nullptr;
   // The scene: views, animations and cameras.
   bool (*mainViewEye)(Vec3 &eye, uint32_t &heading) = nullptr;
+  void (*setMainViewEye)(const Vec3 &eye, uint32_t heading) = nullptr;
   void (*flyToFrontView)() = nullptr;           // the 0.5-s fly-over before a 3-D shot
   int (*detailSetting2)() = nullptr;            // the second detail-level setting
   void (*freeGolferImages)(GolfPlayer *player) = nullptr;  // both swing animations' images

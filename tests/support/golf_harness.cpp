@@ -133,7 +133,7 @@ namespace {
 void DropQueuedMessages() {
   PlatMsg m{};
   while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE))
-    if (m.message == kGolfMessage && GolfMessageCarriesBlock(static_cast<uint32_t>(m.wParam)))
+    if (m.message == kGolfMessage && GolfMessageCarriesBlock(static_cast<uint32_t>(m.wParam) & 0xFFFFu))
       JW_MemFreePtr(reinterpret_cast<void *>(m.lParam));
 }
 
@@ -208,9 +208,11 @@ int GolfHarness::Pump(int limit) {
     if (m.message == WM_QUIT) break;
     if (m.hwnd == 0) m.hwnd = gQueueWindow;
     const bool golf = m.message == kGolfMessage;
-    if (golf) trace.push_back(static_cast<uint32_t>(m.wParam));
+    // A message from the network carries its sender above the id.
+    const uint32_t id = static_cast<uint32_t>(m.wParam) & 0xFFFFu;
+    if (golf) trace.push_back(id);
     PLAT_DispatchMessage(&m);
-    if (golf && m.wParam == kGolfEndGame) break;
+    if (golf && id == kGolfEndGame) break;
   }
   return taken;
 }
@@ -264,6 +266,10 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       return holeLoaded ? 1 : 0;
     case FlowCall::kAttractDemoRunning:
       return attractDemo ? 1 : 0;
+    case FlowCall::kHudExists:
+      return hudExists ? 1 : 0;
+    case FlowCall::kInGameScreenCurrent:
+      return inGameScreenCurrent ? 1 : 0;
     case FlowCall::kAddChatLine:
       chat.emplace_back(reinterpret_cast<const char *>(a));
       return 0;
@@ -415,7 +421,8 @@ void GolfHarness::AfterShot(GolfPlayer *player) {
   GolferRecord &r = player->record;
   BallState &ball = r.ballAnim.ball;
   const CourseSelection &cs = gCurrentGame->courseSelection;
-  const Vec3 start = shotStart_;
+  // A shot played again from another machine started where its launch did.
+  const Vec3 start = gCurrentGame->IsLocalPlayersTurn() ? shotStart_ : ball.launchPosition;
   // The ball where the shot came to rest (in the cup when it rests at the
   // pin).
   Vec3 pin;

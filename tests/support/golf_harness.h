@@ -96,6 +96,8 @@ class GolfHarness {
   uint32_t clock = 1000;         // the test clock, in ms
   bool holeLoaded = false;       // a hole is loaded (the loads set it)
   bool attractDemo = false;      // the attract demo is running
+  bool hudExists = true;         // play has begun (the HUD is there)
+  bool inGameScreenCurrent = true;  // the in-game screen is the current one
   // Runs after a flow call is recorded (a dialog's loop re-entering, say).
   std::function<void(FlowCall)> onCall;
   // The calls listed go on to this service (the program's own) after being

@@ -1,0 +1,183 @@
+// One machine of a two-machine network game, for the tests that start it
+// twice: the game library on the headless platform, scripted swings for
+// this machine's own golfer, and the loopback comm layer between the two.
+//
+//   net_golfer host <folder> <scenario>        listens, writes <folder>/port
+//   net_golfer join <folder> <scenario> <port>
+//
+// Scenarios: "round" (nine holes of stroke play), "match" (nine holes of
+// match play), "die" (match play; the joiner's process is killed at the
+// start of its second turn), "stop" (stroke play; the joiner stops itself
+// with SIGSTOP at the start of its second turn). Each machine writes what
+// it saw into <folder>/result.<id>: the golf messages it took, its stroke
+// table, the balls at rest, the shots replayed, the messages shown and the
+// messages it sent.
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/current_game.h"
+#include "game/golf_flow.h"
+#include "game/golf_player.h"
+#include "game/golf_sync.h"
+#include "game/mode_factory.h"
+#include "game/player_group.h"
+#include "support/golf_harness.h"
+#include "support/loopback_comm.h"
+#include "support/scratch_program.h"
+#include "sys/util/rand.h"
+
+namespace {
+
+constexpr int kHoles = 9;
+constexpr auto kGameLimit = std::chrono::seconds(400);
+
+std::vector<std::string> gShown;
+
+struct Rest {
+  uint16_t seat;
+  Vec3 at;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) return 2;
+  const std::string role = argv[1], folder = argv[2], scenario = argv[3];
+  const bool host = role == "host";
+  testsupport::ScratchProgramFolder program("net_" + role);
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
+  gNetMessageHook = [](const char *text, uint32_t) { gShown.emplace_back(text); };
+
+  LoopbackComm comm;
+  if (host) {
+    const uint16_t port = comm.Listen();
+    if (port == 0) return 3;
+    std::ofstream(folder + "/port.tmp") << port << "\n";
+    std::rename((folder + "/port.tmp").c_str(), (folder + "/port").c_str());
+    if (!comm.AcceptPeers(1, 30000)) return 4;
+  } else {
+    if (argc < 5 || !comm.Join(static_cast<uint16_t>(std::atoi(argv[4])), 30000)) return 4;
+  }
+  LoopbackTiming timing;
+  // Shorter than the game's own: a barrier is asked again every 100 ms for
+  // 15 s, the player on turn every second for 6 s.
+  timing.checkIntervalMs = 100;
+  timing.checkTries = 150;
+  timing.waitIntervalMs = 1000;
+  timing.waitTries = 6;
+  comm.Start(timing);
+  // The game ends here by closing the comm layer.
+  harness.onCall = [&comm](FlowCall call) {
+    if (call == FlowCall::kCloseConnection) comm.Shutdown();
+  };
+
+  // The network set-up: the same mode, options, course and random cursor on
+  // both machines; seat 0 is the host's golfer, seat 1 the joiner's.
+  const bool match = scenario == "match" || scenario == "die";
+  gRandomIndex = 17;
+  gRandomIndexB = 201;
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  if (!CreateGameForMode(match ? 8 : 0)) return 5;
+  GameModeBase *game = gCurrentGame;
+  game->SetNetworkGame(1);
+  game->localPlayer = host ? 0 : 1;
+  const char *names[] = {"Ann Lee", "Bo"};
+  for (int i = 0; i < 2; ++i) {
+    GolfPlayer *p = game->playerGroup->players[i];
+    GolferRecord &r = p->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    std::snprintf(r.name, sizeof r.name, "%s", names[i]);
+    r.clubBag = kRosterClubBag;
+    p->netPlayerId = static_cast<uint32_t>(i + 1);
+  }
+  CourseSelection &cs = game->courseSelection;
+  if (!cs.SetCurrentCourse(0, "HARROW")) return 6;
+  cs.firstHole = 0;
+  cs.holeCount = kHoles;
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.currentHole = 0;
+  cs.pinSet = 0;
+  cs.SetCurrentPlayerIndex(0);
+
+  // The joiner's second turn: where the "die" and "stop" scenarios end it.
+  int ownTurns = 0;
+  if (!host && (scenario == "die" || scenario == "stop")) {
+    harness.onCall = [&comm, &ownTurns, scenario](FlowCall call) {
+      if (call == FlowCall::kCloseConnection) comm.Shutdown();
+      if (call != FlowCall::kBeginTurn || ++ownTurns != 2) return;
+      std::fflush(nullptr);
+      raise(scenario == "die" ? SIGKILL : SIGSTOP);
+    };
+  }
+
+  game->StartGame();
+  const bool verbose = std::getenv("QRL_NET_VERBOSE") != nullptr;
+  const auto limit = std::getenv("QRL_NET_LIMIT") ? std::chrono::seconds(std::atoi(std::getenv("QRL_NET_LIMIT")))
+                                                  : std::chrono::seconds(kGameLimit);
+  std::vector<Rest> rests;
+  int replays = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    GolfPlayer *before = gCurrentPlayer;
+    const Vec3 at = before ? before->record.ballAnim.ball.position : Vec3{};
+    const bool localTurn = game->IsLocalPlayersTurn();
+    const size_t seen = harness.trace.size();
+    const int taken = harness.Pump(1);
+    if (harness.trace.size() > seen) {
+      const uint32_t id = harness.trace.back();
+      if (verbose)
+        std::fprintf(stderr, "%s %x state %x sync %x/%u player %u active %u\n", role.c_str(), id, gGolfState, gSyncState, gSyncDone,
+                     game->courseSelection.currentPlayer, game->gameActive);
+      if (id == kGolfShotDone && before) rests.push_back({game->IndexOfPlayer(before), at});
+      if (id == kGolfRemoteShot && !localTurn) ++replays;
+      if (id == kGolfEndGame && !game->gameActive) break;
+    }
+    if (!game->gameActive && !gEndingGame && game->gameAborted) break;
+    const auto now = std::chrono::steady_clock::now();
+    if (taken == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // The game's clock follows the real one while it waits on the other
+      // machine.
+      harness.clock += static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - now).count());
+    }
+    if (now - start > limit) {
+      std::fprintf(stderr, "%s: no end: state %x sync %x done %u watching %u missed %u\n", role.c_str(), gGolfState,
+                   gSyncState, gSyncDone, gWatchingRemoteTurn, gMissedPings);
+      return 7;
+    }
+  }
+
+  std::ofstream out(folder + "/result." + std::to_string(comm.LocalId()));
+  out << "trace";
+  for (uint32_t id : harness.trace) out << ' ' << std::hex << id << std::dec;
+  out << "\nreplays " << replays << "\nswings " << harness.shotsPlayed << "\n";
+  for (int i = 0; i < 2; ++i) {
+    out << "strokes " << i;
+    for (int h = 0; h < kHoles; ++h) {
+      uint32_t strokes = 0;
+      game->playerGroup->players[i]->record.GetHoleStrokes(0, static_cast<uint16_t>(h), &strokes, nullptr);
+      out << ' ' << strokes;
+    }
+    out << "\n";
+  }
+  for (const Rest &r : rests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
+  for (const std::string &s : gShown) out << "shown " << s << "\n";
+  for (const auto &[code, value] : comm.SentLog()) out << "sent " << std::hex << code << ' ' << value << std::dec << "\n";
+  out << "end\n";
+  out.close();
+  comm.Shutdown();
+  return 0;
+}
