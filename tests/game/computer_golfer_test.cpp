@@ -575,6 +575,48 @@ TEST_F(ComputerGolferTest, AFlightThatStrikesAnObjectIsNeitherRatedKeptNorUsed) 
   EXPECT_TRUE(struck);
 }
 
+TEST_F(ComputerGolferTest, AnAimThatStaysBlockedIsHalvedSixTimesAndKept) {
+  ComputerGolfer g = Plan(kPlanSafe);
+  g.BuildObstacleList();
+  ASSERT_GT(g.obstacleCount, 0) << "the sample hole has trees";
+  NewCandidates(kPlanSafe);
+  gPlanningShot = 1;
+  bool tried = false;
+  for (int i = 0; i < g.obstacleCount && !tried; ++i) {
+    const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
+    if (o.distance < 40.0f || o.distance > 200.0f) continue;
+    ComputerGolfer shot = Plan(kPlanSafe);
+    shot.club = 3;
+    shot.aim = Vec3{o.x, o.y, o.z};
+    shot.SetTarget(shot.aim);
+    FixedViewLink view;
+    LookToward(view, Ball().position, shot.aim);
+    SetShotViewLink(&view);
+    if (shot.SimulateCandidates(0.025f, 0, 1) != 0) {
+      tried = true;
+      // The blocked plan is the best there is; clearing it aims at the pin,
+      // but a struck flight corrects nothing, so every try is the same.
+      const Vec3 a0 = shot.aim;
+      gPlanBest->CopyFrom(shot);
+      gPlanSimulations = 0;
+      shot.ClearObstacle();
+      // The flight that learns the correction, then f = 1, 1/2 .. 1/32:
+      // halved six times, f = 1/64 is not tried.
+      EXPECT_EQ(gPlanSimulations, 7u);
+      EXPECT_EQ(shot.aim.x, a0.x);
+      EXPECT_EQ(shot.aim.y, a0.y);
+      EXPECT_EQ(shot.target.x, pin.x);
+    }
+    SetShotViewLink(nullptr);
+  }
+  EXPECT_TRUE(tried);
+  // Without a best plan nothing is flown.
+  NewCandidates(kPlanSafe);
+  gPlanSimulations = 0;
+  g.ClearObstacle();
+  EXPECT_EQ(gPlanSimulations, 0u);
+}
+
 TEST_F(ComputerGolferTest, ThePlanningSwitchesReachTheBall) {
   gPlanningShot = 1;
   EXPECT_TRUE(GameLink().ScatterOff());
