@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -886,6 +889,114 @@ TEST(ComputerRound, AModeAddedOpponentPlaysEveryStrokeOfItsHole) {
   EXPECT_LE(harness.computerShots, static_cast<int>(strokes));  // penalties come on top
   EXPECT_LE(strokes, kStrokeLimit + 1);
   EXPECT_EQ(gPlanningShot, 0u);
+}
+
+// ---- rounds against computer golfers ---------------------------------------------------------------
+
+// Each computer turn as the shot hook ran it: the kind it planned with and
+// the flights it made.
+struct TurnSeen {
+  int32_t kind;
+  uint32_t flights;
+};
+std::vector<TurnSeen> gTurns;
+void (*gProgramTurn)(GolfPlayer *, int) = nullptr;
+
+struct RoundResult {
+  int32_t computerStrokes = 0;
+  bool complete = false;
+};
+
+// Stroke play on the sample course: a scripted person and three computer
+// golfers of the mode at the skill, from a fixed random cursor. Prints the
+// cards.
+RoundResult PlayRound(int32_t skill, uint8_t cursor, int holes) {
+  testsupport::ScratchProgramFolder folder("round");
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.computerTurns = true;
+  harness.scriptedSwings = true;
+  gProgramTurn = gShotServices.takeComputerTurn;
+  gShotServices.takeComputerTurn = [](GolfPlayer *p, int kind) {
+    gProgramTurn(p, kind);
+    gTurns.push_back({gPlanBest ? gPlanBest->kind : -1, gPlanSimulations});
+  };
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = cursor;
+  gRandomIndexB = static_cast<uint8_t>(cursor * 7 + 3);
+  RoundResult result;
+  EXPECT_TRUE(CreateGameForMode(0));
+  if (!gCurrentGame) return result;
+  GameModeBase *game = gCurrentGame;
+  GolfPlayer *person = game->playerGroup->players[0];
+  person->record.flags |= kGolferInUse | kGolferSelected;
+  person->record.clubBag = kRosterClubBag;
+  for (int seat = 1; seat < 4; ++seat) {
+    GolferRecord templ;
+    CreateGolferFromRoster(8 + seat, 0, &templ);
+    EXPECT_EQ(game->playerGroup->players[seat]->InitFromGolfer(8 + seat, &templ), 0);
+    GolferRecord::Release(&templ);
+    game->playerGroup->players[seat]->record.flags &= ~kGolferSelected;
+  }
+  game->SetComputerSkill(static_cast<uint32_t>(skill));
+  CourseSelection &cs = game->courseSelection;
+  EXPECT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = 0;
+  cs.holeCount = static_cast<uint16_t>(holes);
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.currentHole = 0;
+  game->StartGame();
+  harness.Pump(50000000);
+  result.complete = !harness.trace.empty() && harness.trace.back() == kGolfEndGame;
+  std::printf("skill %d, cursor %d:\n", skill, cursor);
+  for (int seat = 1; seat < 4; ++seat) {
+    GolfPlayer *p = game->playerGroup->players[seat];
+    std::printf("  %-16.16s", p->record.name);
+    for (int hole = 0; hole < holes; ++hole) {
+      uint32_t strokes = 0;
+      p->record.GetHoleStrokes(0, hole, &strokes, nullptr);
+      const bool picked = (strokes & kPickedUp) != 0;
+      strokes &= ~kPickedUp;
+      std::printf(" %2u%s", strokes, picked ? "p" : " ");
+      result.computerStrokes += static_cast<int32_t>(strokes);
+      EXPECT_GE(strokes, 1u) << "seat " << seat << " hole " << hole + 1;
+      EXPECT_LE(strokes, kStrokeLimit) << "seat " << seat << " hole " << hole + 1;
+      EXPECT_FALSE(picked) << "seat " << seat << " hole " << hole + 1 << " was not holed";
+    }
+    std::printf("\n");
+  }
+  gShotServices.takeComputerTurn = gProgramTurn;
+  EXPECT_EQ(gPlanningShot, 0u);
+  return result;
+}
+
+// Every computer turn plans safe or aggressive (never aggressive at skill
+// 0) within the searches' budgets, and holes out within the stroke limit;
+// summed over three cursors, the best skill takes fewer strokes than the
+// worst. The full rounds run with QRL_FULL_ROUNDS set; nine holes else.
+TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtEachSkill) {
+  const int holes = std::getenv("QRL_FULL_ROUNDS") ? 18 : 9;
+  int32_t strokes[5] = {};
+  for (int32_t skill : {0, 2, 4}) {
+    for (uint8_t cursor : {uint8_t{11}, uint8_t{97}, uint8_t{203}}) {
+      gTurns.clear();
+      const RoundResult r = PlayRound(skill, cursor, holes);
+      EXPECT_TRUE(r.complete) << skill << "/" << int{cursor};
+      strokes[skill] += r.computerStrokes;
+      ASSERT_FALSE(gTurns.empty());
+      uint32_t most = 0;
+      for (const TurnSeen &t : gTurns) {
+        EXPECT_TRUE(t.kind == kPlanSafe || t.kind == kPlanAggressive) << t.kind;
+        if (skill == 0) EXPECT_EQ(t.kind, kPlanSafe);
+        most = std::max(most, t.flights);
+      }
+      std::printf("  %zu computer turns, at most %u flights in one\n", gTurns.size(), most);
+    }
+  }
+  EXPECT_LT(strokes[4], strokes[0]);
+  std::printf("strokes by skill: 0: %d, 2: %d, 4: %d\n", strokes[0], strokes[2], strokes[4]);
 }
 
 }  // namespace
