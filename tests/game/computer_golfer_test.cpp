@@ -919,7 +919,9 @@ RoundResult PlayRound(int32_t skill, uint8_t cursor, int holes) {
   gProgramTurn = gShotServices.takeComputerTurn;
   gShotServices.takeComputerTurn = [](GolfPlayer *p, int kind) {
     gProgramTurn(p, kind);
-    gTurns.push_back({gPlanBest ? gPlanBest->kind : -1, gPlanSimulations});
+    // The person's turns are set up by the default kind too; only the
+    // computer golfers' own turns count here.
+    if (dynamic_cast<GamePlayer *>(p)) gTurns.push_back({gPlanBest ? gPlanBest->kind : -1, gPlanSimulations});
   };
   delete gCurrentGame;
   gCurrentGame = nullptr;
@@ -972,10 +974,32 @@ RoundResult PlayRound(int32_t skill, uint8_t cursor, int holes) {
   return result;
 }
 
+// A turn's flights stay far below this: the approach search's 55, a lay-up
+// of a probe and a few flights per club, a fan of nine good directions.
+constexpr uint32_t kTurnFlightBound = 500;
+
+// Checks the turns of a round; the most flights of one.
+uint32_t CheckTurns(int32_t skill) {
+  EXPECT_FALSE(gTurns.empty());
+  uint32_t most = 0;
+  int aggressive = 0;
+  for (const TurnSeen &t : gTurns) {
+    aggressive += t.kind == kPlanAggressive;
+    EXPECT_TRUE(t.kind == kPlanSafe || t.kind == kPlanAggressive) << t.kind;
+    if (skill == 0) {
+      EXPECT_EQ(t.kind, kPlanSafe);
+    }
+    EXPECT_LE(t.flights, kTurnFlightBound);
+    most = std::max(most, t.flights);
+  }
+  std::printf("  %zu computer turns (%d aggressive), at most %u flights in one\n", gTurns.size(), aggressive, most);
+  return most;
+}
+
 // Every computer turn plans safe or aggressive (never aggressive at skill
 // 0) within the searches' budgets, and holes out within the stroke limit;
 // summed over three cursors, the best skill takes fewer strokes than the
-// worst. The full rounds run with QRL_FULL_ROUNDS set; nine holes else.
+// worst. Nine holes each; all 18 with QRL_FULL_ROUNDS set.
 TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtEachSkill) {
   const int holes = std::getenv("QRL_FULL_ROUNDS") ? 18 : 9;
   int32_t strokes[5] = {};
@@ -985,18 +1009,18 @@ TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtEachSkill) {
       const RoundResult r = PlayRound(skill, cursor, holes);
       EXPECT_TRUE(r.complete) << skill << "/" << int{cursor};
       strokes[skill] += r.computerStrokes;
-      ASSERT_FALSE(gTurns.empty());
-      uint32_t most = 0;
-      for (const TurnSeen &t : gTurns) {
-        EXPECT_TRUE(t.kind == kPlanSafe || t.kind == kPlanAggressive) << t.kind;
-        if (skill == 0) EXPECT_EQ(t.kind, kPlanSafe);
-        most = std::max(most, t.flights);
-      }
-      std::printf("  %zu computer turns, at most %u flights in one\n", gTurns.size(), most);
+      CheckTurns(skill);
     }
   }
   EXPECT_LT(strokes[4], strokes[0]);
   std::printf("strokes by skill: 0: %d, 2: %d, 4: %d\n", strokes[0], strokes[2], strokes[4]);
+}
+
+TEST(ComputerRound, EighteenHolesAgainstThreeComputerGolfers) {
+  gTurns.clear();
+  const RoundResult r = PlayRound(2, 53, 18);
+  EXPECT_TRUE(r.complete);
+  CheckTurns(2);
 }
 
 }  // namespace
