@@ -139,6 +139,19 @@ void ComputerGolfer::LayupSearch() {
   int attempt = 0;
   bool allClubsTried = false, scanFound = false;
   Polar landing, aimed, rest;
+  // The landing-ring and rest-ring points at a heading, with their badness.
+  struct Rings {
+    Vec3 landing, rest;
+    int32_t landingBadness, restBadness;
+  };
+  auto ringsAt = [&](float h) {
+    Rings r;
+    PointAt(r.landing, landing.distance, h);
+    PointAt(r.rest, rest.distance, h);
+    r.landingBadness = Badness(SurfaceUnder(r.landing));
+    r.restBadness = Badness(SurfaceUnder(r.rest));
+    return r;
+  };
   auto measure = [&] {
     landing = From(ball, landingPoint);
     aimed = From(ball, gShotAimPoint);
@@ -205,11 +218,8 @@ void ComputerGolfer::LayupSearch() {
     const float base = aimed.heading - kHalfPi;
     for (int i = 0; i < kLayupHeadings; ++i) {
       const float h = base + static_cast<float>(i) * kHalfDegree;
-      Vec3 lp, rp;
-      PointAt(lp, landing.distance, h);
-      PointAt(rp, rest.distance, h);
-      const int32_t bl = Badness(SurfaceUnder(lp)), br = Badness(SurfaceUnder(rp));
-      if (bl < 2 && br <= bl) {
+      const Rings r = ringsAt(h);
+      if (r.landingBadness < 2 && r.restBadness <= r.landingBadness) {
         if (open) {
           arcs[static_cast<size_t>(arcCount - 1)].end = h;
         } else if (arcCount < kLayupArcs) {
@@ -241,15 +251,10 @@ void ComputerGolfer::LayupSearch() {
     float best = 0.0f, middle = aimed.heading;
     for (int i = 0; i < arcCount; ++i) {
       const float m = 0.5f * (arcs[static_cast<size_t>(i)].start + arcs[static_cast<size_t>(i)].end);
-      Vec3 lp, rp;
-      PointAt(lp, landing.distance, m);
-      float value = 0.0f;
-      if (kind == kPlanSafe) {
-        PointAt(rp, rest.distance, m);
-        value = -(HazardDistance(lp, Badness(SurfaceUnder(lp))) + HazardDistance(rp, Badness(SurfaceUnder(rp))));
-      } else {
-        value = DistSq(lp, pin);
-      }
+      const Rings r = ringsAt(m);
+      const float value = kind == kPlanSafe ? -(HazardDistance(r.landing, r.landingBadness) +
+                                                HazardDistance(r.rest, r.restBadness))
+                                            : DistSq(r.landing, pin);
       if (i == 0 || value < best) best = value, middle = m;
     }
 
@@ -285,19 +290,16 @@ void ComputerGolfer::LayupSearch() {
     bool restart = false;
     for (;;) {
       measure();
-      const float q0 = 1.0f;
       float penalty = 1000.0f, winner = 0.0f;
       bool won = false;
       const float from = aimed.heading - kHalfPi * 0.5f;
       for (int i = 0; i < kLayupHeadings; ++i) {
         const float h = from + static_cast<float>(i) * kHalfDegree;
-        Vec3 lp, rp;
-        PointAt(lp, landing.distance, h);
-        PointAt(rp, rest.distance, h);
-        const int32_t bl = Badness(SurfaceUnder(lp)), br = Badness(SurfaceUnder(rp));
-        if (bl > 1 || br > 1) continue;
-        const float q = Distance3(rp, pin) + q0;
-        const float p = HazardAndObstacleTerms(lp, bl, rp, br, q, rest.distance, h - aimed.heading);
+        const Rings r = ringsAt(h);
+        if (r.landingBadness > 1 || r.restBadness > 1) continue;
+        const float q = Distance3(r.rest, pin) + 1.0f;
+        const float p = HazardAndObstacleTerms(r.landing, r.landingBadness, r.rest, r.restBadness, q, rest.distance,
+                                               h - aimed.heading);
         if (p < penalty) penalty = p, winner = h, won = true;
       }
       if (won) aimAlong(winner);

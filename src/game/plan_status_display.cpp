@@ -328,3 +328,12 @@ void ComputerGolfer::DrawStatus() {
   }
   gPlanStatus->Run(*gPlanBest);
 }
+
+void AdviseCurrentPlayer(int32_t buttonValue) {
+  const int32_t kind = buttonValue == 2 ? kPlanSafe : buttonValue == 4 ? kPlanAggressive : kPlanDefault;
+  ComputerGolfer plan(kind);
+  plan.TakeTurn();
+  GolfPlayer *player = gCurrentPlayer;
+  if (player && gCurrentGame && (player->record.flags & kGolferSelected) && gCurrentGame->IsLocalPlayersTurn())
+    plan.DrawStatus();
+}

@@ -73,6 +73,12 @@ class PlanStatusDisplay : public UiControl {
 // Made on the first computer turn, freed at shut-down.
 extern PlanStatusDisplay *gPlanStatus;
 
+// The in-game advice buttons (value 2 the safe one, 4 the aggressive one;
+// any other value plans the default kind): the current player's shot is
+// planned and set up, and for a person's own turn on this machine the plan
+// is explained on screen.
+void AdviseCurrentPlayer(int32_t buttonValue);
+
 // What the display asks of the aim target, the advice voices and the input
 // while the interface has not installed them. Every call is counted in
 // gPlanStatusCalls (and passed on when installed), so what a run asked for

@@ -43,6 +43,9 @@ float Dist(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a, b))
 // (planning flights fly copies).
 int gOwnHits = 0;
 
+// A fixed shot view at `from`, looking at `to`.
+void LookToward(FixedViewLink &link, const Vec3 &from, const Vec3 &to);
+
 class ComputerGolferTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -62,6 +65,7 @@ class ComputerGolferTest : public ::testing::Test {
     game->GetPinPosition(&pin);
   }
   void TearDown() override {
+    SetShotViewLink(nullptr);
     gShotFactServices = ShotFactServices();
     gPlanningShot = 0;
     gSimulateOnly = 0;
@@ -124,6 +128,30 @@ class ComputerGolferTest : public ::testing::Test {
     gPlanPrevious = new ComputerGolfer(kind);
   }
 
+  // A low shot with club 3 at each tree 40-200 yards out in turn, with fresh
+  // candidates and planning on, until one strikes: true with that shot
+  // flown. The shot view stays behind it for the test's own flights.
+  bool StrikeATree(ComputerGolfer &shot) {
+    ComputerGolfer g = Plan(kPlanSafe);
+    g.BuildObstacleList();
+    EXPECT_GT(g.obstacleCount, 0) << "the sample hole has trees";
+    NewCandidates(kPlanSafe);
+    gPlanningShot = 1;
+    for (int i = 0; i < g.obstacleCount; ++i) {
+      const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
+      if (o.distance < 40.0f || o.distance > 200.0f) continue;
+      shot = Plan(kPlanSafe);
+      shot.club = 3;
+      shot.aim = Vec3{o.x, o.y, o.z};
+      shot.SetTarget(shot.aim);
+      LookToward(treeView, Ball().position, shot.aim);
+      SetShotViewLink(&treeView);
+      if (shot.SimulateCandidates(0.025f, 0, 1) != 0) return true;
+    }
+    return false;
+  }
+
+  FixedViewLink treeView;
   testsupport::ScratchProgramFolder folder{"computer"};
   GolfHarness harness;
   HarnessMode *game = nullptr;
@@ -548,75 +576,33 @@ TEST_F(ComputerGolferTest, APuttTakesItsLandingFromWhereItStops) {
 }
 
 TEST_F(ComputerGolferTest, AFlightThatStrikesAnObjectIsNeitherRatedKeptNorUsed) {
-  ComputerGolfer g = Plan(kPlanSafe);
-  g.BuildObstacleList();
-  ASSERT_GT(g.obstacleCount, 0) << "the sample hole has trees";
-  NewCandidates(kPlanSafe);
-  gPlanningShot = 1;
-  // A low shot at each tree in turn until one is struck.
-  bool struck = false;
-  for (int i = 0; i < g.obstacleCount && !struck; ++i) {
-    const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
-    if (o.distance < 40.0f || o.distance > 200.0f) continue;
-    ComputerGolfer shot = Plan(kPlanSafe);
-    shot.club = 3;
-    shot.aim = Vec3{o.x, o.y, o.z};
-    shot.SetTarget(shot.aim);
-    const Vec3 aim = shot.aim;
-    FixedViewLink view;
-    LookToward(view, Ball().position, aim);
-    SetShotViewLink(&view);
-    const uint32_t hit = shot.SimulateCandidates(0.025f, 0, 1);
-    SetShotViewLink(nullptr);
-    if (hit == 0) continue;
-    struck = true;
-    EXPECT_EQ(gPlanBest->club, kNoPlanClub);
-    EXPECT_EQ(shot.aim.x, aim.x);
-    // A planning flight stops where it strikes.
-    EXPECT_NEAR(Dist(shot.restPoint, shot.objectHitPoint), 0.0f, 0.5f);
-  }
-  EXPECT_TRUE(struck);
+  ComputerGolfer shot(kPlanSafe);
+  ASSERT_TRUE(StrikeATree(shot));
+  EXPECT_EQ(gPlanBest->club, kNoPlanClub);
+  EXPECT_EQ(shot.aim.x, shot.target.x);
+  // A planning flight stops where it strikes.
+  EXPECT_NEAR(Dist(shot.restPoint, shot.objectHitPoint), 0.0f, 0.5f);
 }
 
 TEST_F(ComputerGolferTest, AnAimThatStaysBlockedIsHalvedSixTimesAndKept) {
-  ComputerGolfer g = Plan(kPlanSafe);
-  g.BuildObstacleList();
-  ASSERT_GT(g.obstacleCount, 0) << "the sample hole has trees";
-  NewCandidates(kPlanSafe);
-  gPlanningShot = 1;
-  bool tried = false;
-  for (int i = 0; i < g.obstacleCount && !tried; ++i) {
-    const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
-    if (o.distance < 40.0f || o.distance > 200.0f) continue;
-    ComputerGolfer shot = Plan(kPlanSafe);
-    shot.club = 3;
-    shot.aim = Vec3{o.x, o.y, o.z};
-    shot.SetTarget(shot.aim);
-    FixedViewLink view;
-    LookToward(view, Ball().position, shot.aim);
-    SetShotViewLink(&view);
-    if (shot.SimulateCandidates(0.025f, 0, 1) != 0) {
-      tried = true;
-      // The blocked plan is the best there is; clearing it aims at the pin,
-      // but a struck flight corrects nothing, so every try is the same.
-      const Vec3 a0 = shot.aim;
-      gPlanBest->CopyFrom(shot);
-      gPlanSimulations = 0;
-      shot.ClearObstacle();
-      // The flight that learns the correction, then f = 1, 1/2 .. 1/32:
-      // halved six times, f = 1/64 is not tried.
-      EXPECT_EQ(gPlanSimulations, 7u);
-      EXPECT_EQ(shot.aim.x, a0.x);
-      EXPECT_EQ(shot.aim.y, a0.y);
-      EXPECT_EQ(shot.target.x, pin.x);
-    }
-    SetShotViewLink(nullptr);
-  }
-  EXPECT_TRUE(tried);
+  ComputerGolfer shot(kPlanSafe);
+  ASSERT_TRUE(StrikeATree(shot));
+  // The blocked plan is the best there is; clearing it aims at the pin,
+  // but a struck flight corrects nothing, so every try is the same.
+  const Vec3 a0 = shot.aim;
+  gPlanBest->CopyFrom(shot);
+  gPlanSimulations = 0;
+  shot.ClearObstacle();
+  // The flight that learns the correction, then f = 1, 1/2 .. 1/32: halved
+  // six times, f = 1/64 is not tried.
+  EXPECT_EQ(gPlanSimulations, 7u);
+  EXPECT_EQ(shot.aim.x, a0.x);
+  EXPECT_EQ(shot.aim.y, a0.y);
+  EXPECT_EQ(shot.target.x, pin.x);
   // Without a best plan nothing is flown.
   NewCandidates(kPlanSafe);
   gPlanSimulations = 0;
-  g.ClearObstacle();
+  shot.ClearObstacle();
   EXPECT_EQ(gPlanSimulations, 0u);
 }
 

@@ -269,19 +269,29 @@ TEST_F(PlanStatusTest, TheDefaultKindShowsNothing) {
 }
 
 TEST_F(PlanStatusTest, AnAdvisoryTurnPlansAndTheButtonShowsIt) {
-  // The person's turn, advised by the safe button: planned and set up, the
-  // planning message up while it searches.
+  // The person's turn, advised by the safe button: planned, set up and
+  // shown to the end.
+  gMainView.focusX = Ball().position.x;
+  gMainView.focusY = Ball().position.y;
+  AdviseCurrentPlayer(2);
+  ASSERT_NE(gPlanBest->club, kNoPlanClub);
+  EXPECT_EQ(gPlanBest->kind, kPlanSafe);
+  EXPECT_EQ(player_->record.club, gPlanBest->club);
+  EXPECT_EQ(static_cast<int32_t>(player_->record.shotType), gPlanBest->shotType);
+  EXPECT_EQ(gPowerMeter.backSpinSetting, gPlanBest->topBackSpin);
+  EXPECT_EQ(gPlanStatus->step, kStatusFinished);
+  EXPECT_EQ(Stages().front(), kStatusToLanding);
+  EXPECT_EQ(Stages().back(), kStatusToAim);
+  gSeen.clear();
+  gPlanStatusCalls = PlanStatusCalls();
+  // The same by hand: the planning message is up while it searches.
   ComputerGolfer g(kPlanSafe);
   g.TakeTurn();
-  ASSERT_NE(gPlanBest->club, kNoPlanClub);
   EXPECT_EQ(player_->record.club, g.club);
-  EXPECT_EQ(static_cast<int32_t>(player_->record.shotType), g.shotType);
   EXPECT_EQ(gShotAimPoint.x, g.aim.x);
   EXPECT_EQ(gPlanStatus->lastText, gAIDisplayString[3]);
   // The view already looks down the line: it stays. Facing away, it turns,
   // and once turned it is within the line.
-  gMainView.focusX = g.ball.x;
-  gMainView.focusY = g.ball.y;
   gMainView.FaceToward(gPlanBest->target);
   const uint32_t facing = gMainView.heading;
   gClickAt = 1000;
