@@ -960,9 +960,11 @@ RoundResult PlayRound(int32_t skill, uint8_t cursor, int holes) {
   return result;
 }
 
-// A turn's flights stay far below this: the approach search's 55, a lay-up
-// of a probe and a few flights per club, a fan of nine good directions.
-constexpr uint32_t kTurnFlightBound = 500;
+// A guard against a search that runs away: the approach search spends at
+// most 55 flights and a lay-up a probe and a few flights per club, but a fan
+// search that finds no good direction sweeps five passes of a half turn
+// each (on the sample course's worst lies about a thousand quick flights).
+constexpr uint32_t kTurnFlightBound = 2000;
 
 // Checks the turns of a round; the most flights of one.
 uint32_t CheckTurns(int32_t skill) {
