@@ -10,9 +10,11 @@
 #include "course/club_tables.h"
 #include "course/lie_effect.h"
 #include "course/terrain.h"
+#include "game/computer_golfer_util.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
+#include "game/plan_status_display.h"
 #include "game/player_group.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
@@ -30,16 +32,13 @@ ComputerGolfer *gPlanCurrent = nullptr;
 ComputerGolfer *gPlanPrevious = nullptr;
 std::array<PlanObstacle, kMaxObstacles> gObstacles{};
 uint32_t gSimulateOnly = 0;
+uint32_t gPlanSimulations = 0;
 uint8_t gAimLandingRecord[25] = {};
 void (*gComputeDefaultAim)(int computerPlan, Vec3 &landing) = nullptr;
 
-namespace {
+using namespace plan_util;
 
-constexpr float kTwoPi = 6.2831855f;
-constexpr float kPi = 3.1415927f;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kRadToHeading = 10430.378f;
-constexpr float kHeadingToRad = kTwoPi / 65536.0f;
+namespace plan_util {
 
 GolferRecord *CurrentRecord() { return gCurrentPlayer ? &gCurrentPlayer->record : nullptr; }
 
@@ -47,27 +46,27 @@ float Distance3(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a
 
 bool IsZero(const Vec3 &v) { return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f; }
 
-uint8_t LieOf(const BallState &b) { return static_cast<uint8_t>(b.surfaceType << 4); }
-
 bool SandLie(uint8_t lie) { return lie == kSurfSand || lie == kSurfBunker; }
 
-// The lie's power factor for a full shot with the club.
-float LiePowerFactor(uint8_t lie, uint8_t variant, int club) {
-  float f = 1.0f;
-  ApplyLieToShot(lie, variant, club, 1.0f, &f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-  return f;
-}
-
-// The club's side-spin limits and top/back spin range for the current golfer.
-struct SpinLimits {
-  float sideLow, sideHigh, backLow, topHigh;
-};
 SpinLimits ClubSpinLimits(int club, int shotType) {
   const ClubRecord &r = GetClubRecord(club, shotType);
   GolferShotRecord g = GameLink().CurrentGolfer();
   g.club = club;
   g.shotSelection = shotType;
   return {r.sideSpinLow, r.sideSpinHigh, ClubRecordLowDelta(g), ClubRecordHighDelta(g)};
+}
+
+}  // namespace plan_util
+
+namespace {
+
+uint8_t LieOf(const BallState &b) { return static_cast<uint8_t>(b.surfaceType << 4); }
+
+// The lie's power factor for a full shot with the club.
+float LiePowerFactor(uint8_t lie, uint8_t variant, int club) {
+  float f = 1.0f;
+  ApplyLieToShot(lie, variant, club, 1.0f, &f, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  return f;
 }
 
 void SetMeterSpins(int club, int shotType, float side, float topBack) {
@@ -149,6 +148,8 @@ float PushFromZero(float e) {
 void DefaultAim(Vec3 &landing) { (gComputeDefaultAim ? gComputeDefaultAim : DefaultAimStandIn)(1, landing); }
 
 }  // namespace
+
+float plan_util::SoftPower(int32_t kind) { return RatingOf(kind).softPower; }
 
 // ---- small operations --------------------------------------------------------------------------
 
@@ -297,11 +298,21 @@ void ComputerGolfer::KeepAlive() {
   if (gShotServices.updateShotClock) gShotServices.updateShotClock();
 }
 
-void ComputerGolfer::FreeGlobals() {
+namespace {
+
+void FreeCandidates() {
   delete gPlanBest;
   delete gPlanCurrent;
   delete gPlanPrevious;
   gPlanBest = gPlanCurrent = gPlanPrevious = nullptr;
+}
+
+}  // namespace
+
+void ComputerGolfer::FreeGlobals() {
+  FreeCandidates();
+  delete gPlanStatus;
+  gPlanStatus = nullptr;
 }
 
 uint32_t ComputerGolfer::SetOption() {
@@ -438,6 +449,7 @@ uint32_t ComputerGolfer::SimulateCandidates(float timeStep, uint32_t allowOverSw
   const float dt = timeStep == 0.0f ? kShotTimeStep : timeStep;
   const uint32_t stepMs = static_cast<uint32_t>(std::lround(dt * 1000.0f));
   ShotServices &s = gShotServices;
+  ++gPlanSimulations;
   KeepAlive();
 
   BallState local = rec->ballAnim.ball;
@@ -515,17 +527,7 @@ void ComputerGolfer::RatePlan() {
   const int32_t bL = SurfaceBadness(landingSurface), bR = SurfaceBadness(restSurface);
   float sc = dPin + q * k.restPenalty[bR] + q * k.landingPenalty[bL];
 
-  if (club != kPutter) {
-    const float hL = HazardDistance(landingPoint, bL), hR = HazardDistance(restPoint, bR);
-    const float m = std::min(hL, hR);
-    float t = k.hazardRange - (m + hL + hR);
-    if (t > 0.0f) sc += (t / k.hazardRange) * (q * k.hazardDistanceWeight + dShot) * k.hazardWeight;
-    float c = ObstacleClearance(0.0f);
-    const float K = k.clearanceWanted;
-    if (c < K / 4.0f) c -= 2.0f * (K / 4.0f - c);
-    t = K - c;
-    if (t > 0.0f) sc += (t / K) * k.obstacleWeight * dShot;
-  }
+  if (club != kPutter) sc += HazardAndObstacleTerms(landingPoint, bL, restPoint, bR, q, dShot, 0.0f);
   if (cupSpeed > 0.0f)
     sc += kind == kPlanAggressive ? std::fabs(1.8f - cupSpeed) : cupSpeed;
   else
@@ -545,6 +547,22 @@ void ComputerGolfer::RatePlan() {
   }
   if (club != kPutter) sc *= 1.0f + (k.difficultyFactor - 1.0f) * static_cast<float>(gShotDifficulty) * 0.0625f;
   score = sc;
+}
+
+float ComputerGolfer::HazardAndObstacleTerms(const Vec3 &landing, int32_t bL, const Vec3 &rest, int32_t bR, float q,
+                                              float dShot, float headingOffset) const {
+  const RatingConstants &k = RatingOf(kind);
+  float sc = 0.0f;
+  const float hL = HazardDistance(landing, bL), hR = HazardDistance(rest, bR);
+  const float m = std::min(hL, hR);
+  float t = k.hazardRange - (m + hL + hR);
+  if (t > 0.0f) sc += (t / k.hazardRange) * (q * k.hazardDistanceWeight + dShot) * k.hazardWeight;
+  float c = ObstacleClearance(headingOffset);
+  const float K = k.clearanceWanted;
+  if (c < K / 4.0f) c -= 2.0f * (K / 4.0f - c);
+  t = K - c;
+  if (t > 0.0f) sc += (t / K) * k.obstacleWeight * dShot;
+  return sc;
 }
 
 float ComputerGolfer::HazardDistance(const Vec3 &point, int32_t b0) const {
@@ -855,12 +873,18 @@ void ComputerGolfer::TakeTurn() {
   game->GetPinPosition(&pin);
   SetTarget(pin);
 
-  // 5-6: the risk, the obstacles, the candidates.
+  // 5-6: the risk, the planning message, the obstacles, the candidates.
   if (!advisory && kind == kPlanSafe && !easeOff && !rangeBehaviour) kind = ChooseRiskKind();
+  if (advisory && kind != kPlanDefault) {
+    // The display is made for the first turn that shows anything.
+    if (!gPlanStatus) gPlanStatus = new PlanStatusDisplay();
+    gPlanStatus->ShowPlanningMessage(lie);
+  }
   obstacleCount = 0;
   if (kind != kPlanDefault) BuildObstacleList();
   gPlanningShot = 1;
-  FreeGlobals();
+  gPlanSimulations = 0;
+  FreeCandidates();
   gPlanPrevious = new ComputerGolfer(kind);
   gPlanCurrent = new ComputerGolfer(kind);
   gPlanBest = new ComputerGolfer(kind);

@@ -26,11 +26,23 @@ class GolfPlayer;
 // Plan kinds.
 enum : int32_t { kPlanDefault = 0, kPlanSafe = 1, kPlanAggressive = 2 };
 inline constexpr uint8_t kNoPlanClub = 0xFF;
+// Search flags: which searches a plan has been through.
+enum : uint32_t { kSearchedFan = 1, kSearchedApproach = 2, kSearchedLayup = 4 };
+// The searches' budgets.
+inline constexpr int32_t kApproachSimulations = 50;    // the passes'
+inline constexpr int32_t kApproachFinishing = 5;       // after them, toward a holed plan
+inline constexpr int32_t kLayupHeadings = 360;         // per sweep, half a degree apart
+inline constexpr int32_t kLayupArcs = 20;
+inline constexpr int32_t kLayupCleanTries = 4;         // re-simulations of a chosen arc
+inline constexpr int32_t kFanGoodCandidates = 9;       // a pass stops at this many
+inline constexpr float kClearObstacleLastStep = 0.015625f;
 // The recorded flight: as many steps as the replay buffer holds.
 inline constexpr int kPlanPathSteps = 1300;
 inline constexpr int kMaxObstacles = 3000;
 // Every computer-golfer flight stops after this many passes (32.5 s).
 inline constexpr int kPlanFlightPasses = 1300;
+// Every planning flight steps at the step played shots are recorded at.
+inline constexpr float kPlanTimeStep = 0.025f;
 // Hits of one plan at most, the last one standing.
 inline constexpr int kMaxPlanHits = 25;
 
@@ -85,7 +97,11 @@ class ComputerGolfer {
   // One animation frame, the busy cursor, the frame tick, the sounds and
   // the shot clock while the computer thinks.
   static void KeepAlive();
-  // Frees the three global candidates (shut-down).
+  // After an advisory turn, for the advice buttons: turns the main view
+  // toward the best plan when it looks more than about 10 degrees away,
+  // then explains the plan on screen. Nothing without a best plan.
+  void DrawStatus();
+  // Frees the three global candidates and the status display (shut-down).
   static void FreeGlobals();
   // 1 in the tournament family (modes 2, 12, 13, 14).
   static uint32_t SetOption();
@@ -107,6 +123,11 @@ class ComputerGolfer {
   uint32_t SimulateCandidates(float timeStep, uint32_t allowOverSwing, uint32_t rate);
   void RatePlan();
   float HazardDistance(const Vec3 &point, int32_t badness) const;
+  // The rating's hazard and obstacle-clearance terms for a landing and a
+  // rest point (q the rest's distance to the pin + 1, dShot the shot's
+  // length), the clearance measured with the flight turned by the offset.
+  float HazardAndObstacleTerms(const Vec3 &landing, int32_t landingBadness, const Vec3 &rest, int32_t restBadness,
+                               float q, float dShot, float headingOffset) const;
   float ObstacleClearance(float headingOffset) const;
   void BuildObstacleList();
   void RecordStep(const Vec3 &point);
@@ -118,8 +139,29 @@ class ComputerGolfer {
   uint32_t ShorterPlan(const GolferRecord *record);
 
   // ---- the searches (computer_golfer_search.cpp) ----
+  // Walks the line from the ball at the heading in half-yard steps up to
+  // `end` (or the first out-of-bounds point): the start of the last stretch
+  // no worse than `worst`, its last point and the point nearest the pin
+  // before the line turns away. The result is that point's distance from
+  // the pin, or -1.0 (every output -1.0) when no point is acceptable.
+  float ScanLine(int32_t worst, float heading, float end, float *first, float *last, float *nearest);
+  // Where to play when the green is out of reach or a straight line is
+  // blocked: short of trouble, or onto a landing arc around the line.
   void LayupSearch();
+  // A reachable target: club, shot type, spin and power tuned by flying.
   void ApproachSearch();
+  // Directions fanned out left and right of the aim, the best kept; for
+  // the aggressive kind the shot is then shaped with side spin.
+  void FanSearch();
+  // Moves the best plan's aim in halving steps toward a pin-aimed
+  // correction until the flight strikes nothing.
+  void ClearObstacle();
+  // The fan search's shaping angle: the landing's heading less the pin's,
+  // brought into -pi..pi.
+  static float ShapingAngle(float landingHeading, float pinHeading);
+  // A rated (or, with rate 0, plain) flight at the planning step with this
+  // kind's over-swing flag.
+  uint32_t Simulate(uint32_t rate = 1) { return SimulateCandidates(kPlanTimeStep, OverSwingFlag(), rate); }
 
   // The over-swing flag of this kind (only the aggressive kind reaches
   // into the over-swing).
@@ -167,6 +209,9 @@ inline int32_t &gPlanNoCupCapture = gCupDisabled;
 // Set by the lay-up probes: the ball ignores objects, and the simulation
 // neither rates nor corrects.
 extern uint32_t gSimulateOnly;
+// Candidate flights since the turn began (the searches' budgets are
+// counted in these).
+extern uint32_t gPlanSimulations;
 // The shot record of the last simulated flight's ball (the aim target's
 // predicted landing).
 extern uint8_t gAimLandingRecord[25];

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -40,6 +43,9 @@ float Dist(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a, b))
 // (planning flights fly copies).
 int gOwnHits = 0;
 
+// A fixed shot view at `from`, looking at `to`.
+void LookToward(FixedViewLink &link, const Vec3 &from, const Vec3 &to);
+
 class ComputerGolferTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,6 +65,7 @@ class ComputerGolferTest : public ::testing::Test {
     game->GetPinPosition(&pin);
   }
   void TearDown() override {
+    SetShotViewLink(nullptr);
     gShotFactServices = ShotFactServices();
     gPlanningShot = 0;
     gSimulateOnly = 0;
@@ -121,6 +128,30 @@ class ComputerGolferTest : public ::testing::Test {
     gPlanPrevious = new ComputerGolfer(kind);
   }
 
+  // A low shot with club 3 at each tree 40-200 yards out in turn, with fresh
+  // candidates and planning on, until one strikes: true with that shot
+  // flown. The shot view stays behind it for the test's own flights.
+  bool StrikeATree(ComputerGolfer &shot) {
+    ComputerGolfer g = Plan(kPlanSafe);
+    g.BuildObstacleList();
+    EXPECT_GT(g.obstacleCount, 0) << "the sample hole has trees";
+    NewCandidates(kPlanSafe);
+    gPlanningShot = 1;
+    for (int i = 0; i < g.obstacleCount; ++i) {
+      const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
+      if (o.distance < 40.0f || o.distance > 200.0f) continue;
+      shot = Plan(kPlanSafe);
+      shot.club = 3;
+      shot.aim = Vec3{o.x, o.y, o.z};
+      shot.SetTarget(shot.aim);
+      LookToward(treeView, Ball().position, shot.aim);
+      SetShotViewLink(&treeView);
+      if (shot.SimulateCandidates(0.025f, 0, 1) != 0) return true;
+    }
+    return false;
+  }
+
+  FixedViewLink treeView;
   testsupport::ScratchProgramFolder folder{"computer"};
   GolfHarness harness;
   HarnessMode *game = nullptr;
@@ -545,34 +576,34 @@ TEST_F(ComputerGolferTest, APuttTakesItsLandingFromWhereItStops) {
 }
 
 TEST_F(ComputerGolferTest, AFlightThatStrikesAnObjectIsNeitherRatedKeptNorUsed) {
-  ComputerGolfer g = Plan(kPlanSafe);
-  g.BuildObstacleList();
-  ASSERT_GT(g.obstacleCount, 0) << "the sample hole has trees";
+  ComputerGolfer shot(kPlanSafe);
+  ASSERT_TRUE(StrikeATree(shot));
+  EXPECT_EQ(gPlanBest->club, kNoPlanClub);
+  EXPECT_EQ(shot.aim.x, shot.target.x);
+  // A planning flight stops where it strikes.
+  EXPECT_NEAR(Dist(shot.restPoint, shot.objectHitPoint), 0.0f, 0.5f);
+}
+
+TEST_F(ComputerGolferTest, AnAimThatStaysBlockedIsHalvedSixTimesAndKept) {
+  ComputerGolfer shot(kPlanSafe);
+  ASSERT_TRUE(StrikeATree(shot));
+  // The blocked plan is the best there is; clearing it aims at the pin,
+  // but a struck flight corrects nothing, so every try is the same.
+  const Vec3 a0 = shot.aim;
+  gPlanBest->CopyFrom(shot);
+  gPlanSimulations = 0;
+  shot.ClearObstacle();
+  // The flight that learns the correction, then f = 1, 1/2 .. 1/32: halved
+  // six times, f = 1/64 is not tried.
+  EXPECT_EQ(gPlanSimulations, 7u);
+  EXPECT_EQ(shot.aim.x, a0.x);
+  EXPECT_EQ(shot.aim.y, a0.y);
+  EXPECT_EQ(shot.target.x, pin.x);
+  // Without a best plan nothing is flown.
   NewCandidates(kPlanSafe);
-  gPlanningShot = 1;
-  // A low shot at each tree in turn until one is struck.
-  bool struck = false;
-  for (int i = 0; i < g.obstacleCount && !struck; ++i) {
-    const PlanObstacle &o = gObstacles[static_cast<size_t>(i)];
-    if (o.distance < 40.0f || o.distance > 200.0f) continue;
-    ComputerGolfer shot = Plan(kPlanSafe);
-    shot.club = 3;
-    shot.aim = Vec3{o.x, o.y, o.z};
-    shot.SetTarget(shot.aim);
-    const Vec3 aim = shot.aim;
-    FixedViewLink view;
-    LookToward(view, Ball().position, aim);
-    SetShotViewLink(&view);
-    const uint32_t hit = shot.SimulateCandidates(0.025f, 0, 1);
-    SetShotViewLink(nullptr);
-    if (hit == 0) continue;
-    struck = true;
-    EXPECT_EQ(gPlanBest->club, kNoPlanClub);
-    EXPECT_EQ(shot.aim.x, aim.x);
-    // A planning flight stops where it strikes.
-    EXPECT_NEAR(Dist(shot.restPoint, shot.objectHitPoint), 0.0f, 0.5f);
-  }
-  EXPECT_TRUE(struck);
+  gPlanSimulations = 0;
+  shot.ClearObstacle();
+  EXPECT_EQ(gPlanSimulations, 0u);
 }
 
 TEST_F(ComputerGolferTest, ThePlanningSwitchesReachTheBall) {
@@ -844,6 +875,140 @@ TEST(ComputerRound, AModeAddedOpponentPlaysEveryStrokeOfItsHole) {
   EXPECT_LE(harness.computerShots, static_cast<int>(strokes));  // penalties come on top
   EXPECT_LE(strokes, kStrokeLimit + 1);
   EXPECT_EQ(gPlanningShot, 0u);
+}
+
+// ---- rounds against computer golfers ---------------------------------------------------------------
+
+// Each computer turn as the shot hook ran it: the kind it planned with and
+// the flights it made.
+struct TurnSeen {
+  int32_t kind;
+  uint32_t flights;
+};
+std::vector<TurnSeen> gTurns;
+void (*gProgramTurn)(GolfPlayer *, int) = nullptr;
+
+struct RoundResult {
+  int32_t computerStrokes = 0;
+  bool complete = false;
+};
+
+// Stroke play on the sample course: a scripted person and three computer
+// golfers of the mode at the skill, from a fixed random cursor. Prints the
+// cards.
+RoundResult PlayRound(int32_t skill, uint8_t cursor, int holes) {
+  testsupport::ScratchProgramFolder folder("round");
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.computerTurns = true;
+  harness.scriptedSwings = true;
+  gProgramTurn = gShotServices.takeComputerTurn;
+  gShotServices.takeComputerTurn = [](GolfPlayer *p, int kind) {
+    gProgramTurn(p, kind);
+    // The person's turns are set up by the default kind too; only the
+    // computer golfers' own turns count here.
+    if (dynamic_cast<GamePlayer *>(p)) gTurns.push_back({gPlanBest ? gPlanBest->kind : -1, gPlanSimulations});
+  };
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = cursor;
+  gRandomIndexB = static_cast<uint8_t>(cursor * 7 + 3);
+  RoundResult result;
+  EXPECT_TRUE(CreateGameForMode(0));
+  if (!gCurrentGame) return result;
+  GameModeBase *game = gCurrentGame;
+  GolfPlayer *person = game->playerGroup->players[0];
+  person->record.flags |= kGolferInUse | kGolferSelected;
+  person->record.clubBag = kRosterClubBag;
+  for (int seat = 1; seat < 4; ++seat) {
+    GolferRecord templ;
+    CreateGolferFromRoster(8 + seat, 0, &templ);
+    EXPECT_EQ(game->playerGroup->players[seat]->InitFromGolfer(8 + seat, &templ), 0);
+    GolferRecord::Release(&templ);
+    game->playerGroup->players[seat]->record.flags &= ~kGolferSelected;
+  }
+  game->SetComputerSkill(static_cast<uint32_t>(skill));
+  CourseSelection &cs = game->courseSelection;
+  EXPECT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = 0;
+  cs.holeCount = static_cast<uint16_t>(holes);
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.currentHole = 0;
+  game->StartGame();
+  harness.Pump(50000000);
+  result.complete = !harness.trace.empty() && harness.trace.back() == kGolfEndGame;
+  std::printf("skill %d, cursor %d:\n", skill, cursor);
+  for (int seat = 1; seat < 4; ++seat) {
+    GolfPlayer *p = game->playerGroup->players[seat];
+    std::printf("  %-16.16s", p->record.name);
+    for (int hole = 0; hole < holes; ++hole) {
+      uint32_t strokes = 0;
+      p->record.GetHoleStrokes(0, hole, &strokes, nullptr);
+      const bool picked = (strokes & kPickedUp) != 0;
+      strokes &= ~kPickedUp;
+      std::printf(" %2u%s", strokes, picked ? "p" : " ");
+      result.computerStrokes += static_cast<int32_t>(strokes);
+      EXPECT_GE(strokes, 1u) << "seat " << seat << " hole " << hole + 1;
+      EXPECT_LE(strokes, kStrokeLimit) << "seat " << seat << " hole " << hole + 1;
+      EXPECT_FALSE(picked) << "seat " << seat << " hole " << hole + 1 << " was not holed";
+    }
+    std::printf("\n");
+  }
+  gShotServices.takeComputerTurn = gProgramTurn;
+  EXPECT_EQ(gPlanningShot, 0u);
+  return result;
+}
+
+// A guard against a search that runs away: the approach search spends at
+// most 55 flights and a lay-up a probe and a few flights per club, but a fan
+// search that finds no good direction sweeps five passes of a half turn
+// each (on the sample course's worst lies about a thousand quick flights).
+constexpr uint32_t kTurnFlightBound = 2000;
+
+// Checks the turns of a round; the most flights of one.
+uint32_t CheckTurns(int32_t skill) {
+  EXPECT_FALSE(gTurns.empty());
+  uint32_t most = 0;
+  int aggressive = 0;
+  for (const TurnSeen &t : gTurns) {
+    aggressive += t.kind == kPlanAggressive;
+    EXPECT_TRUE(t.kind == kPlanSafe || t.kind == kPlanAggressive) << t.kind;
+    if (skill == 0) {
+      EXPECT_EQ(t.kind, kPlanSafe);
+    }
+    EXPECT_LE(t.flights, kTurnFlightBound);
+    most = std::max(most, t.flights);
+  }
+  std::printf("  %zu computer turns (%d aggressive), at most %u flights in one\n", gTurns.size(), aggressive, most);
+  return most;
+}
+
+// Every computer turn plans safe or aggressive (never aggressive at skill
+// 0) within the searches' budgets, and holes out within the stroke limit;
+// summed over three cursors, the best skill takes fewer strokes than the
+// worst. Nine holes each; all 18 with QRL_FULL_ROUNDS set.
+TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtEachSkill) {
+  const int holes = std::getenv("QRL_FULL_ROUNDS") ? 18 : 9;
+  int32_t strokes[5] = {};
+  for (int32_t skill : {0, 2, 4}) {
+    for (uint8_t cursor : {uint8_t{11}, uint8_t{97}, uint8_t{203}}) {
+      gTurns.clear();
+      const RoundResult r = PlayRound(skill, cursor, holes);
+      EXPECT_TRUE(r.complete) << skill << "/" << int{cursor};
+      strokes[skill] += r.computerStrokes;
+      CheckTurns(skill);
+    }
+  }
+  EXPECT_LT(strokes[4], strokes[0]);
+  std::printf("strokes by skill: 0: %d, 2: %d, 4: %d\n", strokes[0], strokes[2], strokes[4]);
+}
+
+TEST(ComputerRound, EighteenHolesAgainstThreeComputerGolfers) {
+  gTurns.clear();
+  const RoundResult r = PlayRound(2, 53, 18);
+  EXPECT_TRUE(r.complete);
+  CheckTurns(2);
 }
 
 }  // namespace

@@ -281,6 +281,12 @@ const std::map<Key, std::string> &EnglishTexts() {
         "Quality", "Support", "Manual", "Packaging", "Operations", "Marketing", "Web Site",
         "Community", "Legal", "Friends and Families", "Early Players", "Special Thanks"};
     for (int i = 0; i < 42; ++i) t[{"gCreditHeader", i + 1}] = headers[i];
+    // The computer golfer's advice, stage by stage (entry 9 is not shown).
+    const char *advice[9] = {"Reading the green...",   "The line to the hole",  "Allowing for the break",
+                             "Planning the shot: where the ball should land",  "Allowing for the wind",
+                             "Aim here",               "Adding spin",           "Adding top or back spin",
+                             "Ready"};
+    for (int i = 0; i < 9; ++i) t[{"gAIDisplayString", i + 1}] = advice[i];
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
     return t;
