@@ -7,6 +7,7 @@
 #include "audio/sound_service.h"
 #include "game/computer_golfer.h"
 #include "game/current_game.h"
+#include "game/golf_player.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
 #include "hud/game_screen.h"
@@ -17,6 +18,7 @@
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
 #include "scene/anim_list.h"
+#include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
 #include "scene/view.h"
 
@@ -110,6 +112,21 @@ void InstallShotServices() {
 
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
+  // The swing attaches the player's ball: at the player's position, in the
+  // primary view, in the list (kept when done). The swing animation draws
+  // nothing yet and so never reaches its strike frame: the ball is struck
+  // as it is attached, and plays the recorded flight back from the start.
+  a.attachBall = [](GolferAnim *, GolfPlayer *player) -> int16_t {
+    if (!player) return 0;
+    BallAnim &ball = player->record.ballAnim;
+    ReplaySetPlaying(0);
+    if (ball.inFlight) return 0;
+    ball.ball.SetPosition(player->record.position);
+    ball.SetView(gPrimaryView);
+    if (const int32_t error = AnimListAdd(2, &ball, 0, 0, 0); error != 0) return static_cast<int16_t>(error);
+    ball.Launch();
+    return 0;
+  };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};
