@@ -24,6 +24,22 @@
 
 namespace {
 
+// The swing attaches the player's ball: at the player's position, in the
+// primary view, in the list (kept when done). The swing animation draws
+// nothing yet and so never reaches its strike frame: the ball is struck as
+// it is attached, and plays the recorded flight back from the start.
+int16_t StrikeAttachedBall(GolfPlayer *player) {
+  if (!player) return 0;
+  BallAnim &ball = player->record.ballAnim;
+  ReplaySetPlaying(0);
+  if (ball.inFlight) return 0;
+  ball.ball.SetPosition(player->record.position);
+  ball.SetView(gPrimaryView);
+  if (const int32_t error = AnimListAdd(2, &ball, 0, 0, 0); error != 0) return static_cast<int16_t>(error);
+  ball.Launch();
+  return 0;
+}
+
 // The tick the shot's recording began at: the shot hands times from it.
 uint32_t gRecordingStart = 0;
 
@@ -94,7 +110,12 @@ void InstallShotServices() {
     AnimFrame();
     return true;
   };
-  s.resumeAnimations = [] { SetAnimationsSuspended(0); };
+  // A shot filmed from where neither swing shows the ball attaches none:
+  // the ball is struck as the playback starts.
+  s.resumeAnimations = [] {
+    SetAnimationsSuspended(0);
+    if (gCurrentPlayer && ReplayGetCount() > 0) StrikeAttachedBall(gCurrentPlayer);
+  };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
   // The computer golfer: its turn, the meter's shot computation and the
@@ -112,21 +133,7 @@ void InstallShotServices() {
 
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
-  // The swing attaches the player's ball: at the player's position, in the
-  // primary view, in the list (kept when done). The swing animation draws
-  // nothing yet and so never reaches its strike frame: the ball is struck
-  // as it is attached, and plays the recorded flight back from the start.
-  a.attachBall = [](GolferAnim *, GolfPlayer *player) -> int16_t {
-    if (!player) return 0;
-    BallAnim &ball = player->record.ballAnim;
-    ReplaySetPlaying(0);
-    if (ball.inFlight) return 0;
-    ball.ball.SetPosition(player->record.position);
-    ball.SetView(gPrimaryView);
-    if (const int32_t error = AnimListAdd(2, &ball, 0, 0, 0); error != 0) return static_cast<int16_t>(error);
-    ball.Launch();
-    return 0;
-  };
+  a.attachBall = [](GolferAnim *, GolfPlayer *player) { return StrikeAttachedBall(player); };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};
