@@ -21,6 +21,7 @@
 #include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
 #include "scene/view.h"
+#include "sys/appstate.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ void InstallShotServices() {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
   s.runAnimationFrame = [] {
-    if (!AnimListAnyRunning()) return false;
+    // An inactive application steps no animation: a flight in the list
+    // would never end the playback.
+    if (!AnimListAnyRunning() || !IsAppActive()) return false;
     AnimFrame();
     return true;
   };

@@ -26,6 +26,7 @@
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/scratch_program.h"
+#include "sys/appstate.h"
 #include "sys/pending.h"
 
 namespace {
@@ -64,6 +65,7 @@ class MainRoad : public HwTest {
     HwTest::SetUp();
     if (IsSkipped()) return;
     PLAT_ForceHeadless(true);
+    SetAppActive();  // the game in front: its animations and views run
     folder_.emplace("mainroad");
     harness_.emplace();
     harness_->UseSampleCourses();
@@ -108,6 +110,7 @@ class MainRoad : public HwTest {
       }
       gScreenUpdatesEnabled = savedUpdates_;
       folder_.reset();
+      ClearAppActive();
     }
     HwTest::TearDown();
   }

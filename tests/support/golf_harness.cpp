@@ -123,17 +123,15 @@ void GolfHarness::UseSampleCourses() {
     if (current) ++current->moverFinishes;
     finish();
   };
-  // A game played is the active application (the animation list and the
-  // views run only then); the shot plays back frame by frame through the
-  // animation list (the ball's flight, the cameras): each frame is 100 ms on
-  // the test clock.
-  appWasActive_ = IsAppActive() != 0;
-  SetAppActive();
+  // While the application is active the shot plays back frame by frame
+  // through the animation list (the ball's flight, the cameras): each frame
+  // is 100 ms on the test clock.
   static bool (*runFrame)() = nullptr;
   runFrame = gShotServices.runAnimationFrame;
   gShotServices.runAnimationFrame = [] {
-    if (current) current->clock += 100;
-    return runFrame && runFrame();
+    const bool ran = runFrame && runFrame();
+    if (ran && current) current->clock += 100;
+    return ran;
   };
   realCourse = true;
   scriptedSwings = true;
@@ -175,7 +173,6 @@ GolfHarness::~GolfHarness() {
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
     gCourseTeeLimit = 3;
-    if (!appWasActive_) ClearAppActive();
   }
   current = nullptr;
   PLAT_SetMessageBoxHook(nullptr);

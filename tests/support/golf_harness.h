@@ -151,7 +151,6 @@ class GolfHarness {
   uint32_t heldKey_ = 0;
   void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
-  bool appWasActive_ = false;
   PlatTestClock clock_;
   ShotServices savedShotServices_;
 };

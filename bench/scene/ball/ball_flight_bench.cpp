@@ -15,6 +15,7 @@
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
+#include "game/current_game.h"
 #include "game/golf_player.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/replay_buffer.h"

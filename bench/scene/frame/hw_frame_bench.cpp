@@ -18,6 +18,7 @@
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
+#include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/drovak/drovak_driver.h"
