@@ -30,7 +30,8 @@ namespace {
 // nothing yet and so never reaches its strike frame: the ball is struck as
 // it is attached, and plays the recorded flight back from the start.
 int16_t StrikeAttachedBall(GolfPlayer *player) {
-  if (!player) return 0;
+  // An inactive application plays nothing back (its frames do not run).
+  if (!player || !IsAppActive()) return 0;
   BallAnim &ball = player->record.ballAnim;
   ReplaySetPlaying(0);
   if (ball.inFlight) return 0;
