@@ -27,6 +27,7 @@
 #include "scene/ground_effects.h"
 #include "hud/game_view.h"
 #include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
 #include "scene/hw_frame.h"
 #include "scene/render_view.h"
 #include "scene/scene_services.h"
@@ -89,8 +90,12 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       gCurrentScreen = gDetachedScreen;
       gDetachedScreen = nullptr;
       return 0;
-    case FlowCall::kLockRenderData:
-      return LockHoleRenderData();
+    case FlowCall::kLockRenderData: {
+      // The bound hole's terrain textures go to the renderer with it.
+      const int16_t error = LockHoleRenderData();
+      if (error == 0 && gHardware3DMode) AllocTerrainTileBuffers();
+      return error;
+    }
     case FlowCall::kUnlockRenderData:
       UnlockHoleRenderData();
       return 0;

@@ -8,6 +8,7 @@
 #include "audio/sound_service.h"
 #include "game/computer_golfer.h"
 #include "game/current_game.h"
+#include "game/golf_player.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
 #include "hud/game_screen.h"
@@ -21,10 +22,29 @@
 #include "platform/platform.h"
 #include "sys/appstate.h"
 #include "scene/anim_list.h"
+#include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
 #include "scene/view.h"
+#include "sys/appstate.h"
 
 namespace {
+
+// The swing attaches the player's ball: at the player's position, in the
+// primary view, in the list (kept when done). The swing animation draws
+// nothing yet and so never reaches its strike frame: the ball is struck as
+// it is attached, and plays the recorded flight back from the start.
+int16_t StrikeAttachedBall(GolfPlayer *player) {
+  // An inactive application plays nothing back (its frames do not run).
+  if (!player || !IsAppActive()) return 0;
+  BallAnim &ball = player->record.ballAnim;
+  ReplaySetPlaying(0);
+  if (ball.inFlight) return 0;
+  ball.ball.SetPosition(player->record.position);
+  ball.SetView(gPrimaryView);
+  if (const int32_t error = AnimListAdd(2, &ball, 0, 0, 0); error != 0) return static_cast<int16_t>(error);
+  ball.Launch();
+  return 0;
+}
 
 // The tick the shot's recording began at: the shot hands times from it.
 uint32_t gRecordingStart = 0;
@@ -92,11 +112,18 @@ void InstallShotServices() {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
   s.runAnimationFrame = [] {
-    if (!AnimListAnyRunning()) return false;
+    // An inactive application steps no animation: a flight in the list
+    // would never end the playback.
+    if (!AnimListAnyRunning() || !IsAppActive()) return false;
     AnimFrame();
     return true;
   };
-  s.resumeAnimations = [] { SetAnimationsSuspended(0); };
+  // A shot filmed from where neither swing shows the ball attaches none:
+  // the ball is struck as the playback starts.
+  s.resumeAnimations = [] {
+    SetAnimationsSuspended(0);
+    if (gCurrentPlayer && ReplayGetCount() > 0) StrikeAttachedBall(gCurrentPlayer);
+  };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
   // The computer golfer: its turn, the meter's shot computation and the
@@ -114,6 +141,7 @@ void InstallShotServices() {
 
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
+  a.attachBall = [](GolferAnim *, GolfPlayer *player) { return StrikeAttachedBall(player); };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 #include "course/ball_links.h"
 #include "course/phys_world.h"
@@ -10,16 +11,22 @@
 #include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/player_group.h"
 #include "gfx/cora/window.h"
+#include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_sprite.h"
+#include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
+#include "hud/hud_art.h"
 #include "hud/replay_buffer.h"
 #include "scene/ground_effects.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_prims.h"
 #include "scene/sprite_anim.h"
+#include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 
-ShapeFile gBallImages, gBallShadowImages, gBallRoughImages, gBallHardwareImages;
 TextureRecord *gBallTexture = nullptr;
 TextureRecord *gShadowTexture = nullptr;
 
@@ -95,6 +102,9 @@ JW_Rect DrawBankFrame(ShapeFile &bank, uint32_t frame, JW_GraphicsWorld *page, i
   return drawn;
 }
 
+// The renderer's depth (0..1) of a 3-D depth word.
+float WordDepth(uint32_t word) { return float(word & 0xFFFF) / 65535.0f; }
+
 uint16_t FullViewDepthWord(const ViewProjection *view, float depth) {
   if (gHardware3DMode) return uint16_t(DistanceToZ16(depth, view->width == gScreenWidth ? 1 : 3));
   return OverlayAnim::SoftwareDepthWord(depth, view->width == gScreenWidth);
@@ -107,21 +117,83 @@ void SetBallAnimLink(BallAnimLink *link) { gBallLink = link ? link : &gStandInBa
 
 // ---- the banks ---------------------------------------------------------------------------------
 
+namespace {
+
+// The banks loaded by name when the in-game art does not hold them.
+ShapeFile gOwnBallBanks[kBallBankKinds];
+constexpr const char *kBallBankNames[kBallBankKinds] = {"swball.fsh", "swshadow.fsh", "swrough.fsh", "hwballs.fsh"};
+constexpr int32_t kBallBankArtSlot[kBallBankKinds] = {0, 1, 2, 4};
+static_assert(std::string_view(kHudArtFiles[kBallBankArtSlot[kBallBank]]) == kBallBankNames[kBallBank] &&
+              std::string_view(kHudArtFiles[kBallBankArtSlot[kBallShadowBank]]) == kBallBankNames[kBallShadowBank] &&
+              std::string_view(kHudArtFiles[kBallBankArtSlot[kBallRoughBank]]) == kBallBankNames[kBallRoughBank] &&
+              std::string_view(kHudArtFiles[kBallBankArtSlot[kBallHardwareBank]]) == kBallBankNames[kBallHardwareBank]);
+
+// A texture of `size` x `size` texels from frame `frame` of the 3-D bank,
+// in the billboards' format (clear where the image is clear).
+TextureRecord *MakeBallTexture(ShapeFile &bank, uint32_t frame, int32_t size, uint32_t key, TextureRecord **slot) {
+  SHAPE *stage = gBillboardImages[size <= 32 ? 3 : 2];
+  if (!stage || bank.frameCount < frame) return nullptr;
+  Brush image{};
+  const uint8_t held = gAnimIn3DMode;
+  gAnimIn3DMode = 1;
+  const int16_t status = bank.GetFrameShape(frame, &image, 0, 1);
+  gAnimIn3DMode = held;
+  TextureRecord *record = nullptr;
+  if (status == 0 && BrushLock(&image) == 0 && image.image && SHAPE_depth(image.image) == 8) {
+    const SHAPE *clut = SHAPE_clut(image.image) ? SHAPE_clut(image.image) : image.clut;
+    uint32_t palette[256];
+    ClutColours(clut, palette);
+    const HardwareTextureSettings t = HardwareTextures();
+    const bool paletted = t.billboardFormat == DROVAK_TEX_ALPHAINDEX_88 || t.billboardFormat == DROVAK_TEX_INDEX_8;
+    auto *texels = reinterpret_cast<uint16_t *>(stage->data());
+    std::fill(texels, texels + size * size, uint16_t{0});
+    const int32_t w = std::min(image.image->width(), size), h = std::min(image.image->height(), size);
+    ConvertPixelsTo16(image.image->data(), w, h, image.image->width(), palette, t.billboardFormat, paletted ? 0 : 1,
+                      texels, size, size);
+    const int32_t side = stage->width();
+    stage->setwidth(size);
+    stage->setheight(size);
+    record = CreateTextureFromShape(stage, size, t.billboardFormat, t.billboardFlags, key, 1,
+                                    paletted ? palette : nullptr, slot);
+    stage->setwidth(side);
+    stage->setheight(side);
+    BrushUnlock(&image);
+  }
+  BrushFree(&image);
+  return record;
+}
+
+}  // namespace
+
+ShapeFile &BallBankFile(int kind) {
+  kind = std::clamp(kind, 0, kBallBankKinds - 1);
+  if (ShapeFile *art = GetHudArtFile(kBallBankArtSlot[kind]); art && art->frameCount > 0) return *art;
+  return gOwnBallBanks[kind];
+}
+
 JW_Error PrepareBallImages() {
-  struct Bank {
-    ShapeFile *file;
-    const char *name;
-  } banks[3] = {{&gBallImages, "swball.fsh"}, {&gBallShadowImages, "swshadow.fsh"}, {&gBallRoughImages, "swrough.fsh"}};
-  for (const Bank &b : banks)
-    if (b.file->frameCount == 0)
-      if (const JW_Error error = OverlayAnim::LoadImages(b.file, b.name); error != 0) return error;
-  if (gHardware3DMode && gBallHardwareImages.frameCount == 0)
-    return OverlayAnim::LoadImages(&gBallHardwareImages, "hwballs.fsh");
+  for (int kind = kBallBank; kind <= kBallRoughBank; ++kind)
+    if (BallBankFile(kind).frameCount == 0)
+      if (const JW_Error error = OverlayAnim::LoadImages(&gOwnBallBanks[kind], kBallBankNames[kind]); error != 0)
+        return error;
+  if (!gHardware3DMode) return 0;
+  ShapeFile &hardware = BallBankFile(kBallHardwareBank);
+  if (hardware.frameCount == 0)
+    if (const JW_Error error = OverlayAnim::LoadImages(&hardware, kBallBankNames[kBallHardwareBank]); error != 0)
+      return error;
+  if (!TextureManagerIsActive()) {
+    gBallTexture = gShadowTexture = nullptr;
+    return 0;
+  }
+  if (!TextureIsCurrent(gBallTexture, kBallTextureKey))
+    gBallTexture = MakeBallTexture(hardware, 1, 64, kBallTextureKey, &gBallTexture);
+  if (!TextureIsCurrent(gShadowTexture, kShadowTextureKey))
+    gShadowTexture = MakeBallTexture(hardware, 2, 16, kShadowTextureKey, &gShadowTexture);
   return 0;
 }
 
 void FreeBallImages() {
-  for (ShapeFile *f : {&gBallImages, &gBallShadowImages, &gBallRoughImages, &gBallHardwareImages}) f->Unload();
+  for (ShapeFile &f : gOwnBallBanks) f.Unload();
   gBallTexture = gShadowTexture = nullptr;
 }
 
@@ -238,6 +310,28 @@ void DrawBallTrail(BallAnim &anim, ViewProjection *view, int32_t ballSize, uint1
   if (ViewWorldToScreen(view, anim.ball.position, head) <= 0.0f) return;
   if (ViewWorldToScreen(view, tail, back) <= 0.0f) return;
   if (head.x == back.x && head.y == back.y) return;
+  if (anim.in3D) {
+    // A tapered quad from the tail (1 pixel) to the head (half the ball),
+    // across the direction of travel, fading toward the tail.
+    const float dx = float(head.x - back.x), dy = float(head.y - back.y), length = std::hypot(dx, dy);
+    const float nx = -dy / length, ny = dx / length;
+    const float headHalf = float(std::max(ballSize / 2, 1)) * 0.5f, tailHalf = 0.5f;
+    const uint32_t grey = 0x00808080u;
+    const uint32_t headColour = (counted ? 0xC0000000u : 0x80000000u) | grey;
+    const uint32_t tailColour = (counted ? 0x10000000u : 0x20000000u) | grey;
+    const float z = WordDepth(depthWord);
+    const DROVAK_vertex q[4] = {MakeVertex(float(back.x) - nx * tailHalf, float(back.y) - ny * tailHalf, z, tailColour),
+                                MakeVertex(float(back.x) + nx * tailHalf, float(back.y) + ny * tailHalf, z, tailColour),
+                                MakeVertex(float(head.x) + nx * headHalf, float(head.y) + ny * headHalf, z, headColour),
+                                MakeVertex(float(head.x) - nx * headHalf, float(head.y) - ny * headHalf, z, headColour)};
+    if (DROVAK_loaded() && DROVAK.drawquad) {
+      DROVAK.setstate(DROVAK_STATE_TEXTURE, 0);
+      DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+      DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+      DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+    }
+    return;
+  }
   const uint16_t colour = counted ? 0xE71C : 0xC618;  // light grey over the scene
   DrawDepthTestedLine(&CurrentPage(), float(back.x), float(back.y),
                       float(head.x), float(head.y), std::max(ballSize / 2, 1), colour, depthWord, touched);
@@ -265,6 +359,14 @@ void BallAnim::Reset() {
 bool BallAnim::IsCurrentPlayersBall() const { return gCurrentPlayer && &gCurrentPlayer->record.ballAnim == this; }
 
 void BallAnim::SetView(ViewProjection *newView) {
+  // Every active golfer's ball follows the view, so that the other balls on
+  // the hole are drawn where this one is.
+  if (gCurrentGame && gCurrentGame->playerGroup)
+    for (int i = 0; i < kGroupPlayers; ++i) {
+      GolfPlayer *p = gCurrentGame->playerGroup->GetPlayer(i);
+      if (!p || &p->record.ballAnim == this) continue;
+      if ((p->record.flags & 1) && !(p->record.flags & 0x40)) p->record.ballAnim.AnimObject::SetView(newView);
+    }
   AnimObject::SetView(newView);
   secondView = gSecondaryView;
   PrepareBallImages();
@@ -392,7 +494,7 @@ void BallAnim::DrawGreenMarker(ViewProjection *inView, bool inset, JW_GraphicsWo
   ViewPixel pixel{};
   const uint16_t word = FullViewDepthWord(inView, ViewWorldToScreen(inView, ball.position, pixel));
   const JW_Rect place = BallScreenRect(inView, point, size, false, nullptr, nullptr);
-  r = DrawBankFrame(gBallShadowImages, BallShadowImage(size), page, place.left, place.top, word, ViewportOf(inView));
+  r = DrawBankFrame(BallBankFile(kBallShadowBank), BallShadowImage(size), page, place.left, place.top, word, ViewportOf(inView));
   (inset ? insetBallDepth : ballDepth) = word;
   if (!Empty(r)) {
     JW_AddDirtyRect(&r);
@@ -400,13 +502,44 @@ void BallAnim::DrawGreenMarker(ViewProjection *inView, bool inset, JW_GraphicsWo
   }
 }
 
+void BallAnim::DrawHardware(ViewProjection *inView, bool inset) {
+  if (!inView || !IsVisible()) return;
+  ComputeScreenRects(inView, inset);
+  const JW_Rect clip = ViewportOf(inView);
+  const uint32_t bw = inset ? insetBallDepth : ballDepth, sw = inset ? insetShadowDepth : shadowDepth;
+  const JW_Rect &sh = inset ? insetShadowRect : shadowRect;
+  ViewPointF point{};
+  const int32_t size = std::max(BallPixelSize(inView, ball.position, &point, false), 1);
+  // Another player's ball at rest on the green: its flat marker.
+  if (!IsCurrentPlayersBall() && gCurrentPlayer && State(ball)[kRestingByte] && OnGreenOrFringe(ball)) {
+    const JW_Rect place = BallScreenRect(inView, point, size, false, nullptr, nullptr);
+    DrawSpriteClipped(place, WordDepth(bw), gShadowTexture, clip, 0xFFFFFFFFu, 0);
+    return;
+  }
+  const bool rough = BallUsesRoughImages(ball);
+  if (!rough && !Empty(sh)) DrawSpriteClipped(sh, WordDepth(sw), gShadowTexture, clip, 0xFF505050u, 0);
+  if (gBallTexture) {
+    JW_Rect sub{};
+    const JW_Rect r = BallScreenRect(inView, point, size, false, rough ? kRoughPlacements : kBallPlacements, &sub);
+    const float uScale = TextureUExtent(gBallTexture) / 64.0f, vScale = TextureVExtent(gBallTexture) / 64.0f;
+    DrawTexturedRectClipped(r, WordDepth(bw), gBallTexture, clip, 0xFFFFFFFFu, float(sub.left) * uScale,
+                            float(sub.top) * vScale, float(sub.right + 1) * uScale, float(sub.bottom + 1) * vScale);
+  }
+  if (!inset) DrawBallTrail(*this, inView, size, uint16_t(bw), nullptr);
+}
+
 JW_Error BallAnim::DrawInView(ViewProjection *inView, bool inset, JW_GraphicsWorld *page) {
   if (!inView || !IsVisible()) return 0;
+  if (in3D) {
+    DrawHardware(inView, inset);
+    return 0;
+  }
   if (!IsCurrentPlayersBall() && gCurrentPlayer && State(ball)[kRestingByte] && OnGreenOrFringe(ball)) {
     DrawGreenMarker(inView, inset, page);
     return 0;
   }
   if (!page) page = &CurrentPage();
+  if (!page->window) return 0;  // no page to draw into (no display)
   ComputeScreenRects(inView, inset);
   const JW_Rect clip = ViewportOf(inView);
   JW_Rect &b = inset ? insetBallRect : ballRect;
@@ -416,13 +549,13 @@ JW_Error BallAnim::DrawInView(ViewProjection *inView, bool inset, JW_GraphicsWor
   const int32_t size = std::max(b.right - b.left, 1);
   if (!rough && !Empty(sh)) {
     const int32_t shadowSize = BallPixelSize(inView, ball.position, nullptr, true);
-    sh = DrawBankFrame(gBallShadowImages, BallShadowImage(shadowSize), page, sh.left, sh.top, sw, clip);
+    sh = DrawBankFrame(BallBankFile(kBallShadowBank), BallShadowImage(shadowSize), page, sh.left, sh.top, sw, clip);
     if (!Empty(sh)) {
       JW_AddDirtyRect(&sh);
       (inset ? insetShadowDrawn : shadowDrawn) = 1;
     }
   }
-  ShapeFile &bank = rough ? gBallRoughImages : gBallImages;
+  ShapeFile &bank = BallBankFile(rough ? kBallRoughBank : kBallBank);
   JW_Rect drawnBall = DrawBankFrame(bank, BallBankImage(size, rough), page, b.left, b.top, bw, clip);
   if (!inset) DrawBallTrail(*this, inView, size, bw, &drawnBall);
   b = drawnBall;
@@ -461,7 +594,10 @@ void BallAnim::LeavePitchMark() {
     JW_GraphicsWorld stamp = clean;
     stamp.depthWindow = CurrentPage().depthWindow;
     const JW_Rect r = BallScreenRect(markView, foot, size, false, nullptr, nullptr);
-    DrawBankFrame(gBallShadowImages, BallShadowImage(size), &stamp, r.left, r.top, word, ViewportOf(markView));
+    DrawBankFrame(BallBankFile(kBallShadowBank), BallShadowImage(size), &stamp, r.left, r.top, word, ViewportOf(markView));
+  } else {
+    const JW_Rect r = BallScreenRect(markView, foot, size, false, nullptr, nullptr);
+    DrawSpriteClipped(r, WordDepth(word), gShadowTexture, ViewportOf(markView), 0xFF000000u, 0);
   }
   gPointEventList.Add(ball.position, 1);
 }

@@ -51,6 +51,9 @@ class BallAnim : public AnimObject {
   // The ball and shadow rectangles and depth words in a view (the inset
   // fields when inset is set).
   void ComputeScreenRects(ViewProjection *inView, bool inset);
+  // The ball and its shadow through the renderer: the scene renderer's ball
+  // pass for the main view, and the inset in 3-D mode.
+  void DrawHardware(ViewProjection *inView, bool inset);
   uint32_t IsVisible();
   void LeavePitchMark();
 
@@ -90,8 +93,11 @@ class BallAnim : public AnimObject {
 
 // The ball banks: ball, shadow and rough images of sizes 1-16 (frame n is
 // size n), and the 3-D bank (the 64 x 64 ball texture and the 16 x 16
-// shadow texture).
-extern ShapeFile gBallImages, gBallShadowImages, gBallRoughImages, gBallHardwareImages;
+// shadow texture). They are the in-game art's files while that art is
+// loaded, else files of the same names loaded through the interface folder.
+enum BallBankKind : int { kBallBank, kBallShadowBank, kBallRoughBank, kBallHardwareBank, kBallBankKinds };
+ShapeFile &BallBankFile(int kind);
+inline constexpr uint32_t kBallTextureKey = 100, kShadowTextureKey = 101;
 extern TextureRecord *gBallTexture;    // key 100
 extern TextureRecord *gShadowTexture;  // key 101
 // One placement in the 64 x 64 ball texture: the sub-rectangle {left, top,
@@ -121,7 +127,9 @@ int32_t BallPixelSize(const ViewProjection *view, const Vec3 &point, ViewPointF 
 // texture placement's rectangle (sub-rectangle handed back).
 JW_Rect BallScreenRect(const ViewProjection *view, const ViewPointF &point, int32_t size, bool shadow,
                        const BallPlacement *placement, JW_Rect *subRect);
-// The flight trail of the current player's flying ball during playback.
+// The flight trail of the current player's flying ball during playback: a
+// depth-tested line into the page, or in 3-D mode a tapered quad through
+// the renderer.
 void DrawBallTrail(BallAnim &anim, ViewProjection *view, int32_t ballSize, uint16_t depthWord, JW_Rect *touched);
 // A thick line written only where the depth image lies at or behind the
 // depth word; clipped to the page first. The touched rectangle grows by what

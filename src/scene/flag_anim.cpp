@@ -156,6 +156,7 @@ JW_Error FlagAnim::Update(uint32_t *done, uint32_t now) {
   *done = 0;
   // While the ball lies on the green the flag neither animates nor draws.
   if (!PinOnScreen() || !IsAppActive() || FlagLink().BallOnGreen()) return 0;
+  if (gPrimaryView == &gShotView && view == gPrimaryView) FlagLink().RedrawFinishedShotGolfer();
   if (frame >= frameCount) {
     frame = 1;
     startTick = now;

@@ -60,6 +60,10 @@ class FlagAnimLink {
   // The aim marker redraws itself clipped to a rectangle.
   virtual void RedrawAimMarker(const JW_Rect &clip) {}
   virtual bool CalibrationActive() { return false; }
+  // In the shot view the flag is drawn over the golfer standing there: the
+  // player's second swing animation draws itself again once it has finished
+  // (the swing animation's own drawing; none until it exists).
+  virtual void RedrawFinishedShotGolfer() {}
   virtual bool BallOnGreen();
 };
 FlagAnimLink &FlagLink();

@@ -1,5 +1,6 @@
 #include "scene/scene_course_link.h"
 
+#include "scene/ground_effects.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_frame.h"
@@ -33,8 +34,9 @@ void SceneCourseLink::FreeSceneBuffers() { ::FreeSceneBuffers(); }
 
 void SceneCourseLink::FreeSceneCourseData() {
   ::FreeHoleColourTables();
+  ::FreeGroundEffects();
   ::FreeTerrainTileBuffers();
   // The tile cache frees nothing (its tiles live in the texture pools); the
-  // ground effects and the scenery layers are not built yet.
-  NotBuiltYet("FreeSceneCourseData");
+  // scenery layers are not built yet.
+  NotBuiltYet("DeleteSceneryLayers");
 }

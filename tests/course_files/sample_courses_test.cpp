@@ -221,4 +221,37 @@ TEST(SampleCourseDesign, HolesPlayLikeGolf) {
   }
 }
 
+// One parkland hole keeps a pond high on a downhill hole: its water lies five yards and
+// more above the hole's lowest dry ground (the amount at which the loader
+// takes the hole's water to lie over lower ground), which the checker
+// accepts as long as the pond's own banks hold it; water level with or above
+// a bank is refused.
+TEST(SampleCourseDesign, PondAboveLowerGroundIsHeldByItsBanks) {
+  const SampleCourse *parkland = nullptr;
+  for (const SampleCourse &c : ::SampleCourses())
+    if (c.style == 1) parkland = &c;
+  ASSERT_NE(parkland, nullptr);
+  BuiltHole h = BuildSampleHole(*parkland, kPerchedPondHole);
+  std::string problem;
+  ASSERT_TRUE(CheckSampleHole(h, problem)) << problem;
+  float highWater = -1e9f, lowGround = 1e9f;
+  int32_t wet = -1;
+  for (size_t k = 0; k < h.cells.size(); ++k) {
+    const float height = float(h.heights[k]) / 65536.0f;
+    if ((h.cells[k].surface & 0xF0) == kSurfWater) {
+      highWater = std::max(highWater, height);
+      if (wet < 0 && k % size_t(h.width) > 0) wet = int32_t(k);
+    } else {
+      lowGround = std::min(lowGround, height);
+    }
+  }
+  ASSERT_GE(wet, 0);
+  EXPECT_GE(highWater, lowGround + 5.0f);
+  // Raise one water cell's corners to the ground beside it: no bank holds it.
+  const int32_t w = h.width;
+  for (int32_t corner : {wet, wet + 1, wet + w, wet + w + 1}) h.heights[size_t(corner)] += 40 << 16;
+  EXPECT_FALSE(CheckSampleHole(h, problem));
+  EXPECT_NE(problem.find("not below its bank"), std::string::npos) << problem;
+}
+
 }  // namespace

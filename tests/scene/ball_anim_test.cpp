@@ -12,6 +12,7 @@
 #include "course/point_events.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/player_group.h"
 #include "hud/replay_buffer.h"
 #include "sample_hole_fixture.h"
 #include "scene/ball_anim.h"
@@ -214,6 +215,24 @@ TEST_F(Ball, SizesImagesAndVisibility) {
   ball.in3D = 0;
   ball.Erase();
   EXPECT_EQ(ball.ballDrawn, 0u);
+}
+
+// A view change takes every active golfer's ball along; balls of seats not
+// playing (not in use, or out of play) keep theirs.
+TEST_F(Ball, SetViewMovesTheOtherActiveBalls) {
+  GameModeBase game;
+  gCurrentGame = &game;
+  const uint32_t flags[kGroupPlayers] = {1, 1, 0, 1 | 0x40};
+  for (int i = 0; i < kGroupPlayers; ++i) {
+    GolfPlayer *p = game.playerGroup->GetPlayer(i);
+    p->record.flags = flags[i];
+    p->record.ballAnim.AnimObject::SetView(&gMainView);
+  }
+  game.playerGroup->GetPlayer(0)->record.ballAnim.SetView(&gShotView);
+  const ViewProjection *expected[kGroupPlayers] = {&gShotView, &gShotView, &gMainView, &gMainView};
+  for (int i = 0; i < kGroupPlayers; ++i)
+    EXPECT_EQ(game.playerGroup->GetPlayer(i)->record.ballAnim.view, expected[i]) << i;
+  gCurrentGame = nullptr;
 }
 
 TEST_F(Ball, TrailLineClippedToThePage) {

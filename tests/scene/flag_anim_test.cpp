@@ -19,6 +19,8 @@ struct Wind : FlagAnimLink {
     return markerShown;
   }
   bool BallOnGreen() override { return onGreen; }
+  void RedrawFinishedShotGolfer() override { ++golferRedraws; }
+  int golferRedraws = 0;
   uint32_t windClass = 2, direction = 0;
   bool markerShown = false, onGreen = false;
   JW_Rect marker{};
@@ -127,6 +129,27 @@ TEST_F(Flag, StillWhileTheBallIsOnTheGreenOrUnderTheAimMarker) {
   wind_.marker = {drawnAt.right + 15, drawnAt.top, drawnAt.right + 40, drawnAt.bottom};
   gFlagAnim.frame = 1;
   EXPECT_EQ(gFlagAnim.IsDue(now_ + 90000), 1u);
+}
+
+// The flag drawn in the shot view asks the golfer standing there to draw
+// itself again first; in any other view it leaves the golfer alone.
+TEST_F(Flag, RedrawsTheShotViewGolferOnlyInTheShotView) {
+  ViewProjection *const primary = gPrimaryView;
+  struct Case {
+    ViewProjection *primary, *flagView;
+    int redraws;
+  } cases[] = {{&gShotView, &gShotView, 1}, {&gMainView, &gMainView, 0}, {&gShotView, &gMainView, 0}};
+  for (const Case &c : cases) {
+    gShotView = gMainView;  // the pin where the main view saw it
+    gPrimaryView = c.primary;
+    gFlagAnim.SetView(c.flagView);
+    wind_.golferRedraws = 0;
+    uint32_t done = 0;
+    gFlagAnim.Update(&done, now_ += 1000);
+    EXPECT_EQ(wind_.golferRedraws, c.redraws) << (c.primary == &gShotView) << (c.flagView == &gShotView);
+    gFlagAnim.Erase();
+  }
+  gPrimaryView = primary;
 }
 
 }  // namespace

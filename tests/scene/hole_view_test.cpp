@@ -62,4 +62,34 @@ TEST_F(HoleView, TheDepthImageIsWrittenAndWrongSizesAreRefused) {
   EXPECT_NE(RunTool("--heading 90 --tiles --size 640x480 --out " + out.string()), 0) << "one picture at a time";
 }
 
+// The downhill hole whose pond lies above lower ground: loaded for the
+// hardware scene its water counts as lying over lower ground, so the frame
+// runs the water-key pass and the depth image it writes carries the key
+// marks only (bit 0 cleared wherever no water was keyed, not the depth
+// buffer's own low bit); the picture matches its reviewed reference.
+TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
+  const auto out = dir_ / "view.png", depth = dir_ / "water_depth.png";
+  ASSERT_EQ(RunTool("--course HARROW --hole 14 --heading 180 --size 800x600 --out " + out.string() + " --depth " +
+                    depth.string()),
+            0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng(depth.string(), picture));
+  // The depth image of a hole without such water keeps the buffer's own low
+  // bits: many odd (blue) pixels; the keyed one none outside water.
+  const auto odd = [](const testsupport::RgbImage &p) {
+    size_t n = 0;
+    for (size_t k = 0; k + 2 < p.rgb.size(); k += 3) n += p.rgb[k] == 0 && p.rgb[k + 2] == 255;
+    return n;
+  };
+  EXPECT_EQ(odd(picture), 0u);
+  const auto plain = dir_ / "plain_depth.png";
+  ASSERT_EQ(RunTool("--heading 135 --size 800x600 --out " + out.string() + " --depth " + plain.string()), 0);
+  testsupport::RgbImage unkeyed;
+  ASSERT_TRUE(testsupport::ReadPng(plain.string(), unkeyed));
+  EXPECT_GT(odd(unkeyed), 1000u);
+  const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/water_over_ground_depth.png",
+                                                 40.0, (dir_ / "failed_water_over_ground_depth.png").string());
+  EXPECT_TRUE(match.matched) << match.message;
+}
+
 }  // namespace

@@ -79,7 +79,7 @@ class OnSampleHole : public ::testing::Test {
     CellCenterPoint(header->tees[0], tee_);
     JW_MemUnlockHandle(gHoleHeader);
     ASSERT_EQ(JW_GetAppFolderSpec(&ui_), 0);
-    JW_AppendFolder(&ui_, "|DATA|UI");
+    JW_AppendFolder(&ui_, "|DATA|UI800");  // the in-game art of 800 x 600
     ASSERT_EQ(MountArchive(&ui_, "ui.viv"), 0);
     gGolferCache = JW_MemNewHandle(800 * 600 + 4096, 0);
     BrushInitScratch();

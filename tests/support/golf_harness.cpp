@@ -123,6 +123,16 @@ void GolfHarness::UseSampleCourses() {
     if (current) ++current->moverFinishes;
     finish();
   };
+  // While the application is active the shot plays back frame by frame
+  // through the animation list (the ball's flight, the cameras): each frame
+  // is 100 ms on the test clock.
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    const bool ran = runFrame && runFrame();
+    if (ran && current) current->clock += 100;
+    return ran;
+  };
   realCourse = true;
   scriptedSwings = true;
 }

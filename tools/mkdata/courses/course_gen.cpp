@@ -122,6 +122,9 @@ struct Design {
   // The ground under the tees, the green and the range targets.
   std::vector<float> teeBase, targetBase;
   float greenBase = 0.0f;
+  // The pond's level is set by its own banks rather than by the lowest
+  // ground of the hole.
+  bool perchedPond = false;
 };
 
 float BaseGround(const Design &g, float c, float r) {
@@ -292,13 +295,25 @@ void SinkPonds(const Design &g, BuiltHole &hole) {
           hole.cells[static_cast<size_t>(r) * w + c].object = 0;
         }
       }
+  constexpr float kBank = 10.0f;
+  // Cells from a vertex to the nearest pond's edge (0 or less inside).
+  auto edgeOf = [&](int32_t c, int32_t r) {
+    float edge = 1e9f;
+    for (const Ellipse &e : g.ponds)
+      edge = std::min(edge, (e.Q(static_cast<float>(c), static_cast<float>(r)) - 1.0f) * std::min(e.rc, e.rr));
+    return edge;
+  };
+  auto keepsItsGround = [&](int32_t c, int32_t r) {
+    const uint8_t here = hole.cells[static_cast<size_t>(r) * w + c].surface & 0xF0;
+    return here == kSurfTee || here == kSurfGreen || here == kSurfFringe;
+  };
   int32_t lowest = INT32_MAX;
   for (int32_t r = 0; r < d; ++r)
     for (int32_t c = 0; c < w; ++c)
-      if (!wetVertex(c, r)) lowest = std::min(lowest, hole.heights[static_cast<size_t>(r) * w + c]);
+      if (!wetVertex(c, r) && (!g.perchedPond || edgeOf(c, r) < kBank))
+        lowest = std::min(lowest, hole.heights[static_cast<size_t>(r) * w + c]);
   const float level = static_cast<float>(lowest) / 65536.0f - 0.8f;
   const int32_t levelFixed = static_cast<int32_t>(std::lround(level * 65536.0f));
-  constexpr float kBank = 10.0f;
   for (int32_t r = 0; r < d; ++r)
     for (int32_t c = 0; c < w; ++c) {
       int32_t &v = hole.heights[static_cast<size_t>(r) * w + c];
@@ -306,11 +321,8 @@ void SinkPonds(const Design &g, BuiltHole &hole) {
         v = levelFixed;
         continue;
       }
-      const uint8_t here = hole.cells[static_cast<size_t>(r) * w + c].surface & 0xF0;
-      if (here == kSurfTee || here == kSurfGreen || here == kSurfFringe) continue;
-      float edge = 1e9f;
-      for (const Ellipse &e : g.ponds)
-        edge = std::min(edge, (e.Q(static_cast<float>(c), static_cast<float>(r)) - 1.0f) * std::min(e.rc, e.rr));
+      if (keepsItsGround(c, r)) continue;
+      const float edge = edgeOf(c, r);
       if (edge >= kBank) continue;
       const float h = static_cast<float>(v) / 65536.0f;
       const float bank = level + 0.5f;
@@ -423,6 +435,14 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
       g.ponds.push_back({{on.c + away * (FairwayHalf(g, s) + rc + 9.0f), on.r}, rc, rng.Range(16.0f, 28.0f), 0.1f,
                          rng.Range(0.0f, 6.28f)});
     }
+  }
+  // One hole of the parkland course runs well downhill with a pond across
+  // its fairway in reach from the tee: the pond's level is set by its own
+  // banks, high above the hole's lowest ground.
+  if (course.style == 1 && hole == kPerchedPondHole) {
+    g.perchedPond = true;
+    g.fall = 14.0f;
+    g.ponds = {{g.line.PointAt(L * 0.2f), 26.0f, 14.0f, 0.08f, 1.0f}};
   }
   // The cart path runs on the side away from the water.
   g.pathOffset = range && hole == 1 ? 0.0f : side * (g.fairwayHalf + 16.0f);
@@ -538,15 +558,12 @@ bool CheckSampleHole(const BuiltHole &h, std::string &problem) {
     if (surfaceOf(c) != kSurfOB || surfaceOf((d - 1) * w + c) != kSurfOB) return problem = "an edge is in bounds", false;
   for (int32_t r = 0; r < d; ++r)
     if (surfaceOf(r * w) != kSurfOB || surfaceOf(r * w + w - 1) != kSurfOB) return problem = "an edge is in bounds", false;
-  double highestWater = -1e9, lowestGround = 1e9;
+  // Water may lie high above the lowest ground of the hole (a pond on a
+  // rise) as long as its own banks hold it: every dry neighbour is higher.
   for (int32_t r = 0; r < d; ++r)
     for (int32_t c = 0; c < w; ++c) {
+      if (surfaceOf(r * w + c) != kSurfWater) continue;
       const double here = cellHeight(c, r);
-      if (surfaceOf(r * w + c) != kSurfWater) {
-        lowestGround = std::min(lowestGround, here);
-        continue;
-      }
-      highestWater = std::max(highestWater, here);
       for (int dr = -1; dr <= 1; ++dr)
         for (int dc = -1; dc <= 1; ++dc) {
           const int32_t nc = c + dc, nr = r + dr;
@@ -555,6 +572,5 @@ bool CheckSampleHole(const BuiltHole &h, std::string &problem) {
             return problem = "water at column " + std::to_string(c) + " row " + std::to_string(r) + " is not below its bank", false;
         }
     }
-  if (highestWater > lowestGround + 5.0) return problem = "water lies well above dry ground", false;
   return true;
 }

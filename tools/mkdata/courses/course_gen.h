@@ -29,6 +29,10 @@ struct SampleCourse {
 inline constexpr uint8_t kSampleTreeFirst = 32;
 inline constexpr int kSampleTreeKinds = 6;
 
+// The hole of the parkland course whose pond lies five yards and more above
+// the lowest ground of the hole (a downhill hole, the pond held by its banks).
+inline constexpr int kPerchedPondHole = 14;
+
 // The range and the two 18-hole courses.
 const std::vector<SampleCourse> &SampleCourses();
 

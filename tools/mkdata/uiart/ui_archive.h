@@ -39,6 +39,9 @@ void UiArchivePut(std::vector<ArchiveMember> &members, const std::string &name, 
 // The members the writer itself lays out for a folder, before the
 // contributors run (the tests build archives from them).
 std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &folder);
+// The ball banks "swball.fsh", "swshadow.fsh", "swrough.fsh" and
+// "hwballs.fsh" (sizes 1-16 and the 3-D textures at their placements).
+std::vector<ArchiveMember> BallBankMembers();
 // The bar art's frame size in a folder (frame 2 of "pmback98.fsh"): from the
 // bar's left and top edge to the screen's bottom-right corner.
 void BarArtSize(const UiArtFolder &folder, int *width, int *height);

@@ -254,30 +254,6 @@ void MeterFiles(const UiArtFolder &f, const std::vector<uint8_t> &clut, std::vec
   UiArchivePut(members, "shtart98.fsh", FramesFile(ShapeLayout::kLeadingChunk, dials, clut));
 }
 
-// Stand-in ball banks: round balls and shadows of sizes 1-16 pixels, the
-// rough's half-hidden ball, and the 64-pixel ball with its 16-pixel shadow.
-std::vector<uint8_t> BallBank(int kind, const std::vector<uint8_t> &clut) {
-  std::vector<ShapeImageSpec> frames;
-  auto disc = [](int size, uint8_t colour, double cut) {
-    ShapeImageSpec s = Blank(size, size);
-    s.anchorX = size / 2;
-    s.anchorY = size / 2;
-    for (int y = 0; y < size; ++y)
-      for (int x = 0; x < size; ++x)
-        if (std::hypot(x + 0.5 - size / 2.0, y + 0.5 - size / 2.0) <= size / 2.0 && y >= size * cut)
-          Put(s, x, y, colour);
-    return s;
-  };
-  if (kind == 3) {
-    frames.push_back(disc(64, kWhite, 0.0));
-    frames.push_back(disc(16, kGlass, 0.0));
-  } else {
-    for (int size = 1; size <= 16; ++size)
-      frames.push_back(disc(size, kind == 1 ? kGlass : kWhite, kind == 2 ? 0.4 : 0.0));
-  }
-  return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
-}
-
 bool WriteUiArchives(const std::filesystem::path &root, std::string &error) {
   for (const UiArtFolder &f : UiArtFolders()) {
     std::vector<ArchiveMember> members = UiArchiveBaseMembers(f);
@@ -323,8 +299,7 @@ void BarArtSize(const UiArtFolder &folder, int *width, int *height) {
 std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &f) {
   const std::vector<uint8_t> clut = ClutChunk(42, HudPalette());
   std::vector<ArchiveMember> members;
-  const char *balls[4] = {"swball.fsh", "swshadow.fsh", "swrough.fsh", "hwballs.fsh"};
-  for (int k = 0; k < 4; ++k) UiArchivePut(members, balls[k], BallBank(k, clut));
+  for (ArchiveMember &m : BallBankMembers()) UiArchivePut(members, m.name, std::move(m.data));
   for (const Piece &p : kPieces) UiArchivePut(members, p.file, PieceFile(f, p, clut));
   MeterFiles(f, clut, members);
   UiArchivePut(members, "BarIcons.fsh", BarIconsFile(f, clut));

@@ -1,16 +1,14 @@
-// The ball banks in the interface folder: "swball.fsh", "swshadow.fsh" and
-// "swrough.fsh" (frame n is the image of size n, 1-16, anchored at its
+// The ball banks of the interface archives: "swball.fsh", "swshadow.fsh"
+// and "swrough.fsh" (frame n is the image of size n, 1-16, anchored at its
 // top-left corner) and "hwballs.fsh" (the 64 x 64 ball texture with every
 // size at its placement, and the 16 x 16 shadow texture). 8-bit images with
 // their own colour table; index 255 is clear.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 
 #include "art/shape_writer.h"
-#include "mkdata.h"
+#include "uiart/ui_archive.h"
 #include "scene/ball_anim.h"
-#include "sys/datafolders.h"
 
 namespace {
 
@@ -68,16 +66,9 @@ ShapeImageSpec ShadowImage(int n) {
   return s;
 }
 
-bool Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes, std::string &error) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
-  if (!out) error = file.string() + ": cannot write";
-  return bool(out);
-}
+}  // namespace
 
-bool WriteBallArt(const std::filesystem::path &root, std::string &error) {
-  const std::filesystem::path ui = root / gDataFolderName / gUiFolderName;
+std::vector<ArchiveMember> BallBankMembers() {
   std::vector<ShapeImageSpec> balls, shadows, roughs;
   for (int n = 1; n <= kBallImageSizes; ++n) {
     ShapeImageSpec b = Blank(n, n), r = Blank(n, n);
@@ -100,12 +91,8 @@ bool WriteBallArt(const std::filesystem::path &root, std::string &error) {
   for (int y = 0; y < shadowTexture.height; ++y)
     for (int x = 0; x < shadowTexture.width; ++x)
       square.pixels[size_t(y + 6) * 16 + x + 2] = shadowTexture.pixels[size_t(y) * shadowTexture.width + x];
-  return Write(ui / "swball.fsh", FramesFile(ShapeLayout::kImagesOnly, balls, {}), error) &&
-         Write(ui / "swshadow.fsh", FramesFile(ShapeLayout::kImagesOnly, shadows, {}), error) &&
-         Write(ui / "swrough.fsh", FramesFile(ShapeLayout::kImagesOnly, roughs, {}), error) &&
-         Write(ui / "hwballs.fsh", FramesFile(ShapeLayout::kImagesOnly, {texture, square}, {}), error);
+  return {{"swball.fsh", FramesFile(ShapeLayout::kImagesOnly, balls, {})},
+          {"swshadow.fsh", FramesFile(ShapeLayout::kImagesOnly, shadows, {})},
+          {"swrough.fsh", FramesFile(ShapeLayout::kImagesOnly, roughs, {})},
+          {"hwballs.fsh", FramesFile(ShapeLayout::kImagesOnly, {texture, square}, {})}};
 }
-
-}  // namespace
-
-MKDATA_WRITER("ball banks", 26, WriteBallArt);

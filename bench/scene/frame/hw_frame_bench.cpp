@@ -1,0 +1,251 @@
+// A whole hardware frame of the first sample hole at 800 x 600: the main
+// view at the first tee and 150 yards down the hole, each turned through 36
+// headings. Measured three ways in one run: the walk alone (every renderer
+// entry a no-op, so only the traversal, the cells and the node lists
+// count), the same frames through the renderer module, and beside them
+// Mesa's llvmpipe drawing the triangles the module was handed (captured
+// once) and a memset of one 16-bit frame. Counters: cells, flushes
+// and terrain tiles composed (texture misses) per frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "app/display_setup.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "course/terrain.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/clip.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/jw_graphics.h"
+#include "hole_view.h"
+#include "platform/files_fs.h"
+#include "platform/platform.h"
+#include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_draw.h"
+#include "scene/hw_frame.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
+#include "scene/texture_manager.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
+
+#if QRL_BENCH_LLVMPIPE
+#include "../../support/llvmpipe.h"
+#endif
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+constexpr int kHeadings = 36;
+
+struct Views {
+  float x[2], y[2];
+};
+
+uint32_t StillClock() { return 0; }
+
+// The module at 800 x 600, the texture pools of the direct-colour kinds,
+// and hole 1 of the sample course bound for the hardware scene.
+bool StartHole(Views &views) {
+  static bool ok = false;
+  static Views made{};
+  static const bool started = [] {
+    if (!MEM_pools[0]) MEM_init(128u << 20);
+    PLAT_ForceHeadless(true);
+    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
+    static const PlatTestClock still{StillClock, [](uint32_t) {}};
+    PLAT_SetTestClock(&still);
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesForgetAll();
+    if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
+    DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
+    if (!DROVAK.init()) return false;
+    const int mode = findvideomode(kW, kH, 16, 2, 1);
+    if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
+    gScreenWidth = kW, gScreenHeight = kH, gScreenDepth = 16, gScreenRect = {0, 0, kW, kH};
+    gDisplayModeIndex = 1;
+    gDisplayKind = 4;
+    gHardware3DMode = 1;
+    SetSceneDetail(2, 0, 2);
+    InitDepthRanges();
+    SetRendererTextureOptions(4);
+    AllocateTextureMemory(0);
+    if (!TextureManagerIsActive()) return false;
+    if (SetUpDataFolders() != 0 || BuildCourseCatalogue() != 0) return false;
+    const int32_t course = FindCourseByName("HARROW");
+    SetCourseLoadLink(&gSceneCourseLink);
+    if (course < 0 || LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
+    InitRendererWorkImages();
+    SetDefaultRenderStates();
+    AllocTerrainTileBuffers();
+    InstallSkyOperations();
+    if (AllocSceneBuffers() != 0) return false;
+    float tx = 0, ty = 0;
+    if (!render_hole::TeePoint(0, tx, ty)) return false;
+    const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+    Vec3 pin;
+    CellCenterPoint(header->pins[0], pin);
+    JW_MemUnlockHandle(gHoleHeader);
+    const float d = std::hypot(pin.x - tx, pin.y - ty);
+    made = {{tx, tx + 150.0f * (pin.x - tx) / d}, {ty, ty + 150.0f * (pin.y - ty) / d}};
+    return true;
+  }();
+  ok = started;
+  views = made;
+  return ok;
+}
+
+struct Page {
+  WINDOW *colour = nullptr, *depth = nullptr;
+  JW_GraphicsWorld world{};
+  Page() {
+    colour = WINDOW_make(kW, kH, 16, GFX_defaultblockflags());
+    depth = WINDOW_make(kW, kH, 16, GFX_defaultblockflags());
+    world.window = colour, world.depthWindow = depth, world.bounds = gScreenRect;
+  }
+  ~Page() {
+    if (colour) WINDOW_destroy(colour);
+    if (depth) WINDOW_destroy(depth);
+  }
+};
+
+struct FrameCounts {
+  double cells = 0, flushes = 0, composed = 0, frames = 0;
+};
+
+// The 72 views, one frame each.
+void DrawAllViews(const Views &v, Page &page, FrameCounts *counts) {
+  for (int spot = 0; spot < 2; ++spot)
+    for (int k = 0; k < kHeadings; ++k) {
+      ViewProjection &view = gMainView;
+      view.SetViewport(gScreenRect, nullptr, 0, 0);
+      view.SetHeading(uint32_t(k * 65536 / kHeadings));
+      view.focusX = v.x[spot], view.focusY = v.y[spot];
+      view.baseHeight = TerrainHeightAt(v.x[spot], v.y[spot]);
+      view.UpdateTransform();
+      const uint32_t composedBefore = gTilesComposed;
+      RenderSceneHardware(&view, &page.world, &page.world, gScreenRect, 0, 0, 0, 2);
+      if (counts) {
+        counts->cells += gHwFrame.cells;
+        counts->flushes += gHwFrame.flushes;
+        counts->composed += gTilesComposed - composedBefore;
+        counts->frames += 1;
+      }
+    }
+}
+
+void Report(benchmark::State &state, const FrameCounts &c) {
+  // Seconds per frame (printed with its SI prefix: m for milliseconds).
+  state.counters["s/frame"] =
+      benchmark::Counter(2 * kHeadings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  if (c.frames == 0) return;
+  state.counters["cells"] = c.cells / c.frames;
+  state.counters["flushes"] = c.flushes / c.frames;
+  state.counters["tex misses"] = c.composed / c.frames;
+}
+
+// ---- every entry a no-op: the walk alone ----
+
+intptr_t NoState(int32_t, intptr_t) { return 1; }
+int32_t NoTexture(uint32_t) { return 1; }
+int32_t NoQuad(const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *) { return 1; }
+int32_t NoTri(const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *) { return 1; }
+int32_t NoMesh(int32_t, const DROVAK_vertex *, const uint32_t *) { return 1; }
+int32_t NoLine(const DROVAK_vertex *, const DROVAK_vertex *) { return 1; }
+int32_t NoUpdate(uint32_t, const void *, const uint32_t *) { return 1; }
+int32_t NoReadrect(int32_t, int32_t, int32_t, int32_t, void *) { return 1; }
+
+void BM_HoleFrameTraversalAlone(benchmark::State &state) {
+  Views v{};
+  if (!StartHole(v)) return state.SkipWithError("no renderer module or sample hole");
+  Page page;
+  const DROVAK_entries real = DROVAK;
+  DROVAK.setstate = NoState, DROVAK.settexture = NoTexture, DROVAK.drawquad = NoQuad, DROVAK.drawtri = NoTri;
+  DROVAK.drawquadmesh = NoMesh, DROVAK.drawline = NoLine, DROVAK.tupdate = NoUpdate, DROVAK.readrect = NoReadrect;
+  FrameCounts counts;
+  DrawAllViews(v, page, &counts);
+  for (auto _ : state) DrawAllViews(v, page, nullptr);
+  DROVAK = real;
+  Report(state, counts);
+}
+BENCHMARK(BM_HoleFrameTraversalAlone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HoleFrameThroughModule(benchmark::State &state) {
+  Views v{};
+  if (!StartHole(v)) return state.SkipWithError("no renderer module or sample hole");
+  Page page;
+  FrameCounts counts;
+  DrawAllViews(v, page, &counts);
+  for (auto _ : state) DrawAllViews(v, page, nullptr);
+  Report(state, counts);
+}
+BENCHMARK(BM_HoleFrameThroughModule)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if QRL_BENCH_LLVMPIPE
+// The triangles the module is handed for the 72 frames, captured once.
+std::vector<DROVAK_vertex> gTriangles;
+DROVAK_entries gPassOn{};
+int32_t CaptureQuad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c, const DROVAK_vertex *d) {
+  gTriangles.insert(gTriangles.end(), {*a, *b, *c, *a, *c, *d});
+  return gPassOn.drawquad(a, b, c, d);
+}
+int32_t CaptureTri(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c) {
+  gTriangles.insert(gTriangles.end(), {*a, *b, *c});
+  return gPassOn.drawtri(a, b, c);
+}
+int32_t CaptureMesh(int32_t count, const DROVAK_vertex *v, const uint32_t *i) {
+  for (int32_t q = 0; q < count; ++q) {
+    const DROVAK_vertex *p = v + 4 * q;
+    gTriangles.insert(gTriangles.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+  }
+  return gPassOn.drawquadmesh(count, v, i);
+}
+
+void BM_LlvmpipeSameTriangles(benchmark::State &state) {
+  Views v{};
+  if (!StartHole(v)) return state.SkipWithError("no renderer module or sample hole");
+  if (gTriangles.empty()) {
+    Page page;
+    gPassOn = DROVAK;
+    DROVAK.drawquad = CaptureQuad, DROVAK.drawtri = CaptureTri, DROVAK.drawquadmesh = CaptureMesh;
+    DrawAllViews(v, page, nullptr);
+    DROVAK = gPassOn;
+  }
+  static std::vector<uint16_t> texels(64 * 64, 0xF7A5);
+  if (!benchsupport::StartGl(kW, kH, texels.data())) return state.SkipWithError("no EGL software OpenGL");
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBegin(GL_TRIANGLES);
+    for (const DROVAK_vertex &t : gTriangles) benchsupport::GlVertex(t);
+    glEnd();
+    glFinish();
+  }
+  Report(state, FrameCounts{});
+  state.counters["triangles/frame"] = double(gTriangles.size() / 3) / (2 * kHeadings);
+}
+BENCHMARK(BM_LlvmpipeSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+// One 16-bit frame cleared, 72 times (one per view).
+void BM_MemsetFrames(benchmark::State &state) {
+  std::vector<uint16_t> frame(size_t(kW) * kH);
+  for (auto _ : state)
+    for (int k = 0; k < 2 * kHeadings; ++k) {
+      std::memset(frame.data(), 0x5A, frame.size() * 2);
+      benchmark::DoNotOptimize(frame.data());
+      benchmark::ClobberMemory();
+    }
+  Report(state, FrameCounts{});
+}
+BENCHMARK(BM_MemsetFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

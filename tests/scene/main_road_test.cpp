@@ -1,0 +1,173 @@
+// A round on the renderer module: one person plays the first hole of the
+// sample course headless with scripted swings, the game's own refresh of
+// the main view drawing through RenderView and the hardware scene into the
+// page, and every shot's ball playing its recorded flight back to the last
+// record, coming to rest where the shot did.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "app/winmain.h"
+#include "course/course_catalogue.h"
+#include "game/golf_player.h"
+#include "game/mode_factory.h"
+#include "game/player_group.h"
+#include "game/shot_sequence.h"
+#include "hud/replay_buffer.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/window.h"
+#include "hw_fixture.h"
+#include "platform/platform.h"
+#include "scene/anim_list.h"
+#include "scene/render_view.h"
+#include "support/golf_harness.h"
+#include "support/png_image.h"
+#include "support/scratch_program.h"
+#include "sys/appstate.h"
+#include "sys/pending.h"
+
+namespace {
+
+using namespace hwtest;
+
+// The flight of each shot as the ball finished it.
+struct Flight {
+  bool inFlight;
+  Vec3 ball, lastRecord, rest;
+};
+std::vector<Flight> gFlights;
+void (*gHarnessAfterShot)() = nullptr;
+
+void CheckFlightThenAfterShot() {
+  if (gCurrentPlayer) {
+    const BallAnim &b = gCurrentPlayer->record.ballAnim;
+    gFlights.push_back({b.inFlight != 0, b.ball.position, ReplayLastPosition(), gShotRestPoint});
+  }
+  if (gHarnessAfterShot) gHarnessAfterShot();
+}
+
+// The work page's depth image, cleared before the refresh, holds a frame
+// read back.
+bool DepthWritten() {
+  const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
+  const auto *z = reinterpret_cast<const uint16_t *>(d->pixels);
+  for (int32_t k = 0; k < d->width * d->height; k += 97)
+    if (z[k] != 0) return true;
+  return false;
+}
+
+class MainRoad : public HwTest {
+ protected:
+  void SetUp() override {
+    HwTest::SetUp();
+    if (IsSkipped()) return;
+    PLAT_ForceHeadless(true);
+    SetAppActive();  // the game in front: its animations and views run
+    folder_.emplace("mainroad");
+    harness_.emplace();
+    harness_->UseSampleCourses();
+    SetCourseLoadLink(&gSceneCourseLink);
+    SetSceneDetail(2, 0, 2);
+    gDisplayModeIndex = 1;
+    InitDepthRanges();
+    // The pages the game draws into: colour and depth at the screen's size.
+    for (JW_GraphicsWorld &page : gPageWorlds) {
+      saved_.push_back(page);
+      page.window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
+      page.depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
+      page.bounds = gScreenRect;
+    }
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
+    // The program answers for the hole's render data, the scene buffers and
+    // the main view; the rest is the harness's.
+    const GolfFlowService harnessService = gGolfFlowService;
+    InstallGolfFlowCalls();
+    harness_->forward = gGolfFlowService;
+    gGolfFlowService = harnessService;
+    harness_->forwarded = {FlowCall::kLockRenderData, FlowCall::kUnlockRenderData, FlowCall::kAllocSceneBuffers,
+                           FlowCall::kFreeSceneBuffers, FlowCall::kRenderMainView,
+                           FlowCall::kCopyPageToBackground};
+    gHarnessAfterShot = gShotServices.onShotFinished;
+    gShotServices.onShotFinished = CheckFlightThenAfterShot;
+    gFlights.clear();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      gHarnessAfterShot = nullptr;
+      AnimListClear();
+      harness_.reset();
+      FreeSceneBuffers();
+      FreeTerrainTileBuffers();
+      SetCourseLoadLink(nullptr);
+      for (size_t k = 0; k < saved_.size(); ++k) {
+        WINDOW_destroy(gPageWorlds[k].window);
+        WINDOW_destroy(gPageWorlds[k].depthWindow);
+        gPageWorlds[k] = saved_[k];
+      }
+      gScreenUpdatesEnabled = savedUpdates_;
+      folder_.reset();
+      ClearAppActive();
+    }
+    HwTest::TearDown();
+  }
+  std::optional<testsupport::ScratchProgramFolder> folder_;
+  std::optional<GolfHarness> harness_;
+  std::vector<JW_GraphicsWorld> saved_;
+  uint8_t savedUpdates_ = 0;
+};
+
+TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
+  ASSERT_TRUE(CreateGameForMode(0));
+  GameModeBase *game = gCurrentGame;
+  GolferRecord &r = game->playerGroup->players[0]->record;
+  r.flags |= kGolferInUse | kGolferSelected;
+  std::snprintf(r.name, sizeof r.name, "%s", "Ann");
+  r.clubBag = kRosterClubBag;
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = cs.currentRound = 0;
+  cs.holeCount = cs.roundCount = 1;
+
+  // Every refresh of the main view draws through RenderView into the work
+  // page: the hardware frame reads its picture and depth image back there.
+  int views = 0, copies = 0, framesRead = 0;
+  bool drawn = false;
+  harness_->onCall = [&](FlowCall call) {
+    if (call == FlowCall::kRenderMainView) {
+      ++views;
+      drawn = true;
+      const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
+      std::memset(d->pixels, 0, size_t(d->pitch) * d->height);
+    } else if (call == FlowCall::kCopyPageToBackground && drawn) {
+      // The refresh went well: its frame becomes the clean page.
+      ++copies;
+      framesRead += DepthWritten() ? 1 : 0;
+      drawn = false;
+    }
+  };
+  game->StartGame();
+  harness_->Pump(1000000);
+  EXPECT_GE(copies, 2);  // the hole's start and the turns
+  EXPECT_EQ(framesRead, copies);
+
+  // Every shot: the ball's flight played to its end, resting at the last
+  // record, which is where the shot came to rest.
+  ASSERT_GE(gFlights.size(), 1u);
+  EXPECT_EQ(int(gFlights.size()), harness_->shotsPlayed);
+  for (size_t k = 0; k < gFlights.size(); ++k) {
+    const Flight &f = gFlights[k];
+    EXPECT_FALSE(f.inFlight) << k;
+    EXPECT_NEAR(f.ball.x, f.lastRecord.x, 1e-3f) << k;
+    EXPECT_NEAR(f.ball.y, f.lastRecord.y, 1e-3f) << k;
+    EXPECT_NEAR(f.lastRecord.x, f.rest.x, 1e-3f) << k;
+    EXPECT_NEAR(f.lastRecord.y, f.rest.y, 1e-3f) << k;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MainRoad, ::testing::Values(4));
+
+}  // namespace
