@@ -84,6 +84,7 @@ void CopyLaunchFields(BallState &to, const BallState &from) {
   to.liftFactor = from.liftFactor;
   to.dragFactorLow = from.dragFactorLow;
   to.dragFactorHigh = from.dragFactorHigh;
+  to.dragK = from.dragK;
   to.position = from.position;
   to.groundPoint = from.groundPoint;
   to.prevPosition = from.prevPosition;

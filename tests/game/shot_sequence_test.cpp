@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -245,6 +246,31 @@ TEST_F(ShotSequenceTest, ANetworkShotSendsTheClampedRecordAfterTheFlight) {
   EXPECT_NE(got.ball.contacts[0].objectCell, 0) << "the image carries the flight's contacts";
   const std::vector<std::string> order = {"recordBallFlight", "sendGameData", "writeCheckpoint"};
   EXPECT_EQ(Only(order), order);
+}
+
+// The machine that replays a shot takes its launch from the record over a
+// ball of its own, whose air and drag values come from its own last launch:
+// the copied launch flies where the shooter's flew.
+TEST_F(ShotSequenceTest, ALaunchCopiedOverAnotherBallFliesTheSameFlight) {
+  SetUpDrive();
+  const BallState &launch = player->record.ballAnim.ball;
+  BallState other = launch;
+  other.dragK *= 1.5f;
+  other.dragFactorLow *= 2.0f;
+  other.powerRatio = 0.25f;
+  other.launchBackSpin = 0.0f;
+  CopyLaunchFields(other, launch);
+  BallState shooter = launch;
+  for (BallState *b : {&shooter, &other}) {
+    b->BeginFlight();
+    for (int i = 0; i < 4000 && b->IsInFlight(); ++i) b->Step(0.025f);
+  }
+  EXPECT_FALSE(shooter.IsInFlight());
+  EXPECT_GT(std::hypot(shooter.position.x - launch.position.x, shooter.position.y - launch.position.y), 50.0f)
+      << "a drive";
+  EXPECT_EQ(other.position.x, shooter.position.x);
+  EXPECT_EQ(other.position.y, shooter.position.y);
+  EXPECT_EQ(other.position.z, shooter.position.z);
 }
 
 TEST_F(ShotSequenceTest, AnOpponentShootsFourSecondsAfterItsTurnBegins) {

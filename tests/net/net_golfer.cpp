@@ -55,10 +55,6 @@ int main(int argc, char **argv) {
   testsupport::ScratchProgramFolder program("net_" + role);
   GolfHarness harness;
   harness.UseSampleCourses();
-  // Without the aim target's shot set-up: with it the two machines' games
-  // part (the next player differs after a few holes); until that is found,
-  // the round shows the network's own step keeping.
-  gAimTargetBeginShot = nullptr;
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
   gNetMessageHook = [](const char *text, uint32_t) { gShown.emplace_back(text); };
 
