@@ -167,6 +167,8 @@ void InstallHudParts() {
     if (PopupList *list = static_cast<SettingsMenu *>(menu)->list) list->Fire();
   };
   parts.fireRangeLieMenu = [](UiControl *menu) { static_cast<PopupList *>(menu)->Fire(); };
+  // Space with the settings list closed swings.
+  parts.meterKey = [](UiControl *meter, uint32_t key) { meter->OnKeyDown(key); };
   SetGameScreenParts(&parts);
   InstallAimTarget();
 }
