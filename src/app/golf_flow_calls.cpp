@@ -90,12 +90,8 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       gCurrentScreen = gDetachedScreen;
       gDetachedScreen = nullptr;
       return 0;
-    case FlowCall::kLockRenderData: {
-      // The bound hole's terrain textures go to the renderer with it.
-      const int16_t error = LockHoleRenderData();
-      if (error == 0 && gHardware3DMode) AllocTerrainTileBuffers();
-      return error;
-    }
+    case FlowCall::kLockRenderData:
+      return LockHoleRenderData();
     case FlowCall::kUnlockRenderData:
       UnlockHoleRenderData();
       return 0;
