@@ -29,6 +29,7 @@
 #include "game/golf_sync.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
+#include "game/shot_sequence.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"
 #include "support/scratch_program.h"
@@ -45,6 +46,7 @@ struct Rest {
   uint16_t seat;
   Vec3 at;
 };
+std::vector<Rest> gRests;
 
 }  // namespace
 
@@ -55,11 +57,15 @@ int main(int argc, char **argv) {
   testsupport::ScratchProgramFolder program("net_" + role);
   GolfHarness harness;
   harness.UseSampleCourses();
-  // Without the aim target's shot set-up: with it the two machines' balls
-  // can still come to rest apart (the set-up launches the player's ball on
-  // both machines); until that is found, the round shows the network's own
-  // step keeping.
-  gAimTargetBeginShot = nullptr;
+  // Each ball at rest is noted as its shot finishes, for the player who
+  // played it: by the time the shot-done message is taken the other machine
+  // may already have ended its game and left, which moves the turn on.
+  static void (*afterShot)() = gShotServices.onShotFinished;
+  gShotServices.onShotFinished = [] {
+    if (gCurrentGame && gCurrentPlayer)
+      gRests.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
+    if (afterShot) afterShot();
+  };
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
   gNetMessageHook = [](const char *text, uint32_t) { gShown.emplace_back(text); };
 
@@ -131,12 +137,9 @@ int main(int argc, char **argv) {
   const bool verbose = std::getenv("QRL_NET_VERBOSE") != nullptr;
   const auto limit = std::getenv("QRL_NET_LIMIT") ? std::chrono::seconds(std::atoi(std::getenv("QRL_NET_LIMIT")))
                                                   : std::chrono::seconds(kGameLimit);
-  std::vector<Rest> rests;
   int replays = 0;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
-    GolfPlayer *before = gCurrentPlayer;
-    const Vec3 at = before ? before->record.ballAnim.ball.position : Vec3{};
     const bool localTurn = game->IsLocalPlayersTurn();
     const size_t seen = harness.trace.size();
     const int taken = harness.Pump(1);
@@ -145,7 +148,6 @@ int main(int argc, char **argv) {
       if (verbose)
         std::fprintf(stderr, "%s %x state %x sync %x/%u player %u active %u\n", role.c_str(), id, gGolfState, gSyncState, gSyncDone,
                      game->courseSelection.currentPlayer, game->gameActive);
-      if (id == kGolfShotDone && before) rests.push_back({game->IndexOfPlayer(before), at});
       if (id == kGolfRemoteShot && !localTurn) ++replays;
       if (id == kGolfEndGame && !game->gameActive) break;
     }
@@ -178,7 +180,7 @@ int main(int argc, char **argv) {
     }
     out << "\n";
   }
-  for (const Rest &r : rests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
+  for (const Rest &r : gRests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const std::string &s : gShown) out << "shown " << s << "\n";
   for (const auto &[code, value] : comm.SentLog()) out << "sent " << std::hex << code << ' ' << value << std::dec << "\n";
   out << "end\n";
