@@ -205,12 +205,15 @@ void LoopbackComm::Start(const LoopbackTiming &timing) {
   };
   c.barrierTimer = SyncBarrierTimer;
   c.remoteTurnWatch = SyncRemoteTurnWatch;
+  // The listening machine hosts the session.
+  gGameModeServices.isHost = [] { return current && current->localId_ == 1u; };
 }
 
 void LoopbackComm::Shutdown() {
   if (current == this) {
     current = nullptr;
     gGameComm = GameComm{};
+    gGameModeServices.isHost = nullptr;
   }
   stopping_ = true;
   std::vector<Link *> links;
