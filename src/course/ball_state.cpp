@@ -33,15 +33,6 @@ int32_t Trunc32(float v) {
   return static_cast<int32_t>(v);
 }
 
-bool IsWaterCode(uint8_t code) {
-  return gWaterBehaviour != 0 && (code == kSurfWater || (gHoleWaterCode != 0xFF && code == gHoleWaterCode));
-}
-
-bool IsOBCode(uint8_t code) {
-  return code == kSurfOB || (gHoleOBCode1 != 0xFF && code == gHoleOBCode1) ||
-         (gHoleOBCode2 != 0xFF && code == gHoleOBCode2);
-}
-
 void SinCosHeading(float radians, float &c, float &s) {
   int32_t si, co;
   MATH_sincos(Trunc32(radians * kRadToHeading), &si, &co);
@@ -91,6 +82,15 @@ uint32_t FractionBits(float v) {
   const float f = v - std::trunc(v);
   const int64_t t = static_cast<int64_t>(static_cast<double>(f) * 4294967296.0);
   return static_cast<uint32_t>(t);
+}
+
+bool IsWaterCode(uint8_t code) {
+  return gWaterBehaviour != 0 && (code == kSurfWater || (gHoleWaterCode != 0xFF && code == gHoleWaterCode));
+}
+
+bool IsOBCode(uint8_t code) {
+  return code == kSurfOB || (gHoleOBCode1 != 0xFF && code == gHoleOBCode1) ||
+         (gHoleOBCode2 != 0xFF && code == gHoleOBCode2);
 }
 
 GridCell BallGridCell(const Vec3 &p) {
