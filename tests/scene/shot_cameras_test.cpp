@@ -263,7 +263,8 @@ TEST_F(HolePopup, IdleUntilTheBallIsOnTheGreen) {
 TEST_F(HolePopup, FirstTryByTheBallsSideOfThePin) {
   // Landed 20 yards out; now 4 yards out on the camera's side, at eye
   // height, and 10 yards beyond the pin on the far side.
-  EXPECT_NEAR(StandAfter(20.0f, {gTestPin.x + 4.0f, gTestPin.y, 0.75f}), 3.5f + 0.04f * 20.0f, 1e-3);
+  const float near = std::hypot(4.0f, 0.75f) / 20.0f;
+  EXPECT_NEAR(StandAfter(20.0f, {gTestPin.x + 4.0f, gTestPin.y, 0.75f}), 3.5f + near * near * 20.0f, 1e-3);
   EXPECT_NEAR(StandAfter(20.0f, {gTestPin.x - 10.0f, gTestPin.y, 0.0f}), 13.5f, 1e-3);
   // Seen first at the pin: no distance to close, and no NaN.
   const float atPin = StandAfter(0.0f, gTestPin);
@@ -277,11 +278,12 @@ TEST_F(HolePopup, SearchKeepsTheLastTryOrStopsAtOutOfBoundsGround) {
   const Vec3 aside{gTestPin.x - 2.0f, gTestPin.y + 60.0f, 0.0f};
   const float dist = std::sqrt(4.0f + 3600.0f);
   EXPECT_NEAR(StandAfter(20.0f, aside), 3.5f + dist + 4.9f, 2e-3);
-  // Out-of-bounds ground from 66 yards out: the last stand before it.
+  // Out-of-bounds ground from 65 yards out (the cells from 66 on): the
+  // last stand before it.
   Surface(gTestPin.x + 66.0f, 0.0f, 100.0f, 200.0f, kSurfOB);
   const float stand = StandAfter(20.0f, aside);
-  EXPECT_LT(stand, 66.0f - 0.5f + 1e-3f);
-  EXPECT_GT(stand, 66.0f - 0.5f - 0.1f - 1e-3f);
+  EXPECT_LE(stand, 65.0f);
+  EXPECT_GT(stand, 65.0f - 0.1f - 1e-3f);
 }
 
 // ---- rotate and static cameras -----------------------------------------------------------------

@@ -123,7 +123,8 @@ int FilmShot(int32_t kind, bool chip, const std::string &out) {
     return Fail("could not write " + stem + "-views.txt");
   }
   std::fclose(f);
-  std::printf("%s: kind %d filmed by the chain %s\n", out.c_str(), kind, film.chain.c_str());
+  std::printf("%s: kind %d filmed by the chain %s%s\n", out.c_str(), kind, film.chain.c_str(),
+              film.finished ? "" : " (not finished after 120 frames)");
   return 0;
 }
 

@@ -161,7 +161,7 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
     for (int i = 0; seq && i < seq->total; ++i) out.chain += (i ? " " : "") + std::to_string(seq->cameras[i]->kind);
     mover->Begin();
     uint32_t done = 0;
-    for (int frame = 0; frame < 200 && !done; ++frame) {
+    for (int frame = 0; frame < 120 && !done; ++frame) {
       const int sample = std::min(frame, kSamples);
       ReplaySeek(sample);
       const ReplayRecord &r = ReplayGetRecord(sample);
@@ -174,10 +174,7 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
     }
     mover->RefreshLieDisplay();
     mover->Finish();
-    if (!done) {
-      ok = false;
-      error = "the camera chain did not finish";
-    }
+    out.finished = done != 0;
   }
   ResetCameraMovers();
   AnimListClear();

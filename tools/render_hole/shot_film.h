@@ -18,6 +18,7 @@ struct ShotFilm {
   std::vector<testsupport::RgbImage> frames;  // launch, apex, rest
   std::string views;                          // one line a frame
   std::string chain;                          // the kinds of the chain's cameras
+  bool finished = false;  // the chain let go within 120 frames (a rotate camera never does)
 };
 
 // Needs the renderer module started at 800 x 600, the texture manager set
