@@ -19,6 +19,7 @@
 #include "scene/camera_kinds.h"
 #include "scene/camera_mover.h"
 #include "scene/camera_sequence.h"
+#include "scene/frame_detail.h"
 #include "scene/hw_prims.h"
 #include "scene/shot_cameras.h"
 #include "scene/view.h"
@@ -91,7 +92,12 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
   gScreenUpdatesEnabled = 0;
   SetAppActive();
   InstallShotCameraClasses();
+  // Every film starts from the same cursor, variation and detail.
   gRandomIndex = 37;
+  gShotCameraVariation = 128;
+  gCameraFrameStats = CameraFrameStats();
+  gDetailBlend = gDetailA = gDetailB = 1.0f;
+  gPublishedDetailA = gPublishedDetailB = 1;
   gGolfPrefs.SetPipCamera(2);  // the arrival at the hole is only looked for with a window camera chosen
 
   FilmGame game;
