@@ -148,24 +148,30 @@ void TransitionCamera::Place(ViewProjection *out, const float *) {
   UpdateGolferFacing(out);
 }
 
+namespace {
+
+// The view a camera of that class gives at the start of the shot, placed on
+// a copy of the given view.
+template <typename Cam>
+ViewProjection StartingView(const ViewProjection &from) {
+  ViewProjection target = from;
+  Cam camera;
+  const float zero = 0.0f;
+  camera.Start(&target);
+  camera.Update(&target, &zero);
+  return target;
+}
+
+}  // namespace
+
 void TransitionBallCamera::Start(ViewProjection *v) {
   TransitionCamera::Start(v);
-  ViewProjection target = *v;
-  BallCamera ball;
-  const float zero = 0.0f;
-  ball.Start(&target);
-  ball.Update(&target, &zero);
-  SetTargetView(target);
+  SetTargetView(StartingView<BallCamera>(*v));
 }
 
 void TransitionGalleryCamera::Start(ViewProjection *v) {
   TransitionCamera::Start(v);
-  ViewProjection target = *v;
-  GalleryCamera gallery;
-  const float zero = 0.0f;
-  gallery.Start(&target);
-  gallery.Update(&target, &zero);
-  SetTargetView(target);
+  SetTargetView(StartingView<GalleryCamera>(*v));
 }
 
 void TransitionPinCamera::Start(ViewProjection *v) {
