@@ -1,4 +1,5 @@
 #include "course/ball_state.h"
+#include "course/play_codes.h"
 
 #include <algorithm>
 #include <cmath>

@@ -208,11 +208,6 @@ struct GridCell {
 GridCell BallGridCell(const Vec3 &position);
 // 1 x < 0, 2 x >= width, 4 y >= depth, 8 y < 0.
 int GridCellOutCode(const GridCell &cell);
-// Surface bytes (code x 16) the loaded hole plays as water (only while the
-// hole's water behaviour is on) and as out of bounds (the plain code and the
-// hole's two out-of-play codes).
-bool IsWaterCode(uint8_t code);
-bool IsOBCode(uint8_t code);
 
 struct ObjectImage;
 // Pixel of an object image for offsets (ox across, oy up, yards) from the

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "course/ball_state.h"
+#include "course/play_codes.h"
 #include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
