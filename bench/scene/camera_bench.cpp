@@ -2,10 +2,13 @@
 // hole of the sample course, through the renderer module of the program
 // folder: the mover's whole frame (the camera chain placing the view, the
 // frame statistics, RenderView), the same frame with the drawing left out,
-// and RenderView alone with the same view.
+// and RenderView alone with the same view; then one placement by each shot
+// camera class and the tower's start at its worst (every pull-in, both
+// sight walks) beside that RenderView.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 #include "app/display_setup.h"
@@ -29,7 +32,9 @@
 #include "scene/hw_frame.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
+#include "scene/shot_cameras.h"
 #include "scene/sky.h"
+#include "scene/transition_camera.h"
 #include "scene/texture_manager.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
@@ -184,5 +189,87 @@ void BM_RenderViewFullScreen(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_RenderViewFullScreen)->Unit(benchmark::kMicrosecond);
+
+// One placement by each shot camera class along the same flight (the ball
+// halfway and on the green for the hole pop-up), after its start.
+template <typename Cam>
+void BM_CameraPlace(benchmark::State &state, int32_t kind) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  ViewProjection view = gMainView;
+  const uint32_t keep = 1;
+  view.SetViewport(gScreenRect, &keep, 0, 0);
+  PlaceViewToward(&view, gFrom, 10.0f, gFrom.z + 3.0f, gTo);
+  BallState &ball = gPlayer->record.ballAnim.ball;
+  ball.position = gFrom;
+  Cam camera;
+  camera.kind = kind;
+  camera.Start(&view);
+  if constexpr (std::is_base_of_v<TransitionCamera, Cam>) {
+    ViewProjection target = view;
+    PlaceViewToward(&target, gTo, 10.0f, gTo.z + 3.0f, gFrom);
+    camera.SetTargetView(target);
+    camera.SetDuration(1000.0f);  // never done while measured
+  }
+  ball.position = {0.5f * (gFrom.x + gTo.x), 0.5f * (gFrom.y + gTo.y), 15.0f};
+  ball.surfaceType = 7;
+  const float t = 0.5f;
+  for (auto _ : state) {
+    camera.Place(&view, &t);
+    benchmark::DoNotOptimize(view.heading);
+  }
+  ball.position = gFrom;
+  ball.surfaceType = 0;
+}
+void BM_PlaceBall(benchmark::State &s) { BM_CameraPlace<BallCamera>(s, kFullBallCam); }
+void BM_PlaceReverseBall(benchmark::State &s) { BM_CameraPlace<BallCamera>(s, kFullReverseBallCam2); }
+void BM_PlaceGallery(benchmark::State &s) { BM_CameraPlace<GalleryCamera>(s, kFullGalleryCam); }
+void BM_PlaceHolePopup(benchmark::State &s) { BM_CameraPlace<HolePopupCamera>(s, kFullHolePopupCam); }
+void BM_PlaceTower(benchmark::State &s) { BM_CameraPlace<TowerCamera>(s, kFullTowerCam); }
+void BM_PlaceSnapToPin(benchmark::State &s) { BM_CameraPlace<StaticCamera>(s, kFullSnapToPinCam); }
+void BM_PlaceRotate(benchmark::State &s) { BM_CameraPlace<RotateCamera>(s, kFullRotateCam); }
+void BM_PlaceTransition(benchmark::State &s) { BM_CameraPlace<TransitionCamera>(s, kFullTransitionCam); }
+BENCHMARK(BM_PlaceBall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceReverseBall)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceGallery)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceHolePopup)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceTower)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceSnapToPin)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceRotate)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlaceTransition)->Unit(benchmark::kMicrosecond);
+
+// The tower's start at its worst on a hole of its own: the rest point 20
+// yards from the grid's end, so the first stand is off the grid, and a
+// wall of trees across the line just past the rest point, so every pull-in
+// runs both sight walks until the pull-back gives out.
+void BM_TowerStartWorst(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  const TerrainHole saved = gTerrain;
+  constexpr int32_t kW = 200, kD = 400;
+  std::vector<float> heights(size_t(kW) * kD, 0.0f);
+  std::vector<TerrainCell> cells(size_t(kW) * kD, TerrainCell{0, kSurfRough, 0});
+  for (int32_t c = 0; c < kW; ++c) cells[size_t(kD / 2 + 181) * kW + c].object = 40;  // trees across y = 181
+  SetTerrainGeometry(kW, kD);
+  gTerrain.heights = heights.data();
+  gTerrain.heightsAreFloat = true;
+  gTerrain.cells = cells.data();
+  gTerrain.patches = nullptr;
+  gTerrain.patchCount = 0;
+  BallState &ball = gPlayer->record.ballAnim.ball;
+  const Vec3 savedLie = gPlayer->record.position, savedRest = gShotRestPoint;
+  gPlayer->record.position = ball.position = {0.0f, -150.0f, 0.0f};
+  gShotRestPoint = {0.0f, 180.0f, 0.0f};
+  ViewProjection view = gMainView;
+  for (auto _ : state) {
+    TowerCamera camera;
+    camera.kind = kFullTowerCam;
+    camera.Start(&view);
+    benchmark::DoNotOptimize(camera.standPoint);
+  }
+  gPlayer->record.position = ball.position = savedLie;
+  gShotRestPoint = savedRest;
+  gTerrain = saved;
+  SetTerrainGeometry(saved.width, saved.depth);
+}
+BENCHMARK(BM_TowerStartWorst)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

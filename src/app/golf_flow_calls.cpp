@@ -21,6 +21,7 @@
 #include "hud/game_screen.h"
 #include "net/comm.h"
 #include "course/overlay_shapes.h"
+#include "scene/fly_over.h"
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
 #include "scene/flag_anim.h"
@@ -94,6 +95,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return LockHoleRenderData();
     case FlowCall::kUnlockRenderData:
       UnlockHoleRenderData();
+      return 0;
+    case FlowCall::kFlyOver:
+      if (a) FlyOverViews(*reinterpret_cast<const FlyOverRequest *>(a));
       return 0;
     case FlowCall::kRenderMainView:
       return RenderMainView(a != 0, b != 0);

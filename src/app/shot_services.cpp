@@ -24,6 +24,7 @@
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
+#include "scene/shot_cameras.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 
@@ -53,6 +54,9 @@ uint32_t gRecordingStart = 0;
 // that films its shot.
 void InstallShotCameraServices() {
   ShotServices &s = gShotServices;
+  InstallShotCameraClasses();
+  // The gallery camera scales its stand by the shot's random-table cursor.
+  s.setCameraTiming = [](uint32_t, uint8_t randomCursor) { gShotCameraVariation = randomCursor; };
   s.clearCameraMover = [] { gActiveCameraMover = nullptr; };
   s.startShotCamera = [](int kind) { return StartShotCamera(kind, 0); };
   s.activeMover = [] { return !gActiveCameraMover ? 0 : gActiveCameraMover == &gFullScreenCameraMover ? 1 : 2; };

@@ -1,4 +1,5 @@
 #include "course/ball_state.h"
+#include "course/play_codes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,15 +32,6 @@ Vec3 gAltLiftDir;
 int32_t Trunc32(float v) {
   if (!(v > -2.0e9f && v < 2.0e9f)) return 0;
   return static_cast<int32_t>(v);
-}
-
-bool IsWaterCode(uint8_t code) {
-  return gWaterBehaviour != 0 && (code == kSurfWater || (gHoleWaterCode != 0xFF && code == gHoleWaterCode));
-}
-
-bool IsOBCode(uint8_t code) {
-  return code == kSurfOB || (gHoleOBCode1 != 0xFF && code == gHoleOBCode1) ||
-         (gHoleOBCode2 != 0xFF && code == gHoleOBCode2);
 }
 
 void SinCosHeading(float radians, float &c, float &s) {
@@ -91,6 +83,15 @@ uint32_t FractionBits(float v) {
   const float f = v - std::trunc(v);
   const int64_t t = static_cast<int64_t>(static_cast<double>(f) * 4294967296.0);
   return static_cast<uint32_t>(t);
+}
+
+bool IsWaterCode(uint8_t code) {
+  return gWaterBehaviour != 0 && (code == kSurfWater || (gHoleWaterCode != 0xFF && code == gHoleWaterCode));
+}
+
+bool IsOBCode(uint8_t code) {
+  return code == kSurfOB || (gHoleOBCode1 != 0xFF && code == gHoleOBCode1) ||
+         (gHoleOBCode2 != 0xFF && code == gHoleOBCode2);
 }
 
 GridCell BallGridCell(const Vec3 &p) {

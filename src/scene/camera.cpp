@@ -16,13 +16,12 @@
 
 namespace {
 
-Vec3 CurrentBall() { return gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : Vec3{}; }
-
 int32_t SmallerTurn(int32_t a, int32_t b) { return std::min(WrapHeading(int64_t{a} - b), WrapHeading(int64_t{b} - a)); }
 
 }  // namespace
 
 Vec3 CameraLiePoint() { return gCurrentPlayer ? gCurrentPlayer->record.position : Vec3{}; }
+Vec3 CameraBallPoint() { return gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : Vec3{}; }
 
 // ---- the kind rules ---------------------------------------------------------------------------
 
@@ -56,7 +55,7 @@ int32_t WrapHeading(int64_t angle) {
 int32_t AbstractCamera::HeadingBetween(const Vec3 &a, const Vec3 &b) { return AngleFromDelta(a.x - b.x, a.y - b.y); }
 
 ViewPixel *AbstractCamera::GetBallScreenPoint(ViewPixel *out) {
-  if (view) view->WorldToScreen(CurrentBall(), *out);
+  if (view) view->WorldToScreen(CameraBallPoint(), *out);
   return out;
 }
 
@@ -190,7 +189,7 @@ void AbstractCamera::UpdateGolferFacing(ViewProjection *v) {
   const Vec3 lie = CameraLiePoint();
   frontSide = backSide = 0;
   if (SmallerTurn(WrapHeading(::HeadingBetween(eye, lie)), h) > 16384) return;
-  const Vec3 ball = CurrentBall();
+  const Vec3 ball = CameraBallPoint();
   const Vec3 toward = ball.x == lie.x && ball.y == lie.y ? gShotAimPoint : ball;
   if (SmallerTurn(WrapHeading(::HeadingBetween(lie, toward)), h) <= 16384)
     backSide = 1;
@@ -217,7 +216,7 @@ void Camera::Update(ViewProjection *v, const float *position) {
 }
 
 void Camera::Start(ViewProjection *v) {
-  subject = CurrentBall();
+  subject = CameraBallPoint();
   trackPoint = subject;
   view = v;
   ballMoved = 0;

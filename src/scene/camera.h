@@ -233,6 +233,8 @@ void ViewEyePoint(const ViewProjection *view, Vec3 *out);
 void PlaceViewToward(ViewProjection *view, const Vec3 &a, float distance, float minHeight, const Vec3 &b);
 // The current player's lie (where the shot is played from).
 Vec3 CameraLiePoint();
+// The current player's ball where it is now.
+Vec3 CameraBallPoint();
 // An angle into 0..65535.
 int32_t WrapHeading(int64_t angle);
 

@@ -4,6 +4,7 @@
 #include "game/golf_player.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/cursor.h"
+#include "scene/detail_radius.h"
 #include "scene/hw_frame.h"
 #include "scene/scene_services.h"
 #include "scene/sky.h"
@@ -91,6 +92,8 @@ int16_t RenderMainView(bool useOffsets, bool detail) {
   else
     view.UpdateTransform();
   JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  // The main view draws every object at its own detail.
+  ClearSceneDetailRadius();
   const uint8_t flags = 0;
   const int32_t mode = 0;
   const uint32_t options = detail ? 16u : 0u;

@@ -6,6 +6,7 @@
 //               [--course NAME] [--hole N]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //               [--aim-frames] [--menu]
+//   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
@@ -24,6 +25,12 @@
 // information box (FILE-info.png).
 // --menu also writes the frame with the settings menu opened by a click on
 // the first icon (FILE-menu.png).
+// --shot: a fixture drive from the first tee (or with --chip a chip that
+// ends a yard from the pin) filmed at 800 x 600 by the shot cameras of that
+// camera kind (2-19 in the window, 21-38 full screen) through the camera
+// mover, on a test clock of 40 ms a frame: the launch, apex and rest frames
+// go to FILE-launch.png, FILE-apex.png and FILE-rest.png, every frame's view
+// (eye, heading, focal length, screen centre) to FILE-views.txt.
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -55,6 +62,7 @@
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "hud_picture.h"
+#include "shot_film.h"
 #include "tile_atlas.h"
 
 namespace {
@@ -65,7 +73,8 @@ int Usage() {
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
-               "                   [--aim-frames] [--menu]\n");
+               "                   [--aim-frames] [--menu]\n"
+               "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
   return 2;
 }
 
@@ -99,6 +108,26 @@ testsupport::RgbImage DepthImage(const render_hole::Picture &depth) {
 
 uint32_t TheClock() { return 0; }
 
+// The shot's three frames and its views beside FILE.
+int FilmShot(int32_t kind, bool chip, const std::string &out) {
+  render_hole::ShotFilm film;
+  std::string error;
+  if (!render_hole::FilmShot(kind, chip, film, error)) return Fail(error);
+  const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
+  const char *names[] = {"-launch.png", "-apex.png", "-rest.png"};
+  for (size_t k = 0; k < film.frames.size() && k < 3; ++k)
+    if (!testsupport::WritePng(stem + names[k], film.frames[k])) return Fail("could not write " + stem + names[k]);
+  FILE *f = std::fopen((stem + "-views.txt").c_str(), "w");
+  if (!f || std::fputs(film.views.c_str(), f) < 0) {
+    if (f) std::fclose(f);
+    return Fail("could not write " + stem + "-views.txt");
+  }
+  std::fclose(f);
+  std::printf("%s: kind %d filmed by the chain %s%s\n", out.c_str(), kind, film.chain.c_str(),
+              film.finished ? "" : " (not finished after 120 frames)");
+  return 0;
+}
+
 void StopRenderer() {
   TextureManagerRelease();
   if (DROVAK_loaded()) DROVAK.restore();
@@ -108,7 +137,9 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false;
+  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
+       chip = false;
+  int32_t shotKind = 0;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
@@ -120,6 +151,8 @@ int main(int argc, char **argv) {
     else if (a == "--hud") hud = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
+    else if (a == "--chip") chip = true;
+    else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -137,7 +170,9 @@ int main(int argc, char **argv) {
     } else if (a == "--depth" && more) depthOut = argv[++i];
     else return Usage();
   }
-  if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (int(tiles) + int(view) + int(hud) + int(shot) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
+  if (chip && !shot) return Usage();
+  if (shot) view = true, width = 800, height = 600;
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu) && !hud) return Usage();
   if (hud && width == 0) width = 800, height = 600;
@@ -222,6 +257,8 @@ int main(int argc, char **argv) {
     const auto heading = static_cast<uint32_t>(std::lround(degrees * 65536.0 / 360.0)) & 0xFFFF;
     if (AllocSceneBuffers() != 0) {
       status = Fail("no memory for the scene");
+    } else if (shot) {
+      status = FilmShot(shotKind, chip, out);
     } else if (!render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error)) {
       status = Fail(error);
     } else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,

@@ -1,0 +1,206 @@
+#include "shot_film.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "course/terrain.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/shot_sequence.h"
+#include "gfx/cora/window.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/drovak/drovak.h"
+#include "hole_view.h"
+#include "hud/replay_buffer.h"
+#include "platform/platform.h"
+#include "scene/anim_list.h"
+#include "scene/camera.h"
+#include "scene/camera_kinds.h"
+#include "scene/camera_mover.h"
+#include "scene/camera_sequence.h"
+#include "scene/frame_detail.h"
+#include "scene/hw_prims.h"
+#include "scene/shot_cameras.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/golf_prefs.h"
+#include "sys/util/rand.h"
+
+namespace render_hole {
+
+namespace {
+
+constexpr int kSamples = 40;     // the recording: kSamples + 1 records
+constexpr uint32_t kFrameMs = 40;
+uint32_t gFilmNow = 1000;
+
+class FilmGame : public GameModeBase {};
+
+void AppendView(std::string &out, int frame, const ViewProjection &v) {
+  char line[200];
+  std::snprintf(line, sizeof line, "%3d eye %.3f %.3f %.3f heading %u focal %.3f centre %.3f %.3f\n", frame,
+                static_cast<double>(v.eyeX), static_cast<double>(v.eyeY), static_cast<double>(v.eyeAbsHeight),
+                v.heading, static_cast<double>(v.focal), static_cast<double>(v.centerXf),
+                static_cast<double>(v.centerYf));
+  out += line;
+}
+
+testsupport::RgbImage Grab(bool window) {
+  std::vector<uint16_t> screen(size_t(gScreenWidth) * gScreenHeight, 0);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.flushwindow();
+  ReadScreenRect(gScreenRect, gScreenWidth, gScreenHeight, screen.data(), 0);
+  if (!window) return testsupport::RgbFrom565(screen.data(), gScreenWidth, gScreenHeight, gScreenWidth);
+  // The window's own picture is drawn into the work page.
+  const JW_Rect &r = gCameraWindowRect;
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  std::vector<uint16_t> px;
+  for (int row = r.top; row < r.bottom; ++row)
+    for (int col = r.left; col < r.right; ++col)
+      px.push_back(reinterpret_cast<const uint16_t *>(w->pixels + row * w->pitch)[col]);
+  return testsupport::RgbFrom565(px.data(), r.right - r.left, r.bottom - r.top, r.right - r.left);
+}
+
+}  // namespace
+
+bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
+  out = ShotFilm{};
+  float tx = 0, ty = 0;
+  if (!TeePoint(0, tx, ty)) {
+    error = "the hole has no first tee";
+    return false;
+  }
+  if (CameraClassForKind(kind) == CameraClass::kNone) {
+    error = "no camera films kind " + std::to_string(kind);
+    return false;
+  }
+  const bool window = kind < kPipDefaultCam;
+  const PlatTestClock clock{[] { return gFilmNow; }, [](uint32_t ms) { gFilmNow += ms; }};
+  gFilmNow = 1000;
+  PLAT_SetTestClock(&clock);
+  JW_GraphicsWorld saved[3];
+  for (int i = 0; i < 3; ++i) {
+    saved[i] = gPageWorlds[i];
+    gPageWorlds[i].window = WINDOW_make(gScreenWidth, gScreenHeight, 16, GFX_defaultblockflags());
+    gPageWorlds[i].depthWindow = WINDOW_make(gScreenWidth, gScreenHeight, 16, GFX_defaultblockflags());
+    gPageWorlds[i].bounds = gScreenRect;
+  }
+  const int32_t savedPages[3] = {gWorkPage, gSparePage, gBackgroundPage};
+  gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
+  const int savedUpdates = gScreenUpdatesEnabled;
+  gScreenUpdatesEnabled = 0;
+  SetAppActive();
+  InstallShotCameraClasses();
+  // Every film starts from the same cursor, variation and detail.
+  gRandomIndex = 37;
+  gShotCameraVariation = 128;
+  gCameraFrameStats = CameraFrameStats();
+  gDetailBlend = gDetailA = gDetailB = 1.0f;
+  gPublishedDetailA = gPublishedDetailB = 1;
+  gGolfPrefs.SetPipCamera(2);  // the arrival at the hole is only looked for with a window camera chosen
+
+  FilmGame game;
+  game.gameActive = 1;
+  GameModeBase *savedGame = gCurrentGame;
+  gCurrentGame = &game;
+  game.courseSelection.pinSet = 0;
+  Vec3 pin;
+  game.GetPinPosition(&pin);
+  pin.z = TerrainHeightAt(pin.x, pin.y);
+  const Vec3 tee{tx, ty, TerrainHeightAt(tx, ty)};
+  const float toPin = std::hypot(pin.x - tee.x, pin.y - tee.y);
+  const float ux = (pin.x - tee.x) / toPin, uy = (pin.y - tee.y) / toPin;
+  Vec3 lie = tee, rest{tee.x + 0.7f * (pin.x - tee.x), tee.y + 0.7f * (pin.y - tee.y), 0.0f};
+  float top = 25.0f;
+  if (chip) {
+    lie = {pin.x - 35.0f * ux, pin.y - 35.0f * uy, 0.0f};
+    lie.z = TerrainHeightAt(lie.x, lie.y);
+    rest = {pin.x + 0.8f * ux - 0.4f * uy, pin.y + 0.8f * uy + 0.4f * ux, 0.0f};
+    top = 6.0f;
+  }
+  rest.z = TerrainHeightAt(rest.x, rest.y);
+  GolfPlayer player;
+  player.record.position = lie;
+  player.record.ballAnim.ball.position = lie;
+  SetCurrentPlayer(&player);
+  const Vec3 savedAim = gShotAimPoint;
+  gShotAimPoint = chip ? pin : rest;
+  gShotRestPoint = rest;
+  gShotDistance = std::hypot(rest.x - lie.x, rest.y - lie.y);
+
+    ReplayStopRecording(false);
+  bool ok = ReplayBeginRecording(0) == 0;
+  // The drive flies the whole way; the chip lands at sample 28 and rolls.
+  constexpr int kChipLanding = 28;
+  const int apex = chip ? kChipLanding / 2 : kSamples / 2;
+  for (int i = 0; ok && i <= kSamples; ++i) {
+    float along = static_cast<float>(i) / kSamples, s = along;
+    if (chip) {
+      s = std::min(1.0f, static_cast<float>(i) / kChipLanding);
+      along = i <= kChipLanding ? 0.85f * s
+                                : 0.85f + 0.15f * static_cast<float>(i - kChipLanding) / (kSamples - kChipLanding);
+    }
+    Vec3 p{lie.x + along * (rest.x - lie.x), lie.y + along * (rest.y - lie.y), 0.0f};
+    p.z = TerrainHeightAt(p.x, p.y) + 4.0f * top * s * (1.0f - s);
+    uint8_t state[kReplayStateBytes] = {};
+    state[kReplayLieByte] = static_cast<uint8_t>(TerrainSurfaceDetailAt(p.x, p.y) >> 4);
+    ReplayAddRecord(static_cast<uint32_t>(100 * i), p, state, nullptr);
+  }
+  if (ok) {
+    ReplayEndRecording(100 * kSamples);
+    ReplayRewind();
+  } else {
+    error = "the recording could not start";
+  }
+
+  if (ok) {
+    gMainView = ViewProjection();
+    gMainView.SetViewport(gScreenRect, nullptr, 0, 0);
+    gMainView.SetHeading(HeadingBetween(lie, pin));
+    gMainView.PlaceEye(lie.x, lie.y, lie.z);
+    gMainView.FaceToward(pin);
+    ShotCameraMover *mover = window ? static_cast<ShotCameraMover *>(&gPipCameraMover) : &gFullScreenCameraMover;
+    gActiveCameraMover = mover;
+    mover->StartShot(kind, 0);
+    CameraSequence *seq = mover->cameraList.sequence;
+    for (int i = 0; seq && i < seq->total; ++i) out.chain += (i ? " " : "") + std::to_string(seq->cameras[i]->kind);
+    mover->Begin();
+    uint32_t done = 0;
+    for (int frame = 0; frame < 120 && !done; ++frame) {
+      const int sample = std::min(frame, kSamples);
+      ReplaySeek(sample);
+      const ReplayRecord &r = ReplayGetRecord(sample);
+      player.record.ballAnim.ball.position = r.position;
+      player.record.ballAnim.ball.surfaceType = r.state[kReplayLieByte];
+      gFilmNow += kFrameMs;
+      mover->Update(&done, gFilmNow);
+      AppendView(out.views, frame, mover->moverView);
+      if (frame == 0 || frame == apex || frame == kSamples) out.frames.push_back(Grab(window));
+    }
+    mover->RefreshLieDisplay();
+    mover->Finish();
+    out.finished = done != 0;
+  }
+  ResetCameraMovers();
+  AnimListClear();
+  gActiveCameraMover = nullptr;
+  ReplayStopRecording(true);
+  SetCurrentPlayer(nullptr);
+  gCurrentGame = savedGame;
+  gShotAimPoint = savedAim;
+  gShotRestPoint = {};
+  gShotDistance = 0.0f;
+  gGolfPrefs = GolfPrefs();
+  for (int i = 0; i < 3; ++i) {
+    WINDOW_destroy(gPageWorlds[i].window);
+    WINDOW_destroy(gPageWorlds[i].depthWindow);
+    gPageWorlds[i] = saved[i];
+  }
+  gWorkPage = savedPages[0], gSparePage = savedPages[1], gBackgroundPage = savedPages[2];
+  gScreenUpdatesEnabled = savedUpdates;
+  PLAT_SetTestClock(nullptr);
+  return ok;
+}
+
+}  // namespace render_hole
