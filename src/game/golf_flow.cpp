@@ -615,12 +615,12 @@ void GameModeBase::AdvanceTurn() {
   if (holeDone) {
     if (playerGroup) {
       playerGroup->OrderByScore();
-      courseSelection.SetCurrentPlayerIndex(playerGroup->NextToPlay());
+      courseSelection.SetCurrentPlayerIndex(ShooterFor(playerGroup->NextToPlay(), 1));
     }
   } else {
     uint16_t next = 0;
     if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
-      BeginPlayerTurn(next);
+      BeginPlayerTurn(ShooterFor(next, playerGroup->players[next]->aimAtHoleTarget));
       return;
     }
   }
@@ -788,7 +788,8 @@ uint16_t GameModeBase::ResumeGame() {
     if (autoAdvanceHole) PostGolfMessage(kGolfNextHole, 0);
   } else {
     uint16_t next = 0;
-    if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) BeginPlayerTurn(next);
+    if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer)
+      BeginPlayerTurn(ShooterFor(next, playerGroup->players[next]->aimAtHoleTarget));
     Call(F::kScreenUpdates, 1);
   }
   return 0;
