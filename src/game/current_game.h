@@ -240,14 +240,6 @@ class GameModeBase : public JW_MemObject {
   uint32_t turnInProgress = 0;  // cleared then
   uint32_t modalDialog = 0;     // 1 while a modal dialog runs
 
-  // Who takes a turn the flow has chosen for a seat: the seat itself, or,
-  // where a pair plays one ball, the pair's shooter (fromLie: the ball was
-  // placed at a lie). Null: the seat.
-  uint16_t (*turnShooter)(GameModeBase &game, uint16_t seat, uint32_t fromLie) = nullptr;
-  uint16_t ShooterFor(uint16_t seat, uint32_t fromLie) {
-    return turnShooter ? turnShooter(*this, seat, fromLie) : seat;
-  }
-
  private:
   uint32_t Field(int shift) const { return (options >> shift) & 15u; }
   // The argument is not masked: callers pass 0-15.

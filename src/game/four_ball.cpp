@@ -27,14 +27,15 @@ void DropFromTurnQueue(GameModeBase &game, uint16_t seat) {
     if (entry == seat) entry = kEmptyOrderEntry;
 }
 
-// The alternate-shot rule for the turns the flow chooses: only while the
-// game is played as foursomes (the team cup plays other formats too).
-uint16_t FoursomesShooter(GameModeBase &game, uint16_t seat, uint32_t fromLie) {
-  if (game.GetGameMode(0) != kFoursomesMode) return seat;
-  return static_cast<FoursomesGame &>(game).ResolveShooter(seat, fromLie);
-}
-
 }  // namespace
+
+uint16_t TurnShooterFor(GameModeBase &game, uint16_t seat, uint32_t fromLie) {
+  // Only while the game is played as foursomes: the team cup plays the
+  // other formats too.
+  if (game.GetGameMode(0) != kFoursomesMode) return seat;
+  auto *pairs = dynamic_cast<FoursomesGame *>(&game);
+  return pairs ? pairs->ResolveShooter(seat, fromLie) : seat;
+}
 
 void GetSeatHoleScore(GameModeBase &game, int seat, uint32_t *strokes, uint32_t *putts) {
   *strokes = 0;
@@ -202,7 +203,6 @@ FoursomesGame::FoursomesGame() {
   eventCourse = 0;
   minPlayers = 3;
   ClearShooters();
-  turnShooter = FoursomesShooter;
 }
 
 void FoursomesGame::ClearShooters() {
@@ -262,7 +262,7 @@ void FoursomesGame::RestorePartnerBall(uint16_t seat) {
 
 void FoursomesGame::AdvanceTurn() {
   // The pair's ball moves to the partner before the hole is looked at; the
-  // turn that follows goes to the pair's shooter (turnShooter).
+  // turn that follows goes to the pair's shooter (TurnShooterFor).
   HandOverBall(IndexOfPlayer(gCurrentPlayer));
   GameModeBase::AdvanceTurn();
 }

@@ -83,3 +83,8 @@ void SetSeatHoleScore(GameModeBase &game, int seat, uint32_t strokes, uint32_t p
 // game answering mode 9 or 10): every hole his ball won goes to his
 // partner, when he has one still playing.
 void PassHolesToPartner(GameModeBase &game, int seat);
+
+// Who takes a turn the flow has chosen for a seat: the seat itself, or,
+// while a pair plays one ball, the pair's shooter (fromLie: the ball was
+// placed at a lie).
+uint16_t TurnShooterFor(GameModeBase &game, uint16_t seat, uint32_t fromLie);

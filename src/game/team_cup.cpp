@@ -274,6 +274,7 @@ uint32_t KelmarCupMatch::IsSeatGolferOnTeam(uint16_t team, int32_t seat) {
 
 void KelmarCupMatch::SetupPlayersForMatch() {
   SetCurrentPlayer(nullptr);
+  flyoverPlayer = nullptr;
   delete playerGroup;
   playerGroup = new PlayerGroup(kGroupPlayers);
   for (GolfPlayer *p : playerGroup->players) {
@@ -444,7 +445,7 @@ void KelmarCupMatch::UpdateMatchStatus() {
 uint16_t KelmarCupMatch::ResumeGame() {
   matchActive = 1;
   // The foursomes form is the base's with the pair's shooter taking the
-  // turn (turnShooter), which answers only while the format is foursomes.
+  // turn (TurnShooterFor), which answers only while the format is foursomes.
   return GameModeBase::ResumeGame();
 }
 

@@ -124,9 +124,9 @@ TEST_F(FourBall, PairStatusFromTheSeatsWins) {
 }
 
 TEST_F(FourBall, OrderOfPlayCountsAPairsScoreOnce) {
-  Vec3 pin;
-  game->GetPinPosition(&pin);
   const auto place = [&](int seat, uint32_t strokes, bool holed, float yards) {
+    Vec3 pin;
+    game->GetPinPosition(&pin);
     SetSeat(game, seat, strokes, holed);
     Rec(game, seat).ballAnim.ball.position = Vec3{pin.x + yards, pin.y, pin.z};
     Rec(game, seat).ballAnim.ball.surfaceType = 1;
