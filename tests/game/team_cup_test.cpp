@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <deque>
 #include <memory>
 
@@ -66,6 +67,12 @@ void RecordBoards() {
 
 const char *BuiltInName(int golfer) { return BuiltInGolferTable().displayNames[golfer]; }
 
+// Every built-in golfer, all 28 professionals among them.
+void UseBuiltInGolfers() {
+  GolferRoster = BuiltInGolferTable();
+  GolferRoster.proCount = kProGolfers;
+}
+
 // Every match of the cup decided; team 0 wins the first `won`, halves the
 // next `halved` and loses the rest.
 void DecideAll(KelmarCupMatch *game, int won, int halved) {
@@ -82,7 +89,7 @@ class Cup : public HoleGameTest {
  protected:
   void SetUp() override {
     savedRoster_ = std::make_unique<GolferRosterTable>(GolferRoster);
-    GolferRoster = BuiltInGolferTable();
+    UseBuiltInGolfers();
     game = static_cast<KelmarCupMatch *>(NewGame(15, 0));
     ASSERT_NE(game, nullptr);
     RecordBoards();
@@ -578,14 +585,11 @@ TEST(CupRound, ACupPlayedThroughWithThePersonsThreeMatches) {
   GolfHarness harness;
   ParFourScorecard card;
   StrokeScript script;
-  // The person's golfer in seat 0 holes in 3, everybody else in 4: his
-  // pair or he alone wins every hole.
-  for (int h = 0; h < 18; ++h) script.holes[h] = {3, 4, 4, 4};
   script.Install(harness);
   RecordMessageBoxes();
   RecordBoards();
   const GolferRosterTable savedRoster = GolferRoster;
-  GolferRoster = BuiltInGolferTable();
+  UseBuiltInGolfers();
   gRandomIndex = 41;
   gRandomIndexB = 177;
   auto *game = static_cast<KelmarCupMatch *>(NewGame(15, 0));
@@ -596,6 +600,10 @@ TEST(CupRound, ACupPlayedThroughWithThePersonsThreeMatches) {
   std::vector<uint16_t> played;  // the matches the games opened on
   int runs = 0;
   while (game->currentMatch < kCupMatches && !game->playoff && runs++ < 12) {
+    // The person's team holes in 3, the other in 4: it wins every hole.
+    const std::array<uint32_t, 4> line =
+        game->matchFormat == 8 ? std::array<uint32_t, 4>{3, 4, 4, 4} : std::array<uint32_t, 4>{3, 3, 4, 4};
+    for (int h = 0; h < 18; ++h) script.holes[h] = line;
     const size_t before = harness.trace.size();
     PlayMatch(harness, game);
     ASSERT_GT(harness.trace.size(), before);
@@ -638,16 +646,13 @@ TEST(CupRound, ALevelCupGoesToSuddenDeathAndEndsOneNil) {
   GolfHarness harness;
   ParFourScorecard card;
   StrokeScript script;
-  // Match 31: the other team wins every hole; then the drawn sudden-death
-  // holes: 7 halved, 11 won by team 0.
+  // Match 31: the other team wins every hole.
   for (int h = 0; h < 18; ++h) script.holes[h] = {5, 4, 4, 4};
-  script.holes[7] = {4, 4, 4, 4};
-  script.holes[11] = {3, 4, 4, 4};
   script.Install(harness);
   RecordMessageBoxes();
   RecordBoards();
   const GolferRosterTable savedRoster = GolferRoster;
-  GolferRoster = BuiltInGolferTable();
+  UseBuiltInGolfers();
   auto *game = static_cast<KelmarCupMatch *>(NewGame(15, 0));
   DecideAll(game, 16, 0);
   for (uint16_t t = 0; t < 2; ++t) {
@@ -664,7 +669,9 @@ TEST(CupRound, ALevelCupGoesToSuddenDeathAndEndsOneNil) {
   ASSERT_EQ(Boxes().size(), 1u);
 
   // The screens set the sudden-death match up: the teams' first golfers on
-  // a drawn hole.
+  // a drawn hole. Hole 7 is halved, then 11 won by team 0.
+  script.holes[7] = {4, 4, 4, 4};
+  script.holes[11] = {3, 4, 4, 4};
   game->ResetRound();
   game->playoff = 1;
   for (uint16_t t = 0; t < 2; ++t) {
