@@ -56,10 +56,10 @@ void SetSeatHoleScore(GameModeBase &game, int seat, uint32_t strokes, uint32_t p
 }
 
 void PassHolesToPartner(GameModeBase &game, int seat) {
-  auto &pairs = static_cast<FourBallGame &>(game);
-  if (seat < 0 || seat >= kGroupPlayers || !pairs.HasActivePartner(static_cast<uint16_t>(seat))) return;
+  auto *pairs = dynamic_cast<FourBallGame *>(&game);
+  if (!pairs || seat < 0 || seat >= kGroupPlayers || !pairs->HasActivePartner(static_cast<uint16_t>(seat))) return;
   for (uint16_t h = 0; h < kScoreHoles; ++h)
-    if (pairs.holeResult[h] == seat) pairs.SetHoleResult(h, PairPartner(seat));
+    if (pairs->holeResult[h] == seat) pairs->SetHoleResult(h, PairPartner(seat));
 }
 
 // ---- four-ball ----------------------------------------------------------------------------------
