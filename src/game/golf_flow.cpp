@@ -9,6 +9,7 @@
 #include "course/hole_files.h"
 #include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/four_ball.h"
 #include "game/game_comm.h"
 #include "game/golf_sync.h"
 #include "game/golf_player.h"
@@ -615,12 +616,12 @@ void GameModeBase::AdvanceTurn() {
   if (holeDone) {
     if (playerGroup) {
       playerGroup->OrderByScore();
-      courseSelection.SetCurrentPlayerIndex(playerGroup->NextToPlay());
+      courseSelection.SetCurrentPlayerIndex(TurnShooterFor(*this, playerGroup->NextToPlay(), 1));
     }
   } else {
     uint16_t next = 0;
     if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
-      BeginPlayerTurn(next);
+      BeginPlayerTurn(TurnShooterFor(*this, next, playerGroup->players[next]->aimAtHoleTarget));
       return;
     }
   }
@@ -788,7 +789,8 @@ uint16_t GameModeBase::ResumeGame() {
     if (autoAdvanceHole) PostGolfMessage(kGolfNextHole, 0);
   } else {
     uint16_t next = 0;
-    if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) BeginPlayerTurn(next);
+    if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer)
+      BeginPlayerTurn(TurnShooterFor(*this, next, playerGroup->players[next]->aimAtHoleTarget));
     Call(F::kScreenUpdates, 1);
   }
   return 0;

@@ -8,6 +8,7 @@
 
 #include "course/ball_state.h"
 #include "game/current_game.h"
+#include "game/four_ball.h"
 #include "game/game_comm.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -47,6 +48,7 @@ constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;
 constexpr uint32_t kLieClasses = 16;
 constexpr uint32_t kTournamentMode = 2;
+constexpr uint16_t kFoursomesMode = 9, kFourBallMode = 10;
 
 intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call, a, b); }
 
@@ -502,6 +504,8 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
   const int seat = playerGroup->FindByNetPlayerId(leavingId);
   const int needed = GetGameMode(0) == 0 ? 1 : static_cast<int>(GetMinPlayers());
   if (seat < 0) return;
+  const uint16_t mode = GetGameMode(0);
+  if (mode == kFoursomesMode || mode == kFourBallMode) PassHolesToPartner(*this, seat);
   GolfPlayer *leaving = playerGroup->players[seat];
   const bool wasOnTurn = leaving == gCurrentPlayer;
   playerGroup->DeactivatePlayer(seat);

@@ -146,7 +146,7 @@ bool DecideMatchHole(GameModeBase &game, uint16_t *winner, uint32_t *halved, uin
   return true;
 }
 
-bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameModeBase &)) {
+bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameModeBase &), bool pairs) {
   PlayerGroup *group = game.playerGroup;
   if (!group) return false;
   const MatchHole hole = GatherMatchHole(game);
@@ -170,13 +170,28 @@ bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameMode
 
   const auto open = [&](const Entry &e) { return !hole.seat[e.seat].closed; };
   uint32_t low = 0xFFFFFFFFu;
+  int lowSeat = -1;
   for (const Entry &e : entries)
     if (e.inHole && open(e)) {
       low = e.net;
+      lowSeat = e.seat;
       break;
     }
+  // With pairs, the low player's partner tied with him adds nothing: the
+  // pair has that score once.
+  const auto partnerOfLow = [&](const Entry &e) { return pairs && lowSeat >= 0 && e.seat == PairPartner(lowSeat); };
   int tied = 0;
-  for (const Entry &e : entries) tied += e.inHole && open(e) && e.net == low ? 1 : 0;
+  int opponentsTied = 0;
+  for (const Entry &e : entries) {
+    if (!e.inHole || !open(e) || e.net != low || partnerOfLow(e)) continue;
+    ++tied;
+    opponentsTied += pairs && lowSeat >= 0 && !SamePair(e.seat, lowSeat) ? 1 : 0;
+  }
+  // The low player's partner plays on only when both opponents are level
+  // with the pair's score.
+  const auto candidate = [&](const Entry &e) {
+    return open(e) && e.net < low && !(partnerOfLow(e) && opponentsTied < 2);
+  };
 
   const auto halveHole = [&] {
     halve(game);
@@ -188,13 +203,12 @@ bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameMode
 
   bool allOnGreen = true;
   for (const Entry &e : entries)
-    if (open(e) && e.net < low && !e.inHole &&
-        group->players[e.seat]->record.ballAnim.ball.surfaceType != kGreenClass)
+    if (candidate(e) && !e.inHole && group->players[e.seat]->record.ballAnim.ball.surfaceType != kGreenClass)
       allOnGreen = false;
   int chosen = -1;
   float farthest = 0.0f;
   for (const Entry &e : entries) {
-    if (!open(e) || e.net >= low || !hole.seat[e.seat].inPlay) continue;
+    if (!candidate(e) || !hole.seat[e.seat].inPlay) continue;
     GolfPlayer *p = group->players[e.seat];
     if (!allOnGreen && p->record.ballAnim.ball.surfaceType == kGreenClass) continue;
     const float d = DistanceTo(p, pin);
@@ -204,6 +218,12 @@ bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameMode
     }
   }
   if (chosen < 0) return halveHole();
+  if (pairs) {
+    // The pair's worse ball waits for the better one.
+    const int partner = PairPartner(chosen);
+    const auto at = [&](int seat) { return hole.seat[seat].inPlay ? hole.seat[seat].net : 0xFFFFFFFFu; };
+    if (at(partner) < at(chosen)) chosen = partner;
+  }
   if (out) *out = static_cast<uint16_t>(chosen);
   return true;
 }
@@ -213,9 +233,13 @@ bool TooFewPlayersToGoOn(GameModeBase &game) {
   if (game.playerGroup)
     for (GolfPlayer *p : game.playerGroup->players) n += InUse(p) ? 1 : 0;
   if (n >= game.minPlayers) return false;
+  EndForWantOfPlayers(game);
+  return true;
+}
+
+void EndForWantOfPlayers(GameModeBase &game) {
   ShowModeMessage(GameText("gNotEnoughPlayersToContinue", 0, "There are not enough players to continue."));
   game.gameAborted = 1;
-  return true;
 }
 
 void TeeLevelTwoFromLimit(GameModeBase &game) {

@@ -51,11 +51,19 @@ void MarkHoleLosers(GameModeBase &game, const MatchHole &hole, int keep, uint32_
 bool DecideMatchHole(GameModeBase &game, uint16_t *winner, uint32_t *halved, uint32_t apply,
                      void (*award)(GameModeBase &, uint16_t), void (*halve)(GameModeBase &));
 // The match order of play. `halve` runs where the best remaining player can
-// only tie the players in the hole (the hole is halved).
-bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameModeBase &));
+// only tie the players in the hole (the hole is halved). With `pairs`
+// (seats 0/1 against 2/3) a pair's score counts once: a partner level with
+// the low player in the hole neither halves it nor plays on unless both
+// opponents are level there too, and a player whose partner has fewer
+// strokes gives him the turn.
+bool ChooseMatchPlayer(GameModeBase &game, uint16_t *out, void (*halve)(GameModeBase &), bool pairs = false);
+// The fixed pairs: seats 0 and 1 against 2 and 3.
+inline constexpr int PairPartner(int seat) { return seat ^ 1; }
+inline constexpr bool SamePair(int a, int b) { return (a < 2) == (b < 2); }
 // Fewer players in use than the game needs: the message that play cannot
 // go on, and the game over.
 bool TooFewPlayersToGoOn(GameModeBase &game);
+void EndForWantOfPlayers(GameModeBase &game);
 // Every player of level 2 tees from the course's tee limit.
 void TeeLevelTwoFromLimit(GameModeBase &game);
 // The construction every hole game shares: the current player moved past

@@ -4,6 +4,8 @@
 
 #include "game/current_game.h"
 #include "game/driving_range.h"
+#include "game/four_ball.h"
+#include "game/team_cup.h"
 #include "game/match_play.h"
 #include "game/shootout_game.h"
 #include "game/skins_game.h"
@@ -31,8 +33,14 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new ShootoutGame;
     case 8:
       return new MatchPlayGame;
+    case 9:
+      return new FoursomesGame;
+    case 10:
+      return new FourBallGame;
     case 11:
       return new DrivingRangeGame;
+    case 15:
+      return new KelmarCupMatch;
     default:
       return nullptr;
   }
