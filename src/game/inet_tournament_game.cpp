@@ -43,12 +43,12 @@ void Pause(uint32_t ms) {
     PLAT_Sleep(ms);
 }
 
-// The score screen of a kind; kind 1 shows nothing, so without a screen
-// nothing is missed.
-void ScoreScreen(uint32_t kind) {
+// The end-of-round score screen. (The score screen of kind 1 shows nothing
+// and posts nothing: where it would stand, the caller goes on by itself.)
+void EndOfRoundScoreScreen() {
   if (gModeServices.showScoreScreen)
-    gModeServices.showScoreScreen(kind);
-  else if (kind != 1)
+    gModeServices.showScoreScreen(3);
+  else
     NotBuiltYet("ShowScoreScreen");
 }
 
@@ -87,7 +87,6 @@ void INetTournamentGame::ShowStandings() {
     else
       CloseAtOnce(*this, "ShowEventStandings");
   } else {
-    ScoreScreen(1);
     Pause(kNoStandingsPauseMs);
     PostGolfMessage(kGolfStandingsClosed, 0);
   }
@@ -97,7 +96,6 @@ void INetTournamentGame::ShowStandings() {
 void INetTournamentGame::OnHoleEnd() {
   Call(F::kLockInput, 0);
   if (FetchStandings() == 0 && entryCount == 0) {
-    ScoreScreen(1);
     PostGolfMessage(kGolfStandingsClosed, 0);
   } else {
     RoundStandings(*this);
@@ -108,7 +106,7 @@ void INetTournamentGame::OnHoleEnd() {
 void INetTournamentGame::OnRoundEnd() {
   if (FetchStandings() == 0 && entryCount == 0) {
     Call(F::kDetachScreen);
-    ScoreScreen(3);
+    EndOfRoundScoreScreen();
     Call(F::kReattachScreen);
   } else {
     RoundStandings(*this);

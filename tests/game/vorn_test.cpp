@@ -547,4 +547,48 @@ TEST_F(Vorn, AnUnscoredRoundStartsTheProfessionalsDownloadAtHisTurn) {
   }
 }
 
+// ---- a round --------------------------------------------------------------------------------
+
+TEST_F(Vorn, ARoundAgainstTheProfessionalPlaysHisDownloadedShotsToTheEndOfTheList) {
+  // Two holes (3 and 7), then the list ends; an unscored round on one
+  // machine. The person holes each in three.
+  gVornGame.holeList[0] = 3;
+  gVornGame.holeList[1] = 7;
+  gVornGame.holeList[2] = -1;
+  gVornGame.noScoring = 1;
+  for (int hole : {3, 7}) {
+    char pin[64];
+    std::snprintf(pin, sizeof pin, "/vorn2000/12-Pro+X/00%02d.pin", hole);
+    server_.Set(pin, 200, PinFile(static_cast<uint32_t>(100 + hole)));
+    for (int shot = 0; shot < 2; ++shot) {
+      char path[64];
+      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04d.dat", hole, shot);
+      server_.Set(path, 200, ShotFile(ShotRecord(shot == 0 ? 4 : 20, shot == 0 ? 0 : 7, {3, 3, 0}, shot == 1)));
+    }
+  }
+  GolfHarness harness;
+  StrokeScript script;
+  for (int h = 0; h < 18; ++h) script.holes[h] = {3, 2, 4, 4};
+  script.Install(harness);
+  VornGame *game = NewVornGame();
+  ASSERT_NE(game, nullptr);
+  RecordMessageBoxes();
+  game->StartGame();
+  harness.Pump(2000);
+  ASSERT_FALSE(harness.trace.empty());
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  EXPECT_EQ(CountOf(harness.trace, kGolfHoleStart), 2);
+  // Each hole: its pin, then the professional's shots from 0000 (the game's
+  // own players replace the recording seat here, and his first stroke
+  // played without a course ends his hole).
+  EXPECT_EQ(server_.Paths(), (std::vector<std::string>{
+                                 "/vorn2000/12-Pro+X/0003.pin", "/vorn2000/12-Pro+X/00030000.dat",
+                                 "/vorn2000/12-Pro+X/0007.pin", "/vorn2000/12-Pro+X/00070000.dat"}));
+  EXPECT_EQ(gHolePinCells[game->courseSelection.pinSet], 107);
+  EXPECT_EQ(Strokes(game, 0, 3), 3u);
+  EXPECT_EQ(Strokes(game, 0, 7), 3u);
+  ASSERT_FALSE(Boxes().empty());
+  EXPECT_EQ(Boxes().back(), GameText("gNESKTournStr", 0, "Your round against the professional is over."));
+}
+
 }  // namespace
