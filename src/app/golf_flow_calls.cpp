@@ -13,6 +13,7 @@
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/golf_sync.h"
+#include "game/inet_tournament_game.h"
 #include "game/mode_services.h"
 #include "game/saved_games.h"
 #include "game/saved_shots.h"
@@ -20,6 +21,7 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "net/comm.h"
+#include "platform/platform.h"
 #include "course/overlay_shapes.h"
 #include "scene/fly_over.h"
 #include "scene/anim_list.h"
@@ -213,5 +215,17 @@ void InstallGolfFlowCalls() {
   };
   gModeServices.prepareModalDialog = [] {
     if (gCurrentGame) PrepareModalDialog(gCurrentGame->gameView);
+  };
+  // The Internet modes' boxes, waits and the recorded stroke's screen.
+  gInternetServices.showMessage = [](const char *text, const char *headline, int32_t buttons, uint32_t timeoutMs) {
+    return ShowMessageBox(text, buttons, 0, headline, timeoutMs, nullptr);
+  };
+  gInternetServices.waitForClick = [] { JW_WaitForClick(); };
+  gInternetServices.waitMs = PLAT_Sleep;
+  gInternetServices.fadeOutAllSounds = FadeOutAllSounds;
+  gInternetServices.redrawGameScreen = [] {
+    RefreshGameScreen(0, 0, 0, 0);
+    EnterGameScreen();
+    JW_UpdateScreen();
   };
 }

@@ -9,11 +9,13 @@
 #include "course/hole_files.h"
 #include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/flow_steps.h"
 #include "game/four_ball.h"
 #include "game/game_comm.h"
 #include "game/golf_sync.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
+#include "game/vorn_game.h"
 #include "hud/game_view.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -278,7 +280,8 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
         Call(F::kResetRenderStates);
       }
       RenderView(!IsPrefBit12Set());
-      if (GetGameMode(0) == kVornMode) Call(F::kVornHoleStart);
+      // The recorded professional's pin; a download given up ends the game.
+      if (GetGameMode(0) == kVornMode && dynamic_cast<VornGame *>(this) && !FetchVornPin()) return;
       Call(F::kResumeAnimations);
       if (firstHole && (courseSelection.currentRound == 0 || GetGameMode(0) == kVornMode) && playoff == 0) {
         Call(F::kLockInput, 0);
@@ -489,14 +492,10 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       return;
     }
 
-    case kGolfMovePin: {
+    case kGolfMovePin:
       // A test tool: the pin of the current set moves to the cell.
-      const int set = courseSelection.pinSet < 4 ? courseSelection.pinSet : 0;
-      gHolePinCells[set] = static_cast<int32_t>(value);
-      RenderView(!IsPrefBit12Set());
-      Call(F::kPresent);
+      MoveGamePin(*this, static_cast<int32_t>(value));
       return;
-    }
 
     case kGolfPlaceBall: {
       // A test tool: x, y, z at byte 12 and the lie at byte 24.
@@ -599,10 +598,14 @@ void GameModeBase::AdvanceTurn() {
   Call(F::kStopAmbientLoops);
   Call(F::kResetSoundLoadFailures);
   Call(F::kCreateGameSounds);
-  if (highlightPlayback) {
-    ReleaseHoleData();
-    gameActive = 0;
-    GameModeBase *self = this;
+  AdvanceTurnKeepingSounds(*this);
+}
+
+void AdvanceTurnKeepingSounds(GameModeBase &game) {
+  if (game.highlightPlayback) {
+    game.ReleaseHoleData();
+    game.gameActive = 0;
+    GameModeBase *self = &game;
     if (gCurrentGame == self) gCurrentGame = nullptr;
     Call(F::kReopenHighlights);
     delete self;
@@ -610,29 +613,31 @@ void GameModeBase::AdvanceTurn() {
   }
   if (gCurrentPlayer) gCurrentPlayer->SyncPositionFromBall();
 
+  CourseSelection &cs = game.courseSelection;
+  PlayerGroup *group = game.playerGroup;
   uint16_t leader = kNoPlayer;
   uint32_t halved = 0;
-  const bool holeDone = IsHoleComplete(&leader, &halved, 1);
+  const bool holeDone = game.IsHoleComplete(&leader, &halved, 1);
   if (holeDone) {
-    if (playerGroup) {
-      playerGroup->OrderByScore();
-      courseSelection.SetCurrentPlayerIndex(TurnShooterFor(*this, playerGroup->NextToPlay(), 1));
+    if (group) {
+      group->OrderByScore();
+      cs.SetCurrentPlayerIndex(TurnShooterFor(game, group->NextToPlay(), 1));
     }
   } else {
     uint16_t next = 0;
-    if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
-      BeginPlayerTurn(TurnShooterFor(*this, next, playerGroup->players[next]->aimAtHoleTarget));
+    if (group && group->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
+      game.BeginPlayerTurn(TurnShooterFor(game, next, group->players[next]->aimAtHoleTarget));
       return;
     }
   }
 
   uint32_t found = 0;
   uint16_t error = 0;
-  if (GetGameMode(0) != kTournamentMode)
-    error = StartNextHole(&found);
-  else if (gameAborted == 0)
-    StartNextHole(&found);
-  if (playoff && holeDone && halved == 0) found = 0;  // a playoff hole won outright
+  if (game.GetGameMode(0) != kTournamentMode)
+    error = game.StartNextHole(&found);
+  else if (game.gameAborted == 0)
+    game.StartNextHole(&found);
+  if (game.playoff && holeDone && halved == 0) found = 0;  // a playoff hole won outright
   if (found == 0 && error == 0) {
     DebugOutputText("Game done.\n");
     PostGolfMessage(kGolfRoundDone, 0);
@@ -659,6 +664,13 @@ uint16_t GameModeBase::StartNextHole(uint32_t *found) {
   courseSelection.currentRound = round;
   if (autoAdvanceHole) PostGolfMessage(kGolfNextHole, 0);
   return 0;
+}
+
+void MoveGamePin(GameModeBase &game, int32_t cell) {
+  const int set = game.courseSelection.pinSet < 4 ? game.courseSelection.pinSet : 0;
+  gHolePinCells[set] = cell;
+  game.RenderView(!GameModeBase::IsPrefBit12Set());
+  Call(F::kPresent);
 }
 
 void GameModeBase::PostNextTurnMessage() {

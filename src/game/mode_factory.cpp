@@ -10,6 +10,8 @@
 #include "game/shootout_game.h"
 #include "game/skins_game.h"
 #include "game/golf_player.h"
+#include "game/inet_tournament_game.h"
+#include "game/vorn_game.h"
 #include "game/player_group.h"
 #include "game/stroke_game.h"
 #include "game/tournament_game.h"
@@ -31,6 +33,11 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new SkinsGame;
     case 4:
       return new ShootoutGame;
+    case 6:
+    case 16:
+      return new INetTournamentGame;
+    case 7:
+      return new VornGame;
     case 8:
       return new MatchPlayGame;
     case 9:

@@ -8,6 +8,7 @@
 #include "course/ball_state.h"
 #include "course/course_catalogue.h"
 #include "game/current_game.h"
+#include "game/flow_steps.h"
 #include "game/golf_player.h"
 #include "game/golfer_roster.h"
 #include "game/golfer_stats.h"
@@ -21,6 +22,8 @@
 uint8_t gShotRecord[kSavedShotBytes];
 JW_Handle gSavedShotList = 0;
 const char *(*gBestShotLabel)(bool putt) = nullptr;
+
+bool IsKnownShotType(uint32_t t) { return t == 0 || t == 1 || (t >= 4 && t <= 11); }
 
 namespace {
 
@@ -55,7 +58,6 @@ float GetF(const uint8_t *r, uint32_t at) {
 }
 bool Terminated(const uint8_t *r, uint32_t at, uint32_t width) { return std::memchr(r + at, 0, width) != nullptr; }
 
-bool KnownShotType(uint32_t t) { return t == 0 || t == 1 || (t >= 4 && t <= 11); }
 
 // Fills gShotRecord from the game and the current player; false when the
 // course or the strokes cannot be read.
@@ -217,7 +219,7 @@ bool IsValidSavedShot(const uint8_t (&r)[kSavedShotBytes]) {
                {kShotGolferNameAt, 48}, {kShotNameAt, 24}};
   for (const auto &t : texts)
     if (!Terminated(r, t.at, t.width)) return false;
-  if (Get32(r, kShotHoleAt) >= 18 || Get32(r, kShotClubAt) > 20 || !KnownShotType(Get32(r, kShotShotTypeAt)) ||
+  if (Get32(r, kShotHoleAt) >= 18 || Get32(r, kShotClubAt) > 20 || !IsKnownShotType(Get32(r, kShotShotTypeAt)) ||
       (r[kShotPinSetAt] | r[kShotPinSetAt + 1] << 8) >= 4 || (r[kShotModeAt] | r[kShotModeAt + 1] << 8) > 17)
     return false;
   const bool builtIn = Get32(r, kShotBuiltInAt) != 0;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/vorn_http.h"
 #include "sys/pending.h"
 
 namespace {
@@ -32,3 +33,5 @@ int SetShotServerHost(int reset, const char *text) { return SetHost(gShotServerH
 std::string GameServerHost() { return gGameServerHost; }
 std::string TourTrakHost() { return gTourTrakHost; }
 std::string ShotServerHost() { return gShotServerHost; }
+int SetVornHost(int reset, const char *text) { return SetHost(gVornServiceHost, reset, text); }
+std::string VornHost() { return gVornServiceHost; }

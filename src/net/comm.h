@@ -23,3 +23,6 @@ int SetShotServerHost(int reset, const char *text);
 std::string GameServerHost();
 std::string TourTrakHost();
 std::string ShotServerHost();
+// The recorded-professionals service ("host" or "host:port"; no default).
+int SetVornHost(int reset, const char *text);
+std::string VornHost();
