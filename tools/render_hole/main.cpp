@@ -5,7 +5,7 @@
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
-//               [--aim-frames] [--menu]
+//               [--aim-frames] [--menu] [--after-shot]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
@@ -23,7 +23,9 @@
 // putt from the green (FILE-putt.png) and the tee shot's aim with its
 // information box (FILE-info.png).
 // --menu also writes the frame with the settings menu opened by a click on
-// the first icon (FILE-menu.png).
+// the first icon (FILE-menu.png). --after-shot (with --swing) writes the
+// frame with the after-shot menu open once the ball rests
+// (FILE-after-shot.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -65,7 +67,7 @@ int Usage() {
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
-               "                   [--aim-frames] [--menu]\n");
+               "                   [--aim-frames] [--menu] [--after-shot]\n");
   return 2;
 }
 
@@ -108,7 +110,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false;
+  bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, afterShot = false;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
@@ -120,6 +122,7 @@ int main(int argc, char **argv) {
     else if (a == "--hud") hud = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
+    else if (a == "--after-shot") afterShot = true;
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -140,6 +143,7 @@ int main(int argc, char **argv) {
   if (int(tiles) + int(view) + int(hud) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu) && !hud) return Usage();
+  if (afterShot && !swing) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -160,9 +164,10 @@ int main(int argc, char **argv) {
     const auto write = [](const std::string &file, const render_hole::HudPicture &p) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
-    render_hole::HudPicture menuFrame;
+    render_hole::HudPicture menuFrame, afterShotFrame;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
-                                     &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr))
+                                     &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
+                                     afterShot ? &afterShotFrame : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -177,6 +182,8 @@ int main(int argc, char **argv) {
       status = Fail("could not write " + stem + "-menu.png");
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
+    if (afterShot && status == 0 && !write(stem + "-after-shot.png", afterShotFrame))
+      status = Fail("could not write " + stem + "-after-shot.png");
     const char *aimNames[] = {"-putt.png", "-info.png"};
     if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
     for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)
