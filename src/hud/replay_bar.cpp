@@ -233,8 +233,14 @@ int32_t ReplayBar::OnKeyDown(uint32_t key) {
     cameraList->Draw(0);
     handled = 1;
   } else if (key == kUiKeyUp || key == kUiKeyDown || key == kUiKeyEnter) {
-    PopupList *target = CameraShown() && FocusControl() == cameraList ? cameraList : MainShown() ? mainList : nullptr;
-    if (target) handled = target->OnKeyDown(key) ? 1 : handled;
+    PopupList *target = CameraShown() && cameraList->Selected() ? cameraList : MainShown() ? mainList : nullptr;
+    if (target) {
+      // The list has the focus for the call, and what it had after.
+      const int32_t had = target->HasFocus();
+      target->SetFocus(1);
+      handled = target->OnKeyDown(key) || key == kUiKeyEnter ? 1 : handled;
+      if (!had) target->SetFocus(0);
+    }
   } else {
     handled = UiScreen::OnKeyDown(key) ? 1 : handled;
   }

@@ -31,7 +31,7 @@ ShotBannerSeams gShotBannerSeams;
 
 namespace {
 
-constexpr int kPutter = 20;
+constexpr uint32_t kReplayPutter = 20;
 constexpr float kAutoReplayPuttYards = 10.0f;
 constexpr float kAutoReplayRatio = 100.0f;
 constexpr uint32_t kBannerPauseMs = 700;
@@ -97,7 +97,7 @@ bool StartAutoReplay() {
   game->GetPinPosition(&pin);
   const bool holed = ReplayLastState()[4] != 0;
   const float length = Distance3(p->record.position, gShotRestPoint);
-  if (!AutoReplayDeserved(p->record.club == kPutter, holed, length, Distance3(ReplayLastPosition(), pin), cartHit))
+  if (!AutoReplayDeserved(p->record.club == kReplayPutter, holed, length, Distance3(ReplayLastPosition(), pin), cartHit))
     return false;
   ShowReplayBanner(true);
   PLAT_Sleep(kReplayLeadMs);

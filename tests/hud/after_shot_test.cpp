@@ -72,7 +72,7 @@ TEST(AfterShotRules, ItemsFollowTheLieTheModeAndWhoseTurnItIs) {
       {"out of bounds", [](AfterShotFacts &f) { f.lie = sOb; }, {kItemStrokeAndDistance, kItemReplay, kItemReplayCamera},
        true, false, false},
       {"water in the shoot-out's stage", [](AfterShotFacts &f) { f.lie = sWater; f.shootoutStage = true; },
-       {kItemReplay, kItemReplayCamera}, false, false, false},
+       {kItemContinue, kItemReplay, kItemReplayCamera}, false, false, false},
       {"pick up in skins, hole open", [](AfterShotFacts &f) { f.mode = 3; f.pickUpLeavesHoleOpen = true; },
        {kItemContinue, kItemPickUp, kItemReplay, kItemReplayCamera}, false, false, false},
       {"pick up in stroke play", [](AfterShotFacts &f) { f.pickUpLeavesHoleOpen = true; },
@@ -345,6 +345,7 @@ TEST_F(AfterShotRound, TheMenuTakesItsChoiceByCountdownKeyOrClick) {
   bar->OnKeyDown(kUiKeyDown);
   EXPECT_FALSE(bar->CameraShown());
   bar->OnKeyDown(kUiKeyEnter);
+  bar->Update();  // the list fires its chosen row in the frame
   PumpAfterShot();
   ASSERT_FALSE(harness.trace.empty());
   EXPECT_EQ(harness.trace[0], kGolfDropBall);

@@ -16,6 +16,7 @@
 #include "game/mode_services.h"
 #include "game/shot_sequence.h"
 #include "hud/after_shot.h"
+#include "hud/replay_bar.h"
 #include "hud/swing_meter.h"
 #include "hud/shot_meter.h"
 #include "sys/datafolders.h"
@@ -102,11 +103,26 @@ void GolfHarness::UseSampleCourses() {
   // The program's own shot hooks (the replay buffer records the flight)
   // and after-shot handling; nobody clicks during a flight, and the
   // after-shot's pauses run on the test clock.
-  InstallShotServices();
   savedAfterShotSeams_ = gAfterShotSeams;
+  InstallShotServices();
   gAfterShotSeams.waitForClick = [] { return current && current->clickDuringFlight; };
   gAfterShotSeams.pause = [](uint32_t ms) {
     if (current) current->clock += ms;
+  };
+  // Without a menu on the screen its countdown runs out at once: the
+  // default choice is sent as the menu sends it.
+  gAfterShotSeams.startCountdown = [](uint32_t tick) {
+    if (ReplayBar *bar = TheReplayBar()) {
+      bar->StartCountdown(tick);
+      return;
+    }
+    const AfterShotItems &items = gLastAfterShotItems;
+    if (items.on[kItemContinue])
+      ChooseContinue();
+    else if (items.on[kItemDrop])
+      ChooseDrop();
+    else if (items.on[kItemStrokeAndDistance])
+      ChooseStrokeAndDistance();
   };
   // Every shot goes through the program's shot cameras; the harness counts.
   static int (*start)(int) = nullptr;

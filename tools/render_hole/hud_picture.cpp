@@ -30,6 +30,7 @@
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "hud/shot_meter.h"
+#include "game/shot_sequence.h"
 #include "hud/after_shot.h"
 #include "hud/replay_bar.h"
 #include "hud/swing_meter.h"
