@@ -36,9 +36,7 @@ void Seam(F f, A... a) {
   if (f) f(a...);
 }
 
-float Distance3(const Vec3 &a, const Vec3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
+float Distance3(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a, b)); }
 
 bool OutOfBoundsSurface(uint8_t s) { return s == kSurfOB || s == gHoleOBCode1 || s == gHoleOBCode2; }
 bool WaterSurface(uint8_t s) {

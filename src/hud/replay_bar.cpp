@@ -175,6 +175,7 @@ void ReplayBar::BuildMenu() {
 void ReplayBar::ShowMainList() {
   mainList->SetActive(1, 1);
   SetFocusControl(mainList);
+  mainList->Draw(1);  // on the screen now: the player is waited for
   static bool traced = false;
   if (!traced) TraceStage("after-shot menu"), traced = true;
 }

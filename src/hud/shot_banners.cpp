@@ -40,9 +40,7 @@ constexpr uint32_t kSkipDurationMs = 33;
 
 const char *Text(const char *t) { return t ? t : ""; }
 
-float Distance3(const Vec3 &a, const Vec3 &b) {
-  return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z));
-}
+float Distance3(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a, b)); }
 
 // Text of at most size - 1 bytes that is cut, never overrun.
 template <typename... A>
