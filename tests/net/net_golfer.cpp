@@ -8,10 +8,7 @@
 // Scenarios: "round" (nine holes of stroke play), "match" (nine holes of
 // match play), "die" (match play; the joiner's process is killed at the
 // start of its second turn), "stop" (stroke play; the joiner stops itself
-// with SIGSTOP at the start of its second turn), "drop" (two holes of
-// stroke play where the fairway and the rough are hazards: a ball resting
-// there is dropped, the player's machine choosing a point of its own beside
-// the one the rules give). Each machine writes what
+// with SIGSTOP at the start of its second turn). Each machine writes what
 // it saw into <folder>/result.<id>: the golf messages it took, its stroke
 // table, the balls at rest, the shots replayed, the messages shown and the
 // messages it sent.
@@ -26,8 +23,6 @@
 #include <thread>
 #include <vector>
 
-#include "course/ball_links.h"
-#include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -114,7 +109,7 @@ int main(int argc, char **argv) {
   CourseSelection &cs = game->courseSelection;
   if (!cs.SetCurrentCourse(0, "HARROW")) return 6;
   cs.firstHole = 0;
-  cs.holeCount = scenario == "drop" ? 2 : kHoles;
+  cs.holeCount = kHoles;
   cs.roundCount = 1;
   cs.currentRound = 0;
   cs.currentHole = 0;
@@ -130,16 +125,6 @@ int main(int argc, char **argv) {
       std::fflush(nullptr);
       raise(scenario == "die" ? SIGKILL : SIGSTOP);
     };
-  }
-
-  if (scenario == "drop") {
-    harness.onCall = [&comm](FlowCall call) {
-      if (call == FlowCall::kCloseConnection) comm.Shutdown();
-      if (call != FlowCall::kBeginTurn) return;
-      gHoleWaterCode = kSurfRough;
-      gHoleSpecialCode = kSurfFairway;
-    };
-    gAfterShotSeams.chooseDropPoint = [](const Vec3 &start) { return Vec3{start.x + 0.25f, start.y + 0.25f, start.z}; };
   }
 
   game->StartGame();

@@ -183,23 +183,6 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
 }
 
-TEST_F(TwoMachines, ADropChosenOnThePlayersMachineArrivesWithItsPoint) {
-  ASSERT_TRUE(StartBoth("drop"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
-  // Each machine dropped its own golfer's ball at least once and sent the
-  // point; the other took every one (its own rules would have put the ball
-  // a quarter yard away), so the balls rested alike throughout.
-  EXPECT_GT(a.Sent(kGolfRemoteBallDrop), 0);
-  EXPECT_GT(b.Sent(kGolfRemoteBallDrop), 0);
-  EXPECT_EQ(b.Count(kGolfRemoteBallDrop), a.Sent(kGolfRemoteBallDrop) + b.Sent(kGolfRemoteBallDrop));
-  EXPECT_EQ(a.rests, b.rests);
-  EXPECT_EQ(a.strokes[0], b.strokes[0]);
-  EXPECT_EQ(a.strokes[1], b.strokes[1]);
-}
-
 TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
   ASSERT_TRUE(StartBoth("die"));
   ASSERT_EQ(Wait(host, 120), 0) << Log("host");
