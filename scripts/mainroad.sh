@@ -4,9 +4,11 @@
 # Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
 #   main menu, game start, hole, hud bar, swing meter, ball, shot, flight,
-#   rest.
+#   rest, after-shot menu.
 # Once the swing meter shows, Space is pressed three times (start, power,
-# accuracy): the shot stage confirms the stroke was played.
+# accuracy): the shot stage confirms the stroke was played. A key pressed
+# while the ball flies keeps the after-shot menu open once it rests (with
+# the automatic-continue option the game would otherwise play on at once).
 #   scripts/mainroad.sh DIR
 # With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
 # the game-mode screen, the roster's first golfer moved over with the right
@@ -14,7 +16,7 @@
 # selection and Tee Off, then on to the tee and the shot as above:
 #   main menu, game mode, golfer select, golfer added, golfers chosen,
 #   course select, tee off, game start, hole, hud bar, swing meter, ball,
-#   shot, flight, rest.
+#   shot, flight, rest, after-shot menu.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -133,14 +135,14 @@ play_stages() {
       continue
     fi
     if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
-      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
+      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space sleep 0.3 key x
     fi
     check "$stage"
     # Once a stage has not come, the later ones have had their time.
     [ ${#missing[@]} -gt 0 ] && wait_s=5
   done
 }
-after_start=("game start" "hole" "hud bar" "swing meter" "ball" "shot" "flight" "rest")
+after_start=("game start" "hole" "hud bar" "swing meter" "ball" "shot" "flight" "rest" "after-shot menu")
 
 check "main menu"
 if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then

@@ -19,6 +19,7 @@
 #include "game/saved_shots.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/after_shot.h"
 #include "hud/game_screen.h"
 #include "net/comm.h"
 #include "platform/platform.h"
@@ -160,7 +161,31 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kHudExists:
       return gGameScreen != nullptr;
     case FlowCall::kInGameScreenCurrent:
-      return gGameScreen != nullptr && gCurrentScreen == gGameScreen;
+      return gGameScreen != nullptr && (gCurrentScreen == gGameScreen || (gReplayBar && gCurrentScreen == gReplayBar));
+    // The after-shot sequences the golf messages start.
+    case FlowCall::kHoleOutSequence:
+      StartHoleOut();
+      return 0;
+    case FlowCall::kTakeBackShot:
+      RestoreStateBeforeShot();
+      return 0;
+    case FlowCall::kRetakeTwoStrokes:
+      ApplyTwoStrokeRetake();
+      return 0;
+    case FlowCall::kDropBall:
+      StartBallDrop();
+      return 0;
+    case FlowCall::kRetakeOneStroke:
+      ApplyOneStrokeRetake();
+      return 0;
+    case FlowCall::kPickUpBalls:
+      PickUpRemainingBalls(a != 0);
+      return 0;
+    case FlowCall::kResumeAfterShot:
+      return ResumePlayAfterShot();
+    case FlowCall::kClearReplayPending:
+      ResetAfterShotForHole();
+      return 0;
     case FlowCall::kCloseConnection:
       DestroyCommLayer();
       return 0;

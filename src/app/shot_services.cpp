@@ -11,7 +11,13 @@
 #include "game/golf_player.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
+#include "game/game_comm.h"
+#include "gfx/jw/cursor.h"
+#include "hud/after_shot.h"
 #include "hud/game_screen.h"
+#include "hud/replay_bar.h"
+#include "hud/shot_banners.h"
+#include "platform/winmsg.h"
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "hud/hud_bar.h"
@@ -173,6 +179,40 @@ void InstallHudParts() {
   parts.fireRangeLieMenu = [](UiControl *menu) { static_cast<PopupList *>(menu)->Fire(); };
   // Space with the settings list closed swings.
   parts.meterKey = [](UiControl *meter, uint32_t key) { meter->OnKeyDown(key); };
+  parts.replayBar = []() -> UiScreen * { return CreateReplayBar() == 0 ? gReplayBar : nullptr; };
   SetGameScreenParts(&parts);
   InstallAimTarget();
+  InstallAfterShot();
+}
+
+void InstallAfterShot() {
+  gShotServices.onShotFinished = OnShotFinished;
+  AfterShotSeams &a = gAfterShotSeams;
+  a.setItemEnabled = [](int item, bool on) {
+    if (ReplayBar *bar = TheReplayBar()) bar->SetItemEnabled(item, on);
+  };
+  a.buildMenu = [] {
+    if (ReplayBar *bar = TheReplayBar()) bar->BuildMenu();
+  };
+  a.startCountdown = [](uint32_t tick) {
+    if (ReplayBar *bar = TheReplayBar()) bar->StartCountdown(tick);
+  };
+  a.activateMenu = [] {
+    if (ReplayBar *bar = TheReplayBar()) bar->ShowMainList();
+  };
+  a.waitForClick = [] { return JW_WaitForClick() != 0; };
+  a.pause = [](uint32_t ms) { PLAT_Sleep(ms); };
+  a.sendGameData = [](const uint8_t *data, uint32_t size) {
+    if (gGameComm.sendGameData) gGameComm.sendGameData(data, size);
+  };
+  gSettingsMenuSeams.giveUpHole = [] { ChoosePickUp(); };
+  a.writeBanners = WriteShotTextLines;
+  a.replaying = [] { return gReplaying != 0; };
+  gShotServices.startAutoReplay = [] { StartAutoReplay(); };
+  gReplayBarSeams.runReplay = [](int32_t choice) { RunReplay(choice, false); };
+  gShotBannerSeams.playBallFlight = [](GolfPlayer *player) { StrikeAttachedBall(player); };
+  gShotBannerSeams.inputDown = [] {
+    return PLAT_GetAsyncKeyState(VK_ESCAPE) != 0 || PLAT_GetAsyncKeyState(VK_SPACE) != 0 ||
+           PLAT_GetAsyncKeyState(VK_LBUTTON) != 0;
+  };
 }

@@ -37,6 +37,8 @@ void InstallPlayerViewCalls();
 void InstallShotServices();
 // The in-game screen's pieces the program builds (the swing meter).
 void InstallHudParts();
+// The after-shot handling and its menu (app/shot_services.cpp).
+void InstallAfterShot();
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();
 // Hands the front end the program's display switch, keyboard filter and

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "course/ball_state.h"
+#include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/four_ball.h"
 #include "game/game_comm.h"
@@ -153,11 +154,6 @@ bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender
     case kGolfConnectionLost:
     case kGolfPlayerDropped:
     case kGolfHoleStart:
-    case kGolfHoleOut:
-    case kGolfTakeBackShot:
-    case kGolfRetakeTwoStrokes:
-    case kGolfDropBall:
-    case kGolfRetakeOneStroke:
     case kGolfResumeAfterStandings:
     case kGolfSetWindDirection:
     case kGolfDiscardCheckpoint:
@@ -171,6 +167,12 @@ bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender
       if (!ok) Drop("another machine named by a machine not leading the turn", id);
       return ok;
     }
+    // The after-shot choices are the player's own: only his machine sends them.
+    case kGolfHoleOut:
+    case kGolfTakeBackShot:
+    case kGolfRetakeTwoStrokes:
+    case kGolfDropBall:
+    case kGolfRetakeOneStroke:
     case kGolfPickUpBalls:
       if (!fromTurn) Drop("not from the machine on turn", id);
       return fromTurn;
@@ -187,7 +189,9 @@ bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender
     case kGolfRemoteBallDrop: {
       const uint32_t need = id == kGolfBallPosition ? kPositionBlockSize : kDropBlockSize;
       const bool ok = size >= need && fromTurn && FinitePoint(block, kNetBlockValues) &&
-                      (id != kGolfBallPosition || Word(block, 24) < kLieClasses);
+                      (id != kGolfBallPosition || Word(block, 24) < kLieClasses) &&
+                      (id != kGolfRemoteBallDrop ||
+                       TerrainIsInside(Float(block, kNetBlockValues), Float(block, kNetBlockValues + 4)));
       if (!ok) Drop("short block, another sender, or no point a ball can have", id);
       return ok;
     }

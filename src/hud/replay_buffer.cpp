@@ -202,12 +202,23 @@ int32_t ReplayGetEndTick() {
 Vec3 &ReplayCurrentPosition() { return gReplay.current.position; }
 Vec3 &ReplayCurrentVector2() { return gReplay.current.spin; }
 uint8_t *ReplayCurrentState() { return gReplay.current.state; }
-Vec3 &ReplayLastPosition() { return gReplay.records[gReplay.count - 1].position; }
-uint8_t *ReplayLastState() { return gReplay.records[gReplay.count - 1].state; }
-ReplayRecord &ReplayGetRecord(int32_t index) { return gReplay.records[index]; }
+// Without a record (or for an index outside the recording) the reads
+// answer the current record and touch none.
+Vec3 &ReplayLastPosition() {
+  return gReplay.records && gReplay.count >= 1 ? gReplay.records[gReplay.count - 1].position : gReplay.current.position;
+}
+uint8_t *ReplayLastState() {
+  return gReplay.records && gReplay.count >= 1 ? gReplay.records[gReplay.count - 1].state : gReplay.current.state;
+}
+ReplayRecord &ReplayGetRecord(int32_t index) {
+  return gReplay.records && index >= 0 && index < gReplay.count ? gReplay.records[index] : gReplay.current;
+}
 uint32_t ReplayIsDescending() { return gReplay.descending; }
 
-double ReplayIndexToFraction(int32_t index) { return static_cast<double>(index) / (gReplay.count - 1); }
+// With fewer than two records there is no fraction: 0.
+double ReplayIndexToFraction(int32_t index) {
+  return gReplay.count >= 2 ? static_cast<double>(index) / (gReplay.count - 1) : 0.0;
+}
 
 double ReplayGetProgress() { return ReplayIndexToFraction(gReplay.currentIndex < 0 ? 0 : gReplay.currentIndex); }
 

@@ -90,12 +90,12 @@ int32_t ReplayGetEndTick();
 Vec3 &ReplayCurrentPosition();
 Vec3 &ReplayCurrentVector2();  // the current spin vector
 uint8_t *ReplayCurrentState();  // writable
-// The last sample (needs one).
+// The last sample; without one, the current record.
 Vec3 &ReplayLastPosition();
 uint8_t *ReplayLastState();
 ReplayRecord &ReplayGetRecord(int32_t index);
 uint32_t ReplayIsDescending();
-// index / (count - 1); needs two samples.
+// index / (count - 1); 0 with fewer than two samples.
 double ReplayIndexToFraction(int32_t index);
 double ReplayGetProgress();
 // The first sample within tolerance of point on each axis.

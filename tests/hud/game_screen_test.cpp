@@ -629,8 +629,9 @@ int RunRenderHole(const std::string &arguments) {
 // at 800 x 600 a swing stopped at 1500 and 2800 ms gives the reviewed frames
 // at its power mark, at its accuracy mark, with the ball in flight and with
 // the ball at rest, and the aim's putt frame (grid, disc, arrow) and its
-// information box match theirs, and a click on the settings icon gives the
-// frame with the settings menu open over the view.
+// information box match theirs, a click on the settings icon gives the
+// frame with the settings menu open over the view, and once the ball rests
+// the after-shot menu opens over the hole.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -638,7 +639,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames --menu" : "") + " --out " +
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames --menu --after-shot" : "") + " --out " +
                             file.string()),
               0)
         << size;
@@ -652,6 +653,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       pictures.push_back({stem + "-putt.png", "hud_aim_putt_800.png"});
       pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
       pictures.push_back({stem + "-menu.png", "hud_menu_800.png"});
+      pictures.push_back({stem + "-after-shot.png", "hud_after_shot_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;

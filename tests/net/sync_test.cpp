@@ -4,6 +4,8 @@
 // records what the game sends; and the usage statistics lines.
 #include <gtest/gtest.h>
 
+#include <bit>
+
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -355,6 +357,12 @@ TEST_F(Sync, WhatNoMachineSendsIsDropped) {
       {"ball check with lie 16", kGolfBallPosition, 2, Position(2, 0, 0, 0, 16), true},
       {"ball check from a machine not on turn", kGolfBallPosition, 3, Position(3, 0, 0, 0, 1), true},
       {"short drop block", kGolfRemoteBallDrop, 2, Block(20, 2, kGolfRemoteBallDrop), true},
+      {"drop point off the hole's grid", kGolfRemoteBallDrop, 2, Block(kDropBlockSize, 2, kGolfRemoteBallDrop, {std::bit_cast<uint32_t>(1.0e6f), 0, 0, 0}), true},
+      {"continue for a player of another machine", kGolfRetakeOneStroke, 3, 0, false},
+      {"gimme for a player of another machine", kGolfHoleOut, 3, 0, false},
+      {"mulligan for a player of another machine", kGolfTakeBackShot, 3, 0, false},
+      {"stroke and distance for a player of another machine", kGolfRetakeTwoStrokes, 3, 0, false},
+      {"drop for a player of another machine", kGolfDropBall, 3, 0, false},
       {"short infraction block", kGolfShotClockInfraction, 2, Block(12, 2, kGolfShotClockInfraction), true},
       {"infraction from a machine not on turn", kGolfShotClockInfraction, 1,
        Block(kInfractionBlockSize, 1, kGolfShotClockInfraction), true},

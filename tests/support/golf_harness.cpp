@@ -15,6 +15,8 @@
 #include "game/golfer_roster.h"
 #include "game/mode_services.h"
 #include "game/shot_sequence.h"
+#include "hud/after_shot.h"
+#include "hud/replay_bar.h"
 #include "hud/swing_meter.h"
 #include "hud/shot_meter.h"
 #include "sys/datafolders.h"
@@ -98,11 +100,29 @@ void GolfHarness::UseSampleCourses() {
   InitBuiltInGolfers();  // the golfers' swing images
   InstallGameModeLinks();
   savedShotServices_ = gShotServices;
-  // The program's own shot hooks (the replay buffer records the flight);
-  // the after-shot handler is the harness's.
+  // The program's own shot hooks (the replay buffer records the flight)
+  // and after-shot handling; nobody clicks during a flight, and the
+  // after-shot's pauses run on the test clock.
+  savedAfterShotSeams_ = gAfterShotSeams;
   InstallShotServices();
-  gShotServices.onShotFinished = [] {
-    if (current && gCurrentPlayer) current->AfterShot(gCurrentPlayer);
+  gAfterShotSeams.waitForClick = [] { return current && current->clickDuringFlight; };
+  gAfterShotSeams.pause = [](uint32_t ms) {
+    if (current) current->clock += ms;
+  };
+  // Without a menu on the screen its countdown runs out at once: the
+  // default choice is sent as the menu sends it.
+  gAfterShotSeams.startCountdown = [](uint32_t tick) {
+    if (ReplayBar *bar = TheReplayBar()) {
+      bar->StartCountdown(tick);
+      return;
+    }
+    const AfterShotItems &items = gLastAfterShotItems;
+    if (items.on[kItemContinue])
+      ChooseContinue();
+    else if (items.on[kItemDrop])
+      ChooseDrop();
+    else if (items.on[kItemStrokeAndDistance])
+      ChooseStrokeAndDistance();
   };
   // Every shot goes through the program's shot cameras; the harness counts.
   static int (*start)(int) = nullptr;
@@ -172,6 +192,7 @@ GolfHarness::~GolfHarness() {
     SetBallGameLink(nullptr);
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
+    gAfterShotSeams = savedAfterShotSeams_;
     gCourseTeeLimit = 3;
   }
   current = nullptr;
@@ -278,6 +299,30 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
       return attractDemo ? 1 : 0;
     case FlowCall::kHudExists:
       return hudExists ? 1 : 0;
+    // On the sample courses the after-shot sequences are the program's.
+    case FlowCall::kHoleOutSequence:
+      if (realCourse) StartHoleOut();
+      return 0;
+    case FlowCall::kTakeBackShot:
+      if (realCourse) RestoreStateBeforeShot();
+      return 0;
+    case FlowCall::kRetakeTwoStrokes:
+      if (realCourse) ApplyTwoStrokeRetake();
+      return 0;
+    case FlowCall::kDropBall:
+      if (realCourse) StartBallDrop();
+      return 0;
+    case FlowCall::kRetakeOneStroke:
+      if (realCourse) ApplyOneStrokeRetake();
+      return 0;
+    case FlowCall::kPickUpBalls:
+      if (realCourse) PickUpRemainingBalls(a != 0);
+      return 0;
+    case FlowCall::kResumeAfterShot:
+      return realCourse ? ResumePlayAfterShot() : 0;
+    case FlowCall::kClearReplayPending:
+      ResetAfterShotForHole();
+      return 0;
     case FlowCall::kInGameScreenCurrent:
       return inGameScreenCurrent ? 1 : 0;
     case FlowCall::kAddChatLine:
@@ -310,21 +355,11 @@ intptr_t GolfHarness::Answer(FlowCall call, intptr_t a, intptr_t b) {
   }
 }
 
-// ---- the scripted swing and the automatic after-shot ------------------------------------------------
+// ---- the scripted swing ------------------------------------------------
 
 namespace {
 
-constexpr float kDropReach = 3.0f;
-constexpr float kInCup = 0.01f;
-
 float DistanceXY(const Vec3 &a, const Vec3 &b) { return std::hypot(b.x - a.x, b.y - a.y); }
-
-// A drop point the ball may not be dropped on.
-bool NoDropOn(uint8_t surface) {
-  return surface == kSurfOB || surface == gHoleOBCode1 || surface == gHoleOBCode2 ||
-         (surface == kSurfWater && gWaterBehaviour) || surface == gHoleWaterCode || surface == kSurfSand ||
-         surface == kSurfBunker || surface == kSurfGreen || surface == kSurfFringe;
-}
 
 }  // namespace
 
@@ -421,85 +456,4 @@ void GolfHarness::PlayComputerStroke(GolfPlayer *player) {
   ++computerShots;
   ++shotsPlayed;
   player->PlayShot();
-}
-
-// The after-shot choice for a golfer without a person: the stroke and any
-// penalty counted against the limit, then a drop, stroke and distance or
-// play on by the lie (on the driving range: play on from the same spot);
-// the ball into the cup at the limit; then 0x71B.
-void GolfHarness::AfterShot(GolfPlayer *player) {
-  GolferRecord &r = player->record;
-  BallState &ball = r.ballAnim.ball;
-  const CourseSelection &cs = gCurrentGame->courseSelection;
-  // A shot played again from another machine started where its launch did.
-  const Vec3 start = gCurrentGame->IsLocalPlayersTurn() ? shotStart_ : ball.launchPosition;
-  // The ball where the shot came to rest (in the cup when it rests at the
-  // pin).
-  Vec3 pin;
-  gCurrentGame->GetPinPosition(&pin);
-  ball.SetPosition(gShotRestPoint);
-  ball.SetVelocity(Vec3{});
-  ball.UpdatePhase();
-  if (DistanceXY(gShotRestPoint, pin) < kInCup) {
-    Vec3 old;
-    ball.PlaceInCup(old, pin);
-  }
-  const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
-  const bool inWater = (lie == kSurfWater && gWaterBehaviour) || lie == gHoleWaterCode;
-  const bool outOfBounds = lie == kSurfOB || lie == gHoleOBCode1 || lie == gHoleOBCode2;
-  const bool relief = lie == kSurfESH || lie == kSurfCartpath || (gHoleSpecialCode != 0 && lie == gHoleSpecialCode);
-
-  uint32_t strokes = 0, putts = 0;
-  player->GetHoleStrokes(&strokes, &putts);
-  player->AddStroke(inWater || outOfBounds ? 2 : 1, 0);
-  const bool limitReached = player->HasReachedStrokeLimit() && ball.inCup == 0;
-  r.SetHoleStrokes(cs.currentRound, cs.currentHole, strokes, putts);
-  if (limitReached && (inWater || outOfBounds)) player->AddStroke(1, 0);
-
-  const bool range = gCurrentGame->IsDrivingRange() != 0;
-  if (range) {
-    // The range plays on from where the shot was hit; the ball at rest is
-    // marked when the context returns to 0.
-    gCurrentGame->SetShotContext(0);
-    player->AddStroke(1, 0);
-    gCurrentGame->RecordShotStatistics();
-    ball.SetPosition(start);
-    ball.ClearContacts();
-  } else if (inWater || relief) {
-    gCurrentGame->SetShotContext(0);
-    // Dropped 3 yards beyond where the ball left play, away from where it
-    // lies, unless that spot is no place to drop.
-    const Vec3 left = player->dropReference;
-    const float d = DistanceXY(ball.position, left);
-    Vec3 drop = left;
-    if (d > 0.0f) {
-      drop.x += (left.x - ball.position.x) / d * kDropReach;
-      drop.y += (left.y - ball.position.y) / d * kDropReach;
-      if (NoDropOn(TerrainSurfaceAt(drop.x, drop.y))) drop = left;
-    }
-    drop.z = TerrainHeightAt(drop.x, drop.y);
-    ball.SetPosition(drop);
-    ball.UpdatePhase();
-    player->AddStroke(relief ? 1 : 2, 0);
-    gCurrentGame->RecordShotStatistics();
-    r.SetShotType(0);
-  } else if (outOfBounds) {
-    gCurrentGame->SetShotContext(3);
-    ball.SetPosition(start);
-    ball.ClearContacts();
-    player->AddStroke(2, 0);
-    gCurrentGame->RecordShotStatistics();
-  } else {
-    gCurrentGame->SetShotContext(0);
-    player->AddStroke(1, 0);
-    gCurrentGame->RecordShotStatistics();
-    r.SetShotType(0);
-    ball.ResolveFinalLie();
-  }
-  if (ball.inCup == 0) ball.position.z = TerrainHeightAt(ball.position.x, ball.position.y);
-  if (player->HasReachedStrokeLimit()) {
-    Vec3 old;
-    ball.PlaceInCup(old, pin);
-  }
-  PostGolfMessage(kGolfAfterShotDone, 0);
 }

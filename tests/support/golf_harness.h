@@ -17,6 +17,7 @@
 #include "course/vec3.h"
 #include "game/golf_flow.h"
 #include "game/shot_sequence.h"
+#include "hud/after_shot.h"
 #include "platform/platform.h"
 
 // n holes from the first; the round's end posts 0x715.
@@ -109,14 +110,15 @@ class GolfHarness {
   // the program folder, each turn's begin plays a scripted swing (aim at
   // the pin or as far toward it as the club reaches, the club for the
   // distance, the script's power and deviation, the launch, and 500 ms
-  // later on the test clock the player's shot), then, as the shot's
-  // after-shot handler, the automatic after-shot of a golfer without a
-  // person and 0x71B.
+  // later on the test clock the player's shot), then the program's
+  // after-shot handling (with the automatic-continue option and no click
+  // during the flight the default choice is taken at once) and 0x71B.
   // Call before the game starts; it installs the game's links to the ball
   // and the course loader.
   void UseSampleCourses();
   bool realCourse = false;
   bool scriptedSwings = false;
+  bool clickDuringFlight = false;  // the after-shot's click wait finds a click
   std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
   size_t swingCursor = 0;
   // Computer-controlled golfers (no kGolferSelected) play their own turns:
@@ -151,8 +153,8 @@ class GolfHarness {
   bool held_ = false;
   int32_t wantMark_ = 0, wantDeviation_ = 0;
   uint32_t heldKey_ = 0;
-  void AfterShot(GolfPlayer *player);
   Vec3 shotStart_;  // where the ball lay at the swing
   PlatTestClock clock_;
   ShotServices savedShotServices_;
+  AfterShotSeams savedAfterShotSeams_;
 };

@@ -289,6 +289,46 @@ const std::map<Key, std::string> &EnglishTexts() {
     for (int i = 0; i < 9; ++i) t[{"gAIDisplayString", i + 1}] = advice[i];
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
+    // The after-shot menu, its replay cameras, saving a shot and the shot
+    // banners.
+    const char *menuBar[14] = {"Continue", "Mulligan", "Gimme", "Replay", "Replay camera", "Save shot",
+                               "Pick up", "Drop", "Stroke and distance", "", "", "", "", "Pick up"};
+    for (int i = 0; i < 14; ++i)
+      if (*menuBar[i]) t[{"gMenuBarString", i + 4}] = menuBar[i];
+    t[{"gReplayListStr", 1}] = "Shot cameras";
+    t[{"gReplayListStr", 2}] = "Ball camera";
+    t[{"gReplayListStr", 3}] = "Reverse ball camera";
+    t[{"gReplayListStr", 5}] = "Gallery camera";
+    t[{"gSaveShotString", 1}] = "My shot";
+    t[{"gSaveShotString", 2}] = "The shot was saved as ";
+    t[{"gSaveShotString", 3}] = "Name this shot";
+    t[{"gSaveShotString", 4}] = "There is not enough room on the disk to save the shot.";
+    t[{"gSaveShotString", 5}] = "The shot could not be saved.";
+    t[{"gGameUIStrings", 34}] = "Replay";
+    t[{"gWaterHazardStr", 0}] = "Water Hazard";
+    t[{"gOutOfBoundsStr", 0}] = "Out of Bounds";
+    t[{"gShotStr", 0}] = "shot";
+    t[{"gShotStr_Sp", 0}] = "Golpe de";
+    t[{"gDistToPinStr", 0}] = "to the pin";
+    t[{"gInTheHoleStr", 0}] = "In the hole!";
+    t[{"gParStr", 0}] = "Par";
+    t[{"gBogieStr", 0}] = "Bogey";
+    t[{"gDoubleBogieStr", 0}] = "Double Bogey";
+    t[{"gTripleBogieStr", 0}] = "Triple Bogey";
+    t[{"gBirdieStr", 0}] = "Birdie!";
+    t[{"gEagleStr", 0}] = "Eagle!";
+    t[{"gDoubleEagleStr", 0}] = "Double Eagle!";
+    t[{"gHoleInOneStr", 0}] = "Hole in One!";
+    t[{"gStrokeLimitStr", 0}] = "Stroke limit reached";
+    t[{"gSkinCarriesOverStr", 0}] = "The skin carries over";
+    t[{"gWinsSkinStr", 0}] = "wins the skin";
+    t[{"gSkinsWorthStr", 0}] = "skins worth";
+    t[{"gIsEliminatedStr", 0}] = "is eliminated";
+    t[{"gPushStr", 0}] = "Push";
+    t[{"gSingleWinsPointStr", 0}] = "wins the hole";
+    t[{"gTeamWinsPointStr", 0}] = "win the hole";
+    t[{"gPickUpStr", 0}] = "Picked up";
+    t[{"gDarvoChargeStr2", 0}] = "Fully charged!";
     return t;
   }();
   return texts;

@@ -30,6 +30,9 @@
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "hud/shot_meter.h"
+#include "game/shot_sequence.h"
+#include "hud/after_shot.h"
+#include "hud/replay_bar.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -282,11 +285,34 @@ bool OpenMenuByIcon(HudPicture &frame) {
   return true;
 }
 
+// The ball at rest: the after-shot handling opens its menu (the person
+// chooses; no banners in this picture).
+bool ShowAfterShotMenu(GolfPlayer &player, HudPicture &frame, std::string &error) {
+  if (!gReplayBar) {
+    error = "the in-game screen has no after-shot menu";
+    return false;
+  }
+  gCurrentGame->SetFastPlay(false);
+  const AfterShotSeams kept = gAfterShotSeams;
+  gAfterShotSeams.waitForClick = nullptr;
+  gAfterShotSeams.writeBanners = nullptr;
+  gShotRestPoint = player.record.ballAnim.ball.position;
+  player.dropReference = player.record.position;
+  OnShotFinished();
+  gAfterShotSeams = kept;
+  if (gCurrentScreen != gReplayBar || !TheReplayBar()->MainShown()) {
+    error = "the after-shot menu did not open";
+    return false;
+  }
+  Capture(frame);
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
-                    HudPicture *menuFrame) {
+                    HudPicture *menuFrame, HudPicture *afterShotFrame) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -410,6 +436,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     if (ok) AimFrom(player, tee, pin, 0, false);
   }
   if (ok && stops && swingFrames) ok = RunScriptedSwing(*stops, pin, *swingFrames, error);
+  if (ok && stops && swingFrames && afterShotFrame) ok = ShowAfterShotMenu(*player, *afterShotFrame, error);
   TearDownGameScreen();
   FreeBallImages();
   SetCurrentPlayer(nullptr);

@@ -29,8 +29,12 @@ struct SwingStops {
 // information box. With menuFrame, the settings menu is opened by a click
 // on the first icon of the bar and that frame goes into menuFrame (before
 // the aim frames and any swing).
+// With afterShotFrame (and stops), once the swing's ball rests the
+// after-shot handling runs without the automatic-continue option and the
+// frame with its menu open goes into afterShotFrame.
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
-                    std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr);
+                    std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,
+                    HudPicture *afterShotFrame = nullptr);
 
 }  // namespace render_hole

@@ -5,7 +5,7 @@
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
-//               [--aim-frames] [--menu]
+//               [--aim-frames] [--menu] [--after-shot]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
@@ -24,7 +24,9 @@
 // putt from the green (FILE-putt.png) and the tee shot's aim with its
 // information box (FILE-info.png).
 // --menu also writes the frame with the settings menu opened by a click on
-// the first icon (FILE-menu.png).
+// the first icon (FILE-menu.png). --after-shot (with --swing) writes the
+// frame with the after-shot menu open once the ball rests
+// (FILE-after-shot.png).
 // --shot: a fixture drive from the first tee (or with --chip a chip that
 // ends a yard from the pin) filmed at 800 x 600 by the shot cameras of that
 // camera kind (2-19 in the window, 21-38 full screen) through the camera
@@ -73,7 +75,7 @@ int Usage() {
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
-               "                   [--aim-frames] [--menu]\n"
+               "                   [--aim-frames] [--menu] [--after-shot]\n"
                "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
   return 2;
 }
@@ -138,7 +140,7 @@ void StopRenderer() {
 
 int main(int argc, char **argv) {
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
-       chip = false;
+       chip = false, afterShot = false;
   int32_t shotKind = 0;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
@@ -153,6 +155,7 @@ int main(int argc, char **argv) {
     else if (a == "--menu") menu = true;
     else if (a == "--chip") chip = true;
     else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
+    else if (a == "--after-shot") afterShot = true;
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -175,6 +178,7 @@ int main(int argc, char **argv) {
   if (shot) view = true, width = 800, height = 600;
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu) && !hud) return Usage();
+  if (afterShot && !swing) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -195,9 +199,10 @@ int main(int argc, char **argv) {
     const auto write = [](const std::string &file, const render_hole::HudPicture &p) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
-    render_hole::HudPicture menuFrame;
+    render_hole::HudPicture menuFrame, afterShotFrame;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
-                                     &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr))
+                                     &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
+                                     afterShot ? &afterShotFrame : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -212,6 +217,8 @@ int main(int argc, char **argv) {
       status = Fail("could not write " + stem + "-menu.png");
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
+    if (afterShot && status == 0 && !write(stem + "-after-shot.png", afterShotFrame))
+      status = Fail("could not write " + stem + "-after-shot.png");
     const char *aimNames[] = {"-putt.png", "-info.png"};
     if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
     for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)
