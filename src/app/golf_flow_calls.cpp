@@ -9,6 +9,7 @@
 #include "course/hole_files.h"
 #include "frontend/game_launch.h"
 #include "course/point_events.h"
+#include "game/checkpoint.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -177,6 +178,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kBeginTurn:
       if (a) reinterpret_cast<GolfPlayer *>(a)->BeginTurn();
+      return 0;
+    case FlowCall::kClearCheckpoint:
+      gCheckPoint.Clear();
       return 0;
     case FlowCall::kPlayComputerShot:
       if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();
