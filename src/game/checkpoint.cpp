@@ -52,11 +52,12 @@ intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call
 CheckpointServices &S() { return gCheckpointServices; }
 
 int32_t Ask(const char *text, int32_t buttonSet) {
+  if (!text) text = "";
   if (S().ask) return S().ask(text, buttonSet);
   if (gModeServices.showMessageBox) return gModeServices.showMessageBox(text, buttonSet);
   return 0;
 }
-void Tell(const char *text) { (void)Ask(text ? text : "", 1); }
+void Tell(const char *text) { (void)Ask(text, 1); }
 
 // ---- little-endian fields -------------------------------------------------------------------
 
@@ -426,7 +427,6 @@ void CheckPointFile::Clear() {
 }
 
 uint32_t CheckPointFile::ResumeIfInProgress() {
-  if (ResumeInternetMatch()) return 1;
   char stored[260];
   {
     Section reg;
@@ -434,6 +434,7 @@ uint32_t CheckPointFile::ResumeIfInProgress() {
     if (!reg.Get(kInProgress, stored, sizeof stored) || stored[0] == '\0') return 0;
   }
   if (!InitAndCheck(stored)) return 0;
+  // A match resumes through the lobby, never through this offer.
   if (savedGameRecord.GameType() == kMatchGameType) return 0;
   const int32_t answer = Ask(gCrashCheckpointFound, 2);
   if (answer == 0) {
@@ -531,9 +532,9 @@ void TakeBallRanges(BallState &live, const BallState &image) {
   for (const auto &r : kRanges) std::memcpy(to + r.from, from + r.from, r.to - r.from);
 }
 
-// The swing, the view, the aim and the ball from the tail (restore's last
-// steps), into the current player.
-void TakeShotTail(const uint8_t *t, const BallState &image) {
+}  // namespace
+
+void CheckPointFile::TakeShotTail(const uint8_t *t, const BallState &image) {
   GolfPlayer *player = gCurrentPlayer;
   if (S().setLocalAddress) S().setLocalAddress(t + kCkLocalAddressAt);
   gCheckPoint.wasHosting = Get32(t + kCkHostingAt) ? 1 : 0;
@@ -562,8 +563,6 @@ void TakeShotTail(const uint8_t *t, const BallState &image) {
   gPowerMeter.accuracyError = GetF(t + kCkLaunch2At);
   ball.SetVelocity(GetVec(t + kCkVelocityAt));
 }
-
-}  // namespace
 
 uint32_t CheckPointFile::Restore() {
   resuming = 1;
@@ -690,16 +689,4 @@ uint32_t CheckPointFile::Restore() {
   game->HandleGolfMessage(kGolfMakingTurn, kShowTurnQuiet);
   current->PlayShot();
   return 1;
-}
-
-// ---- the Internet match's resume ---------------------------------------------------------------
-
-uint32_t CheckPointFile::ResumeInternetMatch() { return 0; }
-uint32_t CheckPointFile::PrepareMatchResume() { return 0; }
-uint32_t CheckPointFile::RestoreInternetMatch() { return 0; }
-
-void CheckPointFile::CancelMatchResume() {
-  matchResumePending = 0;
-  delete matchGame;
-  matchGame = nullptr;
 }

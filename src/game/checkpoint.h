@@ -132,16 +132,11 @@ class CheckPointFile {
   uint32_t ResumeIfInProgress();
   uint32_t IsResuming() const { return resuming; }
 
-  // The Internet match's resume through the lobby.
-  uint32_t ResumeInternetMatch();
-  uint32_t PrepareMatchResume();
-  uint32_t RestoreInternetMatch();
+  // What the lobby and the Internet match's resume read.
   uint32_t IsMatchResumePending() const { return matchResumePending; }
   SessionRecord *GetSavedGameRecord() { return &savedGameRecord; }
   SessionRecord *GetSavedPlayerRecord() { return &savedPlayerRecord; }
   GameModeBase *GetMatchGame() const { return matchGame; }
-  // Network play was left: a pending match resume is dropped.
-  void CancelMatchResume();
 
   // The plain content's length for the current game (4,447 + its memory
   // form), 0 when it cannot be measured.
@@ -155,6 +150,10 @@ class CheckPointFile {
   // ball image ReadBallRecord refuses (image gets the ball when sound).
   static bool HeadIsSound(const uint8_t *head);
   static bool TailIsSound(const uint8_t *tail, BallState &image);
+  // The tail's comm address, hosting flag, client record, swing values,
+  // view, aim and ball (image as TailIsSound read it) into the current
+  // player and the globals: the launch of the checkpointed shot.
+  static void TakeShotTail(const uint8_t *tail, const BallState &image);
 
   // ---- fields ----
   char name[260] = {};

@@ -35,13 +35,14 @@
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
 #include "sys/util/des.h"
+#include "ui/game_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A game of the Internet family as the checkpoint sees it: kind 0 and 2
-// answer the mode, kind 1 the family (6 for 6 and 16, else the mode).
+// A game as the checkpoint sees it: kind 0 and 2 answer the mode, kind 1
+// the family (6 for the Internet modes 6, 16 and 17, else the mode).
 class NetRound : public GameModeBase {
  public:
   explicit NetRound(uint16_t mode, uint32_t extraBytes = 0) : mode_(mode), extra_(extraBytes) {
@@ -49,7 +50,7 @@ class NetRound : public GameModeBase {
     networkGame = 1;
   }
   uint16_t GetGameMode(uint32_t kind) override {
-    if (kind == 1) return mode_ == 16 || mode_ == 6 ? 6 : mode_;
+    if (kind == 1) return mode_ == 6 || mode_ == 16 || mode_ == 17 ? 6 : mode_;
     return mode_;
   }
   // A mode with data of its own after the base's memory form.
@@ -191,7 +192,7 @@ TEST_F(Checkpoints, OnlyNetworkRoundsOfTheInternetFamilyByAKeptPlayerWrite) {
       {"internet tournament", 16, true, true, true, true},
       {"started as mode 6", 6, true, true, true, true},
       {"recorded professionals", 7, true, true, true, true},
-      {"internet match", 17, true, true, true, false},  // its family answer is 17: only 6 or 7 write
+      {"internet match", 17, true, true, true, true},
       {"not a network game", 16, false, true, true, false},
       {"player without 0x20", 16, true, false, true, false},
       {"stroke play over the network", 0, true, true, true, false},
@@ -456,6 +457,71 @@ TEST_F(Checkpoints, ContentNoWriterProducesIsRefused) {
     EXPECT_EQ(CheckPointFile::HeadIsSound(b.data()) && CheckPointFile::TailIsSound(&b[t], image), c.sound);
     if (c.sound) EXPECT_EQ(image.velocity.x, 30.0f);
   }
+}
+
+TEST_F(Checkpoints, TheShotsLaunchComesBackAndTheBallKeepsWhatTheImageDoesNotHold) {
+  BallState &ball = gCurrentPlayer->record.ballAnim.ball;
+  ball.position = {10.0f, 20.0f, 1.0f};
+  ball.velocity = {40.0f, -3.0f, 15.0f};
+  ball.spinVector = {5.0f, 6.0f, 7.0f};
+  ball.wind = {1.0f, 2.0f, 0.0f};
+  ball.mishit = 3;
+  ball.powerRatio = 0.9f;
+  ball.contacts[4].objectCell = 77;
+  gPowerMeter.targetPower = 0.8f;
+  gPowerMeter.sideSpinSetting = 0.25f;
+  gPowerMeter.backSpinSetting = -0.5f;
+  gPowerMeter.swingPower = 0.95f;
+  gPowerMeter.accuracyError = 0.125f;
+  gCheckpointServices.isHosting = [] { return 1u; };
+  const uint32_t size = CheckPointFile::ContentBytes(*gCurrentGame);
+  std::vector<uint8_t> content(size);
+  ASSERT_TRUE(CheckPointFile::FillContent(content.data(), size));
+  const uint8_t *tail = &content[size - kCheckpointTailBytes];
+  const BallState written = ball;
+
+  // Another ball and swing in between; the bytes the image does not give
+  // (25-27, 60-75, 160-171, 852-859, 872-879, 888-895) hold marks, except
+  // 876-879, which the tail's own word restores.
+  ball = BallState();
+  auto *live = reinterpret_cast<uint8_t *>(&ball);
+  const std::pair<size_t, size_t> kept[] = {{25, 28}, {60, 76}, {160, 172}, {852, 860}, {872, 876}, {888, 896}};
+  for (auto [from, to] : kept) std::memset(live + from, 0x11, to - from);
+  gPowerMeter = PowerMeter();
+  gCheckPoint.wasHosting = 0;
+
+  BallState image = ball;
+  ASSERT_TRUE(CheckPointFile::TailIsSound(tail, image));
+  CheckPointFile::TakeShotTail(tail, image);
+  EXPECT_EQ(std::memcmp(&ball.position, &written.position, sizeof(Vec3)), 0) << "position";
+  EXPECT_EQ(std::memcmp(&ball.velocity, &written.velocity, sizeof(Vec3)), 0) << "velocity";
+  EXPECT_EQ(std::memcmp(&ball.spinVector, &written.spinVector, sizeof(Vec3)), 0) << "spinVector";
+  EXPECT_EQ(std::memcmp(&ball.wind, &written.wind, sizeof(Vec3)), 0) << "wind";
+  EXPECT_EQ(ball.mishit, 3);
+  EXPECT_EQ(ball.powerRatio, 0.9f);
+  EXPECT_EQ(ball.contacts[4].objectCell, 77);
+  for (auto [from, to] : kept)
+    for (size_t i = from; i < to; ++i) ASSERT_EQ(live[i], 0x11) << "byte " << i;
+  EXPECT_NEAR(gPowerMeter.targetPower, 0.8f, 1e-3f);  // as the meter holds it
+  EXPECT_EQ(gPowerMeter.sideSpinSetting, 0.25f);
+  EXPECT_EQ(gPowerMeter.backSpinSetting, -0.5f);
+  EXPECT_EQ(gPowerMeter.swingPower, 0.95f);
+  EXPECT_EQ(gPowerMeter.accuracyError, 0.125f);
+  EXPECT_EQ(gCheckPoint.wasHosting, 1u);
+}
+
+TEST_F(Checkpoints, AResumeThatCannotBeRestoredKeepsTheCheckpointAndSaysSo) {
+  gCheckPoint.Write();
+  gCheckPoint.Write();
+  answer_ = 0;  // resume; no comm layer can be made here
+  gCheckPoint.name[0] = '\0';
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  ASSERT_EQ(gAsked.size(), 2u);
+  EXPECT_EQ(gAsked[1], gCouldNotRecoverCheckpoint ? gCouldNotRecoverCheckpoint : "");
+  EXPECT_EQ(gCheckPoint.IsResuming(), 0u);
+  EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_TRUE(fs::exists(Backup()));
+  EXPECT_EQ(Value("InProgress"), "beef");
 }
 
 }  // namespace
