@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "course/ball_links.h"
@@ -101,8 +102,10 @@ uint32_t InstallValue(const char *valueName) {
   RegistryKey key(kKeySection, 1);
   uint32_t v = 0;
   if (!key.GetDword(valueName, &v) || v == 0) {
-    while (v == 0)
+    for (int tries = 0; v == 0 && tries < 16; ++tries)
       if (getrandom(&v, sizeof v, 0) != static_cast<ssize_t>(sizeof v)) v = 0;
+    // Without the system's generator the library's device stands in.
+    while (v == 0) v = std::random_device{}();
     key.SetDword(valueName, v);
   }
   key.Close();
@@ -307,11 +310,11 @@ bool CheckPointFile::FillContent(uint8_t *out, uint32_t size) {
 }
 
 void CheckPointFile::Write() {
-  Section reg;
   GameModeBase *game = gCurrentGame;
   if (!game || !game->IsNetworkGame() || !gCurrentPlayer || !(gCurrentPlayer->record.flags & kGolferSelected) ||
       !InternetFamily(*game) || name[0] == '\0')
     return;
+  Section reg;
   if (resuming) {
     // The first write after a restore is the restored shot played again.
     resuming = 0;
