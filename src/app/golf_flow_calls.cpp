@@ -9,6 +9,7 @@
 #include "course/hole_files.h"
 #include "frontend/game_launch.h"
 #include "course/point_events.h"
+#include "game/checkpoint.h"
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
@@ -37,6 +38,7 @@
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "sys/datafolders.h"
 #include "sys/pending.h"
 #include "ui/game_text.h"
 #include "ui/message_box.h"
@@ -209,6 +211,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kBeginTurn:
       if (a) reinterpret_cast<GolfPlayer *>(a)->BeginTurn();
       return 0;
+    case FlowCall::kClearCheckpoint:
+      gCheckPoint.Clear();
+      return 0;
     case FlowCall::kPlayComputerShot:
       if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();
       return 0;
@@ -234,6 +239,16 @@ void InstallGolfFlowCalls() {
   gBestShotLabel = [](bool putt) -> const char * { return putt ? gBestPuttStr : gBestShotStr; };
   gModeServices.showMessageBox = [](const char *text, int32_t buttonSet) {
     return ShowMessageBox(text, buttonSet, 0, nullptr, 0, nullptr);
+  };
+  // A restored round finds its files as a launch does; the network layer
+  // adds its own calls when it exists (without a comm layer no round is
+  // restored, and the checkpoint stays for the next time).
+  gCheckpointServices.ensurePlayerGolferFiles = [] { return EnsurePlayerGolferFiles(true, false) != 0; };
+  gCheckpointServices.ensureCourseFiles = [] { return EnsureCourseFiles(true); };
+  gCheckpointServices.findCourseFiles = [](const char *) { return FindCourseFiles() == 0; };
+  gCheckpointServices.ensureGolferFile = [](GolfPlayer *player, int prompt, int copy, int substitute) {
+    return player && EnsureGolferFile(static_cast<int>(player->record.golferIndex), prompt != 0, copy != 0,
+                                      substitute != 0) != 0;
   };
   gNetMessageHook = [](const char *text, uint32_t timeoutMs) {
     ShowMessageBox(text, 1, 0, nullptr, timeoutMs, nullptr);

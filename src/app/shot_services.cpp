@@ -1,11 +1,12 @@
 // The shot's hooks as the program fills them: the replay buffer records the
 // flight, the main view gives the eye, the animation list plays the shot
 // back through the shot cameras, the sounds are serviced. Hooks of parts
-// still to come (inset, after-shot handling, commentary, network,
-// checkpoint) stay empty.
+// still to come (inset, after-shot handling, commentary, network) stay
+// empty; the checkpoint is written through gCheckPoint.
 #include "app/aim_services.h"
 #include "app/winmain.h"
 #include "audio/sound_service.h"
+#include "game/checkpoint.h"
 #include "game/computer_golfer.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
@@ -106,6 +107,7 @@ void InstallShotServices() {
     return ReplayBeginRecording(gRecordingStart);
   };
   s.recordBallFlight = ReplayRecordBallFlight;
+  s.writeCheckpoint = [] { gCheckPoint.Write(); };
   s.setRestSurface = [](uint16_t surface) { gRestSurface = surface; };
   s.addReplayRecord = [](uint32_t time, const Vec3 &position, const uint8_t *state, const Vec3 *spin) {
     ReplayAddRecord(gRecordingStart + time, position, state, spin);

@@ -1,5 +1,6 @@
 #include "frontend/frontend_seams.h"
 
+#include "game/checkpoint.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
@@ -37,7 +38,11 @@ FrontEndServices StandIns() {
   s.startRangeAmbience = [] { NotBuiltYet("StartRangeAmbience"); };
   s.openGolferSelect = [](int32_t) { OpenGolferSelect(nullptr); };
   s.openGameModeScreen = [] { OpenGameModeScreen(nullptr); };
-  s.startNetworkPlay = [](int32_t) { NotBuiltYet("StartNetworkPlay"); };
+  s.startNetworkPlay = [](int32_t) {
+    // An interrupted Internet round is offered before anything else.
+    if (gCheckPoint.ResumeIfInProgress()) return;
+    NotBuiltYet("StartNetworkPlay");
+  };
   s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
   s.openSavedGames = [] { NotBuiltYet("OpenSavedGamesScreen"); };
   s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };

@@ -1,0 +1,20 @@
+#include "game/net_records.h"
+
+SessionRecord gNetGameRecord{};
+SessionRecord gNetPlayerRecord{};
+char gNetPlayerName[kNetPlayerNameBytes] = {};
+uint32_t gTournamentId = 0;
+uint32_t gPriorRoundTotals[5] = {};
+uint32_t gTournamentNumber = 0;
+uint32_t gPriorRoundCount = 0;
+uint8_t gServiceKey[kServiceKeyBytes] = {};
+uint8_t gVornGameEntry[kVornGameEntryBytes] = {};
+
+uint32_t SessionRecord::GameId() const {
+  const uint8_t *p = bytes + kGameIdAt;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t SessionRecord::GameType() const {
+  return static_cast<uint16_t>(bytes[kGameTypeAt] | bytes[kGameTypeAt + 1] << 8);
+}
