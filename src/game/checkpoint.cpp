@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,6 +22,8 @@
 #include "game/mode_services.h"
 #include "game/player_group.h"
 #include "game/saved_games.h"
+#include "game/tourtrak_client.h"
+#include "game/vorn_game.h"
 #include "hud/game_view.h"
 #include "hud/shot_meter.h"
 #include "scene/view.h"
@@ -266,7 +269,7 @@ bool CheckPointFile::FillContent(uint8_t *out, uint32_t size) {
   // The service key comes from the account password: it never goes to disk.
   std::memset(h + kCkServiceKeyAt, 0, kServiceKeyStoredBytes);
   std::memcpy(h + kCkPlayerRecordAt, gNetPlayerRecord.bytes, kSessionRecordBytes);
-  std::memcpy(h + kCkVornEntryAt, gVornGameEntry, kVornGameEntryBytes);
+  std::memcpy(h + kCkVornEntryAt, &gVornGame, sizeof gVornGame);
   const uint16_t mode = StoredModeId(*game);
   h[kCkModeIdAt] = uint8_t(mode), h[kCkModeIdAt + 1] = uint8_t(mode >> 8);
   const uint32_t words[5] = {game->pendingNextHole, game->playoff, game->allowMulligans, game->allowShotOptions, 0};
@@ -470,8 +473,8 @@ void TakeNetworkHead(const uint8_t *h) {
   gTournamentNumber = Get32(h + kCkTournamentNumberAt);
   gPriorRoundCount = Get32(h + kCkPriorCountAt);
   std::memcpy(gNetPlayerRecord.bytes, h + kCkPlayerRecordAt, kSessionRecordBytes);
-  std::memcpy(gVornGameEntry, h + kCkVornEntryAt, kVornGameEntryBytes);
-  gVornGameEntry[kVornGameEntryBytes - 1] = 0;
+  std::memcpy(&gVornGame, h + kCkVornEntryAt, sizeof gVornGame);
+  gVornGame.proName[sizeof gVornGame.proName - 1] = 0;
 }
 
 // The game words of the head into the game.
@@ -503,7 +506,7 @@ bool CheckPointFile::HeadIsSound(const uint8_t *h) {
   char player[kNetPlayerNameBytes];
   TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
   if (!IsProfileName(player)) return false;
-  if (mode == 7 && !AcceptableName(h + kCkVornEntryAt + kVornProNameAt, kVornGameEntryBytes - kVornProNameAt))
+  if (mode == 7 && !AcceptableName(h + kCkVornEntryAt + offsetof(VornGameRecord, proName), sizeof gVornGame.proName))
     return false;
   return true;
 }
@@ -611,7 +614,7 @@ uint32_t CheckPointFile::Restore() {
   PlayerGroup *group = game->playerGroup;
   if (!group) return 0;
   if (vorn) {
-    const char *pro = reinterpret_cast<const char *>(gVornGameEntry + kVornProNameAt);
+    const char *pro = gVornGame.proName;
     for (uint32_t i = 7; i < kRosterGolfers; ++i) {
       char rosterName[sizeof GolferRoster.displayNames[0] + 1] = {};
       std::memcpy(rosterName, GolferRoster.displayNames[i], sizeof GolferRoster.displayNames[0]);

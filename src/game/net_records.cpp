@@ -4,11 +4,7 @@ SessionRecord gNetGameRecord{};
 SessionRecord gNetPlayerRecord{};
 char gNetPlayerName[kNetPlayerNameBytes] = {};
 uint32_t gTournamentId = 0;
-uint32_t gPriorRoundTotals[5] = {};
-uint32_t gTournamentNumber = 0;
-uint32_t gPriorRoundCount = 0;
 uint8_t gServiceKey[kServiceKeyBytes] = {};
-uint8_t gVornGameEntry[kVornGameEntryBytes] = {};
 
 uint32_t SessionRecord::GameId() const {
   const uint8_t *p = bytes + kGameIdAt;

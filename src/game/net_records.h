@@ -24,15 +24,9 @@ static_assert(sizeof(SessionRecord) == kSessionRecordBytes);
 inline constexpr uint16_t kMatchGameType = 17;
 inline constexpr uint32_t kNetPlayerNameBytes = 32;
 inline constexpr uint32_t kServiceKeyBytes = 32;
-inline constexpr uint32_t kVornGameEntryBytes = 490;
-inline constexpr uint32_t kVornProNameAt = 446;
 
 extern SessionRecord gNetGameRecord;
 extern SessionRecord gNetPlayerRecord;
 extern char gNetPlayerName[kNetPlayerNameBytes];
 extern uint32_t gTournamentId;
-extern uint32_t gPriorRoundTotals[5];
-extern uint32_t gTournamentNumber;
-extern uint32_t gPriorRoundCount;
 extern uint8_t gServiceKey[kServiceKeyBytes];
-extern uint8_t gVornGameEntry[kVornGameEntryBytes];
