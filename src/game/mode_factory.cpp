@@ -9,8 +9,21 @@
 #include "game/skins_game.h"
 #include "game/golf_player.h"
 #include "game/player_group.h"
+#include "game/scheduled_event.h"
+#include "game/season_tour.h"
 #include "game/stroke_game.h"
 #include "game/tournament_game.h"
+
+namespace {
+
+// A tournament without its field is no game.
+GameModeBase *WithField(TournamentGame *game) {
+  if (game->roster) return game;
+  delete game;
+  return nullptr;
+}
+
+}  // namespace
 
 GameModeBase *NewGameForMode(uint32_t modeId) {
   switch (modeId) {
@@ -18,13 +31,8 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new StrokeGame;
     case 1:
       return new PracticeGame;
-    case 2: {
-      // A tournament without its field is no game.
-      auto *game = new TournamentGame;
-      if (game->roster) return game;
-      delete game;
-      return nullptr;
-    }
+    case 2:
+      return WithField(new TournamentGame);
     case 3:
       return new SkinsGame;
     case 4:
@@ -33,6 +41,14 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new MatchPlayGame;
     case 11:
       return new DrivingRangeGame;
+    case 12:
+      return WithField(new ScheduledEvent);
+    case 13: {
+      auto *game = new QRLTourEvent;
+      if (game->tourRoster && game->schoolRoster) return game;
+      delete game;
+      return nullptr;
+    }
     default:
       return nullptr;
   }
@@ -66,6 +82,7 @@ bool CreateGameForMode(uint32_t modeId) {
   // current (or no game is).
   if (!game) return false;
   if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
+  if (auto *season = dynamic_cast<QRLTourEvent *>(game)) season->SelectFirstEvent();
   ReplaceCurrentGame(game);
   return gCurrentGame != nullptr;
 }
