@@ -82,7 +82,9 @@ SeasonServices gSeasonServices = StandIns();
 
 int32_t TourRoster::CutPosition() const {
   if (rosterKind != 0) return entryCount;
-  return static_cast<int32_t>(static_cast<float>(entryCount) * 0.7f);
+  // The single-precision constant, multiplied at a wider precision: 0.7f is
+  // a little below 0.7, so 100 entries give 69.
+  return static_cast<int32_t>(static_cast<double>(entryCount) * static_cast<double>(0.7f));
 }
 
 void TourRoster::StartSeason() {
@@ -102,7 +104,7 @@ void TourRoster::StartEvent(const EventDescriptor *event) {
   listHead[0] = -1;
   eventRecord = event;
   const uint32_t flags = seasonFlags ? *seasonFlags : 0;
-  const int32_t n = flags & kSeasonLastEventOpen ? static_cast<int32_t>(static_cast<float>(entryCount) * 0.2f)
+  const int32_t n = flags & kSeasonLastEventOpen ? static_cast<int32_t>(static_cast<double>(entryCount) * static_cast<double>(0.2f))
                                                  : entryCount;
   int32_t before = -1;
   int guard = 0;
@@ -230,6 +232,8 @@ int32_t QRLTourEvent::FindNextEvent(EventDescriptor *record, int32_t first, bool
 
 int QRLTourEvent::StartNextEvent() {
   if (!roster) return 0;
+  // Sitting out one event is not sitting out the next.
+  eventFlags &= ~kSeasonSkipped;
   EventDescriptor record{};
   const int32_t i = FindNextEvent(&record, static_cast<int32_t>(eventIndex), true);
   // No playable event is left: nothing to start.
