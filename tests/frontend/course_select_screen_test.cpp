@@ -15,6 +15,7 @@
 #include "frontend/multi_course_screen.h"
 #include "frontend/practice_screen.h"
 #include "game/event_descriptor.h"
+#include "game/schedule.h"
 #include "ui/tree_list_box.h"
 
 namespace {
@@ -267,6 +268,28 @@ TEST_F(EventScreen, EventOverTwoCoursesAlternatesThemAndTeesOffOnTheFirst) {
   EXPECT_EQ(gCurrentScreen->OnKeyDown(kUiKeyEnter), 1);
   EXPECT_TRUE(Called("start"));
   EXPECT_STREQ(game->courseSelection.courseFullName, "SALTMARSH");
+}
+
+// The events of the data tool's "mtourney.dat", through the schedule.
+TEST_F(EventScreen, TheSampleScheduleIsListed) {
+  struct Loaded {
+    Loaded() { Schedule::LoadMultiCourse(); }
+    ~Loaded() { Schedule::Dispose(&gMultiCourseSchedule); }
+  } loaded;
+  SetPreGameServices(nullptr);
+  ModeGame *game = Use(kModeScheduledEvent, "HARROW");
+  OpenCourseSelect(nullptr);
+  ASSERT_NE(gMultiCourseScreen, nullptr);
+  EXPECT_EQ(Texts(gEventList),
+            (std::vector<std::string>{"Coastal Links Series", "Saltmarsh and Harrow Trophy", "Highland Swing Tour"}));
+  EXPECT_TRUE(gEventList->FindItem(0)->Enabled());
+  TreeListItem *highland = gEventList->FindItem(2);
+  EXPECT_FALSE(highland->Enabled());
+  EXPECT_STREQ(highland->helpText, "Needs the Highland Courses Disc");
+  SelectEvent(gEventList->FindItem(1));
+  EXPECT_STREQ(game->courseSelection.courseFullName, "SALTMARSH");
+  EXPECT_EQ(game->courseSelection.roundCount, 3);
+  EXPECT_STREQ(game->courseSelection.courseDescriptor.name, "Saltmarsh and Harrow Trophy");
 }
 
 TEST_F(EventScreen, LongEventsStayWithinTheDescriptionsBytes) {
