@@ -114,14 +114,7 @@ void TourRoster::StartEvent(const EventDescriptor *event) {
     if (before == -1) listHead[0] = e->id;
     before = e->id;
   }
-  humansOut = roundComplete = 0;
-  MakePairings();
-  GameModeBase *g = Game();
-  PreAdvanceField(g ? g->GetCurrentRound() : 0);
-  if (FieldEntry *head = GetListHead(0)) {
-    head->SortList(0);
-    GetListHead(0)->AssignPositions(0);
-  }
+  PairEventField();
 }
 
 void TourRoster::ApplyCut() {

@@ -15,7 +15,9 @@
 #include "frontend/multi_course_screen.h"
 #include "frontend/practice_screen.h"
 #include "game/event_descriptor.h"
+#include "game/course_selection.h"
 #include "game/schedule.h"
+#include "ui/game_text.h"
 #include "ui/tree_list_box.h"
 
 namespace {
@@ -272,10 +274,18 @@ TEST_F(EventScreen, EventOverTwoCoursesAlternatesThemAndTeesOffOnTheFirst) {
 
 // The events of the data tool's "mtourney.dat", through the schedule.
 TEST_F(EventScreen, TheSampleScheduleIsListed) {
+  // The schedule's keywords are the game text's words.
   struct Loaded {
-    Loaded() { Schedule::LoadMultiCourse(); }
-    ~Loaded() { Schedule::Dispose(&gMultiCourseSchedule); }
+    Loaded() {
+      gGameTextLookup = LookupGameText;
+      Schedule::LoadMultiCourse();
+    }
+    ~Loaded() {
+      Schedule::Dispose(&gMultiCourseSchedule);
+      gGameTextLookup = nullptr;
+    }
   } loaded;
+  ASSERT_EQ(Schedule::GetEventCount(&gMultiCourseSchedule), 3);
   SetPreGameServices(nullptr);
   ModeGame *game = Use(kModeScheduledEvent, "HARROW");
   OpenCourseSelect(nullptr);

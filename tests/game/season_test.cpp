@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <optional>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -351,6 +354,26 @@ TEST_F(Season, ASavedCareerResumesItsEvent) {
   EXPECT_EQ(EventName(game), event);
   EXPECT_EQ(game->courseSelection.currentHole, 5);
   EXPECT_EQ(game->schoolRoster->FindEntryNamed("Ann")->money[1], annMoney);
+
+  // A career no game writes: a stage past the last file, a place neither
+  // school nor tour.
+  const std::string path = (folder_->Root() / "Games" / "game0003.dat").string();
+  std::string bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t at = bytes.find(event);
+  ASSERT_NE(at, std::string::npos);
+  const size_t career = at + 46 + 520 * static_cast<size_t>(game->courseSelection.courseDescriptor.courseCount);
+  for (const auto &[offset, value] : {std::pair<size_t, char>{0, 12}, {8, 2}}) {
+    std::string bad = bytes;
+    bad[career + offset] = value;
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+    EXPECT_NE(LoadGameFromFile(&games, "game0003.dat", 0), 0) << offset;
+    EXPECT_EQ(gCurrentGame, game);
+  }
+
   game->SetResumedGame(1);
   game->PrepareGame();
   EXPECT_EQ(game->resumedGame, 0u);
