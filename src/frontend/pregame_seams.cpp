@@ -2,8 +2,10 @@
 
 #include "frontend/course_select_screen.h"
 #include "game/event_descriptor.h"
+#include "game/schedule.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 
 namespace {
 
@@ -23,21 +25,29 @@ PreGameServices StandIns() {
   };
   s.setLocalPlayerName = [](const char *) { NotBuiltYet("gLocalPlayerName"); };
   s.copyLocalNameToNetGolfer = [] { NotBuiltYet("gNetGolferName"); };
-  s.firstInstalledEvent = [](EventDescriptor *) -> int32_t {
-    NotBuiltYet("gMultiCourseSchedule");
+  s.firstInstalledEvent = [](EventDescriptor *out) -> int32_t {
+    const int32_t count = Schedule::GetEventCount(&gMultiCourseSchedule);
+    for (int32_t i = 0; i < count; ++i) {
+      EventDescriptor event{};
+      if (Schedule::GetEvent(&gMultiCourseSchedule, i, &event) != 0 || !event.Load()) continue;
+      if (out) *out = event;
+      return 1;
+    }
     return 0;
   };
-  s.courseInSchedule = [](const char *) -> int32_t {
-    NotBuiltYet("gMultiCourseSchedule");
+  s.courseInSchedule = [](const char *folder) -> int32_t {
+    const int32_t count = Schedule::GetEventCount(&gMultiCourseSchedule);
+    for (int32_t i = 0; i < count; ++i) {
+      EventDescriptor event{};
+      if (Schedule::GetEvent(&gMultiCourseSchedule, i, &event) != 0) continue;
+      for (int32_t c = 0; c < event.courseCount && c < kEventCourses; ++c)
+        if (folder && StrCompareNoCase(event.courseName[c], folder) == 0) return 1;
+    }
     return 0;
   };
-  s.scheduleEventCount = []() -> int32_t {
-    NotBuiltYet("gMultiCourseSchedule");
-    return 0;
-  };
-  s.scheduleEvent = [](int32_t, EventDescriptor *out) -> int16_t {
-    if (out) *out = EventDescriptor{};
-    return JW_ERR_FILENOTFOUND;
+  s.scheduleEventCount = []() -> int32_t { return Schedule::GetEventCount(&gMultiCourseSchedule); };
+  s.scheduleEvent = [](int32_t index, EventDescriptor *out) -> int16_t {
+    return Schedule::GetEvent(&gMultiCourseSchedule, index, out);
   };
   s.openCourseSelect = [] { OpenCourseSelect(nullptr); };
   s.openTeamCupScreens = [] { NotBuiltYet("OpenTeamCupScreens"); };

@@ -22,7 +22,7 @@ struct PreGameServices {
   void (*setLocalPlayerName)(const char *name) = nullptr;
   void (*copyLocalNameToNetGolfer)() = nullptr;
   // The multi-course schedule: the first event with an installed course
-  // into out (1 when there is one; stand-in: none), and whether the course
+  // into out (1 when there is one), and whether the course
   // folder belongs to one of its events.
   int32_t (*firstInstalledEvent)(EventDescriptor *out) = nullptr;
   int32_t (*courseInSchedule)(const char *courseFolder) = nullptr;

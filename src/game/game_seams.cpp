@@ -2,13 +2,14 @@
 
 #include "game/current_game.h"
 #include "game/player_group.h"
+#include "game/schedule.h"
 #include "sys/pending.h"
 
 int32_t DefaultPlayerGolfer() {
   NotBuiltYet("DefaultPlayerGolfer");
   return kRosterGolferCount;
 }
-void LoadDefaultSchedules() { NotBuiltYet("LoadDefaultSchedules"); }
+void LoadDefaultSchedules() { Schedule::LoadDefaultSchedules(); }
 
 void SetCurrentCourse(int32_t mustBeZero, const char *folder) {
   if (gCurrentGame) gCurrentGame->courseSelection.SetCurrentCourse(static_cast<uint32_t>(mustBeZero), folder);

@@ -13,8 +13,21 @@
 #include "game/inet_tournament_game.h"
 #include "game/vorn_game.h"
 #include "game/player_group.h"
+#include "game/scheduled_event.h"
+#include "game/season_tour.h"
 #include "game/stroke_game.h"
 #include "game/tournament_game.h"
+
+namespace {
+
+// A tournament without its field is no game.
+GameModeBase *WithField(TournamentGame *game) {
+  if (game->roster) return game;
+  delete game;
+  return nullptr;
+}
+
+}  // namespace
 
 GameModeBase *NewGameForMode(uint32_t modeId) {
   switch (modeId) {
@@ -22,13 +35,8 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new StrokeGame;
     case 1:
       return new PracticeGame;
-    case 2: {
-      // A tournament without its field is no game.
-      auto *game = new TournamentGame;
-      if (game->roster) return game;
-      delete game;
-      return nullptr;
-    }
+    case 2:
+      return WithField(new TournamentGame);
     case 3:
       return new SkinsGame;
     case 4:
@@ -46,6 +54,14 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       return new FourBallGame;
     case 11:
       return new DrivingRangeGame;
+    case 12:
+      return WithField(new ScheduledEvent);
+    case 13: {
+      auto *game = new QRLTourEvent;
+      if (game->tourRoster && game->schoolRoster) return game;
+      delete game;
+      return nullptr;
+    }
     case 15:
       return new KelmarCupMatch;
     default:
@@ -81,6 +97,7 @@ bool CreateGameForMode(uint32_t modeId) {
   // current (or no game is).
   if (!game) return false;
   if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
+  if (auto *season = dynamic_cast<QRLTourEvent *>(game)) season->SelectFirstEvent();
   ReplaceCurrentGame(game);
   return gCurrentGame != nullptr;
 }

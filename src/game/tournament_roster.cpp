@@ -218,6 +218,11 @@ void TournamentRoster::StartEvent(const EventDescriptor *event) {
   humansOut = roundComplete = 0;
   listHead[0] = entryCount > 0 ? 0 : -1;
   for (int32_t i = 0; i < entryCount; ++i) entries[i]->JoinEvent(i - 1);
+  PairEventField();
+}
+
+void TournamentRoster::PairEventField() {
+  humansOut = roundComplete = 0;
   MakePairings();
   GameModeBase *g = Game();
   PreAdvanceField(g ? g->GetCurrentRound() : 0);

@@ -105,6 +105,9 @@ class TournamentRoster : public TokenReader, public JW_MemObject {
   // full.
   bool AddEntry(std::unique_ptr<FieldEntry> entry, const void *data);
   void DeleteAll();
+  // The event's field (list 0) paired, spread over the course for the
+  // current round and placed.
+  void PairEventField();
   // Every list walks from its head to its end through matching links.
   bool ListsHold() const;
 };

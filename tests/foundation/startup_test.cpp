@@ -99,6 +99,7 @@ class Startup : public dtest::Display {
       return true;
     };
     s.enterFrontEnd = [this] { Record("EnterFrontEnd"); };
+    s.loadDefaultSchedules = [this] { Record("LoadDefaultSchedules"); };
     s.playMovie = [this](int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t,
                          JW_FileSpec *, const char *name) {
       Record(std::string("PlayMovie ") + name + " " + std::to_string(mode) + " " + std::to_string(x) +

@@ -15,6 +15,9 @@
 #include "frontend/multi_course_screen.h"
 #include "frontend/practice_screen.h"
 #include "game/event_descriptor.h"
+#include "game/course_selection.h"
+#include "game/schedule.h"
+#include "ui/game_text.h"
 #include "ui/tree_list_box.h"
 
 namespace {
@@ -267,6 +270,36 @@ TEST_F(EventScreen, EventOverTwoCoursesAlternatesThemAndTeesOffOnTheFirst) {
   EXPECT_EQ(gCurrentScreen->OnKeyDown(kUiKeyEnter), 1);
   EXPECT_TRUE(Called("start"));
   EXPECT_STREQ(game->courseSelection.courseFullName, "SALTMARSH");
+}
+
+// The events of the data tool's "mtourney.dat", through the schedule.
+TEST_F(EventScreen, TheSampleScheduleIsListed) {
+  // The schedule's keywords are the game text's words.
+  struct Loaded {
+    Loaded() {
+      gGameTextLookup = LookupGameText;
+      Schedule::LoadMultiCourse();
+    }
+    ~Loaded() {
+      Schedule::Dispose(&gMultiCourseSchedule);
+      gGameTextLookup = nullptr;
+    }
+  } loaded;
+  ASSERT_EQ(Schedule::GetEventCount(&gMultiCourseSchedule), 3);
+  SetPreGameServices(nullptr);
+  ModeGame *game = Use(kModeScheduledEvent, "HARROW");
+  OpenCourseSelect(nullptr);
+  ASSERT_NE(gMultiCourseScreen, nullptr);
+  EXPECT_EQ(Texts(gEventList),
+            (std::vector<std::string>{"Coastal Links Series", "Saltmarsh and Harrow Trophy", "Highland Swing Tour"}));
+  EXPECT_TRUE(gEventList->FindItem(0)->Enabled());
+  TreeListItem *highland = gEventList->FindItem(2);
+  EXPECT_FALSE(highland->Enabled());
+  EXPECT_STREQ(highland->helpText, "Needs the Highland Courses Disc");
+  SelectEvent(gEventList->FindItem(1));
+  EXPECT_STREQ(game->courseSelection.courseFullName, "SALTMARSH");
+  EXPECT_EQ(game->courseSelection.roundCount, 3);
+  EXPECT_STREQ(game->courseSelection.courseDescriptor.name, "Saltmarsh and Harrow Trophy");
 }
 
 TEST_F(EventScreen, LongEventsStayWithinTheDescriptionsBytes) {

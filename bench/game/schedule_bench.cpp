@@ -1,0 +1,123 @@
+// Schedules: every sample schedule file parsed (the custom and multi-course
+// events and the 22 season files), beside the yardstick of reading the
+// same bytes with std::ifstream; and a tour season of 20 events sat out
+// with SkipEvent over the 100 golfers of "qrltour.rst", each event
+// simulated whole (compare BM_SimulatedEvent200 of the same run).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "course/course_catalogue.h"
+#include "course/course_graphics.h"
+#include "game/course_selection.h"
+#include "game/schedule.h"
+#include "game/season_tour.h"
+#include "platform/files_fs.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_mem.h"
+#include "ui/game_text.h"
+
+namespace {
+
+// The sample program folder as drive C, its catalogue and texts loaded.
+bool UseProgramFolder() {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  if (!program) return false;
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, program, "QRL3D"}});
+  PLAT_FilesForgetAll();
+  SetUpDataFolders();
+  BuildCourseCatalogue();
+  SetLanguage(1);
+  gGameTextLookup = LookupGameText;
+  return true;
+}
+
+std::vector<std::string> ScheduleFiles() {
+  std::vector<std::string> names = {kCustomScheduleFile, kMultiCourseScheduleFile};
+  for (int stage = 1; stage <= 11; ++stage) {
+    char name[32];
+    std::snprintf(name, sizeof name, kQualifyingStageFormat, stage);
+    names.emplace_back(name);
+    std::snprintf(name, sizeof name, kTourStageFormat, stage);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+void BM_ParseEverySampleSchedule(benchmark::State &state) {
+  if (!UseProgramFolder()) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  int32_t events = 0;
+  for (auto _ : state) {
+    Schedule::LoadCustom();
+    Schedule::LoadMultiCourse();
+    events = Schedule::GetEventCount(&gCustomSchedule) + Schedule::GetEventCount(&gMultiCourseSchedule);
+    for (int32_t stage = 1; stage <= 11; ++stage) {
+      Schedule::LoadQualifyingStage(stage);
+      events += Schedule::GetEventCount(&gSeasonSchedule);
+      Schedule::LoadTourStage(stage);
+      events += Schedule::GetEventCount(&gSeasonSchedule);
+    }
+  }
+  state.counters["events"] = events;
+  for (JW_Handle *h : {&gCustomSchedule, &gSeasonSchedule, &gMultiCourseSchedule}) Schedule::Dispose(h);
+}
+BENCHMARK(BM_ParseEverySampleSchedule)->Unit(benchmark::kMillisecond);
+
+void BM_IfstreamReadEverySampleSchedule(benchmark::State &state) {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  if (!program) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  const std::vector<std::string> names = ScheduleFiles();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const std::string &name : names) {
+      std::ifstream in(std::string(program) + "/schedule/" + name, std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bytes += text.size();
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_IfstreamReadEverySampleSchedule)->Unit(benchmark::kMillisecond);
+
+void BM_TourSeasonSatOut(benchmark::State &state) {
+  if (!UseProgramFolder()) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  gScorecard = JW_MemNewHandle(sizeof(ScorecardRecord), JW_MEM_CLEAR);
+  auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
+  for (int h = 0; h < 18; ++h) card->par[h] = 4;
+  for (int i = 0; i < kPrizePlaces; ++i) card->tourneyPurse[i] = 90000 - 1000 * i;
+  JW_MemUnlockHandle(gScorecard);
+  auto *game = new QRLTourEvent;
+  gCurrentGame = game;
+  int32_t events = 0;
+  for (auto _ : state) {
+    game->stage = 0;
+    game->onTour = 1;
+    game->eventFlags = 0;
+    game->tourRoster->Reset(0);
+    game->BeginStage();
+    events = 0;
+    while (game->StartNextEvent()) {
+      game->SkipEvent();
+      ++events;
+      if (game->eventFlags & kSeasonOver) break;
+      game->eventFlags = 0;
+    }
+  }
+  state.counters["events"] = events;
+  state.counters["field"] = game->tourRoster->entryCount;
+  gCurrentGame = nullptr;
+  delete game;
+  JW_MemDisposeHandle(gScorecard);
+  gScorecard = 0;
+  Schedule::Dispose(&gSeasonSchedule);
+}
+BENCHMARK(BM_TourSeasonSatOut)->Unit(benchmark::kMillisecond);
+
+}  // namespace
