@@ -41,7 +41,7 @@ GolfPlayer *LocalPlayerOf(const GameModeBase *game) {
 void StoreEntry(uint8_t *table, int32_t index, const uint8_t (&entry)[kStandingsEntryBytes]) {
   uint8_t *at = table + static_cast<size_t>(index) * kStandingsEntryBytes;
   std::memcpy(at, entry, kStandingsEntryBytes);
-  at[kEntryName + kEntryNameBytes - 1] = 0;
+  at[kEntryName + kStandingsNameBytes - 1] = 0;
 }
 
 // A service count held to what the table can take.

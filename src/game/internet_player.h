@@ -26,7 +26,7 @@ inline constexpr int32_t kMaxStandingsEntries = 80;
 inline constexpr size_t kStandingsTableBytes = kMaxStandingsEntries * kStandingsEntryBytes + 4;
 enum StandingsEntryField : size_t {
   kEntryName = 0,  // 36 bytes, NUL-terminated
-  kEntryNameBytes = 36,
+  kStandingsNameBytes = 36,
   kEntryHighlight = 36,
   kEntryTied = 40,
   kEntryRank = 44,

@@ -227,7 +227,7 @@ TEST_F(Internet, TheStandingsTableHoldsTheBoardThenTheGroupAndTheAccessorsReadIt
 
 TEST_F(Internet, TheServicesCountsAndNamesAreHeldToTheTable) {
   Entry unterminated = MakeEntry("", 1, 0, 0, 0, 0);
-  std::memset(unterminated.data(), 'x', kEntryNameBytes);
+  std::memset(unterminated.data(), 'x', kStandingsNameBytes);
   service.board = {unterminated};
   service.groups = {MakeEntry("G", 9, 9, 9, 9, 9)};
   struct {
