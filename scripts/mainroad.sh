@@ -4,7 +4,8 @@
 # Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
 #   main menu, game start, hole, hud bar, swing meter, ball, shot, flight,
-#   rest, after-shot menu.
+#   rest, after-shot menu (and "after-shot menu drawn": its rows show in
+#   the screenshot).
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
 # while the ball flies keeps the after-shot menu open once it rests (with
