@@ -4,7 +4,8 @@
 # Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
 # "qrl3d: stage <name>") and leaves a screenshot in DIR:
 #   main menu, game start, hole, hud bar, swing meter, ball, shot, flight,
-#   rest, after-shot menu.
+#   rest, after-shot menu (and "after-shot menu drawn": its rows show in
+#   the screenshot).
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
 # while the ball flies keeps the after-shot menu open once it rests (with
@@ -110,6 +111,20 @@ check() {
   fi
 }
 
+# The after-shot menu is on the screen, not only open: its selected row's
+# gold text shows in the list's place (the lower right of the 800 x 600 page).
+check_menu_drawn() {
+  local gold
+  gold=$(convert "$1" -crop 300x150+450+300 +repage -fuzz 12% -fill black +opaque '#FFFC17' \
+    -fill white -opaque '#FFFC17' -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+  if [ "${gold:-0}" -lt 20 ]; then
+    echo "after-shot menu: not drawn in $1" >&2
+    missing+=("after-shot menu drawn")
+  else
+    confirmed+=("after-shot menu drawn")
+  fi
+}
+
 # Clicks at a point of the 800 x 600 page, which the window shows at its top
 # left. The button is held a moment, as a hand holds it: a list takes the row
 # under the pointer while the button is down.
@@ -135,9 +150,14 @@ play_stages() {
       continue
     fi
     if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
-      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space sleep 0.3 key x
+      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
+      # The whole stroke runs inside the last press, so its stages are told
+      # only once the ball rests; the key must come while the ball flies
+      # (the meter's own loop would take an earlier one).
+      reached flight && DISPLAY=$display xdotool key x
     fi
     check "$stage"
+    [ "$stage" = "after-shot menu" ] && [ ${#missing[@]} -eq 0 ] && check_menu_drawn "$dir/$step-after-shot-menu.png"
     # Once a stage has not come, the later ones have had their time.
     [ ${#missing[@]} -gt 0 ] && wait_s=5
   done

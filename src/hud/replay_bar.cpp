@@ -176,8 +176,6 @@ void ReplayBar::ShowMainList() {
   mainList->SetActive(1, 1);
   SetFocusControl(mainList);
   mainList->Draw(1);  // on the screen now: the player is waited for
-  static bool traced = false;
-  if (!traced) TraceStage("after-shot menu"), traced = true;
 }
 
 void ReplayBar::HideLists() {
@@ -316,6 +314,9 @@ void ReplayBar::FocusControlAt(int32_t x, int32_t y, uint32_t button) {
 
 int32_t ReplayBar::Update() {
   const int32_t result = UiScreen::Update();
+  // The menu is up and the game waits on the player (a shot played on at
+  // once built it but never waited).
+  if (gCurrentScreen == this && MainShown()) TraceStage("after-shot menu");
   if (lastInputTick != 0 && !SavedShotReplay()) {
     const uint32_t limit = AutoContinue() ? kMenuTimeoutAutoMs : kMenuTimeoutMs;
     if (PLAT_GetTickCount() - lastInputTick > limit) TakeDefault();

@@ -368,6 +368,19 @@ constexpr uint32_t Rgb(int r, int g, int b) { return (uint32_t(r) << 16) | (uint
 
 }  // namespace
 
+void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t i) {
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  const int32_t h = BannerLineHeight();
+  const JW_Rect strip{0, y, gScreenWidth, y + (lines.two ? static_cast<int32_t>(1.6 * h) : h)};
+  // Each frame starts from the clean strip, so the fade does not pile up.
+  JW_CopyWorldRect(page, &strip, &gPageWorlds[gBackgroundPage], &strip);
+  JW_AddDirtyRect(&strip);
+  FnpSetFont(gFnpFontSet[2], page, kFnpCentre, Rgb(170, 0, 0), 0, 0, 0, 0);
+  FnpSetAlpha(BannerAlpha(i));
+  FnpDrawText(x, y, lines.first);
+  if (lines.two) FnpDrawText(x, y + static_cast<int32_t>(0.8 * h), lines.second);
+}
+
 void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated) {
   if (!text || !*text || !gFnpFontSet[2] || !gPageWorlds[gWorkPage].window) return;
   JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
@@ -391,14 +404,8 @@ void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated) {
     return;
   }
   JW_UpdateScreen();
-  const JW_Rect strip{0, y, gScreenWidth, y + stripHeight};
   for (int32_t i = 0; i <= 20; ++i) {
-    // Each frame starts from the clean strip, so the fade does not pile up.
-    JW_CopyWorldRect(page, &strip, &gPageWorlds[gBackgroundPage], &strip);
-    JW_AddDirtyRect(&strip);
-    FnpSetFont(gFnpFontSet[2], page, kFnpCentre, Rgb(170, 0, 0), 0, 0, 0, 0);
-    FnpSetAlpha(BannerAlpha(i));
-    drawLines();
+    DrawShotBannerFrame(lines, x, y, i);
     JW_UpdateScreen();
     PLAT_Sleep(10);
   }

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "../display/display_test_util.h"
 #include "course/ball_links.h"
@@ -21,6 +22,7 @@
 #include "hud/replay_bar.h"
 #include "hud/replay_buffer.h"
 #include "hud/shot_banners.h"
+#include "scene/ball_anim.h"
 #include "hud_test_start.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -428,6 +430,85 @@ TEST(ShotReplays, ABufferWithFewerThanTwoRecordsTouchesNoneAndRunsNoReplay) {
     EXPECT_EQ(ReplayGetDuration(), duration);
   }
   ReplayStopRecording(true);
+}
+
+// What an automatic replay did, through its seams.
+struct ReplayRun {
+  int frames = 0, keyAt = -1;
+  std::vector<uint32_t> durations;  // the recording's duration seen in each frame
+  std::vector<int> skips;           // skipToEnd's calls
+} gRun;
+
+TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
+  const ShotServices keptShot = gShotServices;
+  const ShotBannerSeams keptBanners = gShotBannerSeams;
+  gShotServices.restartAnimationClocks = nullptr;
+  gShotServices.serviceSounds = nullptr;
+  gShotServices.runAnimationFrame = [] {
+    if (!gReplaying || gRun.frames >= 8) return false;
+    gRun.durations.push_back(ReplayGetDuration());
+    return ++gRun.frames < 8;
+  };
+  gShotBannerSeams.startReplayCamera = [](int32_t, int32_t) {};
+  gShotBannerSeams.playBallFlight = [](GolfPlayer *) {};
+  gShotBannerSeams.ballCartHit = nullptr;
+  gShotBannerSeams.inputDown = [] { return gRun.keyAt >= 0 && gRun.frames >= gRun.keyAt; };
+  gShotBannerSeams.skipToEnd = [](int on) { gRun.skips.push_back(on); };
+
+  struct Case {
+    float yards;
+    int records;  // in the recording
+    int keyAt;    // the frame a key is down from (-1 none)
+    bool replays;
+  } cases[] = {
+      {10.0f, 12, 3, true},   // a key after the third frame ends it
+      {10.0f, 12, -1, true},  // left to run, it plays through
+      {9.0f, 12, -1, false},
+      {10.0f, 1, -1, false},  // a failed recording: one sample only
+      {10.0f, 0, -1, false},
+  };
+  constexpr uint32_t kFlightMs = 3000;
+  player->record.club = kPutterClub;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.yards << " yards, " << c.records << " records, key " << c.keyAt);
+    // The putt starts `yards` from the pin and drops.
+    const Vec3 start{pin.x + c.yards, pin.y, pin.z};
+    player->record.position = start;
+    gShotRestPoint = pin;
+    ReplayStopRecording(true);
+    if (c.records > 0) {
+      ASSERT_EQ(ReplayBeginRecording(0), 0);
+      for (int i = 0; i < c.records; ++i) {
+        const float t = c.records > 1 ? float(i) / float(c.records - 1) : 1.0f;
+        uint8_t state[kReplayStateBytes] = {};
+        state[4] = i == c.records - 1 ? 1 : 0;  // in the cup at the end
+        ReplayAddRecord(uint32_t(t * kFlightMs), Vec3{start.x - c.yards * t, pin.y, pin.z}, state, nullptr);
+      }
+      ReplayEndRecording(kFlightMs);
+    }
+    gRun = ReplayRun{};
+    gRun.keyAt = c.keyAt;
+    EXPECT_EQ(StartAutoReplay(), c.replays);
+    EXPECT_EQ(gReplaying, 0u);
+    if (!c.replays) {
+      EXPECT_EQ(gRun.frames, 0);
+      continue;
+    }
+    if (c.records >= 2) EXPECT_EQ(ReplayGetDuration(), kFlightMs);  // restored
+    ASSERT_FALSE(gRun.durations.empty());
+    EXPECT_EQ(gRun.durations.front(), kFlightMs);
+    if (c.keyAt >= 0) {
+      // From the key on the flight runs at once to its end.
+      EXPECT_EQ(gRun.durations.at(size_t(c.keyAt)), 33u);
+      EXPECT_EQ(gRun.skips, (std::vector<int>{1, 0}));
+    } else {
+      EXPECT_EQ(gRun.durations.back(), kFlightMs);
+      EXPECT_EQ(gRun.skips, (std::vector<int>{0}));
+    }
+  }
+  ReplayStopRecording(true);
+  gShotServices = keptShot;
+  gShotBannerSeams = keptBanners;
 }
 
 TEST(ShotBanners, TextsAreChosenFormattedAndBounded) {

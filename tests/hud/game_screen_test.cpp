@@ -631,7 +631,8 @@ int RunRenderHole(const std::string &arguments) {
 // the ball at rest, and the aim's putt frame (grid, disc, arrow) and its
 // information box match theirs, a click on the settings icon gives the
 // frame with the settings menu open over the view, and once the ball rests
-// the after-shot menu opens over the hole.
+// the after-shot menu opens over the hole, then the result banners (a lie,
+// a length, a score name, a two-line skins win) over it match theirs.
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));
@@ -654,6 +655,8 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
       pictures.push_back({stem + "-menu.png", "hud_menu_800.png"});
       pictures.push_back({stem + "-after-shot.png", "hud_after_shot_800.png"});
+      for (const char *banner : {"lie", "length", "score", "skins"})
+        pictures.push_back({stem + "-banner-" + banner + ".png", "hud_banner_" + std::string(banner) + "_800.png"});
     }
     for (const auto &[made, name] : pictures) {
       testsupport::RgbImage picture;

@@ -33,6 +33,7 @@
 #include "game/shot_sequence.h"
 #include "hud/after_shot.h"
 #include "hud/replay_bar.h"
+#include "hud/shot_banners.h"
 #include "hud/swing_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -308,11 +309,29 @@ bool ShowAfterShotMenu(GolfPlayer &player, HudPicture &frame, std::string &error
   return true;
 }
 
+// The result banners over the hole, one frame each, the menu put away: a
+// lie, a shot's length, a score name and a skins win long enough for two
+// lines.
+void ShowBannerFrames(std::vector<HudPicture> &frames) {
+  if (ReplayBar *bar = TheReplayBar()) bar->HideLists();
+  char length[kBannerTextSize], skins[kBannerTextSize];
+  FormatShotLength(length, sizeof length, 0, "64 yds");
+  FormatSkinsBanner(skins, sizeof skins, false, "Margaret Whitfield-Lowe", 3);
+  const char *texts[] = {gWaterHazardStr, length, ScoreBannerText(-1, -1, 4), skins};
+  for (const char *text : texts) {
+    JW_CopyWorldRect(&gPageWorlds[gWorkPage], &gScreenRect, &gPageWorlds[gBackgroundPage], &gScreenRect);
+    JW_AddDirtyRect(&gScreenRect);
+    ShowShotBanner(text);
+    frames.emplace_back();
+    Capture(frames.back());
+  }
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
-                    HudPicture *menuFrame, HudPicture *afterShotFrame) {
+                    HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -437,6 +456,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   }
   if (ok && stops && swingFrames) ok = RunScriptedSwing(*stops, pin, *swingFrames, error);
   if (ok && stops && swingFrames && afterShotFrame) ok = ShowAfterShotMenu(*player, *afterShotFrame, error);
+  if (ok && stops && swingFrames && afterShotFrame && bannerFrames) ShowBannerFrames(*bannerFrames);
   TearDownGameScreen();
   FreeBallImages();
   SetCurrentPlayer(nullptr);

@@ -31,10 +31,12 @@ struct SwingStops {
 // the aim frames and any swing).
 // With afterShotFrame (and stops), once the swing's ball rests the
 // after-shot handling runs without the automatic-continue option and the
-// frame with its menu open goes into afterShotFrame.
+// frame with its menu open goes into afterShotFrame; then, with
+// bannerFrames, the result banners (a lie, a length, a score name, a
+// two-line skins win) one frame each over the hole.
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,
-                    HudPicture *afterShotFrame = nullptr);
+                    HudPicture *afterShotFrame = nullptr, std::vector<HudPicture> *bannerFrames = nullptr);
 
 }  // namespace render_hole

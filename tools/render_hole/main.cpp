@@ -26,7 +26,9 @@
 // --menu also writes the frame with the settings menu opened by a click on
 // the first icon (FILE-menu.png). --after-shot (with --swing) writes the
 // frame with the after-shot menu open once the ball rests
-// (FILE-after-shot.png).
+// (FILE-after-shot.png) and then the result banners over the hole, one a
+// frame: a lie, a length, a score name and a two-line skins win
+// (FILE-banner-lie.png, -banner-length, -banner-score, -banner-skins).
 // --shot: a fixture drive from the first tee (or with --chip a chip that
 // ends a yard from the pin) filmed at 800 x 600 by the shot cameras of that
 // camera kind (2-19 in the window, 21-38 full screen) through the camera
@@ -200,9 +202,10 @@ int main(int argc, char **argv) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
     render_hole::HudPicture menuFrame, afterShotFrame;
+    std::vector<render_hole::HudPicture> banners;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
                                      &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
-                                     afterShot ? &afterShotFrame : nullptr))
+                                     afterShot ? &afterShotFrame : nullptr, afterShot ? &banners : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -219,6 +222,11 @@ int main(int argc, char **argv) {
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
     if (afterShot && status == 0 && !write(stem + "-after-shot.png", afterShotFrame))
       status = Fail("could not write " + stem + "-after-shot.png");
+    // The banners after it: FILE-banner-lie.png, -length, -score, -skins.
+    const char *bannerNames[] = {"-banner-lie.png", "-banner-length.png", "-banner-score.png", "-banner-skins.png"};
+    if (afterShot && status == 0 && banners.size() != 4) status = Fail("the banners were not drawn");
+    for (size_t k = 0; afterShot && status == 0 && k < banners.size(); ++k)
+      if (!write(stem + bannerNames[k], banners[k])) status = Fail("could not write " + stem + bannerNames[k]);
     const char *aimNames[] = {"-putt.png", "-info.png"};
     if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
     for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)
