@@ -435,6 +435,14 @@ void CheckPointFile::Clear() {
   resuming = 0;
 }
 
+uint32_t CheckPointFile::NotRecovered() {
+  resuming = 0;
+  Call(F::kReattachScreen);
+  Tell(gCouldNotRecoverCheckpoint);
+  if (S().startRangeAmbience) S().startRangeAmbience();
+  return 0;
+}
+
 uint32_t CheckPointFile::ResumeIfInProgress() {
   if (ResumeInternetMatch()) return 1;
   char stored[260];
@@ -454,11 +462,7 @@ uint32_t CheckPointFile::ResumeIfInProgress() {
       Call(F::kDeleteFrontEndScreen);
       return 1;
     }
-    resuming = 0;
-    Call(F::kReattachScreen);
-    Tell(gCouldNotRecoverCheckpoint);
-    if (S().startRangeAmbience) S().startRangeAmbience();
-    return 0;
+    return NotRecovered();
   }
   Clear();
   return 0;
@@ -748,11 +752,7 @@ uint32_t CheckPointFile::ResumeInternetMatch() {
         if (S().waitForResumedPlayers) S().waitForResumedPlayers(wasHosting ? 1 : 0);
         return 1;
       }
-      resuming = 0;
-      Call(F::kReattachScreen);
-      Tell(gCouldNotRecoverCheckpoint);
-      if (S().startRangeAmbience) S().startRangeAmbience();
-      return 0;
+      return NotRecovered();
     case 2:  // give up
       Clear();
       return 0;

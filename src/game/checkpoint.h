@@ -204,6 +204,8 @@ class CheckPointFile {
   int TryFile(const char *path, const char *timeValue, uint16_t version);
   void Cipher(bool encipher, uint32_t size);
   uint32_t PrepareMatchSteps();
+  // A resume that failed: the front end back, the player told; 0.
+  uint32_t NotRecovered();
   // The round of the checkpoint rebuilt and its shot launched again; the
   // match form (mode 17 only) leaves the connection as the wait screens
   // made it and keeps the match's players and order.

@@ -105,15 +105,7 @@ int32_t INetTourneyMatchGame::SendHoleScores(int32_t) {
   const CourseSelection &cs = courseSelection;
   for (uint16_t h = 0; h <= cs.currentHole && h < 18; ++h)
     results[h] = GetHoleResult(h) == static_cast<int32_t>(localPlayer) ? kHoleWon : kHoleNotWon;
-  serviceClient->ClearHoleScores();
-  serviceClient->AddHoleScores(results, cs.currentRound, 0);
-  char reply[kServiceReplyBytes + 1] = {};
-  int32_t status = 0;
-  const int32_t ok = serviceClient->UpdateScorecard(reply, kServiceReplyBytes, &status);
-  reply[kServiceReplyBytes] = 0;
-  if (ok) return 1;
-  ReportPostFailure(status, reply);
-  return 0;
+  return PostScorecard(results, nullptr);
 }
 
 int32_t INetTourneyMatchGame::FetchStandings() {

@@ -226,6 +226,8 @@ class KilledRound : public ::testing::Test {
     folder_ = std::make_unique<testsupport::ScratchProgramFolder>("killed");
   }
   void TearDown() override {
+    gCheckPoint.Clear();
+    gCheckPoint.name[0] = '\0';
     gCheckpointServices = CheckpointServices{};
     gInternetServices = InternetServices{};
     gTournamentServices = TournamentServices{};
