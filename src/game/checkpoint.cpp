@@ -18,6 +18,7 @@
 #include "game/golf_player.h"
 #include "game/golfer_profile.h"
 #include "game/golfer_roster.h"
+#include "game/inet_match_game.h"
 #include "game/mode_factory.h"
 #include "game/mode_services.h"
 #include "game/player_group.h"
@@ -165,6 +166,11 @@ CheckPointFile::CheckPointFile() { std::memset(&gNetGameRecord, 0, sizeof gNetGa
 
 CheckPointFile::~CheckPointFile() {
   ReleaseBuffer();
+  ForgetMatchResume();
+}
+
+void CheckPointFile::ForgetMatchResume() {
+  matchResumePending = 0;
   delete matchGame;
   matchGame = nullptr;
 }
@@ -432,7 +438,16 @@ void CheckPointFile::Clear() {
   resuming = 0;
 }
 
+uint32_t CheckPointFile::NotRecovered() {
+  resuming = 0;
+  Call(F::kReattachScreen);
+  Tell(gCouldNotRecoverCheckpoint);
+  if (S().startRangeAmbience) S().startRangeAmbience();
+  return 0;
+}
+
 uint32_t CheckPointFile::ResumeIfInProgress() {
+  if (ResumeInternetMatch()) return 1;
   char stored[260];
   {
     Section reg;
@@ -450,11 +465,7 @@ uint32_t CheckPointFile::ResumeIfInProgress() {
       Call(F::kDeleteFrontEndScreen);
       return 1;
     }
-    resuming = 0;
-    Call(F::kReattachScreen);
-    Tell(gCouldNotRecoverCheckpoint);
-    if (S().startRangeAmbience) S().startRangeAmbience();
-    return 0;
+    return NotRecovered();
   }
   Clear();
   return 0;
@@ -570,29 +581,43 @@ void CheckPointFile::TakeShotTail(const uint8_t *t, const BallState &image) {
   ball.SetVelocity(GetVec(t + kCkVelocityAt));
 }
 
-uint32_t CheckPointFile::Restore() {
+uint32_t CheckPointFile::Restore() { return RestoreRound(false); }
+
+uint32_t CheckPointFile::RestoreInternetMatch() {
+  const uint32_t restored = RestoreRound(true);
+  ForgetMatchResume();
+  return restored;
+}
+
+uint32_t CheckPointFile::RestoreRound(bool match) {
   resuming = 1;
   if (!gCurrentGame || !CheckFiles(gCurrentGame->saveVersion)) return 0;
   const uint32_t size = contentBytes_;
   const uint8_t *h = buffer;
   if (!HeadIsSound(h)) return 0;
   const uint16_t mode = static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8);
+  if (match != (mode == kInternetMatchId)) return 0;
   const bool vorn = mode == 7;
 
   char player[kNetPlayerNameBytes];
   TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
   if (!FindGolferFileByName(player)) return 0;
-  if (!S().createCommLayer || !S().createCommLayer(0)) return 0;
+  if (!match && (!S().createCommLayer || !S().createCommLayer(0))) return 0;
   TakeNetworkHead(h);
-  if (S().setLocalPlayerName) S().setLocalPlayerName(gNetPlayerName);
-  if (S().setAcceptingPlayers) S().setAcceptingPlayers(0);
-  if (S().refreshAddresses) S().refreshAddresses();
-  if (S().setNetAppState) S().setNetAppState(4);
-  if (S().openListener)
-    S().openListener(gNetGameRecord.bytes + SessionRecord::kAddressAt,
-                     kSessionRecordBytes - SessionRecord::kAddressAt);
+  if (!match) {
+    if (S().setLocalPlayerName) S().setLocalPlayerName(gNetPlayerName);
+    if (S().setAcceptingPlayers) S().setAcceptingPlayers(0);
+    if (S().refreshAddresses) S().refreshAddresses();
+    if (S().setNetAppState) S().setNetAppState(4);
+    if (S().openListener)
+      S().openListener(gNetGameRecord.bytes + SessionRecord::kAddressAt,
+                       kSessionRecordBytes - SessionRecord::kAddressAt);
+  }
 
-  if (!CreateGameForMode(mode)) return 0;
+  // The match restores into the match game being started (it is the one
+  // handling the start); every other round into a new game of its mode.
+  const bool inPlace = match && gCurrentGame->GetGameMode(2) == kInternetMatchId;
+  if (!inPlace && !CreateGameForMode(mode)) return 0;
   GameModeBase *game = gCurrentGame;
   game->SetNetworkGame(1);
   TakeGameHead(*game, h);
@@ -632,24 +657,37 @@ uint32_t CheckPointFile::Restore() {
 
   GolfPlayer *first = group->players[0];
   if (!first) return 0;
-  if (!vorn)
+  if (match) {
+    // The two players of the match, in their order; the turn is the
+    // restored one's.
     for (int i = 1; i < kGroupPlayers; ++i)
       if (group->players[i]) group->players[i]->record.flags &= ~kGolferInUse;
-  first->record.flags |= kGolferInUse | kGolferSelected;
-  sel.currentPlayer = 0;
-  first->netPlayerId = S().firstPlayerNetId ? S().firstPlayerNetId() : 0;
-  game->localPlayer = 0;
-  game->AddRosterPlayer();
-  group->MakeGamePlayers();
-  if (!vorn) group->ResetOrder();
-  SetCurrentPlayer(group->players[0]);
+    for (int i = 0; i < 2; ++i)
+      if (group->players[i]) group->players[i]->record.flags |= kGolferInUse | kGolferSelected;
+    game->AddRosterPlayer();
+    group->MakeGamePlayers();
+    if (sel.currentPlayer >= kGroupPlayers) return 0;
+    SetCurrentPlayer(group->players[sel.currentPlayer]);
+  } else {
+    if (!vorn)
+    for (int i = 1; i < kGroupPlayers; ++i)
+      if (group->players[i]) group->players[i]->record.flags &= ~kGolferInUse;
+    first->record.flags |= kGolferInUse | kGolferSelected;
+    sel.currentPlayer = 0;
+    first->netPlayerId = S().firstPlayerNetId ? S().firstPlayerNetId() : 0;
+    game->localPlayer = 0;
+    game->AddRosterPlayer();
+    group->MakeGamePlayers();
+    if (!vorn) group->ResetOrder();
+    SetCurrentPlayer(group->players[0]);
+  }
   GolfPlayer *current = gCurrentPlayer;
   if (!current) return 0;
   if (vorn) {
     if (!S().ensureGolferFile || !S().ensureGolferFile(group->players[0], 1, 1, 1) ||
         !S().ensureGolferFile(group->players[1], 1, 1, 0))
       return 0;
-  } else {
+  } else if (!match) {
     group->OrderByScore();
   }
   if (current->record.clubBag == 0) current->record.clubBag = (1u << kGolferClubs) - 1;
@@ -693,6 +731,73 @@ uint32_t CheckPointFile::Restore() {
   if (vorn && S().fetchVornRound) S().fetchVornRound();
   game->SetModeWord(0);
   game->HandleGolfMessage(kGolfMakingTurn, kShowTurnQuiet);
-  current->PlayShot();
+  // In a match the other machine's turn waits for its shot.
+  if (!match || sel.currentPlayer == game->localPlayer) current->PlayShot();
+  return 1;
+}
+
+// ---- the Internet match ------------------------------------------------------------------------
+
+uint32_t CheckPointFile::ResumeInternetMatch() {
+  char stored[260];
+  {
+    Section reg;
+    resuming = 0;
+    if (!reg.Get(kInProgress, stored, sizeof stored) || stored[0] == '\0') return 0;
+  }
+  if (!InitAndCheck(stored) || savedGameRecord.GameType() != kMatchGameType) return 0;
+  switch (Ask(gMatchCrashCheckpointFound, 3)) {
+    case 0:  // resume
+      if (S().stopAmbienceAndMusic) S().stopAmbienceAndMusic();
+      Call(F::kDetachScreen);
+      if (PrepareMatchResume()) {
+        Call(F::kDeleteFrontEndScreen);
+        if (S().waitForResumedPlayers) S().waitForResumedPlayers(wasHosting ? 1 : 0);
+        return 1;
+      }
+      return NotRecovered();
+    case 2:  // give up
+      Clear();
+      return 0;
+    case 1:  // later: nothing changes, network play is not entered
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+uint32_t CheckPointFile::PrepareMatchResume() {
+  const uint32_t prepared = PrepareMatchSteps();
+  if (!prepared) ForgetMatchResume();
+  return prepared;
+}
+
+uint32_t CheckPointFile::PrepareMatchSteps() {
+  ForgetMatchResume();
+  matchGame = S().newMatchGame ? S().newMatchGame() : new INetTourneyMatchGame;
+  matchResumePending = 1;
+  resuming = 1;
+  if (!matchGame || !CheckFiles(matchGame->saveVersion)) return 0;
+  const uint8_t *h = buffer;
+  if (!HeadIsSound(h) || static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8) != kInternetMatchId)
+    return 0;
+  std::memcpy(savedGameRecord.bytes, h + kCkGameRecordAt, kSessionRecordBytes);
+  std::memcpy(savedPlayerRecord.bytes, h + kCkPlayerRecordAt, kSessionRecordBytes);
+  GameModeBase &game = *matchGame;
+  game.SetNetworkGame(1);
+  TakeGameHead(game, h);
+  JW_MemCursor cursor{buffer + kCheckpointHeadBytes, buffer + contentBytes_};
+  if (game.LoadGameFromMemory(&cursor) != 0) return 0;
+  if (static_cast<size_t>(cursor.end - cursor.pos) < kCheckpointTailBytes) return 0;
+  const uint8_t *t = cursor.pos;
+  if (!TakeScorecard(t)) return 0;
+  if (PlayerGroup *group = game.playerGroup)
+    for (int i = 1; i < kGroupPlayers; ++i)
+      if (group->players[i]) group->players[i]->record.flags &= ~kGolferInUse;
+  game.SetShotContext(0);
+  game.gameActive = 1;
+  game.SetResumedGame(1);
+  wasHosting = Get32(t + kCkHostingAt) ? 1 : 0;
+  ViewSetHeading(&gMainView, Get32(t + kCkHeadingAt) & 0xFFFFu);
   return 1;
 }

@@ -132,6 +132,20 @@ class CheckPointFile {
   uint32_t ResumeIfInProgress();
   uint32_t IsResuming() const { return resuming; }
 
+  // The Internet match resumes in two halves: at the entry into network
+  // play the match is offered and its lobby part (the session records, a
+  // match game holding the course selection, the hosting flag) prepared,
+  // then the wait screens bring the other player back; when the match
+  // starts (0x705) the round itself is restored.
+  // 1 keeps the player out of network play (resumed, or "later").
+  uint32_t ResumeInternetMatch();
+  uint32_t PrepareMatchResume();
+  uint32_t RestoreInternetMatch();
+  // The pending match resume dropped: the flag cleared, the match game
+  // deleted (after the restore, a failed preparation, or leaving network
+  // play).
+  void ForgetMatchResume();
+
   // What the lobby and the Internet match's resume read.
   uint32_t IsMatchResumePending() const { return matchResumePending; }
   SessionRecord *GetSavedGameRecord() { return &savedGameRecord; }
@@ -189,6 +203,13 @@ class CheckPointFile {
   // 2 refused.
   int TryFile(const char *path, const char *timeValue, uint16_t version);
   void Cipher(bool encipher, uint32_t size);
+  uint32_t PrepareMatchSteps();
+  // A resume that failed: the front end back, the player told; 0.
+  uint32_t NotRecovered();
+  // The round of the checkpoint rebuilt and its shot launched again; the
+  // match form (mode 17 only) leaves the connection as the wait screens
+  // made it and keeps the match's players and order.
+  uint32_t RestoreRound(bool match);
   uint32_t contentBytes_ = 0;
   uint32_t bufferCapacity_ = 0;  // what is mapped
 };

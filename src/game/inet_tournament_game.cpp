@@ -103,30 +103,34 @@ void INetTournamentGame::OnHoleEnd() {
   Call(F::kLockInput, 1);
 }
 
-void INetTournamentGame::OnRoundEnd() {
-  if (FetchStandings() == 0 && entryCount == 0) {
+void INetTournamentGame::OnRoundEnd() { EndOnlineRound(*this, *this); }
+
+void EndOnlineRound(InterNetPlayer &online, GameModeBase &game) {
+  if (online.FetchStandings() == 0 && online.entryCount == 0) {
     Call(F::kDetachScreen);
     EndOfRoundScoreScreen();
     Call(F::kReattachScreen);
   } else {
-    RoundStandings(*this);
+    RoundStandings(game);
   }
   Call(F::kCopyPageToBackground);
   Call(F::kMarkScreenDirty);
-  const char *text = GetGameMode(0) == kVornModeId
+  const char *text = game.GetGameMode(0) == kVornModeId
                          ? GameText("gNESKTournStr", 0, "Your round against the professional is over.")
-                     : IsOfficialRound() ? GameText("gOfficialTournStr", 0, "Your official tournament round is over.")
-                                         : GameText("gUnOfficialTournStr", 0, "Your unofficial tournament round is over.");
+                     : online.IsOfficialRound() ? GameText("gOfficialTournStr", 0, "Your official tournament round is over.")
+                                                : GameText("gUnOfficialTournStr", 0, "Your unofficial tournament round is over.");
   ShowOnlineMessage(text);
   PostGolfMessage(kGolfEndGame, 0);
 }
 
-void INetTournamentGame::ResumeAfterStandings() {
-  const uint32_t opening = GetModeWord();
+void INetTournamentGame::ResumeAfterStandings() { ResumeOnlineAfterStandings(*this); }
+
+void ResumeOnlineAfterStandings(GameModeBase &game) {
+  const uint32_t opening = game.GetModeWord();
   if (opening == 0)
     PostGolfMessage(kGolfNextHole, 0);
   else
-    SetModeWord(0);
+    game.SetModeWord(0);
   Call(F::kMarkAnimationsDrawn);
   if (opening != 0) PostGolfMessage(kGolfShowTurn, 0);
 }
@@ -139,20 +143,25 @@ void INetTournamentGame::HandleGolfMessage(uint32_t id, intptr_t value) {
 
 void INetTournamentGame::AdvanceTurn() { AdvanceTurnKeepingSounds(*this); }
 
-uint16_t INetTournamentGame::StartNextHole(uint32_t *found) {
-  uint16_t round = courseSelection.currentRound;
-  uint16_t hole = courseSelection.currentHole;
-  const bool next = GetNextHole(&round, &hole);
+uint16_t INetTournamentGame::StartNextHole(uint32_t *found) { return StartNextOnlineHole(*this, found); }
+
+uint16_t StartNextOnlineHole(GameModeBase &game, uint32_t *found) {
+  CourseSelection &cs = game.courseSelection;
+  uint16_t round = cs.currentRound;
+  uint16_t hole = cs.currentHole;
+  const bool next = game.GetNextHole(&round, &hole);
   if (found) *found = next ? 1 : 0;
   if (!next) return 0;
   Call(F::kClearAnimations);
-  OnHoleEnd();
-  courseSelection.currentHole = hole;
-  courseSelection.currentRound = round;
+  game.OnHoleEnd();
+  cs.currentHole = hole;
+  cs.currentRound = round;
   return 0;
 }
 
-void INetTournamentGame::RetryLastHolePost() {
+void INetTournamentGame::RetryLastHolePost() { RetryLastHolePostOf(*this); }
+
+void RetryLastHolePostOf(InterNetPlayer &online) {
   for (;;) {
     Call(F::kShowCursor);
     Call(F::kPresent);
@@ -162,7 +171,7 @@ void INetTournamentGame::RetryLastHolePost() {
       return;  // the score stays unposted
     Ask(GameText("gPostingScoreStr", 0, "Posting your score..."), GameText("gStatusStr", 0, "Status"), kOneButton,
         kStatusBoxMs);
-    if (SendHoleScores(0) != 0) {
+    if (online.SendHoleScores(0) != 0) {
       Call(F::kPresent);
       DrainInput();
       Ask(GameText("gScorePostedStr", 0, "Your score has been posted."), GameText("gStatusStr", 0, "Status"),
@@ -190,22 +199,26 @@ void INetTournamentGame::FinishRound() {
 }
 
 void INetTournamentGame::PrepareGame() {
-  SetOfficialRound(gNetGameFlags & kNetGameOfficial);
+  PrepareOnlineGame(*this, *this, [](GameModeBase &game) { static_cast<INetTournamentGame &>(game).StrokeGame::PrepareGame(); });
+}
+
+void PrepareOnlineGame(InterNetPlayer &online, GameModeBase &game, void (*prepareBase)(GameModeBase &)) {
+  online.SetOfficialRound(gNetGameFlags & kNetGameOfficial);
   // An official round is always played with the three-click swing, whatever
   // the game was set up with: before the base's preparation and after it,
   // which would otherwise apply the set-up's own swing rule.
-  const auto threeClick = [this] {
-    if (!IsOfficialRound() || !playerGroup) return;
-    for (GolfPlayer *p : playerGroup->players) {
+  const auto threeClick = [&] {
+    if (!online.IsOfficialRound() || !game.playerGroup) return;
+    for (GolfPlayer *p : game.playerGroup->players) {
       if (!p) continue;
       p->record.swingType = kSwingThreeClick;
       if (p->record.level != 0) p->record.powerGuide = 0;
     }
   };
   threeClick();
-  StrokeGame::PrepareGame();
+  prepareBase(game);
   threeClick();
-  StartOnlineRound();
+  online.StartOnlineRound();
 }
 
 uint16_t INetTournamentGame::GetGameMode(uint32_t kind) {

@@ -44,6 +44,22 @@ inline constexpr uint16_t kInternetFamily = 6;
 inline constexpr uint16_t kInternetTournamentId = 16;
 inline constexpr uint16_t kVornModeId = 7;
 
+// The steps the Internet modes share (the match reuses the tournament's).
+// The round's end: standings (or the score screen), the closing message,
+// then 0x715.
+void EndOnlineRound(InterNetPlayer &online, GameModeBase &game);
+// 0x724: after a hole's standings the next hole; after the opening
+// standings the first turn.
+void ResumeOnlineAfterStandings(GameModeBase &game);
+// The hole indices move on after the hole's end (OnHoleEnd).
+uint16_t StartNextOnlineHole(GameModeBase &game, uint32_t *found);
+// The last hole's post, asked again until it gets through or the player
+// gives up.
+void RetryLastHolePostOf(InterNetPlayer &online);
+// The official flag from the network set-up, the three-click swing of an
+// official round around the mode's own preparation, the registration.
+void PrepareOnlineGame(InterNetPlayer &online, GameModeBase &game, void (*prepareBase)(GameModeBase &));
+
 class INetTournamentGame : public InterNetPlayer, public StrokeGame {
  public:
   INetTournamentGame();

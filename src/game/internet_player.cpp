@@ -16,9 +16,6 @@
 InterNetPlayer *gInterNetPlayer = nullptr;
 int32_t gLeaderBoardCount = 0;
 TourTrakClient *(*gTourTrakClientMaker)() = nullptr;
-uint32_t gTournamentNumber = 0;
-uint32_t gPriorRoundCount = 0;
-uint32_t gPriorRoundTotals[5] = {};
 uint32_t gNetGameFlags = 0;
 
 namespace {
@@ -167,9 +164,14 @@ int32_t InterNetPlayer::SendHoleScores(int32_t first) {
     for (int h = cs.firstHole; h <= cs.currentHole && h < 18; ++h)
       if (local->record.GetHoleStrokes(cs.currentRound, h, &strokes[h], &putts[h]) != 0) return 0;
   }
+  return PostScorecard(strokes, putts);
+}
+
+int32_t InterNetPlayer::PostScorecard(const uint32_t strokes[18], const uint32_t *putts) {
+  const CourseSelection &cs = gamePart->courseSelection;
   serviceClient->ClearHoleScores();
   serviceClient->AddHoleScores(strokes, cs.currentRound, 0);
-  serviceClient->AddHoleScores(putts, cs.currentRound, 1);
+  if (putts) serviceClient->AddHoleScores(putts, cs.currentRound, 1);
   char reply[kServiceReplyBytes + 1] = {};
   int32_t status = 0;
   const int32_t ok = serviceClient->UpdateScorecard(reply, kServiceReplyBytes, &status);

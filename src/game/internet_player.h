@@ -118,6 +118,9 @@ class InterNetPlayer {
   // Reports a failed post (the reply text, or the time-out text when no
   // status came) while the game is active.
   void ReportPostFailure(int32_t status, const char *reply);
+  // The card of the current round posted: strokes, and putts unless null;
+  // 1 when it got through, a failure reported.
+  int32_t PostScorecard(const uint32_t strokes[18], const uint32_t *putts);
   // Every field back to its constructed state, the table and client freed.
   void ClearOnlineState();
 

@@ -11,6 +11,7 @@
 #include "game/skins_game.h"
 #include "game/golf_player.h"
 #include "game/inet_tournament_game.h"
+#include "game/inet_match_game.h"
 #include "game/vorn_game.h"
 #include "game/player_group.h"
 #include "game/scheduled_event.h"
@@ -64,6 +65,8 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
     }
     case 15:
       return new KelmarCupMatch;
+    case 17:
+      return new INetTourneyMatchGame;
     default:
       return nullptr;
   }

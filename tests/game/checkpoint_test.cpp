@@ -25,6 +25,7 @@
 #include "course/course_graphics.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/inet_match_game.h"
 #include "game/mode_services.h"
 #include "game/player_group.h"
 #include "game/saved_games.h"
@@ -416,9 +417,17 @@ TEST_F(Checkpoints, TheOfferDeclinedClearsAndAMatchCheckpointIsNotOfferedHere) {
   gCheckPoint.Write();
   gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = 0;
   gAsked.clear();
-  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
-  EXPECT_TRUE(gAsked.empty());
+  // Only the match's own offer comes; "later" keeps the player out of
+  // network play and touches nothing.
+  answer_ = 1;
+  const std::string mainTime = Value("Main");
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+  ASSERT_EQ(gAsked.size(), 1u);
+  EXPECT_EQ(gAsked[0], gMatchCrashCheckpointFound ? gMatchCrashCheckpointFound : "");
   EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_EQ(Value("Main"), mainTime);
+  EXPECT_EQ(Value("InProgress"), "beef");
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
 }
 
 TEST_F(Checkpoints, ContentNoWriterProducesIsRefused) {
@@ -522,6 +531,104 @@ TEST_F(Checkpoints, AResumeThatCannotBeRestoredKeepsTheCheckpointAndSaysSo) {
   EXPECT_TRUE(fs::exists(Main()));
   EXPECT_TRUE(fs::exists(Backup()));
   EXPECT_EQ(Value("InProgress"), "beef");
+}
+
+// ---- the Internet match ----------------------------------------------------------------------
+
+class MatchCheckpoints : public Checkpoints {
+ public:
+  // A match game of this machine's player current, written as a match.
+  void WriteMatch(uint32_t hosting) {
+    gCurrentPlayer = nullptr;
+    delete gCurrentGame;
+    auto *match = new INetTourneyMatchGame;
+    gCurrentGame = match;
+    match->SetNetworkGame(1);
+    match->holeResult[1] = 0;
+    GolferRecord &r = match->playerGroup->players[0]->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    std::snprintf(r.name, sizeof r.name, "Ann");
+    match->playerGroup->players[1]->record.flags |= kGolferInUse;
+    gCurrentPlayer = match->playerGroup->players[0];
+    hosting_ = hosting;
+    gCheckpointServices.isHosting = [] { return hosting_; };
+    gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };
+    waited_.clear();
+    gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
+    gNetGameRecord.bytes[SessionRecord::kGameIdAt] = 0x5C;
+    gNetPlayerRecord.bytes[7] = 0x77;
+    gCheckPoint.InitFromNumber(0xbeef);
+    gCheckPoint.Write();
+    std::memset(gNetGameRecord.bytes, 0, sizeof gNetGameRecord.bytes);
+    std::memset(gNetPlayerRecord.bytes, 0, sizeof gNetPlayerRecord.bytes);
+    gCheckPoint.name[0] = '\0';
+  }
+  void TearDown() override {
+    gCheckPoint.ForgetMatchResume();
+    Checkpoints::TearDown();
+  }
+  static inline uint32_t hosting_ = 0;
+  static inline std::vector<int> waited_;
+};
+
+TEST_F(MatchCheckpoints, ResumedTheLobbyPartIsPreparedAndTheHostingFlagPicksTheWaitScreen) {
+  for (uint32_t hosting : {1u, 0u}) {
+    SCOPED_TRACE(hosting);
+    WriteMatch(hosting);
+    answer_ = 0;
+    gAsked.clear();
+    EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+    ASSERT_EQ(gAsked.size(), 1u);
+    EXPECT_EQ(waited_, std::vector<int>{static_cast<int>(hosting)});
+    EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 1u);
+    EXPECT_EQ(gCheckPoint.IsResuming(), 1u);
+    EXPECT_EQ(gCheckPoint.GetSavedGameRecord()->GameId() & 0xFF, 0x5Cu);
+    EXPECT_EQ(gCheckPoint.GetSavedPlayerRecord()->bytes[7], 0x77);
+    auto *match = dynamic_cast<INetTourneyMatchGame *>(gCheckPoint.GetMatchGame());
+    ASSERT_NE(match, nullptr);
+    EXPECT_NE(match, gCurrentGame);
+    EXPECT_EQ(match->holeResult[1], 0);
+    EXPECT_TRUE(match->IsNetworkGame());
+    EXPECT_EQ(match->playerGroup->players[1]->record.flags & kGolferInUse, 0u);
+    EXPECT_TRUE(fs::exists(Main()));
+    gCheckPoint.ForgetMatchResume();
+    EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+    EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+    gCheckPoint.resuming = 0;
+  }
+}
+
+TEST_F(MatchCheckpoints, GivingUpClearsIt) {
+  WriteMatch(0);
+  answer_ = 2;  // the middle button
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_EQ(Value("InProgress"), "");
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+}
+
+TEST_F(MatchCheckpoints, AFailedPreparationOrRestoreDropsThePendingResume) {
+  // A round of the tournament that claims to be a match is no match.
+  gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
+  gCheckPoint.Write();
+  gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = 0;
+  answer_ = 0;
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  ASSERT_EQ(gAsked.size(), 2u);
+  EXPECT_EQ(gAsked[1], gCouldNotRecoverCheckpoint ? gCouldNotRecoverCheckpoint : "");
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_EQ(gCheckPoint.IsResuming(), 0u);
+  EXPECT_TRUE(fs::exists(Main()));
+
+  // Prepared, then the restore fails (no profile of the player here): the
+  // start message is spent and nothing stays pending.
+  WriteMatch(1);
+  ASSERT_EQ(gCheckPoint.PrepareMatchResume(), 1u);
+  EXPECT_EQ(gCheckPoint.RestoreInternetMatch(), 0u);
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // the scorecard posts, the shot uploads, the mode's identity, and a whole
 // round played headless.
 #include "game/inet_tournament_game.h"
+#include "game/inet_match_game.h"
+#include "gfx/shapes/brush.h"
+#include "sys/jw/jw_mem.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,7 @@ struct Service {
   std::vector<int32_t> shotHoles;
   std::vector<std::string> shotNames;
   Post card;  // the record being built
+  uint8_t matchBoardMark = 0;  // nonzero: the match leader board, filled with it
 };
 Service *gService = nullptr;
 
@@ -128,7 +132,11 @@ class DoubleClient : public TourTrakClient {
     const Entry &e = gService->groups[static_cast<size_t>(i) % gService->groups.size()];
     std::memcpy(out, e.data(), e.size());
   }
-  int32_t GetMatchLeaderBoard(uint8_t *) override { return 0; }
+  int32_t GetMatchLeaderBoard(uint8_t *out) override {
+    if (gService->matchBoardMark == 0) return 0;
+    std::memset(out, gService->matchBoardMark, kMatchBoardBytes);
+    return 1;
+  }
   int32_t PostPlayerShot(const uint8_t *, uint32_t, int32_t kind, int32_t hole, const char *name) override {
     EXPECT_EQ(kind, 1);
     gService->shotHoles.push_back(hole);
@@ -565,6 +573,98 @@ TEST_F(InternetShots, AnOfficialRoundRegistersPostsRanksUploadsAndEndsWithStateE
                                                 GameText("gScorePostedStr", 0, "Your score has been posted."),
                                                 GameText("gOfficialTournStr", 0, "Your official tournament round is over.")}));
   EXPECT_TRUE(Answers().empty());
+}
+
+// ---- the match ---------------------------------------------------------------------------
+
+class InternetMatch : public Internet {
+ protected:
+  // The preparation's golfer image cache goes with the test.
+  void TearDown() override {
+    Internet::TearDown();
+    if (gGolferCache) JW_MemDisposeHandle(gGolferCache);
+    gGolferCache = 0;
+  }
+  INetTourneyMatchGame *Prepared() {
+    auto *game = dynamic_cast<INetTourneyMatchGame *>(NewGame(17, 2));
+    EXPECT_NE(game, nullptr);
+    if (!game) return nullptr;
+    std::snprintf(Rec(game, 0).netName, sizeof Rec(game, 0).netName, "%s", "ann");
+    std::snprintf(game->courseSelection.courseText3, kCourseTextBytes, "%s", "Harrow");
+    game->PrepareGame();
+    return game;
+  }
+};
+
+TEST_F(InternetMatch, IsMatchPlayByIdUntilTheSetUpStoresItsOwn) {
+  INetTourneyMatchGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetGameMode(0), 8);
+  EXPECT_EQ(game->GetGameMode(1), 6);
+  EXPECT_EQ(game->GetGameMode(2), 17);
+  EXPECT_NE(dynamic_cast<MatchPlayGame *>(game), nullptr);
+  EXPECT_EQ(game->allowMulligans, 0u);
+}
+
+TEST_F(InternetMatch, HolesWonByThisMachinesPlayerPostTwoEveryOtherOne) {
+  INetTourneyMatchGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(game->IsRegistered());
+  // The registration's first post already carries results (none yet).
+  ASSERT_FALSE(service.posts.empty());
+  EXPECT_EQ(service.posts[0].strokes[0], 1);
+  CourseSelection &cs = game->courseSelection;
+  cs.firstHole = 1;
+  cs.currentHole = 3;
+  struct {
+    uint32_t local;
+    std::array<uint8_t, 5> posted;
+  } cases[] = {{0, {1, 2, 1, 1, 0}}, {1, {1, 1, 1, 2, 0}}};
+  // Hole 0 before the first hole has no result; 1 won by player 0; 2
+  // halved; 3 won by player 1; 4 beyond the current hole.
+  game->holeResult[0] = -1;
+  game->holeResult[1] = 0;
+  game->holeResult[2] = -1;
+  game->holeResult[3] = 1;
+  game->holeResult[4] = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.local);
+    game->localPlayer = c.local;
+    service.posts.clear();
+    EXPECT_EQ(game->SendHoleScores(1), 1);  // the argument changes nothing
+    ASSERT_EQ(service.posts.size(), 1u);
+    for (size_t h = 0; h < c.posted.size(); ++h) EXPECT_EQ(service.posts[0].strokes[h], c.posted[h]) << h;
+    EXPECT_EQ(service.posts[0].putts, kZeroCard);
+  }
+}
+
+TEST_F(InternetMatch, TheOpponentHolingOutDecidesAndPostsTheHole) {
+  INetTourneyMatchGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  game->localPlayer = 0;
+  game->courseSelection.currentPlayer = 1;
+  GolfPlayer *other = game->playerGroup->players[1];
+  SetCurrentPlayer(other);
+  other->record.ballAnim.ball.inCup = 1;
+  service.posts.clear();
+  EXPECT_EQ(game->RecordShotStatistics(), 0);
+  EXPECT_EQ(service.posts.size(), 1u);
+  SetCurrentPlayer(nullptr);
+}
+
+TEST_F(InternetMatch, TheStandingsBringTheMatchBoard) {
+  INetTourneyMatchGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  service.board = {MakeEntry("ann", 1, 8, 0, 2, 1)};
+  EXPECT_EQ(game->FetchStandings(), 0);  // the match board failed
+  service.matchBoardMark = 0x3C;
+  EXPECT_EQ(game->FetchStandings(), 1);
+  EXPECT_EQ(game->matchBoard[0], 0x3C);
+  EXPECT_EQ(game->matchBoard[kMatchBoardBytes - 1], 0x3C);
+  service.boardOk = false;
+  service.matchBoardMark = 0x11;
+  EXPECT_EQ(game->FetchStandings(), 0);
+  EXPECT_EQ(game->matchBoard[0], 0x3C);
 }
 
 }  // namespace

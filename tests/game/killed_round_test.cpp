@@ -1,0 +1,355 @@
+// An Internet tournament round killed in the middle and taken up again: a
+// child process (this test program run again) plays a network round of
+// mode 16 on the sample course and is killed (SIGKILL) after a few shots.
+// At the next start the checkpoint it left is offered; taken, the round is
+// rebuilt and its last shot launched again from the same position with
+// the same velocity, spin and wind, without a new checkpoint.
+// Declined, the checkpoint is gone.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "course/ball_state.h"
+#include "game/checkpoint.h"
+#include "game/current_game.h"
+#include "game/golf_flow.h"
+#include "game/golf_player.h"
+#include "game/golfer_profile.h"
+#include "game/inet_tournament_game.h"
+#include "game/mode_factory.h"
+#include "game/player_group.h"
+#include "game/shot_sequence.h"
+#include "game/tournament_game.h"
+#include "platform/files_fs.h"
+#include "platform/registry_store.h"
+#include "support/golf_harness.h"
+#include "support/loopback_comm.h"
+#include "support/scratch_program.h"
+#include "sys/jw/jw_mem.h"
+#include "sys/registry_key.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char *kChildFolder = "QRL_KILLED_ROUND_DIR";
+constexpr int kShotsBeforeKill = 3;
+constexpr uint32_t kGameNumber = 0x41;
+
+// The launch of every shot played (the ball as its checkpoint is taken:
+// position, velocity, spin, wind), in the order played.
+struct Launch {
+  Vec3 v[4];
+};
+std::vector<Launch> gLaunches;
+void (*gProgramCheckpointWrite)() = nullptr;
+fs::path gLaunchFile;
+
+void NoteLaunch() {
+  if (gProgramCheckpointWrite) gProgramCheckpointWrite();
+  if (!gCurrentPlayer) return;
+  const BallState &ball = gCurrentPlayer->record.ballAnim.ball;
+  const Launch launch{{ball.position, ball.velocity, ball.spinVector, ball.wind}};
+  gLaunches.push_back(launch);
+  if (gLaunchFile.empty()) return;
+  {
+    std::ofstream out(gLaunchFile, std::ios::app);
+    for (const Vec3 &v : launch.v) {
+      char words[128];
+      std::snprintf(words, sizeof words, "%a %a %a ", v.x, v.y, v.z);
+      out << words;
+    }
+    out << "\n";
+  }
+  // Waits here, the shot's checkpoint written, to be killed.
+  if (gLaunches.size() == kShotsBeforeKill)
+    for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+std::vector<Launch> ReadLaunches(const fs::path &file) {
+  std::vector<Launch> launches;
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    Launch launch{};
+    std::string w[3];
+    bool whole = true;
+    for (Vec3 &v : launch.v) {
+      if (!(words >> w[0] >> w[1] >> w[2])) whole = false;
+      v = {std::strtof(w[0].c_str(), nullptr), std::strtof(w[1].c_str(), nullptr), std::strtof(w[2].c_str(), nullptr)};
+    }
+    if (whole) launches.push_back(launch);
+  }
+  return launches;
+}
+
+void ExpectSame(const Vec3 &a, const Vec3 &b, const char *what) {
+  EXPECT_EQ(a.x, b.x) << what;
+  EXPECT_EQ(a.y, b.y) << what;
+  EXPECT_EQ(a.z, b.z) << what;
+}
+
+// The program folder and the settings file of the folder given.
+void UseFolder(const fs::path &root) {
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root.string(), "QRL3D"}});
+  PLAT_FilesForgetAll();
+  REGSTORE_UseFile((root / "registry.txt").string());
+}
+
+// What an Internet round asks beyond the harness: no waits, the standings
+// closed at once, the landings noted.
+void InstallRoundStandIns() {
+  gInternetServices = InternetServices{};
+  gInternetServices.waitMs = [](uint32_t) {};
+  gInternetServices.showMessage = [](const char *, const char *, int32_t, uint32_t) { return 0; };
+  gTournamentServices = TournamentServices{};
+  gTournamentServices.showEventStandings = [] { PostGolfMessage(kGolfStandingsClosed, 0); };
+  gTournamentServices.showRoundStandings = [](uint32_t) {
+    PostGolfMessage(gCurrentGame->gameAborted ? kGolfEndGame : kGolfStandingsClosed, 0);
+  };
+  gProgramCheckpointWrite = gShotServices.writeCheckpoint;
+  gShotServices.writeCheckpoint = NoteLaunch;
+  gLaunches.clear();
+}
+
+// The round's end clears the checkpoint as the program does.
+void ForwardCheckpointClear(GolfHarness &harness) {
+  harness.forward = [](FlowCall call, intptr_t, intptr_t) -> intptr_t {
+    if (call == FlowCall::kClearCheckpoint) gCheckPoint.Clear();
+    return 0;
+  };
+  harness.forwarded = {FlowCall::kClearCheckpoint};
+}
+
+std::string Value(const char *name) {
+  RegistryKey key("CheckPoint", 1);
+  char text[256] = {};
+  const int got = key.GetString(name, text, sizeof text);
+  key.Close();
+  return got ? text : "";
+}
+
+// One machine's comm layer with no peers: the round's barriers pass on
+// this machine's own state.
+struct LoneMachine {
+  LoneMachine() {
+    if (comm.Listen() == 0 || !comm.AcceptPeers(0, 1000)) return;
+    LoopbackTiming timing;
+    timing.checkIntervalMs = 20;
+    comm.Start(timing);
+    ready = true;
+  }
+  ~LoneMachine() { comm.Shutdown(); }
+  LoopbackComm comm;
+  bool ready = false;
+};
+
+// The main loop of a network round until its end (or a time limit), the
+// game's clock following the real one while it waits.
+void PumpNetworkRound(GolfHarness &harness) {
+  const auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+    const size_t seen = harness.trace.size();
+    const int taken = harness.Pump(1);
+    if (harness.trace.size() > seen && harness.trace.back() == kGolfEndGame && gCurrentGame &&
+        !gCurrentGame->gameActive)
+      return;
+    if (taken == 0) {
+      const auto before = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      harness.clock += static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
+    }
+  }
+}
+
+// The child's part: a network round of mode 16 by "Ann", two holes of the
+// sample course, played until the parent kills it.
+TEST(KilledRoundChild, PlaysUntilKilled) {
+  const char *folder = std::getenv(kChildFolder);
+  if (!folder) GTEST_SKIP() << "run by KilledRound only";
+  JW_MemInit();
+  UseFolder(folder);
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  ForwardCheckpointClear(harness);
+  InstallRoundStandIns();
+  LoneMachine machine;
+  ASSERT_TRUE(machine.ready);
+  gLaunchFile = fs::path(folder) / "launches.txt";
+
+  ASSERT_TRUE(CreateGameForMode(kInternetTournamentId));
+  GameModeBase *game = gCurrentGame;
+  game->SetNetworkGame(1);
+  GolfPlayer *ann = game->playerGroup->players[0];
+  ann->netPlayerId = machine.comm.LocalId();
+  GolferRecord &r = ann->record;
+  r.flags |= kGolferInUse | kGolferSelected;
+  std::snprintf(r.name, sizeof r.name, "%s", "Ann");
+  std::snprintf(r.netName, sizeof r.netName, "%s", "Ann");
+  r.clubBag = kRosterClubBag;
+  ASSERT_EQ(CreateGolferProfile("Ann", 0), 0);
+  std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = cs.currentRound = 0;
+  cs.holeCount = 2;
+  cs.roundCount = 1;
+  gCheckPoint.InitFromNumber(kGameNumber);
+  game->StartGame();
+  PumpNetworkRound(harness);
+  std::string trace;
+  for (uint32_t id : harness.trace) trace += " " + std::to_string(id - 0x700);
+  FAIL() << "the round ended before it was killed:" << trace << "; shots " << harness.shotsPlayed;
+}
+
+LoneMachine *gLone = nullptr;
+
+class KilledRound : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    JW_MemInit();
+    folder_ = std::make_unique<testsupport::ScratchProgramFolder>("killed");
+  }
+  void TearDown() override {
+    gCheckPoint.Clear();
+    gCheckPoint.name[0] = '\0';
+    gCheckpointServices = CheckpointServices{};
+    gInternetServices = InternetServices{};
+    gTournamentServices = TournamentServices{};
+    gLaunchFile.clear();
+    REGSTORE_UseFile("");
+    folder_.reset();
+  }
+
+  // This program again, running the child's part in the folder, killed
+  // once it has played its shots: the first landings it saw.
+  std::vector<Launch> PlayAndKill() {
+    const fs::path launches = folder_->Root() / "launches.txt";
+    fs::remove(launches);
+    const pid_t child = fork();
+    if (child == 0) {
+      setenv(kChildFolder, folder_->Root().c_str(), 1);
+      char filter[] = "--gtest_filter=KilledRoundChild.PlaysUntilKilled";
+      char self[] = "/proc/self/exe";
+      char *argv[] = {self, filter, nullptr};
+      execv(self, argv);
+      _exit(127);
+    }
+    EXPECT_GT(child, 0);
+    std::vector<Launch> seen;
+    int status = 0;
+    bool exited = false;
+    for (int i = 0; i < 6000 && seen.size() < kShotsBeforeKill; ++i) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      seen = ReadLaunches(launches);
+    }
+    if (!exited) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+    }
+    EXPECT_FALSE(exited) << "the child ended by itself, status " << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(kShotsBeforeKill));
+    UseFolder(folder_->Root());
+    return seen;
+  }
+
+  // The start of network play in this process: the front end's game
+  // current, the stand-ins of the comm layer, the offer answered.
+  void StartAgain(GolfHarness &harness, int32_t answer) {
+    harness.UseSampleCourses();
+    ForwardCheckpointClear(harness);
+    InstallRoundStandIns();
+    answer_ = answer;
+    asked_ = 0;
+    gCheckpointServices = CheckpointServices{};
+    gCheckpointServices.ask = [](const char *, int32_t) {
+      ++asked_;
+      return answer_;
+    };
+    gCheckpointServices.createCommLayer = [](uint32_t) { return true; };
+    gCheckpointServices.firstPlayerNetId = [] { return gLone ? gLone->comm.LocalId() : 0u; };
+    gCheckPoint.name[0] = '\0';
+    gCheckPoint.resuming = 0;
+    ASSERT_TRUE(CreateGameForMode(0));
+  }
+
+  fs::path Main() const { return folder_->Root() / "Games" / "41.chk"; }
+  fs::path Backup() const { return folder_->Root() / "Games" / "41-b2.chk"; }
+
+  std::unique_ptr<testsupport::ScratchProgramFolder> folder_;
+  static inline int32_t answer_ = 0;
+  static inline int asked_ = 0;
+};
+
+TEST_F(KilledRound, IsOfferedRebuiltAndItsLastShotLaunchedAgainAsItWas) {
+  const std::vector<Launch> before = PlayAndKill();
+  ASSERT_EQ(before.size(), static_cast<size_t>(kShotsBeforeKill));
+  ASSERT_TRUE(fs::exists(Main()));
+  ASSERT_TRUE(fs::exists(Backup()));
+  EXPECT_EQ(Value("InProgress"), "41");
+
+  GolfHarness harness;
+  LoneMachine machine;
+  ASSERT_TRUE(machine.ready);
+  gLone = &machine;
+  StartAgain(harness, 0);
+  const std::string mainTime = Value("Main");
+  struct stat st {};
+  ASSERT_EQ(stat(Main().c_str(), &st), 0);
+  const auto written = st.st_mtim;
+
+  ASSERT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+  EXPECT_EQ(asked_, 1);
+  ASSERT_NE(dynamic_cast<INetTournamentGame *>(gCurrentGame), nullptr);
+  EXPECT_EQ(gCurrentGame->GetGameMode(2), kInternetTournamentId);
+  EXPECT_TRUE(gCurrentGame->IsNetworkGame());
+  // The last shot launched again as it was first launched.
+  ASSERT_EQ(gLaunches.size(), 1u);
+  const char *what[] = {"position", "velocity", "spin", "wind"};
+  for (int i = 0; i < 4; ++i) ExpectSame(gLaunches[0].v[i], before.back().v[i], what[i]);
+  // Not a shot of the same spot by chance: the killed round moved on.
+  EXPECT_NE(before[0].v[0].y, before.back().v[0].y);
+  // The shot played again wrote no checkpoint.
+  EXPECT_EQ(gCheckPoint.IsResuming(), 0u);
+  ASSERT_EQ(stat(Main().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, written.tv_sec);
+  EXPECT_EQ(st.st_mtim.tv_nsec, written.tv_nsec);
+  EXPECT_EQ(Value("Main"), mainTime);
+
+  gLone = nullptr;
+}
+
+TEST_F(KilledRound, DeclinedTheCheckpointIsGone) {
+  ASSERT_EQ(PlayAndKill().size(), static_cast<size_t>(kShotsBeforeKill));
+  ASSERT_TRUE(fs::exists(Main()));
+  GolfHarness harness;
+  StartAgain(harness, 1);
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  EXPECT_EQ(asked_, 1);
+  EXPECT_TRUE(gLaunches.empty());
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_FALSE(fs::exists(Backup()));
+  for (const char *v : {"InProgress", "Main", "Backup"}) EXPECT_EQ(Value(v), "") << v;
+}
+
+}  // namespace
