@@ -16,6 +16,9 @@
 InterNetPlayer *gInterNetPlayer = nullptr;
 int32_t gLeaderBoardCount = 0;
 TourTrakClient *(*gTourTrakClientMaker)() = nullptr;
+uint32_t gTournamentNumber = 0;
+uint32_t gPriorRoundCount = 0;
+uint32_t gPriorRoundTotals[5] = {};
 uint32_t gNetGameFlags = 0;
 
 namespace {
