@@ -277,14 +277,19 @@ void GameModeBase::AddRosterPlayer() {
   const uint16_t seat = playerGroup->FindFreeSlot();
   if (seat >= kGroupPlayers) return;
   if (seat < courseSelection.currentPlayer) courseSelection.currentPlayer = seat;
+  SeatBuiltInPro(seat, gDefaultTeeIndex);
+}
+
+void GameModeBase::SeatBuiltInPro(uint16_t seat, uint8_t tee) {
+  GolfPlayer *p = playerGroup && seat < kGroupPlayers ? playerGroup->players[seat] : nullptr;
+  if (!p) return;
   const uint32_t golfer = playerGroup->PickUnusedRosterGolfer(0);
   GolferRecord temporary;
   CreateGolferFromRoster(golfer, 0, &temporary);
-  GolfPlayer *p = playerGroup->players[seat];
   p->InitFromGolfer(golfer, &temporary);
   GolferRecord::Release(&temporary);
   p->record.flags = (p->record.flags & ~kGolferOutOfPlay) | kGolferSelected;
-  p->record.tee = gDefaultTeeIndex;
+  p->record.tee = tee;
 }
 
 bool GameModeBase::IsFirstShotOfHole() {

@@ -169,6 +169,9 @@ class GameModeBase : public JW_MemObject {
   // one; with an argument only players of that golfer, the new golfer
   // written back. True when a player changed.
   bool ValidateGolferIndices(uint32_t *golferIndex);
+  // The seat takes a professional of the built-in golfer table not yet in
+  // the group, played by a person, in play, from the tee given.
+  void SeatBuiltInPro(uint16_t seat, uint8_t tee);
   // Every active player that is not a built-in golfer reloads its profile.
   int LoadPlayerProfiles();
   // The game's stored course, else any installed one (the program ends

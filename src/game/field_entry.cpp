@@ -103,9 +103,10 @@ void FieldEntry::ApplyCut(int32_t cutPosition) {
 void FieldEntry::AssignPositions(int list) {
   FieldEntry *before = nullptr;
   int32_t p = 1;
-  for (FieldEntry *e = this; e; e = e->GetLinkB(list), ++p) {
+  for (FieldEntry *e = this; e; e = e->GetLinkB(list)) {
     const bool shared = before && roster->GetSortKey(before, list) == roster->GetSortKey(e, list);
     e->position[list] = shared ? before->position[list] : p;
+    if (!e->KeepsPlaceNumberFor(e->GetLinkB(list))) ++p;
     before = e;
   }
 }

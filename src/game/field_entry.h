@@ -79,7 +79,10 @@ class FieldEntry {
   // Over the list from this entry (the head): shared keys share a position
   // and the next takes the place after the tied ones (1, 2, 2, 4).
   void AssignPositions(int list);
-  int IsTied(int list) const;
+  virtual int IsTied(int list) const;
+  // The entry after this one in a list keeps this entry's place number
+  // (a team mate sharing the place) instead of taking the next.
+  virtual bool KeepsPlaceNumberFor(const FieldEntry *next) const { (void)next; return false; }
   // Over list 0 from this entry (the head): tied entries share the payouts
   // of the places they hold; places past the table pay 0. Answers the
   // head's prize.
@@ -183,13 +186,13 @@ class Pairing {
  public:
   Pairing() = default;
   virtual ~Pairing() = default;
-  void Init(int32_t startHole, TournamentRoster *owner);
+  virtual void Init(int32_t startHole, TournamentRoster *owner);
   // Every entry plays the pairing's hole, then the pairing moves on; 0 when
   // it had finished its round already.
-  int Advance(int round);
-  int16_t Load(FieldIn &in, TournamentRoster *owner);
-  void Save(FieldOut &out) const;
-  uint32_t GetSaveSize() const { return kPairingSaveBytes; }
+  virtual int Advance(int round);
+  virtual int16_t Load(FieldIn &in, TournamentRoster *owner);
+  virtual void Save(FieldOut &out) const;
+  virtual uint32_t GetSaveSize() const { return kPairingSaveBytes; }
   // Puts the entry into the first empty place and tells it its pairing; 0
   // when full.
   int AddEntry(int32_t pairingIndex, int32_t entryId);

@@ -14,6 +14,7 @@
 #include "game/inet_match_game.h"
 #include "game/vorn_game.h"
 #include "game/player_group.h"
+#include "game/pro_am.h"
 #include "game/scheduled_event.h"
 #include "game/season_tour.h"
 #include "game/stroke_game.h"
@@ -63,6 +64,8 @@ GameModeBase *NewGameForMode(uint32_t modeId) {
       delete game;
       return nullptr;
     }
+    case 14:
+      return WithField(new ProAmEvent);
     case 15:
       return new KelmarCupMatch;
     case 17:

@@ -118,25 +118,44 @@ int TournamentRoster::Reset(uint32_t newMode) {
   return 1;
 }
 
+std::unique_ptr<FieldEntry> TournamentRoster::NewEntry(uint32_t kindTag, int32_t id, TournamentRoster *owner) const {
+  switch (kindTag) {
+    case kEntryHuman: return std::unique_ptr<FieldEntry>(new (std::nothrow) HumanEntry(id, owner));
+    case kEntryListed: return std::unique_ptr<FieldEntry>(new (std::nothrow) ListedEntry(id, owner));
+    default: return std::unique_ptr<FieldEntry>(new (std::nothrow) ComputerEntry(id, owner));
+  }
+}
+
+std::unique_ptr<Pairing> TournamentRoster::NewPairing() const { return std::unique_ptr<Pairing>(new (std::nothrow) Pairing); }
+
 void TournamentRoster::AddHumanEntries() {
   GameModeBase *g = Game();
   if (!g || !g->playerGroup) return;
   for (GolfPlayer *p : g->playerGroup->players)
-    if (IsPerson(p) && AddEntry(std::make_unique<HumanEntry>(entryCount, this), &p->record)) ++humanCount;
+    if (IsPerson(p)) {
+      auto entry = NewEntry(kEntryHuman, entryCount, this);
+      if (entry && AddEntry(std::move(entry), &p->record)) ++humanCount;
+    }
+}
+
+bool TournamentRoster::AddGroupComputerEntries() {
+  GameModeBase *g = Game();
+  if (!g || !g->playerGroup) return true;
+  for (GolfPlayer *p : g->playerGroup->players) {
+    if (!p || !(p->record.flags & kGolferInUse) || IsPerson(p)) continue;
+    char name[sizeof p->record.name + 1] = {};
+    std::memcpy(name, p->record.name, sizeof p->record.name);
+    const ComputerEntryData data{p->record.golferIndex, name};
+    auto entry = NewEntry(kEntryComputer, entryCount, this);
+    if (!entry || !AddEntry(std::move(entry), &data)) return false;
+    ++groupComputerCount;
+    ++computerCount;
+  }
+  return true;
 }
 
 void TournamentRoster::AddComputerEntries() {
-  GameModeBase *g = Game();
-  if (g && g->playerGroup)
-    for (GolfPlayer *p : g->playerGroup->players) {
-      if (!p || !(p->record.flags & kGolferInUse) || IsPerson(p)) continue;
-      char name[sizeof p->record.name + 1] = {};
-      std::memcpy(name, p->record.name, sizeof p->record.name);
-      const ComputerEntryData data{p->record.golferIndex, name};
-      if (!AddEntry(std::make_unique<ComputerEntry>(entryCount, this), &data)) return;
-      ++groupComputerCount;
-      ++computerCount;
-    }
+  if (!AddGroupComputerEntries()) return;
   const uint32_t last = kStockGolfers + GolferRoster.proCount;
   for (uint32_t golfer = kStockGolfers; golfer < last && golfer < kRosterGolfers; ++golfer) {
     char name[kEntryNameBytes] = {};
@@ -144,7 +163,8 @@ void TournamentRoster::AddComputerEntries() {
     // Available (a name to show) and installed (its swing images found).
     if (name[0] == '\0' || GolferRoster.golferInfo[golfer].installed == 0 || FindEntryNamed(name)) continue;
     const ComputerEntryData data{golfer, name};
-    if (!AddEntry(std::make_unique<ComputerEntry>(entryCount, this), &data)) return;
+    auto entry = NewEntry(kEntryComputer, entryCount, this);
+    if (!entry || !AddEntry(std::move(entry), &data)) return;
     ++computerCount;
   }
 }
@@ -191,7 +211,7 @@ int TournamentRoster::ParseRosterFile() {
       code = GetToken(token);
       if (code == kTokenNumber) code = GetToken(token);
     }
-    if (name[0] != '\0' && !FindEntryNamed(name) && AddEntry(std::make_unique<ListedEntry>(entryCount, this), name))
+    if (name[0] != '\0' && !FindEntryNamed(name) && AddEntry(NewEntry(kEntryListed, entryCount, this), name))
       ++listedCount;
   }
   return 0;
@@ -200,7 +220,7 @@ int TournamentRoster::ParseRosterFile() {
 int TournamentRoster::CreatePairings() {
   for (auto &p : pairings) {
     if (p) continue;
-    p.reset(new (std::nothrow) Pairing);
+    p = NewPairing();
     if (!p) return 0;
     p->Init(0, this);
   }
@@ -260,32 +280,41 @@ void TournamentRoster::MakePairings() {
       humansOut = 1;
     }
   }
-  GameModeBase *g = Game();
-  if (g && g->playerGroup) {
-    g->playerGroup->ResetOrder();
-    g->playerGroup->MakeGamePlayers();
-  }
+  ResetGroupOrder();
   pairingCount = (n - a + 3) / 4 + 1;
   if (pairingCount > kMaxPairings) pairingCount = kMaxPairings;
   AssignRemainingEntries(n - a);
 }
 
-void TournamentRoster::AssignRemainingEntries(int n) {
-  int cursor = 0;
-  int tries = 0;
+void TournamentRoster::ResetGroupOrder() {
+  GameModeBase *g = Game();
+  if (g && g->playerGroup) {
+    g->playerGroup->ResetOrder();
+    g->playerGroup->MakeGamePlayers();
+  }
+}
+
+int32_t TournamentRoster::DrawUnpairedEntry(int &tries) const {
+  if (entryCount <= 0) return -1;
   const auto qualifies = [&](int32_t i) {
     const FieldEntry *e = GetEntry(i);
     return e && (e->status & kEntryInEvent) && e->pairing == -1 && !e->IsFinished();
   };
-  for (int placed = 0; placed < n && entryCount > 0; ++placed) {
-    int32_t pick = -1;
-    while (pick < 0 && tries < kRandomTries) {
-      const int32_t i = Rand15() % entryCount;
-      ++tries;
-      if (qualifies(i)) pick = i;
-    }
-    for (int32_t i = 0; pick < 0 && i < entryCount; ++i)
-      if (qualifies(i)) pick = i;
+  while (tries < kRandomTries) {
+    const int32_t i = Rand15() % entryCount;
+    ++tries;
+    if (qualifies(i)) return i;
+  }
+  for (int32_t i = 0; i < entryCount; ++i)
+    if (qualifies(i)) return i;
+  return -1;
+}
+
+void TournamentRoster::AssignRemainingEntries(int n) {
+  int cursor = 0;
+  int tries = 0;
+  for (int placed = 0; placed < n; ++placed) {
+    const int32_t pick = DrawUnpairedEntry(tries);
     if (pick < 0) return;
     // The next pairing with room, never the persons'.
     while (cursor < kMaxPairings && (cursor == humanPairing || !pairings[cursor] ||
@@ -371,11 +400,7 @@ void TournamentRoster::MakePlayoffPairings(int reset, int round, int startHole) 
       ++pairingCount;
     if (pairings[pairingCount]) pairings[pairingCount]->AddEntry(pairingCount, e->id);
   }
-  GameModeBase *g = Game();
-  if (g && g->playerGroup) {
-    g->playerGroup->ResetOrder();
-    g->playerGroup->MakeGamePlayers();
-  }
+  ResetGroupOrder();
   ++pairingCount;
   if (FieldEntry *head = GetListHead(0)) head->MarkPlayoff(round, reset);
 }
@@ -405,8 +430,9 @@ int32_t TournamentRoster::NextEntryOfKind(uint32_t kindTag, int32_t index) const
 // ---- the saved form ----------------------------------------------------------------------------------
 
 uint32_t TournamentRoster::GetSaveSize() const {
-  uint32_t size = 48 + kSimulatorSaveBytes + kPairingSaveBytes * static_cast<uint32_t>(pairingCount);
+  uint32_t size = 48 + kSimulatorSaveBytes;
   for (int32_t i = 0; i < entryCount; ++i) size += 4 + entries[i]->GetSaveSize();
+  for (int32_t i = 0; i < pairingCount; ++i) size += pairings[i] ? pairings[i]->GetSaveSize() : kPairingSaveBytes;
   return size;
 }
 
@@ -471,10 +497,8 @@ int16_t TournamentRoster::Load(JW_FileHandle file, const EventDescriptor *event)
     const bool fits = tag == expected || (expected == kEntryComputer && tag == kEntryComputerInGroup);
     if (!in.ok) return in.Error();
     if (!fits) return kRosterRefused;
-    std::unique_ptr<FieldEntry> e;
-    if (tag == kEntryHuman) e = std::make_unique<HumanEntry>(i, &r);
-    else if (tag == kEntryListed) e = std::make_unique<ListedEntry>(i, &r);
-    else e = std::make_unique<ComputerEntry>(i, &r);
+    std::unique_ptr<FieldEntry> e = NewEntry(tag, i, &r);
+    if (!e) return JW_ERR_MEMFULL;
     if (const int16_t err = e->Load(in)) return err;
     bool sound = e->id == i && e->kind == tag && inRange(e->pairing, kMaxPairings) &&
                  std::memchr(e->name, '\0', sizeof e->name) != nullptr;
@@ -491,7 +515,11 @@ int16_t TournamentRoster::Load(JW_FileHandle file, const EventDescriptor *event)
   if (const int16_t e = in.Error()) return e;
   if (r.pairingCount < 0 || r.pairingCount > kMaxPairings || !inRange(r.humanPairing, r.pairingCount))
     return kRosterRefused;
-  if (!r.CreatePairings()) return JW_ERR_MEMFULL;
+  for (auto &p : r.pairings) {
+    p = NewPairing();
+    if (!p) return JW_ERR_MEMFULL;
+    p->Init(0, &r);
+  }
   for (int32_t i = 0; i < r.pairingCount; ++i) {
     Pairing &p = *r.pairings[i];
     if (const int16_t e = p.Load(in, &r)) return e;
@@ -503,6 +531,7 @@ int16_t TournamentRoster::Load(JW_FileHandle file, const EventDescriptor *event)
   r.humansOut = in.U32();
   if (const int16_t e = in.Error()) return e;
   if (!r.ListsHold()) return kRosterRefused;
+  if (const int16_t e = ReadExtra(in, r)) return e;
   // Sound: the loaded field becomes this roster's.
   DeleteAll();
   for (int32_t i = 0; i < kMaxFieldEntries; ++i) {
@@ -526,5 +555,6 @@ int16_t TournamentRoster::Load(JW_FileHandle file, const EventDescriptor *event)
   humansOut = r.humansOut;
   roundComplete = 0;
   eventRecord = event;
+  KeepExtra();
   return 0;
 }

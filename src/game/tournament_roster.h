@@ -66,6 +66,11 @@ class TournamentRoster : public TokenReader, public JW_MemObject {
   virtual void AssignRemainingEntries(int n);
   virtual int32_t GetSortKey(const FieldEntry *entry, int list) const;
   virtual int GetSortOrder(int list) const { return list == 0 ? 0 : 1; }
+  // The entry of a kind tag (a person's, a computer golfer's, a listed
+  // golfer's) and the pairing the roster plays with; null when memory ran
+  // out.
+  virtual std::unique_ptr<FieldEntry> NewEntry(uint32_t kindTag, int32_t id, TournamentRoster *owner) const;
+  virtual std::unique_ptr<Pairing> NewPairing() const;
 
   FieldEntry *GetEntry(int32_t index) const;
   FieldEntry *GetListHead(int list) const;
@@ -104,6 +109,20 @@ class TournamentRoster : public TokenReader, public JW_MemObject {
   // Appends a new entry behind the last one made; false when the table is
   // full.
   bool AddEntry(std::unique_ptr<FieldEntry> entry, const void *data);
+  // One computer entry per golfer of the group not played by a person;
+  // false when the table filled up.
+  bool AddGroupComputerEntries();
+  // An entry still in the event and unpaired: drawn at random while the
+  // draws last (tries counts them), then the first found in the table; -1
+  // when none is left.
+  int32_t DrawUnpairedEntry(int &tries) const;
+  // The player group's play order reset and its game players made.
+  void ResetGroupOrder();
+  // What a derived roster saves after the base form: read into the freshly
+  // loaded roster and checked against it (0, or the error that refuses the
+  // whole file), then kept once everything holds.
+  virtual int16_t ReadExtra(FieldIn &in, const TournamentRoster &loaded) { (void)in; (void)loaded; return 0; }
+  virtual void KeepExtra() {}
   void DeleteAll();
   // The event's field (list 0) paired, spread over the course for the
   // current round and placed.
