@@ -13,6 +13,7 @@
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
 #include "game/game_comm.h"
+#include "game/pro_am.h"
 #include "gfx/jw/cursor.h"
 #include "hud/after_shot.h"
 #include "hud/game_screen.h"
@@ -185,6 +186,8 @@ void InstallHudParts() {
   SetGameScreenParts(&parts);
   InstallAimTarget();
   InstallAfterShot();
+  // The pro-am's automatic pick-up says so at the centre of the screen.
+  gProAmServices.showPickUpMessage = ShowPickUpBanner;
 }
 
 void InstallAfterShot() {

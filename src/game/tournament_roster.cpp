@@ -447,7 +447,11 @@ int16_t TournamentRoster::Save(JW_FileHandle file) {
   }
   out.I32(pairingCount);
   out.I32(humanPairing);
-  for (int32_t i = 0; i < pairingCount; ++i) (pairings[i] ? *pairings[i] : Pairing{}).Save(out);
+  for (int32_t i = 0; i < pairingCount; ++i) {
+    // Every kind of pairing writes its own form (a missing one the base's).
+    if (pairings[i]) pairings[i]->Save(out);
+    else Pairing{}.Save(out);
+  }
   out.U32(mode);
   out.U32(humansOut);
   return out.WriteTo(file);

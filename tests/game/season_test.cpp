@@ -108,6 +108,19 @@ class Season : public ::testing::Test {
     game->ResumeAfterStandings();
   }
   static std::string EventName(const GameModeBase *game) { return game->courseSelection.courseDescriptor.name; }
+  // Season money that puts the person at the place of the money list,
+  // still in the event.
+  static void PlaceOnMoneyList(TourRoster &r, FieldEntry *person, int32_t place) {
+    int32_t money = 1000000;
+    for (int32_t i = 0; i < r.entryCount; ++i) {
+      FieldEntry *e = r.GetEntry(i);
+      if (e == person) continue;
+      e->money[1] = money;
+      money -= 1000;
+    }
+    person->money[1] = 1000000 - 1000 * (place - 1) + 500;
+    person->status |= kEntryInEvent;
+  }
 
   std::optional<testsupport::ScratchProgramFolder> folder_;
   ParFourScorecard card_;
@@ -234,16 +247,8 @@ TEST_F(Season, TheLastEventIsForTheTopTwentyOfTheMoneyList) {
   } cases[] = {{20, kSeasonLastEventOpen}, {21, kSeasonOver | kSeasonMissedLast}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.place);
-    // Money that puts the person at the place, before the last event.
-    int32_t money = 1000000;
-    for (int32_t i = 0; i < r.entryCount; ++i) {
-      FieldEntry *e = r.GetEntry(i);
-      if (e == ann) continue;
-      e->money[1] = money;
-      money -= 1000;
-    }
-    ann->money[1] = 1000000 - 1000 * (c.place - 1) + 500;
-    ann->status |= kEntryInEvent;
+    // The person at the place, before the last event.
+    PlaceOnMoneyList(r, ann, c.place);
     game->eventIndex = kLastEventIndex;
     game->eventFlags = 0;
     game->AfterEvent();
@@ -274,6 +279,39 @@ TEST_F(Season, TheLastEventIsForTheTopTwentyOfTheMoneyList) {
   game->eventFlags = 0;
   game->AfterEvent();
   EXPECT_EQ(game->eventFlags & (kSeasonOver | kSeasonMissedLast | kSeasonLastEventOpen), kSeasonOver);
+}
+
+TEST_F(Season, TheTopTwentyOfATourSeasonKeepTheirCard) {
+  QRLTourEvent *game = NewCareer();
+  ASSERT_NE(game, nullptr);
+  TourRoster &tour = *game->tourRoster;
+  struct Case {
+    int32_t place;
+    bool kept;
+  } cases[] = {{1, true}, {20, true}, {21, false}, {60, false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.place);
+    // A tour season, the first, at its end.
+    game->onTour = 1;
+    game->stage = 0;
+    game->eventFlags = 0;
+    ASSERT_EQ(game->BeginStage(), 1);
+    ASSERT_EQ(game->roster, &tour);
+    FieldEntry *ann = tour.FindEntryNamed("Ann");
+    ASSERT_NE(ann, nullptr);
+    PlaceOnMoneyList(tour, ann, c.place);
+    tour.SortStandings();
+    ASSERT_EQ(ann->position[1], c.place);
+    game->eventFlags = 0;
+    ASSERT_EQ(game->EndStage(), 1);
+    EXPECT_EQ(game->eventFlags & (kSeasonKeptCard | kSeasonLostCard), c.kept ? kSeasonKeptCard : kSeasonLostCard);
+    EXPECT_EQ(game->onTour, c.kept ? 1u : 0u);
+    // The next season: the tour's second, or the school again.
+    ASSERT_EQ(game->BeginStage(), 1);
+    EXPECT_EQ(game->roster, c.kept ? game->tourRoster : game->schoolRoster);
+    EXPECT_EQ(game->stage, 2u);
+    EXPECT_EQ(Schedule::GetEventCount(&gSeasonSchedule), c.kept ? 20 : 4);
+  }
 }
 
 TEST_F(Season, TheTourCutKeepsSixtyNineOfAHundred) {

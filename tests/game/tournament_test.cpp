@@ -29,6 +29,7 @@
 #include "game/tournament_roster.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
+#include "sample_round.h"
 #include "scorecard_fixture.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
@@ -996,18 +997,8 @@ TEST(TournamentRound, APersonPlaysTheSampleCourseBesideTheField) {
   auto *game = static_cast<TournamentGame *>(gCurrentGame);
   Seat(game, 0, "Ann", true);
   game->playerGroup->players[0]->record.clubBag = kRosterClubBag;
-  CourseSelection &cs = game->courseSelection;
-  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
-  cs.firstHole = cs.currentHole = cs.currentRound = cs.currentPlayer = 0;
-  cs.holeCount = 18;
-  cs.roundCount = 1;
-  // The pars while the course is loaded.
-  int32_t pars[18] = {};
-  harness.onCall = [&](FlowCall call) {
-    if (call == FlowCall::kBeginTurn) HolePar(cs.currentHole, pars[cs.currentHole]);
-  };
-  game->StartGame();
-  harness.Pump(1000000);
+  std::array<int32_t, 18> pars{};
+  ASSERT_TRUE(PlaySampleRound(harness, *game, pars));
   ASSERT_FALSE(harness.trace.empty());
   EXPECT_EQ(harness.trace.back(), kGolfEndGame);
   EXPECT_EQ(std::count(harness.trace.begin(), harness.trace.end(), kGolfHoleStart), 18);
