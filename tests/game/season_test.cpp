@@ -1,5 +1,5 @@
 // Events of a schedule played as games: the scheduled event's rounds on
-// their courses and its saved form, and the season tour's career over the
+// their courses and its saved form, the pro-am's saved teams, and the season tour's career over the
 // sample schedules and rosters (the school, the tour, the money list, the
 // cut, the weather and the saved career).
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "game/golf_player.h"
+#include "game/golfer_stats.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
+#include "game/pro_am.h"
 #include "game/saved_games.h"
 #include "game/schedule.h"
 #include "game/scheduled_event.h"
@@ -166,6 +168,50 @@ TEST_F(Season, AScheduledEventPlaysEachRoundOnItsCourseAndIsSavedWithIt) {
   ASSERT_EQ(SaveGameToFile(&games, "game0002.dat"), 0);
   ASSERT_EQ(LoadGameFromFile(&games, "game0002.dat", 0), 0);
   EXPECT_EQ(gCurrentGame->courseSelection.courseMissing, 1u);
+}
+
+TEST_F(Season, ASavedProAmComesBackWithItsTeams) {
+  ASSERT_TRUE(CreateGameForMode(kProAmModeId));
+  auto *game = dynamic_cast<ProAmEvent *>(gCurrentGame);
+  ASSERT_NE(game, nullptr);
+  EventDescriptor event{};
+  ASSERT_EQ(Schedule::GetEvent(&gMultiCourseSchedule, 0, &event), 0);
+  game->courseSelection.InitFromSchedule(&event);
+  SeatPerson(game);
+  GolferRecord &pro = game->playerGroup->players[1]->record;
+  pro.flags |= kGolferInUse | kGolferSelected | kGolferRoster;
+  std::snprintf(pro.name, sizeof pro.name, "%s", "Pro One");
+  pro.golferIndex = 8;
+  game->roster->Reset(0);
+  game->roster->StartEvent(&game->courseSelection.courseDescriptor);
+  // The person's 3 on each of five holes against the professional's 5.
+  int32_t better = 0;
+  for (int i = 0; i < 5; ++i) {
+    const CourseSelection &cs = game->courseSelection;
+    pro.SetHoleStrokes(cs.currentRound, cs.currentHole, 5, 1);
+    int32_t par = 0;
+    HolePar(cs.currentHole, par);
+    better += 3 - par;
+    ASSERT_TRUE(Hole(game, 3));
+  }
+  const ProAmRoster &before = *game->Roster();
+  const int32_t teams = before.pairingCount;
+  const int32_t total = ProAmEvent::SumScores(before.GetTeam(before.humanPairing));
+  EXPECT_EQ(total, better);
+  JW_FileSpec games{};
+  ASSERT_EQ(GetSavedGamesFolder(&games), 0);
+  ASSERT_EQ(SaveGameToFile(&games, "game0004.dat"), 0);
+  const uint32_t size = game->GetSaveDataSize();
+
+  ASSERT_EQ(LoadGameFromFile(&games, "game0004.dat", 0), 0);
+  game = dynamic_cast<ProAmEvent *>(gCurrentGame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->GetSaveDataSize(), size);
+  const ProAmRoster &after = *game->Roster();
+  EXPECT_EQ(after.pairingCount, teams);
+  EXPECT_EQ(ProAmEvent::SumScores(after.GetTeam(after.humanPairing)), total);
+  EXPECT_EQ(game->courseSelection.currentHole, 5);
+  EXPECT_TRUE(Hole(game, 4));
 }
 
 TEST_F(Season, ACareerGoesFromTheSchoolToTheTourAndBack) {
