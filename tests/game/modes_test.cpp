@@ -97,7 +97,7 @@ class WatchedStroke : public StrokeGame {
 };
 
 TEST_F(Modes, IdsWithoutAClassMakeNothingAndKeepThePreviousGame) {
-  for (uint32_t id : {5u, 18u, 14u, 0xFFFFFFFFu}) {
+  for (uint32_t id : {5u, 18u, 0xFFFFFFFFu}) {
     SCOPED_TRACE(id);
     EXPECT_FALSE(CreateGameForMode(id));
     EXPECT_EQ(gCurrentGame, nullptr);

@@ -22,6 +22,7 @@
 #include "game/pro_am.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
+#include "roster_bytes.h"
 #include "sample_round.h"
 #include "scorecard_fixture.h"
 #include "support/golf_harness.h"
@@ -52,7 +53,7 @@ class RosterFolder {
     std::ofstream out(root_ / "schedule" / kProAmRosterFile);
     for (int i = 0; i < n; ++i) out << "[Listed " << i << "]\n";
   }
-  fs::path File(const char *name) const { return root_ / "schedule" / name; }
+  fs::path Folder() const { return root_ / "schedule"; }
   JW_FileSpec Schedule() const {
     JW_FileSpec spec{};
     JW_GetAppFolderSpec(&spec);
@@ -311,24 +312,9 @@ TEST_F(ProAm, TheSavedRosterComesBackAndWhatNoGameWritesIsRefused) {
   Start(4, 12);
   for (int h = 0; h < 4; ++h) R().AdvanceField(0, 1);
   R().GetTeam(0)->memberDone[1] = 1;
-  const auto save = [&](TournamentRoster &r) {
-    JW_FileSpec spec = folder_.Schedule();
-    JW_FileHandle h = kJW_NoFile;
-    EXPECT_EQ(JW_OpenFile(&spec, "roster.sav", JW_OPEN_WRITE, &h), 0);
-    EXPECT_EQ(r.Save(h), 0);
-    JW_CloseFile(h);
-    std::ifstream in(folder_.File("roster.sav"), std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-  };
+  const auto save = [&](TournamentRoster &r) { return SaveRosterBytes(r, folder_.Schedule(), folder_.Folder()); };
   const auto load = [&](TournamentRoster &r, const std::vector<uint8_t> &bytes) {
-    std::ofstream(folder_.File("roster.sav"), std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    JW_FileSpec spec = folder_.Schedule();
-    JW_FileHandle h = kJW_NoFile;
-    EXPECT_EQ(JW_OpenFile(&spec, "roster.sav", JW_OPEN_READ, &h), 0);
-    const int16_t e = r.Load(h, nullptr);
-    JW_CloseFile(h);
-    return e;
+    return LoadRosterBytes(r, bytes, folder_.Schedule(), folder_.Folder());
   };
   const std::vector<uint8_t> bytes = save(R());
   ASSERT_EQ(bytes.size(), R().GetSaveSize());

@@ -29,6 +29,7 @@
 #include "game/tournament_roster.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
+#include "roster_bytes.h"
 #include "sample_round.h"
 #include "scorecard_fixture.h"
 #include "support/golf_harness.h"
@@ -609,24 +610,9 @@ class SavedRoster : public FieldRoster {
     R().SortStandings();
     bytes_ = SaveBytes(R());
   }
-  std::vector<uint8_t> SaveBytes(TournamentRoster &r) {
-    JW_FileSpec spec = folder_->Schedule();
-    JW_FileHandle h = kJW_NoFile;
-    EXPECT_EQ(JW_OpenFile(&spec, "roster.sav", JW_OPEN_WRITE, &h), 0);
-    EXPECT_EQ(r.Save(h), 0);
-    JW_CloseFile(h);
-    std::ifstream in(folder_->Root() / "schedule" / "roster.sav", std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-  }
+  std::vector<uint8_t> SaveBytes(TournamentRoster &r) { return SaveRosterBytes(r, folder_->Schedule(), folder_->Root() / "schedule"); }
   int16_t LoadBytes(TournamentRoster &r, const std::vector<uint8_t> &bytes) {
-    std::ofstream(folder_->Root() / "schedule" / "roster.sav", std::ios::binary)
-        .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    JW_FileSpec spec = folder_->Schedule();
-    JW_FileHandle h = kJW_NoFile;
-    EXPECT_EQ(JW_OpenFile(&spec, "roster.sav", JW_OPEN_READ, &h), 0);
-    const int16_t e = r.Load(h, nullptr);
-    JW_CloseFile(h);
-    return e;
+    return LoadRosterBytes(r, bytes, folder_->Schedule(), folder_->Root() / "schedule");
   }
   static void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
