@@ -30,6 +30,7 @@
 #include "game/player_group.h"
 #include "game/saved_games.h"
 #include "hud/shot_meter.h"
+#include "net/comm.h"
 #include "platform/checkpoint_disk.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
@@ -600,6 +601,23 @@ TEST_F(MatchCheckpoints, ResumedTheLobbyPartIsPreparedAndTheHostingFlagPicksTheW
     EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
     gCheckPoint.resuming = 0;
   }
+}
+
+TEST_F(MatchCheckpoints, LeavingNetworkPlayDropsThePendingResumeAndKeepsTheCheckpoint) {
+  WriteMatch(1);
+  ASSERT_EQ(gCheckPoint.PrepareMatchResume(), 1u);
+  ASSERT_NE(gCheckPoint.GetMatchGame(), nullptr);
+  DestroyCommLayer();
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_EQ(gCheckPoint.IsResuming(), 0u);
+  EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_EQ(Value("InProgress"), "beef");
+  // Offered again at the next entry.
+  answer_ = 1;  // later
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+  EXPECT_EQ(gAsked.size(), 1u);
 }
 
 TEST_F(MatchCheckpoints, GivingUpClearsIt) {
