@@ -5,7 +5,8 @@
 // rebuilt and its last shot launched again from the same position with
 // the same velocity, spin and wind to the same first landing, without a
 // new checkpoint, and the round is played to its end: its scores posted,
-// its checkpoint gone. Declined, the checkpoint is gone.
+// its checkpoint gone. Declined, the checkpoint is gone. An Internet
+// match's checkpoint comes back in place when the match starts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,6 +30,7 @@
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/golfer_profile.h"
+#include "game/inet_match_game.h"
 #include "game/inet_tournament_game.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
@@ -362,6 +364,7 @@ class KilledRound : public ::testing::Test {
   std::unique_ptr<testsupport::ScratchProgramFolder> folder_;
   static inline int32_t answer_ = 0;
   static inline int asked_ = 0;
+  static inline std::vector<int> waited_;
 };
 
 TEST_F(KilledRound, IsOfferedRebuiltItsLastShotLaunchedAgainAsItWasAndPlayedToItsEnd) {
@@ -433,6 +436,86 @@ TEST_F(KilledRound, DeclinedTheCheckpointIsGone) {
   EXPECT_FALSE(fs::exists(Main()));
   EXPECT_FALSE(fs::exists(Backup()));
   for (const char *v : {"InProgress", "Main", "Backup"}) EXPECT_EQ(Value(v), "") << v;
+}
+
+// An Internet match checkpointed at a turn, taken up again: prepared at
+// the entry into network play, then restored in place by the match's start
+// (0x705) on the sample course. Only this machine's own turn is played
+// again; on the other's it waits for that machine's shot.
+TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAgain) {
+  for (const uint16_t turn : {0, 1}) {
+    SCOPED_TRACE(turn);
+    GolfHarness harness;
+    LoneMachine machine;
+    ASSERT_TRUE(machine.ready);
+    gLone = &machine;
+    StartAgain(harness, 0);
+    waited_.clear();
+    gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };
+
+    // The match as the network set-up makes it: Ann here, Bo remote.
+    auto makeMatch = [&] {
+      ASSERT_TRUE(CreateGameForMode(kInternetMatchId));
+      auto *match = dynamic_cast<INetTourneyMatchGame *>(gCurrentGame);
+      ASSERT_NE(match, nullptr);
+      match->modeId = kInternetMatchId;
+      match->SetNetworkGame(1);
+      match->localPlayer = 0;
+      CourseSelection &cs = match->courseSelection;
+      ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+      cs.firstHole = cs.currentHole = cs.currentRound = 0;
+      cs.holeCount = 2;
+      cs.roundCount = 1;
+    };
+    makeMatch();
+    GameModeBase *game = gCurrentGame;
+    const char *names[] = {"Ann", "Bo"};
+    for (int i = 0; i < 2; ++i) {
+      GolfPlayer *p = game->playerGroup->players[i];
+      p->record.flags |= kGolferInUse | kGolferSelected;
+      std::snprintf(p->record.name, sizeof p->record.name, "%s", names[i]);
+      p->record.clubBag = kRosterClubBag;
+      p->netPlayerId = i == 0 ? machine.comm.LocalId() : 99;
+    }
+    if (turn == 0) {
+      ASSERT_EQ(CreateGolferProfile("Ann", 0), 0);  // kept for the second pass
+    }
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");
+    gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
+    static_cast<INetTourneyMatchGame *>(game)->holeResult[0] = 1;
+    game->courseSelection.SetCurrentPlayerIndex(turn);
+    SetCurrentPlayer(game->playerGroup->players[turn]);
+    gCheckPoint.InitFromNumber(0x42);
+    gCheckPoint.Write();
+    ASSERT_TRUE(fs::exists(folder_->Root() / "Games" / "42.chk"));
+
+    // The next entry into network play: the match offered, resumed.
+    gCheckPoint.name[0] = '\0';
+    ASSERT_TRUE(CreateGameForMode(0));
+    ASSERT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+    EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(waited_, std::vector<int>{0});
+    ASSERT_EQ(gCheckPoint.IsMatchResumePending(), 1u);
+
+    // The wait screens brought Bo back; the match starts.
+    makeMatch();
+    auto *match = static_cast<INetTourneyMatchGame *>(gCurrentGame);
+    gLaunches.clear();
+    match->HandleGolfMessage(kGolfGameStart, 0);
+    EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+    EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+    EXPECT_EQ(gCurrentGame, match);
+    EXPECT_EQ(match->holeResult[0], 1);
+    EXPECT_EQ(match->courseSelection.currentPlayer, turn);
+    EXPECT_EQ(gCurrentPlayer, match->playerGroup->players[turn]);
+    EXPECT_EQ(gLaunches.size(), turn == 0 ? 1u : 0u);
+    EXPECT_EQ(gCheckPoint.IsResuming(), turn == 0 ? 0u : 1u);
+
+    gCheckPoint.Clear();
+    gCheckPoint.name[0] = '\0';
+    std::memset(gNetGameRecord.bytes, 0, sizeof gNetGameRecord.bytes);
+    gLone = nullptr;
+  }
 }
 
 }  // namespace
