@@ -1,7 +1,7 @@
 // The front end's import table and the ways back to the menus as the
 // program fills them: the display switch, the keyboard filter, the
-// showcase movie and the network layer's shut-down are the program's; the golf flow and the screen manager
-// return through the front end.
+// showcase movie and the network layer's shut-down are the program's; the
+// golf flow and the screen manager return through the front end.
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/startup.h"
