@@ -1,7 +1,7 @@
 // The front end's import table and the ways back to the menus as the
-// program fills them: the display switch, the keyboard filter and the
-// showcase movie are the program's; the golf flow and the screen manager
-// return through the front end.
+// program fills them: the display switch, the keyboard filter, the
+// showcase movie and the network layer's shut-down are the program's; the
+// golf flow and the screen manager return through the front end.
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/startup.h"
@@ -9,7 +9,9 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/main_menu.h"
+#include "frontend/pregame_seams.h"
 #include "game/current_game.h"
+#include "net/comm.h"
 #include "scene/anim_list.h"
 #include "sys/pending.h"
 #include "ui/detail_options.h"
@@ -26,6 +28,10 @@ void InstallFrontEndCalls() {
     return PlayMoviesInMovieMode({name});
   };
   SetFrontEndServices(&services);
+  // Backing out of a network game's golfer choice closes the network layer.
+  PreGameServices pregame;
+  pregame.destroyCommLayer = DestroyCommLayer;
+  SetPreGameServices(&pregame);
 
   static const ScreenManagerLinks links = {
       [] { AnimFrame(); },

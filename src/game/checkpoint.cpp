@@ -16,6 +16,8 @@
 #include "game/current_game.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/game_comm.h"
+#include "game/golf_sync.h"
 #include "game/golfer_profile.h"
 #include "game/golfer_roster.h"
 #include "game/inet_match_game.h"
@@ -539,11 +541,14 @@ namespace {
 // The image's byte ranges a restore takes into the live ball: the shot
 // record, the air constants, positions and velocity, spin and wind, the
 // contact records, the launch back spin, the launch position and the power
-// ratio and model.
+// ratio and model. The air constants run to the drag factor (bytes 28-63
+// of our ball): the live ball's was worked out before the course's air was
+// loaded, and the shot played again with it would not land where it did.
 void TakeBallRanges(BallState &live, const BallState &image) {
+  static_assert(offsetof(BallState, dragK) == 60 && offsetof(BallState, flightTime) == 64);
   static constexpr struct {
     size_t from, to;
-  } kRanges[] = {{0, 25}, {28, 60}, {76, 160}, {172, 208}, {208, 848}, {848, 852}, {860, 872}, {880, 888}};
+  } kRanges[] = {{0, 25}, {28, 64}, {76, 160}, {172, 208}, {208, 848}, {848, 852}, {860, 872}, {880, 888}};
   auto *to = reinterpret_cast<uint8_t *>(&live);
   const auto *from = reinterpret_cast<const uint8_t *>(&image);
   for (const auto &r : kRanges) std::memcpy(to + r.from, from + r.from, r.to - r.from);
@@ -604,6 +609,9 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   if (!FindGolferFileByName(player)) return 0;
   if (!match && (!S().createCommLayer || !S().createCommLayer(0))) return 0;
   TakeNetworkHead(h);
+  // The game start that made this machine's id known to the barriers and
+  // the turn's checks is not run again: the id is taken here.
+  if (CommManagerExists()) gLocalNetId = LocalNetId();
   if (!match) {
     if (S().setLocalPlayerName) S().setLocalPlayerName(gNetPlayerName);
     if (S().setAcceptingPlayers) S().setAcceptingPlayers(0);
@@ -730,6 +738,9 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   Call(F::kScreenUpdates, 1);
   if (vorn && S().fetchVornRound) S().fetchVornRound();
   game->SetModeWord(0);
+  // Back in play as the game start leaves a network game: the other
+  // machines are watched from here on.
+  game->StartKeepAliveTimer();
   game->HandleGolfMessage(kGolfMakingTurn, kShowTurnQuiet);
   // In a match the other machine's turn waits for its shot.
   if (!match || sel.currentPlayer == game->localPlayer) current->PlayShot();

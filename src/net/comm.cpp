@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "game/checkpoint.h"
 #include "game/vorn_http.h"
 #include "sys/pending.h"
 
@@ -25,7 +26,15 @@ int SetHost(std::string &host, int reset, const char *text) {
 }  // namespace
 
 void CommMessageDispatch(uintptr_t, intptr_t, int) { NotBuiltYet("CommMessageDispatch"); }
-void DestroyCommLayer() { NotBuiltYet("DestroyCommLayer"); }
+void DestroyCommLayer() {
+  // Leaving network play: a match resume still waiting for its game will
+  // not get it now; its checkpoint stays for the next entry.
+  if (gCheckPoint.IsMatchResumePending()) {
+    gCheckPoint.ForgetMatchResume();
+    gCheckPoint.resuming = 0;
+  }
+  NotBuiltYet("DestroyCommLayer");
+}
 
 int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerHost, reset, text); }
 int SetTourTrakHost(int reset, const char *text) { return SetHost(gTourTrakHost, reset, text); }

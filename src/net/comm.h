@@ -12,7 +12,9 @@ constexpr uint32_t kCommMessage = 0x1400;
 // message is produced until the network layer exists, and one that arrives
 // is dropped (and logged as not built).
 void CommMessageDispatch(uintptr_t wParam, intptr_t lParam, int flags);
-// Shuts the network layer down. Not built yet.
+// Shuts the network layer down: every way out of network play ends here.
+// A pending Internet-match resume is dropped (its checkpoint kept); the
+// rest is not built yet.
 void DestroyCommLayer();
 
 // (reset, text) -> 1, or 0 when the text is not 1-128 characters. With reset

@@ -30,6 +30,7 @@
 #include "game/player_group.h"
 #include "game/saved_games.h"
 #include "hud/shot_meter.h"
+#include "net/comm.h"
 #include "platform/checkpoint_disk.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
@@ -464,7 +465,9 @@ TEST_F(Checkpoints, ContentNoWriterProducesIsRefused) {
     c.change(b);
     BallState image;
     EXPECT_EQ(CheckPointFile::HeadIsSound(b.data()) && CheckPointFile::TailIsSound(&b[t], image), c.sound);
-    if (c.sound) EXPECT_EQ(image.velocity.x, 30.0f);
+    if (c.sound) {
+      EXPECT_EQ(image.velocity.x, 30.0f);
+    }
   }
 }
 
@@ -476,6 +479,7 @@ TEST_F(Checkpoints, TheShotsLaunchComesBackAndTheBallKeepsWhatTheImageDoesNotHol
   ball.wind = {1.0f, 2.0f, 0.0f};
   ball.mishit = 3;
   ball.powerRatio = 0.9f;
+  ball.dragK = 0.0171f;  // the course's air, not the default world's
   ball.contacts[4].objectCell = 77;
   gPowerMeter.targetPower = 0.8f;
   gPowerMeter.sideSpinSetting = 0.25f;
@@ -490,11 +494,11 @@ TEST_F(Checkpoints, TheShotsLaunchComesBackAndTheBallKeepsWhatTheImageDoesNotHol
   const BallState written = ball;
 
   // Another ball and swing in between; the bytes the image does not give
-  // (25-27, 60-75, 160-171, 852-859, 872-879, 888-895) hold marks, except
-  // 876-879, which the tail's own word restores.
+  // (25-27, 64-75 past the air constants, 160-171, 852-859, 872-879,
+  // 888-895) hold marks, except 876-879, which the tail's own word restores.
   ball = BallState();
   auto *live = reinterpret_cast<uint8_t *>(&ball);
-  const std::pair<size_t, size_t> kept[] = {{25, 28}, {60, 76}, {160, 172}, {852, 860}, {872, 876}, {888, 896}};
+  const std::pair<size_t, size_t> kept[] = {{25, 28}, {64, 76}, {160, 172}, {852, 860}, {872, 876}, {888, 896}};
   for (auto [from, to] : kept) std::memset(live + from, 0x11, to - from);
   gPowerMeter = PowerMeter();
   gCheckPoint.wasHosting = 0;
@@ -508,6 +512,7 @@ TEST_F(Checkpoints, TheShotsLaunchComesBackAndTheBallKeepsWhatTheImageDoesNotHol
   EXPECT_EQ(std::memcmp(&ball.wind, &written.wind, sizeof(Vec3)), 0) << "wind";
   EXPECT_EQ(ball.mishit, 3);
   EXPECT_EQ(ball.powerRatio, 0.9f);
+  EXPECT_EQ(ball.dragK, 0.0171f);
   EXPECT_EQ(ball.contacts[4].objectCell, 77);
   for (auto [from, to] : kept)
     for (size_t i = from; i < to; ++i) ASSERT_EQ(live[i], 0x11) << "byte " << i;
@@ -596,6 +601,23 @@ TEST_F(MatchCheckpoints, ResumedTheLobbyPartIsPreparedAndTheHostingFlagPicksTheW
     EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
     gCheckPoint.resuming = 0;
   }
+}
+
+TEST_F(MatchCheckpoints, LeavingNetworkPlayDropsThePendingResumeAndKeepsTheCheckpoint) {
+  WriteMatch(1);
+  ASSERT_EQ(gCheckPoint.PrepareMatchResume(), 1u);
+  ASSERT_NE(gCheckPoint.GetMatchGame(), nullptr);
+  DestroyCommLayer();
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_EQ(gCheckPoint.IsResuming(), 0u);
+  EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_EQ(Value("InProgress"), "beef");
+  // Offered again at the next entry.
+  answer_ = 1;  // later
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+  EXPECT_EQ(gAsked.size(), 1u);
 }
 
 TEST_F(MatchCheckpoints, GivingUpClearsIt) {

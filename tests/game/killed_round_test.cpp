@@ -3,14 +3,17 @@
 // mode 16 on the sample course and is killed (SIGKILL) after a few shots.
 // At the next start the checkpoint it left is offered; taken, the round is
 // rebuilt and its last shot launched again from the same position with
-// the same velocity, spin and wind, without a new checkpoint.
-// Declined, the checkpoint is gone.
+// the same velocity, spin and wind to the same first landing, without a
+// new checkpoint, and the round is played to its end: its scores posted,
+// its checkpoint gone. Declined, the checkpoint is gone. An Internet
+// match's checkpoint comes back in place when the match starts.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +30,14 @@
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/golfer_profile.h"
+#include "game/inet_match_game.h"
 #include "game/inet_tournament_game.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
 #include "game/shot_sequence.h"
 #include "game/tournament_game.h"
+#include "game/tourtrak_client.h"
+#include "hud/replay_buffer.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
 #include "support/golf_harness.h"
@@ -49,10 +55,20 @@ constexpr int kShotsBeforeKill = 3;
 constexpr uint32_t kGameNumber = 0x41;
 
 // The launch of every shot played (the ball as its checkpoint is taken:
-// position, velocity, spin, wind), in the order played.
+// position, velocity, spin, wind) and the first landing of its recorded
+// flight, in the order played.
 struct Launch {
-  Vec3 v[4];
+  Vec3 v[5];
 };
+
+// Where the flight just recorded first touched the ground (its rest when
+// it never did).
+Vec3 FirstLanding() {
+  const int32_t n = ReplayGetCount();
+  for (int32_t i = 1; i < n; ++i)
+    if (ReplayGetRecord(i).state[kReplayContactCountByte] != 0) return ReplayGetRecord(i).position;
+  return n > 0 ? ReplayGetRecord(n - 1).position : Vec3{};
+}
 std::vector<Launch> gLaunches;
 void (*gProgramCheckpointWrite)() = nullptr;
 fs::path gLaunchFile;
@@ -61,7 +77,7 @@ void NoteLaunch() {
   if (gProgramCheckpointWrite) gProgramCheckpointWrite();
   if (!gCurrentPlayer) return;
   const BallState &ball = gCurrentPlayer->record.ballAnim.ball;
-  const Launch launch{{ball.position, ball.velocity, ball.spinVector, ball.wind}};
+  const Launch launch{{ball.position, ball.velocity, ball.spinVector, ball.wind, FirstLanding()}};
   gLaunches.push_back(launch);
   if (gLaunchFile.empty()) return;
   {
@@ -109,6 +125,42 @@ void UseFolder(const fs::path &root) {
   REGSTORE_UseFile((root / "registry.txt").string());
 }
 
+// The tournament service: every stroke card posted, as the round's scores
+// stood at the post.
+std::vector<std::array<uint8_t, 18>> gPostedStrokes;
+
+class RecordingService : public TourTrakClient {
+ public:
+  int32_t Open() override { return 1; }
+  int32_t InitScorecard(const char *, const char *, const uint32_t *, uint32_t, char *reply, size_t) override {
+    reply[0] = '\0';
+    return kStatusOk;
+  }
+  void ClearHoleScores() override { card_.fill(0); }
+  void AddHoleScores(const uint32_t values[18], uint32_t, int32_t putts) override {
+    if (!putts)
+      for (int h = 0; h < 18; ++h) card_[h] = static_cast<uint8_t>(values[h]);
+  }
+  int32_t UpdateScorecard(char *reply, size_t, int32_t *status) override {
+    gPostedStrokes.push_back(card_);
+    reply[0] = '\0';
+    if (status) *status = kStatusOk;
+    return 1;
+  }
+  int32_t SendScorecard(uint32_t) override { return 1; }
+  int32_t GetLeaderBoard() override { return 0; }
+  int32_t LeaderBoardCount() override { return 0; }
+  void GetLeaderBoardEntry(int32_t, uint8_t *) override {}
+  int32_t GetGroupScores() override { return 0; }
+  int32_t GroupScoresCount() override { return 0; }
+  void GetGroupScoresEntry(int32_t, uint8_t *) override {}
+  int32_t GetMatchLeaderBoard(uint8_t *) override { return 0; }
+  int32_t PostPlayerShot(const uint8_t *, uint32_t, int32_t, int32_t, const char *) override { return 1; }
+
+ private:
+  std::array<uint8_t, 18> card_{};
+};
+
 // What an Internet round asks beyond the harness: no waits, the standings
 // closed at once, the landings noted.
 void InstallRoundStandIns() {
@@ -120,6 +172,8 @@ void InstallRoundStandIns() {
   gTournamentServices.showRoundStandings = [](uint32_t) {
     PostGolfMessage(gCurrentGame->gameAborted ? kGolfEndGame : kGolfStandingsClosed, 0);
   };
+  gTourTrakClientMaker = []() -> TourTrakClient * { return new RecordingService; };
+  gPostedStrokes.clear();
   gProgramCheckpointWrite = gShotServices.writeCheckpoint;
   gShotServices.writeCheckpoint = NoteLaunch;
   gLaunches.clear();
@@ -159,14 +213,15 @@ struct LoneMachine {
 
 // The main loop of a network round until its end (or a time limit), the
 // game's clock following the real one while it waits.
-void PumpNetworkRound(GolfHarness &harness) {
+// True when the round ended.
+bool PumpNetworkRound(GolfHarness &harness) {
   const auto start = std::chrono::steady_clock::now();
   while (std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
     const size_t seen = harness.trace.size();
     const int taken = harness.Pump(1);
     if (harness.trace.size() > seen && harness.trace.back() == kGolfEndGame && gCurrentGame &&
         !gCurrentGame->gameActive)
-      return;
+      return true;
     if (taken == 0) {
       const auto before = std::chrono::steady_clock::now();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -174,6 +229,17 @@ void PumpNetworkRound(GolfHarness &harness) {
           std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
     }
   }
+  return false;
+}
+
+std::string Trace(const GolfHarness &harness) {
+  std::string text;
+  char id[8];
+  for (uint32_t message : harness.trace) {
+    std::snprintf(id, sizeof id, " %x", message);
+    text += id;
+  }
+  return text;
 }
 
 // The child's part: a network round of mode 16 by "Ann", two holes of the
@@ -211,9 +277,7 @@ TEST(KilledRoundChild, PlaysUntilKilled) {
   gCheckPoint.InitFromNumber(kGameNumber);
   game->StartGame();
   PumpNetworkRound(harness);
-  std::string trace;
-  for (uint32_t id : harness.trace) trace += " " + std::to_string(id - 0x700);
-  FAIL() << "the round ended before it was killed:" << trace << "; shots " << harness.shotsPlayed;
+  FAIL() << "the round ended before it was killed:" << Trace(harness) << "; shots " << harness.shotsPlayed;
 }
 
 LoneMachine *gLone = nullptr;
@@ -231,6 +295,7 @@ class KilledRound : public ::testing::Test {
     gCheckpointServices = CheckpointServices{};
     gInternetServices = InternetServices{};
     gTournamentServices = TournamentServices{};
+    gTourTrakClientMaker = nullptr;
     gLaunchFile.clear();
     REGSTORE_UseFile("");
     folder_.reset();
@@ -299,9 +364,10 @@ class KilledRound : public ::testing::Test {
   std::unique_ptr<testsupport::ScratchProgramFolder> folder_;
   static inline int32_t answer_ = 0;
   static inline int asked_ = 0;
+  static inline std::vector<int> waited_;
 };
 
-TEST_F(KilledRound, IsOfferedRebuiltAndItsLastShotLaunchedAgainAsItWas) {
+TEST_F(KilledRound, IsOfferedRebuiltItsLastShotLaunchedAgainAsItWasAndPlayedToItsEnd) {
   const std::vector<Launch> before = PlayAndKill();
   ASSERT_EQ(before.size(), static_cast<size_t>(kShotsBeforeKill));
   ASSERT_TRUE(fs::exists(Main()));
@@ -325,8 +391,8 @@ TEST_F(KilledRound, IsOfferedRebuiltAndItsLastShotLaunchedAgainAsItWas) {
   EXPECT_TRUE(gCurrentGame->IsNetworkGame());
   // The last shot launched again as it was first launched.
   ASSERT_EQ(gLaunches.size(), 1u);
-  const char *what[] = {"position", "velocity", "spin", "wind"};
-  for (int i = 0; i < 4; ++i) ExpectSame(gLaunches[0].v[i], before.back().v[i], what[i]);
+  const char *what[] = {"position", "velocity", "spin", "wind", "first landing"};
+  for (int i = 0; i < 5; ++i) ExpectSame(gLaunches[0].v[i], before.back().v[i], what[i]);
   // Not a shot of the same spot by chance: the killed round moved on.
   EXPECT_NE(before[0].v[0].y, before.back().v[0].y);
   // The shot played again wrote no checkpoint.
@@ -336,6 +402,26 @@ TEST_F(KilledRound, IsOfferedRebuiltAndItsLastShotLaunchedAgainAsItWas) {
   EXPECT_EQ(st.st_mtim.tv_nsec, written.tv_nsec);
   EXPECT_EQ(Value("Main"), mainTime);
 
+  // The round goes on from there to its end: the scores of both holes,
+  // the strokes played before the kill among them, posted; the checkpoint
+  // gone with the round.
+  GolfPlayer *ann = gCurrentGame->playerGroup->players[0];
+  ASSERT_TRUE(PumpNetworkRound(harness)) << "no end:" << Trace(harness);
+  EXPECT_GT(gLaunches.size(), 1u);
+  ASSERT_FALSE(gPostedStrokes.empty());
+  for (uint16_t hole = 0; hole < 2; ++hole) {
+    uint32_t strokes = 0;
+    ann->record.GetHoleStrokes(0, hole, &strokes, nullptr);
+    EXPECT_EQ(gPostedStrokes.back()[hole], strokes) << "hole " << hole + 1;
+    EXPECT_GT(strokes, 0u) << "hole " << hole + 1;
+  }
+  // The killed round's shots were all on the first hole.
+  uint32_t firstHole = 0;
+  ann->record.GetHoleStrokes(0, 0, &firstHole, nullptr);
+  EXPECT_GE(firstHole, static_cast<uint32_t>(kShotsBeforeKill));
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_FALSE(fs::exists(Backup()));
+  for (const char *v : {"InProgress", "Main", "Backup"}) EXPECT_EQ(Value(v), "") << v;
   gLone = nullptr;
 }
 
@@ -350,6 +436,86 @@ TEST_F(KilledRound, DeclinedTheCheckpointIsGone) {
   EXPECT_FALSE(fs::exists(Main()));
   EXPECT_FALSE(fs::exists(Backup()));
   for (const char *v : {"InProgress", "Main", "Backup"}) EXPECT_EQ(Value(v), "") << v;
+}
+
+// An Internet match checkpointed at a turn, taken up again: prepared at
+// the entry into network play, then restored in place by the match's start
+// (0x705) on the sample course. Only this machine's own turn is played
+// again; on the other's it waits for that machine's shot.
+TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAgain) {
+  for (const uint16_t turn : {0, 1}) {
+    SCOPED_TRACE(turn);
+    GolfHarness harness;
+    LoneMachine machine;
+    ASSERT_TRUE(machine.ready);
+    gLone = &machine;
+    StartAgain(harness, 0);
+    waited_.clear();
+    gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };
+
+    // The match as the network set-up makes it: Ann here, Bo remote.
+    auto makeMatch = [&] {
+      ASSERT_TRUE(CreateGameForMode(kInternetMatchId));
+      auto *match = dynamic_cast<INetTourneyMatchGame *>(gCurrentGame);
+      ASSERT_NE(match, nullptr);
+      match->modeId = kInternetMatchId;
+      match->SetNetworkGame(1);
+      match->localPlayer = 0;
+      CourseSelection &cs = match->courseSelection;
+      ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+      cs.firstHole = cs.currentHole = cs.currentRound = 0;
+      cs.holeCount = 2;
+      cs.roundCount = 1;
+    };
+    makeMatch();
+    GameModeBase *game = gCurrentGame;
+    const char *names[] = {"Ann", "Bo"};
+    for (int i = 0; i < 2; ++i) {
+      GolfPlayer *p = game->playerGroup->players[i];
+      p->record.flags |= kGolferInUse | kGolferSelected;
+      std::snprintf(p->record.name, sizeof p->record.name, "%s", names[i]);
+      p->record.clubBag = kRosterClubBag;
+      p->netPlayerId = i == 0 ? machine.comm.LocalId() : 99;
+    }
+    if (turn == 0) {
+      ASSERT_EQ(CreateGolferProfile("Ann", 0), 0);  // kept for the second pass
+    }
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");
+    gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
+    static_cast<INetTourneyMatchGame *>(game)->holeResult[0] = 1;
+    game->courseSelection.SetCurrentPlayerIndex(turn);
+    SetCurrentPlayer(game->playerGroup->players[turn]);
+    gCheckPoint.InitFromNumber(0x42);
+    gCheckPoint.Write();
+    ASSERT_TRUE(fs::exists(folder_->Root() / "Games" / "42.chk"));
+
+    // The next entry into network play: the match offered, resumed.
+    gCheckPoint.name[0] = '\0';
+    ASSERT_TRUE(CreateGameForMode(0));
+    ASSERT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+    EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(waited_, std::vector<int>{0});
+    ASSERT_EQ(gCheckPoint.IsMatchResumePending(), 1u);
+
+    // The wait screens brought Bo back; the match starts.
+    makeMatch();
+    auto *match = static_cast<INetTourneyMatchGame *>(gCurrentGame);
+    gLaunches.clear();
+    match->HandleGolfMessage(kGolfGameStart, 0);
+    EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+    EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+    EXPECT_EQ(gCurrentGame, match);
+    EXPECT_EQ(match->holeResult[0], 1);
+    EXPECT_EQ(match->courseSelection.currentPlayer, turn);
+    EXPECT_EQ(gCurrentPlayer, match->playerGroup->players[turn]);
+    EXPECT_EQ(gLaunches.size(), turn == 0 ? 1u : 0u);
+    EXPECT_EQ(gCheckPoint.IsResuming(), turn == 0 ? 0u : 1u);
+
+    gCheckPoint.Clear();
+    gCheckPoint.name[0] = '\0';
+    std::memset(gNetGameRecord.bytes, 0, sizeof gNetGameRecord.bytes);
+    gLone = nullptr;
+  }
 }
 
 }  // namespace
