@@ -10,10 +10,9 @@
 // start of its second turn), "stop" (stroke play; the joiner stops itself
 // with SIGSTOP at the start of its second turn), "drop" (two holes of
 // stroke play; each golfer's first shot rests in water and is dropped).
-// Each machine writes what
-// it saw into <folder>/result.<id>: the golf messages it took, its stroke
-// table, the balls at rest, the shots replayed, the messages shown and the
-// messages it sent.
+// Each machine writes what it saw into <folder>/result.<id>: the golf
+// messages it took, its stroke table, the balls at rest, the shots
+// replayed, the messages shown and the messages it sent.
 #include <signal.h>
 
 #include <chrono>
@@ -56,11 +55,11 @@ std::vector<Rest> gRests;
 // ---- the "drop" scenario ----------------------------------------------------------------------------
 // The first hole's heavy rough is water until both golfers have dropped a
 // ball, on both machines alike: the first shots come to rest in it (or on
-// the cart path, a drop as well). The
-// player's machine drops its golfer's ball and sends the point; the other
-// places it there. The joiner also sends, for the host's golfer on turn, a
-// gimme and a mulligan that no machine may take. Each machine notes where
-// every shot came to rest and where the ball lies as every after-shot ends.
+// the cart path, a drop as well). The player's machine drops its golfer's
+// ball and sends the point; the other places it there. The joiner also
+// sends, for the host's golfer on turn, a gimme and a mulligan that no
+// machine may take. Each machine notes where every shot came to rest and
+// where the ball lies as every after-shot ends.
 namespace drop {
 
 bool on = false;
