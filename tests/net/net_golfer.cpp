@@ -58,15 +58,20 @@ std::vector<Rest> gRests;
 // the cart path, a drop as well). The player's machine drops its golfer's
 // ball and sends the point; the other places it there. The joiner also
 // sends, for the host's golfer on turn, a gimme and a mulligan that no
-// machine may take. Each machine notes where every shot came to rest and
-// where the ball lies as every after-shot ends.
+// machine may take. Each machine notes where every shot of the first hole
+// came to rest and where the ball lies as every after-shot there ends (the
+// last hole's end is left out: the machine that finishes first leaves,
+// which moves the other on).
 namespace drop {
 
 bool on = false;
 constexpr int kHoles = 2;
 std::vector<Rest> rested, placed;
 
-void NoteRest() { rested.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gShotRestPoint}); }
+void NoteRest() {
+  if (gCurrentGame->courseSelection.currentHole == 0)
+    rested.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gShotRestPoint});
+}
 
 // After the golf message `id` was handled.
 void AfterMessage(GameModeBase &game, uint32_t id, bool host) {
@@ -79,10 +84,10 @@ void AfterMessage(GameModeBase &game, uint32_t id, bool host) {
     }
     forged = true;
   }
-  if (id == kGolfAfterShotDone && gCurrentPlayer)
-    placed.push_back({game.IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
   const CourseSelection &cs = game.courseSelection;
   if (cs.currentHole != 0) return;
+  if (id == kGolfAfterShotDone && gCurrentPlayer)
+    placed.push_back({game.IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
   if (id == kGolfHoleStart) {
     holeWater = gHoleWaterCode;
     gHoleWaterCode = kSurfHeavyRough;
