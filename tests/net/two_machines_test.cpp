@@ -136,6 +136,17 @@ class TwoMachines : public ::testing::Test {
     return -1;
   }
 
+  // Both machines of a scenario played to their end, each one's result
+  // read into a (host) and b (joiner).
+  void PlayBoth(const std::string &scenario, int hostSeconds, Seen &a, Seen &b) {
+    ASSERT_TRUE(StartBoth(scenario));
+    ASSERT_EQ(Wait(host, hostSeconds), 0) << Log("host");
+    ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+    a = ReadResult(folder / "result.1");
+    b = ReadResult(folder / "result.2");
+    ASSERT_TRUE(a.complete && b.complete);
+  }
+
   std::string Log(const std::string &role) const {
     std::ifstream in(folder / (role + ".log"));
     std::stringstream s;
@@ -149,11 +160,8 @@ class TwoMachines : public ::testing::Test {
 };
 
 TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
-  ASSERT_TRUE(StartBoth("round"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("round", 400, a, b));
 
   // Both end with the same card, every hole played by both golfers.
   EXPECT_EQ(a.strokes[0], b.strokes[0]);
@@ -190,11 +198,8 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
 }
 
 TEST_F(TwoMachines, ABallDroppedOnThePlayersMachineLiesThereOnTheOther) {
-  ASSERT_TRUE(StartBoth("drop"));
-  ASSERT_EQ(Wait(host, 300), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("drop", 300, a, b));
 
   // Each machine chose the drop for its own golfer's first shot and sent
   // the point once.
