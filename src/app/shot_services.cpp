@@ -9,6 +9,7 @@
 #include "game/checkpoint.h"
 #include "game/computer_golfer.h"
 #include "game/current_game.h"
+#include "game/four_ball.h"
 #include "game/golf_player.h"
 #include "game/shot_sequence.h"
 #include "game/swing_anims.h"
@@ -212,6 +213,14 @@ void InstallAfterShot() {
   };
   gSettingsMenuSeams.giveUpHole = [] { ChoosePickUp(); };
   a.writeBanners = WriteShotTextLines;
+  // Foursomes: the partner holds the pair's ball while a tentative stroke
+  // is looked at.
+  a.beginStrokeCheck = [](int seat) {
+    if (auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame)) pairs->LendBallToPartner(static_cast<uint16_t>(seat));
+  };
+  a.endStrokeCheck = [](int seat) {
+    if (auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame)) pairs->RestorePartnerBall(static_cast<uint16_t>(seat));
+  };
   a.replaying = [] { return gReplaying != 0; };
   gShotServices.startAutoReplay = [] { StartAutoReplay(); };
   gReplayBarSeams.runReplay = [](int32_t choice) { RunReplay(choice, false); };

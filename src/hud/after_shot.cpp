@@ -55,7 +55,9 @@ GolfPlayer *Player() { return gCurrentPlayer; }
 uint8_t Lie(const BallState &ball) { return static_cast<uint8_t>(ball.surfaceType << 4); }
 int PlayerIndex() { return Game() ? Game()->GetCurrentPlayerIndex() : 0; }
 
-// The foursomes' partner ball is lent around every tentative stroke.
+// In foursomes the partner still holds the pair's ball and score of the
+// shot before: around every look at a tentative stroke he is lent the
+// ball as it now lies, with the stroke counted.
 struct StrokeCheck {
   bool on;
   StrokeCheck() : on(Game() && Game()->GetGameMode(0) == kFoursomesMode && !Game()->highlightPlayback) {
@@ -70,11 +72,13 @@ struct StrokeCheck {
 // after `ask`.
 template <typename F>
 auto WithTentativeStrokes(GolfPlayer &p, int16_t n, F ask) {
-  StrokeCheck check;
   uint32_t strokes = 0, putts = 0;
   p.GetHoleStrokes(&strokes, &putts);
   p.AddStroke(n, 0);
-  auto answer = ask();
+  auto answer = [&] {
+    StrokeCheck check;
+    return ask();
+  }();
   const CourseSelection &cs = Game()->courseSelection;
   p.record.SetHoleStrokes(cs.currentRound, cs.currentHole, strokes, putts);
   return answer;

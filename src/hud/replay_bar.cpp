@@ -389,7 +389,7 @@ void ChooseSaveShot() {
   ReplayBar *bar = TheReplayBar();
   char name[kShotNameSize] = {};
   std::snprintf(name, sizeof name, "%s", SaveText(1));
-  if (RunTextInputDialog(SaveText(3), name, kShotNameSize, nullptr) != 0) {
+  if (RunTextInputDialog(SaveText(3), name, kShotNameSize, nullptr) == 0) {  // OK, not Escape
     if (Blank(name)) std::snprintf(name, sizeof name, "%s", SaveText(1));
     char message[160];
     uint64_t free = 0;

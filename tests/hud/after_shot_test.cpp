@@ -10,12 +10,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "../display/display_test_util.h"
 #include "course/ball_links.h"
 #include "course/terrain.h"
 #include "game/golf_player.h"
+#include "game/mode_factory.h"
 #include "game/player_group.h"
 #include "game/shot_sequence.h"
 #include "hud/popup_list.h"
@@ -196,7 +198,7 @@ class AfterShotRound : public dtest::Display {
   }
   uint32_t Strokes(int seat = 0) {
     uint32_t strokes = 0;
-    game->playerGroup->players[seat]->record.GetHoleStrokes(0, game->GetCurrentHole(), &strokes, nullptr);
+    gCurrentGame->playerGroup->players[seat]->record.GetHoleStrokes(0, gCurrentGame->GetCurrentHole(), &strokes, nullptr);
     return strokes;
   }
   // The shot rests at `rest`; the after-shot runs and the messages it posts
@@ -388,6 +390,113 @@ TEST_F(AfterShotRound, PickingUpAsksAndTheLastOneOutFinishesWithTheOthers) {
   EXPECT_EQ(last->record.ballAnim.ball.inCup, 0);
 }
 
+TEST_F(AfterShotRound, SavingTheShotTakesATypedPlainNameWhenThereIsRoom) {
+  ASSERT_EQ(CreateReplayBar(), 0);
+  const ReplayBarSeams kept = gReplayBarSeams;
+  static std::vector<std::string> sSaved;
+  static int64_t sFree;  // -1: the free space cannot be read
+  gReplayBarSeams.freeSpace = [](uint64_t &bytes) {
+    bytes = static_cast<uint64_t>(sFree);
+    return sFree >= 0;
+  };
+  gReplayBarSeams.saveShot = [](const char *name, char *file, uint32_t size) {
+    sSaved.emplace_back(name);
+    std::snprintf(file, size, "SHOT0001.DAT");
+    return int16_t{0};
+  };
+  const std::string saved = std::string(gSaveShotString[1]) + "SHOT0001.DAT";
+  const std::string noRoom = gSaveShotString[3], failed = gSaveShotString[4];
+  const char *const defaultName = gSaveShotString[0];
+  ASSERT_STREQ(defaultName, "My shot");
+
+  const struct {
+    const char *typed;        // keys before Enter; the first replaces the default
+    const char *defaultName;  // the name offered (the text file's)
+    int64_t free;
+    const char *savedAs;      // null: nothing saved
+    const std::string *message;
+  } cases[] = {
+      {"Chip in", "My shot", 100000, "Chip in", &saved},
+      {"   ", "My shot", 100000, "My shot", &saved},  // only blanks: the default name
+      {"", "My shot", 100000, "My shot", &saved},
+      {"..", "My shot", 100000, nullptr, &failed},    // no plain name
+      {"", "../x", 100000, nullptr, &failed},         // nor one the text file offers
+      {"Chip in", "My shot", 1416, nullptr, &noRoom},
+      {"Chip in", "My shot", 1417, "Chip in", &saved},
+      {"Chip in", "My shot", -1, nullptr, &failed},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.typed << "\" offered \"" << c.defaultName << "\" free " << c.free);
+    sSaved.clear();
+    sFree = c.free;
+    harness.boxes.clear();
+    gSaveShotString[0] = c.defaultName;
+    gAfterShot.saveShotAllowed = 1;
+    for (const char *k = c.typed; *k; ++k) PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<uint8_t>(*k), 0);
+    PLAT_PostMessage(gQueueWindow, WM_CHAR, 13, 0);
+    ChooseSaveShot();
+    EXPECT_EQ(sSaved, c.savedAs ? std::vector<std::string>{c.savedAs} : std::vector<std::string>{});
+    EXPECT_EQ(harness.boxes, std::vector<std::string>{*c.message});
+    // A saved shot cannot be saved again from this menu.
+    EXPECT_EQ(gAfterShot.saveShotAllowed, c.savedAs ? 0u : 1u);
+  }
+  gSaveShotString[0] = defaultName;
+
+  // Escape saves nothing and says nothing.
+  sSaved.clear();
+  harness.boxes.clear();
+  PLAT_PostMessage(gQueueWindow, WM_CHAR, 27, 0);
+  ChooseSaveShot();
+  EXPECT_TRUE(sSaved.empty());
+  EXPECT_TRUE(harness.boxes.empty());
+  gReplayBarSeams = kept;
+}
+
+TEST_F(AfterShotRound, InFoursomesThePickUpLooksAtThePairsBallAsItNowLies) {
+  // The hole played as foursomes: seats 0 and 1 share a ball against 2 and
+  // 3. Seat 0 plays the pair's third shot; his partner still holds the
+  // ball and the score of the first.
+  game->playerGroup->players[3]->record.flags |= kGolferInUse | kGolferSelected | kGolferRoster;
+  ASSERT_TRUE(CreateGameForMode(9));
+  game = nullptr;  // replaced
+  GameModeBase *pairs = gCurrentGame;
+  pairs->gameActive = 1;
+  player = gCurrentPlayer;
+  ASSERT_EQ(player, pairs->playerGroup->players[0]);
+  GolfPlayer *partner = pairs->playerGroup->players[1];
+  Vec3 fairway;
+  ASSERT_TRUE(FindSurface(kSurfFairway, fairway) || FindSurface(kSurfRough, fairway));
+  const Vec3 partnerBall{tee.x + 1.0f, tee.y, tee.z};
+
+  const struct {
+    uint32_t opponentsHoledIn;
+    bool pickUp;
+  } cases[] = {
+      {3, false},  // the pair lies 3 and cannot halve: the hole is decided
+      {4, true},   // the pair may still halve: the hole stays open
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.opponentsHoledIn);
+    const uint16_t hole = pairs->GetCurrentHole();
+    for (int seat = 0; seat < 4; ++seat) {
+      GolferRecord &r = pairs->playerGroup->players[seat]->record;
+      const bool opponent = seat >= 2;
+      r.SetHoleStrokes(0, hole, opponent ? c.opponentsHoledIn : seat == 0 ? 2 : 1, 0);
+      r.ballAnim.ball.inCup = opponent ? 1 : 0;
+    }
+    partner->record.ballAnim.ball.position = partnerBall;
+    Rest(fairway);
+    EXPECT_EQ(gLastAfterShotItems.on[kItemPickUp], c.pickUp);
+    // The partner has his own ball and score back.
+    EXPECT_EQ(Strokes(1), 1u);
+    EXPECT_EQ(partner->record.ballAnim.ball.position.x, partnerBall.x);
+    EXPECT_EQ(partner->record.ballAnim.ball.inCup, 0);
+    PlatMsg m{};
+    while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    }
+  }
+}
+
 // ---- replays and banners ------------------------------------------------------------------------
 
 TEST(ShotReplays, WhichShotsReplayByThemselves) {
@@ -494,7 +603,9 @@ TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
       EXPECT_EQ(gRun.frames, 0);
       continue;
     }
-    if (c.records >= 2) EXPECT_EQ(ReplayGetDuration(), kFlightMs);  // restored
+    if (c.records >= 2) {
+      EXPECT_EQ(ReplayGetDuration(), kFlightMs);  // restored
+    }
     ASSERT_FALSE(gRun.durations.empty());
     EXPECT_EQ(gRun.durations.front(), kFlightMs);
     if (c.keyAt >= 0) {

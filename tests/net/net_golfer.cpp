@@ -8,10 +8,11 @@
 // Scenarios: "round" (nine holes of stroke play), "match" (nine holes of
 // match play), "die" (match play; the joiner's process is killed at the
 // start of its second turn), "stop" (stroke play; the joiner stops itself
-// with SIGSTOP at the start of its second turn). Each machine writes what
-// it saw into <folder>/result.<id>: the golf messages it took, its stroke
-// table, the balls at rest, the shots replayed, the messages shown and the
-// messages it sent.
+// with SIGSTOP at the start of its second turn), "drop" (two holes of
+// stroke play; each golfer's first shot rests in water and is dropped).
+// Each machine writes what it saw into <folder>/result.<id>: the golf
+// messages it took, its stroke table, the balls at rest, the shots
+// replayed, the messages shown and the messages it sent.
 #include <signal.h>
 
 #include <chrono>
@@ -23,7 +24,10 @@
 #include <thread>
 #include <vector>
 
+#include "course/ball_links.h"
+#include "course/terrain.h"
 #include "game/current_game.h"
+#include "game/game_comm.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
 #include "game/golf_sync.h"
@@ -48,6 +52,59 @@ struct Rest {
 };
 std::vector<Rest> gRests;
 
+// ---- the "drop" scenario ----------------------------------------------------------------------------
+// The first hole's heavy rough is water until both golfers have dropped a
+// ball, on both machines alike: the first shots come to rest in it (or on
+// the cart path, a drop as well). The player's machine drops its golfer's
+// ball and sends the point; the other places it there. The joiner also
+// sends, for the host's golfer on turn, a gimme and a mulligan that no
+// machine may take. Each machine notes where every shot of the first hole
+// came to rest and where the ball lies as every after-shot there ends (the
+// last hole's end is left out: the machine that finishes first leaves,
+// which moves the other on).
+namespace drop {
+
+bool on = false;
+constexpr int kHoles = 2;
+std::vector<Rest> rested, placed;
+
+void NoteRest() {
+  if (gCurrentGame->courseSelection.currentHole == 0)
+    rested.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gShotRestPoint});
+}
+
+// After the golf message `id` was handled.
+void AfterMessage(GameModeBase &game, uint32_t id, bool host) {
+  static uint8_t holeWater = 0xFF;
+  if (id == kGolfRemoteShot && !host && game.courseSelection.currentPlayer == 0) {
+    static bool forged = false;
+    if (!forged && gGameComm.sendToAll) {
+      gGameComm.sendToAll(kGolfHoleOut, 0);
+      gGameComm.sendToAll(kGolfTakeBackShot, 0);
+    }
+    forged = true;
+  }
+  const CourseSelection &cs = game.courseSelection;
+  if (cs.currentHole != 0) return;
+  if (id == kGolfAfterShotDone && gCurrentPlayer)
+    placed.push_back({game.IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
+  if (id == kGolfHoleStart) {
+    holeWater = gHoleWaterCode;
+    gHoleWaterCode = kSurfHeavyRough;
+  }
+  if (id == kGolfAfterShotDone) {
+    bool allPlayed = true;
+    for (int seat = 0; seat < 2; ++seat) {
+      uint32_t strokes = 0;
+      game.playerGroup->players[seat]->record.GetHoleStrokes(cs.currentRound, cs.currentHole, &strokes, nullptr);
+      allPlayed = allPlayed && strokes > 0;
+    }
+    if (allPlayed) gHoleWaterCode = holeWater;
+  }
+}
+
+}  // namespace drop
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -61,9 +118,11 @@ int main(int argc, char **argv) {
   // played it: by the time the shot-done message is taken the other machine
   // may already have ended its game and left, which moves the turn on.
   static void (*afterShot)() = gShotServices.onShotFinished;
+  drop::on = scenario == "drop";
   gShotServices.onShotFinished = [] {
     if (gCurrentGame && gCurrentPlayer)
       gRests.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
+    if (drop::on && gCurrentGame && gCurrentPlayer) drop::NoteRest();
     if (afterShot) afterShot();
   };
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
@@ -115,7 +174,8 @@ int main(int argc, char **argv) {
   CourseSelection &cs = game->courseSelection;
   if (!cs.SetCurrentCourse(0, "HARROW")) return 6;
   cs.firstHole = 0;
-  cs.holeCount = kHoles;
+  const int holes = drop::on ? drop::kHoles : kHoles;
+  cs.holeCount = static_cast<uint16_t>(holes);
   cs.roundCount = 1;
   cs.currentRound = 0;
   cs.currentHole = 0;
@@ -149,6 +209,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "%s %x state %x sync %x/%u player %u active %u\n", role.c_str(), id, gGolfState, gSyncState, gSyncDone,
                      game->courseSelection.currentPlayer, game->gameActive);
       if (id == kGolfRemoteShot && !localTurn) ++replays;
+      if (drop::on) drop::AfterMessage(*game, id, host);
       if (id == kGolfEndGame && !game->gameActive) break;
     }
     if (!game->gameActive && !gEndingGame && game->gameAborted) break;
@@ -173,7 +234,7 @@ int main(int argc, char **argv) {
   out << "\nreplays " << replays << "\nswings " << harness.shotsPlayed << "\n";
   for (int i = 0; i < 2; ++i) {
     out << "strokes " << i;
-    for (int h = 0; h < kHoles; ++h) {
+    for (int h = 0; h < holes; ++h) {
       uint32_t strokes = 0;
       game->playerGroup->players[i]->record.GetHoleStrokes(0, static_cast<uint16_t>(h), &strokes, nullptr);
       out << ' ' << strokes;
@@ -181,6 +242,8 @@ int main(int argc, char **argv) {
     out << "\n";
   }
   for (const Rest &r : gRests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
+  for (const Rest &r : drop::rested) out << "rested " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
+  for (const Rest &r : drop::placed) out << "placed " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const std::string &s : gShown) out << "shown " << s << "\n";
   for (const auto &[code, value] : comm.SentLog()) out << "sent " << std::hex << code << ' ' << value << std::dec << "\n";
   out << "end\n";

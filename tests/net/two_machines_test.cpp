@@ -1,6 +1,7 @@
 // Two machines of a network game as two processes of net_golfer on
-// 127.0.0.1: a whole round in step, a machine killed in the middle of a
-// hole, and a machine stopped while its player is on turn.
+// 127.0.0.1: a whole round in step, a ball dropped on one machine and
+// placed on the other, a machine killed in the middle of a hole, and a
+// machine stopped while its player is on turn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -27,6 +28,7 @@ struct Seen {
   int replays = -1, swings = -1;
   std::vector<std::string> strokes[2];
   std::vector<std::string> rests;
+  std::vector<std::string> rested, placed;  // each shot's rest; the ball as each after-shot ended
   std::vector<std::string> shown;
   std::vector<std::pair<uint32_t, uint32_t>> sent;
   bool complete = false;
@@ -59,6 +61,10 @@ Seen ReadResult(const fs::path &file) {
       while (words >> n) s.strokes[seat & 1].push_back(n);
     } else if (key == "rest") {
       s.rests.push_back(line);
+    } else if (key == "rested") {
+      s.rested.push_back(line.substr(7));
+    } else if (key == "placed") {
+      s.placed.push_back(line.substr(7));
     } else if (key == "shown") {
       s.shown.push_back(line.substr(6));
     } else if (key == "sent") {
@@ -130,6 +136,17 @@ class TwoMachines : public ::testing::Test {
     return -1;
   }
 
+  // Both machines of a scenario played to their end, each one's result
+  // read into a (host) and b (joiner).
+  void PlayBoth(const std::string &scenario, int hostSeconds, Seen &a, Seen &b) {
+    ASSERT_TRUE(StartBoth(scenario));
+    ASSERT_EQ(Wait(host, hostSeconds), 0) << Log("host");
+    ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+    a = ReadResult(folder / "result.1");
+    b = ReadResult(folder / "result.2");
+    ASSERT_TRUE(a.complete && b.complete);
+  }
+
   std::string Log(const std::string &role) const {
     std::ifstream in(folder / (role + ".log"));
     std::stringstream s;
@@ -143,11 +160,8 @@ class TwoMachines : public ::testing::Test {
 };
 
 TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
-  ASSERT_TRUE(StartBoth("round"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("round", 400, a, b));
 
   // Both end with the same card, every hole played by both golfers.
   EXPECT_EQ(a.strokes[0], b.strokes[0]);
@@ -181,6 +195,41 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
   // Each told the other of its leaving at the end.
   EXPECT_EQ(a.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{1}));
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
+}
+
+TEST_F(TwoMachines, ABallDroppedOnThePlayersMachineLiesThereOnTheOther) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("drop", 300, a, b));
+
+  // Each machine chose the drop for its own golfer's first shot and sent
+  // the point once.
+  for (const Seen *s : {&a, &b}) {
+    EXPECT_EQ(s->Sent(kGolfDropBall), 1);
+    EXPECT_EQ(s->Sent(kGolfRemoteBallDrop), 1);
+  }
+  // On the first hole both machines saw every ball rest, and every
+  // after-shot end, in the same place: the dropped balls too, moved out of
+  // the water.
+  EXPECT_EQ(a.rested, b.rested);
+  EXPECT_EQ(a.placed, b.placed);
+  ASSERT_EQ(a.rested.size(), a.placed.size());
+  ASSERT_GE(a.placed.size(), 2u);
+  for (size_t shot : {0, 1}) EXPECT_NE(a.placed[shot], a.rested[shot]);
+  // The same card on both; the first hole cost each golfer his shot, the
+  // drop's stroke and at least one more.
+  ASSERT_EQ(a.strokes[0].size(), 2u);
+  for (int seat = 0; seat < 2; ++seat) {
+    EXPECT_EQ(a.strokes[seat], b.strokes[seat]);
+    EXPECT_GE(std::stoi(a.strokes[seat].front()), 3);
+  }
+  // The joiner's gimme and mulligan for the host's golfer reached both
+  // machines and neither took them: one after-shot for every shot.
+  EXPECT_EQ(b.Sent(kGolfHoleOut), 1);
+  EXPECT_EQ(b.Sent(kGolfTakeBackShot), 1);
+  for (const Seen *s : {&a, &b}) {
+    EXPECT_EQ(s->Count(kGolfTakeBackShot), 1);
+    EXPECT_EQ(s->placed.size(), s->rested.size());
+  }
 }
 
 TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
