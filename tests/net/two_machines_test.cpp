@@ -1,6 +1,7 @@
 // Two machines of a network game as two processes of net_golfer on
-// 127.0.0.1: a whole round in step, a machine killed in the middle of a
-// hole, and a machine stopped while its player is on turn.
+// 127.0.0.1: a whole round in step, a shoot-out settled by a chip-off, a
+// machine killed in the middle of a hole, and a machine stopped while its
+// player is on turn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "game/golf_flow.h"
+#include "game/shootout_game.h"
 
 namespace fs = std::filesystem;
 
@@ -29,6 +31,10 @@ struct Seen {
   std::vector<std::string> rests;
   std::vector<std::string> shown;
   std::vector<std::pair<uint32_t, uint32_t>> sent;
+  // The shoot-out's: the seats out of play, the standings shown, the
+  // chip-off messages, both balls after each shot.
+  std::vector<int> out, standings, chipOffMessages;
+  std::vector<std::string> balls;
   bool complete = false;
 
   int Count(uint32_t id) const { return static_cast<int>(std::count(trace.begin(), trace.end(), id)); }
@@ -65,6 +71,12 @@ Seen ReadResult(const fs::path &file) {
       std::string code, value;
       words >> code >> value;
       s.sent.emplace_back(std::stoul(code, nullptr, 16), std::stoul(value, nullptr, 16));
+    } else if (key == "out" || key == "standings" || key == "chipoff") {
+      int n = 0;
+      words >> n;
+      (key == "out" ? s.out : key == "standings" ? s.standings : s.chipOffMessages).push_back(n);
+    } else if (key == "balls") {
+      s.balls.push_back(line);
     } else if (key == "end") {
       s.complete = true;
     }
@@ -181,6 +193,44 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
   // Each told the other of its leaving at the end.
   EXPECT_EQ(a.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{1}));
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
+}
+
+TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByAChipOffInStep) {
+  ASSERT_TRUE(StartBoth("shootout"));
+  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
+  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
+  ASSERT_TRUE(a.complete && b.complete);
+
+  // Both machines saw the same game: every ball after every shot, the
+  // chip-off's included, the cards, who went out and who won.
+  EXPECT_EQ(a.balls, b.balls);
+  EXPECT_EQ(static_cast<int>(a.balls.size()), a.swings + b.swings);
+  EXPECT_EQ(a.strokes[0], b.strokes[0]);
+  EXPECT_EQ(a.strokes[1], b.strokes[1]);
+  // One hole for two golfers; swung alike, they tied it, and the chip-off
+  // put out the host's golfer, whose chip ran long.
+  ASSERT_EQ(a.strokes[0].size(), 1u);
+  EXPECT_EQ(a.strokes[0], a.strokes[1]);
+  for (const Seen *s : {&a, &b}) {
+    EXPECT_EQ(s->chipOffMessages, std::vector<int>{3});
+    EXPECT_EQ(s->out, std::vector<int>{0});
+    EXPECT_EQ(s->standings, std::vector<int>{1});
+    // The chip-off's barrier passed once, the spot came once and each
+    // golfer chipped from it.
+    EXPECT_EQ(s->Count(kGolfShootoutChipOff), 1);
+    EXPECT_EQ(s->Count(kGolfShootoutSpot), 1);
+    EXPECT_EQ(s->Count(kGolfShootoutChipOffTurn), 1);
+    EXPECT_EQ(s->Count(kGolfTurnReady), s->swings);
+    EXPECT_EQ(s->Count(kGolfEndGame), 1);
+    EXPECT_EQ(s->trace.back(), kGolfEndGame);
+  }
+  EXPECT_EQ(a.replays, b.swings);
+  EXPECT_EQ(b.replays, a.swings);
+  // The leading machine found the spot and sent it.
+  EXPECT_EQ(a.Count(kGolfShootoutSendSpot), 1);
+  EXPECT_EQ(a.Sent(kGolfShootoutSpot), 1);
+  EXPECT_EQ(b.Sent(kGolfShootoutSpot), 0);
 }
 
 TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
