@@ -9,11 +9,12 @@
 // match play), "die" (match play; the joiner's process is killed at the
 // start of its second turn), "stop" (stroke play; the joiner stops itself
 // with SIGSTOP at the start of its second turn), "shootout" (a shoot-out of
-// the two golfers, tied on its hole by equal swings and settled by a
-// chip-off the joiner plays short). Each machine writes what
-// it saw into <folder>/result.<id>: the golf messages it took, its stroke
-// table, the balls at rest, the shots replayed, the messages shown and the
-// messages it sent.
+// the two golfers, tied on its hole and its first chip-off by equal swings,
+// settled by a second chip-off the joiner plays short). Each machine writes
+// what it saw into <folder>/result.<id>: the golf messages it took, its
+// stroke table, the balls at rest, the shots replayed, the messages shown
+// and the messages it sent (a shoot-out also: who is out, the standings,
+// the chip-off messages and both balls after each shot).
 #include <signal.h>
 
 #include <chrono>
@@ -90,9 +91,9 @@ void AwaitOtherStandings() {
   for (int i = 0; i < 2000 && !fs::exists(other); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Both golfers swing alike, so they tie the hole; the standings dialog is
-// closed as a person closes it; at a chip-off turn the joiner's golfer
-// chips short, so the chip-off decides.
+// Both golfers swing alike, so they tie the hole and the first chip-off;
+// in the second the joiner's golfer chips short. The standings dialog is
+// closed as a person closes it.
 void InstallShootout(GolfHarness &harness, bool host) {
   harness.swingScript = {{1.0f, 0}};
   gModeServices.showShootoutStandings = [](int32_t seat) {
@@ -106,8 +107,9 @@ void InstallShootout(GolfHarness &harness, bool host) {
   harness.onCall = [&harness, host](FlowCall call) {
     if (inner) inner(call);
     auto *game = dynamic_cast<ShootoutGame *>(gCurrentGame);
+    static int chips = 0;
     if (call == FlowCall::kBeginTurn && game && game->chipOffState && game->IsLocalPlayersTurn())
-      harness.swingScript = {{host ? 1.0f : 0.6f, 0}};
+      harness.swingScript = {{host || ++chips == 1 ? 1.0f : 0.6f, 0}};
   };
 }
 

@@ -131,6 +131,16 @@ class TwoMachines : public ::testing::Test {
     return true;
   }
 
+  // Both machines of a scenario played to its end, each with its result.
+  void PlayToTheEnd(const std::string &scenario, Seen &a, Seen &b) {
+    ASSERT_TRUE(StartBoth(scenario));
+    ASSERT_EQ(Wait(host, 400), 0) << Log("host");
+    ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+    a = ReadResult(folder / "result.1");
+    b = ReadResult(folder / "result.2");
+    ASSERT_TRUE(a.complete && b.complete);
+  }
+
   // The exit code, 128 + the signal that ended it, or -1 after `seconds`.
   static int Wait(pid_t pid, int seconds) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -155,11 +165,8 @@ class TwoMachines : public ::testing::Test {
 };
 
 TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
-  ASSERT_TRUE(StartBoth("round"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayToTheEnd("round", a, b));
 
   // Both end with the same card, every hole played by both golfers.
   EXPECT_EQ(a.strokes[0], b.strokes[0]);
@@ -195,12 +202,9 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
 }
 
-TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByAChipOffInStep) {
-  ASSERT_TRUE(StartBoth("shootout"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByChipOffsInStep) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayToTheEnd("shootout", a, b));
 
   // Both machines saw the same game: every ball after every shot, the
   // chip-off's included, the cards, who went out and who won.
@@ -208,28 +212,29 @@ TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByAChipOffInStep) {
   EXPECT_EQ(static_cast<int>(a.balls.size()), a.swings + b.swings);
   EXPECT_EQ(a.strokes[0], b.strokes[0]);
   EXPECT_EQ(a.strokes[1], b.strokes[1]);
-  // One hole for two golfers; swung alike, they tied it, and the chip-off
-  // put out the host's golfer, whose chip ran long.
+  // One hole for two golfers; swung alike, they tied it (message 3) and
+  // the first chip-off (message 4), and the second put out the host's
+  // golfer, whose chip ran long.
   ASSERT_EQ(a.strokes[0].size(), 1u);
   EXPECT_EQ(a.strokes[0], a.strokes[1]);
   for (const Seen *s : {&a, &b}) {
-    EXPECT_EQ(s->chipOffMessages, std::vector<int>{3});
+    EXPECT_EQ(s->chipOffMessages, (std::vector<int>{3, 4}));
     EXPECT_EQ(s->out, std::vector<int>{0});
     EXPECT_EQ(s->standings, std::vector<int>{1});
-    // The chip-off's barrier passed once, the spot came once and each
+    // Each chip-off's barrier passed once, its spot came once and each
     // golfer chipped from it.
-    EXPECT_EQ(s->Count(kGolfShootoutChipOff), 1);
-    EXPECT_EQ(s->Count(kGolfShootoutSpot), 1);
-    EXPECT_EQ(s->Count(kGolfShootoutChipOffTurn), 1);
+    EXPECT_EQ(s->Count(kGolfShootoutChipOff), 2);
+    EXPECT_EQ(s->Count(kGolfShootoutSpot), 2);
+    EXPECT_EQ(s->Count(kGolfShootoutChipOffTurn), 2);
     EXPECT_EQ(s->Count(kGolfTurnReady), s->swings);
     EXPECT_EQ(s->Count(kGolfEndGame), 1);
     EXPECT_EQ(s->trace.back(), kGolfEndGame);
   }
   EXPECT_EQ(a.replays, b.swings);
   EXPECT_EQ(b.replays, a.swings);
-  // The leading machine found the spot and sent it.
-  EXPECT_EQ(a.Count(kGolfShootoutSendSpot), 1);
-  EXPECT_EQ(a.Sent(kGolfShootoutSpot), 1);
+  // The leading machine found the spots and sent them.
+  EXPECT_EQ(a.Count(kGolfShootoutSendSpot), 2);
+  EXPECT_EQ(a.Sent(kGolfShootoutSpot), 2);
   EXPECT_EQ(b.Sent(kGolfShootoutSpot), 0);
 }
 
