@@ -43,7 +43,9 @@ namespace {
 using F = FlowCall;
 
 // The shoot-out's own messages between machines.
-constexpr uint32_t kShootoutFirst = 0x725, kShootoutLast = 0x728, kShootoutSpot = 0x726, kShootoutChipOff = 0x725;
+constexpr uint32_t kShootoutFirst = 0x725, kShootoutLast = 0x728, kShootoutSpot = 0x726;
+// The state the chip-off's barrier waits for.
+constexpr uint32_t kShootoutChipOff = kShootoutFirst;
 // Messages that close by themselves.
 constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;

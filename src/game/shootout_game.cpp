@@ -602,8 +602,8 @@ void ShootoutGame::HandleGolfMessage(uint32_t id, intptr_t value) {
       if (IsGameHost()) {
         playerGroup->ClearNetSyncValues();
         if (gGameComm.sendToAll) gGameComm.sendToAll(kGolfSyncRequest, kGolfShootoutChipOff);
-        // The resend timer asks again for the state the barrier waits for:
-        // a machine that answered before it got here is asked once more.
+        // The resend timer asks for the barrier's own state, so a machine
+        // that answered before it got here is asked again.
         gSyncState = kGolfShootoutChipOff;
         playerGroup->SetNetSyncValue(LocalNetId(), kGolfShootoutChipOff);
         if (gGameComm.barrierTimer) gGameComm.barrierTimer(1);
