@@ -44,6 +44,8 @@ using F = FlowCall;
 
 // The shoot-out's own messages between machines.
 constexpr uint32_t kShootoutFirst = 0x725, kShootoutLast = 0x728, kShootoutSpot = 0x726;
+// The state the chip-off's barrier waits for.
+constexpr uint32_t kShootoutChipOff = kShootoutFirst;
 // Messages that close by themselves.
 constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;
@@ -350,8 +352,11 @@ void BarrierTick(GameModeBase &game) {
     return;
   }
   if (!game.IsNetworkGame() || !game.playerGroup) return;
+  // The chip-off waits for every golfer still in the game, those safe
+  // while the others chip included; the other barriers for those in play.
+  const bool everyGolfer = gSyncState == kShootoutChipOff;
   for (GolfPlayer *p : game.playerGroup->players) {
-    if (!Active(p) || p->netSyncValue == gSyncState) continue;
+    if (!(everyGolfer ? InUse(p) : Active(p)) || p->netSyncValue == gSyncState) continue;
     if (!(p->record.flags & kGolferSelected)) {
       // A golfer of the game's own answers for himself.
       PostAnswerFor(p->netPlayerId, gSyncState);

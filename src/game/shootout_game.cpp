@@ -13,6 +13,7 @@
 #include "game/game_comm.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
+#include "game/golf_sync.h"
 #include "game/match_play.h"
 #include "game/player_group.h"
 #include "game/result_dialogs.h"
@@ -601,6 +602,9 @@ void ShootoutGame::HandleGolfMessage(uint32_t id, intptr_t value) {
       if (IsGameHost()) {
         playerGroup->ClearNetSyncValues();
         if (gGameComm.sendToAll) gGameComm.sendToAll(kGolfSyncRequest, kGolfShootoutChipOff);
+        // The resend timer asks for the barrier's own state, so a machine
+        // that answered before it got here is asked again.
+        gSyncState = kGolfShootoutChipOff;
         playerGroup->SetNetSyncValue(LocalNetId(), kGolfShootoutChipOff);
         if (gGameComm.barrierTimer) gGameComm.barrierTimer(1);
       } else if (gGameComm.remoteTurnWatch) {

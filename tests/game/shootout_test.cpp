@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <vector>
+
 #include "course/ball_links.h"
 #include "course/hole_builder.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
 #include "game/game_comm.h"
+#include "game/golf_sync.h"
 #include "hole_game_fixture.h"
 #include "loaded_hole.h"
 #include "scorecard_fixture.h"
@@ -286,6 +290,64 @@ TEST_F(Shootout, APlayerWhoLeavesIsOutAndTheLeadPassesOn) {
   game->HandleGolfMessage(kGolfPlayerDropped, 2);
   EXPECT_EQ(ShootoutGame::pendingLeaver, -1);
   EXPECT_TRUE(Rec(game, 1).flags & kGolferOutOfPlay);
+}
+
+TEST_F(Shootout, TheChipOffBarrierAsksEveryGolferStillInTheGameUntilAllAreThere) {
+  // Four machines, this one (1) leading; A and B are safe while C and D
+  // chip, and their machines run the chip-off too.
+  GolfHarness harness;  // the queue and the window timers
+  game->networkGame = 1;
+  game->gameActive = 1;
+  for (int i = 0; i < 4; ++i) game->playerGroup->players[i]->netPlayerId = static_cast<uint32_t>(i + 1);
+  gLocalNetId = 1;
+  gGameComm.localNetId = [] { return 1u; };
+  gGameModeServices.isHost = [] { return true; };
+  static std::vector<std::array<uint32_t, 3>> sent;  // to (0: all), message, value
+  sent.clear();
+  gGameComm.sendTo = [](uint32_t to, uint32_t m, uint32_t v) { sent.push_back({to, m, v}); };
+  gGameComm.sendToAll = [](uint32_t m, uint32_t v) { sent.push_back({0, m, v}); };
+  gGameComm.barrierTimer = SyncBarrierTimer;
+  gSyncState = kGolfAfterShotDone;  // the hole's last barrier
+  const auto answer = [&](uint32_t from, uint32_t state) {
+    auto *block = static_cast<uint32_t *>(JW_MemAllocPtr(16, 16));
+    block[0] = from;
+    block[3] = state;
+    game->HandleGolfMessage(kGolfSyncAck, reinterpret_cast<intptr_t>(block));
+  };
+  const auto queued = [] {
+    std::vector<uint32_t> ids;
+    PlatMsg m{};
+    while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE))
+      if (m.message == kGolfMessage) ids.push_back(static_cast<uint32_t>(m.wParam));
+    return ids;
+  };
+
+  Holed({4, 5, 6, 6}, 0xF);
+  uint16_t leader = 0;
+  uint32_t flag = 0;
+  game->IsHoleComplete(&leader, &flag, 1);
+  ASSERT_EQ(Safe(), 0x3u);
+  DrainQueue();
+  game->HandleGolfMessage(kGolfShootoutChipOff, 0);
+  EXPECT_EQ(sent, (std::vector<std::array<uint32_t, 3>>{{0, kGolfSyncRequest, kGolfShootoutChipOff}}));
+  // Machine 3 answered with the state it had before it got here: the
+  // resend asks it, and every other machine not yet there, for the
+  // chip-off.
+  sent.clear();
+  answer(3, kGolfShotDone);
+  game->HandleGolfMessage(kGolfTimerId, static_cast<intptr_t>(kSyncTimerId));
+  EXPECT_EQ(sent, (std::vector<std::array<uint32_t, 3>>{{2, kGolfSyncRequest, kGolfShootoutChipOff},
+                                                        {3, kGolfSyncRequest, kGolfShootoutChipOff},
+                                                        {4, kGolfSyncRequest, kGolfShootoutChipOff}}));
+  answer(2, kGolfShootoutChipOff);
+  answer(3, kGolfShootoutChipOff);
+  EXPECT_TRUE(queued().empty());
+  EXPECT_NE(gSyncTimer, 0u);
+  answer(4, kGolfShootoutChipOff);
+  EXPECT_EQ(queued(), std::vector<uint32_t>{kGolfShootoutSendSpot});
+  EXPECT_EQ(gSyncTimer, 0u);
+  gLocalNetId = 0;
+  gGameModeServices = GameModeServices{};
 }
 
 TEST_F(Shootout, AChipOffIsSavedWithItsGroupAndDamagedDataIsRefused) {

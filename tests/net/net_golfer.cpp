@@ -9,17 +9,23 @@
 // match play), "die" (match play; the joiner's process is killed at the
 // start of its second turn), "stop" (stroke play; the joiner stops itself
 // with SIGSTOP at the start of its second turn), "drop" (two holes of
-// stroke play; each golfer's first shot rests in water and is dropped).
-// Each machine writes what it saw into <folder>/result.<id>: the golf
-// messages it took, its stroke table, the balls at rest, the shots
-// replayed, the messages shown and the messages it sent.
+// stroke play; each golfer's first shot rests in water and is dropped),
+// "shootout" (a shoot-out of the two golfers, tied on its hole and its
+// first chip-off by equal swings, settled by a second chip-off the joiner
+// plays short). Each machine writes what it saw into <folder>/result.<id>:
+// the golf messages it took, its stroke table, the balls at rest, the
+// shots replayed, the messages shown and the messages it sent (a shoot-out
+// also: who is out, the standings, the chip-off messages and both balls
+// after each shot).
 #include <signal.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +38,10 @@
 #include "game/golf_player.h"
 #include "game/golf_sync.h"
 #include "game/mode_factory.h"
+#include "game/mode_services.h"
 #include "game/player_group.h"
+#include "game/result_dialogs.h"
+#include "game/shootout_game.h"
 #include "game/shot_sequence.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"
@@ -105,6 +114,63 @@ void AfterMessage(GameModeBase &game, uint32_t id, bool host) {
 
 }  // namespace drop
 
+// ---- the shoot-out ----
+// The standings shown (the winner's seat or -1), the chip-off messages,
+// and both balls once each shot's resting place is checked, chip-offs
+// included.
+std::vector<int32_t> gStandings;
+std::vector<uint32_t> gChipOffMessages;
+std::vector<std::string> gBalls;
+
+void NoteBalls(const GameModeBase &game) {
+  std::string line;
+  for (int i = 0; i < 2; ++i) {
+    const BallState &b = game.playerGroup->players[i]->record.ballAnim.ball;
+    char text[80];
+    std::snprintf(text, sizeof text, " %d %g %g %g %u", i, static_cast<double>(b.position.x),
+                  static_cast<double>(b.position.y), static_cast<double>(b.position.z), b.inCup);
+    line += text;
+  }
+  gBalls.push_back(line);
+}
+
+std::string gFolder;
+uint32_t gLocalId = 0;
+
+// The final standings stay up until the other machine shows its own, as
+// two people reading them would. Closed at once, they end this machine's
+// game, and its leaving (0x72a) can reach the other before that one has
+// taken the last shot's shot-done: it would put out the golfer who left.
+void AwaitOtherStandings() {
+  namespace fs = std::filesystem;
+  const fs::path folder(gFolder);
+  std::ofstream(folder / ("standings." + std::to_string(gLocalId))) << "shown\n";
+  const fs::path other = folder / ("standings." + std::to_string(gLocalId == 1 ? 2 : 1));
+  for (int i = 0; i < 2000 && !fs::exists(other); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Both golfers swing alike, so they tie the hole and the first chip-off;
+// in the second the joiner's golfer chips short. The standings dialog is
+// closed as a person closes it.
+void InstallShootout(GolfHarness &harness, bool host) {
+  harness.swingScript = {{1.0f, 0}};
+  gModeServices.showShootoutStandings = [](int32_t seat) {
+    gStandings.push_back(seat);
+    if (gCurrentGame && gCurrentGame->gameAborted) AwaitOtherStandings();
+    CloseGameDialog();
+  };
+  gModeServices.showTimedGameMessage = [](uint32_t kind, const char *) { gChipOffMessages.push_back(kind); };
+  static std::function<void(FlowCall)> inner;
+  inner = harness.onCall;
+  harness.onCall = [&harness, host](FlowCall call) {
+    if (inner) inner(call);
+    auto *game = dynamic_cast<ShootoutGame *>(gCurrentGame);
+    static int chips = 0;
+    if (call == FlowCall::kBeginTurn && game && game->chipOffState && game->IsLocalPlayersTurn())
+      harness.swingScript = {{host || ++chips == 1 ? 1.0f : 0.6f, 0}};
+  };
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -154,11 +220,12 @@ int main(int argc, char **argv) {
   // The network set-up: the same mode, options, course and random cursor on
   // both machines; seat 0 is the host's golfer, seat 1 the joiner's.
   const bool match = scenario == "match" || scenario == "die";
+  const bool shootout = scenario == "shootout";
   gRandomIndex = 17;
   gRandomIndexB = 201;
   delete gCurrentGame;
   gCurrentGame = nullptr;
-  if (!CreateGameForMode(match ? 8 : 0)) return 5;
+  if (!CreateGameForMode(match ? 8 : shootout ? 4 : 0)) return 5;
   GameModeBase *game = gCurrentGame;
   game->SetNetworkGame(1);
   game->localPlayer = host ? 0 : 1;
@@ -173,12 +240,16 @@ int main(int argc, char **argv) {
   }
   CourseSelection &cs = game->courseSelection;
   if (!cs.SetCurrentCourse(0, "HARROW")) return 6;
-  cs.firstHole = 0;
-  const int holes = drop::on ? drop::kHoles : kHoles;
-  cs.holeCount = static_cast<uint16_t>(holes);
-  cs.roundCount = 1;
   cs.currentRound = 0;
-  cs.currentHole = 0;
+  if (shootout) {
+    // One hole for two golfers, drawn alike on both machines.
+    game->SetupForPlayerCount(2);
+  } else {
+    cs.firstHole = 0;
+    cs.holeCount = drop::on ? drop::kHoles : kHoles;
+    cs.roundCount = 1;
+    cs.currentHole = 0;
+  }
   cs.pinSet = 0;
   cs.SetCurrentPlayerIndex(0);
 
@@ -191,6 +262,12 @@ int main(int argc, char **argv) {
       std::fflush(nullptr);
       raise(scenario == "die" ? SIGKILL : SIGSTOP);
     };
+  }
+
+  if (shootout) {
+    gFolder = folder;
+    gLocalId = comm.LocalId();
+    InstallShootout(harness, host);
   }
 
   game->StartGame();
@@ -210,6 +287,7 @@ int main(int argc, char **argv) {
                      game->courseSelection.currentPlayer, game->gameActive);
       if (id == kGolfRemoteShot && !localTurn) ++replays;
       if (drop::on) drop::AfterMessage(*game, id, host);
+      if (shootout && id == kGolfBallPosition) NoteBalls(*game);
       if (id == kGolfEndGame && !game->gameActive) break;
     }
     if (!game->gameActive && !gEndingGame && game->gameAborted) break;
@@ -232,15 +310,21 @@ int main(int argc, char **argv) {
   out << "trace";
   for (uint32_t id : harness.trace) out << ' ' << std::hex << id << std::dec;
   out << "\nreplays " << replays << "\nswings " << harness.shotsPlayed << "\n";
+  const uint16_t firstHole = game->courseSelection.firstHole, holes = game->courseSelection.holeCount;
   for (int i = 0; i < 2; ++i) {
     out << "strokes " << i;
-    for (int h = 0; h < holes; ++h) {
+    for (int h = firstHole; h < firstHole + holes; ++h) {
       uint32_t strokes = 0;
       game->playerGroup->players[i]->record.GetHoleStrokes(0, static_cast<uint16_t>(h), &strokes, nullptr);
       out << ' ' << strokes;
     }
     out << "\n";
   }
+  for (int i = 0; i < 2; ++i)
+    if (game->playerGroup->players[i]->record.flags & kGolferOutOfPlay) out << "out " << i << "\n";
+  for (int32_t seat : gStandings) out << "standings " << seat << "\n";
+  for (uint32_t kind : gChipOffMessages) out << "chipoff " << kind << "\n";
+  for (const std::string &b : gBalls) out << "balls" << b << "\n";
   for (const Rest &r : gRests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const Rest &r : drop::rested) out << "rested " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const Rest &r : drop::placed) out << "placed " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";

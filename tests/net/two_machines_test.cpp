@@ -1,7 +1,8 @@
 // Two machines of a network game as two processes of net_golfer on
 // 127.0.0.1: a whole round in step, a ball dropped on one machine and
-// placed on the other, a machine killed in the middle of a hole, and a
-// machine stopped while its player is on turn.
+// placed on the other, a shoot-out settled by a chip-off, a machine
+// killed in the middle of a hole, and a machine stopped while its
+// player is on turn.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "game/golf_flow.h"
+#include "game/shootout_game.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +33,10 @@ struct Seen {
   std::vector<std::string> rested, placed;  // each shot's rest; the ball as each after-shot ended
   std::vector<std::string> shown;
   std::vector<std::pair<uint32_t, uint32_t>> sent;
+  // The shoot-out's: the seats out of play, the standings shown, the
+  // chip-off messages, both balls after each shot.
+  std::vector<int> out, standings, chipOffMessages;
+  std::vector<std::string> balls;
   bool complete = false;
 
   int Count(uint32_t id) const { return static_cast<int>(std::count(trace.begin(), trace.end(), id)); }
@@ -71,6 +77,12 @@ Seen ReadResult(const fs::path &file) {
       std::string code, value;
       words >> code >> value;
       s.sent.emplace_back(std::stoul(code, nullptr, 16), std::stoul(value, nullptr, 16));
+    } else if (key == "out" || key == "standings" || key == "chipoff") {
+      int n = 0;
+      words >> n;
+      (key == "out" ? s.out : key == "standings" ? s.standings : s.chipOffMessages).push_back(n);
+    } else if (key == "balls") {
+      s.balls.push_back(line);
     } else if (key == "end") {
       s.complete = true;
     }
@@ -230,6 +242,42 @@ TEST_F(TwoMachines, ABallDroppedOnThePlayersMachineLiesThereOnTheOther) {
     EXPECT_EQ(s->Count(kGolfTakeBackShot), 1);
     EXPECT_EQ(s->placed.size(), s->rested.size());
   }
+}
+
+TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByChipOffsInStep) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("shootout", 400, a, b));
+
+  // Both machines saw the same game: every ball after every shot, the
+  // chip-off's included, the cards, who went out and who won.
+  EXPECT_EQ(a.balls, b.balls);
+  EXPECT_EQ(static_cast<int>(a.balls.size()), a.swings + b.swings);
+  EXPECT_EQ(a.strokes[0], b.strokes[0]);
+  EXPECT_EQ(a.strokes[1], b.strokes[1]);
+  // One hole for two golfers; swung alike, they tied it (message 3) and
+  // the first chip-off (message 4), and the second put out the host's
+  // golfer, whose chip ran long.
+  ASSERT_EQ(a.strokes[0].size(), 1u);
+  EXPECT_EQ(a.strokes[0], a.strokes[1]);
+  for (const Seen *s : {&a, &b}) {
+    EXPECT_EQ(s->chipOffMessages, (std::vector<int>{3, 4}));
+    EXPECT_EQ(s->out, std::vector<int>{0});
+    EXPECT_EQ(s->standings, std::vector<int>{1});
+    // Each chip-off's barrier passed once, its spot came once and each
+    // golfer chipped from it.
+    EXPECT_EQ(s->Count(kGolfShootoutChipOff), 2);
+    EXPECT_EQ(s->Count(kGolfShootoutSpot), 2);
+    EXPECT_EQ(s->Count(kGolfShootoutChipOffTurn), 2);
+    EXPECT_EQ(s->Count(kGolfTurnReady), s->swings);
+    EXPECT_EQ(s->Count(kGolfEndGame), 1);
+    EXPECT_EQ(s->trace.back(), kGolfEndGame);
+  }
+  EXPECT_EQ(a.replays, b.swings);
+  EXPECT_EQ(b.replays, a.swings);
+  // The leading machine found the spots and sent them.
+  EXPECT_EQ(a.Count(kGolfShootoutSendSpot), 2);
+  EXPECT_EQ(a.Sent(kGolfShootoutSpot), 2);
+  EXPECT_EQ(b.Sent(kGolfShootoutSpot), 0);
 }
 
 TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
