@@ -271,8 +271,16 @@ void VornGame::StartGame() {
 }
 
 void VornGame::HandleGolfMessage(uint32_t id, intptr_t value) {
-  if (gVornGame.noScoring && id == kGolfTurnBegin && gameActive && gCurrentPlayer &&
-      !(gCurrentPlayer->record.flags & kGolferSelected)) {
+  const bool recordedTurn = gCurrentPlayer && !(gCurrentPlayer->record.flags & kGolferSelected);
+  if (id == kGolfAfterShotDone && recordedTurn && !IsNetworkGame()) {
+    // The recorded player's stroke moves the turn on by itself once played
+    // (its 0x712); as on a machine that does not lead the turn, the
+    // after-shot's own message must not move it on a second time.
+    gGolfState = id;
+    gViewOffsetsSet = 0;
+    return;
+  }
+  if (gVornGame.noScoring && id == kGolfTurnBegin && gameActive && recordedTurn) {
     // An unscored round does not wait for the other machines: the recorded
     // player's stroke comes at once.
     FetchHoleData();

@@ -549,44 +549,136 @@ TEST_F(Vorn, AnUnscoredRoundStartsTheProfessionalsDownloadAtHisTurn) {
 
 // ---- a round --------------------------------------------------------------------------------
 
+// The professional's strokes, recorded as a shooter records a stroke for
+// the other machines: the view, club and conditions, the ball at the launch
+// with the flight's contacts, the wind, the shot type and the meter. Kept
+// per hole, with the pin each hole was played to.
+struct RecordedRound {
+  std::map<int, std::vector<std::string>> shots;
+  std::map<int, int32_t> pins;
+  std::map<int, uint32_t> strokes;
+};
+
+// One person plays `holes` holes of the sample course from `first` with the
+// scripted swing; every stroke he plays is recorded.
+RecordedRound RecordRound(GolfHarness &harness, const char *name, int first, int holes) {
+  static RecordedRound *round = nullptr;
+  static uint32_t (*flight)(BallState &, float) = nullptr;
+  RecordedRound recorded;
+  round = &recorded;
+  flight = gShotServices.recordBallFlight;
+  gShotServices.recordBallFlight = [](BallState &ball, float dt) {
+    RemoteShotRecord r;
+    r.messageId = 0;
+    const GolferRecord &golfer = gCurrentPlayer->record;
+    const CourseSelection &cs = gCurrentGame->courseSelection;
+    if (gShotServices.mainViewEye) gShotServices.mainViewEye(r.eye, r.heading);
+    r.club = static_cast<uint8_t>(golfer.club);
+    r.fairwaySetting = golfer.fairwaySetting;
+    r.greenSetting = golfer.greenSetting;
+    r.windSetting = golfer.windSetting;
+    r.lieSetting = golfer.lieSetting;
+    r.ball = ball;
+    r.windDirection = static_cast<uint32_t>(CurrentWindDirection());
+    r.shotType = golfer.shotType;
+    r.shotPower = gPowerMeter.swingPower;
+    r.accuracyError = gPowerMeter.accuracyError;
+    const uint32_t duration = flight(ball, dt);
+    r.ball.CopyContacts(ball);
+    round->shots[cs.currentHole].push_back(ShotFile(r));
+    round->pins[cs.currentHole] = gHolePinCells[cs.pinSet < 4 ? cs.pinSet : 0];
+    return duration;
+  };
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = 30;
+  gRandomIndexB = 5;
+  if (!CreateGameForMode(0)) return recorded;
+  GameModeBase *game = gCurrentGame;
+  GolferRecord &r = Rec(game, 0);
+  r.flags |= kGolferInUse | kGolferSelected;
+  std::snprintf(r.name, sizeof r.name, "%s", name);
+  r.clubBag = kRosterClubBag;
+  CourseSelection &cs = game->courseSelection;
+  EXPECT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = static_cast<uint16_t>(first);
+  cs.holeCount = static_cast<uint16_t>(holes);
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.pinSet = 0;
+  game->StartGame();
+  harness.Pump(1000000);
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  for (int h = first; h < first + holes; ++h) r.GetHoleStrokes(0, static_cast<uint16_t>(h), &recorded.strokes[h], nullptr);
+  gShotServices.recordBallFlight = flight;
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  harness.trace.clear();
+  return recorded;
+}
+
 TEST_F(Vorn, ARoundAgainstTheProfessionalPlaysHisDownloadedShotsToTheEndOfTheList) {
-  // Two holes (3 and 7), then the list ends; an unscored round on one
-  // machine. The person holes each in three.
-  gVornGame.holeList[0] = 3;
-  gVornGame.holeList[1] = 7;
-  gVornGame.holeList[2] = -1;
-  gVornGame.noScoring = 1;
-  for (int hole : {3, 7}) {
-    char pin[64];
-    std::snprintf(pin, sizeof pin, "/vorn2000/12-Pro+X/00%02d.pin", hole);
-    server_.Set(pin, 200, PinFile(static_cast<uint32_t>(100 + hole)));
-    for (int shot = 0; shot < 2; ++shot) {
-      char path[64];
-      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04d.dat", hole, shot);
-      server_.Set(path, 200, ShotFile(ShotRecord(shot == 0 ? 4 : 20, shot == 0 ? 0 : 7, {3, 3, 0}, shot == 1)));
+  // The sample course, the program's own shots and after-shot handling:
+  // the professional's round is recorded on holes 4 and 5, then a person
+  // plays those two holes against it in an unscored round on one machine.
+  testsupport::ScratchProgramFolder folder("vornround");
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
+  const RecordedRound pro = RecordRound(harness, "Pro X", 3, 2);
+  ASSERT_EQ(pro.shots.size(), 2u);
+  std::vector<std::string> expected;
+  for (const auto &[hole, shots] : pro.shots) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d.pin", hole);
+    server_.Set(path, 200, PinFile(static_cast<uint32_t>(pro.pins.at(hole))));
+    expected.emplace_back(path);
+    for (size_t shot = 0; shot < shots.size(); ++shot) {
+      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04zu.dat", hole, shot);
+      server_.Set(path, 200, shots[shot]);
+      expected.emplace_back(path);
     }
   }
-  GolfHarness harness;
-  StrokeScript script;
-  for (int h = 0; h < 18; ++h) script.holes[h] = {3, 2, 4, 4};
-  script.Install(harness);
-  VornGame *game = NewVornGame();
+  gVornGame.holeList[0] = 3;
+  gVornGame.holeList[1] = 4;
+  gVornGame.holeList[2] = -1;
+  gVornGame.noScoring = 1;
+
+  gRandomIndex = 90;
+  gRandomIndexB = 3;
+  ASSERT_TRUE(CreateGameForMode(7));
+  auto *game = dynamic_cast<VornGame *>(gCurrentGame);
   ASSERT_NE(game, nullptr);
+  const char *names[] = {"Ann", "Pro X"};
+  for (int seat = 0; seat < 2; ++seat) {
+    GolferRecord &r = Rec(game, seat);
+    r.flags |= kGolferInUse | (seat == 0 ? kGolferSelected : kGolferRoster);
+    std::snprintf(r.name, sizeof r.name, "%s", names[seat]);
+    r.golferIndex = static_cast<uint16_t>(7 + seat);
+    r.clubBag = kRosterClubBag;
+  }
+  ASSERT_TRUE(game->courseSelection.SetCurrentCourse(0, "HARROW"));
+  game->courseSelection.holeCount = 18;
+  game->courseSelection.roundCount = 1;
+  game->courseSelection.pinSet = 0;
   RecordMessageBoxes();
   game->StartGame();
-  harness.Pump(2000);
+  harness.Pump(1000000);
   ASSERT_FALSE(harness.trace.empty());
   EXPECT_EQ(harness.trace.back(), kGolfEndGame);
   EXPECT_EQ(CountOf(harness.trace, kGolfHoleStart), 2);
-  // Each hole: its pin, then the professional's shots from 0000 (the game's
-  // own players replace the recording seat here, and his first stroke
-  // played without a course ends his hole).
-  EXPECT_EQ(server_.Paths(), (std::vector<std::string>{
-                                 "/vorn2000/12-Pro+X/0003.pin", "/vorn2000/12-Pro+X/00030000.dat",
-                                 "/vorn2000/12-Pro+X/0007.pin", "/vorn2000/12-Pro+X/00070000.dat"}));
-  EXPECT_EQ(gHolePinCells[game->courseSelection.pinSet], 107);
-  EXPECT_EQ(Strokes(game, 0, 3), 3u);
-  EXPECT_EQ(Strokes(game, 0, 7), 3u);
+  // Each hole: its pin, then every one of the professional's shots from
+  // 0000, each played once as his stroke (scored by the after-shot
+  // handling, the turn moved on once): his card is the recorded one, he
+  // holed out with the last, and the person played his own.
+  EXPECT_EQ(server_.Paths(), expected);
+  for (int hole : {3, 4}) {
+    SCOPED_TRACE(hole);
+    EXPECT_GE(pro.shots.at(hole).size(), 2u);
+    EXPECT_EQ(Strokes(game, 1, hole), pro.strokes.at(hole));
+    EXPECT_GE(Strokes(game, 0, hole) & ~kPickedUp, 1u);
+  }
+  EXPECT_EQ(Count("open"), 0);  // no download was waited for
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back(), GameText("gNESKTournStr", 0, "Your round against the professional is over."));
 }
