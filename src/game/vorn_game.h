@@ -72,7 +72,7 @@ class VornGame : public INetTournamentGame {
   // each machine goes on from the standings by itself.
   void HandleGolfMessage(uint32_t id, intptr_t value) override;
   // The Internet tournament's; a next hole also starts its shot count
-  // again and moves the game on (0x724).
+  // again (the standings' 0x723 / 0x724 move the game on).
   uint16_t StartNextHole(uint32_t *found) override;
   // The next entry of the hole list; none past the last round, at most 90,
   // or at a negative entry (or one above 17), which end the game.
