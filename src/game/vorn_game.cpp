@@ -271,8 +271,25 @@ void VornGame::StartGame() {
 }
 
 void VornGame::HandleGolfMessage(uint32_t id, intptr_t value) {
-  if (gVornGame.noScoring && id == kGolfTurnBegin && gameActive && gCurrentPlayer &&
-      !(gCurrentPlayer->record.flags & kGolferSelected)) {
+  const uint16_t seat = courseSelection.currentPlayer;
+  const GolfPlayer *onTurn = playerGroup && seat < kGroupPlayers ? playerGroup->players[seat] : nullptr;
+  const bool recordedTurn = onTurn && !(onTurn->record.flags & kGolferSelected);
+  if (recordedTurn && id == kGolfAfterShotDone) {
+    // The recorded player's stroke moves the turn on by itself once played
+    // (its 0x712). No machine leads his turn: the after-shot's own message
+    // neither moves it on a second time nor waits on such a machine.
+    gGolfState = id;
+    gViewOffsetsSet = 0;
+    return;
+  }
+  if (recordedTurn && id == kGolfStandingsClosed && IsNetworkGame()) {
+    // He opens the next hole: with no machine to lead the standings'
+    // barrier, each machine goes on by itself.
+    gGolfState = id;
+    PostGolfMessage(kGolfResumeAfterStandings, 0);
+    return;
+  }
+  if (gVornGame.noScoring && id == kGolfTurnBegin && gameActive && recordedTurn && gCurrentPlayer) {
     // An unscored round does not wait for the other machines: the recorded
     // player's stroke comes at once.
     FetchHoleData();

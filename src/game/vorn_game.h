@@ -66,9 +66,13 @@ class VornGame : public INetTournamentGame {
   // (his download).
   uint16_t PresentTurn(bool playComputerShot) override;
   void StartGame() override;
+  // An unscored round starts a recorded player's stroke at his turn. No
+  // machine leads a recorded player's turn: his after-shot 0x71B leaves the
+  // turn to the 0x712 his stroke posts, and when he opens the next hole
+  // each machine goes on from the standings by itself.
   void HandleGolfMessage(uint32_t id, intptr_t value) override;
   // The Internet tournament's; a next hole also starts its shot count
-  // again and moves the game on (0x724).
+  // again (the standings' 0x723 / 0x724 move the game on).
   uint16_t StartNextHole(uint32_t *found) override;
   // The next entry of the hole list; none past the last round, at most 90,
   // or at a negative entry (or one above 17), which end the game.

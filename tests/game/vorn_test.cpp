@@ -6,12 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -19,9 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "course/ball_links.h"
@@ -34,121 +28,14 @@
 #include "hole_game_fixture.h"
 #include "hud/shot_meter.h"
 #include "support/scratch_program.h"
+#include "support/vorn_service.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"
 
 using namespace hole_games;
+using namespace testsupport;
 
 namespace {
-
-// A one-request-per-connection HTTP server on 127.0.0.1 with a port of the
-// system's choosing: each path answers its status and body; anything else
-// is 404. It keeps the request lines and agents it saw.
-class TestHttpServer {
- public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-  };
-
-  TestHttpServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) return;
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TestHttpServer() { Stop(); }
-
-  void Stop() {
-    if (stopping_.exchange(true)) return;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-  void Set(const std::string &path, int status, std::string body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_[path] = Reply{status, std::move(body)};
-  }
-  void Remove(const std::string &path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_.erase(path);
-  }
-  std::vector<std::string> Paths() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return paths_;
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  std::vector<std::string> Agents() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return agents_;
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
-        const ssize_t got = ::recv(c, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<size_t>(got));
-      }
-      const std::string line = request.substr(0, request.find("\r\n"));
-      const size_t p0 = line.find(' ') + 1;
-      const std::string path = line.substr(p0, line.find(' ', p0) - p0);
-      std::string agent;
-      const size_t at = request.find("User-Agent: ");
-      if (at != std::string::npos) agent = request.substr(at + 12, request.find("\r\n", at) - at - 12);
-      Reply reply{404, ""};
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(line);
-        paths_.push_back(path);
-        agents_.push_back(agent);
-        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
-      }
-      const std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
-                               std::to_string(reply.body.size()) + "\r\n\r\n";
-      const std::string all = head + reply.body;
-      size_t sent = 0;
-      while (sent < all.size()) {
-        const ssize_t n = ::send(c, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-      ::close(c);
-    }
-  }
-
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  std::map<std::string, Reply> replies_;
-  std::vector<std::string> paths_, lines_, agents_;
-};
-
-std::string Bytes(const void *data, size_t n) { return std::string(static_cast<const char *>(data), n); }
-
-std::string PinFile(uint32_t cell) {
-  const uint8_t b[4] = {static_cast<uint8_t>(cell), static_cast<uint8_t>(cell >> 8), static_cast<uint8_t>(cell >> 16),
-                        static_cast<uint8_t>(cell >> 24)};
-  return Bytes(b, 4);
-}
 
 // A shot file: club, shot type, meter values and a ball at the point.
 RemoteShotRecord ShotRecord(uint8_t club, uint32_t shotType, Vec3 at, bool holed) {
@@ -169,11 +56,6 @@ RemoteShotRecord ShotRecord(uint8_t club, uint32_t shotType, Vec3 at, bool holed
   r.shotPower = 0.8f;
   r.accuracyError = 0.1f;
   return r;
-}
-std::string ShotFile(const RemoteShotRecord &r) {
-  uint8_t b[kVornShotBytes];
-  r.Write(b);
-  return Bytes(b, sizeof b);
 }
 
 // The professional's seat: his strokes are recorded instead of flown (the
@@ -550,43 +432,67 @@ TEST_F(Vorn, AnUnscoredRoundStartsTheProfessionalsDownloadAtHisTurn) {
 // ---- a round --------------------------------------------------------------------------------
 
 TEST_F(Vorn, ARoundAgainstTheProfessionalPlaysHisDownloadedShotsToTheEndOfTheList) {
-  // Two holes (3 and 7), then the list ends; an unscored round on one
-  // machine. The person holes each in three.
-  gVornGame.holeList[0] = 3;
-  gVornGame.holeList[1] = 7;
-  gVornGame.holeList[2] = -1;
-  gVornGame.noScoring = 1;
-  for (int hole : {3, 7}) {
-    char pin[64];
-    std::snprintf(pin, sizeof pin, "/vorn2000/12-Pro+X/00%02d.pin", hole);
-    server_.Set(pin, 200, PinFile(static_cast<uint32_t>(100 + hole)));
-    for (int shot = 0; shot < 2; ++shot) {
-      char path[64];
-      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04d.dat", hole, shot);
-      server_.Set(path, 200, ShotFile(ShotRecord(shot == 0 ? 4 : 20, shot == 0 ? 0 : 7, {3, 3, 0}, shot == 1)));
+  // The sample course, the program's own shots and after-shot handling:
+  // the professional's round is recorded on holes 4 and 5, then a person
+  // plays those two holes against it in an unscored round on one machine.
+  testsupport::ScratchProgramFolder folder("vornround");
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
+  const RecordedRound pro = RecordRound(harness, "Pro X", 3, 2);
+  ASSERT_EQ(pro.shots.size(), 2u);
+  std::vector<std::string> expected;
+  for (const auto &[hole, shots] : pro.shots) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d.pin", hole);
+    server_.Set(path, 200, PinFile(static_cast<uint32_t>(pro.pins.at(hole))));
+    expected.emplace_back(path);
+    for (size_t shot = 0; shot < shots.size(); ++shot) {
+      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04zu.dat", hole, shot);
+      server_.Set(path, 200, shots[shot]);
+      expected.emplace_back(path);
     }
   }
-  GolfHarness harness;
-  StrokeScript script;
-  for (int h = 0; h < 18; ++h) script.holes[h] = {3, 2, 4, 4};
-  script.Install(harness);
-  VornGame *game = NewVornGame();
+  gVornGame.holeList[0] = 3;
+  gVornGame.holeList[1] = 4;
+  gVornGame.holeList[2] = -1;
+  gVornGame.noScoring = 1;
+
+  gRandomIndex = 90;
+  gRandomIndexB = 3;
+  ASSERT_TRUE(CreateGameForMode(7));
+  auto *game = dynamic_cast<VornGame *>(gCurrentGame);
   ASSERT_NE(game, nullptr);
+  const char *names[] = {"Ann", "Pro X"};
+  for (int seat = 0; seat < 2; ++seat) {
+    GolferRecord &r = Rec(game, seat);
+    r.flags |= kGolferInUse | (seat == 0 ? kGolferSelected : kGolferRoster);
+    std::snprintf(r.name, sizeof r.name, "%s", names[seat]);
+    r.golferIndex = static_cast<uint16_t>(7 + seat);
+    r.clubBag = kRosterClubBag;
+  }
+  ASSERT_TRUE(game->courseSelection.SetCurrentCourse(0, "HARROW"));
+  game->courseSelection.holeCount = 18;
+  game->courseSelection.roundCount = 1;
+  game->courseSelection.pinSet = 0;
   RecordMessageBoxes();
   game->StartGame();
-  harness.Pump(2000);
+  harness.Pump(1000000);
   ASSERT_FALSE(harness.trace.empty());
   EXPECT_EQ(harness.trace.back(), kGolfEndGame);
   EXPECT_EQ(CountOf(harness.trace, kGolfHoleStart), 2);
-  // Each hole: its pin, then the professional's shots from 0000 (the game's
-  // own players replace the recording seat here, and his first stroke
-  // played without a course ends his hole).
-  EXPECT_EQ(server_.Paths(), (std::vector<std::string>{
-                                 "/vorn2000/12-Pro+X/0003.pin", "/vorn2000/12-Pro+X/00030000.dat",
-                                 "/vorn2000/12-Pro+X/0007.pin", "/vorn2000/12-Pro+X/00070000.dat"}));
-  EXPECT_EQ(gHolePinCells[game->courseSelection.pinSet], 107);
-  EXPECT_EQ(Strokes(game, 0, 3), 3u);
-  EXPECT_EQ(Strokes(game, 0, 7), 3u);
+  // Each hole: its pin, then every one of the professional's shots from
+  // 0000, each played once as his stroke (scored by the after-shot
+  // handling, the turn moved on once): his card is the recorded one, he
+  // holed out with the last, and the person played his own.
+  EXPECT_EQ(server_.Paths(), expected);
+  for (int hole : {3, 4}) {
+    SCOPED_TRACE(hole);
+    EXPECT_GE(pro.shots.at(hole).size(), 2u);
+    EXPECT_EQ(Strokes(game, 1, hole), pro.strokes.at(hole));
+    EXPECT_GE(Strokes(game, 0, hole) & ~kPickedUp, 1u);
+  }
+  EXPECT_EQ(Count("open"), 0);  // no download was waited for
   ASSERT_FALSE(Boxes().empty());
   EXPECT_EQ(Boxes().back(), GameText("gNESKTournStr", 0, "Your round against the professional is over."));
 }

@@ -12,11 +12,13 @@
 // stroke play; each golfer's first shot rests in water and is dropped),
 // "shootout" (a shoot-out of the two golfers, tied on its hole and its
 // first chip-off by equal swings, settled by a second chip-off the joiner
-// plays short). Each machine writes what it saw into <folder>/result.<id>:
-// the golf messages it took, its stroke table, the balls at rest, the
-// shots replayed, the messages shown and the messages it sent (a shoot-out
-// also: who is out, the standings, the chip-off messages and both balls
-// after each shot).
+// plays short), "vorn" (three holes of a VORN round, both golfers against
+// one recorded professional whose pins and shots both machines download
+// from the test service named in <folder>/vorn_host). Each machine writes
+// what it saw into <folder>/result.<id>: the golf messages it took, its
+// stroke table, the balls at rest, the shots replayed, the messages shown
+// and the messages it sent (a shoot-out also: who is out, the standings,
+// the chip-off messages and both balls after each shot).
 #include <signal.h>
 
 #include <chrono>
@@ -43,6 +45,8 @@
 #include "game/result_dialogs.h"
 #include "game/shootout_game.h"
 #include "game/shot_sequence.h"
+#include "game/vorn_game.h"
+#include "game/vorn_http.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"
 #include "support/scratch_program.h"
@@ -171,6 +175,8 @@ void InstallShootout(GolfHarness &harness, bool host) {
   };
 }
 
+int PlayVornRound(GolfHarness &harness, LoopbackComm &comm, bool host, const std::string &folder);
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -216,6 +222,7 @@ int main(int argc, char **argv) {
   harness.onCall = [&comm](FlowCall call) {
     if (call == FlowCall::kCloseConnection) comm.Shutdown();
   };
+  if (scenario == "vorn") return PlayVornRound(harness, comm, host, folder);
 
   // The network set-up: the same mode, options, course and random cursor on
   // both machines; seat 0 is the host's golfer, seat 1 the joiner's.
@@ -335,3 +342,96 @@ int main(int argc, char **argv) {
   comm.Shutdown();
   return 0;
 }
+
+// ---- a VORN round --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kVornHoles = 3;
+// No machine has this id: the professional's turns are played on every
+// machine, and each answers the barriers for him.
+constexpr uint32_t kProNetId = 3;
+
+// Seat 0 is the host's golfer, seat 1 the joiner's, seat 2 the professional;
+// an unscored round of the sample course's first three holes.
+int PlayVornRound(GolfHarness &harness, LoopbackComm &comm, bool host, const std::string &folder) {
+  std::ifstream(folder + "/vorn_host") >> gVornServiceHost;
+  if (gVornServiceHost.empty()) return 8;
+  gVornGame = VornGameRecord{};
+  gVornGame.eventNumber = 12;
+  std::snprintf(gVornGame.proName, sizeof gVornGame.proName, "%s", "Pro X");
+  for (int h = 0; h < kVornHoles; ++h) gVornGame.holeList[h] = static_cast<int8_t>(h);
+  gVornGame.holeList[kVornHoles] = -1;
+  gVornGame.noScoring = 1;
+  // Waits (the standings' pause, a download's) pass on the test clock.
+  gInternetServices.waitMs = [](uint32_t ms) {
+    if (GolfHarness::current) GolfHarness::current->clock += ms;
+  };
+  // The golfers swing worse than the professional did: he wins a hole and
+  // opens the next.
+  harness.swingScript = {{1.0f, -2500}, {1.0f, 0}, {1.0f, 0}};
+  gRandomIndex = 17;
+  gRandomIndexB = 201;
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  if (!CreateGameForMode(7)) return 5;
+  GameModeBase *game = gCurrentGame;
+  game->SetNetworkGame(1);
+  game->localPlayer = host ? 0 : 1;
+  const char *names[] = {"Ann Lee", "Bo", "Pro X"};
+  for (int i = 0; i < 3; ++i) {
+    GolfPlayer *p = game->playerGroup->players[i];
+    GolferRecord &r = p->record;
+    r.flags |= kGolferInUse | (i < 2 ? kGolferSelected : kGolferRoster);
+    std::snprintf(r.name, sizeof r.name, "%s", names[i]);
+    r.golferIndex = static_cast<uint16_t>(7 + i);
+    r.clubBag = kRosterClubBag;
+    p->netPlayerId = i < 2 ? static_cast<uint32_t>(i + 1) : kProNetId;
+  }
+  CourseSelection &cs = game->courseSelection;
+  if (!cs.SetCurrentCourse(0, "HARROW")) return 6;
+  cs.holeCount = 18;
+  cs.roundCount = 1;
+  cs.pinSet = 0;
+  cs.SetCurrentPlayerIndex(0);
+
+  game->StartGame();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    const size_t seen = harness.trace.size();
+    const int taken = harness.Pump(1);
+    if (harness.trace.size() > seen && harness.trace.back() == kGolfEndGame && !game->gameActive) break;
+    if (!game->gameActive && !gEndingGame && game->gameAborted) break;
+    if (taken == 0) {
+      const auto before = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      harness.clock += static_cast<uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before).count());
+    }
+    if (std::chrono::steady_clock::now() - start > kGameLimit) {
+      std::fprintf(stderr, "vorn: no end: state %x sync %x\n", gGolfState, gSyncState);
+      return 7;
+    }
+  }
+
+  std::ofstream out(folder + "/result." + std::to_string(comm.LocalId()));
+  out << "trace";
+  for (uint32_t id : harness.trace) out << ' ' << std::hex << id << std::dec;
+  out << "\n";
+  for (int i = 0; i < 3; ++i) {
+    out << "strokes " << i;
+    for (int h = 0; h < kVornHoles; ++h) {
+      uint32_t strokes = 0;
+      game->playerGroup->players[i]->record.GetHoleStrokes(0, static_cast<uint16_t>(h), &strokes, nullptr);
+      out << ' ' << strokes;
+    }
+    out << "\n";
+  }
+  for (const std::string &shown : gShown) out << "shown " << shown << "\n";
+  out << "end\n";
+  out.close();
+  comm.Shutdown();
+  return 0;
+}
+
+}  // namespace

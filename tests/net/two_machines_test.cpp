@@ -1,8 +1,9 @@
 // Two machines of a network game as two processes of net_golfer on
 // 127.0.0.1: a whole round in step, a ball dropped on one machine and
 // placed on the other, a shoot-out settled by a chip-off, a machine
-// killed in the middle of a hole, and a machine stopped while its
-// player is on turn.
+// killed in the middle of a hole, a machine stopped while its player is
+// on turn, and a VORN round of both against a professional served by a
+// test service.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +21,9 @@
 
 #include "game/golf_flow.h"
 #include "game/shootout_game.h"
+#include "support/golf_harness.h"
+#include "support/scratch_program.h"
+#include "support/vorn_service.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +32,7 @@ namespace {
 struct Seen {
   std::vector<uint32_t> trace;
   int replays = -1, swings = -1;
-  std::vector<std::string> strokes[2];
+  std::vector<std::string> strokes[3];
   std::vector<std::string> rests;
   std::vector<std::string> rested, placed;  // each shot's rest; the ball as each after-shot ended
   std::vector<std::string> shown;
@@ -64,7 +68,7 @@ Seen ReadResult(const fs::path &file) {
       int seat = 0;
       words >> seat;
       std::string n;
-      while (words >> n) s.strokes[seat & 1].push_back(n);
+      while (words >> n) s.strokes[seat % 3].push_back(n);
     } else if (key == "rest") {
       s.rests.push_back(line);
     } else if (key == "rested") {
@@ -306,6 +310,65 @@ TEST_F(TwoMachines, AMachineStoppedOnTurnIsGivenUpAfterTheKeepAliveLimit) {
   // Five requests went unanswered before the sixth tick gave up.
   EXPECT_GE(a.Sent(kGolfPing), 5);
   EXPECT_EQ(a.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{1}));
+}
+
+TEST_F(TwoMachines, PlayAVornRoundAgainstOneRecordedProfessional) {
+  // The service: the professional's first three holes of the sample course,
+  // recorded by playing them, served from 127.0.0.1 to both machines.
+  testsupport::TestHttpServer service;
+  ASSERT_NE(service.Host(), "127.0.0.1:0");
+  testsupport::RecordedRound pro;
+  std::vector<std::string> paths;
+  {
+    testsupport::ScratchProgramFolder program("vorn_service");
+    GolfHarness harness;
+    harness.UseSampleCourses();
+    harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
+    pro = testsupport::RecordRound(harness, "Pro X", 0, 3);
+  }
+  ASSERT_EQ(pro.shots.size(), 3u);
+  for (const auto &[hole, shots] : pro.shots) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d.pin", hole);
+    service.Set(path, 200, testsupport::PinFile(static_cast<uint32_t>(pro.pins.at(hole))));
+    paths.emplace_back(path);
+    for (size_t shot = 0; shot < shots.size(); ++shot) {
+      std::snprintf(path, sizeof path, "/vorn2000/12-Pro+X/00%02d%04zu.dat", hole, shot);
+      service.Set(path, 200, shots[shot]);
+      paths.emplace_back(path);
+    }
+  }
+  std::ofstream(folder / "vorn_host") << service.Host() << "\n";
+
+  ASSERT_TRUE(StartBoth("vorn"));
+  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
+  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
+  ASSERT_TRUE(a.complete && b.complete);
+  // Both machines fetched every pin and every one of the professional's
+  // shots, once each.
+  const std::vector<std::string> asked = service.Paths();
+  for (const std::string &path : paths) EXPECT_EQ(std::count(asked.begin(), asked.end(), path), 2) << path;
+  // Both end with the same card: the professional's is the recorded one,
+  // and each golfer played every hole.
+  for (int seat = 0; seat < 3; ++seat) EXPECT_EQ(a.strokes[seat], b.strokes[seat]) << seat;
+  ASSERT_EQ(a.strokes[2].size(), 3u);
+  int proWon = 0;
+  for (int hole = 0; hole < 3; ++hole) {
+    EXPECT_EQ(a.strokes[2][hole], std::to_string(pro.strokes.at(hole))) << hole;
+    for (int seat = 0; seat < 2; ++seat) EXPECT_NE(a.strokes[seat][hole], "0") << seat << " " << hole;
+    const auto n = [&](int seat) { return std::stoi(a.strokes[seat][hole]); };
+    proWon += hole < 2 && n(2) < n(0) && n(2) < n(1) ? 1 : 0;
+  }
+  // He won a hole outright, so he opened the next one on both machines.
+  EXPECT_GE(proWon, 1);
+  for (const Seen *s : {&a, &b}) {
+    EXPECT_EQ(s->Count(kGolfHoleStart), 3);
+    EXPECT_EQ(s->Count(kGolfEndGame), 1);
+    EXPECT_EQ(s->trace.back(), kGolfEndGame);
+    // No connection was given up (the other leaving at the end may be shown).
+    for (const std::string &shown : s->shown) EXPECT_EQ(shown.find("lost"), std::string::npos) << shown;
+  }
 }
 
 }  // namespace
