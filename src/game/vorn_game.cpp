@@ -47,8 +47,6 @@ float F32(const uint8_t *p) {
   return f;
 }
 
-std::string ProName() { return EncodeVornName(gVornGame.proName, sizeof gVornGame.proName); }
-
 // A pin cell of the loaded hole's grid.
 bool OnGrid(uint32_t cell) {
   const int64_t cells = int64_t{gTerrain.width} * gTerrain.depth;
