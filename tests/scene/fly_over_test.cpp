@@ -93,7 +93,6 @@ class FlyOver : public HwTest {
     gScreenUpdatesEnabled = 0;
     savedService_ = gGolfFlowService;
     InstallGolfFlowCalls();
-    game_.playerGroup = new PlayerGroup(1);
     savedGame_ = gCurrentGame;
     gCurrentGame = &game_;
     gSeen.clear();
@@ -109,8 +108,6 @@ class FlyOver : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gCurrentGame = savedGame_;
-      delete game_.playerGroup;
-      game_.playerGroup = nullptr;
       gGolfFlowService = savedService_;
       gScreenUpdatesEnabled = savedUpdates_;
       for (int i = 0; i < 3; ++i) {

@@ -3,13 +3,16 @@
 // view drawing through RenderView and the hardware scene into the page, and
 // every shot's ball playing its recorded flight back to the last record,
 // coming to rest where the shot did. The first view of a hole is the
-// golfer's on the tee, facing down the hole; on the hole whose pond stands
-// above lower ground the pond is in sight and its water keyed in the depth
-// image.
+// golfer's on the tee, facing down the hole, with the hole's textures set
+// up as at the hole's start: the first hole's matches its reviewed
+// picture. On the hole whose pond stands above lower ground the pond is in
+// sight and its water keyed in the depth image.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -64,6 +67,12 @@ bool DepthWritten() {
   return false;
 }
 
+// The work page's picture.
+testsupport::RgbImage PagePicture() {
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height, w->pitch / 2);
+}
+
 // The data tool's downhill hole whose pond stands above lower ground.
 constexpr int kPondHole = 14;
 
@@ -77,6 +86,11 @@ class MainRoad : public HwTest {
     folder_.emplace("mainroad");
     harness_.emplace();
     harness_->UseSampleCourses();
+    // The program puts the main view at the golfer on the tee, facing down
+    // the hole; the shot hooks stay the harness's.
+    const ShotServices harnessShots = gShotServices;
+    InstallPlayerViewCalls();
+    gShotServices = harnessShots;
     SetCourseLoadLink(&gSceneCourseLink);
     SetSceneDetail(2, 0, 2);
     gDisplayModeIndex = 1;
@@ -98,7 +112,8 @@ class MainRoad : public HwTest {
     gGolfFlowService = harnessService;
     harness_->forwarded = {FlowCall::kLockRenderData, FlowCall::kUnlockRenderData, FlowCall::kAllocSceneBuffers,
                            FlowCall::kFreeSceneBuffers, FlowCall::kRenderMainView,
-                           FlowCall::kCopyPageToBackground, FlowCall::kSetViewOffsets};
+                           FlowCall::kCopyPageToBackground, FlowCall::kSetViewOffsets,
+                           FlowCall::kAllocateTextures, FlowCall::kResetRenderStates};
     gHarnessAfterShot = gShotServices.onShotFinished;
     gShotServices.onShotFinished = CheckFlightThenAfterShot;
     gFlights.clear();
@@ -106,6 +121,8 @@ class MainRoad : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gHarnessAfterShot = nullptr;
+      gPlaceMainViewAtTee = nullptr;
+      gReplayClearPlaying = nullptr;
       AnimListClear();
       harness_.reset();
       FreeSceneBuffers();
@@ -154,6 +171,7 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   bool drawn = false;
   uint32_t firstHeading = 0, facing = 0;
   Vec3 firstEye{}, firstTeePoint{};
+  testsupport::RgbImage firstTee;
   harness_->onCall = [&](FlowCall call) {
     if (call == FlowCall::kRenderMainView) {
       if (views++ == 0) {
@@ -170,7 +188,7 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
       std::memset(d->pixels, 0, size_t(d->pitch) * d->height);
     } else if (call == FlowCall::kCopyPageToBackground && drawn) {
       // The refresh went well: its frame becomes the clean page.
-      ++copies;
+      if (copies++ == 0) firstTee = PagePicture();
       framesRead += DepthWritten() ? 1 : 0;
       drawn = false;
     }
@@ -184,6 +202,12 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   EXPECT_EQ(firstHeading, facing);
   EXPECT_FLOAT_EQ(firstEye.x, firstTeePoint.x);
   EXPECT_FLOAT_EQ(firstEye.y, firstTeePoint.y);
+  // To write the picture anew (then look at it before committing):
+  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+  const std::string name = "main_road_first_tee.png";
+  const auto match = testsupport::MatchReference(firstTee, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                 (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+  EXPECT_TRUE(match.matched) << match.message;
 
   // Every shot: the ball's flight played to its end, resting at the last
   // record, which is where the shot came to rest.
@@ -201,9 +225,9 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
 
 // The pond stands above lower ground: the frame's key pass marks the water
 // it drew (bit 0 of the depth word) and nothing else. The first view from
-// the tee has the pond in sight. Off until the key pass's first picture
-// carries the key colour: no water cell reaches it in the key colour yet,
-// so only a few pixels are marked.
+// the tee has the pond in sight. Off until the sample hole's pond is moved
+// into sight: from the tee, facing down the hole, it lies hidden below the
+// fall of the ground and nothing is keyed.
 TEST_P(MainRoad, DISABLED_TheFirstTeeViewOfThePondHoleKeysItsWater) {
   GameModeBase *game = NewRound(kPondHole);
   ASSERT_TRUE(game);

@@ -100,12 +100,11 @@ void GolfHarness::UseSampleCourses() {
   InitBuiltInGolfers();  // the golfers' swing images
   InstallGameModeLinks();
   savedShotServices_ = gShotServices;
-  // The program's own shot hooks (the replay buffer records the flight),
-  // the main view put at the golfer on the tee facing the hole, and the
-  // after-shot handling; nobody clicks during a flight, and the
+  // The program's own shot hooks (the replay buffer records the flight)
+  // and after-shot handling; nobody clicks during a flight, and the
   // after-shot's pauses run on the test clock.
   savedAfterShotSeams_ = gAfterShotSeams;
-  InstallPlayerViewCalls();
+  InstallShotServices();
   gAfterShotSeams.waitForClick = [] { return current && current->clickDuringFlight; };
   gAfterShotSeams.pause = [](uint32_t ms) {
     if (current) current->clock += ms;
@@ -194,8 +193,6 @@ GolfHarness::~GolfHarness() {
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
     gAfterShotSeams = savedAfterShotSeams_;
-    gPlaceMainViewAtTee = nullptr;
-    gReplayClearPlaying = nullptr;
     gCourseTeeLimit = 3;
   }
   current = nullptr;
