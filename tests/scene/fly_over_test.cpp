@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "scene/fly_over.h"
 #include "scene/render_view.h"
 #include "scene/transition_camera.h"
+#include "view_at.h"
 
 using namespace hwtest;
 
@@ -48,16 +50,6 @@ class FlyGame : public GameModeBase {
     gNow += gStep;
   }
 };
-
-ViewProjection ViewAt(const Vec3 &eye, int32_t heading) {
-  ViewProjection v;
-  const uint32_t keep = 0;
-  v.SetViewport(gScreenRect, &keep, 0, 0);
-  v.SetHeading(heading);
-  v.PlaceEye(eye.x, eye.y, eye.z);
-  v.UpdateTransform();
-  return v;
-}
 
 std::vector<uint16_t> PagePixels() {
   const WINDOW *w = gPageWorlds[gWorkPage].window;
@@ -83,14 +75,7 @@ class FlyOver : public HwTest {
     dir_ = std::filesystem::temp_directory_path() / ("qrl_flyover_" + std::to_string(PLAT_GetProcessId()));
     OpenSampleHole(dir_);
     if (HasFatalFailure()) return;
-    for (int i = 0; i < 3; ++i) {
-      saved_[i] = gPageWorlds[i];
-      gPageWorlds[i].window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
-      gPageWorlds[i].depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
-      gPageWorlds[i].bounds = gScreenRect;
-    }
-    savedUpdates_ = gScreenUpdatesEnabled;
-    gScreenUpdatesEnabled = 0;
+    pages_.emplace();
     savedService_ = gGolfFlowService;
     InstallGolfFlowCalls();
     savedGame_ = gCurrentGame;
@@ -104,19 +89,14 @@ class FlyOver : public HwTest {
     from_ = ViewAt(tee_, 32768);
     const Vec3 on{x + 60.0f * -from_.sinHeading, y + 60.0f * -from_.cosHeading, 0.0f};
     to_ = ViewAt({on.x, on.y, TerrainHeightAt(on.x, on.y) + 8.0f}, 32768 + 6000);
+    from_.UpdateTransform();
+    to_.UpdateTransform();
   }
   void TearDown() override {
     if (!IsSkipped()) {
       gCurrentGame = savedGame_;
       gGolfFlowService = savedService_;
-      gScreenUpdatesEnabled = savedUpdates_;
-      for (int i = 0; i < 3; ++i) {
-        if (gPageWorlds[i].window != saved_[i].window) {
-          WINDOW_destroy(gPageWorlds[i].window);
-          WINDOW_destroy(gPageWorlds[i].depthWindow);
-        }
-        gPageWorlds[i] = saved_[i];
-      }
+      pages_.reset();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
       ClearAppActive();
@@ -127,8 +107,7 @@ class FlyOver : public HwTest {
 
   PlatTestClock clock_;
   std::filesystem::path dir_;
-  JW_GraphicsWorld saved_[3];
-  uint8_t savedUpdates_ = 0;
+  std::optional<ScreenPages> pages_;
   GolfFlowService savedService_ = nullptr;
   GameModeBase *savedGame_ = nullptr;
   FlyGame game_;
