@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,15 +93,7 @@ class Film : public HwTest {
     dir_ = std::filesystem::temp_directory_path() / ("qrl_film_" + std::to_string(PLAT_GetProcessId()));
     OpenSampleHole(dir_);
     if (HasFatalFailure()) return;
-    for (int i = 0; i < 3; ++i) {
-      saved_[i] = gPageWorlds[i];
-      gPageWorlds[i].window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
-      gPageWorlds[i].depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
-      gPageWorlds[i].bounds = gScreenRect;
-    }
-    gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
-    savedUpdates_ = gScreenUpdatesEnabled;
-    gScreenUpdatesEnabled = 0;
+    pages_.emplace();
     SetAppActive();
     RegisterCameraClass(CameraClass::kStatic, MakeTee);
     RegisterCameraClass(CameraClass::kTransitionPin, MakePin);
@@ -165,12 +158,7 @@ class Film : public HwTest {
       gShotDistance = 0.0f;
       gShotAimPoint = savedAim_;
       gGolfPrefs = GolfPrefs();
-      gScreenUpdatesEnabled = savedUpdates_;
-      for (int i = 0; i < 3; ++i) {
-        WINDOW_destroy(gPageWorlds[i].window);
-        WINDOW_destroy(gPageWorlds[i].depthWindow);
-        gPageWorlds[i] = saved_[i];
-      }
+      pages_.reset();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
     }
@@ -224,8 +212,7 @@ class Film : public HwTest {
   static uint32_t gNow;
   PlatTestClock clock_;
   std::filesystem::path dir_;
-  JW_GraphicsWorld saved_[3]{};
-  int savedUpdates_ = 0;
+  std::optional<ScreenPages> pages_;
   FilmGame *game_ = nullptr;
   Vec3 savedAim_{};
   GolfPlayer player_;

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
 #include "course/hole_files.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/window.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
@@ -208,6 +211,38 @@ inline void CloseSampleHole(const std::filesystem::path &dir) {
   REGSTORE_UseFile("");
   std::filesystem::remove_all(dir);
 }
+
+// The three pages made afresh at 800 x 600 (colour and depth), page 0 the
+// work page and screen updates off, for as long as it lives; the pages and
+// the update flag before it are put back after.
+class ScreenPages {
+ public:
+  ScreenPages() {
+    for (int i = 0; i < 3; ++i) {
+      saved_[i] = gPageWorlds[i];
+      gPageWorlds[i].window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
+      gPageWorlds[i].depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
+      gPageWorlds[i].bounds = gScreenRect;
+    }
+    gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
+  }
+  ~ScreenPages() {
+    gScreenUpdatesEnabled = savedUpdates_;
+    for (int i = 0; i < 3; ++i) {
+      WINDOW_destroy(gPageWorlds[i].window);
+      WINDOW_destroy(gPageWorlds[i].depthWindow);
+      gPageWorlds[i] = saved_[i];
+    }
+  }
+  ScreenPages(const ScreenPages &) = delete;
+  ScreenPages &operator=(const ScreenPages &) = delete;
+
+ private:
+  JW_GraphicsWorld saved_[3]{};
+  int32_t savedUpdates_ = 0;
+};
 
 // A fixture per renderer kind.
 class HwTest : public ::testing::TestWithParam<int> {

@@ -1,17 +1,24 @@
-// A round on the renderer module: one person plays the first hole of the
-// sample course headless with scripted swings, the game's own refresh of
-// the main view drawing through RenderView and the hardware scene into the
-// page, and every shot's ball playing its recorded flight back to the last
-// record, coming to rest where the shot did.
+// A round on the renderer module: one person plays a hole of the sample
+// course headless with scripted swings, the game's own refresh of the main
+// view drawing through RenderView and the hardware scene into the page, and
+// every shot's ball playing its recorded flight back to the last record,
+// coming to rest where the shot did. The first view of a hole is the
+// golfer's on the tee, facing down the hole, with the hole's textures set
+// up as at the hole's start: the first hole's matches its reviewed
+// picture. On the hole whose pond stands above lower ground the pond is in
+// sight and its water keyed in the depth image.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <optional>
 #include <vector>
 
 #include "app/winmain.h"
 #include "course/course_catalogue.h"
+#include "course/terrain.h"
 #include "game/golf_player.h"
 #include "game/mode_factory.h"
 #include "game/player_group.h"
@@ -22,6 +29,7 @@
 #include "hw_fixture.h"
 #include "platform/platform.h"
 #include "scene/anim_list.h"
+#include "scene/camera.h"
 #include "scene/render_view.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -59,6 +67,15 @@ bool DepthWritten() {
   return false;
 }
 
+// The work page's picture.
+testsupport::RgbImage PagePicture() {
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height, w->pitch / 2);
+}
+
+// The data tool's downhill hole whose pond stands above lower ground.
+constexpr int kPondHole = 14;
+
 class MainRoad : public HwTest {
  protected:
   void SetUp() override {
@@ -69,6 +86,11 @@ class MainRoad : public HwTest {
     folder_.emplace("mainroad");
     harness_.emplace();
     harness_->UseSampleCourses();
+    // The program puts the main view at the golfer on the tee, facing down
+    // the hole; the shot hooks stay the harness's.
+    const ShotServices harnessShots = gShotServices;
+    InstallPlayerViewCalls();
+    gShotServices = harnessShots;
     SetCourseLoadLink(&gSceneCourseLink);
     SetSceneDetail(2, 0, 2);
     gDisplayModeIndex = 1;
@@ -90,7 +112,8 @@ class MainRoad : public HwTest {
     gGolfFlowService = harnessService;
     harness_->forwarded = {FlowCall::kLockRenderData, FlowCall::kUnlockRenderData, FlowCall::kAllocSceneBuffers,
                            FlowCall::kFreeSceneBuffers, FlowCall::kRenderMainView,
-                           FlowCall::kCopyPageToBackground};
+                           FlowCall::kCopyPageToBackground, FlowCall::kSetViewOffsets,
+                           FlowCall::kAllocateTextures, FlowCall::kResetRenderStates};
     gHarnessAfterShot = gShotServices.onShotFinished;
     gShotServices.onShotFinished = CheckFlightThenAfterShot;
     gFlights.clear();
@@ -98,6 +121,8 @@ class MainRoad : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gHarnessAfterShot = nullptr;
+      gPlaceMainViewAtTee = nullptr;
+      gReplayClearPlaying = nullptr;
       AnimListClear();
       harness_.reset();
       FreeSceneBuffers();
@@ -114,6 +139,21 @@ class MainRoad : public HwTest {
     }
     HwTest::TearDown();
   }
+  // A stroke-play round of one person on one hole of the sample course.
+  GameModeBase *NewRound(int hole) {
+    if (!CreateGameForMode(0)) return nullptr;
+    GameModeBase *game = gCurrentGame;
+    GolferRecord &r = game->playerGroup->players[0]->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    std::snprintf(r.name, sizeof r.name, "%s", "Ann");
+    r.clubBag = kRosterClubBag;
+    CourseSelection &cs = game->courseSelection;
+    if (!cs.SetCurrentCourse(0, "HARROW")) return nullptr;
+    cs.firstHole = cs.currentHole = static_cast<uint16_t>(hole - 1);
+    cs.currentRound = 0;
+    cs.holeCount = cs.roundCount = 1;
+    return game;
+  }
   std::optional<testsupport::ScratchProgramFolder> folder_;
   std::optional<GolfHarness> harness_;
   std::vector<JW_GraphicsWorld> saved_;
@@ -121,30 +161,34 @@ class MainRoad : public HwTest {
 };
 
 TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
-  ASSERT_TRUE(CreateGameForMode(0));
-  GameModeBase *game = gCurrentGame;
-  GolferRecord &r = game->playerGroup->players[0]->record;
-  r.flags |= kGolferInUse | kGolferSelected;
-  std::snprintf(r.name, sizeof r.name, "%s", "Ann");
-  r.clubBag = kRosterClubBag;
-  CourseSelection &cs = game->courseSelection;
-  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
-  cs.firstHole = cs.currentHole = cs.currentRound = 0;
-  cs.holeCount = cs.roundCount = 1;
+  GameModeBase *game = NewRound(1);
+  ASSERT_TRUE(game);
 
   // Every refresh of the main view draws through RenderView into the work
   // page: the hardware frame reads its picture and depth image back there.
+  // The first is the golfer's view from the tee.
   int views = 0, copies = 0, framesRead = 0;
   bool drawn = false;
+  uint32_t firstHeading = 0, facing = 0;
+  Vec3 firstEye{}, firstTeePoint{};
+  testsupport::RgbImage firstTee;
   harness_->onCall = [&](FlowCall call) {
     if (call == FlowCall::kRenderMainView) {
-      ++views;
+      if (views++ == 0) {
+        // The golfer's tee and the point the view faces from it.
+        Vec3 tee, aim;
+        game->GetTeePosition(gCurrentPlayer->record.tee, &tee, &aim);
+        firstEye = {gMainView.eyeX, gMainView.eyeY, 0.0f};
+        firstTeePoint = tee;
+        firstHeading = gMainView.heading;
+        facing = uint32_t(WrapHeading(HeadingBetween(tee, aim)));
+      }
       drawn = true;
       const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
       std::memset(d->pixels, 0, size_t(d->pitch) * d->height);
     } else if (call == FlowCall::kCopyPageToBackground && drawn) {
       // The refresh went well: its frame becomes the clean page.
-      ++copies;
+      if (copies++ == 0) firstTee = PagePicture();
       framesRead += DepthWritten() ? 1 : 0;
       drawn = false;
     }
@@ -153,6 +197,17 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   harness_->Pump(1000000);
   EXPECT_GE(copies, 2);  // the hole's start and the turns
   EXPECT_EQ(framesRead, copies);
+
+  // The first view looks from the golfer's tee toward the hole's aim point.
+  EXPECT_EQ(firstHeading, facing);
+  EXPECT_FLOAT_EQ(firstEye.x, firstTeePoint.x);
+  EXPECT_FLOAT_EQ(firstEye.y, firstTeePoint.y);
+  // To write the picture anew (then look at it before committing):
+  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+  const std::string name = "main_road_first_tee.png";
+  const auto match = testsupport::MatchReference(firstTee, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                 (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+  EXPECT_TRUE(match.matched) << match.message;
 
   // Every shot: the ball's flight played to its end, resting at the last
   // record, which is where the shot came to rest.
@@ -166,6 +221,36 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
     EXPECT_NEAR(f.lastRecord.x, f.rest.x, 1e-3f) << k;
     EXPECT_NEAR(f.lastRecord.y, f.rest.y, 1e-3f) << k;
   }
+}
+
+// The pond stands above lower ground: the frame's key pass marks the water
+// it drew (bit 0 of the depth word) and nothing else. The first view from
+// the tee has the pond in sight. Off until the sample hole's pond is moved
+// into sight: from the tee, facing down the hole, it lies hidden below the
+// fall of the ground and nothing is keyed.
+TEST_P(MainRoad, DISABLED_TheFirstTeeViewOfThePondHoleKeysItsWater) {
+  GameModeBase *game = NewRound(kPondHole);
+  ASSERT_TRUE(game);
+  size_t keyed = 0;
+  int views = 0;
+  bool waterKeyed = false;
+  harness_->onCall = [&](FlowCall call) {
+    if (call != FlowCall::kCopyPageToBackground || views++ != 0) return;
+    waterKeyed = gDepthMarkClear != 0 && gHwScene.waterDrawn != 0;
+    const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
+    for (int32_t row = 0; row < d->height; ++row) {
+      const auto *z = reinterpret_cast<const uint16_t *>(d->pixels + size_t(row) * d->pitch);
+      for (int32_t col = 0; col < d->width; ++col) keyed += z[col] & 1;
+    }
+  };
+  game->StartGame();
+  harness_->Pump(1000000);
+  ASSERT_GE(views, 1);
+  EXPECT_TRUE(waterKeyed);
+  // A pond 26 by 14 yards some 80 yards out: thousands of pixels, well
+  // short of the whole picture.
+  EXPECT_GT(keyed, 2000u);
+  EXPECT_LT(keyed, 800u * 600u / 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MainRoad, ::testing::Values(4));

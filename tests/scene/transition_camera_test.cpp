@@ -7,20 +7,11 @@
 
 #include "flat_hole_fixture.h"
 #include "scene/transition_camera.h"
+#include "view_at.h"
 
 using namespace flathole;
 
 namespace {
-
-// A full-screen view with its eye at `eye`, looking along `heading`.
-ViewProjection ViewAt(const Vec3 &eye, int32_t heading) {
-  ViewProjection v;
-  const uint32_t keep = 0;
-  v.SetViewport(gScreenRect, &keep, 0, 0);
-  v.SetHeading(heading);
-  v.PlaceEye(eye.x, eye.y, eye.z);
-  return v;
-}
 
 bool SameBytes(const ViewProjection &a, const ViewProjection &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

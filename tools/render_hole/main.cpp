@@ -33,8 +33,10 @@
 // ends a yard from the pin) filmed at 800 x 600 by the shot cameras of that
 // camera kind (2-19 in the window, 21-38 full screen) through the camera
 // mover, on a test clock of 40 ms a frame: the launch, apex and rest frames
-// go to FILE-launch.png, FILE-apex.png and FILE-rest.png, every frame's view
-// (eye, heading, focal length, screen centre) to FILE-views.txt.
+// go to FILE-launch.png, FILE-apex.png and FILE-rest.png, the last frame of
+// the glide back behind the ball (when the chain ends with it) to
+// FILE-glide.png, every frame's view (eye, heading, focal length, screen
+// centre) to FILE-views.txt.
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -116,11 +118,16 @@ uint32_t TheClock() { return 0; }
 int FilmShot(int32_t kind, bool chip, const std::string &out) {
   render_hole::ShotFilm film;
   std::string error;
-  if (!render_hole::FilmShot(kind, chip, film, error)) return Fail(error);
+  render_hole::ShotRequest request;
+  request.kind = kind;
+  request.chip = chip;
+  if (!render_hole::FilmShot(request, film, error)) return Fail(error);
   const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
   const char *names[] = {"-launch.png", "-apex.png", "-rest.png"};
   for (size_t k = 0; k < film.frames.size() && k < 3; ++k)
     if (!testsupport::WritePng(stem + names[k], film.frames[k])) return Fail("could not write " + stem + names[k]);
+  if (film.glideLast >= 0 && !testsupport::WritePng(stem + "-glide.png", film.glideEnd))
+    return Fail("could not write " + stem + "-glide.png");
   FILE *f = std::fopen((stem + "-views.txt").c_str(), "w");
   if (!f || std::fputs(film.views.c_str(), f) < 0) {
     if (f) std::fclose(f);

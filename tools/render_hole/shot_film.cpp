@@ -7,6 +7,7 @@
 #include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "app/winmain.h"
 #include "game/shot_sequence.h"
 #include "gfx/cora/window.h"
 #include "gfx/cora/gfx_report.h"
@@ -22,6 +23,7 @@
 #include "scene/frame_detail.h"
 #include "scene/hw_prims.h"
 #include "scene/shot_cameras.h"
+#include "scene/transition_camera.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/golf_prefs.h"
@@ -37,12 +39,12 @@ uint32_t gFilmNow = 1000;
 
 class FilmGame : public GameModeBase {};
 
-void AppendView(std::string &out, int frame, const ViewProjection &v) {
+void AppendView(std::string &out, int frame, const ViewProjection &v, int32_t camera) {
   char line[200];
-  std::snprintf(line, sizeof line, "%3d eye %.3f %.3f %.3f heading %u focal %.3f centre %.3f %.3f\n", frame,
-                static_cast<double>(v.eyeX), static_cast<double>(v.eyeY), static_cast<double>(v.eyeAbsHeight),
-                v.heading, static_cast<double>(v.focal), static_cast<double>(v.centerXf),
-                static_cast<double>(v.centerYf));
+  std::snprintf(line, sizeof line, "%3d eye %.3f %.3f %.3f heading %u focal %.3f centre %.3f %.3f camera %d\n",
+                frame, static_cast<double>(v.eyeX), static_cast<double>(v.eyeY),
+                static_cast<double>(v.eyeAbsHeight), v.heading, static_cast<double>(v.focal),
+                static_cast<double>(v.centerXf), static_cast<double>(v.centerYf), static_cast<int>(camera));
   out += line;
 }
 
@@ -64,18 +66,23 @@ testsupport::RgbImage Grab(bool window) {
 
 }  // namespace
 
-bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
+bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
   out = ShotFilm{};
+  const bool chip = request.chip;
+  const bool selected = request.fullPreference > 0;
+  // The game's request for a full-screen preference is the full-screen
+  // default kind.
+  const int32_t kind = selected ? kFullDefaultCam : request.kind;
   float tx = 0, ty = 0;
   if (!TeePoint(0, tx, ty)) {
     error = "the hole has no first tee";
     return false;
   }
-  if (CameraClassForKind(kind) == CameraClass::kNone) {
+  if (!selected && CameraClassForKind(kind) == CameraClass::kNone) {
     error = "no camera films kind " + std::to_string(kind);
     return false;
   }
-  const bool window = kind < kPipDefaultCam;
+  bool window = kind < kPipDefaultCam;
   const PlatTestClock clock{[] { return gFilmNow; }, [](uint32_t ms) { gFilmNow += ms; }};
   gFilmNow = 1000;
   PLAT_SetTestClock(&clock);
@@ -99,6 +106,7 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
   gDetailBlend = gDetailA = gDetailB = 1.0f;
   gPublishedDetailA = gPublishedDetailB = 1;
   gGolfPrefs.SetPipCamera(2);  // the arrival at the hole is only looked for with a window camera chosen
+  if (selected) gGolfPrefs.SetFullCamera(request.fullPreference);
 
   FilmGame game;
   game.gameActive = 1;
@@ -118,8 +126,15 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
     lie.z = TerrainHeightAt(lie.x, lie.y);
     rest = {pin.x + 0.8f * ux - 0.4f * uy, pin.y + 0.8f * uy + 0.4f * ux, 0.0f};
     top = 6.0f;
+  } else if (request.pinOffLine >= 0.0f) {
+    // The pin lies 25 yards from the rest point along the line of the shot
+    // turned to the left by the angle.
+    const float a = request.pinOffLine * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    rest = {pin.x - 25.0f * (c * ux - s * uy), pin.y - 25.0f * (s * ux + c * uy), 0.0f};
   }
   rest.z = TerrainHeightAt(rest.x, rest.y);
+  out.rest = rest;
+  out.pin = pin;
   GolfPlayer player;
   player.record.position = lie;
   player.record.ballAnim.ball.position = lie;
@@ -129,7 +144,7 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
   gShotRestPoint = rest;
   gShotDistance = std::hypot(rest.x - lie.x, rest.y - lie.y);
 
-    ReplayStopRecording(false);
+  ReplayStopRecording(false);
   bool ok = ReplayBeginRecording(0) == 0;
   // The drive flies the whole way; the chip lands at sample 28 and rolls.
   constexpr int kChipLanding = 28;
@@ -161,8 +176,24 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
     gMainView.PlaceEye(lie.x, lie.y, lie.z);
     gMainView.FaceToward(pin);
     ShotCameraMover *mover = window ? static_cast<ShotCameraMover *>(&gPipCameraMover) : &gFullScreenCameraMover;
-    gActiveCameraMover = mover;
-    mover->StartShot(kind, 0);
+    if (selected) {
+      const ShotServices savedServices = gShotServices;
+      InstallShotServices();
+      player.SelectShotCamera();
+      gShotServices = savedServices;
+      mover = static_cast<ShotCameraMover *>(gActiveCameraMover);
+      window = mover == &gPipCameraMover;
+    } else {
+      gActiveCameraMover = mover;
+      mover->StartShot(kind, 0);
+    }
+    if (!mover) {
+      error = "the request started no camera";
+      ok = false;
+    }
+  }
+  if (ok) {
+    ShotCameraMover *mover = static_cast<ShotCameraMover *>(gActiveCameraMover);
     CameraSequence *seq = mover->cameraList.sequence;
     for (int i = 0; seq && i < seq->total; ++i) out.chain += (i ? " " : "") + std::to_string(seq->cameras[i]->kind);
     mover->Begin();
@@ -174,9 +205,25 @@ bool FilmShot(int32_t kind, bool chip, ShotFilm &out, std::string &error) {
       player.record.ballAnim.ball.position = r.position;
       player.record.ballAnim.ball.surfaceType = r.state[kReplayLieByte];
       gFilmNow += kFrameMs;
+      // The chain hands over after the frame's placement: the camera current
+      // before the update places this frame.
+      seq = mover->cameraList.sequence;
+      const Camera *placer = seq ? seq->Current() : nullptr;
+      const ViewProjection before = mover->moverView;
       mover->Update(&done, gFilmNow);
-      AppendView(out.views, frame, mover->moverView);
+      AppendView(out.views, frame, mover->moverView, placer ? placer->kind : 0);
       if (frame == 0 || frame == apex || frame == kSamples) out.frames.push_back(Grab(window));
+      const auto *glide = dynamic_cast<const TransitionPinCamera *>(placer);
+      if (glide && out.glideFirst < 0) {
+        out.glideFirst = frame;
+        out.glideMs = glide->duration;
+        out.glideFrom = before;
+        out.glideTo = glide->targetView;
+      }
+      if (glide && out.glideLast < 0 && glide->IsComplete()) {
+        out.glideLast = frame;
+        out.glideEnd = Grab(window);
+      }
     }
     mover->RefreshLieDisplay();
     mover->Finish();
