@@ -12,6 +12,7 @@
 #include "game/current_game.h"
 #include "game/golf_player.h"
 #include "game/golfer_record.h"
+#include "game/golfer_swing.h"
 #include "game/swing_anims.h"
 #include "hud/game_view.h"
 #include "hud/replay_buffer.h"
@@ -404,6 +405,13 @@ bool GolferAnimWillStrike(const GolfPlayer *player) {
 
 void InstallGolferAnimServices() {
   gNewGolferAnim = []() -> GolferAnim * { return new (std::nothrow) GolferSwingAnim; };
+  gViewWorldToScreen = [](const ViewProjection *view, const Vec3 &world, Vec3 &screen) {
+    if (!view) return false;
+    ViewPixel pixel{};
+    const float depth = ViewWorldToScreen(view, world, pixel);
+    screen = {float(pixel.x), float(pixel.y), depth};
+    return depth > 0.0f;
+  };
   SwingAnimServices &a = gSwingAnimServices;
   a.viewDepth = [](const ViewProjection *view, const Vec3 &point, float &z) {
     if (!view) return false;

@@ -23,6 +23,7 @@
 #include "scene/hw_draw.h"
 #include "scene/hw_frame.h"
 #include "scene/hw_objects.h"
+#include "sys/archive/archive_mount.h"
 
 namespace {
 
@@ -85,6 +86,11 @@ class Actors : public HwTest {
     dir_ = std::filesystem::temp_directory_path() / ("qrl_hwactors_" + std::to_string(PLAT_GetProcessId()));
     OpenSampleHole(dir_);
     if (HasFatalFailure()) return;
+    // The ball banks of the in-game art.
+    JW_FileSpec ui{};
+    ASSERT_EQ(JW_GetAppFolderSpec(&ui), 0);
+    JW_AppendFolder(&ui, "|DATA|UI800");
+    ASSERT_EQ(MountArchive(&ui, "ui.viv"), 0);
     saved_ = gSwingAnimServices;
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
@@ -104,6 +110,7 @@ class Actors : public HwTest {
       gCurrentPlayer = nullptr;
       player_.reset();
       gSwingAnimServices = saved_;
+      UnmountArchive();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
     }
@@ -154,15 +161,16 @@ TEST_P(Actors, TheGolferStandsAsABillboardPulledTowardTheEye) {
 }
 
 TEST_P(Actors, NoGolferAtTheEyeOrTooSmall) {
-  // The eye at the golfer's feet; then so far away that he is 2 pixels tall.
-  for (float back : {-0.5f, 900.0f}) {
+  // The eye half a yard behind the golfer's feet (the focus lies the view's
+  // distance ahead of it); then so far away that he is 2 pixels tall.
+  for (float back : {0.5f - gMainView.distance, 900.0f}) {
     ViewProjection &v = ViewFrom(back);
     ASSERT_EQ(PrepareGolferAnim(&v, 0, 0, 0), 0);
     BeginScenePass(&v, gScreenRect, true, 0, 0, 4);
     float depth = 0, pulled = 0;
     uint32_t noGolfer = 0;
     DrawGolferBillboard(4, &depth, &pulled, &noGolfer);
-    EXPECT_TRUE(FrontBillboards().empty()) << back;
+    EXPECT_TRUE(FrontBillboards().empty()) << back << " yards, depth " << depth;
     EXPECT_EQ(noGolfer, 1u);
     EndScenePass();
   }
