@@ -24,16 +24,15 @@
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
-#include "scene/golfer_anim.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 
 namespace {
 
-// A shot no swing strikes (none holds the ball, or its images are
-// missing): the player's ball is put at the player's position, in the
-// primary view, in the list (kept when done), and plays the recorded flight
-// back from the start at once.
+// The swing attaches the player's ball: at the player's position, in the
+// primary view, in the list (kept when done). The swing animation draws
+// nothing yet and so never reaches its strike frame: the ball is struck as
+// it is attached, and plays the recorded flight back from the start.
 int16_t StrikeAttachedBall(GolfPlayer *player) {
   // An inactive application plays nothing back (its frames do not run).
   if (!player || !IsAppActive()) return 0;
@@ -123,8 +122,7 @@ void InstallShotServices() {
   // the ball is struck as the playback starts.
   s.resumeAnimations = [] {
     SetAnimationsSuspended(0);
-    if (gCurrentPlayer && ReplayGetCount() > 0 && !GolferAnimWillStrike(gCurrentPlayer))
-      StrikeAttachedBall(gCurrentPlayer);
+    if (gCurrentPlayer && ReplayGetCount() > 0) StrikeAttachedBall(gCurrentPlayer);
   };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
@@ -141,9 +139,9 @@ void InstallShotServices() {
   };
   InstallShotCameraServices();
 
-  InstallGolferAnimServices();
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
+  a.attachBall = [](GolferAnim *, GolfPlayer *player) { return StrikeAttachedBall(player); };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};

@@ -10,6 +10,7 @@
 #include "audio/sound_object.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/golfer_swing.h"
 #include "game/golfer_roster.h"
 #include "game/swing_anims.h"
 #include "hud/replay_buffer.h"
@@ -92,6 +93,8 @@ class Swing : public scenetest::OnSampleHole {
     OnSampleHole::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     saved_ = gSwingAnimServices;
+    savedNew_ = gNewGolferAnim;
+    savedProject_ = gViewWorldToScreen;
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     player_ = std::make_unique<GolfPlayer>();
@@ -117,6 +120,8 @@ class Swing : public scenetest::OnSampleHole {
       player_.reset();
       FreeBallImages();
       gSwingAnimServices = saved_;
+      gNewGolferAnim = savedNew_;
+      gViewWorldToScreen = savedProject_;
       gReplayRunning = 0;
     }
     OnSampleHole::TearDown();
@@ -167,6 +172,8 @@ class Swing : public scenetest::OnSampleHole {
     }
   }
   SwingAnimServices saved_;
+  GolferAnim *(*savedNew_)() = nullptr;
+  bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
   std::unique_ptr<GolfPlayer> player_;
 };
 

@@ -11,6 +11,7 @@
 #include "course/terrain.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
+#include "game/golfer_swing.h"
 #include "game/golfer_roster.h"
 #include "game/player_group.h"
 #include "game/swing_anims.h"
@@ -92,6 +93,8 @@ class Actors : public HwTest {
     JW_AppendFolder(&ui, "|DATA|UI800");
     ASSERT_EQ(MountArchive(&ui, "ui.viv"), 0);
     saved_ = gSwingAnimServices;
+    savedNew_ = gNewGolferAnim;
+    savedProject_ = gViewWorldToScreen;
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     InstallHardwareObjectDrawers();
@@ -110,6 +113,8 @@ class Actors : public HwTest {
       gCurrentPlayer = nullptr;
       player_.reset();
       gSwingAnimServices = saved_;
+      gNewGolferAnim = savedNew_;
+      gViewWorldToScreen = savedProject_;
       UnmountArchive();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
@@ -136,6 +141,8 @@ class Actors : public HwTest {
   PlatTestClock clock_;
   std::filesystem::path dir_;
   SwingAnimServices saved_;
+  GolferAnim *(*savedNew_)() = nullptr;
+  bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
   std::unique_ptr<GolfPlayer> player_;
 };
 
