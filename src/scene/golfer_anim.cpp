@@ -394,6 +394,29 @@ void GolferSwingAnim::PrepareReaction() {
 
 // ---- the game's services -------------------------------------------------------------------------
 
+void GolferSwingAnim::ShowFinishPose() {
+  struck = 1;
+  ballAttached = 0;
+  groundEffect = nullptr;
+  frame = OverlayAnim::frameCount;
+  paused = 1;
+}
+
+int16_t RefreshLieAfterShot(ViewProjection *view, int32_t second, int32_t replay, int32_t attach) {
+  GolfPlayer *p = gCurrentPlayer;
+  if (!p) return 0;
+  // The swing's attach puts the ball at the player's position, which the
+  // after-shot handling only moves on from where the ball rests.
+  BallAnim &ball = p->record.ballAnim;
+  const Vec3 rest = ball.ball.position;
+  const uint32_t *ids = p->record.swingAnim;
+  const int16_t error = second ? PrepareSecondGolferAnim(view, ids[1], replay, attach)
+                               : PrepareGolferAnim(view, ids[0], replay, attach);
+  if (!ball.inFlight) ball.ball.SetPosition(rest);
+  if (GolferSwingAnim *s = AsSwing(p->record.golferAnim[second ? 1 : 0])) s->ShowFinishPose();
+  return error;
+}
+
 bool GolferAnimWillStrike(const GolfPlayer *player) {
   if (!player) return false;
   for (GolferAnim *a : player->record.golferAnim) {
@@ -412,6 +435,7 @@ void InstallGolferAnimServices() {
     screen = {float(pixel.x), float(pixel.y), depth};
     return depth > 0.0f;
   };
+  gCameraMoverLinks.updateLieDisplay = RefreshLieAfterShot;
   SwingAnimServices &a = gSwingAnimServices;
   a.viewDepth = [](const ViewProjection *view, const Vec3 &point, float &z) {
     if (!view) return false;
@@ -473,3 +497,4 @@ void InstallGolferAnimServices() {
   a.insetShown = [] { return BallLink().InsetShown(); };
   a.viewsSwapped = [] { return gPrimaryView != &gMainView; };
 }
+

@@ -21,6 +21,7 @@ class BallAnim;
 class GolfPlayer;
 class GroundEffectAnim;
 class SoundObject;
+struct ViewProjection;
 
 // Set while a saved shot or highlight is replayed: the swing keeps its
 // drawn variation so the view swaps at the same frame as the first time.
@@ -59,6 +60,9 @@ class GolferSwingAnim : public GolferAnim, public OverlayAnim {
   void StrikeAll(bool playSound);
   void ReleaseHold(bool force);
   void PrepareReaction();
+  // The swing played: the last frame, held, striking nothing more (the
+  // playback loops do not wait on it).
+  void ShowFinishPose();
   // The player whose record holds this animation (the current player when
   // none was given).
   GolfPlayer *Owner() const;
@@ -103,5 +107,9 @@ float PulledSwingDepth(float depth, bool rangeRule, bool putter, bool featured);
 // Installs the scene's swing animation class and the swing services the
 // game calls (game/swing_anims.h).
 void InstallGolferAnimServices();
+// The cameras' refresh of the golfer once the flight has played: the
+// swing prepared for the view as asked, left in its finish pose, and the
+// ball kept where it rests.
+int16_t RefreshLieAfterShot(ViewProjection *view, int32_t second, int32_t replay, int32_t attach);
 // True when one of the player's swings holds the ball and will strike it.
 bool GolferAnimWillStrike(const GolfPlayer *player);

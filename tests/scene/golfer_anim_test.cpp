@@ -16,6 +16,7 @@
 #include "hud/replay_buffer.h"
 #include "sample_hole_fixture.h"
 #include "scene/ball_anim.h"
+#include "scene/camera_mover.h"
 #include "scene/golfer_anim.h"
 #include "scene/hw_objects.h"
 #include "sys/golf_prefs.h"
@@ -95,6 +96,7 @@ class Swing : public scenetest::OnSampleHole {
     saved_ = gSwingAnimServices;
     savedNew_ = gNewGolferAnim;
     savedProject_ = gViewWorldToScreen;
+    savedLinks_ = gCameraMoverLinks;
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     player_ = std::make_unique<GolfPlayer>();
@@ -122,6 +124,7 @@ class Swing : public scenetest::OnSampleHole {
       gSwingAnimServices = saved_;
       gNewGolferAnim = savedNew_;
       gViewWorldToScreen = savedProject_;
+      gCameraMoverLinks = savedLinks_;
       gReplayRunning = 0;
     }
     OnSampleHole::TearDown();
@@ -174,6 +177,7 @@ class Swing : public scenetest::OnSampleHole {
   SwingAnimServices saved_;
   GolferAnim *(*savedNew_)() = nullptr;
   bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
+  CameraMoverLinks savedLinks_;
   std::unique_ptr<GolfPlayer> player_;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
+#include "scene/camera_mover.h"
 #include "scene/golfer_anim.h"
 #include "scene/hw_draw.h"
 #include "scene/hw_frame.h"
@@ -95,6 +96,7 @@ class Actors : public HwTest {
     saved_ = gSwingAnimServices;
     savedNew_ = gNewGolferAnim;
     savedProject_ = gViewWorldToScreen;
+    savedLinks_ = gCameraMoverLinks;
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     InstallHardwareObjectDrawers();
@@ -115,6 +117,7 @@ class Actors : public HwTest {
       gSwingAnimServices = saved_;
       gNewGolferAnim = savedNew_;
       gViewWorldToScreen = savedProject_;
+      gCameraMoverLinks = savedLinks_;
       UnmountArchive();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
@@ -143,6 +146,7 @@ class Actors : public HwTest {
   SwingAnimServices saved_;
   GolferAnim *(*savedNew_)() = nullptr;
   bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
+  CameraMoverLinks savedLinks_;
   std::unique_ptr<GolfPlayer> player_;
 };
 
