@@ -64,6 +64,8 @@ class ShotFilm : public HwTest {
   std::filesystem::path dir_;
 };
 
+// The references are redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_scene --gtest_filter='*ShotFilm*'
 TEST_P(ShotFilm, EveryClassFilmsADriveAndAChip) {
   struct Case {
     int32_t kind;
