@@ -205,6 +205,28 @@ TEST_F(Swing, StrikesOnceAtTheStrikeFrameAndLaunchesTheFlight) {
   EXPECT_EQ(ImpactSounds(), 1u);
 }
 
+// Once the flight has played the cameras refresh the golfer: the ball
+// stays where it came to rest (the after-shot moves the player there), and
+// the refreshed swing neither strikes again nor keeps the list running.
+TEST_F(Swing, TheRefreshAfterTheFlightKeepsTheBallAtRest) {
+  Prepare(1);
+  RunUntil([] { return !AnimListAnyRunning(); });
+  const BallAnim &ball = player_->record.ballAnim;
+  ASSERT_EQ(ball.inFlight, 0u);
+  const Vec3 rest = ball.ball.position;
+  ASSERT_GT(std::hypot(rest.x - tee_.x, rest.y - tee_.y), 50.0f);
+  for (int32_t second : {0, 1}) {
+    ASSERT_EQ(gCameraMoverLinks.updateLieDisplay(&gMainView, second, 0, 1), 0);
+    EXPECT_FLOAT_EQ(ball.ball.position.x, rest.x) << second;
+    EXPECT_FLOAT_EQ(ball.ball.position.y, rest.y) << second;
+    EXPECT_NE(Anim(second)->IsFinished(), 0u) << second;
+  }
+  EXPECT_EQ(AnimListAnyRunning(), 0u);
+  RunUntil([] { return false; });
+  EXPECT_EQ(ball.inFlight, 0u);
+  EXPECT_EQ(ImpactSounds(), 1u);
+}
+
 TEST_F(Swing, WithoutABallItIsStruckSilently) {
   Prepare(0);
   GolferSwingAnim *first = Anim(0);
