@@ -58,13 +58,14 @@ TeeGolfer::TeeGolfer() {
   // The ball teed up under the golfer's feet.
   r.ballAnim.ball.SetPosition({x, y, r.position.z + 0.05f});
   gCurrentPlayer = p;
-  ready_ = PrepareBallImages() == 0;
+  // Without its images the ball is simply not drawn.
+  PrepareBallImages();
 }
 
 TeeGolfer::~TeeGolfer() {
   AnimListClear();
   if (game_ && gCurrentGame == game_.get()) gCurrentGame = nullptr;
-  if (ready_) gCurrentPlayer = nullptr;
+  if (game_ && gCurrentPlayer == game_->playerGroup->players[0]) gCurrentPlayer = nullptr;
   game_.reset();
   FreeBallImages();
   if (mounted_) UnmountArchive();

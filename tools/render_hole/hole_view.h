@@ -21,11 +21,10 @@ class TeeGolfer {
   ~TeeGolfer();
   TeeGolfer(const TeeGolfer &) = delete;
   TeeGolfer &operator=(const TeeGolfer &) = delete;
-  bool ready() const { return ready_; }
 
  private:
   std::unique_ptr<GameModeBase> game_;
-  bool mounted_ = false, ready_ = false;
+  bool mounted_ = false;
 };
 
 // Needs the renderer module started at the picture's size (gScreenWidth x
