@@ -33,6 +33,7 @@
 #include "scene/anim_list.h"
 #include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
+#include "scene/golfer_anim.h"
 #include "scene/shot_cameras.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -136,7 +137,8 @@ void InstallShotServices() {
   // the ball is struck as the playback starts.
   s.resumeAnimations = [] {
     SetAnimationsSuspended(0);
-    if (gCurrentPlayer && ReplayGetCount() > 0) StrikeAttachedBall(gCurrentPlayer);
+    if (gCurrentPlayer && ReplayGetCount() > 0 && !GolferAnimWillStrike(gCurrentPlayer))
+      StrikeAttachedBall(gCurrentPlayer);
   };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
@@ -153,9 +155,9 @@ void InstallShotServices() {
   };
   InstallShotCameraServices();
 
+  InstallGolferAnimServices();
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
-  a.attachBall = [](GolferAnim *, GolfPlayer *player) { return StrikeAttachedBall(player); };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};

@@ -310,7 +310,11 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   context.soundCallback = SpawnCrowdOneShot;
   context.packObjectTextures =
       context.hardware3D && !gLink->IsNetworkGame() && gLink->ObjectDetail() < 3 ? 1 : 0;
-  if (context.hardware3D) gLink->CreateObjectTexturePacker();
+  if (context.hardware3D) {
+    gLink->CreateObjectTexturePacker();
+    context.addObjectTexture = gLink->addObjectTexture;
+    context.removeObjectTextures = gLink->removeObjectTextures;
+  }
 
   int16_t error = 0;
   if (!checkOnly) {

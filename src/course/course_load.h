@@ -33,8 +33,11 @@ class CourseLoadLink {
   virtual bool IsNetworkGame() { return false; }
   virtual int32_t ObjectDetail() { return 3; }
   virtual int32_t TextureDetail() { return 2; }
-  // The scene's preparation (0 = done).
+  // The scene's preparation (0 = done). The packer's request hooks go to
+  // the hole description's object loading (null: no requests).
   virtual void CreateObjectTexturePacker();
+  void (*addObjectTexture)(int32_t objectId) = nullptr;
+  void (*removeObjectTextures)(int32_t objectId) = nullptr;
   virtual int16_t BuildHolePaletteTables();
   virtual int16_t PrepareHoleColourTables();
   virtual int16_t PrepareSkyTextures();

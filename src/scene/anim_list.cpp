@@ -29,7 +29,12 @@ namespace {
 bool IsSharedView(const ViewProjection *v) { return v == gPrimaryView || v == gSecondaryView; }
 }  // namespace
 
-AnimObject::~AnimObject() { NoteAnimObjectGone(this); }
+// A destroyed object also leaves the list: a ball lives in its player's
+// record and goes with the player, listed or not.
+AnimObject::~AnimObject() {
+  NoteAnimObjectGone(this);
+  gAnimList.Remove(this, 0);
+}
 
 void AnimObject::SetView(ViewProjection *newView) {
   view = newView;

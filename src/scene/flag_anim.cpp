@@ -94,10 +94,16 @@ void FlagAnim::Detach() {
 void FlagAnim::ApplyWindImageSet() {
   if (!view || view->pinDepth == 0) return;
   SetImageSet(ChooseImageSet(view));
+  // Without the set's images the flag has nothing to draw: listed, its
+  // failing frames would stop the list's frame before the later entries.
+  if (!bank || bank->frameCount == 0) {
+    Detach();
+    return;
+  }
   const uint32_t keep = frame;
   const Vec3 pin = PinPosition();
   const int32_t scale = sprite.scale ? sprite.scale : 0x10000;
-  if (bank && bank->frameCount > 0 && Init(bank, scale, view, view->pinDepth, pin.x, pin.y, pin.z, 0) == 0) {
+  if (Init(bank, scale, view, view->pinDepth, pin.x, pin.y, pin.z, 0) == 0) {
     if (keep >= 1 && keep <= frameCount) frame = keep;
     TargetCurrentPage(0);
   }

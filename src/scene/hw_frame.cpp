@@ -2,6 +2,7 @@
 // level, the horizon estimate, the flushes, the read-back and the water-key
 // pass.
 #include "scene/hw_frame.h"
+#include "scene/hw_objects.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,7 +28,7 @@
 uint32_t gHoleNoMirrorWater = 0;
 uint32_t gHoleShadedWater = 0;
 HardwareFrame gHwFrame = {};
-HardwareActorHooks gHwActorHooks = {};
+HardwareActorHooks gHwActorHooks = {DrawLineObjectsForOctant, DrawSceneActors};
 
 uint32_t HoleHorizonMode() { return uint32_t(std::clamp(gHoleSettings.skyMode, 0, 2)); }
 bool HoleHasScenery() { return gHoleSettings.scenery != 0; }

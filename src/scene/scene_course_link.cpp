@@ -1,6 +1,10 @@
 #include "scene/scene_course_link.h"
 
+#include <new>
+
+#include "course/hole_inf.h"
 #include "scene/ground_effects.h"
+#include "scene/object_packer.h"
 #include "scene/hole_render_data.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_frame.h"
@@ -8,6 +12,18 @@
 #include "sys/pending.h"
 
 SceneCourseLink gSceneCourseLink;
+
+void SceneCourseLink::CreateObjectTexturePacker() {
+  delete gObjectTexturePacker;
+  gObjectTexturePacker = new (std::nothrow) ObjectTexturePacker;
+  addObjectTexture = [](int32_t id) {
+    if (gObjectTexturePacker && id >= 0 && id < kHoleObjectCount)
+      gObjectTexturePacker->AddRequest(&gHoleObjects[id].main, &gHoleObjects[id].second, id);
+  };
+  removeObjectTextures = [](int32_t id) {
+    if (gObjectTexturePacker) gObjectTexturePacker->RemoveRequests(id, id);
+  };
+}
 
 void SceneCourseLink::UnlockHoleRenderData() { ::UnlockHoleRenderData(); }
 void SceneCourseLink::ReleaseHoleTextures() { ::ReleaseHoleTextures(); }

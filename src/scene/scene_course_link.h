@@ -8,6 +8,7 @@
 
 class SceneCourseLink : public CourseLoadLink {
  public:
+  void CreateObjectTexturePacker() override;
   void UnlockHoleRenderData() override;
   void ReleaseHoleTextures() override;
   void BuildLevelTerrainTextures() override;

@@ -1,5 +1,7 @@
 #include "scene/scene_services.h"
 
+#include "course/course_graphics.h"
+#include "scene/object_packer.h"
 #include "sys/pending.h"
 
 void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
@@ -8,4 +10,16 @@ void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }
 // Until the scene has its options, the chosen screen size stands.
 int SceneDisplayOption() { return 1; }
-int FitPendingObjectTextures(uint32_t) { return 0; }
+// The texture memory set-up's last step: the hole's flag image joins the
+// course's requests, the requests are fitted to the pools, and the packer
+// goes.
+int FitPendingObjectTextures(uint32_t) {
+  ObjectTexturePacker *packer = gObjectTexturePacker;
+  if (!packer) return 0;
+  packer->flagImage = &gPinFlagBrush;
+  packer->AddRequest(&gPinFlagBrush, nullptr, kFlagRequestId);
+  packer->FitToBudget();
+  delete packer;
+  gObjectTexturePacker = nullptr;
+  return 0;
+}

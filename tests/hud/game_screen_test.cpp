@@ -633,6 +633,8 @@ int RunRenderHole(const std::string &arguments) {
 // frame with the settings menu open over the view, and once the ball rests
 // the after-shot menu opens over the hole, then the result banners (a lie,
 // a length, a score name, a two-line skins win) over it match theirs.
+// The references are redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HudPicture.*'
 TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudpic_" + std::to_string(PLAT_GetProcessId()));

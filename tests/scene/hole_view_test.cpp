@@ -31,6 +31,8 @@ class HoleView : public ::testing::Test {
   std::filesystem::path dir_;
 };
 
+// The references (the golfer at address on the tee) are redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_scene --gtest_filter='HoleView.*'
 TEST_F(HoleView, EightHeadingsAtTwoSizesMatchTheirReferences) {
   for (const char *size : {"640x480", "800x600"})
     for (int degrees = 0; degrees < 360; degrees += 45) {

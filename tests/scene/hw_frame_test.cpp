@@ -29,6 +29,7 @@
 #include "scene/hole_render_data.h"
 #include "scene/hw_draw.h"
 #include "scene/hw_frame.h"
+#include "scene/hw_objects.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
 #include "scene/sky.h"
@@ -178,7 +179,7 @@ class Frame : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gScreenUpdatesEnabled = savedUpdates_;
-      gHwActorHooks = {};
+      InstallHardwareObjectDrawers();  // the drawers the program runs with
       gNodeArenaLimit = kNodeArenaBytes, gNodeFlushMark = kNodeFlushMark;
       gDepthMarkClear = 0;
       if (colour_) WINDOW_destroy(colour_);

@@ -4,6 +4,17 @@
 
 #include "course/hole_files.h"
 #include "course/terrain.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/golfer_roster.h"
+#include "game/player_group.h"
+#include "game/swing_anims.h"
+#include "scene/anim_list.h"
+#include "scene/ball_anim.h"
+#include "scene/golfer_anim.h"
+#include "scene/hw_objects.h"
+#include "sys/archive/archive_mount.h"
+#include "sys/jw/jw_file.h"
 #include "gfx/cora/window.h"
 #include "gfx/cora/gfx_report.h"
 #include "scene/hw_frame.h"
@@ -22,6 +33,42 @@ bool TeePoint(int tee, float &x, float &y) {
   CellToWorld(cell % gGridWidth, cell / gGridWidth, p);
   x = p.x, y = p.y;
   return true;
+}
+
+TeeGolfer::TeeGolfer() {
+  float x = 0, y = 0;
+  if (!TeePoint(0, x, y)) return;
+  // The ball's images come with the in-game art.
+  JW_FileSpec ui{};
+  if (JW_GetAppFolderSpec(&ui) != 0) return;
+  JW_AppendFolder(&ui, "|DATA|UI800");
+  if (MountArchive(&ui, "ui.viv") != 0) return;
+  mounted_ = true;
+  GolferRoster = BuiltInGolferTable();
+  InstallGolferAnimServices();
+  InstallHardwareObjectDrawers();
+  game_ = std::make_unique<GameModeBase>();
+  gCurrentGame = game_.get();
+  GolfPlayer *p = game_->playerGroup->players[0];
+  if (!p) return;
+  GolferRecord &r = p->record;
+  r.flags |= kGolferInUse | kGolferSelected;
+  r.club = 0;  // the driver
+  r.position = {x, y, TerrainHeightAt(x, y)};
+  // The ball teed up under the golfer's feet.
+  r.ballAnim.ball.SetPosition({x, y, r.position.z + 0.05f});
+  gCurrentPlayer = p;
+  // Without its images the ball is simply not drawn.
+  PrepareBallImages();
+}
+
+TeeGolfer::~TeeGolfer() {
+  AnimListClear();
+  if (game_ && gCurrentGame == game_.get()) gCurrentGame = nullptr;
+  if (game_ && gCurrentPlayer == game_->playerGroup->players[0]) gCurrentPlayer = nullptr;
+  game_.reset();
+  FreeBallImages();
+  if (mounted_) UnmountArchive();
 }
 
 bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error) {
@@ -51,7 +98,15 @@ bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &e
   view.focusX = tx, view.focusY = ty;
   view.baseHeight = TerrainHeightAt(tx, ty);
   view.UpdateTransform();
-  RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, 0, 2);
+  // The golfer at address on the tee (the first swing, options bit 2) and
+  // the balls (bit 3), when one stands there.
+  uint32_t options = 0;
+  if (gCurrentPlayer) {
+    gPrimaryView = &view;
+    if (PrepareGolferAnim(&view, 0, 0, 0) == 0) options |= 4;
+    options |= 8;
+  }
+  RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
 
   const auto copy = [&](const WINDOW *win, Picture &p) {
     p.width = w, p.height = h;

@@ -3,11 +3,29 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "tile_atlas.h"
 
+class GameModeBase;
+
 namespace render_hole {
+
+// A game of one player whose golfer stands at address on the bound hole's
+// first tee with the ball teed up, for as long as it lives: DrawHoleView
+// then draws them. Needs the hole loaded and the texture manager set up.
+class TeeGolfer {
+ public:
+  TeeGolfer();
+  ~TeeGolfer();
+  TeeGolfer(const TeeGolfer &) = delete;
+  TeeGolfer &operator=(const TeeGolfer &) = delete;
+
+ private:
+  std::unique_ptr<GameModeBase> game_;
+  bool mounted_ = false;
+};
 
 // Needs the renderer module started at the picture's size (gScreenWidth x
 // gScreenHeight), the texture manager set up, the hole bound and the scene

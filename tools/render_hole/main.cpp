@@ -10,7 +10,8 @@
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
-// (degrees, 0 looks south), drawn at the size given; --depth also writes
+// (degrees, 0 looks south), drawn at the size given, the golfer standing at
+// address on the tee with the ball teed up; --depth also writes
 // the depth image (grey, nearer is darker; water marked blue).
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
@@ -44,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "app/display_setup.h"
@@ -281,7 +283,8 @@ int main(int argc, char **argv) {
       status = Fail("no memory for the scene");
     } else if (shot) {
       status = FilmShot(shotKind, chip, out);
-    } else if (!render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error)) {
+    } else if (std::optional<render_hole::TeeGolfer> golfer{std::in_place};
+               !render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error)) {
       status = Fail(error);
     } else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
                                                                    picture.height, picture.width))) {

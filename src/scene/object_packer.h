@@ -1,0 +1,85 @@
+// The object texture packer: once per hole load, the size each object
+// kind's image gets in the renderer's object texture pools. Images are
+// scaled down into smaller size classes (8 to 256 texels square) until the
+// images of each class fit the textures that class has, shrinking an image
+// without force only while it keeps at least the minimum scale of the
+// "Object Detail" setting; the kinds are ranked by how often the hole
+// places them (their texture priority).
+//
+// Main thread only, during course loading.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/shapes/brush.h"
+
+struct TexturePool;
+
+inline constexpr int kPackerClasses = 6;  // 8, 16, 32, 64, 128, 256
+inline constexpr int32_t kFlagRequestId = -1;
+inline constexpr int32_t kFlagObjectKind = 0x50;
+
+struct ObjectTextureRequest {
+  int32_t id = 0;  // the object kind, or -1 for the hole's flag image
+  Brush *image = nullptr;
+  Brush *second = nullptr;  // kept for the kind's record, not read here
+  int32_t width = 0, height = 0;
+  uint32_t size = 0;  // the assigned texture size; 0: none yet
+  ObjectTextureRequest *next = nullptr;
+};
+
+class ObjectTexturePacker {
+ public:
+  ObjectTexturePacker() = default;
+  virtual ~ObjectTexturePacker();
+  ObjectTexturePacker(const ObjectTexturePacker &) = delete;
+  ObjectTexturePacker &operator=(const ObjectTexturePacker &) = delete;
+
+  ObjectTextureRequest *AddRequest(Brush *image, Brush *second, int32_t id);
+  void RemoveRequests(int32_t low, int32_t high);
+  // Measures the object pools of the object format, packs and ranks the
+  // kinds.
+  void FitToBudget();
+
+  // The steps, in order.
+  void Measure(const TexturePool *pools, uint8_t format, uint8_t flags);
+  void SetLimits(int32_t objectDetail, int32_t rendererKind);
+  void Pack();
+  // The minimum scale after one relief step: 0.875 of it, not below the floor.
+  static float NextMinimumScale(float scale, float floor);
+
+  // Gives a request size s; without force refused below the minimum scale
+  // and for the flag images. True when assigned.
+  bool Assign(ObjectTextureRequest &request, uint32_t s, bool force);
+  // The largest class of 32-256 with textures, else the largest class with
+  // any, else 8.
+  uint32_t Cap() const;
+
+  ObjectTextureRequest *requests = nullptr;  // newest first
+  float minimumScale = 1.0f;
+  float floorScale = 0.5f;
+  float changed = 0.0f;
+  uint32_t classSize[kPackerClasses] = {8, 16, 32, 64, 128, 256};
+  uint32_t available[kPackerClasses] = {};
+  uint32_t requested[kPackerClasses] = {};
+  Brush *flagImage = nullptr;  // the hole's flag image
+
+ private:
+  void Count();
+  bool Move(int from, int to, bool force);
+};
+
+// The texture priority of a kind placed on that many cells: a third, at
+// least 1, at most 255.
+uint8_t ObjectKindPriority(uint32_t cells);
+// Counts the hole's object cells per kind (aliases count for their target)
+// and fills the priority table of the object drawing.
+void RankObjectKinds();
+// The 8-bit image's key colour: the mean of the colour that most often
+// borders key pixels (value 255) and (0x25, 0x40, 0x0F), green raised (at
+// most 6 times) while the palette already holds it. ARGB.
+uint32_t ObjectKeyColour(const uint8_t *pixels, int32_t width, int32_t height, int32_t rowLength,
+                         const uint32_t palette[256]);
+
+// The course loader's packer (null outside a hardware course load).
+extern ObjectTexturePacker *gObjectTexturePacker;

@@ -1,0 +1,292 @@
+// The golfer's swing on the sample hole: the game prepares the two swings as
+// a shot does, the animation list plays them on the test clock, the strike
+// launches the recorded flight once with one impact sound; the impact sound
+// table, the depth pulls, the counted hiding and the finish-pose hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "audio/sound_object.h"
+#include "game/current_game.h"
+#include "game/golf_player.h"
+#include "game/golfer_swing.h"
+#include "game/golfer_roster.h"
+#include "game/swing_anims.h"
+#include "hud/replay_buffer.h"
+#include "sample_hole_fixture.h"
+#include "scene/ball_anim.h"
+#include "scene/camera_mover.h"
+#include "scene/golfer_anim.h"
+#include "scene/hw_objects.h"
+#include "sys/golf_prefs.h"
+#include "sys/util/rand.h"
+
+namespace {
+
+TEST(ImpactSound, BankByClubLieAndShot) {
+  struct Case {
+    int32_t club;
+    uint32_t lie;
+    const char *name;
+    uint32_t shotType;
+    const char *bank;
+  };
+  const Case cases[] = {
+      {20, 2, "Sand", 5, "putter.bnk"},          // the putter before anything
+      {5, 3, "pine straw", 0, "ironpine.bnk"},   // the lie's name, upper-cased
+      {0, 3, "Pine_Straw", 5, "ironpine.bnk"},
+      {1, 2, "Sand", 0, "3woodchp.bnk"},         // sand: wood
+      {14, 8, "Bunker", 6, "sandwedg.bnk"},      // bunker: other clubs, before the shot type
+      {14, 3, "Rough", 5, "chiprugh.bnk"},       // chip from the rough
+      {6, 1, "Fairway", 6, "3woodchp.bnk"},      // chip with a wood (6 counts as a wood)
+      {12, 1, "Fairway", 5, "chipfair.bnk"},
+      {0, 6, "Tee", 0, "mtldrvr.bnk"},           // a wood off the tee
+      {9, 7, "Green", 0, "woodfway.bnk"},
+      {11, 11, "Fringe", 0, "woodfway.bnk"},
+      {3, 3, "Rough", 0, "woodrgh1.bnk"},
+      {2, 4, "Heavy Rough", 0, "woodrgh2.bnk"},
+      {5, 6, "Tee", 0, "ironfway.bnk"},          // irons: the tee counts as fairway
+      {7, 1, "Fairway", 0, "ironfway.bnk"},
+      {8, 3, "Rough", 0, "ironruff.bnk"},
+      {4, 4, "Heavy Rough", 0, "ironruff.bnk"},  // 4 is no wood
+  };
+  for (const Case &c : cases)
+    EXPECT_STREQ(ImpactBankForLie(c.club, c.lie, c.name, c.shotType), c.bank)
+        << "club " << c.club << " lie " << c.lie << " shot " << c.shotType;
+}
+
+TEST(SwingDepth, PullsTowardTheEye) {
+  struct Case {
+    bool range, putter, featured;
+    float swing, billboard;  // yards pulled
+  };
+  const Case cases[] = {{false, false, false, 2.5f, 2.5f},
+                        {false, false, true, 2.5f, 2.5f},
+                        {false, true, false, 3.5f, 4.5f},
+                        {false, true, true, 5.5f, 8.5f},
+                        {true, true, true, 0.5f, 0.5f}};
+  for (const Case &c : cases) {
+    EXPECT_FLOAT_EQ(50.0f - PulledSwingDepth(50.0f, c.range, c.putter, c.featured), c.swing);
+    EXPECT_FLOAT_EQ(50.0f - PulledBillboardDepth(50.0f, c.range, c.putter, c.featured), c.billboard);
+  }
+  // The swing sprite never comes nearer than a yard.
+  EXPECT_FLOAT_EQ(PulledSwingDepth(2.0f, false, true, true), 1.0f);
+}
+
+TEST(SwingHiding, CountsNestedRequests) {
+  GolferSwingAnim anim;
+  const struct {
+    uint32_t hide;
+    int32_t count;
+    uint32_t hidden;
+  } steps[] = {{1, 1, 1}, {1, 2, 1}, {0, 1, 1}, {0, -1, 0}, {0, -2, 0}, {1, -1, 0}, {1, 1, 1}};
+  for (const auto &s : steps) {
+    anim.SetHidden(s.hide);
+    EXPECT_EQ(anim.hideCount, s.count);
+    EXPECT_EQ(anim.hidden, s.hidden);
+  }
+}
+
+class Swing : public scenetest::OnSampleHole {
+ protected:
+  void SetUp() override {
+    OnSampleHole::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    saved_ = gSwingAnimServices;
+    savedNew_ = gNewGolferAnim;
+    savedProject_ = gViewWorldToScreen;
+    savedLinks_ = gCameraMoverLinks;
+    GolferRoster = BuiltInGolferTable();
+    InstallGolferAnimServices();
+    player_ = std::make_unique<GolfPlayer>();
+    GolferRecord &r = player_->record;
+    r.flags = 1;
+    r.golferIndex = 0;
+    r.club = 5;
+    r.position = At(0.0f, 0.0f);
+    r.ballAnim.ball.SetPosition(r.position);
+    gCurrentPlayer = player_.get();
+    gGolfPrefs.SetGameSounds(1);
+    SetSoundPlayLength(0);
+    SoundPlayLog().clear();
+    ASSERT_EQ(PrepareBallImages(), 0);
+    gShotAimPoint = pin_;
+    PlaceMainView(8.0f);
+    Record();
+  }
+  void TearDown() override {
+    if (!IsSkipped()) {
+      AnimListClear();
+      gCurrentPlayer = nullptr;
+      player_.reset();
+      FreeBallImages();
+      gSwingAnimServices = saved_;
+      gNewGolferAnim = savedNew_;
+      gViewWorldToScreen = savedProject_;
+      gCameraMoverLinks = savedLinks_;
+      gReplayRunning = 0;
+    }
+    OnSampleHole::TearDown();
+  }
+  Vec3 At(float along, float height) const {
+    const float d = std::hypot(pin_.x - tee_.x, pin_.y - tee_.y);
+    Vec3 p{tee_.x + along * (pin_.x - tee_.x) / d, tee_.y + along * (pin_.y - tee_.y) / d, 0.0f};
+    p.z = TerrainHeightAt(p.x, p.y) + height;
+    return p;
+  }
+  // A short recorded flight: up, down, at rest.
+  void Record() {
+    ReplayStopRecording(false);
+    ASSERT_EQ(ReplayBeginRecording(0), 0);
+    for (uint32_t i = 0; i <= 10; ++i) {
+      uint8_t state[kReplayStateBytes] = {};
+      state[14] = i < 10 ? 1 : 0;
+      state[3] = i == 10 ? 1 : 0;
+      ReplayAddRecord(i * 100, At(10.0f * float(i), i < 10 ? float(i * (10 - i)) * 0.2f : 0.0f), state, nullptr);
+    }
+    ReplayEndRecording(1000);
+  }
+  GolferSwingAnim *Anim(int i) { return dynamic_cast<GolferSwingAnim *>(player_->record.golferAnim[i]); }
+  // Prepares both swings as the shot does (the camera behind the golfer sees
+  // the first one) and unpauses them.
+  void Prepare(int attachFirst) {
+    ASSERT_EQ(PrepareSecondGolferAnim(&gMainView, 1, 0, 0), 0);
+    ASSERT_EQ(PrepareGolferAnim(&gMainView, 0, 0, attachFirst), 0);
+    ASSERT_NE(Anim(0), nullptr);
+    ASSERT_NE(Anim(0)->bank, nullptr);
+    ASSERT_EQ(StartShotEffects(0), 0);
+  }
+  // Sounds played from the impact banks.
+  static uint32_t ImpactSounds() {
+    static const char *const kBanks[] = {"putter.bnk",   "ironpine.bnk", "3woodchp.bnk", "sandwedg.bnk",
+                                         "chiprugh.bnk", "chipfair.bnk", "woodfway.bnk", "woodrgh1.bnk",
+                                         "woodrgh2.bnk", "mtldrvr.bnk",  "ironfway.bnk", "ironruff.bnk"};
+    uint32_t n = 0;
+    for (const char *bank : kBanks) n += uint32_t(std::count(SoundPlayLog().begin(), SoundPlayLog().end(), bank));
+    return n;
+  }
+  // Runs list frames 20 ms apart until `until` holds (at most 600 frames).
+  template <class Fn>
+  void RunUntil(Fn until) {
+    for (int i = 0; i < 600 && !until(); ++i) {
+      now_ += 20;
+      gAnimList.RunFrame();
+    }
+  }
+  SwingAnimServices saved_;
+  GolferAnim *(*savedNew_)() = nullptr;
+  bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
+  CameraMoverLinks savedLinks_;
+  std::unique_ptr<GolfPlayer> player_;
+};
+
+TEST_F(Swing, StrikesOnceAtTheStrikeFrameAndLaunchesTheFlight) {
+  Prepare(1);
+  GolferSwingAnim *first = Anim(0), *second = Anim(1);
+  ASSERT_GT(first->strikeFrame(), 1u);
+  EXPECT_EQ(first->ball, &player_->record.ballAnim);
+  EXPECT_TRUE(GolferAnimWillStrike(player_.get()));
+  EXPECT_EQ(player_->record.ballAnim.inFlight, 0u) << "the ball waits for the club";
+  uint32_t seenBefore = 0;
+  RunUntil([&] {
+    if (!first->struck) seenBefore = first->frame;
+    return first->struck != 0;
+  });
+  ASSERT_EQ(first->struck, 1u);
+  EXPECT_LT(seenBefore, first->strikeFrame());
+  EXPECT_GE(first->frame, first->strikeFrame());
+  EXPECT_EQ(player_->record.ballAnim.inFlight, 1u);
+  EXPECT_EQ(second->struck, 1u) << "the strike spreads to the shot view's swing";
+  EXPECT_EQ(ImpactSounds(), 1u);
+  // The swing runs to its end; the flight plays out; no second sound.
+  RunUntil([] { return !AnimListAnyRunning(); });
+  EXPECT_EQ(AnimListAnyRunning(), 0u);
+  EXPECT_EQ(ImpactSounds(), 1u);
+}
+
+// Once the flight has played the cameras refresh the golfer: the ball
+// stays where it came to rest (the after-shot moves the player there), and
+// the refreshed swing neither strikes again nor keeps the list running.
+TEST_F(Swing, TheRefreshAfterTheFlightKeepsTheBallAtRest) {
+  Prepare(1);
+  RunUntil([] { return !AnimListAnyRunning(); });
+  const BallAnim &ball = player_->record.ballAnim;
+  ASSERT_EQ(ball.inFlight, 0u);
+  const Vec3 rest = ball.ball.position;
+  ASSERT_GT(std::hypot(rest.x - tee_.x, rest.y - tee_.y), 50.0f);
+  for (int32_t second : {0, 1}) {
+    ASSERT_EQ(gCameraMoverLinks.updateLieDisplay(&gMainView, second, 0, 1), 0);
+    EXPECT_FLOAT_EQ(ball.ball.position.x, rest.x) << second;
+    EXPECT_FLOAT_EQ(ball.ball.position.y, rest.y) << second;
+    EXPECT_NE(Anim(second)->IsFinished(), 0u) << second;
+  }
+  EXPECT_EQ(AnimListAnyRunning(), 0u);
+  RunUntil([] { return false; });
+  EXPECT_EQ(ball.inFlight, 0u);
+  EXPECT_EQ(ImpactSounds(), 1u);
+}
+
+TEST_F(Swing, WithoutABallItIsStruckSilently) {
+  Prepare(0);
+  GolferSwingAnim *first = Anim(0);
+  ASSERT_EQ(first->ball, nullptr);
+  EXPECT_FALSE(GolferAnimWillStrike(player_.get()));
+  first->StrikeAll(true);
+  EXPECT_EQ(first->struck, 1u);
+  EXPECT_EQ(player_->record.ballAnim.inFlight, 0u);
+  EXPECT_EQ(ImpactSounds(), 0u);
+}
+
+TEST_F(Swing, ReplaysKeepTheVariation) {
+  Prepare(1);
+  Anim(0)->variation = 77;
+  gReplayRunning = 1;
+  ASSERT_EQ(PrepareGolferAnim(&gMainView, 0, 1, 1), 0);
+  EXPECT_EQ(Anim(0)->variation, 77u);
+  gReplayRunning = 0;
+  const uint8_t index = gRandomIndex;
+  ASSERT_EQ(PrepareGolferAnim(&gMainView, 0, 0, 1), 0);
+  EXPECT_EQ(Anim(0)->variation, gRandomTable[index]);
+}
+
+TEST_F(Swing, HoldIsReleasedByTheBallNearingOrLeavingThePin) {
+  Prepare(1);
+  GolferSwingAnim *first = Anim(0);
+  BallAnim &ball = player_->record.ballAnim;
+  struct Step {
+    float toPin;       // yards from the pin (the stand-in pin: the hole's pin point)
+    uint8_t airborne;
+    uint32_t released;
+  };
+  const struct {
+    const char *what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"nearing within reach", {{40.0f, 1, 0}, {20.0f, 1, 0}, {2.0f, 1, 1}}},
+      {"passing and leaving", {{40.0f, 1, 0}, {10.0f, 1, 0}, {12.0f, 1, 1}}},
+      {"on the ground it waits", {{40.0f, 0, 0}, {2.0f, 0, 0}}},
+  };
+  for (const auto &c : cases) {
+    first->holdFrame = 3;
+    first->released = 0;
+    first->closestDistance = -1.0f;
+    first->impactReach = 5.0f;
+    first->frame = 4;
+    first->paused = 0;
+    ball.inFlight = 1;
+    first->ReleaseHold(false);
+    EXPECT_EQ(first->paused, 1u) << c.what << ": the swing pauses at its hold frame";
+    for (const Step &s : c.steps) {
+      const float d = std::hypot(pin_.x - tee_.x, pin_.y - tee_.y);
+      ball.ball.position = {pin_.x - s.toPin * (pin_.x - tee_.x) / d, pin_.y - s.toPin * (pin_.y - tee_.y) / d,
+                            pin_.z};
+      reinterpret_cast<uint8_t *>(&ball.ball)[14] = s.airborne;
+      first->ReleaseHold(false);
+      EXPECT_EQ(first->released, s.released) << c.what << " at " << s.toPin;
+    }
+  }
+  ball.inFlight = 0;
+}
+
+}  // namespace
