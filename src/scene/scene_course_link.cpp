@@ -3,6 +3,7 @@
 #include <new>
 
 #include "course/hole_inf.h"
+#include "scene/ball_anim.h"
 #include "scene/ground_effects.h"
 #include "scene/object_packer.h"
 #include "scene/hole_render_data.h"
@@ -51,6 +52,7 @@ void SceneCourseLink::FreeSceneBuffers() { ::FreeSceneBuffers(); }
 void SceneCourseLink::FreeSceneCourseData() {
   ::FreeHoleColourTables();
   ::FreeGroundEffects();
+  ::FreeBallImages();
   ::FreeTerrainTileBuffers();
   // The tile cache frees nothing (its tiles live in the texture pools); the
   // scenery layers are not built yet.

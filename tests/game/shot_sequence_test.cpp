@@ -26,6 +26,7 @@
 #include "hud/replay_buffer.h"
 #include "hud/shot_meter.h"
 #include "platform/files_fs.h"
+#include "scene/ball_anim.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -104,6 +105,10 @@ void InstallRecordingHooks() {
 }
 
 class ShotSequenceTest : public ::testing::Test {
+  GolferAnim *(*savedNewGolferAnim_)() = gNewGolferAnim;
+  bool (*savedViewWorldToScreen_)(const ViewProjection *, const Vec3 &, Vec3 &) = gViewWorldToScreen;
+  CameraMoverLinks savedCameraMoverLinks_ = gCameraMoverLinks;
+
  protected:
   void SetUp() override {
     PLAT_FilesSetRoots({});
@@ -127,6 +132,11 @@ class ShotSequenceTest : public ::testing::Test {
   void TearDown() override {
     gShotServices = ShotServices();
     gSwingAnimServices = SwingAnimServices();
+    // The program's hooks brought the scene's swing with them.
+    gNewGolferAnim = savedNewGolferAnim_;
+    gViewWorldToScreen = savedViewWorldToScreen_;
+    gCameraMoverLinks = savedCameraMoverLinks_;
+    FreeBallImages();
     SetBallGameLink(nullptr);
     StartTimeout(nullptr, 0);
     ReplayStopRecording(true);

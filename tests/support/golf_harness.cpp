@@ -25,6 +25,7 @@
 #include "game/player_group.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
+#include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
@@ -104,6 +105,10 @@ void GolfHarness::UseSampleCourses() {
   // and after-shot handling; nobody clicks during a flight, and the
   // after-shot's pauses run on the test clock.
   savedAfterShotSeams_ = gAfterShotSeams;
+  savedNewGolferAnim_ = gNewGolferAnim;
+  savedViewWorldToScreen_ = gViewWorldToScreen;
+  savedSwingAnimServices_ = gSwingAnimServices;
+  savedCameraMoverLinks_ = gCameraMoverLinks;
   InstallShotServices();
   gAfterShotSeams.waitForClick = [] { return current && current->clickDuringFlight; };
   gAfterShotSeams.pause = [](uint32_t ms) {
@@ -193,6 +198,11 @@ GolfHarness::~GolfHarness() {
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
     gAfterShotSeams = savedAfterShotSeams_;
+    gNewGolferAnim = savedNewGolferAnim_;
+    gViewWorldToScreen = savedViewWorldToScreen_;
+    gSwingAnimServices = savedSwingAnimServices_;
+    gCameraMoverLinks = savedCameraMoverLinks_;
+    FreeBallImages();  // the swing's ball loaded them
     gCourseTeeLimit = 3;
   }
   current = nullptr;
