@@ -28,6 +28,7 @@
 #include "platform/files_fs.h"
 #include "scene/ball_anim.h"
 #include "support/golf_harness.h"
+#include "support/swing_hooks.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -105,9 +106,7 @@ void InstallRecordingHooks() {
 }
 
 class ShotSequenceTest : public ::testing::Test {
-  GolferAnim *(*savedNewGolferAnim_)() = gNewGolferAnim;
-  bool (*savedViewWorldToScreen_)(const ViewProjection *, const Vec3 &, Vec3 &) = gViewWorldToScreen;
-  CameraMoverLinks savedCameraMoverLinks_ = gCameraMoverLinks;
+  testsupport::SavedSwingHooks savedSwingHooks_;
 
  protected:
   void SetUp() override {
@@ -131,11 +130,8 @@ class ShotSequenceTest : public ::testing::Test {
   }
   void TearDown() override {
     gShotServices = ShotServices();
-    gSwingAnimServices = SwingAnimServices();
     // The program's hooks brought the scene's swing with them.
-    gNewGolferAnim = savedNewGolferAnim_;
-    gViewWorldToScreen = savedViewWorldToScreen_;
-    gCameraMoverLinks = savedCameraMoverLinks_;
+    savedSwingHooks_.Restore();
     FreeBallImages();
     SetBallGameLink(nullptr);
     StartTimeout(nullptr, 0);

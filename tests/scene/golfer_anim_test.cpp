@@ -19,6 +19,7 @@
 #include "scene/camera_mover.h"
 #include "scene/golfer_anim.h"
 #include "scene/hw_objects.h"
+#include "support/swing_hooks.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 
@@ -93,10 +94,7 @@ class Swing : public scenetest::OnSampleHole {
   void SetUp() override {
     OnSampleHole::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    saved_ = gSwingAnimServices;
-    savedNew_ = gNewGolferAnim;
-    savedProject_ = gViewWorldToScreen;
-    savedLinks_ = gCameraMoverLinks;
+    saved_ = testsupport::SavedSwingHooks{};
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     player_ = std::make_unique<GolfPlayer>();
@@ -121,10 +119,7 @@ class Swing : public scenetest::OnSampleHole {
       gCurrentPlayer = nullptr;
       player_.reset();
       FreeBallImages();
-      gSwingAnimServices = saved_;
-      gNewGolferAnim = savedNew_;
-      gViewWorldToScreen = savedProject_;
-      gCameraMoverLinks = savedLinks_;
+      saved_.Restore();
       gReplayRunning = 0;
     }
     OnSampleHole::TearDown();
@@ -174,10 +169,7 @@ class Swing : public scenetest::OnSampleHole {
       gAnimList.RunFrame();
     }
   }
-  SwingAnimServices saved_;
-  GolferAnim *(*savedNew_)() = nullptr;
-  bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
-  CameraMoverLinks savedLinks_;
+  testsupport::SavedSwingHooks saved_;
   std::unique_ptr<GolfPlayer> player_;
 };
 

@@ -25,6 +25,7 @@
 #include "scene/hw_draw.h"
 #include "scene/hw_frame.h"
 #include "scene/hw_objects.h"
+#include "support/swing_hooks.h"
 #include "sys/archive/archive_mount.h"
 
 namespace {
@@ -93,10 +94,7 @@ class Actors : public HwTest {
     ASSERT_EQ(JW_GetAppFolderSpec(&ui), 0);
     JW_AppendFolder(&ui, "|DATA|UI800");
     ASSERT_EQ(MountArchive(&ui, "ui.viv"), 0);
-    saved_ = gSwingAnimServices;
-    savedNew_ = gNewGolferAnim;
-    savedProject_ = gViewWorldToScreen;
-    savedLinks_ = gCameraMoverLinks;
+    saved_ = testsupport::SavedSwingHooks{};
     GolferRoster = BuiltInGolferTable();
     InstallGolferAnimServices();
     InstallHardwareObjectDrawers();
@@ -114,10 +112,7 @@ class Actors : public HwTest {
       AnimListClear();
       gCurrentPlayer = nullptr;
       player_.reset();
-      gSwingAnimServices = saved_;
-      gNewGolferAnim = savedNew_;
-      gViewWorldToScreen = savedProject_;
-      gCameraMoverLinks = savedLinks_;
+      saved_.Restore();
       UnmountArchive();
       CloseSampleHole(dir_);
       PLAT_SetTestClock(nullptr);
@@ -143,10 +138,7 @@ class Actors : public HwTest {
   }
   PlatTestClock clock_;
   std::filesystem::path dir_;
-  SwingAnimServices saved_;
-  GolferAnim *(*savedNew_)() = nullptr;
-  bool (*savedProject_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
-  CameraMoverLinks savedLinks_;
+  testsupport::SavedSwingHooks saved_;
   std::unique_ptr<GolfPlayer> player_;
 };
 

@@ -105,10 +105,7 @@ void GolfHarness::UseSampleCourses() {
   // and after-shot handling; nobody clicks during a flight, and the
   // after-shot's pauses run on the test clock.
   savedAfterShotSeams_ = gAfterShotSeams;
-  savedNewGolferAnim_ = gNewGolferAnim;
-  savedViewWorldToScreen_ = gViewWorldToScreen;
-  savedSwingAnimServices_ = gSwingAnimServices;
-  savedCameraMoverLinks_ = gCameraMoverLinks;
+  savedSwingHooks_ = testsupport::SavedSwingHooks{};
   InstallShotServices();
   gAfterShotSeams.waitForClick = [] { return current && current->clickDuringFlight; };
   gAfterShotSeams.pause = [](uint32_t ms) {
@@ -198,10 +195,7 @@ GolfHarness::~GolfHarness() {
     SetCourseLoadLink(nullptr);
     gShotServices = savedShotServices_;
     gAfterShotSeams = savedAfterShotSeams_;
-    gNewGolferAnim = savedNewGolferAnim_;
-    gViewWorldToScreen = savedViewWorldToScreen_;
-    gSwingAnimServices = savedSwingAnimServices_;
-    gCameraMoverLinks = savedCameraMoverLinks_;
+    savedSwingHooks_.Restore();
     FreeBallImages();  // the swing's ball loaded them
     gCourseTeeLimit = 3;
   }

@@ -16,13 +16,10 @@
 #include "game/current_game.h"
 #include "course/vec3.h"
 #include "game/golf_flow.h"
-#include "game/golfer_anims.h"
-#include "game/golfer_swing.h"
-#include "game/swing_anims.h"
 #include "game/shot_sequence.h"
 #include "hud/after_shot.h"
 #include "platform/platform.h"
-#include "scene/camera_mover.h"
+#include "support/swing_hooks.h"
 
 // n holes from the first; the round's end posts 0x715.
 class HarnessMode : public GameModeBase {
@@ -161,9 +158,5 @@ class GolfHarness {
   PlatTestClock clock_;
   ShotServices savedShotServices_;
   AfterShotSeams savedAfterShotSeams_;
-  // The scene's swing the program's shot services install with them.
-  GolferAnim *(*savedNewGolferAnim_)() = nullptr;
-  bool (*savedViewWorldToScreen_)(const ViewProjection *, const Vec3 &, Vec3 &) = nullptr;
-  SwingAnimServices savedSwingAnimServices_;
-  CameraMoverLinks savedCameraMoverLinks_;
+  testsupport::SavedSwingHooks savedSwingHooks_;  // the program's shot services bring the scene's
 };
