@@ -1,0 +1,109 @@
+// The first sample hole bound for the hardware scene at 800 x 600 through
+// the software renderer module, started once per program, and the colour
+// and depth pages its frames are drawn into.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+
+#include "app/display_setup.h"
+#include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/hole_files.h"
+#include "course/terrain.h"
+#include "gfx/cora/gfx_report.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "gfx/jw/jw_graphics.h"
+#include "hole_view.h"
+#include "platform/files_fs.h"
+#include "platform/platform.h"
+#include "scene/hole_render_data.h"
+#include "scene/hw_backend.h"
+#include "scene/hw_draw.h"
+#include "scene/hw_frame.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
+#include "scene/texture_manager.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
+
+namespace benchhole {
+
+constexpr int kW = 800, kH = 600;
+constexpr int kHeadings = 36;
+
+struct Views {
+  float x[2], y[2];
+};
+
+inline uint32_t StillClock() { return 0; }
+
+// The module at 800 x 600, the texture pools of the direct-colour kinds,
+// and hole 1 of the sample course bound for the hardware scene.
+inline bool StartHole(Views &views) {
+  static bool ok = false;
+  static Views made{};
+  static const bool started = [] {
+    if (!MEM_pools[0]) MEM_init(128u << 20);
+    PLAT_ForceHeadless(true);
+    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
+    static const PlatTestClock still{StillClock, [](uint32_t) {}};
+    PLAT_SetTestClock(&still);
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesForgetAll();
+    if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
+    DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
+    if (!DROVAK.init()) return false;
+    const int mode = findvideomode(kW, kH, 16, 2, 1);
+    if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
+    gScreenWidth = kW, gScreenHeight = kH, gScreenDepth = 16, gScreenRect = {0, 0, kW, kH};
+    gDisplayModeIndex = 1;
+    gDisplayKind = 4;
+    gHardware3DMode = 1;
+    SetSceneDetail(2, 0, 2);
+    InitDepthRanges();
+    SetRendererTextureOptions(4);
+    AllocateTextureMemory(0);
+    if (!TextureManagerIsActive()) return false;
+    if (SetUpDataFolders() != 0 || BuildCourseCatalogue() != 0) return false;
+    const int32_t course = FindCourseByName("HARROW");
+    SetCourseLoadLink(&gSceneCourseLink);
+    if (course < 0 || LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
+    InitRendererWorkImages();
+    SetDefaultRenderStates();
+    AllocTerrainTileBuffers();
+    InstallSkyOperations();
+    if (AllocSceneBuffers() != 0) return false;
+    float tx = 0, ty = 0;
+    if (!render_hole::TeePoint(0, tx, ty)) return false;
+    const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
+    Vec3 pin;
+    CellCenterPoint(header->pins[0], pin);
+    JW_MemUnlockHandle(gHoleHeader);
+    const float d = std::hypot(pin.x - tx, pin.y - ty);
+    made = {{tx, tx + 150.0f * (pin.x - tx) / d}, {ty, ty + 150.0f * (pin.y - ty) / d}};
+    return true;
+  }();
+  ok = started;
+  views = made;
+  return ok;
+}
+
+struct Page {
+  WINDOW *colour = nullptr, *depth = nullptr;
+  JW_GraphicsWorld world{};
+  Page() {
+    colour = WINDOW_make(kW, kH, 16, GFX_defaultblockflags());
+    depth = WINDOW_make(kW, kH, 16, GFX_defaultblockflags());
+    world.window = colour, world.depthWindow = depth, world.bounds = gScreenRect;
+  }
+  ~Page() {
+    if (colour) WINDOW_destroy(colour);
+    if (depth) WINDOW_destroy(depth);
+  }
+};
+
+}  // namespace benchhole
