@@ -29,6 +29,7 @@
 #include "scene/transition_camera.h"
 #include "shot_film.h"
 #include "support/png_image.h"
+#include "sys/util/rand.h"
 
 using namespace hwtest;
 
@@ -65,6 +66,10 @@ class ShotFilm : public HwTest {
     HwTest::SetUp();
     if (IsSkipped()) return;
     PLAT_ForceHeadless(true);
+    // The hole's gallery is placed from the random cursor as the hole
+    // loads: start it from where the reviewed pictures had it, whatever the
+    // tests before left it at, so the same spectators stand near the ball.
+    gRandomIndex = 66, gRandomIndexB = 90;
     dir_ = std::filesystem::temp_directory_path() / ("qrl_shots_" + std::to_string(PLAT_GetProcessId()));
     OpenSampleHole(dir_);
   }
