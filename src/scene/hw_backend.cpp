@@ -422,8 +422,8 @@ JW_Handle Convert8ToHandle16(const SHAPE *source, int32_t size, const uint32_t p
   return handle;
 }
 
-// Replaces a record's image by a new handle (and, when given, its colour
-// table), releasing what it held.
+}  // namespace
+
 void ReplaceBrushImage(Brush &brush, JW_Handle image, JW_Handle clut, bool clutShared, int16_t depth) {
   BrushUnlock(&brush);
   if (brush.imageHandle) JW_MemDisposeHandle(brush.imageHandle);
@@ -439,6 +439,8 @@ void ReplaceBrushImage(Brush &brush, JW_Handle image, JW_Handle clut, bool clutS
   brush.depth = depth;
   brush.valid = 1;
 }
+
+namespace {
 
 // One sky slot in 3-D mode; 0 or an error code.
 int16_t PrepareSkySlot(Brush &main, Brush &second) {
@@ -540,6 +542,7 @@ int16_t PrepareSkySlot(Brush &main, Brush &second) {
 }
 
 std::unordered_map<const Brush *, TextureRecord *> gBrushSlots;
+std::unordered_map<const Brush *, uint32_t> gPreparedSides;
 
 }  // namespace
 
@@ -610,6 +613,20 @@ void FreeTerrainTileBuffers() {
 // ---- image records and their textures ------------------------------------------------------------------------
 
 TextureRecord **BrushTextureSlot(const Brush *brush) { return &gBrushSlots[brush]; }
+
+uint32_t PreparedTextureSide(const Brush *brush) {
+  const auto it = gPreparedSides.find(brush);
+  return it == gPreparedSides.end() ? 0 : it->second;
+}
+
+void SetPreparedTextureSide(const Brush *brush, uint32_t side) {
+  if (side == 0)
+    gPreparedSides.erase(brush);
+  else
+    gPreparedSides[brush] = side;
+}
+
+void ForgetPreparedImages() { gPreparedSides.clear(); }
 
 const Brush &ObjectImage(const HoleObject &object) {
   if (object.alias != 0 && object.alias < uint32_t(kHoleObjectCount)) return gHoleObjects[object.alias].main;

@@ -13,6 +13,7 @@
 
 #include "gfx/cora/shape.h"
 #include "gfx/jw/jw_graphics.h"
+#include "sys/jw/jw_mem.h"
 
 struct Brush;
 struct HoleObject;
@@ -157,9 +158,20 @@ void ClutColours(const SHAPE *clut, uint32_t out[256]);
 
 // ---- image records and their textures ----------------------------------------------------------------
 
+// Replaces a record's image by a new handle (and, when given, its colour
+// table), releasing what it held; the record is left unlocked.
+void ReplaceBrushImage(Brush &brush, JW_Handle image, JW_Handle clut, bool clutShared, int16_t depth);
+
 // The texture-record slot of an image record: the variable the texture
 // manager clears when it takes the record's texture over.
 TextureRecord **BrushTextureSlot(const Brush *brush);
+// An object image the course load prepared for the texture pools is kept
+// in rows of its square texture's side, its picture at the top-left (the
+// record's width x height); 0 for an image as it was loaded. The records
+// are the course's: a course load forgets them all.
+uint32_t PreparedTextureSide(const Brush *brush);
+void SetPreparedTextureSide(const Brush *brush, uint32_t side);
+void ForgetPreparedImages();
 // The image an object draws with: its own, or its alias's.
 const Brush &ObjectImage(const HoleObject &object);
 TextureRecord *ObjectTexture(const HoleObject &object);

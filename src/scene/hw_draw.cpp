@@ -16,6 +16,7 @@
 #include "scene/hole_render_data.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_prims.h"
+#include "scene/object_packer.h"
 #include "scene/texture_manager.h"
 #include "scene/tile_compose.h"
 #include "sys/jw/jw_mem.h"
@@ -102,23 +103,32 @@ TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t 
   TextureRecord *record = *slot;
   if (TextureIsCurrent(record, key)) return record;
   const SHAPE *shape = image.image;
-  if (shape == nullptr || SHAPE_depth(shape) != 8) return nullptr;
+  if (shape == nullptr) return nullptr;
+  const bool indexed = format == DROVAK_TEX_INDEX_8;
+  // A prepared image already lies in rows of its texture's side, in the
+  // format when that has 16-bit texels.
+  const int prepared = int(PreparedTextureSide(&image));
+  if (prepared != 0 && (SHAPE_depth(shape) == 16 || (indexed && SHAPE_depth(shape) == 8)))
+    return CreateTextureFromShape(shape, prepared, format, uint32_t(flags), key, priority, flags ? palette : nullptr,
+                                  slot);
+  if (SHAPE_depth(shape) != 8) return nullptr;
   const int w = shape->width(), h = shape->height();
-  const int size = RoundTextureSize(std::max(w, h));
+  const int size = prepared != 0 ? prepared : RoundTextureSize(std::max(w, h));
+  const int rowLength = prepared != 0 ? prepared : w;
   if (w > size || h > size) return nullptr;
   // 8-bit indices stay as they are; every other format is converted (the
   // alpha-index format keeps the index beside its colour's alpha).
-  const bool indexed = format == DROVAK_TEX_INDEX_8;
   std::vector<uint8_t> staged(SHAPE_HEADERSIZE + size_t(size) * size * (indexed ? 1 : 2), 0);
   auto *target = reinterpret_cast<SHAPE *>(staged.data());
   std::memcpy(target->b, shape->b, SHAPE_HEADERSIZE);
   target->setnext(0);
   if (indexed) {
-    for (int y = 0; y < h; ++y) std::memcpy(target->data() + size_t(y) * size, shape->data() + size_t(y) * w, size_t(w));
+    for (int y = 0; y < h; ++y)
+      std::memcpy(target->data() + size_t(y) * size, shape->data() + size_t(y) * rowLength, size_t(w));
   } else {
     target->settype(SHAPE_TYPE_565);
-    ConvertPixelsTo16(shape->data(), w, h, w, palette, format, 1, reinterpret_cast<uint16_t *>(target->data()), size,
-                      size);
+    ConvertPixelsTo16(shape->data(), w, h, rowLength, palette, format, 1,
+                      reinterpret_cast<uint16_t *>(target->data()), size, size);
   }
   return CreateTextureFromShape(target, size, format, uint32_t(flags), key, priority, flags ? palette : nullptr, slot);
 }
@@ -476,16 +486,21 @@ uint32_t DrawBillboardNode(DrawNode *node) {
 
 namespace {
 
-// The object's texture (key = id + 400) in the object pools; null when it
-// cannot be made.
+// The object's texture in the object pools; null when it cannot be made.
+// A prepared image is keyed by its object texture number, so the kinds
+// that share it share one texture; an image the packer never saw by its
+// kind.
 TextureRecord *ObjectTextureFor(HoleObject &object, uint32_t id, uint32_t palette[256]) {
   Brush &image = const_cast<Brush &>(ObjectImage(object));
   if (BrushLock(&image) != 0 || image.image == nullptr) return nullptr;
   ClutColours(image.clut ? image.clut : SHAPE_clut(image.image), palette);
   const HardwareTextureSettings s = HardwareTextures();
-  TextureRecord *record = ImageTexture(image, id + 400, s.objectFormat, s.objectFlags,
-                                       std::max<uint8_t>(gObjectKindPriority[id & 0xFF], 1), BrushTextureSlot(&image),
-                                       palette);
+  const uint32_t key = (PreparedTextureSide(&image) != 0 ? image.reserved0 : id) + kObjectTextureKeyBase;
+  // Placements of a kind with an alias count for the alias.
+  const uint32_t kind = object.alias != 0 && object.alias < uint32_t(kHoleObjectCount) ? object.alias : id;
+  TextureRecord *record = ImageTexture(image, key, s.objectFormat, s.objectFlags,
+                                       std::max<uint8_t>(gObjectKindPriority[kind & 0xFF], 1),
+                                       BrushTextureSlot(&image), palette);
   BrushUnlock(&image);
   return record;
 }

@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <new>
 
 #include "course/hole_inf.h"
 #include "course/terrain.h"
+#include "gfx/drovak/drovak.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/shape_convert.h"
 #include "scene/hw_backend.h"
 #include "scene/hw_draw.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
+#include "sys/jw/jw_error.h"
+#include "sys/jw/jw_mem.h"
 
 ObjectTexturePacker *gObjectTexturePacker = nullptr;
+uint32_t gObjectTextureCounter = 0;
 
 namespace {
 
@@ -22,6 +28,37 @@ constexpr float kDetailScale[4][2] = {{0.2f, 0.08f}, {0.4f, 0.2f}, {0.6f, 0.3f},
 bool IsFlagRequest(const ObjectTextureRequest &r, const Brush *flagImage) {
   return r.id == kFlagRequestId || r.id == kFlagObjectKind || (flagImage && r.image == flagImage) ||
          r.image == &gHoleObjects[kFlagObjectKind].main;
+}
+
+bool IsConvertedFormat(int32_t format) {
+  return format == DROVAK_TEX_ARGB_1555 || format == DROVAK_TEX_RGB_565 || format == DROVAK_TEX_ARGB_4444;
+}
+
+// A new locked handle of the given bytes, or 0 (reported: memory full).
+JW_Handle NewLockedHandle(size_t bytes, void *&out) {
+  const JW_Handle h = JW_MemNewHandle(uint32_t(bytes), JW_MEM_CLEAR);
+  out = h ? JW_MemLockHandle(h) : nullptr;
+  if (out == nullptr) {
+    if (h) JW_MemDisposeHandle(h);
+    JW_ReportError(2, false);
+    return 0;
+  }
+  return h;
+}
+
+void DisposeLocked(JW_Handle h) {
+  JW_MemUnlockHandle(h);
+  JW_MemDisposeHandle(h);
+}
+
+// Textures still bound to the key belong to an image of an earlier load
+// (the pools outlive the hole): they are let go so the key's first use
+// uploads the new image.
+void ForgetTexturesOf(uint32_t key) {
+  while (TextureRecord *stale = FindTextureByKey(key, 0, 0)) {
+    if (stale->locked) break;
+    ReleaseTextureRecord(stale);
+  }
 }
 
 }  // namespace
@@ -168,12 +205,105 @@ void ObjectTexturePacker::Pack() {
   }
 }
 
+int16_t ObjectTexturePacker::PrepareImages(int32_t format) {
+  int16_t first = 0;
+  for (ObjectTextureRequest *r = requests; r; r = r->next) {
+    if (r->image == nullptr) continue;
+    const int16_t error = PrepareObjectImage(*r->image, r->width, r->height, r->size, format);
+    if (first == 0) first = error;
+  }
+  return first;
+}
+
 void ObjectTexturePacker::FitToBudget() {
   const HardwareTextureSettings s = HardwareTextures();
   Measure(GetTexturePoolList(), s.objectFormat, s.objectFlags);
   SetLimits(gObjectDetail, gDisplayKind);
   Pack();
+  PrepareImages(s.objectFormat);
+  ShareAliasedImages();
   RankObjectKinds();
+}
+
+int16_t PrepareObjectImage(Brush &image, int32_t width, int32_t height, uint32_t size, int32_t format) {
+  if (size == 0 || size > 256 || width <= 0 || height <= 0 || BrushLock(&image) != 0 || image.image == nullptr ||
+      SHAPE_depth(image.image) != 8)
+    return 0;
+  const SHAPE *source = image.image;
+  uint32_t colours[256];
+  ClutColours(image.clut ? image.clut : SHAPE_clut(source), colours);
+  const JW_Handle square = ShapeResample(source, std::min(width, int32_t(size)), std::min(height, int32_t(size)),
+                                         int(size), 255, 0);
+  if (square == 0) {
+    JW_ReportError(2, false);
+    return 2;
+  }
+  auto *picture = static_cast<SHAPE *>(JW_MemLockHandle(square));
+  const size_t texels = size_t(size) * size;
+  JW_Handle kept = square, palette = 0;
+  int16_t depth = 8;
+  if (IsConvertedFormat(format)) {
+    // 16-bit texels through the image's colours, the key value transparent.
+    void *memory = nullptr;
+    kept = NewLockedHandle(SHAPE_HEADERSIZE + texels * 2, memory);
+    if (kept == 0) {
+      DisposeLocked(square);
+      return 2;
+    }
+    auto *texture = static_cast<SHAPE *>(memory);
+    std::memcpy(texture->b, picture->b, SHAPE_HEADERSIZE);
+    texture->settype(SHAPE_TYPE_565);
+    ConvertPixelsTo16(picture->data(), int32_t(size), int32_t(size), int32_t(size), colours, format, 1,
+                      reinterpret_cast<uint16_t *>(texture->data()), int32_t(size), int32_t(size));
+    DisposeLocked(square);
+    picture = texture;
+    depth = 16;
+  } else if (format == DROVAK_TEX_INDEX_8) {
+    // The renderer keys on palette entry 255: a colour near the picture's
+    // edges, so filtered edges blend toward it, that no pixel uses.
+    void *memory = nullptr;
+    palette = NewLockedHandle(SHAPE_HEADERSIZE + 256 * 4, memory);
+    if (palette == 0) {
+      DisposeLocked(square);
+      return 2;
+    }
+    auto *table = static_cast<SHAPE *>(memory);
+    table->settype(SHAPE_CLUT_8888);
+    table->setwidth(256);
+    table->setheight(1);
+    colours[255] = ObjectKeyColour(picture->data(), int32_t(size), int32_t(size), int32_t(size), colours);
+    std::memcpy(table->data(), colours, sizeof colours);
+    JW_MemUnlockHandle(palette);
+  }
+  // The 16-bit image and the keyed 8-bit one carry no colour table of their
+  // own; any other 8-bit image keeps the one the resample copied.
+  if (depth == 16 || palette != 0) picture->setnext(0);
+  picture->setwidth(std::min(width, int32_t(size)));
+  picture->setheight(std::min(height, int32_t(size)));
+  const int32_t anchorX = picture->anchorx(), anchorY = picture->anchory();
+  JW_MemUnlockHandle(kept);
+  ReplaceBrushImage(image, kept, palette, false, depth);
+  BrushLock(&image);
+  image.anchorX = anchorX;
+  image.anchorY = anchorY;
+  image.width = std::min(width, int32_t(size));
+  image.height = std::min(height, int32_t(size));
+  SetPreparedTextureSide(&image, size);
+  image.reserved0 = gObjectTextureCounter++;
+  *BrushTextureSlot(&image) = nullptr;
+  ForgetTexturesOf(image.reserved0 + kObjectTextureKeyBase);
+  return 0;
+}
+
+void ShareAliasedImages() {
+  for (HoleObject &object : gHoleObjects) {
+    if (object.alias == 0 || object.alias >= uint32_t(kHoleObjectCount) || &object == &gHoleObjects[object.alias])
+      continue;
+    const HoleObject &target = gHoleObjects[object.alias];
+    object.main = target.main;
+    object.second = target.second;
+    SetPreparedTextureSide(&object.main, PreparedTextureSide(&target.main));
+  }
 }
 
 uint8_t ObjectKindPriority(uint32_t cells) { return uint8_t(std::clamp<uint32_t>(cells / 3, 1, 255)); }

@@ -48,6 +48,11 @@ class ObjectTexturePacker {
   // The minimum scale after one relief step: 0.875 of it, not below the floor.
   static float NextMinimumScale(float scale, float floor);
 
+  // Prepares every request's image at its fitted size in the object
+  // texture format, newest first (see PrepareObjectImage); 0, or the error
+  // of the first image that could not be prepared (the others still are).
+  int16_t PrepareImages(int32_t format);
+
   // Gives a request size s; without force refused below the minimum scale
   // and for the flag images. True when assigned.
   bool Assign(ObjectTextureRequest &request, uint32_t s, bool force);
@@ -69,6 +74,20 @@ class ObjectTexturePacker {
   bool Move(int from, int to, bool force);
 };
 
+// Resamples a locked-or-lockable 8-bit image into a size x size texture
+// image of the object format, its picture at the top-left (width x height,
+// the rest the key value 255): 16-bit texels for formats 3, 4 and 7, the
+// 8-bit image with a new palette keyed on entry 255 for format 2, the 8-bit
+// image with its own colour table for the others. The record then holds
+// the new image (locked), the picture's size and anchor, the texture side
+// and the hole's next object texture number; nothing drawn from its old
+// texture survives. 0; 2 when memory runs out (reported); images that are
+// not 8-bit or have no size are left as they are.
+int16_t PrepareObjectImage(Brush &image, int32_t width, int32_t height, uint32_t size, int32_t format);
+// Every kind that names another as its alias takes that kind's prepared
+// image records, so both draw from one texture.
+void ShareAliasedImages();
+
 // The texture priority of a kind placed on that many cells: a third, at
 // least 1, at most 255.
 uint8_t ObjectKindPriority(uint32_t cells);
@@ -83,3 +102,7 @@ uint32_t ObjectKeyColour(const uint8_t *pixels, int32_t width, int32_t height, i
 
 // The course loader's packer (null outside a hardware course load).
 extern ObjectTexturePacker *gObjectTexturePacker;
+// The hole's object texture numbers: the next one to hand out. An object
+// image's texture key is its number + kObjectTextureKeyBase.
+extern uint32_t gObjectTextureCounter;
+inline constexpr uint32_t kObjectTextureKeyBase = 400;

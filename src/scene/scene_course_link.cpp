@@ -17,6 +17,9 @@ SceneCourseLink gSceneCourseLink;
 void SceneCourseLink::CreateObjectTexturePacker() {
   delete gObjectTexturePacker;
   gObjectTexturePacker = new (std::nothrow) ObjectTexturePacker;
+  // The hole's object images are loaded afresh and numbered from 0 again.
+  gObjectTextureCounter = 0;
+  ForgetPreparedImages();
   addObjectTexture = [](int32_t id) {
     if (gObjectTexturePacker && id >= 0 && id < kHoleObjectCount)
       gObjectTexturePacker->AddRequest(&gHoleObjects[id].main, &gHoleObjects[id].second, id);
@@ -54,6 +57,7 @@ void SceneCourseLink::FreeSceneCourseData() {
   ::FreeGroundEffects();
   ::FreeBallImages();
   ::FreeTerrainTileBuffers();
+  ForgetPreparedImages();
   // The tile cache frees nothing (its tiles live in the texture pools); the
   // scenery layers are not built yet.
   NotBuiltYet("DeleteSceneryLayers");

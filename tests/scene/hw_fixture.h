@@ -196,7 +196,9 @@ inline void OpenSampleHole(const std::filesystem::path &dir) {
   InitDepthRanges();
   ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
   ASSERT_EQ(LockHoleRenderData(), 0);
-  AllocTerrainTileBuffers();
+  // The hole start's texture step: terrain textures, then the course's
+  // object images packed into the pools.
+  AllocateTextureMemory(0);
   ASSERT_EQ(AllocSceneBuffers(), 0);
   InstallSkyOperations();
 }

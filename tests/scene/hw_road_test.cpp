@@ -52,7 +52,7 @@ class Road : public HwTest {
     SetCourseLoadLink(&gSceneCourseLink);
     ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
     ASSERT_EQ(LockHoleRenderData(), 0);
-    AllocTerrainTileBuffers();
+    AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
     ASSERT_EQ(AllocHardwareSceneBuffers(), 0);
     gHwScene.rect = gScreenRect;
     gHwScene.rectF[0] = 0, gHwScene.rectF[1] = 800, gHwScene.rectF[2] = 0, gHwScene.rectF[3] = 600;

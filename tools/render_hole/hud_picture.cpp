@@ -374,7 +374,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   }
   InitRendererWorkImages();
   SetDefaultRenderStates();
-  AllocTerrainTileBuffers();
+  AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
   InstallSkyOperations();
   if (AllocSceneBuffers() != 0) {
     error = "no memory for the scene";

@@ -274,7 +274,7 @@ int main(int argc, char **argv) {
     gDisplayKind = 4;
     InitRendererWorkImages();
     SetDefaultRenderStates();
-    AllocTerrainTileBuffers();
+    AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
     InstallSkyOperations();
     render_hole::Picture picture, depth;
     std::string error;

@@ -74,7 +74,7 @@ inline bool StartHole(Views &views) {
     if (course < 0 || LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
     InitRendererWorkImages();
     SetDefaultRenderStates();
-    AllocTerrainTileBuffers();
+    AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
     InstallSkyOperations();
     if (AllocSceneBuffers() != 0) return false;
     float tx = 0, ty = 0;
