@@ -139,7 +139,7 @@ Patch FindPatch() {
 int TreeObject() {
   for (int id = 32; id < 80; ++id) {
     const Brush &b = ObjectImage(gHoleObjects[id]);
-    if (b.valid && b.depth == 8 && b.width > 0 && b.height > 0) return id;
+    if (b.valid && b.width > 0 && b.height > 0) return id;
   }
   return -1;
 }
