@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "app/display_setup.h"
 #include "course/course_catalogue.h"
+#include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/hole_files.h"
 #include "course/terrain.h"
@@ -22,6 +24,7 @@
 #include "scene/hw_backend.h"
 #include "scene/hw_draw.h"
 #include "scene/hw_frame.h"
+#include "scene/object_packer.h"
 #include "scene/scene_course_link.h"
 #include "scene/sky.h"
 #include "scene/texture_manager.h"
@@ -40,6 +43,30 @@ struct Views {
 };
 
 inline uint32_t StillClock() { return 0; }
+
+// One object image of the course as it was loaded: the request's id and
+// the image's bytes (8-bit pixels and their colour table).
+struct LoadedImage {
+  int32_t id = 0;
+  std::vector<uint8_t> bytes;
+};
+// The course's object images and the flag, saved before the hole start's
+// texture step packs them.
+inline std::vector<LoadedImage> &LoadedObjectImages() {
+  static std::vector<LoadedImage> images;
+  return images;
+}
+inline void SaveLoadedObjectImages() {
+  auto save = [](int32_t id, Brush &image) {
+    if (!image.imageHandle || BrushLock(&image) != 0 || image.image == nullptr) return;
+    const auto *from = reinterpret_cast<const uint8_t *>(image.image);
+    LoadedObjectImages().push_back({id, std::vector<uint8_t>(from, from + JW_MemGetHandleSize(image.imageHandle))});
+  };
+  if (gObjectTexturePacker)
+    for (ObjectTextureRequest *r = gObjectTexturePacker->requests; r; r = r->next)
+      if (r->image) save(r->id, *r->image);
+  save(kFlagRequestId, gPinFlagBrush);
+}
 
 // The module at 800 x 600, the texture pools of the direct-colour kinds,
 // and hole 1 of the sample course bound for the hardware scene.
@@ -74,6 +101,7 @@ inline bool StartHole(Views &views) {
     if (course < 0 || LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
     InitRendererWorkImages();
     SetDefaultRenderStates();
+    SaveLoadedObjectImages();
     AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
     InstallSkyOperations();
     if (AllocSceneBuffers() != 0) return false;
