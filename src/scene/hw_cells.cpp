@@ -49,12 +49,6 @@ bool FitsFrom(const void *at, uint32_t bytes) {
          p + bytes <= gDrawLists.arena + std::min(gNodeArenaLimit, kNodeArenaBytes);
 }
 
-void FogOffForWaterKey() {
-  if (!gHwScene.waterDrawn && gFogDensity != 0 && DROVAK_loaded() && DROVAK.setstate)
-    DROVAK.setstate(DROVAK_STATE_FOG, 0);
-  gHwScene.waterDrawn = 1;
-}
-
 // The four shade bytes of a cell from its own and its neighbours' records.
 void CornerShades(int32_t x, int32_t z, uint8_t out[4]) {
   const int32_t s = gHwFrame.walk.step;
@@ -419,7 +413,7 @@ uint32_t EmitPatchCell(const TerrainCell &, const PatchEntryFields &e, uint32_t 
         std::memcpy(k->outcodes, o, 4);
         k->clip = all;
         k->handler = DrawUntexturedQuadNode;
-        FogOffForWaterKey();
+        FogOffForWater();
         AppendTerrainNode(k);
         written += ((sizeof(UntexturedQuadNode) + 7) & ~size_t(7));
       }

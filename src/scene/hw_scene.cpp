@@ -34,12 +34,6 @@ bool FitsAt(const void *at, size_t bytes) {
   return gDrawLists.arena != nullptr && p >= gDrawLists.arena && p + bytes <= ArenaEnd();
 }
 
-void FogOffForWater() {
-  if (!gHwScene.waterDrawn && gFogDensity != 0 && DROVAK_loaded() && DROVAK.setstate)
-    DROVAK.setstate(DROVAK_STATE_FOG, 0);
-  gHwScene.waterDrawn = 1;
-}
-
 void StandardUV(DROVAK_vertex v[4]) {
   constexpr float kU[4] = {0, 1, 1, 0}, kV[4] = {0, 0, 1, 1};
   for (int i = 0; i < 4; ++i) v[i].u = kU[i], v[i].v = kV[i];
@@ -60,6 +54,12 @@ void ShadeQuad(DROVAK_vertex v[4], const uint8_t shades[4], uint32_t keepUV) {
 bool SurfaceIsWater(uint32_t surface) {
   if (gWaterSurfacesOff) return false;
   return surface == 5 || (gHoleSecondWaterCode != 0 && surface * 16 == gHoleSecondWaterCode);
+}
+
+void FogOffForWater() {
+  if (!gHwScene.waterDrawn && gFogDensity != 0 && DROVAK_loaded() && DROVAK.setstate)
+    DROVAK.setstate(DROVAK_STATE_FOG, 0);
+  gHwScene.waterDrawn = 1;
 }
 
 // ---- buffers and lists ----------------------------------------------------------------------------

@@ -254,6 +254,9 @@ extern HardwareSceneState gHwScene;
 extern uint16_t gHoleSecondWaterCode;
 extern uint32_t gWaterSurfacesOff;
 bool SurfaceIsWater(uint32_t surface);
+// Water drawn in the key colour this frame: fog goes off the first time (the
+// key colour must reach the picture unmixed) and waterDrawn is set.
+void FogOffForWater();
 
 // ---- the terrain texture records the builders use ------------------------------------------------------------
 

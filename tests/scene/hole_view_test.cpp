@@ -4,6 +4,7 @@
 // reviewed reference kept here; the depth image is written beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -64,11 +65,12 @@ TEST_F(HoleView, TheDepthImageIsWrittenAndWrongSizesAreRefused) {
   EXPECT_NE(RunTool("--heading 90 --tiles --size 640x480 --out " + out.string()), 0) << "one picture at a time";
 }
 
-// The downhill hole whose pond lies above lower ground: loaded for the
-// hardware scene its water counts as lying over lower ground, so the frame
-// runs the water-key pass and the depth image it writes carries the key
-// marks only (bit 0 cleared wherever no water was keyed, not the depth
-// buffer's own low bit); the picture matches its reviewed reference.
+// The downhill hole whose pond lies above lower ground, in sight from the
+// tee: loaded for the hardware scene its water counts as lying over lower
+// ground, so the frame runs the water-key pass and the depth image it writes
+// carries the key marks only: bit 0 set under the pond, cleared wherever no
+// water was keyed (not the depth buffer's own low bit). The picture matches
+// its reviewed reference.
 TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
   const auto out = dir_ / "view.png", depth = dir_ / "water_depth.png";
   ASSERT_EQ(RunTool("--course HARROW --hole 14 --heading 180 --size 800x600 --out " + out.string() + " --depth " +
@@ -76,19 +78,35 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
             0);
   testsupport::RgbImage picture;
   ASSERT_TRUE(testsupport::ReadPng(depth.string(), picture));
-  // The depth image of a hole without such water keeps the buffer's own low
-  // bits: many odd (blue) pixels; the keyed one none outside water.
-  const auto odd = [](const testsupport::RgbImage &p) {
-    size_t n = 0;
-    for (size_t k = 0; k + 2 < p.rgb.size(); k += 3) n += p.rgb[k] == 0 && p.rgb[k + 2] == 255;
-    return n;
+  // Water is drawn blue, everything else grey.
+  struct Odd {
+    size_t count = 0;
+    int top = 1 << 30, bottom = -1;
   };
-  EXPECT_EQ(odd(picture), 0u);
+  const auto odd = [](const testsupport::RgbImage &p) {
+    Odd o;
+    for (size_t k = 0; k + 2 < p.rgb.size(); k += 3)
+      if (p.rgb[k] == 0 && p.rgb[k + 2] == 255) {
+        ++o.count;
+        const int row = int(k / 3 / size_t(p.width));
+        o.top = std::min(o.top, row), o.bottom = std::max(o.bottom, row);
+      }
+    return o;
+  };
+  // The pond, 52 yards across and some 60 to 100 yards out, is seen low
+  // across its width: thousands of pixels in one band of rows below the
+  // horizon, nowhere else.
+  const Odd keyed = odd(picture);
+  EXPECT_GT(keyed.count, 2000u);
+  EXPECT_LT(keyed.count, 800u * 600u / 8);
+  EXPECT_GT(keyed.top, 600 / 3);
+  EXPECT_LT(keyed.bottom - keyed.top, 40);
+  // A hole without such water keeps the depth buffer's own low bits.
   const auto plain = dir_ / "plain_depth.png";
   ASSERT_EQ(RunTool("--heading 135 --size 800x600 --out " + out.string() + " --depth " + plain.string()), 0);
   testsupport::RgbImage unkeyed;
   ASSERT_TRUE(testsupport::ReadPng(plain.string(), unkeyed));
-  EXPECT_GT(odd(unkeyed), 1000u);
+  EXPECT_GT(odd(unkeyed).count, 1000u);
   const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/water_over_ground_depth.png",
                                                  40.0, (dir_ / "failed_water_over_ground_depth.png").string());
   EXPECT_TRUE(match.matched) << match.message;

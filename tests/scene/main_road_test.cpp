@@ -9,6 +9,7 @@
 // sight and its water keyed in the depth image.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "platform/platform.h"
 #include "scene/anim_list.h"
 #include "scene/camera.h"
+#include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -75,6 +77,46 @@ testsupport::RgbImage PagePicture() {
 
 // The data tool's downhill hole whose pond stands above lower ground.
 constexpr int kPondHole = 14;
+
+// The part of the picture the hole's water can cover in a view: the screen
+// boxes of every cell within a few cells of a water cell (the coarse levels
+// round the pond's outline), a pixel wider on each side.
+std::vector<uint8_t> WaterArea(const ViewProjection &view, int32_t width, int32_t height) {
+  std::vector<uint8_t> area(size_t(width) * height, 0);
+  const TerrainCell *cells = gHoleRenderData.cells;
+  const float *heights = gHoleRenderData.heightsFloat;
+  if (!cells || !heights) return area;
+  constexpr int32_t kReach = 4;
+  const auto isWater = [&](int32_t x, int32_t z) {
+    for (int32_t dz = -kReach; dz <= kReach; ++dz)
+      for (int32_t dx = -kReach; dx <= kReach; ++dx) {
+        const int32_t cx = x + dx, cz = z + dz;
+        if (cx >= 0 && cz >= 0 && cx < gGridWidth - 1 && cz < gGridDepth - 1 &&
+            (cells[cz * gGridWidth + cx].surface >> 4) == 5)
+          return true;
+      }
+    return false;
+  };
+  for (int32_t z = 0; z + 1 < gGridDepth; ++z)
+    for (int32_t x = 0; x + 1 < gGridWidth; ++x) {
+      if (!isWater(x, z)) continue;
+      float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
+      bool inFront = true;
+      for (const auto &[vx, vz] : {std::pair{x, z}, std::pair{x + 1, z}, std::pair{x + 1, z + 1}, std::pair{x, z + 1}}) {
+        const Vec3 p{gGridHalfWidth - float(vx), float(vz) - gGridHalfDepth, heights[vz * gGridWidth + vx]};
+        ViewPointF s{};
+        view.WorldToScreenF(p, s);
+        inFront = inFront && s.x != -2000.0f;
+        left = std::min(left, s.x), right = std::max(right, s.x);
+        top = std::min(top, s.y), bottom = std::max(bottom, s.y);
+      }
+      if (!inFront) continue;
+      for (int32_t row = std::max(int32_t(top) - 1, 0); row <= std::min(int32_t(bottom) + 1, height - 1); ++row)
+        for (int32_t col = std::max(int32_t(left) - 1, 0); col <= std::min(int32_t(right) + 1, width - 1); ++col)
+          area[size_t(row) * width + col] = 1;
+    }
+  return area;
+}
 
 class MainRoad : public HwTest {
  protected:
@@ -225,32 +267,36 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
 
 // The pond stands above lower ground: the frame's key pass marks the water
 // it drew (bit 0 of the depth word) and nothing else. The first view from
-// the tee has the pond in sight. Off until the sample hole's pond is moved
-// into sight: from the tee, facing down the hole, it lies hidden below the
-// fall of the ground and nothing is keyed.
-TEST_P(MainRoad, DISABLED_TheFirstTeeViewOfThePondHoleKeysItsWater) {
+// the tee has the pond in sight.
+TEST_P(MainRoad, TheFirstTeeViewOfThePondHoleKeysItsWater) {
   GameModeBase *game = NewRound(kPondHole);
   ASSERT_TRUE(game);
-  size_t keyed = 0;
+  size_t keyed = 0, keyedOffWater = 0;
   int views = 0;
   bool waterKeyed = false;
   harness_->onCall = [&](FlowCall call) {
     if (call != FlowCall::kCopyPageToBackground || views++ != 0) return;
     waterKeyed = gDepthMarkClear != 0 && gHwScene.waterDrawn != 0;
     const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
+    const std::vector<uint8_t> water = WaterArea(gMainView, d->width, d->height);
     for (int32_t row = 0; row < d->height; ++row) {
       const auto *z = reinterpret_cast<const uint16_t *>(d->pixels + size_t(row) * d->pitch);
-      for (int32_t col = 0; col < d->width; ++col) keyed += z[col] & 1;
+      for (int32_t col = 0; col < d->width; ++col) {
+        keyed += z[col] & 1;
+        keyedOffWater += (z[col] & 1) && !water[size_t(row) * d->width + col];
+      }
     }
   };
   game->StartGame();
   harness_->Pump(1000000);
   ASSERT_GE(views, 1);
   EXPECT_TRUE(waterKeyed);
-  // A pond 26 by 14 yards some 80 yards out: thousands of pixels, well
-  // short of the whole picture.
+  // A pond 52 by 28 yards some 60 to 100 yards out, seen low across its
+  // width: thousands of pixels, well short of the whole picture, and none
+  // where no water lies.
   EXPECT_GT(keyed, 2000u);
-  EXPECT_LT(keyed, 800u * 600u / 4);
+  EXPECT_LT(keyed, 800u * 600u / 8);
+  EXPECT_EQ(keyedOffWater, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MainRoad, ::testing::Values(4));

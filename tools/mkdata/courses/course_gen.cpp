@@ -38,6 +38,10 @@ uint32_t CellHash(uint32_t seed, int32_t c, int32_t r) {
   return h;
 }
 
+// How far a pond's banks reach from its edge (in units of its smaller radius
+// times the ellipse measure, about yards across the pond's narrow way).
+constexpr float kPondBank = 10.0f;
+
 float Smooth(float e0, float e1, float x) {
   const float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
   return t * t * (3.0f - 2.0f * t);
@@ -123,8 +127,10 @@ struct Design {
   std::vector<float> teeBase, targetBase;
   float greenBase = 0.0f;
   // The pond's level is set by its own banks rather than by the lowest
-  // ground of the hole.
+  // ground of the hole; it lies on a level shelf cut into the hillside at
+  // this height, dammed on its downhill side.
   bool perchedPond = false;
+  float shelf = 0.0f;
 };
 
 float BaseGround(const Design &g, float c, float r) {
@@ -242,6 +248,15 @@ void AddTreeShadows(const BuiltHole &h, HoleBuilder &b) {
 
 float GroundAt(const Design &g, float c, float r) {
   float h = BaseGround(g, c, r);
+  // The perched pond's shelf reaches past its banks, so the banks rise from
+  // the water to the shelf alone and the water lies open to the view down
+  // the hill.
+  if (g.perchedPond)
+    for (const Ellipse &e : g.ponds) {
+      const float banks = 1.0f + kPondBank / std::min(e.rc, e.rr) + 0.1f;
+      const float k = 1.0f - Smooth(banks, banks + 1.2f, e.Q(c, r));
+      h = h + (g.shelf - h) * k;
+    }
   // Tee boxes: flat, a little raised.
   for (size_t i = 0; i < g.tees.size(); ++i) {
     const P &t = g.tees[i];
@@ -295,7 +310,6 @@ void SinkPonds(const Design &g, BuiltHole &hole) {
           hole.cells[static_cast<size_t>(r) * w + c].object = 0;
         }
       }
-  constexpr float kBank = 10.0f;
   // Cells from a vertex to the nearest pond's edge (0 or less inside).
   auto edgeOf = [&](int32_t c, int32_t r) {
     float edge = 1e9f;
@@ -310,7 +324,7 @@ void SinkPonds(const Design &g, BuiltHole &hole) {
   int32_t lowest = INT32_MAX;
   for (int32_t r = 0; r < d; ++r)
     for (int32_t c = 0; c < w; ++c)
-      if (!wetVertex(c, r) && (!g.perchedPond || edgeOf(c, r) < kBank))
+      if (!wetVertex(c, r) && (!g.perchedPond || edgeOf(c, r) < kPondBank))
         lowest = std::min(lowest, hole.heights[static_cast<size_t>(r) * w + c]);
   const float level = static_cast<float>(lowest) / 65536.0f - 0.8f;
   const int32_t levelFixed = static_cast<int32_t>(std::lround(level * 65536.0f));
@@ -323,10 +337,10 @@ void SinkPonds(const Design &g, BuiltHole &hole) {
       }
       if (keepsItsGround(c, r)) continue;
       const float edge = edgeOf(c, r);
-      if (edge >= kBank) continue;
+      if (edge >= kPondBank) continue;
       const float h = static_cast<float>(v) / 65536.0f;
       const float bank = level + 0.5f;
-      const float k = Smooth(0.0f, kBank, std::max(edge, 0.0f));
+      const float k = Smooth(0.0f, kPondBank, std::max(edge, 0.0f));
       v = static_cast<int32_t>(std::lround((bank + (h - bank) * k) * 65536.0f));
     }
 }
@@ -438,11 +452,14 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
   }
   // One hole of the parkland course runs well downhill with a pond across
   // its fairway in reach from the tee: the pond's level is set by its own
-  // banks, high above the hole's lowest ground.
+  // banks, high above the hole's lowest ground. Its shelf lies level with
+  // the ground past the front tee, so the water is in sight from the tees.
   if (course.style == 1 && hole == kPerchedPondHole) {
     g.perchedPond = true;
     g.fall = 14.0f;
     g.ponds = {{g.line.PointAt(L * 0.2f), 26.0f, 14.0f, 0.08f, 1.0f}};
+    const P shelfAt = g.line.PointAt(L * 0.1f);
+    g.shelf = BaseGround(g, shelfAt.c, shelfAt.r);
   }
   // The cart path runs on the side away from the water.
   g.pathOffset = range && hole == 1 ? 0.0f : side * (g.fairwayHalf + 16.0f);
