@@ -301,7 +301,7 @@ TEST_F(Swing, AReplayPlaysTheSwingAgainAndStrikesOnce) {
   self = this;
   const ShotServices keptShots = gShotServices;
   const ShotBannerSeams keptBanners = gShotBannerSeams;
-  InstallAfterShot();
+  gShotBannerSeams.startReplaySwing = StartReplaySwing;
   gShotBannerSeams.startReplayCamera = [](int32_t, int32_t) {};  // the cameras are not filmed here
   gShotBannerSeams.inputDown = nullptr;
   gShotServices.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
