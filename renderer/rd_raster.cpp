@@ -277,6 +277,10 @@ inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, fl
     g = (tg8 * (g + 1)) >> 8;
     b = (tb * (b + 1)) >> 8;
     a = (ta * (a + 1)) >> 8;
+    // A blended texel that is wholly clear adds nothing: it writes neither
+    // colour nor depth, so what lies behind a billboard's empty corners
+    // still shows to later draws and to the depth picture.
+    if (kBlend == DROVAK_BLEND_ALPHA && a == 0) return;
   }
   if (c.fog) {
     const int idx = z > 0.0f ? (z < 1.0f ? static_cast<int>(z * 32.0f) : 31) : 0;
@@ -536,6 +540,12 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       else
         c16[k] = v;
     }
+    if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA) {
+      // Wholly clear texels pass nothing, as in the single-pixel path.
+      const __m256i clear = _mm256_cmpeq_epi32(_mm256_cvtepu16_epi32(c16[3]), _mm256_setzero_si256());
+      pass = _mm256_andnot_si256(clear, pass);
+      if (_mm256_testz_si256(pass, pass)) continue;
+    }
     if (c.fog) {
       // As the single-pixel path: the depth's step of the table, and the
       // move towards the fog colour divided towards zero.
@@ -727,6 +737,11 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       }
       for (int k = 0; k < 4; ++k)
         c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(t16[k], _mm256_add_epi16(c16[k], one16)), 8);
+      // Wholly clear texels pass nothing, as in the single-pixel path.
+      if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+        pass &= _mm256_test_epi16_mask(c16[3], c16[3]);
+        if (pass == 0) continue;
+      }
     }
     if (c.fog) {
       // The depth's step of the table, then colour + (fog - colour) x weight

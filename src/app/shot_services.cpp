@@ -102,6 +102,27 @@ void InstallShotCameraServices() {
 
 }  // namespace
 
+// A replay plays the shot's swing again: both swings prepared as the shot
+// prepared them, from the main view with the sides the camera sees, but as
+// a replay (each keeps the variation it drew for the shot, so the view
+// swaps at the same frame); the first strikes the ball at its strike frame
+// and the recorded flight plays from its start. A swing that strikes
+// nothing (the camera sees neither) leaves the ball struck as the playback
+// starts, as the shot did.
+int16_t StartReplaySwing(GolfPlayer *player) {
+  if (!player || !IsAppActive()) return 0;
+  const ShotServices &s = gShotServices;
+  uint32_t second = 0, first = 1;
+  if (s.activeMover && s.activeMover() == 1 && s.moverGolferFlags) s.moverGolferFlags(second, first);
+  const uint32_t *ids = player->record.swingAnim;
+  int16_t error = PrepareSecondGolferAnim(&gMainView, ids[1], 1, static_cast<int>(second));
+  if (error == 0) error = PrepareGolferAnim(&gMainView, ids[0], 1, static_cast<int>(first));
+  if (error != 0) return error;
+  ReplaySetPlaying(0);
+  if ((error = StartShotEffects(static_cast<int>(second))) != 0) return error;
+  return GolferAnimWillStrike(player) ? 0 : StrikeAttachedBall(player);
+}
+
 void InstallShotServices() {
   ShotServices &s = gShotServices;
   s.beginReplay = [] {
@@ -223,10 +244,10 @@ void InstallAfterShot() {
   a.endStrokeCheck = [](int seat) {
     if (auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame)) pairs->RestorePartnerBall(static_cast<uint16_t>(seat));
   };
-  a.replaying = [] { return gReplaying != 0; };
+  a.replaying = [] { return gReplayRunning != 0; };
   gShotServices.startAutoReplay = [] { StartAutoReplay(); };
   gReplayBarSeams.runReplay = [](int32_t choice) { RunReplay(choice, false); };
-  gShotBannerSeams.playBallFlight = [](GolfPlayer *player) { StrikeAttachedBall(player); };
+  gShotBannerSeams.startReplaySwing = StartReplaySwing;
   gShotBannerSeams.inputDown = [] {
     return PLAT_GetAsyncKeyState(VK_ESCAPE) != 0 || PLAT_GetAsyncKeyState(VK_SPACE) != 0 ||
            PLAT_GetAsyncKeyState(VK_LBUTTON) != 0;

@@ -39,6 +39,9 @@ void InstallShotServices();
 void InstallHudParts();
 // The after-shot handling and its menu (app/shot_services.cpp).
 void InstallAfterShot();
+// The replay's swing: the player's two swings played again from address
+// (app/shot_services.cpp). -> error code.
+int16_t StartReplaySwing(class GolfPlayer *player);
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();
 // Hands the front end the program's display switch, keyboard filter and

@@ -21,10 +21,10 @@
 #include "hud/replay_buffer.h"
 #include "platform/platform.h"
 #include "sys/appstate.h"
+#include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 #include "ui/game_text.h"
 
-uint32_t gReplaying = 0;
 char gShotBanners[kMaxShotBanners][kBannerTextSize] = {};
 int gShotBannerCount = 0;
 ShotBannerSeams gShotBannerSeams;
@@ -140,25 +140,29 @@ void RunReplay(int32_t choice, bool automatic) {
   // A recording needs its start and its rest to be played again.
   if (ReplayGetCount() < 2) return;
   const uint32_t duration = ReplayGetDuration();
-  gReplaying = 1;
+  gReplayRunning = 1;
   const int32_t kind = automatic ? ((PLAT_GetTickCount() & 0x100) ? kFullReverseBallCam : kFullBallCam) : 0;
   StartReplayCamera(choice, kind);
-  if (gShotBannerSeams.playBallFlight && gCurrentPlayer) gShotBannerSeams.playBallFlight(gCurrentPlayer);
-  if (gShotServices.restartAnimationClocks) gShotServices.restartAnimationClocks();
-  bool skipped = false;
-  while (gShotServices.runAnimationFrame && gShotServices.runAnimationFrame()) {
-    if (automatic && !skipped && gShotBannerSeams.inputDown && gShotBannerSeams.inputDown()) {
-      // A key ends the automatic replay: the flight jumps to its end.
-      ReplaySetDuration(kSkipDurationMs);
-      if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(1);
-      skipped = true;
+  int16_t error = 0;
+  if (gShotBannerSeams.startReplaySwing && gCurrentPlayer) error = gShotBannerSeams.startReplaySwing(gCurrentPlayer);
+  if (error == 0) {
+    if (gShotServices.restartAnimationClocks) gShotServices.restartAnimationClocks();
+    bool skipped = false;
+    while (gShotServices.runAnimationFrame && gShotServices.runAnimationFrame()) {
+      if (automatic && !skipped && gShotBannerSeams.inputDown && gShotBannerSeams.inputDown()) {
+        // A key ends the automatic replay: the flight jumps to its end.
+        ReplaySetDuration(kSkipDurationMs);
+        if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(1);
+        skipped = true;
+      }
+      if (gShotServices.serviceSounds) gShotServices.serviceSounds();
     }
-    if (gShotServices.serviceSounds) gShotServices.serviceSounds();
+    if (!automatic) OnShotFinished();
   }
-  gReplaying = 0;
+  gReplayRunning = 0;
   ReplaySetDuration(duration);
   if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(0);
-  if (!automatic) OnShotFinished();
+  if (error != 0) JW_ReportError(error, false);
 }
 
 // ---- banner texts -----------------------------------------------------------------------------------

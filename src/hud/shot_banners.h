@@ -15,7 +15,9 @@
 
 inline constexpr size_t kBannerTextSize = 80;
 
-extern uint32_t gReplaying;  // 1 while a replay loop runs
+// 1 while a replay loop runs (defined with the golfer's swing, which keeps
+// its variation then).
+extern uint32_t gReplayRunning;
 
 // Whether a shot deserves the automatic replay: a holed putt of 10 yards or
 // more; any other shot that hit the ball cart or travelled at least 100
@@ -78,8 +80,10 @@ struct ShotBannerSeams {
   // The replay's camera start (null: StartShotCamera) and the ball cart.
   void (*startReplayCamera)(int32_t choice, int32_t kind) = nullptr;
   bool (*ballCartHit)() = nullptr;
-  // The player's ball plays the recorded flight from its start.
-  void (*playBallFlight)(class GolfPlayer *player) = nullptr;
+  // The player's swing played again for the replay: it strikes the ball at
+  // its strike frame and the recorded flight plays from its start. -> error
+  // code (a failure skips the replay's frames).
+  int16_t (*startReplaySwing)(class GolfPlayer *player) = nullptr;
   void (*skipToEnd)(int on) = nullptr;
   bool (*inputDown)() = nullptr;  // a key or a mouse button is down
 };

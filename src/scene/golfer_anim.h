@@ -23,8 +23,8 @@ class GroundEffectAnim;
 class SoundObject;
 struct ViewProjection;
 
-// Set while a saved shot or highlight is replayed: the swing keeps its
-// drawn variation so the view swaps at the same frame as the first time.
+// Set while a replay loop plays a shot again (RunReplay): the swing keeps
+// its drawn variation so the view swaps at the same frame as the first time.
 extern uint32_t gReplayRunning;
 // The golfer's last drawn rectangle, read by the water overlay ({-1, -1,
 // -1, -1}: none).

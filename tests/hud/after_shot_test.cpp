@@ -26,6 +26,7 @@
 #include "hud/shot_banners.h"
 #include "scene/ball_anim.h"
 #include "hud_test_start.h"
+#include "sys/jw/jw_error.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/cora/cora_misc.h"
@@ -535,7 +536,7 @@ TEST(ShotReplays, ABufferWithFewerThanTwoRecordsTouchesNoneAndRunsNoReplay) {
     // One record replays nothing (no OnShotFinished either: no game).
     const uint32_t duration = ReplayGetDuration();
     RunReplay(2, false);
-    EXPECT_EQ(gReplaying, 0u);
+    EXPECT_EQ(gReplayRunning, 0u);
     EXPECT_EQ(ReplayGetDuration(), duration);
   }
   ReplayStopRecording(true);
@@ -544,6 +545,7 @@ TEST(ShotReplays, ABufferWithFewerThanTwoRecordsTouchesNoneAndRunsNoReplay) {
 // What an automatic replay did, through its seams.
 struct ReplayRun {
   int frames = 0, keyAt = -1;
+  int16_t swingError = 0;  // what the replay's swing answers
   std::vector<uint32_t> durations;  // the recording's duration seen in each frame
   std::vector<int> skips;           // skipToEnd's calls
 } gRun;
@@ -554,12 +556,17 @@ TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
   gShotServices.restartAnimationClocks = nullptr;
   gShotServices.serviceSounds = nullptr;
   gShotServices.runAnimationFrame = [] {
-    if (!gReplaying || gRun.frames >= 8) return false;
+    if (!gReplayRunning || gRun.frames >= 8) return false;
     gRun.durations.push_back(ReplayGetDuration());
     return ++gRun.frames < 8;
   };
   gShotBannerSeams.startReplayCamera = [](int32_t, int32_t) {};
-  gShotBannerSeams.playBallFlight = [](GolfPlayer *) {};
+  gShotBannerSeams.startReplaySwing = [](GolfPlayer *) -> int16_t { return gRun.swingError; };
+  static std::vector<std::string> boxes;
+  PLAT_SetMessageBoxHook([](const char *text, const char *, uint32_t) {
+    boxes.emplace_back(text);
+    return 1;
+  });
   gShotBannerSeams.ballCartHit = nullptr;
   gShotBannerSeams.inputDown = [] { return gRun.keyAt >= 0 && gRun.frames >= gRun.keyAt; };
   gShotBannerSeams.skipToEnd = [](int on) { gRun.skips.push_back(on); };
@@ -569,12 +576,14 @@ TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
     int records;  // in the recording
     int keyAt;    // the frame a key is down from (-1 none)
     bool replays;
+    int16_t swingError = 0;
   } cases[] = {
       {10.0f, 12, 3, true},   // a key after the third frame ends it
       {10.0f, 12, -1, true},  // left to run, it plays through
       {9.0f, 12, -1, false},
       {10.0f, 1, -1, false},  // a failed recording: one sample only
       {10.0f, 0, -1, false},
+      {10.0f, 12, -1, true, JW_ERR_MEMFULL},  // the swing could not start: reported, no frames
   };
   constexpr uint32_t kFlightMs = 3000;
   player->record.club = kPutterClub;
@@ -597,8 +606,17 @@ TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
     }
     gRun = ReplayRun{};
     gRun.keyAt = c.keyAt;
+    gRun.swingError = c.swingError;
+    boxes.clear();
     EXPECT_EQ(StartAutoReplay(), c.replays);
-    EXPECT_EQ(gReplaying, 0u);
+    EXPECT_EQ(gReplayRunning, 0u);
+    EXPECT_EQ(boxes.size(), c.swingError ? 1u : 0u);
+    if (c.swingError) {
+      EXPECT_EQ(gRun.frames, 0);
+      EXPECT_EQ(ReplayGetDuration(), kFlightMs);
+      EXPECT_EQ(gRun.skips, (std::vector<int>{0}));
+      continue;
+    }
     if (!c.replays) {
       EXPECT_EQ(gRun.frames, 0);
       continue;
@@ -618,6 +636,7 @@ TEST_F(AfterShotRound, AHoledLongPuttReplaysByItselfAndAKeyEndsIt) {
     }
   }
   ReplayStopRecording(true);
+  PLAT_SetMessageBoxHook(nullptr);
   gShotServices = keptShot;
   gShotBannerSeams = keptBanners;
 }

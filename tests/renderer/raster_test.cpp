@@ -320,6 +320,63 @@ TEST_F(Raster, FilteredKeyedTexelsAddNoColour) {
   EXPECT_GE(drawn, 28);
 }
 
+// A blended texture whose left half is wholly clear, drawn near over an
+// empty page, then a far green quad over everything: the clear texels wrote
+// no depth, so green shows through them; the opaque ones hide it. Every
+// pixel loop, both texel formats with an alpha, nearest and filtered.
+TEST_F(Raster, ClearTexelsOfABlendedTextureWriteNoDepth) {
+  struct Format {
+    int32_t format;
+    uint16_t clear, opaque;
+  };
+  const Format formats[] = {{DROVAK_TEX_ARGB_1555, 0x7C00, 0xFC00}, {DROVAK_TEX_ARGB_4444, 0x0F00, 0xFF00}};
+  for (const char *lanes : {"16", "8", "1"}) {
+    rtest::StopSoftware();
+    setenv("QRL_RENDERER_LANES", lanes, 1);
+    const bool started = rtest::StartSoftware();
+    unsetenv("QRL_RENDERER_LANES");
+    ASSERT_TRUE(started);
+    for (const Format &f : formats)
+      for (int filter = 0; filter < 2; ++filter) {
+        SCOPED_TRACE(testing::Message() << "lanes " << lanes << " format " << f.format << " filter " << filter);
+        DROVAK.window(DROVAK_WINDOW_HIDDEN);
+        DROVAK.clearwindow();
+        DROVAK.setstate(DROVAK_STATE_ZTEST, 1);
+        DROVAK.setstate(DROVAK_STATE_ZWRITE, 1);
+        uint16_t texels[8 * 8];
+        for (int i = 0; i < 64; ++i) texels[i] = i % 8 < 4 ? f.clear : f.opaque;
+        const uint32_t tex = DROVAK.talloc(8, 8, f.format, 0, 0);
+        ASSERT_NE(tex, 0u);
+        DROVAK.tupdate(tex, texels, nullptr);
+        DROVAK.settexture(tex);
+        DROVAK.setstate(DROVAK_STATE_FILTER, filter);
+        DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+        DROVAK_vertex q[4] = {V(0, 0, 0xFFFFFFFF, 0.2f, 1, 0, 0), V(64, 0, 0xFFFFFFFF, 0.2f, 1, 1, 0),
+                              V(64, 16, 0xFFFFFFFF, 0.2f, 1, 1, 1), V(0, 16, 0xFFFFFFFF, 0.2f, 1, 0, 1)};
+        DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+        DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+        DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+        DROVAK.settexture(0);
+
+        DROVAK.window(DROVAK_WINDOW_DEPTH);
+        const std::vector<uint16_t> depth = rtest::Read(0, 8, 64, 1);
+        DROVAK.window(DROVAK_WINDOW_HIDDEN);
+        // Filtering blends neighbouring texels (by the middle, and at the
+        // ends with the other end's, the texture repeating); the halves'
+        // insides are wholly clear and wholly opaque.
+        for (int x = 6; x < 27; ++x) EXPECT_EQ(depth[x], 0xFFFF) << x;
+        for (int x = 38; x < 59; ++x) EXPECT_EQ(depth[x], 13107) << x;  // 0.2 of the depth range
+
+        DROVAK_vertex far[4] = {V(0, 0, 0xFF00FF00, 0.6f), V(64, 0, 0xFF00FF00, 0.6f), V(64, 16, 0xFF00FF00, 0.6f),
+                                V(0, 16, 0xFF00FF00, 0.6f)};
+        DROVAK.drawquad(&far[0], &far[1], &far[2], &far[3]);
+        const std::vector<uint16_t> px = rtest::Read(0, 8, 64, 1);
+        for (int x = 6; x < 27; ++x) EXPECT_EQ(px[x], 0x07E0) << x;
+        for (int x = 38; x < 59; ++x) EXPECT_EQ(px[x], 0xF800) << x;
+      }
+  }
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);

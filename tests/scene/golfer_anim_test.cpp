@@ -1,19 +1,24 @@
 // The golfer's swing on the sample hole: the game prepares the two swings as
 // a shot does, the animation list plays them on the test clock, the strike
-// launches the recorded flight once with one impact sound; the impact sound
-// table, the depth pulls, the counted hiding and the finish-pose hold.
+// launches the recorded flight once with one impact sound, the picture
+// swaps to the shot view when asked, the finish pose holds for the
+// reaction; a replay plays the same swing again. The impact sound table,
+// the depth pulls and the counted hiding.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 
+#include "app/winmain.h"
 #include "audio/sound_object.h"
 #include "game/current_game.h"
 #include "game/golf_player.h"
 #include "game/golfer_swing.h"
 #include "game/golfer_roster.h"
 #include "game/swing_anims.h"
+#include "game/shot_sequence.h"
 #include "hud/replay_buffer.h"
+#include "hud/shot_banners.h"
 #include "sample_hole_fixture.h"
 #include "scene/ball_anim.h"
 #include "scene/camera_mover.h"
@@ -172,6 +177,171 @@ class Swing : public scenetest::OnSampleHole {
   testsupport::SavedSwingHooks saved_;
   std::unique_ptr<GolfPlayer> player_;
 };
+
+// The shot view asked for after the strike.
+struct SwapLink : BallAnimLink {
+  bool SwapToShotView() override { return true; }
+};
+
+// A shot's swing on the test clock, with the shot view asked for: at
+// address the ball waits at the golfer's feet; the strike comes at the
+// strike frame with one sound; once the flight descends the picture swaps
+// at once (a variation of 255 would otherwise hold it 85 frames past the
+// strike) to the shot view, where the second swing, struck with the same
+// ball, plays on. Pictures at address, strike and after.
+TEST_F(Swing, StrikesThenSwapsToTheShotViewAsTheFlightDescends) {
+  SwapLink link;
+  SetBallAnimLink(&link);
+  // The shot view stands down the hole looking back at the golfer; its
+  // page is the spare one, painted as the main view's.
+  const ViewProjection keptShotView = gShotView;
+  gShotView = gMainView;
+  const Vec3 front = At(14.0f, 0.0f), golfer = At(0.0f, 0.0f);
+  gShotView.PlaceEye(front.x, front.y, front.z);
+  gShotView.FaceToward(golfer);
+  const int keptWork = gWorkPage;
+  gWorkPage = gSparePage;
+  PaintBackground(gShotView.centerY + gShotView.originY);
+  gWorkPage = keptWork;
+  PaintBackground(gMainView.centerY + gMainView.originY);
+
+  Prepare(1);
+  GolferSwingAnim *first = Anim(0), *second = Anim(1);
+  first->variation = 255;
+  RunUntil([n = 0]() mutable { return n++ == 1; });  // one frame
+  EXPECT_LT(first->frame, first->strikeFrame());
+  EXPECT_EQ(player_->record.ballAnim.inFlight, 0u);
+  MatchPage("swing_address.png");
+
+  RunUntil([&] { return first->struck != 0; });
+  ASSERT_EQ(first->struck, 1u);
+  EXPECT_EQ(first->swapped, 0u);
+  EXPECT_EQ(ImpactSounds(), 1u);
+  MatchPage("swing_strike.png");
+
+  // Frame by frame: no swap while the ball climbs, the swap within the
+  // frame after it first descends.
+  int descendingFrames = 0;
+  RunUntil([&] {
+    if (ReplayIsDescending()) ++descendingFrames;
+    EXPECT_TRUE(first->swapped || descendingFrames <= 1) << "frame " << first->frame;
+    return first->swapped != 0;
+  });
+  ASSERT_EQ(first->swapped, 1u);
+  EXPECT_LT(first->frame, first->strikeFrame() + 255 / 3);
+  EXPECT_EQ(gPrimaryView, &gShotView);
+  EXPECT_EQ(player_->record.ballAnim.view, &gShotView);
+  EXPECT_EQ(first->hidden, 1u);
+  EXPECT_EQ(second->hidden, 0u);
+  EXPECT_EQ(second->struck, 1u);
+  EXPECT_EQ(second->swapped, 1u);
+  EXPECT_EQ(second->ball, &player_->record.ballAnim);
+  EXPECT_EQ(second->view, &gShotView);
+
+  RunUntil([] { return !AnimListAnyRunning(); });
+  EXPECT_EQ(player_->record.ballAnim.inFlight, 0u);
+  EXPECT_EQ(ImpactSounds(), 1u);
+  MatchPage("swing_after.png");
+  SetBallAnimLink(nullptr);
+  AnimListClear();
+  gPrimaryView = &gMainView;
+  gShotView = keptShotView;
+}
+
+// A shot the golfer reacts to: the game grants the reaction at the strike
+// (here set as the game's answer would set it: the hold at the swing's last
+// frame). The swing then holds its finish pose, keeping the list running
+// while the ball flies; the ball at rest releases it and the list ends.
+// Without the reaction the swing ends on its own while the ball flies on.
+TEST_F(Swing, TheFinishPoseHoldsUntilTheBallRestsForTheReaction) {
+  for (const bool reacts : {true, false}) {
+    SCOPED_TRACE(reacts);
+    AnimListClear();
+    player_->record.ballAnim.ball.SetPosition(player_->record.position);
+    Prepare(1);
+    GolferSwingAnim *first = Anim(0);
+    const BallAnim &ball = player_->record.ballAnim;
+    RunUntil([&] { return first->struck != 0; });
+    ASSERT_EQ(first->struck, 1u);
+    first->holdFrame = reacts ? first->OverlayAnim::frameCount : 0;
+    RunUntil([&] { return first->paused != 0 || first->IsFinished() != 0; });
+    EXPECT_EQ(ball.inFlight, 1u) << "the swing ends before the flight";
+    EXPECT_EQ(first->paused, reacts ? 1u : 0u);
+    EXPECT_EQ(first->IsFinished(), reacts ? 0u : 1u);
+    RunUntil([&] { return !ball.inFlight; });
+    RunUntil([] { return !AnimListAnyRunning(); });
+    EXPECT_EQ(AnimListAnyRunning(), 0u);
+    EXPECT_EQ(first->released, reacts ? 1u : 0u);
+    EXPECT_EQ(first->holdFrame, 0u);
+  }
+}
+
+// The replay loop on the test clock with the program's replay swing: the
+// swing plays again from address with the variation it drew for the shot,
+// strikes at its strike frame with one more sound, and the recorded flight
+// plays from the golfer's feet to its last record.
+struct ReplayFrames {
+  int frames = 0, struckAt = -1, inFlightBefore = 0;
+  uint32_t frameAtStrike = 0, frameBefore = 0;
+  bool replaying = true;
+} gReplayFrames;
+
+TEST_F(Swing, AReplayPlaysTheSwingAgainAndStrikesOnce) {
+  Prepare(1);
+  RunUntil([] { return !AnimListAnyRunning(); });
+  ASSERT_EQ(ImpactSounds(), 1u);
+  GolferSwingAnim *first = Anim(0);
+  const BallAnim &ball = player_->record.ballAnim;
+  ASSERT_GT(std::hypot(ball.ball.position.x - tee_.x, ball.ball.position.y - tee_.y), 50.0f);
+  // A variation the random table would not give next.
+  const uint32_t variation = uint8_t(gRandomTable[gRandomIndex] ^ 0x55);
+  first->variation = variation;
+
+  static decltype(this) self;
+  self = this;
+  const ShotServices keptShots = gShotServices;
+  const ShotBannerSeams keptBanners = gShotBannerSeams;
+  gShotBannerSeams.startReplaySwing = StartReplaySwing;
+  gShotBannerSeams.startReplayCamera = [](int32_t, int32_t) {};  // the cameras are not filmed here
+  gShotBannerSeams.inputDown = nullptr;
+  gShotServices.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
+  gShotServices.serviceSounds = nullptr;
+  gReplayFrames = {};
+  gShotServices.runAnimationFrame = [] {
+    ReplayFrames &f = gReplayFrames;
+    GolferSwingAnim *swing = self->Anim(0);
+    f.replaying = f.replaying && gReplayRunning != 0;
+    if (f.frames++ >= 600) return false;
+    const uint32_t before = swing->frame;
+    const bool wasStruck = swing->struck != 0;
+    f.inFlightBefore += !wasStruck && gCurrentPlayer->record.ballAnim.inFlight;
+    self->now_ += 20;
+    gAnimList.RunFrame();
+    if (!wasStruck && swing->struck) {
+      f.struckAt = f.frames;
+      f.frameBefore = before;
+      f.frameAtStrike = swing->frame;
+    }
+    return AnimListAnyRunning() != 0;
+  };
+  RunReplay(0, true);
+  gShotServices = keptShots;
+  gShotBannerSeams = keptBanners;
+
+  const ReplayFrames &f = gReplayFrames;
+  EXPECT_TRUE(f.replaying);
+  EXPECT_EQ(gReplayRunning, 0u);
+  EXPECT_LT(f.frames, 600);
+  EXPECT_EQ(first->variation, variation);
+  ASSERT_GT(f.struckAt, 1) << "the swing starts again from address";
+  EXPECT_EQ(f.inFlightBefore, 0) << "the ball waits for the club";
+  EXPECT_LT(f.frameBefore, first->strikeFrame());
+  EXPECT_GE(f.frameAtStrike, first->strikeFrame());
+  EXPECT_EQ(ImpactSounds(), 2u);
+  EXPECT_EQ(ball.inFlight, 0u);
+  EXPECT_NEAR(ball.ball.position.x, ReplayLastPosition().x, 1e-3f);
+  EXPECT_NEAR(ball.ball.position.y, ReplayLastPosition().y, 1e-3f);
+}
 
 TEST_F(Swing, StrikesOnceAtTheStrikeFrameAndLaunchesTheFlight) {
   Prepare(1);

@@ -371,6 +371,40 @@ TEST_P(Nodes, WithoutATextureTilesFlagsAndBillboardsDrawNothing) {
   EXPECT_EQ(StateValues(DROVAK_STATE_BLEND).back(), DROVAK_BLEND_OPAQUE);
 }
 
+// A billboard whose left half is the clear colour (entry 255, alpha 0):
+// read back from the depth window, only its right half stands in front.
+// Each renderer kind's own billboard texels (alpha-index or keyed direct
+// colour).
+TEST_P(Nodes, ClearBillboardTexelsWriteNoDepth) {
+  TestImage image(32, 64, 0);
+  SHAPE *shape = image.shape();
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 32; ++x) shape->data()[y * 32 + x] = x < 16 ? 255 : 200;
+  shape->setanchorx(16), shape->setanchory(64);
+  const uint32_t clear = 0;
+  std::memcpy(reinterpret_cast<SHAPE *>(image.bytes.data() + SHAPE_HEADERSIZE + 32 * 64)->data() + 4 * 255, &clear, 4);
+  Brush picture{};
+  image.Into(picture);
+  BillboardNode billboard{};
+  billboard.image = &picture, billboard.paletteKind = 4, billboard.x = 400, billboard.y = 500, billboard.depth = 0.3f;
+  billboard.format = uint8_t(HardwareTextures().billboardFormat);
+  billboard.paletted = HardwareTextures().billboardFlags;
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.clearwindow();
+  DrawBillboardNode(&billboard);
+  ASSERT_GT(Count("drawquad") + Count("drawtri") + Count("drawquadmesh"), 0u);
+
+  std::vector<uint16_t> depth(800 * 600, 0);
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  ReadScreenRect({0, 460, 800, 461}, 800, 600, depth.data(), 1);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  const uint16_t *row = depth.data() + 460 * 800;
+  EXPECT_EQ(row[380], 0xFFFF);  // beside the billboard
+  for (int x = 386; x < 398; ++x) EXPECT_EQ(row[x], 0xFFFF) << "clear texel at " << x;
+  for (int x = 402; x < 414; ++x) EXPECT_LT(row[x], 0xFFFF) << "opaque texel at " << x;
+  EXPECT_EQ(row[420], 0xFFFF);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, Nodes, ::testing::Values(1, 4));
 
 }  // namespace
