@@ -33,6 +33,7 @@
 #include "platform/checkpoint_disk.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
+#include "sys/util/byte_order.h"
 #include "sys/util/des.h"
 #include "ui/game_text.h"
 
@@ -68,23 +69,13 @@ void Tell(const char *text) { (void)Ask(text, 1); }
 
 // ---- little-endian fields -------------------------------------------------------------------
 
-void Put32(uint8_t *p, uint32_t v) {
-  p[0] = uint8_t(v), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v >> 16), p[3] = uint8_t(v >> 24);
-}
-uint32_t Get32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-void PutF(uint8_t *p, float f) {
-  uint32_t v;
-  std::memcpy(&v, &f, 4);
-  Put32(p, v);
-}
-float GetF(const uint8_t *p) {
-  const uint32_t v = Get32(p);
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
-void PutVec(uint8_t *p, const Vec3 &v) { PutF(p, v.x), PutF(p + 4, v.y), PutF(p + 8, v.z); }
-Vec3 GetVec(const uint8_t *p) { return Vec3{GetF(p), GetF(p + 4), GetF(p + 8)}; }
+using byteorder::GetF32;
+using byteorder::GetU32;
+using byteorder::PutF32;
+using byteorder::PutU32;
+
+void PutVec(uint8_t *p, const Vec3 &v) { PutF32(p, v.x), PutF32(p + 4, v.y), PutF32(p + 8, v.z); }
+Vec3 GetVec(const uint8_t *p) { return Vec3{GetF32(p), GetF32(p + 4), GetF32(p + 8)}; }
 
 bool Finite(float f, float limit) { return std::isfinite(f) && std::fabs(f) <= limit; }
 bool Finite(const Vec3 &v, float limit) { return Finite(v.x, limit) && Finite(v.y, limit) && Finite(v.z, limit); }
@@ -266,14 +257,14 @@ bool CheckPointFile::FillContent(uint8_t *out, uint32_t size) {
   if (!game || !player || size < kMinContent) return false;
   std::memset(out, 0, size);
   uint8_t *h = out;
-  Put32(h + kCkVersionAt, game->saveVersion);
+  PutU32(h + kCkVersionAt, game->saveVersion);
   std::memcpy(h + kCkNetPlayerNameAt, gNetPlayerName, kNetPlayerNameBytes);
   h[kCkNetPlayerNameAt + kNetPlayerNameBytes - 1] = 0;
   std::memcpy(h + kCkGameRecordAt, gNetGameRecord.bytes, kSessionRecordBytes);
-  Put32(h + kCkTournamentIdAt, gTournamentId);
-  for (int i = 0; i < 5; ++i) Put32(h + kCkPriorTotalsAt + 4 * i, gPriorRoundTotals[i]);
-  Put32(h + kCkTournamentNumberAt, gTournamentNumber);
-  Put32(h + kCkPriorCountAt, gPriorRoundCount);
+  PutU32(h + kCkTournamentIdAt, gTournamentId);
+  for (int i = 0; i < 5; ++i) PutU32(h + kCkPriorTotalsAt + 4 * i, gPriorRoundTotals[i]);
+  PutU32(h + kCkTournamentNumberAt, gTournamentNumber);
+  PutU32(h + kCkPriorCountAt, gPriorRoundCount);
   // The service key comes from the account password: it never goes to disk.
   std::memset(h + kCkServiceKeyAt, 0, kServiceKeyStoredBytes);
   std::memcpy(h + kCkPlayerRecordAt, gNetPlayerRecord.bytes, kSessionRecordBytes);
@@ -281,10 +272,10 @@ bool CheckPointFile::FillContent(uint8_t *out, uint32_t size) {
   const uint16_t mode = StoredModeId(*game);
   h[kCkModeIdAt] = uint8_t(mode), h[kCkModeIdAt + 1] = uint8_t(mode >> 8);
   const uint32_t words[5] = {game->pendingNextHole, game->playoff, game->allowMulligans, game->allowShotOptions, 0};
-  for (int i = 0; i < 5; ++i) Put32(h + kCkGameWordsAt + 4 * i, words[i]);
-  Put32(h + kCkOptionsAt, game->GetOptionsWord());
-  Put32(h + kCkShotClockAt, game->shotClockSeconds);
-  for (uint32_t i = 0; i < 4; ++i) Put32(h + kCkInfractionsAt + 4 * i, game->GetShotClockInfractions(i));
+  for (int i = 0; i < 5; ++i) PutU32(h + kCkGameWordsAt + 4 * i, words[i]);
+  PutU32(h + kCkOptionsAt, game->GetOptionsWord());
+  PutU32(h + kCkShotClockAt, game->shotClockSeconds);
+  for (uint32_t i = 0; i < 4; ++i) PutU32(h + kCkInfractionsAt + 4 * i, game->GetShotClockInfractions(i));
 
   JW_MemCursor cursor{out + kCheckpointHeadBytes, out + size - kCheckpointTailBytes};
   if (game->SaveGameToMemory(&cursor) != 0) return false;
@@ -296,26 +287,26 @@ bool CheckPointFile::FillContent(uint8_t *out, uint32_t size) {
       JW_MemUnlockHandle(gScorecard);
     }
   if (S().getLocalAddress) S().getLocalAddress(t + kCkLocalAddressAt);
-  Put32(t + kCkHostingAt, S().isHosting ? S().isHosting() : 0);
+  PutU32(t + kCkHostingAt, S().isHosting ? S().isHosting() : 0);
   if (S().getClientCard) S().getClientCard(t + kCkClientCardAt);
-  PutF(t + kCkLaunch1At, gPowerMeter.swingPower);
-  PutF(t + kCkHookSliceAt, gPowerMeter.swingSide);
-  Put32(t + kCkHeadingAt, gMainView.heading);
-  PutF(t + kCkAimDistanceAt, gAimDistance);
+  PutF32(t + kCkLaunch1At, gPowerMeter.swingPower);
+  PutF32(t + kCkHookSliceAt, gPowerMeter.swingSide);
+  PutU32(t + kCkHeadingAt, gMainView.heading);
+  PutF32(t + kCkAimDistanceAt, gAimDistance);
   PutVec(t + kCkAimPointAt, gShotAimPoint);
   const BallState &ball = player->record.ballAnim.ball;
   uint8_t image[kBallRecordSize];
   WriteBallRecord(ball, image);
   std::memcpy(t + kCkBallImageAt, image, kBallRecordSize);
   std::memcpy(t + kCkWindAt, image + 196, 12);
-  Put32(t + kCkWindDirectionAt, static_cast<uint32_t>(CurrentWindDirection()));
-  PutF(t + kCkTargetPowerAt, gPowerMeter.targetPower);
-  PutF(t + kCkTopBackSpinAt, gPowerMeter.backSpinSetting);
-  PutF(t + kCkSideSpinAt, gPowerMeter.sideSpinSetting);
+  PutU32(t + kCkWindDirectionAt, static_cast<uint32_t>(CurrentWindDirection()));
+  PutF32(t + kCkTargetPowerAt, gPowerMeter.targetPower);
+  PutF32(t + kCkTopBackSpinAt, gPowerMeter.backSpinSetting);
+  PutF32(t + kCkSideSpinAt, gPowerMeter.sideSpinSetting);
   std::memcpy(t + kCkShotRecordAt, image, 25);
   std::memcpy(t + kCkSpinAt, image + 172, 12);
   std::memcpy(t + kCkMishitWordAt, image + 876, 4);
-  PutF(t + kCkLaunch2At, gPowerMeter.accuracyError);
+  PutF32(t + kCkLaunch2At, gPowerMeter.accuracyError);
   std::memcpy(t + kCkVelocityAt, image + 148, 12);
   return true;
 }
@@ -376,7 +367,7 @@ int CheckPointFile::TryFile(const char *path, const char *timeValue, uint16_t ve
   if (r == 1) return 1;
   if (r != 0 || std::strcmp(time, timeValue) != 0) return 2;
   Cipher(false, size);
-  if (Get32(buffer + kCkVersionAt) != version) return 2;
+  if (GetU32(buffer + kCkVersionAt) != version) return 2;
   contentBytes_ = size;
   return 0;
 }
@@ -481,10 +472,10 @@ namespace {
 void TakeNetworkHead(const uint8_t *h) {
   TakeText(gNetPlayerName, h + kCkNetPlayerNameAt, kNetPlayerNameBytes);
   std::memcpy(gNetGameRecord.bytes, h + kCkGameRecordAt, kSessionRecordBytes);
-  gTournamentId = Get32(h + kCkTournamentIdAt);
-  for (int i = 0; i < 5; ++i) gPriorRoundTotals[i] = Get32(h + kCkPriorTotalsAt + 4 * i);
-  gTournamentNumber = Get32(h + kCkTournamentNumberAt);
-  gPriorRoundCount = Get32(h + kCkPriorCountAt);
+  gTournamentId = GetU32(h + kCkTournamentIdAt);
+  for (int i = 0; i < 5; ++i) gPriorRoundTotals[i] = GetU32(h + kCkPriorTotalsAt + 4 * i);
+  gTournamentNumber = GetU32(h + kCkTournamentNumberAt);
+  gPriorRoundCount = GetU32(h + kCkPriorCountAt);
   std::memcpy(gNetPlayerRecord.bytes, h + kCkPlayerRecordAt, kSessionRecordBytes);
   std::memcpy(&gVornGame, h + kCkVornEntryAt, sizeof gVornGame);
   gVornGame.proName[sizeof gVornGame.proName - 1] = 0;
@@ -492,13 +483,13 @@ void TakeNetworkHead(const uint8_t *h) {
 
 // The game words of the head into the game.
 void TakeGameHead(GameModeBase &game, const uint8_t *h) {
-  game.pendingNextHole = Get32(h + kCkGameWordsAt);
-  game.playoff = Get32(h + kCkGameWordsAt + 4);
-  game.allowMulligans = Get32(h + kCkGameWordsAt + 8);
-  game.allowShotOptions = Get32(h + kCkGameWordsAt + 12);
-  game.SetOptionsWord(Get32(h + kCkOptionsAt));
-  game.shotClockSeconds = Get32(h + kCkShotClockAt);
-  for (uint32_t i = 0; i < 4; ++i) game.SetShotClockInfractions(i, Get32(h + kCkInfractionsAt + 4 * i));
+  game.pendingNextHole = GetU32(h + kCkGameWordsAt);
+  game.playoff = GetU32(h + kCkGameWordsAt + 4);
+  game.allowMulligans = GetU32(h + kCkGameWordsAt + 8);
+  game.allowShotOptions = GetU32(h + kCkGameWordsAt + 12);
+  game.SetOptionsWord(GetU32(h + kCkOptionsAt));
+  game.shotClockSeconds = GetU32(h + kCkShotClockAt);
+  for (uint32_t i = 0; i < 4; ++i) game.SetShotClockInfractions(i, GetU32(h + kCkInfractionsAt + 4 * i));
 }
 
 bool TakeScorecard(const uint8_t *t) {
@@ -526,8 +517,8 @@ bool CheckPointFile::HeadIsSound(const uint8_t *h) {
 
 bool CheckPointFile::TailIsSound(const uint8_t *t, BallState &image) {
   for (uint32_t at : {kCkLaunch1At, kCkHookSliceAt, kCkLaunch2At, kCkTargetPowerAt, kCkTopBackSpinAt, kCkSideSpinAt})
-    if (!Finite(GetF(t + at), kSpinSettingLimit)) return false;
-  if (!Finite(GetF(t + kCkAimDistanceAt), kMaxRecordCoord * 2)) return false;
+    if (!Finite(GetF32(t + at), kSpinSettingLimit)) return false;
+  if (!Finite(GetF32(t + kCkAimDistanceAt), kMaxRecordCoord * 2)) return false;
   if (!Finite(GetVec(t + kCkAimPointAt), kMaxRecordCoord)) return false;
   if (!Finite(GetVec(t + kCkWindAt), kMaxRecordWind) || !Finite(GetVec(t + kCkSpinAt), kMaxRecordSpin) ||
       !Finite(GetVec(t + kCkVelocityAt), kMaxRecordSpeed))
@@ -559,15 +550,15 @@ void TakeBallRanges(BallState &live, const BallState &image) {
 void CheckPointFile::TakeShotTail(const uint8_t *t, const BallState &image) {
   GolfPlayer *player = gCurrentPlayer;
   if (S().setLocalAddress) S().setLocalAddress(t + kCkLocalAddressAt);
-  gCheckPoint.wasHosting = Get32(t + kCkHostingAt) ? 1 : 0;
+  gCheckPoint.wasHosting = GetU32(t + kCkHostingAt) ? 1 : 0;
   if (S().setClientCard) S().setClientCard(t + kCkClientCardAt);
-  gPowerMeter.swingPower = GetF(t + kCkLaunch1At);
-  gPowerMeter.swingSide = GetF(t + kCkHookSliceAt);
+  gPowerMeter.swingPower = GetF32(t + kCkLaunch1At);
+  gPowerMeter.swingSide = GetF32(t + kCkHookSliceAt);
   gMainView.eyeX = player->record.position.x;
   gMainView.eyeY = player->record.position.y;
   gMainView.eyeAbsHeight = player->record.position.z;
-  ViewSetHeading(&gMainView, Get32(t + kCkHeadingAt) & 0xFFFFu);
-  gAimDistance = GetF(t + kCkAimDistanceAt);
+  ViewSetHeading(&gMainView, GetU32(t + kCkHeadingAt) & 0xFFFFu);
+  gAimDistance = GetF32(t + kCkAimDistanceAt);
   gShotAimPoint = GetVec(t + kCkAimPointAt);
 
   BallState &ball = player->record.ballAnim.ball;
@@ -575,14 +566,14 @@ void CheckPointFile::TakeShotTail(const uint8_t *t, const BallState &image) {
   Vec3 old;
   ball.SwapWind(old, GetVec(t + kCkWindAt));
   if (GameModeBase *game = gCurrentGame; game && game->gameView)
-    game->gameView->windDirection = static_cast<int32_t>(Get32(t + kCkWindDirectionAt));
-  gPowerMeter.SetPower(GetF(t + kCkTargetPowerAt), 0, static_cast<int>(player->record.golferIndex));
-  gPowerMeter.SetTopBackSpin(GetF(t + kCkTopBackSpinAt), -kSpinSettingLimit, kSpinSettingLimit);
-  gPowerMeter.SetSideSpin(GetF(t + kCkSideSpinAt), -kSpinSettingLimit, kSpinSettingLimit);
+    game->gameView->windDirection = static_cast<int32_t>(GetU32(t + kCkWindDirectionAt));
+  gPowerMeter.SetPower(GetF32(t + kCkTargetPowerAt), 0, static_cast<int>(player->record.golferIndex));
+  gPowerMeter.SetTopBackSpin(GetF32(t + kCkTopBackSpinAt), -kSpinSettingLimit, kSpinSettingLimit);
+  gPowerMeter.SetSideSpin(GetF32(t + kCkSideSpinAt), -kSpinSettingLimit, kSpinSettingLimit);
   ball.CopyShotRecord(t + kCkShotRecordAt);
   ball.SetSpinVector(GetVec(t + kCkSpinAt));
-  ball.mishit = static_cast<int32_t>(Get32(t + kCkMishitWordAt));
-  gPowerMeter.accuracyError = GetF(t + kCkLaunch2At);
+  ball.mishit = static_cast<int32_t>(GetU32(t + kCkMishitWordAt));
+  gPowerMeter.accuracyError = GetF32(t + kCkLaunch2At);
   ball.SetVelocity(GetVec(t + kCkVelocityAt));
 }
 
@@ -808,7 +799,7 @@ uint32_t CheckPointFile::PrepareMatchSteps() {
   game.SetShotContext(0);
   game.gameActive = 1;
   game.SetResumedGame(1);
-  wasHosting = Get32(t + kCkHostingAt) ? 1 : 0;
-  ViewSetHeading(&gMainView, Get32(t + kCkHeadingAt) & 0xFFFFu);
+  wasHosting = GetU32(t + kCkHostingAt) ? 1 : 0;
+  ViewSetHeading(&gMainView, GetU32(t + kCkHeadingAt) & 0xFFFFu);
   return 1;
 }

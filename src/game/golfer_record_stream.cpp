@@ -13,6 +13,7 @@
 
 #include "game/golfer_record.h"
 #include "platform/files_fs.h"
+#include "sys/util/byte_order.h"
 
 namespace {
 
@@ -91,29 +92,13 @@ bool SkipRead(int mode, void *stream, uint32_t n) {
   return Move(JW_STREAM_FILE_SKIP, stream, nullptr, n);
 }
 
-void PutU16(uint8_t *p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint16_t GetU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void PutU32(uint8_t *p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t *p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-void PutF32(uint8_t *p, float v) {
-  uint32_t u;
-  std::memcpy(&u, &v, 4);
-  PutU32(p, u);
-}
-float GetF32(const uint8_t *p) {
-  const uint32_t u = GetU32(p);
-  float v;
-  std::memcpy(&v, &u, 4);
-  return v;
-}
+using byteorder::GetF32;
+using byteorder::GetU16;
+using byteorder::GetU32;
+using byteorder::PutF32;
+using byteorder::PutU16;
+using byteorder::PutU32;
+
 void PutWords(uint8_t *p, const uint32_t *words, int n) {
   for (int i = 0; i < n; ++i) PutU32(p + 4 * i, words[i]);
 }

@@ -29,9 +29,10 @@ INetTourneyMatchGame::INetTourneyMatchGame() : InterNetPlayer(nullptr) {
   allowShotOptions = 1;
   modeWord = 1;  // the opening standings are still to come
   parTotal = 0;
+  const uint8_t clearedState[kShotRecordBytes] = {};
   if (playerGroup)
     for (GolfPlayer *p : playerGroup->players)
-      if (p) std::memset(&p->record.ballAnim.ball, 0, kShotRecordBytes);
+      if (p) p->record.ballAnim.ball.CopyShotRecord(clearedState);
 }
 
 void INetTourneyMatchGame::OnHoleEnd() {

@@ -20,6 +20,7 @@
 #include "game/mode_services.h"
 #include "game/player_group.h"
 #include "game/pro_am.h"
+#include "mode_game_fixture.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "roster_bytes.h"
@@ -68,19 +69,11 @@ class RosterFolder {
 int gMessages = 0;
 int gPickUps = 0;
 
-class ProAm : public ::testing::Test {
+class ProAm : public ModeGameTest<ProAmEvent, kProAmModeId> {
  protected:
   void SetUp() override {
-    PLAT_ForceHeadless(true);
-    PLAT_SetMessageBoxHook([](const char *, const char *, uint32_t) { return PLAT_IDOK; });
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    SetCurrentPlayer(nullptr);
-    ASSERT_TRUE(CreateGameForMode(kProAmModeId));
-    game_ = dynamic_cast<ProAmEvent *>(gCurrentGame);
-    ASSERT_NE(game_, nullptr);
-    gRandomIndex = 11;
-    gRandomIndexB = 200;
+    ModeGameTest::SetUp();
+    if (HasFatalFailure()) return;
     gMessages = gPickUps = 0;
     savedModes_ = gModeServices;
     savedProAm_ = gProAmServices;
@@ -90,10 +83,7 @@ class ProAm : public ::testing::Test {
   void TearDown() override {
     gModeServices = savedModes_;
     gProAmServices = savedProAm_;
-    SetCurrentPlayer(nullptr);
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    PLAT_SetMessageBoxHook(nullptr);
+    ModeGameTest::TearDown();
   }
   ProAmRoster &R() { return *game_->Roster(); }
   GolferRecord &Golfer(int seat) { return game_->playerGroup->players[seat]->record; }
@@ -124,7 +114,6 @@ class ProAm : public ::testing::Test {
 
   RosterFolder folder_;
   ParFourScorecard card_;
-  ProAmEvent *game_ = nullptr;
   ModeServices savedModes_;
   ProAmServices savedProAm_;
 };

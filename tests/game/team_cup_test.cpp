@@ -197,7 +197,8 @@ TEST_F(Cup, SeatingTheNextMatchThePersonPlays) {
   EXPECT_EQ(game->IsSeatGolferOnTeam(0, -1), 0u);
   // A roster name longer than a golfer's name is matched on what the seat
   // can hold of it.
-  std::snprintf(Rec(game, 0).name, sizeof Rec(game, 0).name, "%s", "Abcdefghijklmnopqrst");
+  auto &name = Rec(game, 0).name;
+  std::snprintf(name, sizeof name, "%.*s", int(sizeof name - 1), "Abcdefghijklmnopqrst");
   game->SetRosterName(1, 6, "Abcdefghijklmnopqrst");
   EXPECT_EQ(game->IsSeatGolferOnTeam(1, 0), 1u);
   gCourseTeeLimit = 3;

@@ -27,6 +27,7 @@
 #include "game/token_reader.h"
 #include "game/tournament_game.h"
 #include "game/tournament_roster.h"
+#include "mode_game_fixture.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "roster_bytes.h"
@@ -448,25 +449,8 @@ TEST_F(Field, AComputerGolferInThePersonsPairingTakesItsPlayersStrokes) {
 
 // ---- the roster --------------------------------------------------------------------------------------
 
-class FieldRoster : public ::testing::Test {
+class FieldRoster : public ModeGameTest<TournamentGame, 2> {
  protected:
-  void SetUp() override {
-    PLAT_ForceHeadless(true);
-    PLAT_SetMessageBoxHook([](const char *, const char *, uint32_t) { return PLAT_IDOK; });
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    SetCurrentPlayer(nullptr);
-    ASSERT_TRUE(CreateGameForMode(2));
-    game_ = static_cast<TournamentGame *>(gCurrentGame);
-    gRandomIndex = 11;
-    gRandomIndexB = 200;
-  }
-  void TearDown() override {
-    SetCurrentPlayer(nullptr);
-    delete gCurrentGame;
-    gCurrentGame = nullptr;
-    PLAT_SetMessageBoxHook(nullptr);
-  }
   TournamentRoster &R() { return *game_->roster; }
   std::vector<int32_t> Kinds() {
     std::vector<int32_t> k;
@@ -476,7 +460,6 @@ class FieldRoster : public ::testing::Test {
 
   ProsInstalled pros_;
   ParFourScorecard card_;
-  TournamentGame *game_ = nullptr;
 };
 
 TEST_F(FieldRoster, TheSampleFieldIsPairedAndSpreadOverTheCourse) {

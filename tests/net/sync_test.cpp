@@ -386,7 +386,9 @@ TEST_F(Sync, WhatNoMachineSendsIsDropped) {
     EXPECT_EQ(remote->shots, 0) << c.what;
     EXPECT_TRUE(Queued().empty()) << c.what;
     EXPECT_TRUE(gSent.empty()) << c.what;
-    if (c.block) EXPECT_TRUE(Freed(c.value)) << c.what;
+    if (c.block) {
+      EXPECT_TRUE(Freed(c.value)) << c.what;
+    }
   }
   EXPECT_EQ(remote->record.ballAnim.ball.position.x, before.x);
   EXPECT_EQ(game->GetShotClockInfractions(1), 0u);

@@ -340,11 +340,8 @@ TEST_F(TwoMachines, PlayAVornRoundAgainstOneRecordedProfessional) {
   }
   std::ofstream(folder / "vorn_host") << service.Host() << "\n";
 
-  ASSERT_TRUE(StartBoth("vorn"));
-  ASSERT_EQ(Wait(host, 400), 0) << Log("host");
-  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
-  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
-  ASSERT_TRUE(a.complete && b.complete);
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("vorn", 400, a, b));
   // Both machines fetched every pin and every one of the professional's
   // shots, once each.
   const std::vector<std::string> asked = service.Paths();
