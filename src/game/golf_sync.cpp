@@ -412,7 +412,7 @@ void TakeBallPosition(GameModeBase &game, intptr_t value) {
     }
   }
   Free(value);
-  PostGolfMessage(kGolfShotDone, 0);
+  PostShotDone();
   if (sender != gLocalNetId) game.UnwatchRemoteTurn();
 }
 
@@ -542,7 +542,10 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
     if (!gameAborted) PLAT_SendMessage(gQueueWindow, kGolfMessage, kGolfEndGame, 1);
     return;
   }
-  if (!wasOnTurn) return;
+  // A leaver whose shot was played out here has ended his turn: the 0x712
+  // already waiting moves it on, past him. Moving it here as well would
+  // move it twice.
+  if (!wasOnTurn || gShotDonePending) return;
   Call(F::kRestoreHudPage);
   uint16_t lead = kNoPlayer;
   uint32_t halved = 0;
