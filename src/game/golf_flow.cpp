@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "course/course_graphics.h"
 #include "course/hole_files.h"
@@ -197,10 +196,7 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
   switch (id) {
     case kGolfGameStart:
       gGolfState = id;
-      if (network) {
-        netGameStart = static_cast<uint32_t>(std::time(nullptr));
-        if (gGameComm.gameStarted) gGameComm.gameStarted();
-      }
+      if (network) MarkNetworkGameBegun();
       gEndingGame = 0;
       gShotDonePending = 0;
       shotContext = 0;

@@ -281,6 +281,11 @@ void GameModeBase::ResetRetryCounters() {
 
 void GameModeBase::ResetMissedPings() { gMissedPings = 0; }
 
+void GameModeBase::MarkNetworkGameBegun() {
+  netGameStart = static_cast<uint32_t>(std::time(nullptr));
+  if (gGameComm.gameStarted) gGameComm.gameStarted();
+}
+
 void GameModeBase::OpenBarrier(uint32_t state) {
   if (!playerGroup) return;
   if (state == kGolfTurnSync || state == kGolfAfterShotDone) playerGroup->ClearNetSyncValues();
