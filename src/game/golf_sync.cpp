@@ -555,19 +555,19 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
   uint16_t lead = kNoPlayer;
   uint32_t halved = 0;
   const bool holeDone = IsHoleComplete(&lead, &halved, 1);
-  uint16_t next = kNoPlayer;
-  bool haveNext = false;
   if (holeDone) {
+    // His leaving finished the hole: the next hole's first player is made
+    // current and the hole moves on, as after a last stroke.
     playerGroup->OrderByScore();
-    next = playerGroup->NextToPlay();
-    haveNext = next < kNoPlayer;
+    const uint16_t first = playerGroup->NextToPlay();
+    if (first < kNoPlayer) courseSelection.SetCurrentPlayerIndex(first);
   } else {
-    haveNext = playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer;
-  }
-  if (haveNext) {
-    BeginPlayerTurn(next);
-    Call(F::kResumeAfterShot);
-    return;
+    uint16_t next = kNoPlayer;
+    if (playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
+      BeginPlayerTurn(next);
+      Call(F::kResumeAfterShot);
+      return;
+    }
   }
   uint32_t found = 0;
   uint16_t error = 0;

@@ -492,6 +492,20 @@ TEST_F(Sync, ALeaverOnTurnHasTheTurnMovedOnceWhateverIsWaiting) {
   }
 }
 
+// The others have holed out when machine 2's golfer leaves on turn: his
+// leaving ends the hole, and the game's one hole is its round, so the round
+// is done; nobody gets a turn on the finished hole.
+TEST_F(Sync, ALeaverOnTurnWhoseLeavingEndsTheHoleEndsItForAll) {
+  GolfPlayer *ann = game->playerGroup->players[0];
+  ann->record.SetHoleStrokes(0, 0, 4, 2);
+  ann->record.ballAnim.ball.inCup = 1;
+  RemoteOnTurn();
+  Deliver(kGolfPlayerLeft, 2, 2);
+  EXPECT_TRUE(remote->record.flags & kGolferLeftGame);
+  EXPECT_EQ(Queued(), (Q{{kGolfRoundDone, 0}}));
+  EXPECT_EQ(harness.Count(FlowCall::kResumeAfterShot), 0);
+}
+
 TEST_F(Sync, TheLeaderTellsTheOthersOfALeaverAndAnswersForIt) {
   game->playerGroup->players[2]->record.flags |= kGolferInUse;
   gGolfState = kGolfTurnSync;
