@@ -729,8 +729,9 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   Call(F::kScreenUpdates, 1);
   if (vorn && S().fetchVornRound) S().fetchVornRound();
   game->SetModeWord(0);
-  // Back in play as the game start leaves a network game: the other
-  // machines are watched from here on.
+  // Back in play as the game start leaves a network game: its play time
+  // counted from here, the comm layer told, the other machines watched.
+  game->MarkNetworkGameBegun();
   game->StartKeepAliveTimer();
   game->HandleGolfMessage(kGolfMakingTurn, kShowTurnQuiet);
   // In a match the other machine's turn waits for its shot.

@@ -194,6 +194,10 @@ class GameModeBase : public JW_MemObject {
   void StopKeepAliveTimer();
   void ResetRetryCounters();
   void ResetMissedPings();
+  // The network game has begun (its start, or its restore from a
+  // checkpoint): the time it began, for the end's statistics line, and the
+  // comm layer told.
+  void MarkNetworkGameBegun();
   // On the leading machine: the barrier on state S opened.
   void OpenBarrier(uint32_t state);
   // The network game's handling of a message; true when nothing of the

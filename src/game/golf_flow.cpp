@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "course/course_graphics.h"
 #include "course/hole_files.h"
@@ -28,6 +27,7 @@
 uint32_t gEndingGame = 0;
 uint32_t gViewOffsetsSet = 0;
 uint32_t gPlayerChanged = 0;
+uint32_t gShotDonePending = 0;
 const ViewProjection *gLastShotView = nullptr;
 GolfFlowService gGolfFlowService = nullptr;
 
@@ -97,6 +97,11 @@ void CopyChatText(const void *block, char (&out)[kChatTextMax + 1]) {
 }
 
 }  // namespace
+
+void PostShotDone() {
+  gShotDonePending = 1;
+  PostGolfMessage(kGolfShotDone, 0);
+}
 
 bool GolfMessageCarriesBlock(uint32_t id) {
   switch (id) {
@@ -191,11 +196,9 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
   switch (id) {
     case kGolfGameStart:
       gGolfState = id;
-      if (network) {
-        netGameStart = static_cast<uint32_t>(std::time(nullptr));
-        if (gGameComm.gameStarted) gGameComm.gameStarted();
-      }
+      if (network) MarkNetworkGameBegun();
       gEndingGame = 0;
+      gShotDonePending = 0;
       shotContext = 0;
       if (!network) {
         if (gameView) gameView->windDirection = Rand31() % 65536;
@@ -381,6 +384,7 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       return;
 
     case kGolfShotDone:
+      gShotDonePending = 0;
       Call(F::kMakeInGameScreenCurrent);
       Call(F::kCurrentScreenControls, 1);
       AdvanceTurn();
@@ -431,6 +435,7 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
       }
       StopKeepAliveTimer();
       gWatchingRemoteTurn = 0;
+      gShotDonePending = 0;
       gEndingGame = 0;
       if (GetGameMode(0) == kTeamCupMode)
         Call(F::kShowFrontEndAfterGame);
@@ -442,7 +447,7 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
     case kGolfAfterShotDone:
       gGolfState = id;
       gViewOffsetsSet = 0;
-      PostGolfMessage(kGolfShotDone, 0);
+      PostShotDone();
       return;
 
     case kGolfTakeBackShot:

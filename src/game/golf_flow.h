@@ -77,6 +77,12 @@ inline constexpr size_t kChatTextMax = 100;
 extern uint32_t gEndingGame;      // set while 0x715 runs: a second one is ignored
 extern uint32_t gViewOffsetsSet;  // the main view has the turn's side and back offsets
 extern uint32_t gPlayerChanged;   // the last BeginPlayerTurn changed the player
+// Set from the post of 0x712 for a shot played out until that 0x712 is
+// taken (or the queue is cleared): the turn is over, and the waiting 0x712
+// moves it on.
+extern uint32_t gShotDonePending;
+// Posts 0x712 for the shot just played out.
+void PostShotDone();
 // The view at which the last shot's camera ended (the shot code sets it);
 // PresentTurn reads it once and clears it.
 extern const ViewProjection *gLastShotView;

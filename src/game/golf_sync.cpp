@@ -281,6 +281,11 @@ void GameModeBase::ResetRetryCounters() {
 
 void GameModeBase::ResetMissedPings() { gMissedPings = 0; }
 
+void GameModeBase::MarkNetworkGameBegun() {
+  netGameStart = static_cast<uint32_t>(std::time(nullptr));
+  if (gGameComm.gameStarted) gGameComm.gameStarted();
+}
+
 void GameModeBase::OpenBarrier(uint32_t state) {
   if (!playerGroup) return;
   if (state == kGolfTurnSync || state == kGolfAfterShotDone) playerGroup->ClearNetSyncValues();
@@ -412,7 +417,7 @@ void TakeBallPosition(GameModeBase &game, intptr_t value) {
     }
   }
   Free(value);
-  PostGolfMessage(kGolfShotDone, 0);
+  PostShotDone();
   if (sender != gLocalNetId) game.UnwatchRemoteTurn();
 }
 
@@ -542,24 +547,27 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
     if (!gameAborted) PLAT_SendMessage(gQueueWindow, kGolfMessage, kGolfEndGame, 1);
     return;
   }
-  if (!wasOnTurn) return;
+  // A leaver whose shot was played out here has ended his turn: the 0x712
+  // already waiting moves it on, past him. Moving it here as well would
+  // move it twice.
+  if (!wasOnTurn || gShotDonePending) return;
   Call(F::kRestoreHudPage);
   uint16_t lead = kNoPlayer;
   uint32_t halved = 0;
   const bool holeDone = IsHoleComplete(&lead, &halved, 1);
-  uint16_t next = kNoPlayer;
-  bool haveNext = false;
   if (holeDone) {
+    // His leaving finished the hole: the next hole's first player is made
+    // current and the hole moves on, as after a last stroke.
     playerGroup->OrderByScore();
-    next = playerGroup->NextToPlay();
-    haveNext = next < kNoPlayer;
+    const uint16_t first = playerGroup->NextToPlay();
+    if (first < kNoPlayer) courseSelection.SetCurrentPlayerIndex(first);
   } else {
-    haveNext = playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer;
-  }
-  if (haveNext) {
-    BeginPlayerTurn(next);
-    Call(F::kResumeAfterShot);
-    return;
+    uint16_t next = kNoPlayer;
+    if (playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
+      BeginPlayerTurn(next);
+      Call(F::kResumeAfterShot);
+      return;
+    }
   }
   uint32_t found = 0;
   uint16_t error = 0;

@@ -1,13 +1,9 @@
 #include "game/inet_match_game.h"
 
-#include <cstring>
-
 #include "course/ball_state.h"
 #include "game/checkpoint.h"
-#include "game/flow_steps.h"
 #include "game/golf_flow.h"
 #include "game/golf_player.h"
-#include "game/inet_tournament_game.h"
 #include "game/player_group.h"
 #include "game/tourtrak_client.h"
 
@@ -15,24 +11,19 @@ void (*gShowMatchBoard)(const uint8_t *board, size_t size) = nullptr;
 
 namespace {
 
-constexpr uint16_t kLastHole = 17;
 constexpr uint32_t kHoleWon = 2, kHoleNotWon = 1;
 constexpr size_t kShotRecordBytes = 25;
 
 }  // namespace
 
-INetTourneyMatchGame::INetTourneyMatchGame() : InterNetPlayer(nullptr) {
-  gamePart = this;
+INetTourneyMatchGame::INetTourneyMatchGame() {
   modeId = 8;
-  eventCourse = 0;
-  allowMulligans = 0;
-  allowShotOptions = 1;
-  modeWord = 1;  // the opening standings are still to come
   parTotal = 0;
-  const uint8_t clearedState[kShotRecordBytes] = {};
+  // Every ball's shot record starts clear.
+  static constexpr uint8_t kClearShotRecord[kShotRecordBytes] = {};
   if (playerGroup)
     for (GolfPlayer *p : playerGroup->players)
-      if (p) p->record.ballAnim.ball.CopyShotRecord(clearedState);
+      if (p) p->record.ballAnim.ball.CopyShotRecord(kClearShotRecord);
 }
 
 void INetTourneyMatchGame::OnHoleEnd() {
@@ -47,57 +38,12 @@ void INetTourneyMatchGame::OnHoleEnd() {
   GolfFlowCall(FlowCall::kLockInput, 1);
 }
 
-void INetTourneyMatchGame::OnRoundEnd() { EndOnlineRound(*this, *this); }
-
-void INetTourneyMatchGame::ResumeAfterStandings() { ResumeOnlineAfterStandings(*this); }
-
 void INetTourneyMatchGame::HandleGolfMessage(uint32_t id, intptr_t value) {
   if (id == kGolfGameStart && gCheckPoint.IsMatchResumePending()) {
     gCheckPoint.RestoreInternetMatch();
     return;
   }
-  if (id == kGolfQuitGame) SendRoundState(kRoundQuit);
-  if (id == kGolfRoundDone) SendRoundState(kMatchRoundDone);
-  MatchPlayGame::HandleGolfMessage(id, value);
-}
-
-void INetTourneyMatchGame::AdvanceTurn() { AdvanceTurnKeepingSounds(*this); }
-
-uint16_t INetTourneyMatchGame::StartNextHole(uint32_t *found) { return StartNextOnlineHole(*this, found); }
-
-uint16_t INetTourneyMatchGame::RecordShotStatistics() {
-  GolfPlayer *player = gCurrentPlayer;
-  if (player && (player->record.ballAnim.ball.inCup != 0 || player->HasReachedStrokeLimit())) {
-    GolfFlowCall(FlowCall::kShowCursor);
-    uint16_t winner = 0;
-    uint32_t halved = 0;
-    IsHoleComplete(&winner, &halved, 1);
-    if (SendHoleScores(0) == 0 && courseSelection.currentHole == kLastHole) RetryLastHolePostOf(*this);
-  }
-  if (IsOfficialRound()) UploadLastShot();
-  MatchPlayGame::RecordShotStatistics();
-  return 0;
-}
-
-void INetTourneyMatchGame::FinishRound() {
-  GolfFlowCall(FlowCall::kClearCheckpoint);
-  MatchPlayGame::FinishRound();
-}
-
-void INetTourneyMatchGame::PrepareGame() {
-  PrepareOnlineGame(*this, *this,
-                    [](GameModeBase &game) { static_cast<INetTourneyMatchGame &>(game).MatchPlayGame::PrepareGame(); });
-}
-
-uint16_t INetTourneyMatchGame::GetGameMode(uint32_t kind) {
-  switch (kind) {
-    case 0:
-      return modeId;
-    case 1:
-      return kInternetFamily;
-    default:
-      return kInternetMatchId;
-  }
+  InternetGame::HandleGolfMessage(id, value);
 }
 
 int32_t INetTourneyMatchGame::SendHoleScores(int32_t) {

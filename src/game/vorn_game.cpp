@@ -231,7 +231,7 @@ void VornGame::FetchHoleData() {
     player->PlayShot();
   }
   gVornDownloadBusy = 0;
-  PostGolfMessage(kGolfShotDone, 0);
+  PostShotDone();
 }
 
 uint16_t VornGame::PresentTurn(bool playComputerShot) {

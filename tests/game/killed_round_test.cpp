@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -384,11 +385,17 @@ TEST_F(KilledRound, IsOfferedRebuiltItsLastShotLaunchedAgainAsItWasAndPlayedToIt
   ASSERT_EQ(stat(Main().c_str(), &st), 0);
   const auto written = st.st_mtim;
 
+  const uint32_t resumedAt = static_cast<uint32_t>(std::time(nullptr));
   ASSERT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
   EXPECT_EQ(asked_, 1);
   ASSERT_NE(dynamic_cast<INetTournamentGame *>(gCurrentGame), nullptr);
   EXPECT_EQ(gCurrentGame->GetGameMode(2), kInternetTournamentId);
   EXPECT_TRUE(gCurrentGame->IsNetworkGame());
+  // Begun again as a started game is: the comm layer told, and the play
+  // time counted from the restore.
+  EXPECT_TRUE(machine.comm.GameStarted());
+  EXPECT_GE(gCurrentGame->netGameStart, resumedAt);
+  EXPECT_LE(gCurrentGame->netGameStart, static_cast<uint32_t>(std::time(nullptr)));
   // The last shot launched again as it was first launched.
   ASSERT_EQ(gLaunches.size(), 1u);
   const char *what[] = {"position", "velocity", "spin", "wind", "first landing"};
@@ -501,7 +508,11 @@ TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAga
     makeMatch();
     auto *match = static_cast<INetTourneyMatchGame *>(gCurrentGame);
     gLaunches.clear();
+    const uint32_t startedAt = static_cast<uint32_t>(std::time(nullptr));
+    ASSERT_FALSE(machine.comm.GameStarted());
     match->HandleGolfMessage(kGolfGameStart, 0);
+    EXPECT_TRUE(machine.comm.GameStarted());
+    EXPECT_GE(match->netGameStart, startedAt);
     EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
     EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
     EXPECT_EQ(gCurrentGame, match);

@@ -14,7 +14,10 @@
 // first chip-off by equal swings, settled by a second chip-off the joiner
 // plays short), "vorn" (three holes of a VORN round, both golfers against
 // one recorded professional whose pins and shots both machines download
-// from the test service named in <folder>/vorn_host). Each machine writes
+// from the test service named in <folder>/vorn_host), "quit" (one hole of
+// stroke play; the joiner quits as soon as its golfer's tee shot has come
+// to rest, and the host, slow to go on, finds that shot's ball check and
+// the joiner's leaving waiting together). Each machine writes
 // what it saw into <folder>/result.<id>: the golf messages it took, its
 // stroke table, the balls at rest, the shots replayed, the messages shown
 // and the messages it sent (a shoot-out also: who is out, the standings,
@@ -228,6 +231,7 @@ int main(int argc, char **argv) {
   // both machines; seat 0 is the host's golfer, seat 1 the joiner's.
   const bool match = scenario == "match" || scenario == "die";
   const bool shootout = scenario == "shootout";
+  const bool quit = scenario == "quit";
   gRandomIndex = 17;
   gRandomIndexB = 201;
   delete gCurrentGame;
@@ -253,7 +257,7 @@ int main(int argc, char **argv) {
     game->SetupForPlayerCount(2);
   } else {
     cs.firstHole = 0;
-    cs.holeCount = drop::on ? drop::kHoles : kHoles;
+    cs.holeCount = drop::on ? drop::kHoles : quit ? 1 : kHoles;
     cs.roundCount = 1;
     cs.currentHole = 0;
   }
@@ -295,6 +299,20 @@ int main(int argc, char **argv) {
       if (id == kGolfRemoteShot && !localTurn) ++replays;
       if (drop::on) drop::AfterMessage(*game, id, host);
       if (shootout && id == kGolfBallPosition) NoteBalls(*game);
+      if (quit) {
+        static bool quitting = false, lingered = false;
+        // The joiner's golfer has played: its ball checked, it quits.
+        if (!host && id == kGolfBallPosition && localTurn && !quitting) {
+          quitting = true;
+          PostGolfMessage(kGolfQuitGame, 0);
+        }
+        // The host answered the barrier of the joiner's shot and lingers
+        // before it takes what comes next.
+        if (host && id == kGolfSyncRequest && !localTurn && gGolfState == kGolfAfterShotDone && !lingered) {
+          lingered = true;
+          std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        }
+      }
       if (id == kGolfEndGame && !game->gameActive) break;
     }
     if (!game->gameActive && !gEndingGame && game->gameAborted) break;

@@ -464,6 +464,50 @@ TEST_F(Sync, TheTurnLeaderLeavingPassesTheTurnOn) {
   EXPECT_TRUE(turnShown);
 }
 
+// Machine 2's golfer is on turn among three when machine 2 tells of its
+// leaving: before his shot, or after it was played out here with the
+// shot-done still waiting (a machine that ends its game right after its
+// golfer's stroke). Either way the turn moves on once, past him.
+TEST_F(Sync, ALeaverOnTurnHasTheTurnMovedOnceWhateverIsWaiting) {
+  game->playerGroup->players[2]->record.flags |= kGolferInUse;
+  const uint32_t flags = remote->record.flags;
+  for (const bool shotPlayedOut : {false, true}) {
+    SCOPED_TRACE(shotPlayedOut ? "shot played out" : "before his shot");
+    remote->record.flags = flags;
+    RemoteOnTurn();
+    gGolfState = kGolfAfterShotDone;
+    if (shotPlayedOut) Deliver(kGolfBallPosition, 2, Position(2, 1.0f, 2.0f, 3.0f, 1));
+    Deliver(kGolfPlayerLeft, 2, 2);
+    EXPECT_TRUE(remote->record.flags & kGolferLeftGame);
+    // The queue taken as the main loop takes it, up to the turns shown.
+    int turnsShown = 0;
+    PlatMsg m{};
+    while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+      if (m.wParam == kGolfShowTurn)
+        ++turnsShown;
+      else
+        game->HandleGolfMessage(static_cast<uint32_t>(m.wParam), m.lParam);
+    }
+    EXPECT_EQ(turnsShown, 1);
+    EXPECT_NE(gCurrentPlayer, remote);
+    EXPECT_EQ(gShotDonePending, 0u);
+  }
+}
+
+// The others have holed out when machine 2's golfer leaves on turn: his
+// leaving ends the hole, and the game's one hole is its round, so the round
+// is done; nobody gets a turn on the finished hole.
+TEST_F(Sync, ALeaverOnTurnWhoseLeavingEndsTheHoleEndsItForAll) {
+  GolfPlayer *ann = game->playerGroup->players[0];
+  ann->record.SetHoleStrokes(0, 0, 4, 2);
+  ann->record.ballAnim.ball.inCup = 1;
+  RemoteOnTurn();
+  Deliver(kGolfPlayerLeft, 2, 2);
+  EXPECT_TRUE(remote->record.flags & kGolferLeftGame);
+  EXPECT_EQ(Queued(), (Q{{kGolfRoundDone, 0}}));
+  EXPECT_EQ(harness.Count(FlowCall::kResumeAfterShot), 0);
+}
+
 TEST_F(Sync, TheLeaderTellsTheOthersOfALeaverAndAnswersForIt) {
   game->playerGroup->players[2]->record.flags |= kGolferInUse;
   gGolfState = kGolfTurnSync;

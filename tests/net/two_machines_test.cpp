@@ -2,8 +2,8 @@
 // 127.0.0.1: a whole round in step, a ball dropped on one machine and
 // placed on the other, a shoot-out settled by a chip-off, a machine
 // killed in the middle of a hole, a machine stopped while its player is
-// on turn, and a VORN round of both against a professional served by a
-// test service.
+// on turn, a VORN round of both against a professional served by a test
+// service, and a machine quitting right after its golfer's shot.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -366,6 +366,29 @@ TEST_F(TwoMachines, PlayAVornRoundAgainstOneRecordedProfessional) {
     // No connection was given up (the other leaving at the end may be shown).
     for (const std::string &shown : s->shown) EXPECT_EQ(shown.find("lost"), std::string::npos) << shown;
   }
+}
+
+// The joiner quits as soon as its golfer's tee shot has come to rest; the
+// host takes that shot's ball check and the joiner's leaving one after the
+// other, with the shot-done the check posts still to come. The turn moves
+// on once, to the host's golfer, who plays the hole out alone.
+TEST_F(TwoMachines, AMachineQuittingRightAfterItsGolfersShotMovesTheTurnOnOnce) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("quit", 120, a, b));
+  EXPECT_EQ(b.swings, 1);
+  EXPECT_EQ(a.replays, 1);
+  EXPECT_EQ(a.shown, std::vector<std::string>{"Bo has left the game."});
+  // Each turn presented once and played once: the host's own strokes and
+  // the joiner's one replayed.
+  EXPECT_EQ(a.Count(kGolfShowTurn), a.swings + a.replays);
+  EXPECT_EQ(a.Count(kGolfTurnBegin), a.swings);
+  EXPECT_EQ(a.Count(kGolfEndGame), 1);
+  EXPECT_EQ(a.trace.back(), kGolfEndGame);
+  // The host's golfer holed out; the leaver's unfinished hole counts nothing.
+  ASSERT_EQ(a.strokes[0].size(), 1u);
+  EXPECT_EQ(std::stoi(a.strokes[0].front()), a.swings);
+  EXPECT_EQ(a.strokes[1].front(), "0");
+  EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
 }
 
 }  // namespace
