@@ -124,7 +124,7 @@ class GameScreenTest : public dtest::Display {
   // A local person on turn.
   void LocalPlayer(bool human) {
     GolfPlayer *p = game_->playerGroup->GetPlayer(0);
-    p->record.flags = kGolferInUse | (human ? kGolferSelected : 0);
+    p->record.flags = kGolferInUse | (human ? uint32_t(kGolferSelected) : 0u);
     SetCurrentPlayer(p);
   }
   GameScreenParts parts_{};
@@ -412,7 +412,7 @@ TEST_F(GameScreenTest, ChatAndShotClockOnlyWhenTheGameAsksForThem) {
     game_->mode = c.mode;
     game_->SetShotClockOn(c.clockOption);
     for (int i = 0; i < kGroupPlayers; ++i)
-      game_->playerGroup->GetPlayer(i)->record.flags = i < c.players ? kGolferInUse : 0;
+      game_->playerGroup->GetPlayer(i)->record.flags = i < c.players ? uint32_t(kGolferInUse) : 0u;
     EnterGameScreen();
     ASSERT_NE(gGameScreen, nullptr);
     EXPECT_EQ(gGamePanelSet.withInfo, 1u);

@@ -44,8 +44,12 @@ namespace scenetest {
 class OnSampleHole : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!std::getenv("QRL_PROGRAM_DIR")) {
+      GTEST_SKIP() << "no program folder given";
+    }
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     PLAT_ForceHeadless(true);
     dir_ = std::filesystem::temp_directory_path() / ("qrl_sprites_" + std::to_string(PLAT_GetProcessId()));
     std::filesystem::create_directories(dir_);

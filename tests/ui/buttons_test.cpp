@@ -39,8 +39,8 @@ TEST_F(Buttons, StateColours) {
       {"selected", true, true, true, false, kStyleSelected, 0xFF112233, 0xFF112233},
   };
   for (const auto &c : cases) {
-    PushButton b(100, 100, "Play", font_, nullptr, 0, 2, 0, 0, kUiShown | (c.enabled ? kUiEnabled : 0), c.style,
-                 nullptr);
+    const uint32_t enabled = c.enabled ? uint32_t(kUiEnabled) : 0u;
+    PushButton b(100, 100, "Play", font_, nullptr, 0, 2, 0, 0, kUiShown | enabled, c.style, nullptr);
     if (c.action) b.SetAction(Nothing);
     b.SetColours(0, 0, 0, c.pressedColour);
     b.pressedColour_ = c.pressedColour;  // 0 stays 0: the focused colour serves

@@ -134,7 +134,7 @@ void PRINT_init() {
   if (gSetUp.load()) return;
   for (int c = 0; c < PRINT_CHANNELS; ++c) {
     gChannels[c].name = c < 16 ? kChannelNames[c] : nullptr;
-    gChannels[c].flags = c < 16 ? kLibraryGroup : 0;
+    gChannels[c].flags = c < 16 ? uint32_t(kLibraryGroup) : 0u;
   }
   for (int d = 0; d < PRINT_DEVICES; ++d) {
     gDevices[d].flags = 0;
