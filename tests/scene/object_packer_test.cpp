@@ -417,6 +417,27 @@ TEST_P(PackedCourse, EveryObjectImageIsPackedAndDrawnFromItsNumberedTexture) {
   EXPECT_EQ(numbers.size(), size_t(gObjectTextureCounter)) << "one number per prepared image";
 }
 
+// The pools outlive a hole: a texture an earlier load's image left under
+// key 400 + n must not stand for the image a later load numbers n.
+TEST_P(PackedCourse, AnImageNumberedAnewLetsGoOfTheTextureLeftUnderItsKey) {
+  int kind = 1;
+  for (; kind < kHoleObjectCount; ++kind) {
+    const HoleObject &object = gHoleObjects[kind];
+    const uint32_t side = PreparedTextureSide(&object.main);
+    if (object.main.valid && object.alias == 0 && side != 0 && (GetParam() != 1 || PoolsHave(side))) break;
+  }
+  ASSERT_LT(kind, kHoleObjectCount) << "no drawable object";
+  TextureRecord *earlier = Draw(kind);
+  ASSERT_NE(earlier, nullptr);
+  const uint32_t key = earlier->key;
+  ASSERT_EQ(FindTextureByKey(key, 0, 0), earlier);
+  gObjectTextureCounter = key - kObjectTextureKeyBase;
+  PlainImage next;
+  ASSERT_EQ(PrepareObjectImage(next.brush, 20, 10, 32, HardwareTextures().objectFormat), 0);
+  EXPECT_EQ(next.brush.reserved0 + kObjectTextureKeyBase, key);
+  EXPECT_EQ(FindTextureByKey(key, 0, 0), nullptr) << "the earlier image's texture still answers the key";
+}
+
 TEST_P(PackedCourse, AliasedKindsShareOneImageAndOneTexture) {
   int aliases = 0;
   for (int kind = 1; kind < kHoleObjectCount; ++kind) {
