@@ -114,9 +114,7 @@ int16_t StartReplaySwing(GolfPlayer *player) {
   const ShotServices &s = gShotServices;
   uint32_t second = 0, first = 1;
   if (s.activeMover && s.activeMover() == 1 && s.moverGolferFlags) s.moverGolferFlags(second, first);
-  const uint32_t *ids = player->record.swingAnim;
-  int16_t error = PrepareSecondGolferAnim(&gMainView, ids[1], 1, static_cast<int>(second));
-  if (error == 0) error = PrepareGolferAnim(&gMainView, ids[0], 1, static_cast<int>(first));
+  int16_t error = PrepareBothGolferAnims(&gMainView, player->record.swingAnim, 1, second, first);
   if (error != 0) return error;
   ReplaySetPlaying(0);
   if ((error = StartShotEffects(static_cast<int>(second))) != 0) return error;

@@ -393,16 +393,11 @@ void GolfPlayer::PlayShot() {
   // 26-30: the golfer animations and the effects.
   ::StartHoleMapTracking();
   const ViewProjection *main = s.mainView ? s.mainView() : nullptr;
-  auto Prepare = [&](uint32_t second, uint32_t first) {
-    int16_t e = PrepareSecondGolferAnim(main, record.swingAnim[1], 0, static_cast<int>(second));
-    if (e == 0) e = PrepareGolferAnim(main, record.swingAnim[0], 0, static_cast<int>(first));
-    return e;
-  };
-  r = Prepare(attachSecond, attachFirst);
+  r = PrepareBothGolferAnims(main, record.swingAnim, 0, attachSecond, attachFirst);
   if (r == 0) {
     if (pipCopy && gShotInsetFollow == 0) Hook(s.copyMainViewToSecond);
   } else {
-    r = Prepare(1, 1);
+    r = PrepareBothGolferAnims(main, record.swingAnim, 0, 1, 1);
   }
   if (Mover() != 0) {
     Hook(s.pageInHoleData);

@@ -280,6 +280,12 @@ int16_t PrepareSecondGolferAnim(const ViewProjection *view, uint32_t id, int rep
   return e != 0 ? e : s;
 }
 
+int16_t PrepareBothGolferAnims(const ViewProjection *view, const uint32_t (&swingAnim)[2], int replay, uint32_t second,
+                               uint32_t first) {
+  const int16_t error = PrepareSecondGolferAnim(view, swingAnim[1], replay, static_cast<int>(second));
+  return error != 0 ? error : PrepareGolferAnim(view, swingAnim[0], replay, static_cast<int>(first));
+}
+
 int16_t StartGolferAnim(const ViewProjection * /*view*/, int first, int replay, int attach) {
   GolfPlayer *p = gCurrentPlayer;
   if (!p) return 0;

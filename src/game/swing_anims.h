@@ -77,6 +77,10 @@ uint16_t CorrectSecondAnimDepth(uint16_t depth, int putter, int featured, int ha
 
 int16_t PrepareGolferAnim(const ViewProjection *view, uint32_t id, int replay, int attach);
 int16_t PrepareSecondGolferAnim(const ViewProjection *view, uint32_t id, int replay, int attach);
+// Both swings of a golfer from the view: the second (attach flag second),
+// then the first (attach flag first). -> the first error code.
+int16_t PrepareBothGolferAnims(const ViewProjection *view, const uint32_t (&swingAnim)[2], int replay, uint32_t second,
+                               uint32_t first);
 int16_t StartGolferAnim(const ViewProjection *view, int first, int replay, int attach);
 void RunGolferAnimFrame(GolferAnim *anim);
 void DetachGolferAnims();
