@@ -1,5 +1,41 @@
 # Shared build rules for the game's libraries, tests and tools.
 
+# Compiles go through ccache when it is installed (its cache lives in the
+# user's cache folder, so a second build of a tree, or of a fresh clone,
+# reuses the first's work), and links through mold when the compiler can use
+# it.
+option(QRL_CCACHE "Compile through ccache when it is installed" ON)
+if(QRL_CCACHE)
+  find_program(QRL_CCACHE_PROGRAM ccache)
+  if(QRL_CCACHE_PROGRAM)
+    # The test programs' precompiled headers are cached too; paths below the
+    # source folder are hashed relative to it.
+    set(qrl_launcher ${CMAKE_COMMAND} -E env
+      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${QRL_CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${qrl_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${qrl_launcher})
+  endif()
+endif()
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=mold QRL_HAVE_MOLD)
+if(QRL_HAVE_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The sanitizer builds look for faults, not speed: -O1 keeps the tests quick
+# to run, line tables keep the reports' stacks readable, and the test
+# programs' own sources (assertions over the libraries) compile at -O0.
+if(QRL_SANITIZE OR QRL_TSAN OR QRL_BUILD_FUZZ)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    set(qrl_lines -gline-tables-only)
+  else()
+    set(qrl_lines -g1)
+  endif()
+  set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O1 ${qrl_lines}")
+  set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 ${qrl_lines}")
+endif()
+
 # Warnings on everywhere; floating point stays exact (ball flights must replay
 # bit for bit at every optimisation level).
 add_library(qrl_options INTERFACE)
@@ -10,17 +46,17 @@ target_compile_options(qrl_options INTERFACE
 target_include_directories(qrl_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qrl_options INTERFACE
   QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-# A fuzz finding must stop the run and leave its input behind, whatever the
-# sanitizer options of the environment say: nothing recovers.
-if(QRL_BUILD_FUZZ)
+# Nothing recovers from a finding: a fuzz finding stops the run and leaves
+# its input behind, whatever the sanitizer options of the environment say.
+if(QRL_SANITIZE OR QRL_BUILD_FUZZ)
   target_compile_options(qrl_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all)
+    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   target_link_options(qrl_options INTERFACE -fsanitize=address,undefined)
 endif()
-if(QRL_SANITIZE)
-  target_compile_options(qrl_options INTERFACE
-    -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
-  target_link_options(qrl_options INTERFACE -fsanitize=address,undefined)
+# The fuzz targets link the libraries of the tree they are built in; the
+# readers they feed carry the fuzzer's coverage (fuzz/CMakeLists.txt).
+if(QRL_BUILD_FUZZ AND NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  message(FATAL_ERROR "QRL_BUILD_FUZZ needs clang (CC=clang CXX=clang++)")
 endif()
 if(QRL_TSAN)
   target_compile_options(qrl_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
@@ -44,11 +80,14 @@ function(qrl_add_library area)
   endforeach()
 endfunction()
 
-# qrl_add_test(<name> LIBS <targets>... [SOURCES ...])
+# qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n])
 # One GoogleTest program per test folder (all its .cpp files unless SOURCES
-# is given), registered with CTest as one test.
+# is given). It is registered with CTest as one test, or as n tests that each
+# run one shard of its cases (<name>/0 ... <name>/n-1), so CTest spreads a
+# long program over the cores; qrl_test_properties sets properties on all of
+# them.
 function(qrl_add_test name)
-  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "LIBS;SOURCES" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -60,14 +99,63 @@ function(qrl_add_test name)
   add_executable(test_${name} ${srcs})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  add_test(NAME ${name} COMMAND test_${name})
-  # Tests run headless and find the sample data in the program folder.
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QRL_HEADLESS=1;QRL_PROGRAM_DIR=${QRL_PROGRAM_DIR};SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy"
-    TIMEOUT 600)
+  # The framework's headers are most of what a test file parses: once per
+  # program. In the sanitizer builds the test files themselves compile at
+  # -O0 (the libraries under test keep their flags).
+  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(test_${name} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  if(QRL_SANITIZE OR QRL_TSAN)
+    target_compile_options(test_${name} PRIVATE -O0)
+  endif()
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+  endif()
+  set(tests)
+  if(A_SHARDS EQUAL 1)
+    set(tests ${name})
+    add_test(NAME ${name} COMMAND test_${name})
+  else()
+    math(EXPR last "${A_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      add_test(NAME ${name}/${i} COMMAND test_${name})
+      set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
+        "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
+      list(APPEND tests ${name}/${i})
+    endforeach()
+  endif()
+  set_property(GLOBAL PROPERTY QRL_TESTS_${name} ${tests})
+  # Tests run headless, find the sample data in the program folder and keep
+  # their settings in a folder of their own, never the user's.
+  foreach(t ${tests})
+    string(REPLACE "/" "-" folder ${t})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+      "QRL_HEADLESS=1" "QRL_PROGRAM_DIR=${QRL_PROGRAM_DIR}" "SDL_VIDEODRIVER=dummy" "SDL_AUDIODRIVER=dummy"
+      "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}")
+    set_tests_properties(${t} PROPERTIES TIMEOUT 600)
+  endforeach()
   if(TARGET qrl_sample_data)
     add_dependencies(test_${name} qrl_sample_data)
   endif()
+endfunction()
+
+# qrl_test_properties(<name> [ENVIRONMENT <var=value>...] [COST <n>]): the
+# environment is added to every shard of test program <name>; COST (seconds
+# the whole program takes) lets CTest start the longest shards first.
+function(qrl_test_properties name)
+  cmake_parse_arguments(A "" "COST" "ENVIRONMENT" ${ARGN})
+  get_property(tests GLOBAL PROPERTY QRL_TESTS_${name})
+  list(LENGTH tests n)
+  foreach(t ${tests})
+    if(A_ENVIRONMENT)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${A_ENVIRONMENT})
+    endif()
+    if(A_COST)
+      math(EXPR cost "${A_COST} / ${n}")
+      set_tests_properties(${t} PROPERTIES COST ${cost})
+    endif()
+  endforeach()
 endfunction()
 
 # qrl_add_bench(<name> LIBS <targets>...): every .cpp of the folder.

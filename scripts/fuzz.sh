@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one briefly on its
-# seed corpus, so a target that no longer builds, crashes on a seed or finds
-# something in a few seconds stops CI. Findings are left in the build folder.
-#   scripts/fuzz.sh [seconds per target, default 5]
+# Builds the libFuzzer targets and runs each one briefly on its seed corpus,
+# so a target that no longer builds, crashes on a seed or finds something in
+# a few seconds stops CI. Findings are left in the build folder.
+#   scripts/fuzz.sh [seconds per target, default 5] [build|run]
+# The targets are built in the test tree (scripts/test.sh's, configured with
+# clang and the fuzz targets on), linked with its libraries.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-5}
-build=${QRL_FUZZ_BUILD:-build-fuzz}
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQRL_BUILD_FUZZ=ON -DQRL_BUILD_TESTS=OFF -DQRL_BUILD_BENCH=OFF >/dev/null
+step=${2:-all}
+build=${QRL_FUZZ_BUILD:-${QRL_TEST_BUILD:-build-test}}
 targets=()
 for src in fuzz/fuzz_*.cpp; do targets+=("$(basename "$src" .cpp)"); done
-cmake --build "$build" --target "${targets[@]}"
+if [ "$step" != run ]; then
+  if [ ! -f "$build/build.ninja" ]; then
+    QRL_TEST_BUILD=$build ./scripts/test.sh configure >/dev/null
+  fi
+  cmake --build "$build" --target "${targets[@]}"
+fi
+[ "$step" = build ] && exit 0
 for t in "${targets[@]}"; do
   case $t in
     fuzz_bigfile) seeds=fuzz/corpus/bigfile ;;

@@ -1,12 +1,26 @@
 #!/usr/bin/env bash
 # Sets up, builds with AddressSanitizer and UndefinedBehaviorSanitizer, writes
-# the sample data and runs every test.
+# the sample data and runs every test:
+#   scripts/test.sh [setup|configure|build|test]...   (default: all four)
+# The tree is clang's (QRL_TEST_BUILD, default build-test); the fuzz targets
+# are built in the same tree, on the same libraries (scripts/fuzz.sh), so the
+# libraries carry the fuzzer's coverage too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup.sh
 build=${QRL_TEST_BUILD:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_SANITIZE=ON -DQRL_BUILD_BENCH=ON
-cmake --build "$build"
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+steps=("$@")
+((${#steps[@]})) || steps=(setup configure build test)
+for step in "${steps[@]}"; do
+  case $step in
+    setup) ./scripts/setup.sh ;;
+    configure)
+      CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQRL_SANITIZE=ON -DQRL_BUILD_FUZZ=ON -DQRL_BUILD_BENCH=OFF ;;
+    build) cmake --build "$build" ;;
+    test)
+      export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+      export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
+    *) echo "test.sh: unknown step '$step' (setup, configure, build or test)" >&2; exit 2 ;;
+  esac
+done

@@ -3,6 +3,7 @@
 // beside a plain walk of the course folders reading each "COURSE.DAT".
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,12 +28,19 @@ struct Setup {
     SetUpDataFolders();
     courses = fs::path(std::getenv("QRL_PROGRAM_DIR")) / "DATA" / "COURSES";
     uintmax_t best = 0;
-    for (const auto &course : fs::directory_iterator(courses))
+    // The courses are the folders; shared art (the pin flag) lies beside them.
+    for (const auto &course : fs::directory_iterator(courses)) {
+      if (!course.is_directory()) continue;
       for (const auto &file : fs::directory_iterator(course.path()))
         if (file.path().extension() == ".HBF" && file.file_size() > best) {
           best = file.file_size();
           largest = file.path();
         }
+    }
+    if (largest.empty()) {
+      std::fprintf(stderr, "bench_course_files: no hole archive under %s\n", courses.c_str());
+      std::exit(1);
+    }
   }
 };
 
@@ -88,11 +96,13 @@ void BM_WalkCourseFoldersPlain(benchmark::State &state) {
   Setup &d = Data();
   for (auto _ : state) {
     size_t bytes = 0;
-    for (const auto &course : fs::directory_iterator(d.courses))
+    for (const auto &course : fs::directory_iterator(d.courses)) {
+      if (!course.is_directory()) continue;
       for (const char *file : {"COURSE.DAT", "GUID.DAT"}) {
         std::ifstream in(course.path() / file, std::ios::binary);
         bytes += std::string(std::istreambuf_iterator<char>(in), {}).size();
       }
+    }
     benchmark::DoNotOptimize(bytes);
   }
 }

@@ -763,7 +763,7 @@ void AverageTextureColour(const uint8_t *pixels, const uint16_t *palette, uint16
 void ComputeTextureColours(int slot) {
   TerrainTextureSlot &t = gHoleSettings.slots[slot];
   if (t.image == nullptr) return;
-  const uint8_t *pixels = t.image->b + SHAPE_HEADERSIZE;
+  const uint8_t *pixels = t.image->data();
   for (int p = 0; p < 16; ++p)
     if (gTerrainPalettes[p] != nullptr) AverageTextureColour(pixels, gTerrainPalettes[p], &t.colour16[p], &t.colour32[p]);
   if (slot == 5) {
@@ -850,7 +850,7 @@ void MeasureTreeImages() {
     const Brush &b = gHoleObjects[id].main;
     if (b.image == nullptr || b.depth != 8 || b.width <= 0 || b.height <= 0) continue;
     const int w = b.width, h = b.height, pitch = SHAPE_rowbytes(b.image);
-    const uint8_t *pixels = b.image->b + SHAPE_HEADERSIZE;
+    const uint8_t *pixels = b.image->data();
     auto span = [&](int row, int &left, int &right) {
       left = -1;
       for (int x = 0; x < w; ++x)

@@ -99,6 +99,13 @@ int16_t GolferRecord::LoadSwingImage(int view, uint32_t id, WINDOW *window, uint
   return code;
 }
 
+// A 16.16 scale word. A golfer seen from right beside the eye projects
+// taller than the word holds: he is drawn at the largest scale instead.
+static uint32_t ScaleWord(float scale) {
+  const float word = scale * 65536.0f;
+  return word < 4294967040.0f ? static_cast<uint32_t>(word) : 0xFFFFFF00u;
+}
+
 int16_t GolferRecord::SetViewScale(const ViewProjection *projection, int view, uint32_t id, const Vec3 &point) {
   if (view < 0 || view > 1) return kNothingToScaleBy;
   swingAnim[view] = id;
@@ -114,8 +121,8 @@ int16_t GolferRecord::SetViewScale(const ViewProjection *projection, int view, u
   float p = std::fabs(head.y - foot.y);
   if (!(p >= 3.0f)) p = 3.0f;
   const float ih = static_cast<float>(e->imageHeight);
-  viewScale[view] = static_cast<uint32_t>(p / ih * 65536.0f);
-  imageScale[view] = static_cast<uint32_t>(ih / h * 65536.0f);
+  viewScale[view] = ScaleWord(p / ih);
+  imageScale[view] = ScaleWord(ih / h);
   if (golferAnim[view]) golferAnim[view]->SetScreenPosition(point);
   return 0;
 }

@@ -214,7 +214,7 @@ TEST_F(HoleInf, TerrainPalettesAndTextureColours) {
   // "watr2" shares "watr"'s image by its first four characters.
   EXPECT_EQ(gHoleSettings.slots[6].image, gHoleSettings.slots[5].image);
   // The average over the texture's indices in palette 5.
-  const uint8_t *pixels = gHoleSettings.slots[5].image->b + 16;
+  const uint8_t *pixels = gHoleSettings.slots[5].image->data();
   uint64_t g = 0;
   for (int k = 0; k < 1024; ++k) {
     const uint32_t g6 = (gTerrainPalettes[4][pixels[k]] >> 5) & 63;

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../display/display_test_util.h"
@@ -66,8 +69,16 @@ class Startup : public dtest::Display {
     StartDisplay();
     for (int page : {gWorkPage, gBackgroundPage}) dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, dtest::kPage);
 
-    clock_.now = [this] { return now_; };
+    clock_.now = [this] { return now_.load(); };
+    // Only the start-up sequence's own waits are the test's to count: the
+    // display's window thread also waits on this clock while it hands its
+    // window over, and it really sleeps, touching nothing of the trace.
+    mainThread_ = std::this_thread::get_id();
     clock_.sleep = [this](uint32_t ms) {
+      if (std::this_thread::get_id() != mainThread_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+      }
       now_ += ms;
       if (ms == 0) return;
       Flush();
@@ -160,7 +171,8 @@ class Startup : public dtest::Display {
 
   std::string root_;
   PlatTestClock clock_;
-  uint32_t now_ = 100000;
+  std::atomic<uint32_t> now_{100000};
+  std::thread::id mainThread_;
   int16_t lastGameStatus_ = 7;
   std::vector<std::string> trace_;
   size_t seen_ = 0;

@@ -34,6 +34,7 @@
 #include "platform/checkpoint_disk.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
+#include "support/fresh_memory.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
 #include "sys/util/des.h"
@@ -72,7 +73,7 @@ std::vector<std::string> gAsked;
 class Checkpoints : public ::testing::Test {
  public:
   void SetUp() override {
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     root_ = fs::temp_directory_path() / ("checkpoint." + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);

@@ -41,6 +41,7 @@
 #include "hud/replay_buffer.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
+#include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"
 #include "support/scratch_program.h"
@@ -248,7 +249,7 @@ std::string Trace(const GolfHarness &harness) {
 TEST(KilledRoundChild, PlaysUntilKilled) {
   const char *folder = std::getenv(kChildFolder);
   if (!folder) GTEST_SKIP() << "run by KilledRound only";
-  JW_MemInit();
+  testsupport::FreshHandleTables();
   UseFolder(folder);
   GolfHarness harness;
   harness.UseSampleCourses();
@@ -287,7 +288,7 @@ class KilledRound : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     folder_ = std::make_unique<testsupport::ScratchProgramFolder>("killed");
   }
   void TearDown() override {
@@ -310,6 +311,9 @@ class KilledRound : public ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       setenv(kChildFolder, folder_->Root().c_str(), 1);
+      // The child runs its one case, whichever shard of the cases this is.
+      unsetenv("GTEST_TOTAL_SHARDS");
+      unsetenv("GTEST_SHARD_INDEX");
       char filter[] = "--gtest_filter=KilledRoundChild.PlaysUntilKilled";
       char self[] = "/proc/self/exe";
       char *argv[] = {self, filter, nullptr};

@@ -19,6 +19,7 @@
 #include "game/player_group.h"
 #include "game/user_bitmaps.h"
 #include "platform/files_fs.h"
+#include "support/fresh_memory.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
@@ -66,7 +67,7 @@ std::vector<std::string> Listed(uint32_t kind) {
 class Profiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     root_ = fs::temp_directory_path() / ("profiles." + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "Players");
@@ -345,7 +346,7 @@ TEST_F(Profiles, UserPictureList) {
 
 // The data tool writes its sample golfers with the code above.
 TEST(SampleProfiles, TheDataToolsGolfersExistLoadAndList) {
-  JW_MemInit();
+  testsupport::FreshHandleTables();
   UseProgramFolder(QRL_TEST_PROGRAM_DIR);
   GameModeBase game;
   gCurrentGame = &game;

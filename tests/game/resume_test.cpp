@@ -15,6 +15,7 @@
 #include "game/player_group.h"
 #include "game/saved_games.h"
 #include "game/shot_sequence.h"
+#include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "sys/jw/jw_mem.h"
@@ -48,7 +49,7 @@ void SaveAfterFirstShot() {
 
 TEST(Resume, AGameSavedMidHoleIsReadBackAndPlaysToTheEnd) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-  JW_MemInit();
+  testsupport::FreshHandleTables();
   testsupport::ScratchProgramFolder folder("resume");
   GolfHarness harness;
   harness.UseSampleCourses();

@@ -20,6 +20,7 @@
 #include "game/stroke_game.h"
 #include "game/player_group.h"
 #include "platform/files_fs.h"
+#include "support/fresh_memory.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_mem.h"
@@ -48,7 +49,7 @@ class FailingSave : public GameModeBase {
 class SavedGames : public ::testing::Test {
  protected:
   void SetUp() override {
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     root_ = fs::temp_directory_path() / ("games." + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);

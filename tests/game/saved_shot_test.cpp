@@ -21,6 +21,7 @@
 #include "game/player_group.h"
 #include "game/shot_sequence.h"
 #include "platform/files_fs.h"
+#include "support/fresh_memory.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/util.h"
@@ -45,7 +46,7 @@ class SavedShots : public ::testing::Test {
   void SetUp() override {
     const char *program = std::getenv("QRL_PROGRAM_DIR");
     if (!program) GTEST_SKIP() << "no program folder given";
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     // The catalogue comes from the program folder; the shots go to a scratch one.
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, program, "QRL3D"}});
     PLAT_FilesForgetAll();

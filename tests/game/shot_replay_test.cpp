@@ -19,6 +19,7 @@
 #include "game/player_group.h"
 #include "game/saved_shots.h"
 #include "game/shot_sequence.h"
+#include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "sys/jw/jw_mem.h"
@@ -48,7 +49,7 @@ class ShotReplay : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     gSavedName.clear();
     harness_.UseSampleCourses();
     gHarnessAfterShot = gShotServices.onShotFinished;

@@ -20,6 +20,7 @@
 #include "game/saved_shots.h"
 #include "platform/files_fs.h"
 #include "scorecard_fixture.h"
+#include "support/fresh_memory.h"
 #include "sys/jw/jw_mem.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +30,7 @@ namespace {
 class Stats : public ::testing::Test {
  protected:
   void SetUp() override {
-    JW_MemInit();
+    testsupport::FreshHandleTables();
     root_ = fs::temp_directory_path() / ("stats." + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_);

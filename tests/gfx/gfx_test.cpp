@@ -83,7 +83,7 @@ class Gfx : public ::testing::Test {
     s->setwidth(w);
     s->setheight(h);
     s->setnext(uint32_t(16 + pix));
-    auto *clut = reinterpret_cast<SHAPE *>(s->b + 16 + pix);
+    auto *clut = reinterpret_cast<SHAPE *>(s->bytes() + 16 + pix);
     clut->settype(cluttype);
     clut->setwidth(entries);
     clut->setheight(1);
@@ -122,7 +122,7 @@ class Gfx : public ::testing::Test {
     s->setheight(2);
     s->setnext(uint32_t(16 + datalen));
     std::memcpy(s->data(), packed, sizeof packed);
-    auto *c = reinterpret_cast<SHAPE *>(s->b + 16 + datalen);
+    auto *c = reinterpret_cast<SHAPE *>(s->bytes() + 16 + datalen);
     c->settype(SHAPE_CLUT_8888);
     c->setwidth(4);
     c->setheight(clutHeight);
@@ -389,9 +389,9 @@ TEST_F(Gfx, ClutExpansions) {
   uint32_t bad = 0;
   SHAPE *sb = withclut(1, 1, 0x30, 1, 4, &bad);
   sb->settype(SHAPE_TYPE_8);
-  reinterpret_cast<SHAPE *>(sb->b + sb->next())->settype(SHAPE_CLUT_8888);
+  reinterpret_cast<SHAPE *>(sb->bytes() + sb->next())->settype(SHAPE_CLUT_8888);
   uint16_t b16[256];
-  reinterpret_cast<SHAPE *>(sb->b + sb->next())->settype(SHAPE_CLUT_565A);
+  reinterpret_cast<SHAPE *>(sb->bytes() + sb->next())->settype(SHAPE_CLUT_565A);
   getclut16ptr(sb, b16);
   EXPECT_TRUE(gReports.empty());
 }
@@ -470,7 +470,7 @@ TEST_F(Gfx, DamagedShapesAreRefusedNeverReadPast) {
        }, false},
       {"chain past the block", [](SHAPE *s) { s->setnext(5000); }, false},
       {"chain inside the header", [](SHAPE *s) { s->setnext(8); }, false},
-      {"tail chunk past the block", [](SHAPE *s) { reinterpret_cast<SHAPE *>(s->b + s->next())->setnext(4000); },
+      {"tail chunk past the block", [](SHAPE *s) { reinterpret_cast<SHAPE *>(s->bytes() + s->next())->setnext(4000); },
        false},
       {"more pixels than packed bytes", [](SHAPE *s) { s->setheight(4); }, false},
       {"CLUT entries past the block", [](SHAPE *s) { SHAPE_clut(s)->setwidth(256); }, true},

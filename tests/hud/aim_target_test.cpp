@@ -148,6 +148,9 @@ void Circling(BallState &ball) {
 class AimTargetTest : public dtest::Display {
  protected:
   void SetUp() override {
+    // Each case turns and aims the main view: the next starts from the view
+    // this one found.
+    savedView = gMainView;
     dtest::Display::SetUp();
     StartHudDisplay();
     BrushInitScratch();
@@ -188,6 +191,7 @@ class AimTargetTest : public dtest::Display {
     BrushFreeScratch();
     StopHudDisplay();
     dtest::Display::TearDown();
+    gMainView = savedView;
   }
   BallState &Ball() { return player->record.ballAnim.ball; }
   // The aim `yards` from the ball toward the pin, on the ground.
@@ -209,6 +213,7 @@ class AimTargetTest : public dtest::Display {
   AimTarget *aim = nullptr;
   Vec3 pin{};
   PlatTestClock clock;
+  ViewProjection savedView;
 };
 
 TEST_F(AimTargetTest, ArrowKeysMoveTheAimAndShiftMovesTheSpin) {

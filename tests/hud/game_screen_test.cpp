@@ -357,7 +357,7 @@ TEST_F(PanelTest, AReleaseClicksOnlyWithTheFocusAndSoundsOnlyWithBothPreferences
 TEST_F(PanelTest, AnEraseRestoresOnlyTheCoveredPixels) {
   // A patterned background and a different drawing page.
   uint16_t *background = MutablePixels(gBackgroundPage);
-  for (int i = 0; i < 800 * 600; ++i) background[i] = static_cast<uint16_t>(i * 7919);
+  for (int i = 0; i < 800 * 600; ++i) background[i] = static_cast<uint16_t>(static_cast<uint32_t>(i) * 7919u);
   dtest::Fill(gPageWorlds[gWorkPage].window, 0, 0, 800, 600, 0xFFFF);
   PanelOnArt panel(art_.image);
   panel.Erase(0);  // never drawn: nothing happens

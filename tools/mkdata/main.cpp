@@ -7,18 +7,6 @@
 
 #include "mkdata.h"
 
-namespace {
-std::vector<MkdataWriter> &Writers() {
-  static std::vector<MkdataWriter> writers;
-  return writers;
-}
-}  // namespace
-
-int MkdataRegister(const MkdataWriter &writer) {
-  Writers().push_back(writer);
-  return static_cast<int>(Writers().size());
-}
-
 int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: mkdata <program folder>\n");
@@ -31,7 +19,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "mkdata: cannot create %s: %s\n", root.c_str(), ec.message().c_str());
     return 1;
   }
-  auto writers = Writers();
+  auto writers = MkdataWriters();
   std::stable_sort(writers.begin(), writers.end(),
                    [](const MkdataWriter &a, const MkdataWriter &b) { return a.rank < b.rank; });
   for (const auto &w : writers) {

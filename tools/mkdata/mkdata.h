@@ -16,6 +16,8 @@ struct MkdataWriter {
 };
 
 int MkdataRegister(const MkdataWriter &writer);
+// Every writer registered, in the order they registered.
+std::vector<MkdataWriter> &MkdataWriters();
 
 #define MKDATA_CAT2(a, b) a##b
 #define MKDATA_CAT(a, b) MKDATA_CAT2(a, b)

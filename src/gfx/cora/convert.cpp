@@ -460,7 +460,7 @@ SHAPE *SHAPE_unpack(SHAPE *shape) {
     for (int guard = 0;; ++guard) {
       if (guard == 64) return refusedamaged(shape, "chain too long");
       if (extent - at < SHAPE_HEADERSIZE) return refusedamaged(shape, "chunk header past the block");
-      const SHAPE *c = reinterpret_cast<const SHAPE *>(shape->b + at);
+      const SHAPE *c = reinterpret_cast<const SHAPE *>(shape->bytes() + at);
       size_t n = SHAPE_chunkbytes(c);
       if (n < SHAPE_HEADERSIZE || n > extent - at) return refusedamaged(shape, "chunk runs past the block");
       tail += n;
@@ -479,7 +479,7 @@ SHAPE *SHAPE_unpack(SHAPE *shape) {
   }
   out->settype(uint8_t(shape->type() & 0x7F));
   if (tail) {
-    std::memcpy(out->data() + room, shape->b + shape->next(), tail);
+    std::memcpy(out->data() + room, shape->bytes() + shape->next(), tail);
     out->setnext(uint32_t(SHAPE_HEADERSIZE + room));
   } else {
     out->setnext(0);

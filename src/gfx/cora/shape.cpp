@@ -153,7 +153,7 @@ const SHAPE *SHAPE_clut(const SHAPE *shape) {
   size_t at = 0;  // the chunk's place in the block, from the shape's header
   // A chain is walked at most this far: a corrupt offset loop ends here.
   for (int guard = 0; guard < 4096; ++guard) {
-    const SHAPE *chunk = reinterpret_cast<const SHAPE *>(shape->b + at);
+    const SHAPE *chunk = reinterpret_cast<const SHAPE *>(shape->bytes() + at);
     if (SHAPE_isclut(chunk->type())) {
       if (clutbytes(chunk) > extent - at) {
         reportdamaged(shape, at);

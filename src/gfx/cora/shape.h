@@ -73,6 +73,10 @@ struct SHAPE {
 
   uint8_t *data() { return b + 16; }
   const uint8_t *data() const { return b + 16; }
+  // The block from this header on: chained chunks are addressed from here,
+  // never through b[], which holds the header alone.
+  uint8_t *bytes() { return reinterpret_cast<uint8_t *>(this); }
+  const uint8_t *bytes() const { return reinterpret_cast<const uint8_t *>(this); }
 
  private:
   int16_t get16(int o) const { return int16_t(b[o] | (b[o + 1] << 8)); }

@@ -42,7 +42,7 @@ const SHAPE *ShapeChainClut(const SHAPE *shape, size_t room) {
     const size_t next = chunk->next();
     if (next == 0 || next > room - at || room - at - next < SHAPE_HEADERSIZE) return nullptr;
     at += next;
-    chunk = reinterpret_cast<const SHAPE *>(shape->b + at);
+    chunk = reinterpret_cast<const SHAPE *>(shape->bytes() + at);
   }
   return nullptr;
 }

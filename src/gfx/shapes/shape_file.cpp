@@ -186,9 +186,9 @@ int16_t UnpackShapeToHandle(const SHAPE *packed, size_t length, const SHAPE *clu
   out->settype(uint8_t(packed->type() & 0x7F));
   out->setnext(0);
   if (clutBytes) {
-    std::memcpy(out->b + blockSize - clutBytes, clut->b, clutBytes);
+    std::memcpy(out->bytes() + blockSize - clutBytes, clut->bytes(), clutBytes);
     out->setnext(uint32_t(blockSize - clutBytes));
-    reinterpret_cast<SHAPE *>(out->b + blockSize - clutBytes)->setnext(0);
+    reinterpret_cast<SHAPE *>(out->bytes() + blockSize - clutBytes)->setnext(0);
   }
   JW_MemUnlockHandle(*handle);
   return kShapeFileOk;
@@ -382,7 +382,7 @@ int16_t ShapeFile::GetFrameShape(uint32_t frame, Brush *brush, uint32_t handleFl
     auto *c = reinterpret_cast<SHAPE *>(copy);
     c->setnext(0);
     if (clutBytes) {
-      std::memcpy(copy + imageBytes, clut->b, clutBytes);
+      std::memcpy(copy + imageBytes, clut->bytes(), clutBytes);
       c->setnext(uint32_t(imageBytes));
       reinterpret_cast<SHAPE *>(copy + imageBytes)->setnext(0);
     }

@@ -78,13 +78,17 @@ std::vector<uint8_t> PackType10(std::span<const uint8_t> input) {
   out.reserve(n / 2 + 64);
   Writer w(out);
 
-  std::vector<int64_t> head(size_t{1} << kHashBits, -1);
-  std::vector<int64_t> prev(kWindow, -1);
+  // Positions fit 24 bits; the chain table is no longer than the input, so
+  // the many small images the data tool packs do not each fill a whole
+  // window's table.
+  const size_t window = std::min(kWindow, std::max<size_t>(n, 1));
+  std::vector<int32_t> head(size_t{1} << kHashBits, -1);
+  std::vector<int32_t> prev(window, -1);
   auto insert = [&](size_t i) {
     if (i + 3 > n) return;
     const uint32_t h = Hash3(data + i);
-    prev[i % kWindow] = head[h];
-    head[h] = static_cast<int64_t>(i);
+    prev[i % window] = head[h];
+    head[h] = static_cast<int32_t>(i);
   };
 
   size_t pending = 0;  // first literal not yet written
@@ -94,7 +98,7 @@ std::vector<uint8_t> PackType10(std::span<const uint8_t> input) {
     size_t bestDistance = 0;
     if (i + 3 <= n) {
       const size_t limit = std::min(kMaxLength, n - i);
-      int64_t candidate = head[Hash3(data + i)];
+      int32_t candidate = head[Hash3(data + i)];
       for (int depth = 0; candidate >= 0 && depth < kChainDepth; ++depth) {
         const size_t c = static_cast<size_t>(candidate);
         const size_t distance = i - c;
@@ -106,7 +110,7 @@ std::vector<uint8_t> PackType10(std::span<const uint8_t> input) {
           bestDistance = distance;
           if (length == limit) break;
         }
-        const int64_t next = prev[c % kWindow];
+        const int32_t next = prev[c % window];
         if (next >= candidate) break;  // slot reused by a newer position
         candidate = next;
       }
