@@ -178,6 +178,26 @@ void PLAT_TerminateProcess(int code) {
 
 uint32_t PLAT_GetProcessId() { return static_cast<uint32_t>(::getpid()); }
 
+// Whether a thread of the process other than its leader has not ended yet.
+static bool OtherThreadsLive(uint32_t pid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%u/task", pid);
+  std::error_code ec;
+  for (const auto &task : std::filesystem::directory_iterator(path, ec)) {
+    const std::string name = task.path().filename().string();
+    if (name == std::to_string(pid)) continue;
+    FILE *f = std::fopen((task.path() / "stat").c_str(), "r");
+    if (!f) continue;  // gone meanwhile
+    char buf[512];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    const char *state = std::strrchr(buf, ')');
+    if (state && state[1] == ' ' && state[2] != 'Z' && state[2] != 'X') return true;
+  }
+  return false;
+}
+
 uint64_t PLAT_ProcessStartTime(uint32_t pid) {
   if (pid == 0) return 0;
   char path[64];
@@ -199,9 +219,11 @@ uint64_t PLAT_ProcessStartTime(uint32_t pid) {
   }
   while (*p == ' ') ++p;
   uint64_t start = std::strtoull(p, nullptr, 10);
-  // A zombie has ended already.
+  // A zombie has ended already, but only once every thread has: the leader
+  // shows as a zombie as soon as its own thread is gone, while the others
+  // may still be ending and still hold the process's files (its locks).
   const char *state = std::strrchr(buf, ')');
-  if (state && state[1] == ' ' && state[2] == 'Z') return 0;
+  if (state && state[1] == ' ' && state[2] == 'Z' && !OtherThreadsLive(pid)) return 0;
   return start ? start : 1;
 }
 

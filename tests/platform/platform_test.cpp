@@ -1,7 +1,12 @@
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,4 +46,49 @@ TEST(Platform, ScriptedMessageBox) {
   // Headless without a hook: the first button answers.
   PLAT_ForceHeadless(true);
   EXPECT_EQ(PLAT_MessageBox("text", "caption", PLAT_MB_YESNO), PLAT_IDYES);
+}
+
+// A process whose main thread has ended while another thread still runs
+// shows its leader as a zombie: it has not ended until that thread has (the
+// thread still holds the process's files, its locks among them). Once every
+// thread is gone it counts as ended, reaped or not.
+TEST(Platform, AProcessEndsWithItsLastThread) {
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static int goFd = go[0];
+    pthread_t t;
+    pthread_create(&t, nullptr, [](void *) -> void * {
+      char c;
+      if (read(goFd, &c, 1) != 1) _exit(9);
+      _exit(0);
+    }, nullptr);
+    if (write(ready[1], "r", 1) != 1) _exit(9);
+    syscall(SYS_exit, 0);  // the leader alone ends; the thread runs on
+  }
+  char c;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  const std::string stat = "/proc/" + std::to_string(child) + "/stat";
+  auto leaderIsZombie = [&] {
+    FILE *f = std::fopen(stat.c_str(), "r");
+    if (!f) return false;
+    char buf[512] = {};
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = '\0';
+    return std::strstr(buf, ") Z") != nullptr;
+  };
+  for (int i = 0; i < 400 && !leaderIsZombie(); ++i) usleep(5000);
+  ASSERT_TRUE(leaderIsZombie());
+  EXPECT_NE(PLAT_ProcessStartTime(static_cast<uint32_t>(child)), 0u) << "its thread still runs";
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  uint64_t after = 1;
+  for (int i = 0; i < 400 && (after = PLAT_ProcessStartTime(static_cast<uint32_t>(child))) != 0; ++i) usleep(5000);
+  EXPECT_EQ(after, 0u) << "every thread has ended";
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
