@@ -1,1 +1,3 @@
-// Placeholder translation unit for a library folder that has no sources yet.
+// A translation unit with nothing in it: for a library folder that has no
+// sources yet, and for the target that holds the test programs' shared
+// precompiled headers.

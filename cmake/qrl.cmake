@@ -80,6 +80,18 @@ function(qrl_add_library area)
   endforeach()
 endfunction()
 
+# The flags every test program compiles with (and so its shared precompiled
+# headers): in the sanitizer builds the test files themselves compile at -O0
+# (the libraries under test keep their flags).
+function(qrl_test_flags target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+  if(QRL_SANITIZE OR QRL_TSAN)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n])
 # One GoogleTest program per test folder (all its .cpp files unless SOURCES
 # is given). It is registered with CTest as one test, or as n tests that each
@@ -99,16 +111,16 @@ function(qrl_add_test name)
   add_executable(test_${name} ${srcs})
   set_target_properties(test_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(test_${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-  # The framework's headers are most of what a test file parses: once per
-  # program. In the sanitizer builds the test files themselves compile at
-  # -O0 (the libraries under test keep their flags).
-  target_precompile_headers(test_${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(test_${name} PRIVATE -Xclang -fno-pch-timestamp)
+  qrl_test_flags(test_${name})
+  # The framework's headers are most of what a test file parses: they are
+  # parsed once for every test program.
+  if(NOT TARGET qrl_test_pch)
+    add_executable(qrl_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(qrl_test_pch PRIVATE qrl_options GTest::gtest GTest::gmock GTest::gtest_main)
+    qrl_test_flags(qrl_test_pch)
+    target_precompile_headers(qrl_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  if(QRL_SANITIZE OR QRL_TSAN)
-    target_compile_options(test_${name} PRIVATE -O0)
-  endif()
+  target_precompile_headers(test_${name} REUSE_FROM qrl_test_pch)
   if(NOT A_SHARDS)
     set(A_SHARDS 1)
   endif()

@@ -19,25 +19,45 @@ if [ "$step" != run ]; then
   cmake --build "$build" --target "${targets[@]}"
 fi
 [ "$step" = build ] && exit 0
-for t in "${targets[@]}"; do
-  case $t in
-    fuzz_bigfile) seeds=fuzz/corpus/bigfile ;;
-    fuzz_holefiles) seeds=fuzz/corpus/holefiles ;;
-    fuzz_bmp) seeds=fuzz/corpus/bmp ;;
-    fuzz_madframe) seeds=fuzz/corpus/madframe ;;
-    fuzz_dct) seeds=fuzz/corpus/dct ;;
-    fuzz_golferrecord) seeds=fuzz/corpus/golferrecord ;;
-    fuzz_tilemasks) seeds=fuzz/corpus/tilemasks ;;
-    *) seeds=fuzz/corpus/unpack ;;
+seeds_of() {
+  case $1 in
+    fuzz_bigfile) echo fuzz/corpus/bigfile ;;
+    fuzz_holefiles) echo fuzz/corpus/holefiles ;;
+    fuzz_bmp) echo fuzz/corpus/bmp ;;
+    fuzz_madframe) echo fuzz/corpus/madframe ;;
+    fuzz_dct) echo fuzz/corpus/dct ;;
+    fuzz_golferrecord) echo fuzz/corpus/golferrecord ;;
+    fuzz_tilemasks) echo fuzz/corpus/tilemasks ;;
+    *) echo fuzz/corpus/unpack ;;
   esac
-  # New inputs go to a scratch folder; the seeds in the tree stay as they are.
+}
+# One target: new inputs go to a scratch folder, the seeds in the tree stay
+# as they are.
+run_one() {
+  local t=$1 seeds
+  seeds=$(seeds_of "$t")
   mkdir -p "$build/fuzz/work/$t"
-  log="$build/fuzz/$t.log"
-  echo "== $t (${seconds}s)"
-  if ! (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$log" 2>&1; then
-    tail -n 40 "$log"
-    echo "fuzz: $t stopped on a finding; its input is in $build/fuzz"
-    exit 1
-  fi
-  tail -n 1 "$log"
+  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$build/fuzz/$t.log" 2>&1
+}
+# As many targets at once as there are processors.
+slots=$(nproc)
+failed=()
+declare -A pid_of
+for t in "${targets[@]}"; do
+  while (($(jobs -rp | wc -l) >= slots)); do wait -n || true; done
+  run_one "$t" &
+  pid_of[$t]=$!
 done
+for t in "${targets[@]}"; do
+  if wait "${pid_of[$t]}"; then
+    echo "== $t (${seconds}s): $(tail -n 1 "$build/fuzz/$t.log")"
+  else
+    failed+=("$t")
+  fi
+done
+for t in "${failed[@]}"; do
+  echo "== $t"
+  tail -n 40 "$build/fuzz/$t.log"
+  echo "fuzz: $t stopped on a finding; its input is in $build/fuzz"
+done
+((${#failed[@]} == 0))
