@@ -64,12 +64,13 @@ if(QRL_TSAN)
 endif()
 
 # qrl_add_library(<area> [DEPS <area>...] [LIBS <targets>...])
-# Builds every .cpp below src/<area> (subfolders included) into qrl_<area>.
+# Builds the .cpp files of src/<area> into qrl_<area>; each subfolder with a
+# CMakeLists.txt of its own adds its sources to the same library.
 function(qrl_add_library area)
   cmake_parse_arguments(A "" "" "DEPS;LIBS" ${ARGN})
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
-    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB rooms LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
   if(NOT srcs)
     set(srcs ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -77,6 +78,13 @@ function(qrl_add_library area)
   target_link_libraries(qrl_${area} PUBLIC qrl_options Threads::Threads ${A_LIBS})
   foreach(dep ${A_DEPS})
     target_link_libraries(qrl_${area} PUBLIC qrl_${dep})
+  endforeach()
+  foreach(room ${rooms})
+    if(IS_DIRECTORY ${room} AND EXISTS ${room}/CMakeLists.txt)
+      add_subdirectory(${room})
+    elseif(IS_DIRECTORY ${room})
+      message(FATAL_ERROR "${room} has no CMakeLists.txt naming its sources")
+    endif()
   endforeach()
 endfunction()
 

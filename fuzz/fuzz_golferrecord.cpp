@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "game/golfer_record.h"
+#include "game/records/golfer_record.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Exactly the input's bytes, so a read past them is caught.

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <string>
 
-#include "course/hole_files.h"
-#include "course/load_log_sink.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/load_log_sink.h"
 #include "platform/files_fs.h"
 #include "sys/archive/bigfile.h"
 

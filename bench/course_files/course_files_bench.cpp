@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_files.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
 

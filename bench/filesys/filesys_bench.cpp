@@ -13,8 +13,8 @@
 
 #include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_thread.h"
-#include "sys/cora/filesys.h"
-#include "sys/cora/filesys_whole.h"
+#include "sys/filesys/filesys.h"
+#include "sys/filesys/filesys_whole.h"
 
 namespace {
 

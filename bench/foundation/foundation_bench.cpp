@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/winmain.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"

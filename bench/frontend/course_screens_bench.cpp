@@ -17,10 +17,10 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/practice_screen.h"
 #include "menu_bench.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "sys/datafolders.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/screen_manager.h"
-#include "ui/tree_list_box.h"
 
 namespace {
 

@@ -14,14 +14,14 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
-#include "game/current_game.h"
-#include "game/golfer_profile.h"
-#include "game/saved_games.h"
+#include "game/flow/current_game.h"
+#include "game/records/golfer_profile.h"
+#include "game/records/saved_games.h"
 #include "platform/files_fs.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
-#include "ui/tree_list_box.h"
+#include "ui/controls/tree_list_box.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include "app/aim_services.h"
-#include "course/ball_state.h"
+#include "course/physics/ball_state.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
-#include "hud/aim_target.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/aim_target.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "support/golf_harness.h"
 
 namespace {

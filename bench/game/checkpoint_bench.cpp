@@ -9,10 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/checkpoint.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/checkpoint.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
 #include "sys/jw/jw_mem.h"

@@ -12,16 +12,16 @@
 #include <cmath>
 #include <vector>
 
-#include "course/ball_state.h"
+#include "course/physics/ball_state.h"
 #include "course/terrain.h"
-#include "game/computer_golfer.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
+#include "game/computer/computer_golfer.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 

@@ -9,9 +9,9 @@
 #include <cstdint>
 #include <random>
 
-#include "game/current_game.h"
-#include "game/team_cup.h"
-#include "game/mode_services.h"
+#include "game/flow/current_game.h"
+#include "game/flow/mode_services.h"
+#include "game/modes/team_cup.h"
 #include "sys/util/rand.h"
 
 namespace {

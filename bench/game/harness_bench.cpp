@@ -4,7 +4,7 @@
 // procedure that does nothing: what the queue alone costs.
 #include <benchmark/benchmark.h>
 
-#include "game/golf_flow.h"
+#include "game/flow/golf_flow.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"

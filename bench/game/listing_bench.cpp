@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "game/golf_player.h"
-#include "game/golfer_profile.h"
-#include "game/saved_games.h"
-#include "game/saved_shots.h"
+#include "game/flow/golf_player.h"
+#include "game/records/golfer_profile.h"
+#include "game/records/saved_games.h"
+#include "game/records/saved_shots.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"

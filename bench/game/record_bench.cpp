@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "game/golfer_record.h"
+#include "game/records/golfer_record.h"
 #include "platform/files_fs.h"
 
 namespace {

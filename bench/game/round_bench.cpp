@@ -8,11 +8,11 @@
 
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
-#include "course/hole_files.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "course/holes/hole_files.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 

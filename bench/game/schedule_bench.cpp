@@ -14,9 +14,9 @@
 
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
-#include "game/course_selection.h"
-#include "game/schedule.h"
-#include "game/season_tour.h"
+#include "game/events/schedule.h"
+#include "game/events/season_tour.h"
+#include "game/flow/course_selection.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "game/golfer_record.h"
-#include "game/golfer_roster.h"
+#include "game/records/golfer_record.h"
+#include "game/records/golfer_roster.h"
 #include "golfers/swing_art.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golfer_roster.h"
-#include "game/tournament_roster.h"
+#include "game/events/tournament_roster.h"
+#include "game/flow/current_game.h"
+#include "game/records/golfer_roster.h"
 #include "sys/jw/jw_mem.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "gfx/cora/scaled.h"
-#include "gfx/cora/texpoly.h"
 #include "gfx/cora/window.h"
+#include "gfx/raster/scaled.h"
+#include "gfx/raster/texpoly.h"
 #include "sys/cora/cora_mem.h"
 
 namespace {

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
-#include "gfx/font/fnp.h"
-#include "gfx/jw/jw_graphics.h"
-#include "hud/shot_banners.h"
 #include "../support/bench_display.h"
 #include "../support/bench_pages.h"
+#include "gfx/font/fnp.h"
+#include "gfx/jw/jw_graphics.h"
+#include "hud/shot/shot_banners.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "../support/bench_pages.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_view.h"
 #include "sys/cora/cora_mem.h"
-#include "../support/bench_pages.h"
 
 namespace {
 

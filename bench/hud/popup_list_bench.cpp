@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "../support/bench_display.h"
+#include "../support/bench_pages.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/hud_bar.h"
 #include "hud/popup_list.h"
-#include "scene/anim_list.h"
-#include "../support/bench_display.h"
-#include "../support/bench_pages.h"
+#include "scene/anims/anim_list.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "hud/replay_buffer.h"
+#include "hud/shot/replay_buffer.h"
 #include "platform/platform.h"
 
 namespace {

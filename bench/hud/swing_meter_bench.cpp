@@ -18,15 +18,15 @@
 #include <thread>
 #include <vector>
 
-#include "gfx/cora/shape.h"
+#include "../support/bench_pages.h"
 #include "gfx/cora/gfx_report.h"
-#include "hud/shot_meter.h"
-#include "hud/swing_meter.h"
+#include "gfx/cora/shape.h"
+#include "hud/shot/shot_meter.h"
+#include "hud/shot/swing_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
-#include "../support/bench_pages.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "game/current_game.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
-#include "game/golf_sync.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/golf_sync.h"
+#include "game/flow/player_group.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "course/ball_links.h"
-#include "course/ball_state.h"
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
-#include "course/hole_files.h"
-#include "course/hole_builder.h"
-#include "course/phys_world.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/ball_state.h"
+#include "course/physics/phys_world.h"
 #include "course/terrain.h"
 #include "courses/course_gen.h"
-#include "hud/shot_meter.h"
+#include "hud/shot/shot_meter.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
 

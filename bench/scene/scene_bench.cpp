@@ -13,7 +13,7 @@
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/platform.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "course/hole_builder.h"
+#include "course/holes/hole_builder.h"
 #include "scene/tile_compose.h"
 #include "sys/util/rand.h"
 

@@ -20,10 +20,10 @@
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "ui/busy_pump.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/dialog.h"
 #include "ui/generic_control.h"
 #include "ui/screen_manager.h"
-#include "ui/tree_list_box.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "app/display_setup.h"
 #include "app/pending_services.h"
 #include "audio/sound_service.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"
 #include "gfx/cora/window.h"

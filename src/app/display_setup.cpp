@@ -11,20 +11,20 @@
 #include <cstring>
 #include <string>
 
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
-#include "scene/hw_backend.h"
+#include "scene/hardware/hw_backend.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_error.h"
 #include "sys/reg_prefs.h"
-#include "ui/detail_options.h"
+#include "ui/controls/detail_options.h"
 
 // ---- graphics preferences ------------------------------------------------------
 

@@ -10,11 +10,11 @@
 #include "frontend/game_launch.h"
 #include "frontend/main_menu.h"
 #include "frontend/pregame_seams.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "net/comm.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "sys/pending.h"
-#include "ui/detail_options.h"
+#include "ui/controls/detail_options.h"
 #include "ui/screen_manager.h"
 
 void InstallFrontEndCalls() {

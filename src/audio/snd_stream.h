@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "sys/cora/stream.h"
+#include "sys/filesys/stream.h"
 
 // Play options: volumes 0..4096, priority, looping.
 struct SNDPLAYOPTS {

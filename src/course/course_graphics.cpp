@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "course/hole_inf.h"
-#include "course/load_log.h"
+#include "course/holes/hole_inf.h"
+#include "course/holes/load_log.h"
 #include "sys/archive/archive_mount.h"
 
 Brush gSkyTiles[kSkyTileCount];

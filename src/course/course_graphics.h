@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "course/hole_files.h"
+#include "course/holes/hole_files.h"
 #include "gfx/shapes/brush.h"
 
 inline constexpr int kSkyTileCount = 24;

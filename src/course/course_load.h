@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "course/hole_files.h"
+#include "course/holes/hole_files.h"
 
 // What the loader asks of the game, the scene, the sounds and the hole map.
 // Until those install their own, the stand-in answers 0 and does nothing

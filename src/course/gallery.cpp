@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "course/hole_files.h"
-#include "course/hole_inf.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
 #include "sys/util/rand.h"
 
 namespace {

@@ -1,13 +1,13 @@
 #include "frontend/frontend_seams.h"
 
-#include "game/checkpoint.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "game/game_seams.h"
-#include "game/saved_games.h"
-#include "game/stroke_game.h"
+#include "game/modes/stroke_game.h"
+#include "game/records/checkpoint.h"
+#include "game/records/saved_games.h"
 #include "sys/pending.h"
 
 namespace {

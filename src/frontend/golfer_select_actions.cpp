@@ -7,17 +7,17 @@
 #include <strings.h>
 #include <type_traits>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/golfer_profile.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_profile.h"
+#include "game/records/golfer_roster.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/trace_stage.h"
+#include "ui/controls/message_box.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
-#include "ui/message_box.h"
-#include "ui/tree_list_box.h"
 
 GolferSelectState *gGolferSelectState = nullptr;
 GolferSlot gChosenGolferSlots[kChosenGolfersMax] = {};

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "audio/sound_object.h"
 #include "course/course_catalogue.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/frontend_seams.h"
@@ -14,21 +15,20 @@
 #include "frontend/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/pregame_seams.h"
-#include "game/current_game.h"
-#include "game/event_descriptor.h"
+#include "game/flow/current_game.h"
+#include "game/flow/event_descriptor.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
 #include "sys/trace_stage.h"
-#include "audio/sound_object.h"
+#include "ui/controls/image_button.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
-#include "ui/image_button.h"
-#include "ui/push_button.h"
 #include "ui/screen_manager.h"
-#include "ui/tree_list_box.h"
 
 MultiCourseScreen *gMultiCourseScreen = nullptr;
 TreeListBox *gEventList = nullptr;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "audio/sound_object.h"
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "frontend/course_select_screen.h"
@@ -13,9 +14,9 @@
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/main_menu.h"
-#include "game/current_game.h"
-#include "game/driving_range.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/player_group.h"
+#include "game/modes/driving_range.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
@@ -24,10 +25,9 @@
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/trace_stage.h"
-#include "audio/sound_object.h"
+#include "ui/controls/push_button.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
-#include "ui/push_button.h"
 #include "ui/screen_manager.h"
 
 uint32_t gPracticeHoleMask = 1;

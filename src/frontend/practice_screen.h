@@ -13,8 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/image_button.h"
-#include "ui/tree_list_box.h"
+#include "ui/controls/image_button.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/zel_menu.h"
 
 class ShapeFile;

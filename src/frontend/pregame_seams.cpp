@@ -1,8 +1,8 @@
 #include "frontend/pregame_seams.h"
 
 #include "frontend/course_select_screen.h"
-#include "game/event_descriptor.h"
-#include "game/schedule.h"
+#include "game/events/schedule.h"
+#include "game/flow/event_descriptor.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "sys/util/util.h"

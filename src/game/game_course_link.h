@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "course/course_load.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 
 template <class Base>
 class GameCourseLinkOver : public Base {

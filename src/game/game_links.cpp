@@ -3,13 +3,13 @@
 // with no game, the answers are those of a game that has not started.
 #include <string>
 
-#include "course/ball_links.h"
 #include "course/course_load.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/computer_golfer.h"
-#include "game/current_game.h"
+#include "game/computer/computer_golfer.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "game/game_course_link.h"
-#include "game/golf_player.h"
 #include "sys/datafolders.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include "game/game_seams.h"
 
-#include "game/current_game.h"
-#include "game/player_group.h"
-#include "game/schedule.h"
+#include "game/events/schedule.h"
+#include "game/flow/current_game.h"
+#include "game/flow/player_group.h"
 #include "sys/pending.h"
 
 int32_t DefaultPlayerGolfer() {

@@ -4,12 +4,12 @@
 // answers "nothing there".
 #pragma once
 
-#include "game/golfer_roster.h"
+#include "game/records/golfer_roster.h"
 
 #include <cstdint>
 
-#include "game/saved_games.h"
-#include "game/saved_shots.h"
+#include "game/records/saved_games.h"
+#include "game/records/saved_shots.h"
 #include "sys/jw/jw_file.h"
 
 class GameModeBase;

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "audio/sound_object.h"
-#include "game/current_game.h"
-#include "game/golf_flow.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/cursor.h"
@@ -13,7 +13,7 @@
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "sys/appstate.h"
 #include "sys/golf_prefs.h"
 

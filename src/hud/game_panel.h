@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "gfx/cora/shape.h"
-#include "ui/help_popup.h"
+#include "ui/controls/help_popup.h"
 #include "ui/ui_control.h"
 
 inline constexpr uint16_t kUiKindGamePanel = 3;

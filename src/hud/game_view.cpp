@@ -3,18 +3,18 @@
 #include <cmath>
 #include <utility>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "gfx/cora/blit.h"
-#include "hud/aim_target.h"
-#include "hud/hud_bar.h"
-#include "hud/wind_panel.h"
-#include "scene/anim_list.h"
-#include "scene/flag_anim.h"
 #include "course/terrain.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "gfx/cora/blit.h"
+#include "hud/hud_bar.h"
+#include "hud/shot/aim_target.h"
+#include "hud/wind_panel.h"
+#include "scene/anims/anim_list.h"
+#include "scene/anims/flag_anim.h"
 #include "scene/view.h"
-#include "sys/jw/jw_error.h"
 #include "sys/golf_prefs.h"
+#include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
 

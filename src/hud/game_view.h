@@ -14,8 +14,8 @@
 
 #include <cstdint>
 
+#include "course/physics/wind.h"
 #include "course/vec3.h"
-#include "course/wind.h"
 #include "gfx/cora/gfx_math.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/jw_graphics.h"

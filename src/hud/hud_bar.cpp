@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/cursor.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "gfx/shapes/brush.h"
-#include "ui/control_panel.h"
+#include "ui/controls/control_panel.h"
 
 struct WINDOW;
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <strings.h>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/golfer_record.h"
-#include "game/player_group.h"
-#include "game/user_bitmaps.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_record.h"
+#include "game/records/user_bitmaps.h"
 #include "gfx/font/fnp.h"
 #include "sys/jw/jw_mem.h"
 #include "ui/game_text.h"

@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "hud/hud_bar.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "sys/appstate.h"
 #include "sys/util/util.h"
 #include "ui/screen_manager.h"

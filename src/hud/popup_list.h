@@ -18,8 +18,8 @@
 
 #include <cstdint>
 
-#include "ui/image_button.h"
-#include "ui/tree_list_box.h"
+#include "ui/controls/image_button.h"
+#include "ui/controls/tree_list_box.h"
 
 class PopupMenuButton;
 

@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <new>
 
-#include "course/ball_links.h"
-#include "course/wind.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/wind.h"
+#include "game/flow/current_game.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
-#include "game/current_game.h"
-#include "hud/shot_meter.h"
+#include "hud/shot/shot_meter.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/checkpoint.h"
-#include "game/vorn_http.h"
+#include "game/online/vorn_http.h"
+#include "game/records/checkpoint.h"
 #include "sys/pending.h"
 
 namespace {

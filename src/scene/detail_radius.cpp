@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "sys/appstate.h"
 
 SceneDetailCircle gSoftwareDetailCircle;

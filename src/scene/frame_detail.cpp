@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "scene/camera_kinds.h"
+#include "scene/cameras/camera_kinds.h"
 #include "scene/view.h"
 
 float &gFrameTimeValue = gCameraFrameStats.ringSum;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "course/course_load.h"
-#include "course/hole_files.h"
-#include "course/hole_inf.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
 #include "gfx/cora/shape.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"

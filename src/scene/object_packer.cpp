@@ -5,13 +5,13 @@
 #include <cstring>
 #include <new>
 
-#include "course/hole_inf.h"
+#include "course/holes/hole_inf.h"
 #include "course/terrain.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/shapes/shape_convert.h"
-#include "scene/hw_backend.h"
-#include "scene/hw_draw.h"
+#include "scene/hardware/hw_backend.h"
+#include "scene/hardware/hw_draw.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/jw/jw_error.h"

@@ -2,13 +2,13 @@
 
 #include <new>
 
-#include "course/hole_inf.h"
-#include "scene/ball_anim.h"
-#include "scene/ground_effects.h"
-#include "scene/object_packer.h"
+#include "course/holes/hole_inf.h"
+#include "scene/anims/ball_anim.h"
+#include "scene/anims/ground_effects.h"
+#include "scene/hardware/hw_backend.h"
+#include "scene/hardware/hw_frame.h"
 #include "scene/hole_render_data.h"
-#include "scene/hw_backend.h"
-#include "scene/hw_frame.h"
+#include "scene/object_packer.h"
 #include "scene/sky.h"
 #include "sys/pending.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/font/fnp.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"

@@ -11,7 +11,7 @@
 
 #include "gfx/shapes/brush.h"
 #include "sys/jw/jw_file.h"
-#include "ui/push_button.h"
+#include "ui/controls/push_button.h"
 #include "ui/ui_screen.h"
 
 // 1 while a dialog exists (the in-game interface reads it).

@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "gfx/jw/jw_graphics.h"
-#include "ui/help_popup.h"
+#include "ui/controls/help_popup.h"
 #include "ui/ui_control.h"
 
 class SoundObject;

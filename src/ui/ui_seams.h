@@ -7,7 +7,7 @@
 // Set while the attract demo plays (it never plays yet).
 #include "ui/screen_manager.h"  // gAttractDemo
 
-#include "ui/message_box.h"  // ShowMessageBox
+#include "ui/controls/message_box.h"  // ShowMessageBox
 // Tells the current screen that a message box was shown over it.
 void TellCurrentScreen(int32_t value);
 #include "ui/zel_menu.h"  // DeleteMenuLight

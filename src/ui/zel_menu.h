@@ -10,7 +10,7 @@
 
 #include "gfx/jw/jw_graphics.h"
 #include "sys/jw/jw_file.h"
-#include "ui/push_button.h"
+#include "ui/controls/push_button.h"
 #include "ui/ui_screen.h"
 
 class ShellAnim;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "course/hole_builder.h"
-#include "course/hole_files.h"
-#include "course/load_log_sink.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/load_log_sink.h"
 #include "files/files_fixture.h"
 #include "pack/pack.h"
 #include "sys/datafolders.h"

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <functional>
 
-#include "course/ball_links.h"
 #include "course/course_grid.h"
+#include "course/physics/ball_links.h"
 #include "course_files/course_files_fixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "course/load_log.h"
+#include "course/holes/load_log.h"
 #include "course_files/course_files_fixture.h"
 
 namespace {

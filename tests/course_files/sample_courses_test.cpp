@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "course/course_catalogue.h"
-#include "course/hole_files.h"
-#include "course/ball_links.h"
-#include "course/ball_state.h"
-#include "course/phys_world.h"
-#include "hud/shot_meter.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/ball_state.h"
+#include "course/physics/phys_world.h"
 #include "course/terrain.h"
-#include "courses/course_gen.h"
 #include "course_files/course_files_fixture.h"
+#include "courses/course_gen.h"
+#include "hud/shot/shot_meter.h"
 #include "physics/physics_fixture.h"
 #include "platform/files_fs.h"
 

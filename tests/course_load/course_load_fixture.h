@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "course/hole_inf.h"
-#include "course/load_log_sink.h"
+#include "course/holes/hole_inf.h"
+#include "course/holes/load_log_sink.h"
 #include "courses/course_art.h"
 #include "files/files_fixture.h"
 #include "pack/pack.h"

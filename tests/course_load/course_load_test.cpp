@@ -6,18 +6,18 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "course/ball_links.h"
 #include "course/course_catalogue.h"
 #include "course/course_grid.h"
 #include "course/course_load.h"
 #include "course/gallery.h"
 #include "course/overlay_shapes.h"
-#include "gfx/font/fnp.h"
-#include "gfx/jw/jw_graphics.h"
-#include "course/phys_world.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/phys_world.h"
 #include "course/terrain.h"
 #include "course_load/course_load_fixture.h"
 #include "courses/course_gen.h"
+#include "gfx/font/fnp.h"
+#include "gfx/jw/jw_graphics.h"
 #include "platform/files_fs.h"
 #include "platform/registry_store.h"
 #include "sys/datafolders.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <functional>
 
-#include "course/ball_links.h"
-#include "course/surface_physics.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/surface_physics.h"
 #include "course/terrain.h"
 #include "course_load/course_load_fixture.h"
 

@@ -6,13 +6,13 @@
 
 #include "display_test_util.h"
 #include "app/winmain.h"
-#include "game/current_game.h"
-#include "game/golf_flow.h"
-#include "scene/view.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "platform/files_fs.h"
 #include "platform/winmsg.h"
-#include "sys/datafolders.h"
+#include "scene/view.h"
 #include "sys/appstate.h"
+#include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/reg_prefs.h"
 

@@ -17,8 +17,8 @@
 #include "platform/files_fs.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_thread.h"
-#include "sys/cora/filesys.h"
 #include "sys/datafolders.h"
+#include "sys/filesys/filesys.h"
 #include "sys/jw/jw_file.h"
 
 namespace {

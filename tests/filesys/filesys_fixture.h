@@ -20,7 +20,7 @@
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_thread.h"
-#include "sys/cora/filesys.h"
+#include "sys/filesys/filesys.h"
 
 namespace filesys_test {
 

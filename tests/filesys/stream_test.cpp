@@ -7,7 +7,7 @@
 
 #include "filesys_fixture.h"
 #include "sys/cora/cora_misc.h"
-#include "sys/cora/stream.h"
+#include "sys/filesys/stream.h"
 
 namespace filesys_test {
 namespace {

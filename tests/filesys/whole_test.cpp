@@ -7,7 +7,7 @@
 #include "sys/archive/bigfile.h"
 #include "sys/archive/vivarchive.h"
 #include "sys/cora/cora_misc.h"
-#include "sys/cora/filesys_whole.h"
+#include "sys/filesys/filesys_whole.h"
 
 namespace filesys_test {
 namespace {

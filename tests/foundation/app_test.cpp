@@ -6,27 +6,27 @@
 #include <string>
 #include <vector>
 
+#include "../ui/ui_test_controls.h"
 #include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
+#include "game/flow/current_game.h"
 #include "gfx/cora/libwindow.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
-#include "game/current_game.h"
+#include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/registry_store.h"
 #include "platform/winmsg.h"
-#include "net/comm.h"
 #include "scene/scene_services.h"
-#include "sys/pending.h"
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_proc.h"
+#include "sys/pending.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/screen_manager.h"
-#include "../ui/ui_test_controls.h"
 
 namespace {
 

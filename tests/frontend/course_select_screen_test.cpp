@@ -14,11 +14,11 @@
 #include "course_screen_fixture.h"
 #include "frontend/multi_course_screen.h"
 #include "frontend/practice_screen.h"
-#include "game/event_descriptor.h"
-#include "game/course_selection.h"
-#include "game/schedule.h"
+#include "game/events/schedule.h"
+#include "game/flow/course_selection.h"
+#include "game/flow/event_descriptor.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
-#include "ui/tree_list_box.h"
 
 namespace {
 

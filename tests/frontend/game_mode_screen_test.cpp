@@ -14,13 +14,13 @@
 #include "frontend/game_launch.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/pregame_seams.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "support/png_image.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
-#include "ui/push_button.h"
-#include "ui/tree_list_box.h"
 #include "ui_display_fixture.h"
 
 namespace {

@@ -13,17 +13,17 @@
 #include <vector>
 
 #include "frontend/golfer_select_actions.h"
-#include "game/current_game.h"
-#include "sys/cora/cora_mem.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_roster.h"
 #include "platform/platform.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
-#include "ui/tree_list_box.h"
 
 namespace {
 

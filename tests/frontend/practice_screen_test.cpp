@@ -14,7 +14,7 @@
 #include "course/course_graphics.h"
 #include "course_screen_fixture.h"
 #include "frontend/main_menu.h"
-#include "game/driving_range.h"
+#include "game/modes/driving_range.h"
 #include "sys/jw/jw_mem.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // that never write, the checks a file must pass (time, length, key,
 // version), the backup taking over, clearing, the offer, the content's
 // layout and the refusal of content no writer produces.
-#include "game/checkpoint.h"
+#include "game/records/checkpoint.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,15 @@
 #include <unistd.h>
 #include <vector>
 
-#include "course/ball_state.h"
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/inet_match_game.h"
-#include "game/mode_services.h"
-#include "game/player_group.h"
-#include "game/saved_games.h"
-#include "hud/shot_meter.h"
+#include "course/physics/ball_state.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
+#include "game/online/inet_match_game.h"
+#include "game/records/saved_games.h"
+#include "hud/shot/shot_meter.h"
 #include "net/comm.h"
 #include "platform/checkpoint_disk.h"
 #include "platform/files_fs.h"

@@ -10,17 +10,17 @@
 #include <iterator>
 #include <vector>
 
-#include "course/ball_state.h"
-#include "course/hole_builder.h"
-#include "course/lie_effect.h"
+#include "course/holes/hole_builder.h"
+#include "course/physics/ball_state.h"
+#include "course/physics/lie_effect.h"
 #include "course/terrain.h"
-#include "game/computer_golfer.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/computer/computer_golfer.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 

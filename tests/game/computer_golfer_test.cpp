@@ -3,7 +3,7 @@
 // errors of a hit, the candidate simulation and its rating, the risk choice,
 // the club steps, whole turns (set up for a person, hit and hit again for
 // the computer) and a stroke-play hole played by a mode-added opponent.
-#include "game/computer_golfer.h"
+#include "game/computer/computer_golfer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,19 @@
 #include <vector>
 
 #include "app/winmain.h"
-#include "course/ball_state.h"
-#include "course/club_tables.h"
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
-#include "course/lie_effect.h"
+#include "course/physics/ball_state.h"
+#include "course/physics/club_tables.h"
+#include "course/physics/lie_effect.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "physics/physics_fixture.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"

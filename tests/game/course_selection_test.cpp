@@ -1,7 +1,7 @@
 // The course selection on the sample catalogue the data tool wrote: by name,
 // by index and from an event; the 810-byte form through a file and memory,
 // and the forms it refuses.
-#include "game/course_selection.h"
+#include "game/flow/course_selection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Four-ball and foursomes: the pair hole decision, the pair status, the
 // pair order of play, the alternate-shot shooter and hand-over, the saved
 // shooters, a leaving player's holes, and whole matches played headless.
-#include "game/four_ball.h"
+#include "game/modes/four_ball.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The game-mode base class: construction defaults, the order of the 86
 // numbered operations, the options word, the base rules of a hole (who is
 // done, who plays next), scores as text, tees, the seed and the start rules.
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "course/ball_links.h"
 #include "course/course_load.h"
-#include "course/hole_builder.h"
-#include "course/hole_files.h"
-#include "course/point_events.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/point_events.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_roster.h"
 #include "gfx/shapes/brush.h"
 #include "hud/game_view.h"
 #include "platform/files_fs.h"

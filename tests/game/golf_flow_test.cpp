@@ -2,7 +2,7 @@
 // headless harness: the messages of whole games, the entry rules, blocks
 // and their release, the end of the game, hole skips, the order of turns,
 // the wind, and restored games picked up where they stood.
-#include "game/golf_flow.h"
+#include "game/flow/golf_flow.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"

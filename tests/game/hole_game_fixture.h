@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "game/current_game.h"
-#include "game/game_comm.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/mode_services.h"
-#include "game/player_group.h"
-#include "game/result_dialogs.h"
-#include "game/saved_games.h"
+#include "game/modes/result_dialogs.h"
+#include "game/records/saved_games.h"
 #include "platform/files_fs.h"
 #include "platform/winmsg.h"
 #include "scorecard_fixture.h"

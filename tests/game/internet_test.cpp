@@ -2,8 +2,8 @@
 // standings table and its accessors, the registration and its refusals,
 // the scorecard posts, the shot uploads, the mode's identity, and a whole
 // round played headless.
-#include "game/inet_tournament_game.h"
-#include "game/inet_match_game.h"
+#include "game/online/inet_match_game.h"
+#include "game/online/inet_tournament_game.h"
 #include "gfx/shapes/brush.h"
 #include "sys/jw/jw_mem.h"
 
@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
-#include "game/golfer_stats.h"
-#include "game/tournament_game.h"
+#include "game/events/tournament_game.h"
+#include "game/records/golfer_stats.h"
 #include "hole_game_fixture.h"
 #include "support/scratch_program.h"
 #include "sys/datafolders.h"

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "course/ball_links.h"
-#include "course/hole_builder.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
 #include "sys/jw/jw_mem.h"
 

@@ -2,12 +2,12 @@
 // concessions, the look-ahead), the match status and its early end, the
 // score texts, the opponents it seats, its saved data, and whole matches
 // played headless.
-#include "game/match_play.h"
+#include "game/modes/match_play.h"
 
 #include <gtest/gtest.h>
 
-#include "game/golfer_roster.h"
-#include "game/saved_games.h"
+#include "game/records/golfer_roster.h"
+#include "game/records/saved_games.h"
 #include "hole_game_fixture.h"
 #include "scorecard_fixture.h"
 #include "support/scratch_program.h"

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "game/mode_factory.h"
 #include "platform/platform.h"
 #include "sys/util/rand.h"

@@ -9,21 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "course/ball_links.h"
-#include "course/hole_builder.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/driving_range.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/mode_services.h"
-#include "game/player_group.h"
-#include "game/stroke_game.h"
+#include "game/modes/driving_range.h"
+#include "game/modes/stroke_game.h"
+#include "game/records/golfer_roster.h"
 #include "loaded_hole.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
-#include "ui/message_box.h"
+#include "ui/controls/message_box.h"
 
 namespace {
 

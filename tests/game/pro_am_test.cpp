@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
+#include "game/events/pro_am.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/mode_services.h"
-#include "game/player_group.h"
-#include "game/pro_am.h"
 #include "mode_game_fixture.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"

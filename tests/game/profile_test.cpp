@@ -1,7 +1,7 @@
 // Golfer profile files (every kind, both versions, merging saves, rename,
 // delete, listing, refused names), the user picture list, and the profile
 // files the data tool writes.
-#include "game/golfer_profile.h"
+#include "game/records/golfer_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "frontend/golfer_select_actions.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
-#include "game/user_bitmaps.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/user_bitmaps.h"
 #include "platform/files_fs.h"
 #include "support/fresh_memory.h"
 #include "sys/datafolders.h"

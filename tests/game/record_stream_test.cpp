@@ -14,7 +14,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "game/golfer_record.h"
+#include "game/records/golfer_record.h"
 #include "platform/files_fs.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "game/golfer_record.h"
+#include "game/records/golfer_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <initializer_list>
 
-#include "course/ball_links.h"
+#include "course/physics/ball_links.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <string>
 
-#include "game/current_game.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/saved_games.h"
-#include "game/shot_sequence.h"
+#include "game/records/saved_games.h"
 #include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"

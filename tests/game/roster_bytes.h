@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/tournament_roster.h"
+#include "game/events/tournament_roster.h"
 #include "sys/jw/jw_file.h"
 
 inline std::vector<uint8_t> SaveRosterBytes(TournamentRoster &r, JW_FileSpec spec, const std::filesystem::path &folder) {

@@ -1,4 +1,4 @@
-#include "game/golfer_roster.h"
+#include "game/records/golfer_roster.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "app/pending_services.h"
 #include "files/files_fixture.h"
-#include "game/golfer_swing.h"
+#include "game/records/golfer_swing.h"
 #include "sys/datafolders.h"
 
 namespace {

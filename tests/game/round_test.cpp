@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
-#include "game/current_game.h"
-#include "game/driving_range.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/mode_services.h"
-#include "game/player_group.h"
-#include "game/stroke_game.h"
+#include "game/modes/driving_range.h"
+#include "game/modes/stroke_game.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "sys/util/rand.h"
-#include "ui/message_box.h"
+#include "ui/controls/message_box.h"
 
 namespace {
 

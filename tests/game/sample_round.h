@@ -8,8 +8,8 @@
 #include <array>
 #include <cstdint>
 
-#include "game/current_game.h"
-#include "game/golfer_stats.h"
+#include "game/flow/current_game.h"
+#include "game/records/golfer_stats.h"
 #include "support/golf_harness.h"
 
 inline bool PlaySampleRound(GolfHarness &harness, GameModeBase &game, std::array<int32_t, 18> &pars) {

@@ -1,7 +1,7 @@
 // Saved games: numbering in the "Games" folder, what is not saved, the
 // last game's name, a failed write, the file and memory forms read back,
 // and files a load refuses without touching the current game.
-#include "game/saved_games.h"
+#include "game/records/saved_games.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@
 
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/stroke_game.h"
-#include "game/player_group.h"
+#include "game/modes/stroke_game.h"
 #include "platform/files_fs.h"
 #include "support/fresh_memory.h"
 #include "sys/datafolders.h"

@@ -1,7 +1,7 @@
 // Saved shots: the record's layout, file numbering, the memory form, the
 // list for the highlights screen, records a reader refuses, and the game's
 // best drive and putt.
-#include "game/saved_shots.h"
+#include "game/records/saved_shots.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +13,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "course/ball_state.h"
 #include "course/course_catalogue.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/golfer_stats.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
+#include "course/physics/ball_state.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/records/golfer_stats.h"
 #include "platform/files_fs.h"
 #include "support/fresh_memory.h"
 #include "sys/datafolders.h"

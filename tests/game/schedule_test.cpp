@@ -1,7 +1,7 @@
 // Schedules: the grammar of the schedule files (through the game text's
 // keyword words), the event record's dates, courses and saved form, and the
 // loaders on the files the data tool wrote.
-#include "game/schedule.h"
+#include "game/events/schedule.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
-#include "game/course_selection.h"
-#include "game/field_io.h"
-#include "game/token_reader.h"
+#include "game/events/field_io.h"
+#include "game/events/token_reader.h"
+#include "game/flow/course_selection.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "sys/datafolders.h"

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golfer_record.h"
+#include "game/flow/current_game.h"
+#include "game/records/golfer_record.h"
 
 namespace {
 

@@ -2,19 +2,19 @@
 // random draws, hazards, a golfer who can no longer catch up, the shot
 // clock), the displayed distances, the chip-off spot, its saved data, the
 // leading machine's drop spot, and a whole four-golfer game headless.
-#include "game/shootout_game.h"
+#include "game/modes/shootout_game.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <vector>
 
-#include "course/ball_links.h"
-#include "course/hole_builder.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_builder.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/game_comm.h"
-#include "game/golf_sync.h"
+#include "game/flow/game_comm.h"
+#include "game/flow/golf_sync.h"
 #include "hole_game_fixture.h"
 #include "loaded_hole.h"
 #include "scorecard_fixture.h"

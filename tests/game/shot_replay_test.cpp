@@ -3,7 +3,7 @@
 // launch, mode and golfer, aimed along the saved heading (or at the pin from
 // the green), and the game that was current comes back at its end. Files the
 // replay cannot play leave the current game alone.
-#include "game/shot_replay.h"
+#include "game/flow/shot_replay.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +12,13 @@
 #include <fstream>
 #include <vector>
 
-#include "course/ball_state.h"
+#include "course/physics/ball_state.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/saved_shots.h"
-#include "game/shot_sequence.h"
+#include "game/records/saved_shots.h"
 #include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"

@@ -3,7 +3,7 @@
 // the flight in 25-ms steps, chooses the swings, calls the shot's hooks in
 // their order and hands over to the after-shot handling once; the remote-shot
 // record, the inset and camera choices, and the opponent's timed shot.
-#include "game/shot_sequence.h"
+#include "game/flow/shot_sequence.h"
 
 #include <gtest/gtest.h>
 
@@ -14,19 +14,19 @@
 #include <vector>
 
 #include "app/winmain.h"
-#include "course/ball_links.h"
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
-#include "game/swing_anims.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/swing_anims.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "platform/files_fs.h"
-#include "scene/ball_anim.h"
+#include "scene/anims/ball_anim.h"
 #include "support/golf_harness.h"
 #include "support/swing_hooks.h"
 #include "sys/appstate.h"

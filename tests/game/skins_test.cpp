@@ -2,14 +2,14 @@
 // values), the money texts, the statistics of a finished game, the saved
 // data with cards kept aside, and whole games with carry-overs and a
 // sudden-death playoff played headless.
-#include "game/skins_game.h"
+#include "game/modes/skins_game.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "course/course_graphics.h"
-#include "game/golfer_stats.h"
+#include "game/records/golfer_stats.h"
 #include "hole_game_fixture.h"
 #include "scorecard_fixture.h"
 #include "sys/pending.h"

@@ -1,6 +1,6 @@
 // Golfer statistics after a stroke and after a round, and the best shots
 // read back from their files.
-#include "game/golfer_stats.h"
+#include "game/records/golfer_stats.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,12 @@
 #include <unistd.h>
 #include <vector>
 
-#include "course/ball_links.h"
 #include "course/course_graphics.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
-#include "game/saved_shots.h"
+#include "course/physics/ball_links.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/saved_shots.h"
 #include "platform/files_fs.h"
 #include "scorecard_fixture.h"
 #include "support/fresh_memory.h"

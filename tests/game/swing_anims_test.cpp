@@ -1,18 +1,18 @@
 // The golfer's swing choices and reactions, the depth keys of the two swing
 // animations, the sand and divot effects, and the featured golfer's streak.
-#include "game/swing_anims.h"
+#include "game/flow/swing_anims.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "course/ball_links.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/records/golfer_roster.h"
 #include "scorecard_fixture.h"
 #include "support/golf_harness.h"
 

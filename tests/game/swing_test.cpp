@@ -1,4 +1,4 @@
-#include "game/golfer_swing.h"
+#include "game/records/golfer_swing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <fstream>
 
 #include "files/files_fixture.h"
-#include "game/golfer_record.h"
-#include "game/golfer_roster.h"
-#include "golfers/swing_art.h"
+#include "game/records/golfer_record.h"
+#include "game/records/golfer_roster.h"
 #include "gfx/jw/cursor.h"
+#include "golfers/swing_art.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 

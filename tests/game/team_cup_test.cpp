@@ -2,7 +2,7 @@
 // matches and their stages, the weather draw, the match decisions, the
 // cup's end and its sudden death, its saved data, and whole cups played
 // headless the way the team-cup screens drive them.
-#include "game/team_cup.h"
+#include "game/modes/team_cup.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <deque>
 #include <memory>
 
-#include "game/golfer_profile.h"
-#include "game/golfer_roster.h"
+#include "game/records/golfer_profile.h"
+#include "game/records/golfer_roster.h"
 #include "hole_game_fixture.h"
 #include "scorecard_fixture.h"
 #include "support/scratch_program.h"

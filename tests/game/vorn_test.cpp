@@ -2,7 +2,7 @@
 // the hole list, the HTTP exchanges against a small server on 127.0.0.1,
 // the pin and shot downloads with their checks and their wait, and a round
 // against the professional played headless.
-#include "game/vorn_game.h"
+#include "game/online/vorn_game.h"
 
 #include <gtest/gtest.h>
 
@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "course/ball_links.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/golfer_roster.h"
-#include "game/shot_sequence.h"
-#include "game/tournament_game.h"
+#include "game/events/tournament_game.h"
+#include "game/flow/shot_sequence.h"
+#include "game/online/vorn_http.h"
+#include "game/records/golfer_roster.h"
 #include "hud/game_view.h"
-#include "game/vorn_http.h"
 #include "hole_game_fixture.h"
-#include "hud/shot_meter.h"
+#include "hud/shot/shot_meter.h"
 #include "support/scratch_program.h"
 #include "support/vorn_service.h"
 #include "sys/datafolders.h"

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "gfx/cora/blit.h"
-#include "gfx/cora/flatpoly.h"
-#include "gfx/cora/span.h"
 #include "gfx/cora/window.h"
+#include "gfx/raster/flatpoly.h"
+#include "gfx/raster/span.h"
 #include "raster_fixture.h"
 #include "platform/platform.h"
 #include "sys/cora/cora_error.h"

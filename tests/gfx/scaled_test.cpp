@@ -13,8 +13,8 @@
 
 #include "gfx/cora/blit.h"
 #include "gfx/cora/palette.h"
-#include "gfx/cora/scaled.h"
 #include "gfx/cora/window.h"
+#include "gfx/raster/scaled.h"
 #include "raster_fixture.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"

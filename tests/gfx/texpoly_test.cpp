@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "gfx/cora/palette.h"
-#include "gfx/cora/span.h"
-#include "gfx/cora/texpoly.h"
 #include "gfx/cora/window.h"
+#include "gfx/raster/span.h"
+#include "gfx/raster/texpoly.h"
 #include "raster_fixture.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"

@@ -3,7 +3,7 @@
 // through OnShotFinished, the after-shot menu and the game's own golf
 // messages: the defaults taken at once with the automatic-continue option,
 // and the menu's countdown, keys and questions without it.
-#include "hud/after_shot.h"
+#include "hud/shot/after_shot.h"
 
 #include <gtest/gtest.h>
 
@@ -14,22 +14,22 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
-#include "course/ball_links.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/golf_player.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
 #include "hud/popup_list.h"
-#include "hud/replay_bar.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_banners.h"
-#include "scene/ball_anim.h"
+#include "hud/shot/replay_bar.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_banners.h"
+#include "scene/anims/ball_anim.h"
 #include "hud_test_start.h"
-#include "sys/jw/jw_error.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/cora/cora_misc.h"
+#include "sys/jw/jw_error.h"
 #include "ui/screen_manager.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // keys, the pointer gates, the view's turns, the shot prediction and its
 // ribbon, the putt's scale point, the limits of a flight that never
 // settles, and the markers kept behind nearer terrain.
-#include "hud/aim_target.h"
+#include "hud/shot/aim_target.h"
 
 #include <gtest/gtest.h>
 
@@ -15,15 +15,15 @@
 #include "../display/display_test_util.h"
 #include "app/aim_services.h"
 #include "hud_test_start.h"
-#include "course/ball_state.h"
+#include "course/physics/ball_state.h"
 #include "course/terrain.h"
-#include "game/computer_golfer.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
+#include "game/computer/computer_golfer.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "gfx/shapes/brush.h"
 #include "hud/game_view.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "scene/view.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
-#include "course/wind.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "course/physics/wind.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "scene/view.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"

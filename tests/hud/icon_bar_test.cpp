@@ -8,9 +8,9 @@
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"

@@ -3,7 +3,7 @@
 // in, the message line drawn over the page and taken away again, a click
 // ending the show, and the advice buttons' turn of the view. A test clock
 // stands in for time; the click wait advances it by its 125 ms.
-#include "game/plan_status_display.h"
+#include "game/computer/plan_status_display.h"
 
 #include <gtest/gtest.h>
 
@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
-#include "course/ball_state.h"
+#include "course/physics/ball_state.h"
+#include "course/physics/wind.h"
 #include "course/terrain.h"
-#include "course/wind.h"
-#include "game/computer_golfer.h"
-#include "game/golf_player.h"
-#include "game/golfer_roster.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "hud/replay_buffer.h"
-#include "hud/shot_meter.h"
+#include "game/computer/computer_golfer.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/records/golfer_roster.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "hud_test_start.h"
 #include "scene/view.h"
 #include "support/golf_harness.h"

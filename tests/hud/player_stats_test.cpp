@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "game/golfer_record.h"
+#include "game/records/golfer_record.h"
 #include "hud/player_stats.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/jw/jw_mem.h"

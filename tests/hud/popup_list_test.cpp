@@ -8,10 +8,10 @@
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "hud/hud_bar.h"
 #include "hud/popup_list.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "ui/screen_manager.h"
 
 namespace {

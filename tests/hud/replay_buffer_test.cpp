@@ -1,7 +1,7 @@
 // The replay buffer: recording, playback against the clock and the queries
 // the cameras and animations read, on small hand-made recordings and on a
 // flight flown over a built hole.
-#include "hud/replay_buffer.h"
+#include "hud/shot/replay_buffer.h"
 
 #include <gtest/gtest.h>
 

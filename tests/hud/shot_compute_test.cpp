@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "../physics/physics_fixture.h"
-#include "course/lie_effect.h"
-#include "game/current_game.h"
-#include "game/golfer_record.h"
+#include "course/physics/lie_effect.h"
+#include "game/flow/current_game.h"
+#include "game/records/golfer_record.h"
 #include "hud/game_view.h"
 #include "scene/view_angle.h"
 

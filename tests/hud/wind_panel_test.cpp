@@ -9,14 +9,14 @@
 #include <set>
 
 #include "../display/display_test_util.h"
-#include "course/ball_links.h"
-#include "course/wind.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/wind.h"
+#include "game/flow/current_game.h"
 #include "gfx/font/fnp.h"
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
-#include "game/current_game.h"
 #include "hud/game_view.h"
-#include "hud/shot_meter.h"
+#include "hud/shot/shot_meter.h"
 #include "hud/wind_panel.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"

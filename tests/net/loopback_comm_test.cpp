@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "game/current_game.h"
-#include "game/golf_flow.h"
-#include "game/golf_sync.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_sync.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/loopback_comm.h"

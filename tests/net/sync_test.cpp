@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "game/current_game.h"
-#include "game/game_comm.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
-#include "game/golf_sync.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "game/usage_stats.h"
+#include "game/flow/current_game.h"
+#include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/golf_sync.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/online/usage_stats.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"

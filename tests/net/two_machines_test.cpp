@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "game/golf_flow.h"
-#include "game/shootout_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/modes/shootout_game.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "support/vorn_service.h"

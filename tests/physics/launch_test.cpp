@@ -2,7 +2,7 @@
 // angle and spin limits, the table readers, and whole shots on built holes.
 #include <cmath>
 
-#include "course/lie_effect.h"
+#include "course/physics/lie_effect.h"
 #include "physics_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "course/hole_inf.h"
+#include "course/holes/hole_inf.h"
 #include "gfx/cora/gfx_math.h"
 #include "physics_fixture.h"
 #include "scene/view_angle.h"

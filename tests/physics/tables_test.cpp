@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "course/lie_effect.h"
+#include "course/physics/lie_effect.h"
 #include "physics_fixture.h"
 
 namespace {

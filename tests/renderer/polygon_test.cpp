@@ -5,10 +5,10 @@
 
 #include "gfx/cora/blit.h"
 #include "gfx/cora/gfx_report.h"
-#include "gfx/cora/scaled.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/texchop.h"
+#include "gfx/raster/scaled.h"
 #include "renderer_test_util.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
 #include "platform/platform.h"
-#include "scene/anim_list.h"
+#include "scene/anims/anim_list.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 

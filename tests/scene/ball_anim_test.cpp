@@ -9,14 +9,14 @@
 #include <memory>
 
 #include "audio/sound_object.h"
-#include "course/point_events.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/player_group.h"
-#include "hud/replay_buffer.h"
+#include "course/physics/point_events.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "hud/shot/replay_buffer.h"
 #include "sample_hole_fixture.h"
-#include "scene/ball_anim.h"
-#include "scene/ground_effects.h"
+#include "scene/anims/ball_anim.h"
+#include "scene/anims/ground_effects.h"
 #include "sys/golf_prefs.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "course/overlay_shapes.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/shapes/shape_file.h"
 #include "sample_hole_fixture.h"
-#include "scene/flag_anim.h"
+#include "scene/anims/flag_anim.h"
 
 namespace {
 

@@ -10,15 +10,15 @@
 #include <cmath>
 #include <vector>
 
-#include "course/ball_links.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
-#include "game/shot_sequence.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/shot_sequence.h"
 #include "gfx/jw/jw_graphics.h"
-#include "hud/replay_buffer.h"
+#include "hud/shot/replay_buffer.h"
 #include "platform/platform.h"
-#include "scene/camera_mover.h"
+#include "scene/cameras/camera_mover.h"
 #include "scene/detail_radius.h"
 #include "scene/sky.h"
 #include "scene/view.h"

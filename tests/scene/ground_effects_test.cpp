@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "course/overlay_shapes.h"
-#include "course/point_events.h"
+#include "course/physics/point_events.h"
 #include "gfx/shapes/shape_file.h"
 #include "sample_hole_fixture.h"
-#include "scene/ball_anim.h"
-#include "scene/ground_effects.h"
+#include "scene/anims/ball_anim.h"
+#include "scene/anims/ground_effects.h"
 
 namespace {
 

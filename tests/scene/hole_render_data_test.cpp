@@ -9,8 +9,8 @@
 
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
-#include "course/hole_files.h"
-#include "course/hole_inf.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
 #include "gfx/cora/shape.h"
 #include "platform/files_fs.h"
 #include "scene/hole_render_data.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "course/hole_inf.h"
+#include "course/holes/hole_inf.h"
 #include "hw_fixture.h"
-#include "scene/hw_backend.h"
+#include "scene/hardware/hw_backend.h"
 
 using namespace hwtest;
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "course/hole_inf.h"
+#include "course/holes/hole_inf.h"
 #include "hw_fixture.h"
-#include "scene/hw_draw.h"
-#include "scene/hw_prims.h"
+#include "scene/hardware/hw_draw.h"
+#include "scene/hardware/hw_prims.h"
 #include "scene/tile_compose.h"
 
 using namespace hwtest;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hw_fixture.h"
-#include "scene/hw_prims.h"
+#include "scene/hardware/hw_prims.h"
 
 using namespace hwtest;
 

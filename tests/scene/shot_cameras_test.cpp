@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "flat_hole_fixture.h"
-#include "scene/camera_kinds.h"
-#include "scene/shot_cameras.h"
+#include "scene/cameras/camera_kinds.h"
+#include "scene/cameras/shot_cameras.h"
 
 using namespace flathole;
 

@@ -24,9 +24,9 @@
 
 #include "hw_fixture.h"
 #include "platform/platform.h"
-#include "scene/camera_kinds.h"
-#include "scene/camera_sequence.h"
-#include "scene/transition_camera.h"
+#include "scene/cameras/camera_kinds.h"
+#include "scene/cameras/camera_sequence.h"
+#include "scene/cameras/transition_camera.h"
 #include "shot_film.h"
 #include "support/png_image.h"
 #include "sys/util/rand.h"

@@ -5,7 +5,7 @@
 
 #include "gfx/shapes/shape_file.h"
 #include "sample_hole_fixture.h"
-#include "scene/sprite_anim.h"
+#include "scene/anims/sprite_anim.h"
 
 namespace {
 
@@ -206,7 +206,7 @@ TEST_F(Sprites, MovingSpriteStepsAndLeavesTheGrid) {
 
 }  // namespace
 
-#include "course/point_events.h"
+#include "course/physics/point_events.h"
 
 TEST(PointEvents, KeepsTwentyDistinctTaggedPoints) {
   PointEventList list;

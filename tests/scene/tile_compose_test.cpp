@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "course/hole_builder.h"
+#include "course/holes/hole_builder.h"
 #include "sys/util/rand.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "flat_hole_fixture.h"
-#include "scene/transition_camera.h"
+#include "scene/cameras/transition_camera.h"
 #include "view_at.h"
 
 using namespace flathole;

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "game/current_game.h"
 #include "course/vec3.h"
-#include "game/golf_flow.h"
-#include "game/shot_sequence.h"
-#include "hud/after_shot.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/shot_sequence.h"
+#include "hud/shot/after_shot.h"
 #include "platform/platform.h"
 #include "support/swing_hooks.h"
 

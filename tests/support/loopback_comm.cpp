@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cstring>
 
-#include "game/current_game.h"
-#include "game/game_comm.h"
-#include "game/golf_flow.h"
-#include "game/golf_sync.h"
+#include "game/flow/current_game.h"
+#include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_sync.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"

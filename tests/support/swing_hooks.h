@@ -2,10 +2,10 @@
 // test found them; the program's shot services install the scene's own.
 #pragma once
 
-#include "game/golfer_anims.h"
-#include "game/golfer_swing.h"
-#include "game/swing_anims.h"
-#include "scene/camera_mover.h"
+#include "game/flow/swing_anims.h"
+#include "game/records/golfer_anims.h"
+#include "game/records/golfer_swing.h"
+#include "scene/cameras/camera_mover.h"
 
 namespace testsupport {
 

@@ -18,15 +18,15 @@
 
 #include <gtest/gtest.h>
 
-#include "course/ball_state.h"
-#include "game/current_game.h"
-#include "game/golf_flow.h"
-#include "game/golf_player.h"
+#include "course/physics/ball_state.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/player_group.h"
-#include "game/shot_sequence.h"
-#include "game/vorn_game.h"
-#include "hud/shot_meter.h"
+#include "game/online/vorn_game.h"
+#include "hud/shot/shot_meter.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 

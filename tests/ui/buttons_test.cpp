@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/font/fnp.h"
-#include "ui/push_button.h"
+#include "ui/controls/push_button.h"
 #include "ui_display_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gfx/font/fnp.h"
+#include "ui/controls/edit_box.h"
 #include "ui/dialog.h"
-#include "ui/edit_box.h"
 #include "ui_display_fixture.h"
 
 namespace {

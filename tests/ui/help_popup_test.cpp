@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/font/fnp.h"
-#include "ui/help_popup.h"
+#include "ui/controls/help_popup.h"
 #include "ui_display_fixture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "gfx/jw/shell_anim.h"
 #include "gfx/shapes/shape_file.h"
-#include "ui/image_button.h"
+#include "ui/controls/image_button.h"
 #include "ui_display_fixture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "app/winmain.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/shell_anim.h"
+#include "ui/controls/image_button.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui/dialog.h"
-#include "ui/image_button.h"
-#include "ui/push_button.h"
-#include "ui/tree_list_box.h"
 #include "ui/zel_menu.h"
 #include "ui_display_fixture.h"
 

@@ -6,8 +6,8 @@
 #include "gfx/font/fnp.h"
 #include "support/png_image.h"
 #include "sys/jw/jw_mem.h"
+#include "ui/controls/message_box.h"
 #include "ui/game_text.h"
-#include "ui/message_box.h"
 #include "ui_display_fixture.h"
 
 namespace {

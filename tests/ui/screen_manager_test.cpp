@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/sound_service.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/platform.h"
 #include "sys/appstate.h"

@@ -9,9 +9,9 @@
 #include "app/winmain.h"
 #include "gfx/font/fnp.h"
 #include "support/png_image.h"
-#include "ui/control_panel.h"
-#include "ui/push_button.h"
-#include "ui/tree_list_box.h"
+#include "ui/controls/control_panel.h"
+#include "ui/controls/push_button.h"
+#include "ui/controls/tree_list_box.h"
 #include "ui_display_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "audio/sound_object.h"
 #include "display/display_test_util.h"
-#include "game/current_game.h"
+#include "game/flow/current_game.h"
 #include "platform/winmsg.h"
 #include "sys/golf_prefs.h"
 #include "ui/dialog.h"

@@ -3,7 +3,7 @@
 
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
-#include "ui/control_panel.h"
+#include "ui/controls/control_panel.h"
 #include "ui_test_controls.h"
 
 using uitest::Log;

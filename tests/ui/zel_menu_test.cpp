@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "support/png_image.h"
 #include "sys/reg_prefs.h"
-#include "ui/detail_options.h"
+#include "ui/controls/detail_options.h"
 #include "ui/game_text.h"
 #include "ui/zel_menu.h"
 #include "ui_display_fixture.h"

@@ -8,7 +8,7 @@
 
 #include "art/shape_writer.h"
 #include "frontend/golfer_select_screen.h"
-#include "game/golfer_roster.h"
+#include "game/records/golfer_roster.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"
 #include "sys/datafolders.h"

@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "course/hole_inf.h"
+#include "course/holes/hole_inf.h"
 #include "gfx/cora/shape.h"
 #include "gfx/drovak/drovak.h"
 #include "scene/hole_render_data.h"

@@ -17,13 +17,13 @@
 #include <memory>
 #include <vector>
 
-#include "course/phys_world.h"
-#include "game/current_game.h"
-#include "game/golf_player.h"
+#include "course/physics/phys_world.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "gfx/shapes/brush.h"
-#include "hud/replay_buffer.h"
-#include "scene/anim_list.h"
-#include "scene/ball_anim.h"
+#include "hud/shot/replay_buffer.h"
+#include "scene/anims/anim_list.h"
+#include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
 #include "sys/archive/archive_mount.h"
 #include "sys/jw/jw_mem.h"

@@ -17,7 +17,7 @@
 
 #include "bench_hole.h"
 #include "gfx/cora/shape.h"
-#include "scene/hw_backend.h"
+#include "scene/hardware/hw_backend.h"
 #include "scene/object_packer.h"
 #include "sys/jw/jw_mem.h"
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 // The game's headers first: the scene names a function as the course names a type.
-#include "game/golf_player.h"
+#include "game/flow/golf_player.h"
 #include "bench_hole.h"
-#include "game/swing_anims.h"
+#include "game/flow/swing_anims.h"
 
 namespace {
 

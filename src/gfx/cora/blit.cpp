@@ -11,11 +11,11 @@
 #endif
 
 #include "gfx/cora/display.h"
-#include "gfx/cora/flatpoly.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/palette.h"
-#include "gfx/cora/span.h"
 #include "gfx/drovak/drovak.h"
+#include "gfx/raster/flatpoly.h"
+#include "gfx/raster/span.h"
 #include "sys/cora/cora_proc.h"
 
 int GRAPH_procset = -1;

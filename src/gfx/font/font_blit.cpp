@@ -5,8 +5,8 @@
 
 #include "gfx/cora/blit.h"
 #include "gfx/cora/palette.h"
-#include "gfx/cora/span.h"
 #include "gfx/cora/window.h"
+#include "gfx/raster/span.h"
 
 uint32_t FONT_premultiply(uint32_t argb) {
   const uint32_t a = argb >> 24;

@@ -7,10 +7,10 @@
 
 #include "gfx/cora/blit.h"
 #include "gfx/cora/palette.h"
-#include "gfx/cora/span.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/font.h"
 #include "gfx/font/font_blit.h"
+#include "gfx/raster/span.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 

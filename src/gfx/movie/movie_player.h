@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "sys/cora/stream.h"
+#include "sys/filesys/stream.h"
 
 struct JW_FileSpec;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "course/course_catalogue.h"
-#include "course/hole_files.h"
+#include "course/holes/hole_files.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "course/hole_builder.h"
+#include "course/holes/hole_builder.h"
 
 struct SampleHoleSpec {
   int par;    // 3, 4 or 5

@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "art/bmp_writer.h"
-#include "game/golf_player.h"
-#include "game/golfer_profile.h"
+#include "game/flow/golf_player.h"
+#include "game/records/golfer_profile.h"
 #include "mkdata.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "art/shape_writer.h"
-#include "game/golfer_roster.h"
+#include "game/records/golfer_roster.h"
 #include "sys/datafolders.h"
 
 namespace {

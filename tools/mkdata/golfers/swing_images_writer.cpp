@@ -1,6 +1,6 @@
 // Writes the swing images of all 35 built-in golfers, named by the program's
 // own golfer table.
-#include "game/golfer_roster.h"
+#include "game/records/golfer_roster.h"
 #include "golfers/swing_art.h"
 #include "mkdata.h"
 

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "art/shape_writer.h"
+#include "scene/anims/ball_anim.h"
 #include "uiart/ui_archive.h"
-#include "scene/ball_anim.h"
 
 namespace {
 

@@ -1,0 +1,16 @@
+#include "game/online/net_records.h"
+
+SessionRecord gNetGameRecord{};
+SessionRecord gNetPlayerRecord{};
+char gNetPlayerName[kNetPlayerNameBytes] = {};
+uint32_t gTournamentId = 0;
+uint8_t gServiceKey[kServiceKeyBytes] = {};
+
+uint32_t SessionRecord::GameId() const {
+  const uint8_t *p = bytes + kGameIdAt;
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+uint16_t SessionRecord::GameType() const {
+  return static_cast<uint16_t>(bytes[kGameTypeAt] | bytes[kGameTypeAt + 1] << 8);
+}

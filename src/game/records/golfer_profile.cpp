@@ -1,0 +1,382 @@
+#include "game/records/golfer_profile.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"  // gPreferredGolfer
+#include "sys/datafolders.h"
+#include "sys/jw/jw_error.h"
+#include "sys/jw/jw_file.h"
+#include "sys/jw/jw_mem.h"
+
+namespace {
+
+constexpr uint32_t kKinds[] = {0, kProfileKindNetwork, kProfileKindTour};
+
+const char *Extension(uint32_t kind) {
+  if (kind & kProfileKindNetwork) return ".net";
+  if (kind & kProfileKindTour) return ".qrl";
+  if (kind & kProfileKindTeamCup) return ".kcp";
+  return ".amt";
+}
+
+bool Resumed() { return gCurrentGame && gCurrentGame->resumedGame; }
+
+uint32_t U32At(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+float F32At(const uint8_t *p) {
+  const uint32_t bits = U32At(p);
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+// Zero-fills the rest: the whole field goes to the file.
+template <size_t N>
+void CopyText(char (&dest)[N], const char *source, size_t limit) {
+  const size_t n = strnlen(source, limit < N - 1 ? limit : N - 1);
+  std::memmove(dest, source, n);
+  std::memset(dest + n, 0, N - n);
+}
+
+// Names and pictures stored in a file reach file names later: a name keeps
+// its first 15 characters, a picture that is not one plain name is dropped.
+void CleanTexts(GolferRecord &r) {
+  r.name[sizeof r.name - 1] = '\0';
+  r.pictureFile[sizeof r.pictureFile - 1] = '\0';
+  if (r.pictureFile[0] && !JW_IsPlainName(r.pictureFile)) r.pictureFile[0] = '\0';
+}
+
+// The old fixed layout, 164 bytes from the start of the file.
+void TakeOldLayout(const uint8_t (&b)[kProfileOldBytes], GolferRecord &r) {
+  r.Reset();
+  r.golferIndex = U32At(b + 4);
+  CopyText(r.name, reinterpret_cast<const char *>(b + 8), kProfileNameChars);
+  r.clubBag = U32At(b + 132);
+  r.club = b[136];
+  r.caddie = b[137];
+  r.targetingArc = b[138];
+  r.powerGuide = b[139];
+  r.SetMulliganMode(b[140]);
+  r.tee = b[141];
+  r.level = b[142];
+  r.shaft = b[143];
+  r.flags = U32At(b + 144);
+  r.windSetting = b[148];
+  r.fairwaySetting = b[149];
+  r.greenSetting = b[150];
+  r.lieSetting = b[151];
+  r.rangeFlags = U32At(b + 152);
+  r.turnViewA = F32At(b + 156);
+  r.turnViewB = F32At(b + 160);
+}
+
+// Reads the record of an open profile file into r (reset first). False when
+// the version word is neither of the two or the old layout is short.
+bool ReadProfile(JW_FileHandle file, GolferRecord &r) {
+  r.Reset();
+  uint8_t word[4];
+  if (JW_ReadFile(file, word, 4) != 4) return false;
+  const uint32_t version = U32At(word);
+  if (version == kProfileOldVersion) {
+    uint8_t old[kProfileOldBytes];
+    if (JW_SetFilePos(file, JW_SEEK_BEGIN, 0) != 0 || JW_ReadFile(file, old, sizeof old) != kProfileOldBytes)
+      return false;
+    TakeOldLayout(old, r);
+  } else if (version == kProfileVersion) {
+    r.ReadFromFile(file);  // a short or damaged record is taken as far as it goes
+  } else {
+    return false;
+  }
+  CleanTexts(r);
+  return true;
+}
+
+// The settings a person changes: file -> player on a load, player -> file on
+// a save (the mulligan mode only as its low nibble on a save).
+void CopySettings(GolferRecord &to, const GolferRecord &from, bool loading) {
+  to.golferIndex = from.golferIndex;
+  to.clubBag = from.clubBag;
+  to.club = from.club;
+  to.caddie = from.caddie;
+  to.targetingArc = from.targetingArc;
+  to.powerGuide = from.powerGuide;
+  if (loading)
+    to.SetMulliganMode(from.GetMulliganMode());
+  else
+    to.mulligans = from.GetMulliganMode();
+  to.tee = from.tee;
+  to.level = from.level;
+  to.handicap = from.handicap;
+  to.flags = from.flags;
+  to.windSetting = from.windSetting;
+  to.gustSetting = from.gustSetting;
+  to.fairwaySetting = from.fairwaySetting;
+  to.greenSetting = from.greenSetting;
+  to.lieSetting = from.lieSetting;
+  to.shaft = from.shaft;
+  to.rangeFlags = from.rangeFlags;
+  to.clubCaddie = from.clubCaddie;
+  to.courseManagement = from.courseManagement;
+  to.holeMapOption = from.holeMapOption;
+  to.greenReader = from.greenReader;
+  to.swingType = from.swingType;
+  to.turnViewA = from.turnViewA;
+  to.turnViewB = from.turnViewB;
+  std::memcpy(to.clubTuning, from.clubTuning, sizeof to.clubTuning);
+}
+
+void CopyStats(GolferRecord &to, GolferRecord &from) {
+  uint8_t *dest = GolferRecord::GetStatsBlock(&to);
+  uint8_t *source = GolferRecord::GetStatsBlock(&from);
+  if (dest && source) std::memcpy(dest, source, kStatsBlockBytes);
+  if (dest) JW_MemUnlockHandle(to.statsHandle);
+  if (source) JW_MemUnlockHandle(from.statsHandle);
+}
+
+uint32_t KindOfRecord(uint32_t flags) {
+  if (flags & kProfileKindNetwork) return kProfileKindNetwork;
+  if (flags & kProfileKindTour) return kProfileKindTour;
+  return 0;
+}
+
+// Loads into the player; takeSettings 0 leaves all but the statistics.
+int16_t LoadInto(GolfPlayer *player, const char *name, uint32_t kind, bool takeSettings) {
+  char file[32];
+  if (!player || !ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+  if (const auto &busy = GetDataFolderServices().animateBusyCursor) busy();
+  JW_FileHandle h = kJW_NoFile;
+  if (int16_t e = JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h)) return e;
+  GolferRecord stored;
+  const bool taken = ReadProfile(h, stored);
+  JW_CloseFile(h);
+  if (!taken) return JW_ERR_UNKNOWN;
+  GolferRecord &r = player->record;
+  if (takeSettings) {
+    CopyText(r.name, stored.name, kProfileNameChars);
+    CopyText(r.pictureFile, stored.pictureFile, sizeof r.pictureFile);
+    CopySettings(r, stored, true);
+  }
+  r.flags &= ~kGolferRoster;
+  player->NormalizeCameraPrefs();
+  CopyStats(r, stored);
+  return 0;
+}
+
+// Writes version 32 and the record in its tagged form over the file, through
+// a temporary file.
+int16_t WriteProfile(const char *file, GolferRecord &r) {
+  r.flags |= kGolferTagged;
+  std::vector<uint8_t> bytes(4 + GolferRecord::kTaggedFormBytes);
+  bytes[0] = kProfileVersion;
+  JW_MemCursor cursor{bytes.data() + 4, bytes.data() + bytes.size()};
+  if (int16_t e = r.SaveToMemory(&cursor)) return e;
+  return JW_ReplaceFile(&gPlayersSpec, file, bytes.data(), static_cast<int32_t>(cursor.pos - bytes.data()));
+}
+
+// A temporary player, null when memory is short.
+std::unique_ptr<GolfPlayer> NewPlayer() { return std::unique_ptr<GolfPlayer>(new (std::nothrow) GolfPlayer); }
+
+}  // namespace
+
+bool IsProfileName(const char *name) {
+  if (!name || !*name || name[0] == '.' || !JW_IsPlainName(name)) return false;
+  size_t n = 0;
+  for (const char *c = name; *c; ++c, ++n)
+    if (n >= kProfileNameChars || !std::isprint(static_cast<unsigned char>(*c))) return false;
+  return true;
+}
+
+bool ProfileFileName(const char *name, uint32_t kind, char *out, size_t outSize) {
+  if (!IsProfileName(name)) return false;
+  const int n = std::snprintf(out, outSize, "^%s%s", name, Extension(kind));
+  if (n < 0 || static_cast<size_t>(n) >= outSize) return false;
+  for (char *c = out; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return true;
+}
+
+int16_t LoadGolferProfile(GolfPlayer *player, const char *name, uint32_t kind) {
+  return LoadInto(player, name, kind, !Resumed());
+}
+
+int16_t SaveGolferProfile(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  GolferRecord &r = player->record;
+  if (r.flags & kGolferRoster) return 0;
+  char file[32];
+  if (!ProfileFileName(r.name, KindOfRecord(r.flags), file, sizeof file)) return JW_ERR_UNKNOWN;
+  JW_FileHandle h = kJW_NoFile;
+  if (int16_t e = JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h)) return e;  // saving never creates
+  GolferRecord stored;
+  if (!ReadProfile(h, stored)) stored.Reset();
+  JW_CloseFile(h);
+  CopyText(stored.name, r.name, kProfileNameChars);
+  CopyText(stored.pictureFile, r.pictureFile, sizeof stored.pictureFile);
+  if (r.statsHandle) CopyStats(stored, r);
+  if (!Resumed()) CopySettings(stored, r, false);
+  return WriteProfile(file, stored);
+}
+
+int16_t CreateGolferProfile(const char *name, uint32_t kind) {
+  char file[32];
+  if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+  JW_FileHandle h = kJW_NoFile;
+  if (int16_t e = JW_CreateFile(&gPlayersSpec, file, 0, 0, 0, &h)) return e;
+  int16_t e = 0;
+  {
+    uint8_t version[4] = {kProfileVersion, 0, 0, 0};
+    GolferRecord blank;
+    if (JW_WriteFile(h, version, 4) != 4) e = JW_ERR_WRITE;
+    if (!e) e = blank.WriteToFile(h);
+  }
+  JW_CloseFile(h);
+  std::unique_ptr<GolfPlayer> p = e ? nullptr : NewPlayer();
+  if (!e && !p) e = JW_ERR_MEMFULL;
+  if (!e) {
+    GolferRecord &r = p->record;
+    CreateGolferFromRoster(gPreferredGolfer, 1, &r);
+    CopyText(r.name, name, kProfileNameChars);
+    r.flags = (r.flags & ~kGolferRoster) | kGolferSelected;
+    r.golferIndex = gPreferredGolfer;
+    if (kind & kProfileKindNetwork) {
+      r.flags |= kProfileKindNetwork;
+    } else if (kind & kProfileKindTour) {
+      r.flags |= kProfileKindTour;
+      r.SetLevel(2);
+    }
+    e = SaveGolferProfile(p.get());
+  }
+  // A half-made golfer is no golfer: the file goes again.
+  if (e) JW_DeleteFile(&gPlayersSpec, file);
+  return e;
+}
+
+int16_t CreateGolferProfiles(const char *name) {
+  for (uint32_t kind : kKinds)
+    if (int16_t e = CreateGolferProfile(name, kind)) return e;
+  return 0;
+}
+
+int16_t CreateDefaultGolferProfiles(const char *name) {
+  for (uint32_t kind : kKinds) {
+    char file[32];
+    if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+    if (JW_FileExists(&gPlayersSpec, file)) continue;
+    if (int16_t e = CreateGolferProfile(name, kind)) return e;
+  }
+  return 0;
+}
+
+int16_t CreateProfilesForPlayer(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  if (int16_t e = CreateGolferProfiles(player->record.name)) return e;
+  return SaveGolferProfile(player);
+}
+
+int16_t DeleteGolferProfileFile(const char *name, uint32_t kind) {
+  char file[32];
+  if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+  return JW_DeleteFile(&gPlayersSpec, file);
+}
+
+int16_t DeleteGolferProfiles(const char *name) {
+  if (!IsProfileName(name)) return JW_ERR_UNKNOWN;
+  int16_t failure = 0;
+  int missing = 0;
+  for (uint32_t kind : kKinds) {
+    const int16_t e = DeleteGolferProfileFile(name, kind);
+    if (e == JW_ERR_FILENOTFOUND)
+      ++missing;
+    else if (e && !failure)
+      failure = e;
+  }
+  if (failure) return failure;
+  return missing == 3 ? JW_ERR_FILENOTFOUND : 0;
+}
+
+int16_t RenameGolferProfile(const char *oldName, const char *newName) {
+  if (!IsProfileName(oldName) || !IsProfileName(newName)) return JW_ERR_UNKNOWN;
+  std::unique_ptr<GolfPlayer> players[3];
+  for (int k = 0; k < 3; ++k) {
+    players[k] = NewPlayer();
+    if (!players[k]) return JW_ERR_MEMFULL;
+    if (int16_t e = LoadInto(players[k].get(), oldName, kKinds[k], true)) return e;
+  }
+  int made = 0;
+  int16_t e = 0;
+  for (; made < 3 && !e; ++made) e = CreateGolferProfile(newName, kKinds[made]);
+  if (e) --made;  // the failing create made nothing
+  for (int k = 0; k < 3 && !e; ++k) {
+    CopyText(players[k]->record.name, newName, kProfileNameChars);
+    e = SaveGolferProfile(players[k].get());
+  }
+  // Read the new set back before the old one goes.
+  for (int k = 0; k < 3 && !e; ++k) {
+    std::unique_ptr<GolfPlayer> check = NewPlayer();
+    if (!check) e = JW_ERR_MEMFULL;
+    if (!e) e = LoadInto(check.get(), newName, kKinds[k], true);
+    if (!e && std::strcmp(check->record.name, players[k]->record.name) != 0) e = JW_ERR_READ;
+  }
+  if (e) {
+    for (int k = 0; k < made; ++k) DeleteGolferProfileFile(newName, kKinds[k]);
+    return e;
+  }
+  for (uint32_t kind : kKinds) DeleteGolferProfileFile(oldName, kind);
+  return 0;
+}
+
+int16_t CopySwingSettingsToAllKinds(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  std::unique_ptr<GolfPlayer> p = NewPlayer();
+  if (!p) return JW_ERR_MEMFULL;
+  for (uint32_t kind : kKinds) {
+    if (int16_t e = LoadInto(p.get(), player->record.name, kind, true)) return e;
+    p->record.golferIndex = player->record.golferIndex;
+    p->record.greenReader = player->record.greenReader;
+    p->record.swingType = player->record.swingType;
+    if (int16_t e = SaveGolferProfile(p.get())) return e;
+  }
+  return 0;
+}
+
+int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {
+  // One listing of the folder: asking for each file by its index lists it anew every time.
+  std::vector<std::string> files;
+  if (int16_t e = JW_ListFiles(&gPlayersSpec, files)) return e;
+  for (const std::string &file : files) {
+    char display[16];
+    ProfileNameFromFile(file.c_str(), display, sizeof display, kind);
+    if (display[0] && callback) callback(display, argument);
+  }
+  return 7;  // past the last file
+}
+
+void ProfileNameFromFile(const char *fileName, char *displayName, size_t displaySize, uint32_t kind) {
+  if (!displayName || displaySize == 0) return;
+  displayName[0] = '\0';
+  if (!fileName || !*fileName) return;
+  char stem[260];
+  const int n = std::snprintf(stem, sizeof stem, "%s", fileName + 1);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof stem) return;
+  for (char *c = stem; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  char *ext = std::strstr(stem, Extension(kind));
+  if (!ext) return;
+  *ext = '\0';
+  std::unique_ptr<GolfPlayer> p = NewPlayer();
+  if (!p || LoadInto(p.get(), stem, kind, true) != 0) return;
+  std::snprintf(displayName, displaySize, "%s", p->record.name);
+}
+
+int32_t FindGolferFileByName(const char *name) {
+  for (uint32_t kind : kKinds) {
+    char file[32];
+    if (!ProfileFileName(name, kind, file, sizeof file)) return 0;
+    if (JW_FileExists(&gPlayersSpec, file)) return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,39 @@
+// The hardware draw handlers: each turns one queued node into renderer
+// draws, creating or reusing textures on the way; the flush runs them in
+// the fixed order (buckets 1-28, the terrain list, the object lists, the
+// front list newest first). The terrain tile handler is the cache of the
+// composed terrain tiles: a tile is composed only when its key is not held.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "gfx/jw/jw_graphics.h"
+#include "scene/hardware/hw_scene.h"
+
+struct ViewProjection;
+
+uint32_t DrawUntexturedQuadNode(DrawNode *node);
+uint32_t DrawTexturedQuadNode(DrawNode *node);
+uint32_t DrawTerrainTileNode(DrawNode *node);
+uint32_t DrawShadowTileNode(DrawNode *node);
+uint32_t DrawFlagNode(DrawNode *node);
+uint32_t DrawBillboardNode(DrawNode *node);
+uint32_t DrawObjectQuadNode(DrawNode *node);
+uint32_t DrawUntexturedTriNode(DrawNode *node);
+uint32_t DrawSpriteNode(DrawNode *node);
+uint32_t DrawFilledRectNode(DrawNode *node);
+uint32_t DrawCallbackQuadNode(DrawNode *node);
+uint32_t DrawTexturedRectNode(DrawNode *node);
+
+void FlushHardwareScene(ViewProjection *view, JW_GraphicsWorld *page, const JW_Rect *rect, int32_t drawObjectLists);
+void DrawObjectQuadLists();
+
+// The staging size class of a billboard image: 32, 128 or 256 (0 when it
+// is not drawn: 510 rows or more).
+int32_t BillboardClass(int32_t width, int32_t height);
+// The texture priority of an object kind (the object texture packer's
+// table; 1 until the packer sets it).
+extern uint8_t gObjectKindPriority[256];
+// Tiles composed since start (the cache's misses).
+extern uint32_t gTilesComposed;

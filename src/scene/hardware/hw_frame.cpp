@@ -1,0 +1,756 @@
+// A hardware frame: the pass set-up, the walk over the grid by octant and
+// level, the horizon estimate, the flushes, the read-back and the water-key
+// pass.
+#include "scene/hardware/hw_frame.h"
+#include "scene/hardware/hw_objects.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "course/course_grid.h"
+#include "course/course_load.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
+#include "game/flow/golf_player.h"
+#include "gfx/cora/window.h"
+#include "platform/platform.h"
+#include "scene/hardware/hw_backend.h"
+#include "scene/hardware/hw_draw.h"
+#include "scene/hardware/hw_prims.h"
+#include "scene/hole_render_data.h"
+#include "scene/sky.h"
+#include "scene/texture_manager.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/pending.h"
+#include "sys/util/rand.h"
+
+uint32_t gHoleNoMirrorWater = 0;
+uint32_t gHoleShadedWater = 0;
+HardwareFrame gHwFrame = {};
+HardwareActorHooks gHwActorHooks = {DrawLineObjectsForOctant, DrawSceneActors};
+
+uint32_t HoleHorizonMode() { return uint32_t(std::clamp(gHoleSettings.skyMode, 0, 2)); }
+bool HoleHasScenery() { return gHoleSettings.scenery != 0; }
+float HoleWaterLevel() { return gWaterLevel; }
+
+namespace {
+
+TraversalState &Walk() { return gHwFrame.walk; }
+
+bool InGrid(int32_t x, int32_t z) { return x >= 0 && x <= Walk().xm && z >= 0 && z <= Walk().zm; }
+
+int32_t LineIndexOf(int32_t octant, int32_t c, int32_t r) {
+  const int32_t w = gGridWidth, h = gGridDepth;
+  switch (octant) {
+    case 0: return r;
+    case 1: return w - c + r - 1;
+    case 2: return w - c - 1;
+    case 3: return h - r - c + w - 2;
+    case 4: return h - r - 1;
+    case 5: return h - r + c - 1;
+    case 6: return c;
+    default: return r + c;
+  }
+}
+
+// The octant's order at the walk's current step and limits, from its far
+// corner.
+void StartOctantWalk() {
+  TraversalState &t = Walk();
+  const int32_t s = t.step, xm = t.xm, zm = t.zm;
+  static constexpr int32_t kKind[8] = {1, 4, 2, 3, 1, 5, 2, 6};
+  static constexpr int32_t kBackUp[8] = {2, 3, 3, 4, 3, 3, 2, 2};
+  t.kind = kKind[t.octant];
+  t.backUp = kBackUp[t.octant];
+  t.ax = t.az = t.px = t.pz = t.lx = t.lz = t.ex = t.ez = 0;
+  switch (t.octant) {
+    case 0: t.cx = 0, t.cz = 0, t.sx = s, t.sz = s, t.lx = 0, t.ex = xm; break;
+    case 1:
+      t.cx = xm, t.cz = 0, t.sx = s, t.sz = s, t.lx = xm - s, t.lz = 0, t.ax = -s, t.az = s, t.px = 0;
+      t.ex = xm, t.ez = zm;
+      break;
+    case 2: t.cx = xm, t.cz = 0, t.sx = -s, t.sz = s, t.lz = 0, t.ez = zm; break;
+    case 3:
+      t.cx = xm, t.cz = zm, t.sx = -s, t.sz = s, t.lx = xm, t.lz = zm - s, t.ax = -s, t.az = -s, t.pz = 0;
+      t.ex = 0, t.ez = zm;
+      break;
+    case 4: t.cx = xm, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = xm, t.ex = 0; break;
+    case 5:
+      t.cx = 0, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = s, t.lz = zm, t.ax = s, t.az = -s, t.px = xm;
+      t.ex = 0, t.ez = 0;
+      break;
+    case 6: t.cx = 0, t.cz = zm, t.sx = s, t.sz = -s, t.lz = zm, t.ez = 0; break;
+    default:
+      t.cx = 0, t.cz = 0, t.sx = s, t.sz = -s, t.lx = 0, t.lz = s, t.ax = s, t.az = s, t.pz = zm;
+      t.ex = xm, t.ez = 0;
+      break;
+  }
+  t.linePosition = LineIndexOf(t.octant, t.cx, t.cz);
+}
+
+void SetLevelMap(int32_t step) {
+  TraversalState &t = Walk();
+  const int level = step == 8 ? 3 : step == 4 ? 2 : step == 2 ? 1 : 0;
+  if (level == 0) {
+    t.levelMap = gHoleRenderData.cells;
+    t.rowLength = gGridWidth;
+    t.levelCells = gGridWidth * gGridDepth;
+  } else {
+    t.levelMap = gHoleRenderData.levelCells[level - 1];
+    t.rowLength = gGridLevels[level].blocksWide;
+    t.levelCells = gGridLevels[level].blocksWide * gGridLevels[level].blocksDeep;
+  }
+}
+
+float SwitchDistance() { return Walk().switchIndex < 3 ? Walk().switchDistances[Walk().switchIndex] : -1024.0f; }
+
+bool AllLeft(const QuadNode *n) {
+  for (const DROVAK_vertex &v : n->v)
+    if (v.x >= gHwScene.rectF[0]) return false;
+  return true;
+}
+bool AllRight(const QuadNode *n) {
+  for (const DROVAK_vertex &v : n->v)
+    if (v.x < gHwScene.rectF[1]) return false;
+  return true;
+}
+bool AllBelow(const QuadNode *n) {
+  for (const DROVAK_vertex &v : n->v)
+    if (v.y < gHwScene.rectF[3]) return false;
+  return true;
+}
+bool AllAbove(const QuadNode *n) {
+  for (const DROVAK_vertex &v : n->v)
+    if (v.y >= gHwScene.rectF[2]) return false;
+  return true;
+}
+
+// The cell's integer corners all left of the picture, or all at or right of
+// its right edge.
+bool PixelsAllLeft(int32_t x, int32_t z) {
+  JW_Point p[4];
+  CellPixelCorners(x, z, p);
+  for (const JW_Point &q : p)
+    if (q.x >= gHwScene.rect.left) return false;
+  return true;
+}
+bool PixelsAllRight(int32_t x, int32_t z) {
+  JW_Point p[4];
+  CellPixelCorners(x, z, p);
+  for (const JW_Point &q : p)
+    if (q.x < gHwScene.rect.right) return false;
+  return true;
+}
+bool PixelsInvisible(int32_t x, int32_t z) { return PixelsAllLeft(x, z) || PixelsAllRight(x, z); }
+
+void TrackRow(float v, bool lowerByWater) {
+  HorizonState &h = gHwFrame.horizon;
+  if (lowerByWater && HoleWaterLevel() != 0.0f && !gHoleNoMirrorWater) {
+    DROVAK_vertex water{};
+    ProjectWaterPoint(Walk().cx, Walk().cz, water);
+    v = std::min(v, water.y);
+  }
+  if (h.mode == 2) {
+    h.sum += v;
+    ++h.count;
+  } else {
+    h.minimum = std::min(h.minimum, v);
+  }
+}
+
+QuadNode *BuildQuadAtWrite(float &depth) {
+  auto *node = static_cast<QuadNode *>(ArenaReserve(sizeof(QuadNode)));
+  if (node == nullptr) return nullptr;
+  depth = BuildCellQuad(node);
+  return node;
+}
+
+// Room for the worst a cell can write, made by a flush when the arena lacks it.
+void EnsureCellRoom(JW_GraphicsWorld *page) {
+  if (ArenaReserve(CellWorstCaseBytes()) != nullptr) return;
+  if (!gHwFrame.horizon.skyDrawn) DrawDeferredSky(page);
+  FlushScene(page, 0);
+}
+
+void NoteSeam(const char *name) { NotBuiltYet(name); }
+
+// Key-coloured pixels of the picture set bit 0 of the depth image under them;
+// every other pixel of the rectangle has it cleared.
+void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
+  WINDOW *colour = page ? page->window : nullptr;
+  WINDOW *depth = back ? back->depthWindow : nullptr;
+  if (!colour || !depth || !colour->pixels || !depth->pixels) return;
+  const int32_t right = std::min({rect.right, colour->width, depth->width});
+  const int32_t bottom = std::min({rect.bottom, colour->height, depth->height});
+  for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
+    const auto *c = reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
+    auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
+    for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = c[x] == 0xF81F ? (d[x] | 1) : (d[x] & ~1);
+  }
+}
+
+void ReadBack(const JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
+  if (!DROVAK_loaded()) return;
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.flushwindow();
+  DROVAK.sync(0);
+  if (WINDOW *w = page->window; w && w->pixels) ReadScreenRect(rect, w->pitch / 2, w->height, reinterpret_cast<uint16_t *>(w->pixels), 0);
+  if (back == nullptr) return;
+  WINDOW *d = back->depthWindow;
+  if (!d || !d->pixels) return;
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  auto *cells = reinterpret_cast<uint16_t *>(d->pixels);
+  ReadScreenRect(rect, d->pitch / 2, d->height, cells, 1);
+  if (!gHwFrame.inset) {
+    JW_Rect screen = gScreenRect;
+    screen.right = std::min(screen.right, d->width);
+    screen.bottom = std::min(screen.bottom, d->height);
+    JW_MarkRectCells(cells, &screen, d->pitch / 2, 1);
+  }
+}
+
+void ScenePass(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
+               uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode) {
+  BeginScenePass(view, rect, back != nullptr, flags, mode, options);
+  BeginHardwareFrame(view, page, back, &rect, flags, int32_t(skyMode));
+  if (!Walk().done) TraverseTerrain(page);
+  if (!gHwFrame.horizon.skyDrawn) {
+    if (gHwFrame.horizon.mode != 0)
+      DrawDeferredSky(page);
+    else
+      DrawSkyFirst();
+  }
+  FlushScene(page, 1);
+  ResetDrawLists();
+  ClearObjectLists();
+  ResetObjectBuffer();
+  EndScenePass();
+}
+
+}  // namespace
+
+// ---- buffers ---------------------------------------------------------------------------------------------
+
+int16_t AllocSceneBuffers() {
+  if (!gHardware3DMode) return 0;
+  for (JW_Handle block : gOctantBlocks)
+    if (block == 0) {
+      if (const int error = BuildCourseGrid(); error != 0) return int16_t(error);
+      break;
+    }
+  return AllocHardwareSceneBuffers();
+}
+
+void FreeSceneBuffers() { FreeHardwareSceneBuffers(); }
+
+// ---- the walk ----------------------------------------------------------------------------------------------
+
+int32_t OctantForHeading(uint32_t heading) {
+  float deg = float(heading & 0xFFFF) * 0.0054931640625f + 22.5f;
+  while (deg >= 360.0f) deg -= 360.0f;
+  while (deg < 0.0f) deg += 360.0f;
+  return std::clamp(int32_t(deg / 45.0f), 0, 7);
+}
+
+void SelectTraversalOctant(const ViewProjection &view) {
+  TraversalState &t = Walk();
+  t.octant = OctantForHeading(view.heading);
+  t.step = 1, t.shift = 0;
+  t.xm = gGridWidth - 2, t.zm = gGridDepth - 2;
+  StartOctantWalk();
+}
+
+void SelectStartLevel(const ViewProjection &view) {
+  TraversalState &t = Walk();
+  float camX, depth;
+  GridCameraPoint(t.cx, t.cz, camX, depth);
+  std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), -1024.0f);
+  int32_t step = 1;
+  if (depth >= view.farClip) {
+    step = 8;
+    t.switchDistances[0] = view.farClip, t.switchDistances[1] = view.midClip, t.switchDistances[2] = view.nearClip;
+  } else if (depth >= view.midClip) {
+    step = 4;
+    t.switchDistances[0] = view.midClip, t.switchDistances[1] = view.nearClip;
+  } else if (depth >= view.nearClip) {
+    step = 2;
+    t.switchDistances[0] = view.nearClip;
+  }
+  // A hole without its coarse maps is walked cell by cell.
+  if (step > 1 && (gHoleRenderData.levelCells[step == 8 ? 2 : step == 4 ? 1 : 0] == nullptr)) {
+    step = 1;
+    std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), -1024.0f);
+  }
+  t.switchIndex = 0;
+  SaveLevelTextures();
+  SetLevelMap(step);
+  if (step > 1) {
+    SetLevelGrid(step, step == 8 ? 3 : step == 4 ? 2 : 1);
+  }
+}
+
+void SetLevelGrid(int32_t step, int32_t shift) {
+  TraversalState &t = Walk();
+  const int32_t mask = ~(step - 1);
+  t.step = step, t.shift = shift;
+  t.xm = (gGridWidth - step - 1) & mask;
+  t.zm = ((gGridDepth - step - 1) & mask) - step;
+  StartOctantWalk();
+  ApplyLevelTextures(step);
+}
+
+int32_t StepCell() {
+  TraversalState &t = Walk();
+  const auto recordRunEnd = [&] {
+    if (t.runEndX < 0) t.runEndX = t.cx, t.runEndZ = t.cz;
+  };
+  if (t.kind == kWalkRows) {
+    if (t.cx != t.ex) {
+      t.cx += t.sx;
+      return 0;
+    }
+    recordRunEnd();
+    t.cx = t.lx;
+    t.cz += t.sz;
+    t.done = (t.cz < 0 || t.cz > t.zm) ? 1 : t.done;
+  } else if (t.kind == kWalkColumns) {
+    if (t.cz != t.ez) {
+      t.cz += t.sz;
+      return 0;
+    }
+    recordRunEnd();
+    t.cz = t.lz;
+    t.cx += t.sx;
+    t.done = (t.cx < 0 || t.cx > t.xm) ? 1 : t.done;
+  } else {
+    if (t.cx != t.ex && t.cz != t.ez) {
+      t.cx += t.sx;
+      t.cz += t.sz;
+      return 0;
+    }
+    recordRunEnd();
+    t.cx = t.lx, t.cz = t.lz;
+    if (t.kind == 4 || t.kind == 5) {
+      if (t.lx != t.px)
+        t.lx += t.ax;
+      else
+        t.lz += t.az;
+    } else {
+      if (t.lz != t.pz)
+        t.lz += t.az;
+      else
+        t.lx += t.ax;
+    }
+    t.done = InGrid(t.cx, t.cz) ? t.done : 1;
+  }
+  if (t.suppress > 0) --t.suppress;
+  return 1;
+}
+
+void JumpToLineEnd() {
+  TraversalState &t = Walk();
+  if (t.kind == kWalkRows) {
+    t.cx = t.ex;
+  } else if (t.kind == kWalkColumns) {
+    t.cz = t.ez;
+  } else {
+    const int32_t nx = t.sx ? (t.ex - t.cx) / t.sx : 0, nz = t.sz ? (t.ez - t.cz) / t.sz : 0;
+    const int32_t n = std::max(0, std::min(nx, nz));
+    t.cx += n * t.sx;
+    t.cz += n * t.sz;
+  }
+}
+
+void EndLineAtCell() {
+  TraversalState &t = Walk();
+  t.runEndX = t.cx, t.runEndZ = t.cz;
+  JumpToLineEnd();
+}
+
+void MarkLineStart() {
+  TraversalState &t = Walk();
+  if (t.kind == kWalkRows) {
+    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx;
+  } else if (t.kind == kWalkColumns) {
+    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lz = t.cz - t.sz;
+  } else if (t.kind == 4 || t.kind == 5) {
+    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx, t.lz = t.cz;
+  } else {
+    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lx = t.cx, t.lz = t.cz - t.sz;
+  }
+}
+
+void SkipToFirstVisibleCell() {
+  TraversalState &t = Walk();
+  t.runEndX = t.runEndZ = -1;
+  bool found = false;
+  while (!t.done) {
+    if (!PixelsInvisible(t.cx, t.cz)) {
+      found = true;
+      break;
+    }
+    if (StepCell()) break;
+  }
+  if (!found && !t.done) {
+    t.linePosition += t.step;
+    if (!PixelsInvisible(t.cx, t.cz)) {
+      found = true;
+    } else {
+      JW_Point first[4];
+      CellPixelCorners(t.cx, t.cz, first);
+      if (first[0].x < gHwScene.rect.right) {  // the line starts left of the picture
+        JumpToLineEnd();
+        while (!t.done && PixelsAllLeft(t.cx, t.cz)) {
+          t.linePosition += t.step;
+          StepCell();
+          if (t.done) break;
+          JumpToLineEnd();
+        }
+      } else {
+        while (!t.done && PixelsAllRight(t.cx, t.cz)) {
+          t.linePosition += t.step;
+          EndLineAtCell();
+          StepCell();
+        }
+      }
+    }
+  }
+  if (t.done) return;
+  MarkLineStart();
+  ClearCornerCaches();
+}
+
+void StepDownLevel() {
+  TraversalState &t = Walk();
+  t.sx >>= 1, t.sz >>= 1, t.ax >>= 1, t.az >>= 1;
+  const int32_t old = t.step;
+  t.step = old >> 1;
+  t.shift = t.step == 4 ? 2 : t.step == 2 ? 1 : 0;
+  ++t.switchIndex;
+  if (t.step == 4) {
+    t.xm = (gGridWidth - 5) & ~3, t.zm = ((gGridDepth - 5) & ~3) - 4;
+  } else if (t.step == 2) {
+    t.xm = (gGridWidth - 3) & ~1, t.zm = ((gGridDepth - 3) & ~1) - 2;
+  } else {
+    t.xm = gGridWidth - 2, t.zm = gGridDepth - 2;
+    t.switchIndex = 3;
+  }
+  // A missing finer map: straight on to the cell map.
+  if (t.step > 1 && gHoleRenderData.levelCells[t.step == 4 ? 1 : 0] == nullptr) {
+    t.step = 1, t.shift = 0, t.switchIndex = 3;
+    t.sx = t.sx > 0 ? 1 : t.sx < 0 ? -1 : 0, t.sz = t.sz > 0 ? 1 : t.sz < 0 ? -1 : 0;
+    t.ax = t.ax > 0 ? 1 : t.ax < 0 ? -1 : 0, t.az = t.az > 0 ? 1 : t.az < 0 ? -1 : 0;
+    t.xm = gGridWidth - 2, t.zm = gGridDepth - 2;
+  }
+  SetLevelMap(t.step);
+  ApplyLevelTextures(t.step);
+  const auto moveEdge = [&](int32_t &v, int32_t limit) {
+    if (v != 0) v = limit;
+  };
+  // The line end, the pivots and the line restart of rows and columns.
+  if (t.kind == kWalkRows) {
+    moveEdge(t.ex, t.xm), moveEdge(t.lx, t.xm);
+  } else if (t.kind == kWalkColumns) {
+    moveEdge(t.ez, t.zm), moveEdge(t.lz, t.zm);
+  } else {
+    moveEdge(t.ex, t.xm), moveEdge(t.ez, t.zm), moveEdge(t.px, t.xm), moveEdge(t.pz, t.zm);
+  }
+  if (t.step <= 2) gHwFrame.minObjectHeight = 1.0f;
+}
+
+void BackUpAfterLevelStep() {
+  TraversalState &t = Walk();
+  const int32_t n = t.backUp;
+  if (t.kind == kWalkRows) {
+    t.cz -= n * t.sz, t.lz -= n * t.sz;
+    t.suppress = 2 * n;
+  } else if (t.kind == kWalkColumns) {
+    t.cx -= n * t.sx, t.lx -= n * t.sx;
+    t.suppress = 2 * n;
+  } else {
+    const int32_t oldZ = t.cz;
+    t.cz -= n * t.az, t.lz -= n * t.az;
+    t.suppress = 2 * n;
+    if (t.cz < 0 || t.cz > t.zm) {
+      t.cz = oldZ;
+      t.cx -= n * t.ax, t.lx -= n * t.ax;
+      t.suppress += 2 * n;
+    }
+  }
+  t.cx = std::clamp(t.cx, 0, std::max(t.xm, 0)), t.lx = std::clamp(t.lx, 0, std::max(t.xm, 0));
+  t.cz = std::clamp(t.cz, 0, std::max(t.zm, 0)), t.lz = std::clamp(t.lz, 0, std::max(t.zm, 0));
+  ClearCornerCaches();
+}
+
+void TraverseTerrain(JW_GraphicsWorld *page) {
+  TraversalState &t = Walk();
+  HorizonState &h = gHwFrame.horizon;
+  int32_t quota = 10;
+  if (h.mode == 0 && !h.skyDrawn) DrawSkyFirst();
+  uint32_t emitted = 0;
+  float lastRow = 0.0f;
+  bool searching = true;
+  while (!t.done) {
+    if (searching) t.runEndX = t.runEndZ = -1;
+    searching = true;
+    // The first visible cell of the line.
+    EnsureCellRoom(page);
+    float depth = 0.0f;
+    QuadNode *node = BuildQuadAtWrite(depth);
+    if (node == nullptr) break;
+    bool ended = false;
+    while (AllLeft(node)) {
+      h.trackFirst = 0;
+      if (StepCell()) {
+        t.linePosition += t.step;
+        if ((!t.farPhase && t.suppress == 0) || t.done) {
+          ended = true;
+          break;
+        }
+      }
+      ClearCornerCaches();
+      node = BuildQuadAtWrite(depth);
+      if (node == nullptr) {
+        ended = true;
+        break;
+      }
+    }
+    if (ended) {
+      t.done = 1;
+      break;
+    }
+    MarkLineStart();
+    t.firstX = t.cx, t.firstZ = t.cz;
+    const float firstDepth = depth;
+    float lastDepth = depth;
+    lastRow = node->v[0].y;
+    if (h.trackFirst) TrackRow(node->v[0].y, true);
+    // The run of the line.
+    bool emit = true;
+    for (;;) {
+      if (emit && !AllBelow(node)) {
+        EmitCell();
+        emitted = 1;
+      }
+      if (StepCell()) break;
+      if (gDrawLists.cost >= gDrawLists.costLimit && h.skyDrawn) FlushScene(page, 0);
+      EnsureCellRoom(page);
+      node = BuildQuadAtWrite(depth);
+      if (node == nullptr) break;
+      lastDepth = depth;
+      lastRow = node->v[0].y;
+      if (AllRight(node)) {
+        EndLineAtCell();
+        h.trackLast = 0;
+        StepCell();
+        break;
+      }
+      if (t.firstLine && h.mode != 0) {
+        TrackRow(node->v[0].y, true);
+        if (HoleWaterLevel() != 0.0f && !gHoleNoMirrorWater) {
+          DROVAK_vertex water{};
+          ProjectWaterPoint(t.cx, t.cz, water);
+          lastRow = std::min(lastRow, water.y);
+        }
+      }
+      emit = !AllAbove(node);
+    }
+    ClearCornerCaches();
+    // The end of the line.
+    if ((!t.farPhase && !emitted) || t.done) {
+      t.done = 1;
+      break;
+    }
+    const float sw = SwitchDistance();
+    if ((firstDepth < sw || lastDepth < sw) && !t.firstLine && t.step > 1) {
+      StepDownLevel();
+      BackUpAfterLevelStep();
+    } else if (gHwActorHooks.drawLineObjects) {
+      gHwActorHooks.drawLineObjects(t.octant, t.linePosition, t.step);
+    }
+    t.linePosition += t.step;
+    if (firstDepth <= gHwFrame.viewDistance + 2.3f || lastDepth <= gHwFrame.viewDistance + 2.3f) {
+      t.farPhase = 0;
+      emitted = 0;
+    }
+    t.firstLine = 0;
+    if (h.trackLast) {
+      if (lastRow != 0.0f) TrackRow(lastRow, false);
+      h.trackLast = 0;
+    }
+    const bool waterHidden = TerrainSurface(kTexWater).hidden;
+    if (!gHwFrame.waterSkyDrawn && (gHwScene.waterPlane || waterHidden) && h.mode != 0 &&
+        gHwScene.waterTopY < gHwScene.rectF[3] && --quota <= 0) {
+      if (h.skyDrawn) {
+        gHwFrame.waterSkyDrawn = 1;
+        DrawDeferredSky(page);
+      } else {
+        gHwFrame.waterSkyDrawn = waterHidden ? 1 : 0;
+      }
+    }
+    const bool objectsFull = gDrawLists.objectWrite >= kObjectBufferFull;
+    if (gDrawLists.write < std::min(gNodeFlushMark, kNodeFlushMark) && !objectsFull) {
+      if (gDrawLists.cost >= gDrawLists.costLimit && h.skyDrawn) FlushScene(page, 0);
+    } else {
+      if (!h.skyDrawn) DrawDeferredSky(page);
+      FlushScene(page, objectsFull ? 1 : 0);
+      if (objectsFull) {
+        ClearObjectLists();
+        ResetObjectBuffer();
+      }
+    }
+  }
+  if (gHwActorHooks.drawSceneActors)
+    gHwActorHooks.drawSceneActors();
+  else
+    NoteSeam("DrawSceneActors");
+}
+
+// ---- the frame --------------------------------------------------------------------------------------------
+
+void FlushScene(JW_GraphicsWorld *page, int32_t drawObjects) {
+  FlushHardwareScene(gHwFrame.view, page, &gHwScene.rect, drawObjects);
+  ++gHwFrame.flushes;
+  ResetDrawLists();
+}
+
+void BeginScenePass(ViewProjection *view, const JW_Rect &rect, bool, uint32_t flags, uint32_t mode,
+                    uint32_t options) {
+  HardwareFrame &f = gHwFrame;
+  f.view = view;
+  gHwScene.rect = rect;
+  gHwScene.rectF[0] = float(rect.left), gHwScene.rectF[1] = float(rect.right);
+  gHwScene.rectF[2] = float(rect.top), gHwScene.rectF[3] = float(rect.bottom);
+  f.inset = mode & 0xFF;
+  gHwScene.waterPlane = (!gHoleNoMirrorWater && !gHwScene.keyPassPending && (view->fovMode == 0 || gFogDensity != 0) &&
+                         HoleWaterLevel() != 0.0f && !gHoleShadedWater)
+                            ? 1
+                            : 0;
+  f.animatedWater = gHwScene.waterPlane ? 0 : 1;
+  f.waterSkyDrawn = 0;
+  gHwScene.waterTopY = gHwScene.rectF[3];
+  gHwScene.depthLo = gDepthBands[3].lo;
+  gHwScene.depthSpan = gDepthBands[3].span;
+  ClearCornerCaches();
+  TraversalState &t = f.walk;
+  t = TraversalState{};
+  t.farPhase = 1, t.firstLine = 1;
+  t.runEndX = t.runEndZ = -1;
+  f.viewDistance = view->distance;
+  HorizonState &h = f.horizon;
+  h.mode = HoleHorizonMode();
+  h.minimum = 5000.0f, h.sum = 0.0f, h.count = 0;
+  h.trackFirst = h.trackLast = h.mode != 0 ? 1 : 0;
+  h.skyDrawn = 0;
+  if (gHoleShadedWater)
+    for (const auto &pair : gHoleSurfaceColours)
+      if (SurfaceIsWater(pair[0])) {
+        gHwScene.waterShade = pair[1];
+        break;
+      }
+  Vec3 ball{};
+  if (gCurrentPlayer) ball = gCurrentPlayer->record.position;
+  const float dx = view->focusX - ball.x, dy = view->focusY - ball.y, dh = view->baseHeight - ball.z;
+  f.clampHeight = view->baseHeight + (std::sqrt(dx * dx + dy * dy + dh * dh) <= 2.0f ? 0.25f : 1.5f);
+  ResetDrawLists();
+  ResetObjectBuffer();
+  f.minObjectHeight = float(view->fovValid);
+  f.stripes = BankStripesOn() ? 1 : 0;
+  f.viewKind = uint8_t(flags & 0xFF);
+  f.quarterHeight = float(int32_t(float(rect.bottom - rect.top) / 4.0f));
+  BuildGridCameraTables(*view);
+  f.ballCell[0] = int32_t(gGridHalfWidth - ball.x), f.ballCell[1] = int32_t(ball.y + gGridHalfDepth);
+  float x0, d0, x1, d1;
+  GridCameraPoint(0, 0, x0, d0);
+  GridCameraPoint(1, 1, x1, d1);
+  f.cellCentre[0] = (x1 - x0) * 0.5f, f.cellCentre[1] = (d1 - d0) * 0.5f;
+  SelectTraversalOctant(*view);
+  f.options = options;
+  f.centreX = float(int32_t(view->centerXf + float(rect.left)));
+  f.centreY = float(int32_t(view->centerYf + float(rect.top)));
+  f.camCos = view->cosHeading, f.camSin = view->sinHeading;
+  f.camHeight = view->eyeAbsHeight, f.focal = view->focal;
+  view->pinX = view->pinTopY = -2048;
+  view->pinDepth = 0;
+  SelectStartLevel(*view);
+  SkipToFirstVisibleCell();
+  gHwScene.clock = float(PLAT_GetTickCount()) / 1000.0f;
+  ResetSurfaceEmitters();
+}
+
+void EndScenePass() { RestoreLevelTextures(); }
+
+void DrawSkyFirst() {
+  const float depth = gHwFrame.inset ? 0.5f : 0.99998474f;
+  DrawSkyHardware(gHwFrame.view, nullptr, depth, gHwScene.rect, 1, int32_t(gHwScene.horizonRow));
+  gHwFrame.horizon.skyDrawn = 1;
+}
+
+void DrawDeferredSky(JW_GraphicsWorld *page) {
+  HorizonState &h = gHwFrame.horizon;
+  int32_t row;
+  if (h.skyDrawn) {
+    row = int32_t(gHwScene.horizonRow);
+  } else {
+    if (h.mode == 2 && h.count != 0)
+      row = int32_t(std::nearbyint(h.sum)) / int32_t(h.count);
+    else if (h.mode != 2 && h.minimum != 5000.0f)
+      row = int32_t(std::nearbyint(h.minimum));
+    else
+      row = int32_t(gHwScene.horizonRow);
+    gHwScene.horizonRow = float(row);
+  }
+  if (HoleHasScenery()) {
+    const float width = float(gHwScene.rect.right - gHwScene.rect.left);
+    const bool reflect = gHwScene.waterTopY != gHwScene.rectF[3] &&
+                         gHwScene.waterTopY < float(row) + 3.0f * BankSkyHeight() * (width / float(gScreenWidth));
+    if (!(h.skyDrawn && !reflect)) {
+      const float saved = gHwScene.waterTopY;
+      if (!h.skyDrawn && !reflect) gHwScene.waterTopY = float(row);
+      NoteSeam("DrawSceneryLayersFogged");
+      gHwScene.waterTopY = saved;
+    }
+  } else {
+    DrawSkyHardware(gHwFrame.view, page, 0.5f, gHwScene.rect, 1, row);
+  }
+  h.skyDrawn = 1;
+}
+
+void RenderSceneHardware(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
+                         uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode) {
+  if (view == nullptr || gDrawLists.arena == nullptr || gHoleRenderData.cells == nullptr) return;
+  const uint8_t savedIndex = gRandomIndex;
+  gRandomIndex = 37;
+  HardwareFrame &f = gHwFrame;
+  f.cells = f.flushes = 0;
+  f.noPages = (page == nullptr && back == nullptr) ? 1 : 0;
+  if (gDepthMarkClear && page && back && (mode & 0xFF) == 0) {
+    gHwScene.keyPassPending = 1;
+    gHwScene.waterDrawn = 0;
+  } else {
+    gHwScene.keyPassPending = 0;
+    gHwScene.waterDrawn = HoleWaterLevel() != 0.0f ? 1 : 0;
+  }
+  f.remapWaterDepth = (!gDepthMarkClear && view->fovMode != 0) ? 1 : 0;
+  JW_GraphicsWorld *depthWorld = back;
+  for (;;) {
+    ScenePass(view, page, depthWorld, rect, flags, mode, options, skyMode);
+    if (page == nullptr) {
+      NoteSeam("HoleMapImage::Draw");
+      break;
+    }
+    ReadBack(page, depthWorld, rect);
+    if (gHwScene.keyPassPending && gHwScene.waterDrawn && depthWorld) {
+      gHwScene.keyPassPending = 0;
+      MarkWaterKeyPixels(page, depthWorld, rect);
+      if (gFogDensity != 0) SetFogRenderStates();
+      depthWorld = nullptr;
+      continue;
+    }
+    break;
+  }
+  gRandomIndex = savedIndex;
+  WINDOW_unset();
+  AdvanceTextureFrame(10);
+}
