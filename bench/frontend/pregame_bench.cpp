@@ -15,7 +15,7 @@
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "game/flow/current_game.h"
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 #include "game/records/saved_games.h"
 #include "platform/files_fs.h"
 #include "sys/cora/cora_mem.h"

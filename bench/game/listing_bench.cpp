@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "game/flow/golf_player.h"
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 #include "game/records/saved_games.h"
 #include "game/records/saved_shots.h"
 #include "platform/files_fs.h"

@@ -9,8 +9,8 @@
 
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
-#include "game/records/golfer_profile.h"
 #include "game/records/golfer_roster.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"

@@ -1,7 +1,7 @@
 // Golfer profile files (every kind, both versions, merging saves, rename,
 // delete, listing, refused names), the user picture list, and the profile
 // files the data tool writes.
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <deque>
 #include <memory>
 
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 #include "game/records/golfer_roster.h"
 #include "hole_game_fixture.h"
 #include "scorecard_fixture.h"

@@ -247,6 +247,21 @@ class GameModeBase : public JW_MemObject {
   uint32_t turnInProgress = 0;  // cleared then
   uint32_t modalDialog = 0;     // 1 while a modal dialog runs
 
+  // The flow's few questions that only some modes answer. The numbered
+  // operations are the whole of this class's virtual table (the modes
+  // append theirs after them), so a mode that answers one of these sets its
+  // pointer when it is made; null is the base's answer.
+  // Who takes the turn the flow chose for a seat (fromLie: the ball was
+  // placed at a lie); null: the seat itself.
+  uint16_t (*turnShooterFor)(GameModeBase &game, uint16_t seat, uint32_t fromLie) = nullptr;
+  // A network game lost the seat's player, before he is taken out of play;
+  // null: nothing.
+  void (*passHolesToPartner)(GameModeBase &game, int seat) = nullptr;
+  // Once the hole is on screen: the pin of a mode that takes it from
+  // elsewhere than the course, false when the player gave it up (the game
+  // then ends); null: the course's pin stands.
+  bool (*fetchHolePin)(GameModeBase &game) = nullptr;
+
  private:
   uint32_t Field(int shift) const { return (options >> shift) & 15u; }
   // The argument is not masked: callers pass 0-15.

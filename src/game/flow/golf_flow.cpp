@@ -13,8 +13,6 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
 #include "game/flow/player_group.h"
-#include "game/modes/four_ball.h"
-#include "game/online/vorn_game.h"
 #include "hud/game_view.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -53,6 +51,12 @@ intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call
 intptr_t Ptr(const void *p) { return reinterpret_cast<intptr_t>(p); }
 
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
+
+// The player who takes the turn chosen for a seat: the seat's own, unless
+// the mode (a pair playing one ball) says otherwise.
+uint16_t TurnShooter(GameModeBase &game, uint16_t seat, uint32_t fromLie) {
+  return game.turnShooterFor ? game.turnShooterFor(game, seat, fromLie) : seat;
+}
 
 template <typename Fn>
 void ForEachActive(const PlayerGroup *group, Fn fn) {
@@ -283,8 +287,9 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
         Call(F::kResetRenderStates);
       }
       RenderView(!IsPrefBit12Set());
-      // The recorded professional's pin; a download given up ends the game.
-      if (GetGameMode(0) == kVornMode && dynamic_cast<VornGame *>(this) && !FetchVornPin()) return;
+      // The mode's own pin (the recorded professional's); a download given
+      // up ends the game.
+      if (fetchHolePin && !fetchHolePin(*this)) return;
       Call(F::kResumeAnimations);
       if (firstHole && (courseSelection.currentRound == 0 || GetGameMode(0) == kVornMode) && playoff == 0) {
         Call(F::kLockInput, 0);
@@ -626,12 +631,12 @@ void AdvanceTurnKeepingSounds(GameModeBase &game) {
   if (holeDone) {
     if (group) {
       group->OrderByScore();
-      cs.SetCurrentPlayerIndex(TurnShooterFor(game, group->NextToPlay(), 1));
+      cs.SetCurrentPlayerIndex(TurnShooter(game, group->NextToPlay(), 1));
     }
   } else {
     uint16_t next = 0;
     if (group && group->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer) {
-      game.BeginPlayerTurn(TurnShooterFor(game, next, group->players[next]->aimAtHoleTarget));
+      game.BeginPlayerTurn(TurnShooter(game, next, group->players[next]->aimAtHoleTarget));
       return;
     }
   }
@@ -807,7 +812,7 @@ uint16_t GameModeBase::ResumeGame() {
   } else {
     uint16_t next = 0;
     if (playerGroup && playerGroup->ChooseNextPlayerWithinLimit(&next) && next < kNoPlayer)
-      BeginPlayerTurn(TurnShooterFor(*this, next, playerGroup->players[next]->aimAtHoleTarget));
+      BeginPlayerTurn(TurnShooter(*this, next, playerGroup->players[next]->aimAtHoleTarget));
     Call(F::kScreenUpdates, 1);
   }
   return 0;

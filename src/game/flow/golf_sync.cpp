@@ -14,7 +14,6 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
-#include "game/modes/four_ball.h"
 #include "hud/game_view.h"
 #include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
@@ -51,7 +50,6 @@ constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;
 constexpr uint32_t kLieClasses = 16;
 constexpr uint32_t kTournamentMode = 2;
-constexpr uint16_t kFoursomesMode = 9, kFourBallMode = 10;
 
 intptr_t Call(F call, intptr_t a = 0, intptr_t b = 0) { return GolfFlowCall(call, a, b); }
 
@@ -518,8 +516,7 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
   const int seat = playerGroup->FindByNetPlayerId(leavingId);
   const int needed = GetGameMode(0) == 0 ? 1 : static_cast<int>(GetMinPlayers());
   if (seat < 0) return;
-  const uint16_t mode = GetGameMode(0);
-  if (mode == kFoursomesMode || mode == kFourBallMode) PassHolesToPartner(*this, seat);
+  if (passHolesToPartner) passHolesToPartner(*this, seat);
   GolfPlayer *leaving = playerGroup->players[seat];
   const bool wasOnTurn = leaving == gCurrentPlayer;
   playerGroup->DeactivatePlayer(seat);

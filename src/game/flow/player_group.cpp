@@ -6,7 +6,7 @@
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 #include "game/records/golfer_roster.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"

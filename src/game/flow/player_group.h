@@ -91,7 +91,7 @@ class PlayerGroup : public JW_MemObject {
 void InstallPlayerServices();
 
 // ---- what the group asks of the profile files ----------------------------------------
-// The profile files' calls (game/golfer_profile.h); tests may put their own in.
+// The profile files' calls (game/flow/golfer_profile.h); tests may put their own in.
 
 // Writes the player's record into its existing profile file.
 extern int16_t (*gSaveGolferProfile)(GolfPlayer *player);

@@ -56,6 +56,9 @@ void SetSeatHoleScore(GameModeBase &game, int seat, uint32_t strokes, uint32_t p
 }
 
 void PassHolesToPartner(GameModeBase &game, int seat) {
+  // The team cup plays singles too.
+  const uint16_t mode = game.GetGameMode(0);
+  if (mode != kFoursomesMode && mode != kFourBallMode) return;
   auto *pairs = dynamic_cast<FourBallGame *>(&game);
   if (!pairs || seat < 0 || seat >= kGroupPlayers || !pairs->HasActivePartner(static_cast<uint16_t>(seat))) return;
   for (uint16_t h = 0; h < kScoreHoles; ++h)
@@ -68,6 +71,7 @@ FourBallGame::FourBallGame() {
   minPlayers = 3;
   modeId = kFourBallMode;
   eventCourse = 0;
+  passHolesToPartner = PassHolesToPartner;
 }
 
 void FourBallGame::OnRoundEnd() {
@@ -202,6 +206,7 @@ FoursomesGame::FoursomesGame() {
   modeId = kFoursomesMode;
   eventCourse = 0;
   minPlayers = 3;
+  turnShooterFor = TurnShooterFor;
   ClearShooters();
 }
 

@@ -80,8 +80,8 @@ void GetSeatHoleScore(GameModeBase &game, int seat, uint32_t *strokes, uint32_t 
 void SetSeatHoleScore(GameModeBase &game, int seat, uint32_t strokes, uint32_t putts);
 
 // The network game's rule when a four-ball or foursomes player leaves (the
-// game answering mode 9 or 10): every hole his ball won goes to his
-// partner, when he has one still playing.
+// game answering mode 9 or 10; nothing otherwise): every hole his ball won
+// goes to his partner, when he has one still playing.
 void PassHolesToPartner(GameModeBase &game, int seat);
 
 // Who takes a turn the flow has chosen for a seat: the seat itself, or,

@@ -9,9 +9,9 @@
 
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
 #include "game/modes/result_dialogs.h"
-#include "game/records/golfer_profile.h"
 #include "game/records/golfer_roster.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"

@@ -189,6 +189,7 @@ VornGame::VornGame() {
   allowShotOptions = 1;
   modeWord = 1;
   minPlayers = 1;
+  fetchHolePin = [](GameModeBase &game) { return game.GetGameMode(0) != kVornModeId || FetchVornPin(); };
   if (playerGroup)
     for (GolfPlayer *p : playerGroup->players)
       if (p) std::memset(static_cast<void *>(&p->record.ballAnim.ball), 0, kBallStateBytes);

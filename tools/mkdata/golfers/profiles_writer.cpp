@@ -7,7 +7,7 @@
 
 #include "art/bmp_writer.h"
 #include "game/flow/golf_player.h"
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 #include "mkdata.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"

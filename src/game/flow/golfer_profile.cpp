@@ -1,4 +1,4 @@
-#include "game/records/golfer_profile.h"
+#include "game/flow/golfer_profile.h"
 
 #include <cctype>
 #include <cstdio>
