@@ -17,6 +17,8 @@
 #include "app/winmain.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
+#include "course/terrain.h"
 #include "course/overlay_shapes.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
@@ -60,6 +62,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/camera_sequence.h"
+#include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
 #include "scene/hardware/hw_scene.h"
 #include "scene/render_view.h"
@@ -316,6 +319,53 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
       ADD_FAILURE() << link.name << " is installed now: take it off the waiting list";
   }
   for (const std::string &name : waiting) std::printf("waiting for a part not built yet: %s\n", name.c_str());
+
+  // What the program answers where the libraries have no answer of their
+  // own, on the libraries' own paths.
+  //
+  // A hole object with either image stamps a footprint of its larger
+  // radius (diameter 2r + 2: cells up to r + 1 from it); one with neither
+  // is left as read.
+  struct Grid {
+    HoleHeader header{};
+    TerrainCell cells[11 * 11]{};
+    Grid() { header.width = header.depth = 11; }
+    uint8_t At(int col, int row) const { return cells[row * 11 + col].object; }
+  };
+  const HoleObject saved[3] = {gHoleObjects[40], gHoleObjects[41], gHoleObjects[42]};
+  gHoleObjects[40].main.valid = 1;
+  gHoleObjects[40].radiusLeft = 1, gHoleObjects[40].radiusRight = 2;
+  gHoleObjects[41].second.valid = 1;
+  gHoleObjects[41].radiusLeft = 2, gHoleObjects[41].radiusRight = 0;
+  gHoleObjects[42].radiusLeft = gHoleObjects[42].radiusRight = 2;
+  const struct {
+    uint8_t id;
+    uint8_t left3, left4;  // 3 and 4 cells left of the object
+  } objects[] = {{40, 132, 0}, {41, 132, 0}, {42, 0, 0}};
+  for (const auto &o : objects) {
+    Grid g;
+    g.cells[5 * 11 + 5].object = o.id;
+    RegisterCellObject(&g.header, g.cells, 5 * 11 + 5, o.id, false, 0, false);
+    EXPECT_EQ(g.At(5, 5), o.id) << int(o.id);
+    EXPECT_EQ(g.At(2, 5), o.left3) << int(o.id);
+    EXPECT_EQ(g.At(1, 5), o.left4) << int(o.id);
+  }
+  for (int i = 0; i < 3; ++i) gHoleObjects[40 + i] = saved[i];
+
+  // Galleries step aside inside the shot camera's circle of full detail,
+  // its rim included; without a circle nothing does.
+  ASSERT_NE(gInSceneDetailCircle, nullptr);
+  SceneDetailCircle &circle = ActiveDetailCircle();
+  const SceneDetailCircle keep = circle;
+  circle = {100, -40, 25};
+  EXPECT_TRUE(gInSceneDetailCircle(100, -40));
+  EXPECT_TRUE(gInSceneDetailCircle(105, -40));
+  EXPECT_TRUE(gInSceneDetailCircle(97, -44));
+  EXPECT_FALSE(gInSceneDetailCircle(106, -40));
+  EXPECT_FALSE(gInSceneDetailCircle(104, -44));
+  circle.radiusSquared = 0;
+  EXPECT_FALSE(gInSceneDetailCircle(100, -40));
+  circle = keep;
 }
 
 }  // namespace
