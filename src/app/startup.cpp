@@ -239,7 +239,6 @@ int16_t StartupSequence() {
   gServices.loadDefaultSchedules();
   gGolfPrefs.Load();
   gGolfPrefs.Save();
-  InstallDetailSettings();
 
   gMusicSource = gServices.createMusicSource(ChosenMusicSource());
 

@@ -6,8 +6,8 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
-#include "app/movie_display.h"
 #include "app/pending_services.h"
+#include "app/program_links.h"
 #include "app/startup.h"
 #include "app/startup_palette.h"
 #include "course/course_catalogue.h"
@@ -15,7 +15,6 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
-#include "game/game_course_link.h"
 #include "game/records/user_bitmaps.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -35,7 +34,6 @@
 #include "platform/single_instance.h"
 #include "platform/winmsg.h"
 #include "scene/render_view.h"
-#include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -57,9 +55,7 @@
 #include "sys/pending.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
-#include "ui/busy_pump.h"
 #include "ui/controls/message_box.h"
-#include "ui/dialog.h"
 #include "ui/game_text.h"
 #include "ui/generic_control.h"
 #include "ui/screen_manager.h"
@@ -78,16 +74,11 @@ namespace {
 bool gRelaunchShutdownDone = false;
 int gScreenshotCounter = 0;
 
-const char *WindowTitle() { return gWindowTitle; }
 // The product key of the registry path: the title of language 1, formed once
 // at start and kept all run, so a language change or the release of the
 // texts never moves the settings ("qrl3d" when the title is empty or not
 // one plain name).
 char gProductKey[kWindowTitleSize] = "qrl3d";
-const char *ProductKey() { return gProductKey; }
-PlatHwnd QueueWindow() { return gQueueWindow; }
-PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
-void SuspendForReport() { SuspendApp(); }
 
 // The sound options are bits of the preferences record.
 void SetGameSoundsPref(int on) { gGolfPrefs.SetGameSounds(on); }
@@ -168,6 +159,8 @@ uint64_t FramesSetting(const char *name) {
 }
 
 }  // namespace
+
+const char *ProductKey() { return gProductKey; }
 
 WINDOW *PageWorldWindow(int which) {
   const int32_t role = which == kSparePage ? gSparePage : which == kBackgroundPage ? gBackgroundPage : gWorkPage;
@@ -251,7 +244,6 @@ void InstallPlayerViewCalls() {
     gMainView.UpdateTransform();
   };
   gReplayClearPlaying = [] { ReplaySetPlaying(0); };
-  InstallShotServices();
 }
 
 bool OpenGameDisplay(const JW_Rect *rect, int32_t depth) {
@@ -410,11 +402,6 @@ int ProcessorMeetsRequirement() {
 }
 
 int InitInstance() {
-  BusyPumpHooks pumpHooks;
-  pumpHooks.idleFrame = IdleFrame;
-  pumpHooks.suspendApp = SuspendApp;
-  pumpHooks.resumeApp = ResumeApp;
-  SetBusyPumpHooks(pumpHooks);
   gScreenWidth = 800;
   gScreenHeight = 600;
   gScreenDepth = 16;
@@ -526,7 +513,6 @@ int InitInstance() {
 
   SetDisplayResolution(1, 0);
   ApplyDisplayMode(1, 2);
-  InstallMovieDisplayHooks();
 
   InitDepthRanges();
   if (gHardware3DMode)
@@ -535,17 +521,6 @@ int InitInstance() {
     InitSoftwareTileTables();
 
   SetAppActive();
-  InstallBusyCursorCalls();
-  InstallGameModeLinks();
-  gGameTextLookup = LookupGameText;
-  InstallPlayerViewCalls();
-  // The course loader asks the game and the scene: the game's answers laid
-  // over the scene's link.
-  static GameCourseLinkOver<SceneCourseLink> courseLink;
-  SetCourseLoadLink(&courseLink);
-  SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
-  InstallGolfFlowCalls();
-  InstallFrontEndCalls();
 
   if (!OpenGameDisplay(&gScreenRect, gScreenDepth) || StartupSequence() != 0) {
     if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
@@ -564,14 +539,7 @@ int WinMain(void *, void *, const char *commandLine, int) {
   // The key is one component of the settings path: a title that would add
   // components (or none) keeps "qrl3d".
   if (JW_IsPlainName(gWindowTitle)) std::snprintf(gProductKey, sizeof gProductKey, "%s", gWindowTitle);
-  RegistryKey::SetProductKeySource(ProductKey);
-  GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
-  JW_ErrorHooks hooks;
-  hooks.suspendApp = SuspendForReport;
-  hooks.queueWindow = QueueWindow;
-  hooks.displayWindow = DisplayWindow;
-  hooks.windowTitle = WindowTitle;
-  JW_SetErrorHooks(hooks);
+  InstallProgramLinks();
   // SIGINT and SIGTERM end the main loop as a posted quit does.
   PLAT_InstallQuitSignals(PLAT_GetCurrentThreadId());
 

@@ -28,6 +28,8 @@ int LibraryMessageHook(void *display, void *hwnd, uint32_t message, uintptr_t wP
 void InvalidateScreenRect(int32_t left, int32_t top, int32_t right, int32_t bottom);
 void SaveScreenshot(WINDOW *window);
 void ShowDebugMessage(const char *text);
+// The product key of the settings path, formed from the title at start.
+const char *ProductKey();
 // Hands the busy cursor to the loaders: the archive reader and the data
 // folder lookup animate it during long work.
 void InstallBusyCursorCalls();

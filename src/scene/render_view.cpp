@@ -7,7 +7,6 @@
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/scene_services.h"
-#include "scene/sky.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/pending.h"
@@ -84,7 +83,6 @@ int16_t PresentFullScreen() {
 }
 
 int16_t RenderMainView(bool useOffsets, bool detail) {
-  InstallSkyOperations();
   ViewProjection &view = gMainView;
   view.SetViewport(gScreenRect, nullptr, useOffsets ? 0 : 1, 1);
   if (useOffsets)

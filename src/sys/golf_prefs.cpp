@@ -74,6 +74,7 @@ int GolfPrefs::GetFlagBit12() const {
 }
 
 void GolfPrefs::SetHardwareRendererQuery(RendererQuery query) { gHardwareRenderer = query; }
+bool GolfPrefs::HardwareRendererQueryIsStandIn() { return gHardwareRenderer == nullptr; }
 
 void GolfPrefs::ToBytes(uint8_t out[kRecordSize]) const {
   Put(out, kFlags, flags);

@@ -92,6 +92,7 @@ class GolfPrefs {
   // over. Until it does, the software renderer is assumed.
   using RendererQuery = bool (*)();
   static void SetHardwareRendererQuery(RendererQuery query);
+  static bool HardwareRendererQueryIsStandIn();
 
   uint32_t flags = 0;
   int32_t field4 = 0;

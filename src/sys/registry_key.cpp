@@ -21,6 +21,7 @@ void TraceWriteError(int err) {
 }  // namespace
 
 void RegistryKey::SetProductKeySource(ProductKeySource source) { gProductKey.store(source); }
+bool RegistryKey::ProductKeySourceIsStandIn() { return gProductKey.load() == nullptr; }
 
 std::string RegistryKey::KeyPathFor(const char *subkey) {
   ProductKeySource source = gProductKey.load();

@@ -34,6 +34,7 @@ class RegistryKey {
   // Where the product key comes from (the title text of the loaded language).
   using ProductKeySource = const char *(*)();
   static void SetProductKeySource(ProductKeySource source);
+  static bool ProductKeySourceIsStandIn();
   static std::string KeyPathFor(const char *subkey);
 
   // The largest value a read takes, in bytes.

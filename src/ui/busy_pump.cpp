@@ -44,6 +44,9 @@ void PumpBody() {
 }  // namespace
 
 void SetBusyPumpHooks(const BusyPumpHooks &hooks) { gHooks = hooks; }
+bool BusyPumpHooksAreStandIns() {
+  return !gHooks.idleFrame && !gHooks.suspendApp && !gHooks.resumeApp && !gHooks.minimised;
+}
 
 bool UiThreadOwnsUi() {
   const std::thread::id pump = gPumpThreadId.load();

@@ -18,6 +18,8 @@ struct BusyPumpHooks {
   bool (*minimised)() = nullptr;
 };
 void SetBusyPumpHooks(const BusyPumpHooks &hooks);
+// Whether none was set (the pump would run no idle frame).
+bool BusyPumpHooksAreStandIns();
 
 // Starts the pump thread at once and returns it; while it runs, the same
 // thread is returned.

@@ -1,7 +1,9 @@
 #include "ui/dialog.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "game/flow/current_game.h"
 #include "gfx/font/fnp.h"
@@ -64,7 +66,12 @@ JW_FileSpec *MainArchive() { return &gMenusSpec; }
 JW_FileSpec *UiArtArchive() { return &gInterfaceArtSpec[Mode()]; }
 
 void SetDialogGameLinks(const DialogGameLinks *links) { gGameLinks = links ? *links : kStandIns; }
+bool DialogGameLinksAreStandIns() {
+  static_assert(std::has_unique_object_representations_v<DialogGameLinks>);
+  return std::memcmp(&gGameLinks, &kStandIns, sizeof gGameLinks) == 0;
+}
 void SetModalIdleStep(int (*idle)()) { gIdleStep = idle ? idle : DefaultIdleStep; }
+bool ModalIdleStepIsStandIn() { return gIdleStep == DefaultIdleStep; }
 
 void ZelDialog::SetFont(JW_Handle *font, const char *name) {
   if (!name) return;

@@ -37,9 +37,12 @@ struct DialogGameLinks {
 };
 // Null puts the stand-ins back.
 void SetDialogGameLinks(const DialogGameLinks *links);
+// Whether the stand-ins are still in place (nothing was handed in).
+bool DialogGameLinksAreStandIns();
 // The idle step the modal loop runs when no message waits; the program
 // hands in its own (null: the screen manager's frame and the present).
 void SetModalIdleStep(int (*idle)());
+bool ModalIdleStepIsStandIn();
 
 // The pop-up help of a dialog's or menu's control: white text, no fill or
 // frame, shown at once, anchored at (x, y).

@@ -1,5 +1,8 @@
 #include "ui/screen_manager.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "audio/sound_service.h"
 #include "game/flow/current_game.h"
 #include "gfx/jw/cursor.h"
@@ -68,6 +71,10 @@ uint32_t MapKeyUp(uint32_t code) {
 }  // namespace
 
 void SetScreenManagerLinks(const ScreenManagerLinks *links) { gLinks = links ? *links : kStandIns; }
+bool ScreenManagerLinksAreStandIns() {
+  static_assert(std::has_unique_object_representations_v<ScreenManagerLinks>);
+  return std::memcmp(&gLinks, &kStandIns, sizeof gLinks) == 0;
+}
 
 void ScreenManagerFrame() {
   UiCheckOwner();

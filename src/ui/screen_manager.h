@@ -46,6 +46,8 @@ struct ScreenManagerLinks {
 };
 // Null puts the stand-ins back.
 void SetScreenManagerLinks(const ScreenManagerLinks *links);
+// Whether the stand-ins are still in place (nothing was handed in).
+bool ScreenManagerLinksAreStandIns();
 
 void ScreenManagerFrame();
 // Pointer events in client pixels; buttons: bit 0 right, 1 Ctrl, 2 Shift,

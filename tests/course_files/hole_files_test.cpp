@@ -227,6 +227,16 @@ TEST_F(HoleFiles, ObjectsRegisterByKind) {
   EXPECT_EQ(CellAt(23, 13).object, 0);  // the box's corner lies outside the circle
 }
 
+// The start asks the query whether it still answers "no image".
+TEST(HoleObjectQuery, TheDefaultUntilOneIsSetAndAgainAfterNull) {
+  SetHoleObjectQuery(nullptr);
+  EXPECT_TRUE(HoleObjectQueryIsStandIn());
+  SetHoleObjectQuery([](int) { return HoleObjectInfo{true, 1}; });
+  EXPECT_FALSE(HoleObjectQueryIsStandIn());
+  SetHoleObjectQuery(nullptr);
+  EXPECT_TRUE(HoleObjectQueryIsStandIn());
+}
+
 TEST_F(HoleFiles, FuzzSeedIsASoundHole) {
   Write(CourseDir() / "H07.HBF", Read(std::filesystem::path(QRL_SOURCE_DIR) / "fuzz" / "corpus" / "holefiles" / "small_hole.hbf"));
   int16_t pin = 1;

@@ -60,6 +60,7 @@ class Actions : public ::testing::Test {
     // these keep fonts and handles in it.
     if (!MEM_pools[0]) JW_MemInit();
     InitBuiltInGolfers();
+    InstallPlayerServices();  // the data-folder lookup asks for the players, as in the program
     GolferRoster = BuiltInGolferTable();
     game_ = new GameModeBase;
     gCurrentGame = game_;

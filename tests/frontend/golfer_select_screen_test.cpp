@@ -82,6 +82,7 @@ class GolferScreen : public uitest::OnDisplay {
     }
     gUserBitmapList.Build();
     InitBuiltInGolfers();
+    InstallPlayerServices();  // the data-folder lookup asks for the players, as in the program
     GolferRoster = BuiltInGolferTable();
     GolferRoster.golferInfo[20].installed = 1;  // an unlisted pro whose files are there
     savedLoad_ = gLoadGolferProfile;

@@ -60,6 +60,7 @@ class Players : public FilesFixture {
     FilesFixture::SetUp();
     InsertDisc();
     InitBuiltInGolfers();
+    InstallPlayerServices();  // the data-folder lookup asks for the players, as in the program
     savedRoster_ = GolferRoster;
     gGolfPrefs.SetFullCamera(1);  // keep the camera preferences as they are
     gHardware3DMode = 0;
@@ -703,6 +704,7 @@ TEST_F(Players, TeePlacementMovesTheMainViewAndStopsTheReplay) {
   BuiltHole hole = b.Build();
   InstallHole(hole);
   InstallPlayerViewCalls();
+  InstallShotServices();  // installed after the player view calls, as the program starts
   CellToWorldPoint(game_->teeAt, 10, 10);
   CellToWorldPoint(game_->aimAt, 10, 30);
   Enter(0, "a");

@@ -115,6 +115,7 @@ class ShotSequenceTest : public ::testing::Test {
     SetUpDataFolders();
     JW_GetAppFolderSpec(&gProgramFolderSpec);
     InitBuiltInGolfers();
+    InstallPlayerServices();  // the data-folder lookup asks for the players, as in the program
     ASSERT_EQ(BuildCourseCatalogue(), 0);
     InstallGameModeLinks();
     InstallRecordingHooks();

@@ -129,10 +129,14 @@ class MainRoad : public HwTest {
     harness_.emplace();
     harness_->UseSampleCourses();
     // The program puts the main view at the golfer on the tee, facing down
-    // the hole; the shot hooks stay the harness's.
+    // the hole, and installs its shot services after it, as its start does;
+    // the shot hooks stay the harness's. The main view draws the sky
+    // through the sky's own operations.
     const ShotServices harnessShots = gShotServices;
     InstallPlayerViewCalls();
+    InstallShotServices();
     gShotServices = harnessShots;
+    InstallSkyOperations();
     SetCourseLoadLink(&gSceneCourseLink);
     SetSceneDetail(2, 0, 2);
     gDisplayModeIndex = 1;

@@ -100,6 +100,7 @@ void GolfHarness::UseSampleCourses() {
   BuildCourseCatalogue();
   InitBuiltInGolfers();  // the golfers' swing images
   InstallGameModeLinks();
+  InstallPlayerServices();
   savedShotServices_ = gShotServices;
   // The program's own shot hooks (the replay buffer records the flight)
   // and after-shot handling; nobody clicks during a flight, and the

@@ -304,4 +304,27 @@ TEST_F(Edit, TheCaretBarShowsThreeHundredMillisecondsAfterAChange) {
   delete e;
 }
 
+// The start asks each seam whether it still holds its stand-in.
+TEST(DialogSeams, StandInsUntilHandedInAndAgainAfterNull) {
+  static const DialogGameLinks links = {
+      [] { return true; }, [] { return int32_t{0}; }, [] {}, [] { return false; }, [] {},
+  };
+  struct Case {
+    const char *name;
+    void (*install)(bool on);
+    bool (*standIn)();
+  } cases[] = {
+      {"game links", [](bool on) { SetDialogGameLinks(on ? &links : nullptr); }, DialogGameLinksAreStandIns},
+      {"idle step", [](bool on) { SetModalIdleStep(on ? Idle : nullptr); }, ModalIdleStepIsStandIn},
+  };
+  for (const Case &c : cases) {
+    c.install(false);
+    EXPECT_TRUE(c.standIn()) << c.name;
+    c.install(true);
+    EXPECT_FALSE(c.standIn()) << c.name;
+    c.install(false);
+    EXPECT_TRUE(c.standIn()) << c.name;
+  }
+}
+
 }  // namespace

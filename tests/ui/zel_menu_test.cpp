@@ -283,4 +283,14 @@ TEST_F(Menus, DetailScreenShowsCyclesSavesAndRestores) {
   EXPECT_EQ(gMainMenuOpened, 1);
 }
 
+// The start asks the openers whether they still hold their stand-ins.
+TEST_F(Menus, OpenersHandedInAreNoLongerStandIns) {
+  EXPECT_FALSE(MainMenuOpenerIsStandIn());
+  EXPECT_FALSE(PreferencesOpenerIsStandIn());
+  SetMainMenuOpener(nullptr);
+  SetPreferencesOpener(nullptr);
+  EXPECT_TRUE(MainMenuOpenerIsStandIn());
+  EXPECT_TRUE(PreferencesOpenerIsStandIn());
+}
+
 }  // namespace

@@ -226,6 +226,7 @@ void MarkPins(bool allPins, int16_t pinIndex) {
 }  // namespace
 
 void SetHoleObjectQuery(HoleObjectQuery query) { gObjectQuery = query ? query : NoObjectImages; }
+bool HoleObjectQueryIsStandIn() { return gObjectQuery == NoObjectImages; }
 
 int32_t LodBlockCount(int32_t n, int32_t s) { return s > 0 && n >= s ? (n - s) / s + 1 : 0; }
 

@@ -116,6 +116,7 @@ struct HoleObjectInfo {
 };
 using HoleObjectQuery = HoleObjectInfo (*)(int objectId);
 void SetHoleObjectQuery(HoleObjectQuery query);  // null puts the default back
+bool HoleObjectQueryIsStandIn();
 
 // ---- calls ------------------------------------------------------------------------------
 

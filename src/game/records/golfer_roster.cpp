@@ -181,7 +181,6 @@ void InitBuiltInGolfers() {
   services.golferFolderPath = [] {
     return std::string(GolferRoster.imageFolder, strnlen(GolferRoster.imageFolder, sizeof GolferRoster.imageFolder));
   };
-  InstallPlayerServices();
 }
 
 int FindRosterGolferByName(const char *name) {

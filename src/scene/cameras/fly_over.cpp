@@ -11,7 +11,6 @@
 #include "scene/cameras/transition_camera.h"
 #include "scene/render_view.h"
 #include "scene/scene_services.h"
-#include "scene/sky.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 
@@ -52,7 +51,6 @@ uint32_t FlyOverViews(const FlyOverRequest &request) {
     target.SetViewport(gScreenRect, &keep, 2, 0);
     target.UpdateTransform();
   }
-  InstallSkyOperations();
   const bool network = gCurrentGame && gCurrentGame->IsNetworkGame() != 0;
   const uint8_t flags = request.follow ? 0x49 : 0x40;
 

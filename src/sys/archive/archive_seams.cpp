@@ -13,6 +13,7 @@ void ArchiveIdleCursor() {
 }
 
 void ArchiveSetIdleCursor(void (*idle)()) { gIdleCursor = idle; }
+bool ArchiveIdleCursorIsStandIn() { return gIdleCursor == nullptr; }
 
 void ArchiveInstallLibraryFiles(const ArchiveLibraryFiles *calls) {
   gInstalled = calls != nullptr;

@@ -9,6 +9,7 @@
 // JW_IdleCursor once the program has installed it, else nothing.
 void ArchiveIdleCursor();
 void ArchiveSetIdleCursor(void (*idle)());
+bool ArchiveIdleCursorIsStandIn();
 
 // The library's asynchronous file system and whole-file calls, which the
 // archive opener and the whole-file forwarding entries reach. They are not

@@ -153,3 +153,8 @@ void JW_SetErrorHooks(const JW_ErrorHooks &hooks) {
   std::lock_guard<std::mutex> lock(gHookLock);
   gHooks = hooks;
 }
+
+bool JW_ErrorHooksAreStandIns() {
+  const JW_ErrorHooks h = Hooks();
+  return !h.suspendApp && !h.queueWindow && !h.displayWindow && !h.windowTitle;
+}

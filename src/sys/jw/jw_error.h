@@ -79,6 +79,8 @@ struct JW_ErrorHooks {
   const char *(*windowTitle)() = nullptr;  // caption of the box
 };
 void JW_SetErrorHooks(const JW_ErrorHooks &hooks);
+// Whether none was filled (the reports run as before the program's start).
+bool JW_ErrorHooksAreStandIns();
 
 // The exit code of the fatal path.
 constexpr int JW_FATAL_EXIT_CODE = 1;

@@ -87,6 +87,8 @@ void SetDetailSettings(const DetailSettings *settings) { gSettings = settings ? 
 const DetailSettings &CurrentDetailSettings() { return gSettings; }
 void SetMainMenuOpener(ScreenOpener opener) { gOpenMainMenu = opener ? opener : MainMenuStandIn; }
 void SetPreferencesOpener(ScreenOpener opener) { gOpenPreferences = opener ? opener : PreferencesStandIn; }
+bool MainMenuOpenerIsStandIn() { return gOpenMainMenu == MainMenuStandIn; }
+bool PreferencesOpenerIsStandIn() { return gOpenPreferences == PreferencesStandIn; }
 
 void LoadDetailPrefs() {
   const DetailSettings &s = gSettings;

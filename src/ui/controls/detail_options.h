@@ -33,6 +33,8 @@ const DetailSettings &CurrentDetailSettings();
 using ScreenOpener = void (*)();
 void SetMainMenuOpener(ScreenOpener opener);
 void SetPreferencesOpener(ScreenOpener opener);
+bool MainMenuOpenerIsStandIn();
+bool PreferencesOpenerIsStandIn();
 
 // Reads the renderer name, the device flag, the renderer choice (3 when
 // missing) and the three details (each 0-3; 0 when missing).

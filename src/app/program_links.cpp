@@ -1,0 +1,265 @@
+// The one place the program hands its libraries their links. The libraries
+// are built and tested apart, each over stand-ins of what lies above it; the
+// installers below (most of them the program's, a few the libraries' own)
+// replace those stand-ins with the real calls, in the order the start needs
+// them. A table no installer fills here keeps its stand-in on purpose: the
+// part it waits for is not built yet (tests/foundation/program_links_test.cpp
+// names each one). Within a link the program fills, a call whose part is
+// still to come keeps the library's stand-in answer.
+#include "app/program_links.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "app/activation.h"
+#include "app/display_setup.h"
+#include "app/movie_display.h"
+#include "app/startup.h"
+#include "app/winmain.h"
+#include "audio/sound_service.h"
+#include "course/course_load.h"
+#include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
+#include "course/physics/ball_links.h"
+#include "game/computer/computer_golfer.h"
+#include "game/computer/plan_status_display.h"
+#include "game/events/season_tour.h"
+#include "game/flow/course_selection.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_replay.h"
+#include "game/game_course_link.h"
+#include "game/modes/match_play.h"
+#include "gfx/cora/display.h"
+#include "hud/game_view.h"
+#include "hud/hud_bar.h"
+#include "hud/shot/aim_target.h"
+#include "hud/shot/replay_bar.h"
+#include "scene/anims/anim_list.h"
+#include "scene/anims/ball_anim.h"
+#include "scene/anims/flag_anim.h"
+#include "scene/detail_radius.h"
+#include "scene/hardware/hw_objects.h"
+#include "scene/scene_course_link.h"
+#include "scene/sky.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
+#include "sys/jw/jw_error.h"
+#include "sys/pending.h"
+#include "sys/registry_key.h"
+#include "ui/busy_pump.h"
+#include "ui/controls/message_box.h"
+#include "ui/dialog.h"
+#include "ui/game_text.h"
+#include "ui/screen_manager.h"
+#include "ui/ui_control.h"
+
+namespace {
+
+// ---- the system layer ---------------------------------------------------------------------
+
+// An error report can come at any moment of the start: it finds the window
+// and the title through these, as far as they exist by then.
+const char *WindowTitle() { return gWindowTitle; }
+PlatHwnd QueueWindow() { return gQueueWindow; }
+PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
+void SuspendForReport() { SuspendApp(); }
+
+// ---- the course ---------------------------------------------------------------------------
+
+// The hole's objects are registered once the hole description has been read
+// (it is read before the hole files): an object with either of its images
+// stamps a footprint of its larger radius.
+HoleObjectInfo HoleObjectRecord(int objectId) {
+  if (objectId < 0 || objectId >= kHoleObjectCount) return {};
+  const HoleObject &o = gHoleObjects[objectId];
+  return {o.main.valid || o.second.valid, std::max(o.radiusLeft, o.radiusRight)};
+}
+
+// The ball judges its landing and the wind panel its arrow from the picture
+// on the screen.
+class ProgramShotView final : public ShotViewLink {
+ public:
+  bool GetShotViewOrigin(Vec3 &out) override {
+    const ViewProjection *view = gPrimaryView;
+    if (!view) return false;
+    out = {view->eyeX, view->eyeY, view->eyeAbsHeight};
+    return true;
+  }
+  bool GetViewHeading(int32_t &out) override {
+    const ViewProjection *view = gPrimaryView;
+    if (!view) return false;
+    out = static_cast<int32_t>(view->heading);
+    return true;
+  }
+};
+
+// ---- the scene ----------------------------------------------------------------------------
+
+class ProgramBallAnim final : public BallAnimLink {
+ public:
+  // The range lets no end-of-flight reaction run.
+  bool ReactionAllowed() override { return !gCurrentGame || gCurrentGame->UsesRangeBehaviour() == 0; }
+  bool ShotCounted() override {
+    uint32_t strokes = 0;
+    return gCurrentPlayer && gCurrentPlayer->GetHoleStrokes(&strokes, nullptr) == 0 && strokes > 0;
+  }
+};
+
+class ProgramFlagAnim final : public FlagAnimLink {
+ public:
+  uint32_t WindDirection() override { return static_cast<uint32_t>(CurrentWindDirection()); }
+  // The aim target is the aim marker: its shown flag and what it last covered.
+  bool AimMarker(JW_Rect *rect) override {
+    const AimTarget *aim = gAimTargetControl;
+    if (!aim || !aim->shown) return false;
+    const JW_Rect &r = aim->rect_;
+    if (r.right <= r.left || r.bottom <= r.top) return false;
+    *rect = r;
+    return true;
+  }
+};
+
+class ProgramAnimFrame final : public AnimFrameLink {
+ public:
+  uint32_t AttractDemoRunning() override { return gAttractDemo; }
+  const char *AttractCaption() override { return gMenuBarString[14] ? gMenuBarString[14] : ""; }  // entry 15
+};
+
+// Galleries inside the circle of full detail round a shot camera's eye step
+// aside, so that nothing stands between the eye and what it films.
+bool InSceneDetailCircle(int32_t worldX, int32_t worldZ) {
+  const SceneDetailCircle &c = ActiveDetailCircle();
+  if (c.radiusSquared == 0) return false;
+  const int64_t dx = int64_t{worldX} - c.centreX, dz = int64_t{worldZ} - c.centreY;
+  return dx * dx + dz * dz <= c.radiusSquared;
+}
+
+// ---- the in-game interface ----------------------------------------------------------------
+
+class ProgramGameView final : public GameViewLink {
+ public:
+  void RenderGameView() override {
+    if (gCurrentGame) gCurrentGame->RenderView(true, true);
+  }
+};
+
+// A dialog closed over the game presents the game's frame again. The game
+// view keeps its frame by swapping page roles, not in a page of its own:
+// dialogs restore their own rectangle, as before a game.
+const DialogGameLinks kDialogGameLinks = {
+    [] { return gHudBar && (gHudBar->Flags() & kUiShown) != 0; },
+    [] {
+      NotBuiltYet("gGameFramePage");
+      return int32_t{-1};
+    },
+    [] {
+      if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
+    },
+    [] { return false; },  // no shot clock yet
+    [] {},
+};
+
+// ---- the game's modes ---------------------------------------------------------------------
+
+int32_t MatchHolesUp(GolfPlayer *player) {
+  auto *match = dynamic_cast<MatchPlayGame *>(gCurrentGame);
+  const PlayerGroup *group = match ? match->playerGroup : nullptr;
+  if (!group || !player) return 0;
+  for (int seat = 0; seat < std::min(group->count, kGroupPlayers); ++seat)
+    if (group->GetPlayer(seat) == player) return match->GetHolesUp(static_cast<uint16_t>(seat));
+  return 0;
+}
+
+void InstallModeAnswers() {
+  // The computer golfer's advice moves the aim target the player sees.
+  PlanStatusServices &plan = gPlanStatusServices;
+  plan.resetAimTarget = [](int arg, int redraw, int keepAim, int refresh) {
+    if (gAimTargetControl) gAimTargetControl->Reset(arg, redraw, keepAim, refresh);
+  };
+  plan.resetAimToDefault = [] {
+    if (gAimTargetControl) gAimTargetControl->ResetToDefault();
+  };
+  plan.onAimChanged = [] {
+    if (gAimTargetControl) gAimTargetControl->OnAimChanged();
+  };
+  gShotFactServices.holesUp = MatchHolesUp;
+  // A saved shot replays under the after-shot menu.
+  gShotReplayHooks.createReplayBar = CreateReplayBar;
+  // The season's movies, boxes and fades; its pages, clips and standings
+  // keep their stand-ins.
+  SeasonServices &season = gSeasonServices;
+  season.playMovie = [](const char *name) {
+    JW_FileSpec spec{};
+    if (name && FindMovieFile(name, &spec)) PlayMoviesInMovieMode({name});
+  };
+  season.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
+  season.fadeOutSounds = [](int32_t ms) { FadeOutAllSounds(static_cast<uint32_t>(std::max(ms, int32_t{0}))); };
+}
+
+}  // namespace
+
+void InstallProgramLinks() {
+  // What the system layer asks from the first registry read on: the error
+  // reports' window and title, the product key of the settings path and the
+  // renderer in use.
+  JW_ErrorHooks hooks;
+  hooks.suspendApp = SuspendForReport;
+  hooks.queueWindow = QueueWindow;
+  hooks.displayWindow = DisplayWindow;
+  hooks.windowTitle = WindowTitle;
+  JW_SetErrorHooks(hooks);
+  RegistryKey::SetProductKeySource(ProductKey);
+  GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
+
+  // The busy pump runs the same idle step as the main loop.
+  BusyPumpHooks pumpHooks;
+  pumpHooks.idleFrame = IdleFrame;
+  pumpHooks.suspendApp = SuspendApp;
+  pumpHooks.resumeApp = ResumeApp;
+  SetBusyPumpHooks(pumpHooks);
+  InstallMovieDisplayHooks();
+
+  InstallBusyCursorCalls();
+  InstallGameModeLinks();
+  gGameTextLookup = LookupGameText;
+  InstallPlayerViewCalls();
+  // The shot's hooks, and with them the shot cameras, the golfer
+  // animations, the in-game screen's parts, the aim target and the
+  // after-shot handling.
+  InstallShotServices();
+  // The course loader asks the game and the scene: the game's answers laid
+  // over the scene's link, in place of the game's own link just installed.
+  static GameCourseLinkOver<SceneCourseLink> courseLink;
+  SetCourseLoadLink(&courseLink);
+  SetHoleObjectQuery(HoleObjectRecord);
+  static ProgramShotView shotView;
+  SetShotViewLink(&shotView);
+  SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
+  InstallGolfFlowCalls();
+  InstallFrontEndCalls();
+  // The display set-up's settings are the preferences record's own fields:
+  // the detail screen edits them in place once they are loaded.
+  InstallDetailSettings();
+  // The data-folder lookup asks the current game for its players (none
+  // while there is no game).
+  InstallPlayerServices();
+  InstallModeAnswers();
+
+  // The pictures: the hardware scene draws the sky through the sky's own
+  // operations; the animations ask the game and the in-game screen.
+  InstallSkyOperations();
+  gInSceneDetailCircle = InSceneDetailCircle;
+  static ProgramBallAnim ballAnim;
+  SetBallAnimLink(&ballAnim);
+  static ProgramFlagAnim flagAnim;
+  SetFlagAnimLink(&flagAnim);
+  static ProgramAnimFrame animFrame;
+  SetAnimFrameLink(&animFrame);
+  static ProgramGameView gameView;
+  SetGameViewLink(&gameView);
+  SetDialogGameLinks(&kDialogGameLinks);
+}

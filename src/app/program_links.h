@@ -1,0 +1,8 @@
+// Where the program joins its libraries: every link table and service table
+// the libraries call through is handed the program's own calls here, once,
+// as the program starts. Until then each holds its stand-in.
+#pragma once
+
+// Called once by WinMain, once the title and the product key are formed and
+// before anything the tables serve can run.
+void InstallProgramLinks();
