@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "game/flow/player_group.h"
 #include "game/records/golfer_swing.h"
 #include "sys/datafolders.h"
 
