@@ -9,6 +9,17 @@
 
 #include <sanitizer/asan_interface.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QRL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRL_POOL_ASAN 1
+#endif
+#endif
+#ifndef QRL_POOL_ASAN
+#define QRL_POOL_ASAN 0
+#endif
+
 #include "sys/cora/cora_thread.h"
 
 static_assert(sizeof(MEMPOOL) <= 80, "the descriptor must fit in front of the first free block");
@@ -100,6 +111,17 @@ void CoverAround(MEMPOOL *pool, MEMHDR *h) {
   if (prev && prev->tag == MEM_TAGFREE) Cover(pool, prev);
   MEMHDR *next = At(pool, h->next);
   if (next && next->tag == MEM_TAGFREE) Cover(pool, next);
+}
+
+// False for a header that lies in poisoned room: a block already freed and
+// merged into its neighbour, whose second free must change nothing.
+bool HeaderReadable(const MEMHDR *h) {
+#if QRL_POOL_ASAN
+  return __asan_region_is_poisoned(const_cast<MEMHDR *>(h), sizeof *h) == nullptr;
+#else
+  (void)h;
+  return true;
+#endif
 }
 
 // The whole region of a pool readable again, as its owner gave it.
@@ -465,6 +487,7 @@ void *MEM_alloc2(const char *name, int32_t size, uint32_t flags) { return Alloc(
 int32_t MEM_free(void *data) {
   if (!data) return 1;
   MEMHDR *h = HeaderOf(data);
+  if (!HeaderReadable(h)) return 1;
   MEMPOOL *pool = PoolOf(h->flags);
   if (!pool) return 1;
   Guard guard(pool);
@@ -478,6 +501,7 @@ int32_t MEM_free(void *data) {
 void *MEM_resize(void *data, int32_t size) {
   if (!data) return data;
   MEMHDR *h = HeaderOf(data);
+  if (!HeaderReadable(h)) return data;
   MEMPOOL *pool = PoolOf(h->flags);
   if (!pool || size < -1) return data;
   Guard guard(pool);
