@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "gfx/cora/convert.h"
 #include "gfx/cora/shape.h"
 #include "gfx/cora/window.h"
 #include "gfx/shapes/brush.h"
@@ -17,8 +18,6 @@
 #include "platform/files_fs.h"
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
-
-const uint32_t *getclutptr(const SHAPE *shape, uint32_t buffer[256]);
 
 namespace {
 

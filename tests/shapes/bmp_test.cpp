@@ -133,7 +133,7 @@ TEST_F(BmpTest, EveryKindOfPictureGivesItsColours) {
   constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kNone = 0;
   auto rgb = [](int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); };
   auto nibble = [&](int i) { return rgb(i * 16, 255 - i * 16, i); };
-  auto index = [&](int i) { return rgb(i, 255 - i, i / 2); };
+  auto entry = [&](int i) { return rgb(i, 255 - i, i / 2); };
   const struct {
     const char *name;
     std::vector<uint32_t> want;  // top row first
@@ -143,8 +143,8 @@ TEST_F(BmpTest, EveryKindOfPictureGivesItsColours) {
                     nibble(1), nibble(2), nibble(1), nibble(3), nibble(4)}},
       // The offset escape skips the bottom row's last two pixels and the
       // middle row: they stay transparent.
-      {"rle8delta.bmp", {index(9), index(8), index(7), index(6), kNone, kNone, kNone, kNone,
-                         index(5), index(5), kNone, kNone}},
+      {"rle8delta.bmp", {entry(9), entry(8), entry(7), entry(6), kNone, kNone, kNone, kNone,
+                         entry(5), entry(5), kNone, kNone}},
   };
   for (const auto &c : cases) EXPECT_EQ(Decode(Fixture(c.name)), c.want) << c.name;
 }

@@ -309,12 +309,12 @@ TEST_F(ShapeFileTest, MutatedSampleFilesNeverReadOutside) {
         }
         ++handedOut;
         const uint8_t *begin = f.data, *end = f.data + f.dataSize;
-        ASSERT_GE(b.image->b, begin);
+        ASSERT_GE(b.image->bytes(), begin);
         EXPECT_TRUE(b.width > 0 && b.height > 0);
         if (!(b.image->type() & SHAPE_PACKED))
-          EXPECT_LE(size_t(SHAPE_size(b.image)), size_t(end - b.image->b));
+          EXPECT_LE(size_t(SHAPE_size(b.image)), size_t(end - b.image->bytes()));
         if (const SHAPE *clut = b.clut ? b.clut : SHAPE_clut(b.image)) {
-          EXPECT_TRUE(clut->b >= begin && ShapeClutBytes(clut) <= size_t(end - clut->b));
+          EXPECT_TRUE(clut->bytes() >= begin && ShapeClutBytes(clut) <= size_t(end - clut->bytes()));
         }
         if (f.GetFrameShape(k, &b, 0, 1) == 0) {
           ASSERT_EQ(BrushLock(&b), 0);
