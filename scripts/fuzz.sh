@@ -28,6 +28,10 @@ seeds_of() {
     fuzz_dct) echo fuzz/corpus/dct ;;
     fuzz_golferrecord) echo fuzz/corpus/golferrecord ;;
     fuzz_tilemasks) echo fuzz/corpus/tilemasks ;;
+    fuzz_shapes) echo fuzz/corpus/shapes ;;
+    fuzz_fonts) echo fuzz/corpus/fonts ;;
+    fuzz_holedesc) echo fuzz/corpus/holedesc ;;
+    fuzz_catalogue) echo fuzz/corpus/catalogue ;;
     *) echo fuzz/corpus/unpack ;;
   esac
 }

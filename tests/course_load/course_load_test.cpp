@@ -178,6 +178,21 @@ TEST_F(SampleCourseLoads, EveryHoleLoadsWithAnEmptyLogAndAnswersTheBall) {
       FreeHoleData();
       ASSERT_EQ(LoadCourseFiles(index, hole, false), 0) << course.folder << " " << hole << "\n" << LoadLog();
       EXPECT_EQ(LoadLog(), "") << course.folder << " " << hole;
+      if (hole == kTreeRedescribedHole) {
+        // The first tree let go and described again: the spare that shared
+        // its image keeps it, the tree has a fresh one, and the ball reads
+        // both.
+        const HoleObject &tree = gHoleObjects[kSampleTreeFirst], &spare = gHoleObjects[kSpareTree];
+        ASSERT_TRUE(tree.main.valid && spare.main.valid) << course.folder;
+        EXPECT_EQ(tree.alias, 0u);
+        EXPECT_EQ(spare.alias, 0u);
+        EXPECT_NE(tree.main.image, spare.main.image);
+        for (uint8_t id : {kSampleTreeFirst, kSpareTree}) {
+          HoleObjectShape shape;
+          ASSERT_TRUE(gObjectShapeLookup(id, shape)) << int(id);
+          EXPECT_LT(shape.image.pixels8[95 * 48 + 24], 255) << int(id) << ": the trunk";
+        }
+      }
       if (hole > 1) continue;
       // The ball's questions are answered on the loaded hole.
       const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));

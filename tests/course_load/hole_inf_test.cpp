@@ -205,6 +205,61 @@ TEST_F(HoleInf, PackingSharesImagesWithoutFollowingCycles) {
   EXPECT_EQ(gHoleObjects[2].main.image, gHoleObjects[32].main.image);
 }
 
+// An image shared by the alias command outlives whichever record lets it go
+// first: the other keeps it (its pixels still read by the tree measurement
+// and the ball), and it is freed only with the last of them.
+TEST_F(HoleInf, SharedTreeImagesOutliveTheRecordThatLetsThemGo) {
+  Write(hd_ / "DATA" / "COURSES" / "OBJECTS" / "TREE0.FSH", Brush8(TreeImage(48, 96, 6, 0)));
+  const std::string threeLines = FilesFixture::Read(std::filesystem::path(QRL_SOURCE_DIR) / "tests" / "course_load" /
+                                                    "fixtures" / "freed_tree.hnf");
+  const std::string load = L(518, "TREE_0 DATA\\COURSES\\OBJECTS\\TREE0.FSH 10.0");
+  const struct {
+    const char *what;
+    std::string text;
+    int16_t result;
+    int keeper;  // the record left holding the image, or -1
+  } cases[] = {
+      {"the owner let go", threeLines, 0, 33},
+      {"the alias let go first", load + L(518, "TREE_1 TREE_0 12.0") + L(518, "TREE_1 NULL 1") + L(518, "TREE_0 NULL 1"), 0, -1},
+      {"the owner loaded over", load + L(518, "TREE_1 TREE_0 12.0") + load, 1, 33},
+      {"two aliases, the owner let go", load + L(518, "TREE_1 TREE_0 12.0") + L(518, "TREE_2 TREE_0 14.0") +
+                                            L(518, "TREE_0 NULL 1"), 0, 33},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetHoleGlobals();
+    EXPECT_EQ(Parse(c.text), c.result);
+    MeasureTreeImages();
+    EXPECT_FALSE(gHoleObjects[32].main.valid);
+    HoleObjectShape shape;
+    if (c.keeper < 0) {
+      for (int id = 32; id < 40; ++id) EXPECT_FALSE(gHoleObjects[id].main.valid) << id;
+      continue;
+    }
+    const HoleObject &kept = gHoleObjects[c.keeper];
+    ASSERT_TRUE(kept.main.valid);
+    EXPECT_EQ(kept.alias, 0u);
+    EXPECT_FLOAT_EQ(kept.height, 12.0f);
+    EXPECT_FLOAT_EQ(gTreeProfiles[c.keeper][8], 19.0f / 48.0f);
+    ASSERT_TRUE(HoleObjectShapeOf(uint8_t(c.keeper), shape));
+    EXPECT_LT(shape.image.pixels8[95 * 48 + 24], 255) << "the trunk";
+    if (gHoleObjects[34].main.valid) {  // a second sharer follows the new owner
+      EXPECT_EQ(gHoleObjects[34].alias, uint32_t(c.keeper));
+      EXPECT_EQ(gHoleObjects[34].main.image, kept.main.image);
+    }
+  }
+  // Overhead images shared by the fourth word are kept the same way.
+  ResetHoleGlobals();
+  Write(hd_ / "DATA" / "OVER.FSH", Brush8(TreeImage(16, 16, 2, 0)));
+  EXPECT_EQ(Parse(L(518, "TREE_0 DATA\\COURSES\\OBJECTS\\TREE0.FSH 10.0 DATA\\OVER.FSH") +
+                  L(518, "TREE_1 TREE_0 12.0 TREE_0") + L(518, "TREE_0 NULL 1 DATA\\OVER.FSH")),
+            1);
+  ASSERT_TRUE(gHoleObjects[33].overhead.valid);
+  EXPECT_EQ(gHoleObjects[33].overheadAlias, 0u);
+  ASSERT_EQ(BrushLock(&gHoleObjects[33].overhead), 0);
+  EXPECT_EQ(gHoleObjects[33].overhead.image->width(), 16);
+}
+
 TEST_F(HoleInf, TerrainPalettesAndTextureColours) {
   Write(hd_ / "DATA" / "T" / "TERRAIN.FSH", Bytes(TerrainPaletteFile()));
   EXPECT_EQ(Parse(L(933, "DATA\\T\\TERRAIN.FSH") + L(645, "a 5 watr") + L(645, "b 6 watr2") + L(933, "DATA\\T\\X.FSH")), 1);

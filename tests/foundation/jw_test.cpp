@@ -12,6 +12,11 @@
 
 namespace {
 
+// The bytes behind a block read as zero, as the loaders are promised; under
+// the address sanitizer they are poisoned all the same (reading them is an
+// overrun for every reader but this one).
+__attribute__((no_sanitize("address"))) uint8_t Behind(const uint8_t *p) { return *p; }
+
 TEST(JwError, TextsMappingAndOutOfRange) {
   // The texts are shown to players as they stand, spelling included.
   static const char *const kTexts[JW_ERROR_COUNT] = {
@@ -164,20 +169,20 @@ TEST_F(JwMem, ResizeKeepsBytesAndTheTailReadsZero) {
   const size_t page = PLAT_PageSize();
   JW_Handle h = JW_MemNewHandle(10, JW_MEM_CLEAR);
   auto *p = static_cast<uint8_t *>(JW_MemLockHandle(h));
-  for (size_t i = 0; i < page; ++i) ASSERT_EQ(p[i], 0) << i;  // to the page end
+  for (size_t i = 0; i < page; ++i) ASSERT_EQ(Behind(p + i), 0) << i;  // to the page end
   std::memcpy(p, "0123456789", 10);
   JW_MemUnlockHandle(h);
   ASSERT_EQ(JW_MemSetHandleSize(h, 4, 0), 0);
   EXPECT_EQ(JW_MemGetHandleSize(h), 4u);
   p = static_cast<uint8_t *>(JW_MemLockHandle(h));
   EXPECT_EQ(std::memcmp(p, "0123", 4), 0);
-  EXPECT_EQ(p[4], 0);
+  EXPECT_EQ(Behind(p + 4), 0);
   JW_MemUnlockHandle(h);
   ASSERT_EQ(JW_MemSetHandleSize(h, 3 * static_cast<uint32_t>(page), 0), 0);
   p = static_cast<uint8_t *>(JW_MemLockHandle(h));
   EXPECT_EQ(std::memcmp(p, "0123", 4), 0);
   for (size_t i = 4; i < 3 * page; ++i) ASSERT_EQ(p[i], 0) << i;
-  EXPECT_EQ(p[3 * page], 0);  // an exact number of pages still has a zero behind it
+  EXPECT_EQ(Behind(p + 3 * page), 0);  // an exact number of pages still has a zero behind it
   EXPECT_EQ(JW_MemLockCount(h), 1);
   JW_MemUnlockHandle(h);
   EXPECT_EQ(JW_MemLockCount(h), 0);

@@ -121,17 +121,112 @@ TEST_F(BmpTest, LyingPicturesGiveNothing) {
   for (const Bytes &b : cases) EXPECT_TRUE(Decode(b).empty());
 }
 
+// Every depth, header, row order and coding of the data tool's set gives its
+// colours; so do small files written by hand apart from that writer.
+TEST_F(BmpTest, EveryKindOfPictureGivesItsColours) {
+  for (const BmpSample &sample : BmpSampleSet()) {
+    int w = 0, h = 0;
+    EXPECT_EQ(Decode(sample.bytes, &w, &h), sample.argb) << sample.name;
+    EXPECT_EQ(w, sample.width);
+    EXPECT_EQ(h, sample.height);
+  }
+  constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF, kNone = 0;
+  auto rgb = [](int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); };
+  auto nibble = [&](int i) { return rgb(i * 16, 255 - i * 16, i); };
+  auto entry = [&](int i) { return rgb(i, 255 - i, i / 2); };
+  const struct {
+    const char *name;
+    std::vector<uint32_t> want;  // top row first
+  } cases[] = {
+      {"mono.bmp", {kBlack, kWhite, kBlack, kWhite, kWhite, kBlack}},
+      {"rle4.bmp", {nibble(7), nibble(7), nibble(7), nibble(7), nibble(7),
+                    nibble(1), nibble(2), nibble(1), nibble(3), nibble(4)}},
+      // The offset escape skips the bottom row's last two pixels and the
+      // middle row: they stay transparent.
+      {"rle8delta.bmp", {entry(9), entry(8), entry(7), entry(6), kNone, kNone, kNone, kNone,
+                         entry(5), entry(5), kNone, kNone}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Decode(Fixture(c.name)), c.want) << c.name;
+}
+
+TEST_F(BmpTest, UnsupportedDepthsAndCodingsAreRefused) {
+  BmpSpec s;
+  s.width = 4;
+  s.height = 2;
+  s.bits = 8;
+  s.palette = SamplePalette();
+  s.pixels.assign(8, 3);
+  const Bytes good = WriteBmp(s);
+  ASSERT_FALSE(Decode(good).empty());
+  auto put16 = [](Bytes b, size_t at, uint16_t v) {
+    std::memcpy(b.data() + at, &v, 2);
+    return b;
+  };
+  auto put32 = [](Bytes b, size_t at, uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+    return b;
+  };
+  const struct {
+    const char *what;
+    Bytes file;
+  } cases[] = {
+      {"2 bits", put16(good, 28, 2)},
+      {"7 bits", put16(good, 28, 7)},
+      {"64 bits", put16(good, 28, 64)},
+      {"JPEG inside", put32(good, 30, 4)},
+      {"PNG inside", put32(good, 30, 5)},
+      {"RLE4 on 8 bits", put32(good, 30, 2)},
+      {"1 bit with runs", put32(put16(good, 28, 1), 30, 1)},
+  };
+  for (const auto &c : cases) EXPECT_TRUE(Decode(c.file).empty()) << c.what;
+}
+
+// A mutated picture is refused, or decodes to the size its header now
+// says, never larger than its bytes can describe; pixel bytes alone changed
+// in an uncompressed picture change colours, never the outcome.
 TEST_F(BmpTest, MutatedSamplePicturesNeverReadOutside) {
   std::mt19937 random(105);
+  int decoded = 0, refused = 0;
   for (const ArtFile &a : SampleArtFiles()) {
     if (a.name.find(".bmp") == std::string::npos) continue;
+    const Bytes &original = a.bytes;
+    uint32_t offBits;
+    std::memcpy(&offBits, original.data() + 10, 4);
+    uint32_t compression = 0, header;
+    std::memcpy(&header, original.data() + 14, 4);
+    if (header != 12) std::memcpy(&compression, original.data() + 30, 4);
     for (int round = 0; round < 200; ++round) {
-      Bytes m = a.bytes;
-      for (int k = 0; k < 1 + round % 3; ++k) m[random() % std::min<size_t>(m.size(), round % 2 ? 70 : m.size())] = uint8_t(random());
+      Bytes m = original;
+      const bool pixelsOnly = round % 10 == 4 && compression == 0 && offBits < m.size();
+      const size_t span = pixelsOnly ? m.size() - offBits : std::min<size_t>(m.size(), round % 2 ? 70 : m.size());
+      for (int k = 0; k < 1 + round % 3; ++k) m[(pixelsOnly ? offBits : 0) + random() % span] = uint8_t(random());
       if (round % 10 == 9) m.resize(random() % m.size());
-      Decode(m);
+      int w = 0, h = 0;
+      const std::vector<uint32_t> px = Decode(m, &w, &h);
+      if (pixelsOnly) EXPECT_FALSE(px.empty()) << a.name << " round " << round;
+      if (px.empty()) {
+        ++refused;
+        continue;
+      }
+      ++decoded;
+      int32_t width, height;
+      std::memcpy(&header, m.data() + 14, 4);
+      if (header == 12) {
+        uint16_t w16, h16;
+        std::memcpy(&w16, m.data() + 18, 2);
+        std::memcpy(&h16, m.data() + 20, 2);
+        width = w16, height = h16;
+      } else {
+        std::memcpy(&width, m.data() + 18, 4);
+        std::memcpy(&height, m.data() + 22, 4);
+      }
+      EXPECT_EQ(w, width) << a.name;
+      EXPECT_EQ(h, height < 0 ? -height : height) << a.name;
+      EXPECT_LE(uint64_t(w) * uint64_t(h), uint64_t(m.size()) * 128) << a.name;
     }
   }
+  EXPECT_GT(decoded, 0);
+  EXPECT_GT(refused, 0);
 }
 
 }  // namespace

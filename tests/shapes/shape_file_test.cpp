@@ -2,6 +2,7 @@
 // and files that lie.
 #include <random>
 
+#include "gfx/shapes/shape_check.h"
 #include "gfx/shapes/shape_file.h"
 #include "pack/pack.h"
 #include "shapes_fixture.h"
@@ -245,8 +246,48 @@ TEST_F(ShapeFileTest, LyingFilesGiveStatuses) {
   }
 }
 
+// Frames that would lead a reader out of the file: a colour table cut by
+// the file's end (its frame still pointing at it), and a frame without
+// pixels (no room for the header of its copy).
+TEST_F(ShapeFileTest, FramesLeadingOutsideTheFileAreRefused) {
+  for (const char *name : {"cut_clut.fsh", "empty_frame.fsh"}) {
+    SCOPED_TRACE(name);
+    Write("x.fsh", Fixture(name));
+    ShapeFile f;
+    ASSERT_EQ(f.Load(&spec_, "x", 0), 0);
+    ASSERT_EQ(f.frameCount, 1u);
+    Brush b{};
+    EXPECT_EQ(f.GetFrameBrush(1, &b), kShapeFileDamaged);
+    EXPECT_EQ(b.valid, 0);
+    EXPECT_EQ(f.GetFrameShape(1, &b, 0, 1), kShapeFileDamaged);
+    EXPECT_EQ(b.valid, 0);
+    EXPECT_EQ(b.imageHandle, 0u);
+  }
+  // The same frame held in a handle of its own is not locked for drawing.
+  const Bytes cut = Fixture("cut_clut.fsh");
+  JW_Handle h = JW_MemNewHandle(uint32_t(cut.size() - 24), 0);
+  std::memcpy(JW_MemLockHandle(h), cut.data() + 24, cut.size() - 24);
+  JW_MemUnlockHandle(h);
+  Brush b{};
+  b.valid = 1;
+  b.depth = 8;
+  b.width = b.height = 3;
+  b.imageHandle = h;
+  EXPECT_EQ(BrushLock(&b), kBrushLockFailed);
+  EXPECT_EQ(b.image, nullptr);
+  EXPECT_EQ(JW_MemLockCount(h), 0);
+  BrushFree(&b);
+}
+
+// A mutated file either refuses a frame, or hands out one whose pixels and
+// colour table lie inside what was loaded (the frame's own bytes, or its
+// copy's handle), and whose draw stays inside its window.
 TEST_F(ShapeFileTest, MutatedSampleFilesNeverReadOutside) {
   std::mt19937 random(16);
+  WINDOW *w = Window(24, 24, 32);
+  JW_GraphicsWorld world{};
+  world.window = w;
+  int handedOut = 0, refused = 0;
   for (const ArtFile &a : SampleArtFiles()) {
     if (a.name.find(".fsh") == std::string::npos) continue;
     for (int round = 0; round < 150; ++round) {
@@ -258,12 +299,38 @@ TEST_F(ShapeFileTest, MutatedSampleFilesNeverReadOutside) {
       if (f.Load(&spec_, "m", 0) != 0) continue;
       for (uint32_t k = 1; k <= f.frameCount && k < 8; ++k) {
         Brush b{};
-        f.GetFrameBrush(k, &b);
-        f.GetFrameShape(k, &b, 0, 1);
+        const int16_t status = f.GetFrameBrush(k, &b);
+        if (status != 0) {
+          EXPECT_TRUE(status == kShapeFileNoFrame || status == kShapeFileNotImage || status == kShapeFileDamaged)
+              << status;
+          EXPECT_EQ(b.valid, 0);
+          ++refused;
+          continue;
+        }
+        ++handedOut;
+        const uint8_t *begin = f.data, *end = f.data + f.dataSize;
+        ASSERT_GE(b.image->bytes(), begin);
+        EXPECT_TRUE(b.width > 0 && b.height > 0);
+        if (!(b.image->type() & SHAPE_PACKED))
+          EXPECT_LE(size_t(SHAPE_size(b.image)), size_t(end - b.image->bytes()));
+        if (const SHAPE *clut = b.clut ? b.clut : SHAPE_clut(b.image)) {
+          EXPECT_TRUE(clut->bytes() >= begin && ShapeClutBytes(clut) <= size_t(end - clut->bytes()));
+        }
+        if (f.GetFrameShape(k, &b, 0, 1) == 0) {
+          ASSERT_EQ(BrushLock(&b), 0);
+          const size_t room = JW_MemGetHandleSize(b.imageHandle);
+          EXPECT_LE(size_t(SHAPE_size(b.image)), room);
+          const SHAPE *clut = nullptr;
+          EXPECT_TRUE(ShapeChainFits(b.image, room, &clut));
+          BrushUnlock(&b);
+          BrushDraw(&b, &world, 12, 12);
+        }
         BrushFree(&b);
       }
     }
   }
+  EXPECT_GT(handedOut, 0);
+  EXPECT_GT(refused, 0);
 }
 
 // Brush files that lie: a failed load leaves an invalid brush; one that

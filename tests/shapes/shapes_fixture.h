@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,11 @@ class ShapesTest : public ::testing::Test {
   void Write(const std::string &name, const Bytes &bytes) {
     std::ofstream(root_ / "ART" / name, std::ios::binary)
         .write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  // A file kept beside the tests.
+  static Bytes Fixture(const std::string &name) {
+    std::ifstream in(std::filesystem::path(QRL_SOURCE_DIR) / "tests" / "shapes" / "fixtures" / name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   WINDOW *Window(int w, int h, int depth) {
     WINDOW *win = WINDOW_make(w, h, depth, 0);

@@ -8,7 +8,10 @@
 #include <random>
 #include <vector>
 
+#include <sanitizer/asan_interface.h>
+
 #include "sys/cora/cora_mem.h"
+#include "sys/jw/jw_mem.h"
 
 namespace {
 
@@ -317,6 +320,46 @@ TEST(Mem, CheckFindsDamage) {
     EXPECT_EQ(MEM_checkpool(pool.slot), 0) << d;
     EXPECT_EQ(MEM_checkall(), 0) << d;
   }
+}
+
+}  // namespace
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRL_TEST_ASAN 1
+#endif
+#endif
+
+namespace {
+
+// Under the address sanitizer the byte after what was asked for is already
+// out of bounds, in a pool block, in a freed block's room and in a handle.
+TEST(Mem, SanitizerSeesTheFirstByteOutsideEveryBlock) {
+#ifndef QRL_TEST_ASAN
+  GTEST_SKIP() << "built without the address sanitizer";
+#else
+  TestPool pool(11, 8192);
+  for (int32_t size : {1, 13, 100}) {
+    auto *a = static_cast<char *>(MEM_alloc(nullptr, size, pool.slot));
+    ASSERT_NE(a, nullptr);
+    EXPECT_FALSE(__asan_address_is_poisoned(a + size - 1)) << size;
+    EXPECT_TRUE(__asan_address_is_poisoned(a + size)) << size;
+    a = static_cast<char *>(MEM_resize(a, size + 40));
+    EXPECT_FALSE(__asan_address_is_poisoned(a + size + 39)) << size;
+    EXPECT_TRUE(__asan_address_is_poisoned(a + size + 40)) << size;
+    MEM_free(a);
+    EXPECT_TRUE(__asan_address_is_poisoned(a + 8)) << size;  // free room past the list links
+  }
+  EXPECT_NE(MEM_checkpool(pool.slot), 0);
+  for (uint32_t size : {1u, 4095u, 4096u}) {
+    JW_Handle h = JW_MemNewHandle(size, 0);
+    auto *p = static_cast<char *>(JW_MemLockHandle(h));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + size - 1)) << size;
+    EXPECT_TRUE(__asan_address_is_poisoned(p + size)) << size;
+    JW_MemUnlockHandle(h);
+    JW_MemDisposeHandle(h);
+  }
+#endif
 }
 
 }  // namespace

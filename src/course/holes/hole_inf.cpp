@@ -196,13 +196,45 @@ int32_t FollowAlias(int32_t id) {
   return id;
 }
 
-void FreeMain(int32_t id) {
+// The first record other than id whose shared image is id's own (the
+// record id's image goes to when id lets it go), or -1.
+int32_t FirstSharer(int32_t id, bool overhead) {
+  for (int32_t k = 0; k < kHoleObjectCount; ++k) {
+    if (k == id) continue;
+    const HoleObject &o = gHoleObjects[k];
+    if (overhead ? !gOwnsOverhead[k] && o.overheadAlias == uint32_t(id) && o.overhead.valid
+                 : !gOwnsMain[k] && o.alias == uint32_t(id) && o.main.valid)
+      return k;
+  }
+  return -1;
+}
+
+// Records that share an image hold copies of the owner's brush, with the
+// owner's locked pointer in them: an owner that lets its image go while
+// another record still shares it hands the image on instead of freeing it,
+// and the other sharers follow the new owner (whose record now asks for the
+// image's 3-D texture).
+void FreeMain(int32_t id, const CourseLoadContext *context = nullptr) {
   HoleObject &o = gHoleObjects[id];
   if (gOwnsMain[id]) {
-    BrushUnlock(&o.main);
-    BrushFree(&o.main);
-    BrushUnlock(&o.second);
-    BrushFree(&o.second);
+    if (const int32_t heir = FirstSharer(id, false); heir >= 0) {
+      HoleObject &h = gHoleObjects[heir];
+      h.main = o.main;
+      h.second = o.second;
+      h.alias = 0;
+      gOwnsMain[heir] = true;
+      for (int32_t k = 0; k < kHoleObjectCount; ++k)
+        if (k != heir && !gOwnsMain[k] && gHoleObjects[k].alias == uint32_t(id)) gHoleObjects[k].alias = uint32_t(heir);
+      if (context != nullptr && context->hardware3D) {
+        if (context->removeObjectTextures) context->removeObjectTextures(id);
+        if (context->addObjectTexture) context->addObjectTexture(heir);
+      }
+    } else {
+      BrushUnlock(&o.main);
+      BrushFree(&o.main);
+      BrushUnlock(&o.second);
+      BrushFree(&o.second);
+    }
   }
   BrushClear(&o.main);
   BrushClear(&o.second);
@@ -213,8 +245,17 @@ void FreeMain(int32_t id) {
 void FreeOverhead(int32_t id) {
   HoleObject &o = gHoleObjects[id];
   if (gOwnsOverhead[id]) {
-    BrushUnlock(&o.overhead);
-    BrushFree(&o.overhead);
+    if (const int32_t heir = FirstSharer(id, true); heir >= 0) {
+      gHoleObjects[heir].overhead = o.overhead;
+      gHoleObjects[heir].overheadAlias = 0;
+      gOwnsOverhead[heir] = true;
+      for (int32_t k = 0; k < kHoleObjectCount; ++k)
+        if (k != heir && !gOwnsOverhead[k] && gHoleObjects[k].overheadAlias == uint32_t(id))
+          gHoleObjects[k].overheadAlias = uint32_t(heir);
+    } else {
+      BrushUnlock(&o.overhead);
+      BrushFree(&o.overhead);
+    }
   }
   BrushClear(&o.overhead);
   o.overheadAlias = 0;
@@ -311,13 +352,13 @@ int16_t ObjectCommand(const Line &line) {
   if (w.find('.') == std::string_view::npos) {
     const std::string upper = Upper(w);
     if (upper == "NULL") {
-      FreeMain(id);
+      FreeMain(id, context);
       if (id >= 87 && id <= 90) gTeeStartWord = id - 88;
     } else {
       const int32_t source = ObjectIdFromName(upper);
       if (o.main.valid) {
         LoadingOver(line, id, w);
-        FreeMain(id);
+        FreeMain(id, context);
         return 1;
       }
       const int32_t owner = source < 0 ? -1 : FollowAlias(source);
@@ -338,7 +379,7 @@ int16_t ObjectCommand(const Line &line) {
   } else {
     if (o.main.valid) {
       LoadingOver(line, id, w);
-      FreeMain(id);
+      FreeMain(id, context);
       return 1;
     }
     SetObjectName(o, w);
@@ -359,7 +400,13 @@ int16_t ObjectCommand(const Line &line) {
       return 1;
     }
     if (v.find('.') == std::string_view::npos) {
-      const int32_t source = ObjectIdFromName(Upper(v));
+      int32_t source = ObjectIdFromName(Upper(v));
+      // The image's owner, not another sharer, is the one recorded: the
+      // sharers of an image that changes hands are found by it.
+      for (int step = 0; step < kAliasSteps && source >= 0 && !gOwnsOverhead[source] &&
+                         gHoleObjects[source].overheadAlias != 0;
+           ++step)
+        source = static_cast<int32_t>(gHoleObjects[source].overheadAlias) & (kHoleObjectCount - 1);
       if (source >= 0 && source != id) {
         o.overhead = gHoleObjects[source].overhead;
         o.overheadAlias = static_cast<uint32_t>(source);
@@ -430,16 +477,18 @@ int16_t PackCommand(const Line &line) {
     return 1;
   const int32_t owner = FollowAlias(source);
   if (owner == target || !gHoleObjects[owner].main.valid) return 0;
-  FreeMain(target);
-  gHoleObjects[target].main = gHoleObjects[owner].main;
-  gHoleObjects[target].alias = static_cast<uint32_t>(owner);
-  if (line.context->removeObjectTextures) line.context->removeObjectTextures(target);
+  // The target's sharers move to the owner first, so the target's own image
+  // is freed rather than handed on to them.
   for (int k = 0; k < kHoleObjectCount; ++k) {
     if (k != target && !gOwnsMain[k] && gHoleObjects[k].alias == static_cast<uint32_t>(target)) {
       gHoleObjects[k].main = gHoleObjects[owner].main;
       gHoleObjects[k].alias = static_cast<uint32_t>(owner);
     }
   }
+  FreeMain(target, line.context);
+  gHoleObjects[target].main = gHoleObjects[owner].main;
+  gHoleObjects[target].alias = static_cast<uint32_t>(owner);
+  if (line.context->removeObjectTextures) line.context->removeObjectTextures(target);
   return 0;
 }
 

@@ -50,6 +50,7 @@ struct Decoder {
   bool topDown = false;
   int bits = 0;
   uint32_t compression = 0;
+  bool runs = false;  // run-length coded: RLE4, RLE8 or RLE24
   HeaderKind kind = kPlain;
   Masks masks{};
   uint8_t table[256][4] = {};  // blue, green, red, alpha
@@ -64,26 +65,33 @@ struct Decoder {
     px[3] = a;
   }
   void putIndex(int x, int y, uint8_t i) { put(x, y, table[i][0], table[i][1], table[i][2], 255); }
+  // The output row of the n-th stored row.
+  int OutRow(int n) const { return topDown ? n : height - 1 - n; }
 
   bool Row(int y);
-  bool RunRow(int y);
+  bool Runs();
 };
 
 bool Decoder::Row(int y) {
-  if (compression != 0 && (bits == 8 || bits == 24)) return RunRow(y);
   const int stored = bits == 15 ? 16 : bits;
   const uint64_t rowBytes = (uint64_t(width) * stored + 31) / 32 * 4;
   if (!file.has(pos, rowBytes)) return false;
   const uint8_t *row = file.p + pos;
   pos += uint32_t(rowBytes);
   switch (bits) {
+    case 1:
+      for (int x = 0; x < width; ++x) putIndex(x, y, (row[x / 8] >> (7 - x % 8)) & 1);
+      break;
+    case 4:
+      for (int x = 0; x < width; ++x) putIndex(x, y, x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4);
+      break;
     case 8:
       for (int x = 0; x < width; ++x) putIndex(x, y, row[x]);
       break;
     case 24:
       for (int x = 0; x < width; ++x) put(x, y, row[3 * x], row[3 * x + 1], row[3 * x + 2], 255);
       break;
-    case 15: case 16: case 32: {
+    default: {  // 15, 16 and 32 bits
       const int step = bits == 32 ? 4 : 2;
       const uint8_t *end = file.p + file.size;
       for (int x = 0; x < width; ++x) {
@@ -97,41 +105,61 @@ bool Decoder::Row(int y) {
       }
       break;
     }
-    default:
-      break;  // 1 and 4 bits stay transparent
   }
   return true;
 }
 
-bool Decoder::RunRow(int y) {
-  const uint32_t pixelBytes = bits == 24 ? 3 : 1;
-  auto pixel = [&](int x, uint32_t at) {
-    if (bits == 24)
-      put(x, y, file.p[at], file.p[at + 1], file.p[at + 2], 255);
-    else
-      putIndex(x, y, file.p[at]);
+// The whole run-length coded picture. A run or literal past its row's end is
+// cut there; the offset escape moves right and up (rows further on in the
+// file) and leaves what it skips transparent; the end escape leaves the rows
+// not reached transparent. Data that stop before every row has ended are
+// refused.
+bool Decoder::Runs() {
+  int x = 0, n = 0;  // column and stored row
+  auto pixel = [&](uint32_t at, uint32_t i) {
+    if (x < width && n < height) {
+      const int y = OutRow(n);
+      if (bits == 24)
+        put(x, y, file.p[at], file.p[at + 1], file.p[at + 2], 255);
+      else if (bits == 4)
+        putIndex(x, y, i % 2 ? file.p[at] & 15 : file.p[at] >> 4);
+      else
+        putIndex(x, y, file.p[at]);
+    }
+    ++x;
   };
-  int x = 0;
-  while (x < width) {
+  const uint32_t pixelBytes = bits == 24 ? 3 : 1;
+  while (n < height) {
     if (!file.has(pos, 2)) return false;
-    const uint32_t count = file.p[pos];
-    if (count > 0) {
-      if (!file.has(pos + 1, pixelBytes)) return false;
-      // A run past the row's end is cut at the end.
-      for (uint32_t i = 0; i < count && x < width; ++i) pixel(x++, pos + 1);
-      pos += 1 + pixelBytes;
-      continue;
-    }
-    const uint32_t escape = file.p[pos + 1];
+    const uint32_t count = file.p[pos], second = file.p[pos + 1];
     pos += 2;
-    if (escape < 3) {
-      if (x > 0) break;
+    if (count > 0) {
+      // A run repeats one value (RLE4: two alternating indices).
+      uint32_t at = pos - 1;
+      if (bits == 24) {
+        if (!file.has(pos - 1, 3)) return false;
+        pos += 2;
+      }
+      for (uint32_t i = 0; i < count && x < width; ++i) pixel(at, i);
       continue;
     }
-    const uint32_t bytes = (escape * pixelBytes * 8 + 15) / 16 * 2;
-    if (!file.has(pos, bytes)) return false;
-    for (uint32_t i = 0; i < escape && x < width; ++i) pixel(x++, pos + i * pixelBytes);
-    pos += bytes;
+    if (second == 0) {  // end of the row
+      x = 0;
+      ++n;
+    } else if (second == 1) {  // end of the picture
+      return true;
+    } else if (second == 2) {  // offset: right, then rows up
+      if (!file.has(pos, 2)) return false;
+      x += file.p[pos];
+      n += file.p[pos + 1];
+      pos += 2;
+    } else {  // a literal of `second` values, padded to a whole word
+      const uint32_t bytes = bits == 4 ? (second + 3) / 4 * 2 : (second * pixelBytes + 1) / 2 * 2;
+      if (!file.has(pos, bytes)) return false;
+      for (uint32_t i = 0; i < second; ++i)
+        pixel(bits == 4 ? pos + i / 2 : pos + i * pixelBytes, i);
+      pos += bytes;
+    }
   }
   return true;
 }
@@ -163,13 +191,26 @@ JW_Handle Decode(const Bytes &file) {
     d.bits = int(file.u16(28));
     d.compression = file.u32(30);
     coloursUsed = file.u32(46);
-    d.kind = headerSize == 108 ? kV4 : d.compression == 3 ? kBitFields : kPlain;
+    // The 108- and 124-byte headers carry all four masks themselves.
+    d.kind = headerSize == 108 || headerSize == 124 ? kV4 : d.compression == 3 ? kBitFields : kPlain;
   }
   // A negative height marks rows stored top first.
   d.topDown = height < 0;
   if (height < 0) height = -height;
   d.height = int(height);
   if (d.width <= 0 || d.width > SHAPE_MAXWIDTH || height <= 0 || height > SHAPE_MAXHEIGHT) return 0;
+  if (d.bits == 0) d.bits = 8;
+  // The depths and codings that are read; anything else (JPEG or PNG
+  // inside, unknown depths) is refused rather than shown as nothing.
+  switch (d.bits) {
+    case 1: if (d.compression != 0) return 0; break;
+    case 4: if (d.compression != 0 && d.compression != 2) return 0; break;
+    case 8: if (d.compression != 0 && d.compression != 1) return 0; break;
+    case 16: case 32: if (d.compression != 0 && d.compression != 3) return 0; break;
+    case 24: if (d.compression != 0 && d.compression != 1 && d.compression != 4) return 0; break;
+    default: return 0;
+  }
+  d.runs = d.compression != 0 && d.compression != 3;
 
   if (d.bits > 8) {
     if (d.compression == 3) {
@@ -185,7 +226,6 @@ JW_Handle Decode(const Bytes &file) {
   }
   uint32_t colours = 0;
   if (d.bits <= 8) {
-    if (d.bits == 0) d.bits = 8;
     colours = coloursUsed ? coloursUsed : 1u << d.bits;
     if (colours > 256) colours = 256;
     const uint32_t entry = d.kind == kCore ? 3 : 4;
@@ -206,7 +246,7 @@ JW_Handle Decode(const Bytes &file) {
     const uint32_t table = d.bits > 8 ? 0 : colours;
     switch (d.kind) {
       case kCore: offset = 26 + 3 * table; break;
-      case kV4: offset = 122; break;
+      case kV4: offset = 14 + headerSize; break;
       case kBitFields: offset = 66; break;
       default: offset = 54 + 4 * table; break;
     }
@@ -216,7 +256,7 @@ JW_Handle Decode(const Bytes &file) {
   // of an uncompressed picture, and for run lengths at least one run (a
   // count and a value) per 255 pixels of every row, so a few bytes cannot
   // ask for a picture of hundreds of megabytes.
-  if (d.compression == 0 || !(d.bits == 8 || d.bits == 24)) {
+  if (!d.runs) {
     const int stored = d.bits == 15 ? 16 : d.bits;
     if (!file.has(offset, (uint64_t(d.width) * stored + 31) / 32 * 4 * uint64_t(d.height))) return 0;
   } else {
@@ -236,12 +276,15 @@ JW_Handle Decode(const Bytes &file) {
   s->setwidth(d.width);
   s->setheight(d.height);
   d.out = s->data();
-  for (int r = 0; r < d.height; ++r) {
-    if (!d.Row(d.topDown ? r : d.height - 1 - r)) {
-      JW_MemUnlockHandle(shape);
-      JW_MemDisposeHandle(shape);
-      return 0;
-    }
+  bool ok = true;
+  if (d.runs)
+    ok = d.Runs();
+  else
+    for (int r = 0; r < d.height && ok; ++r) ok = d.Row(d.OutRow(r));
+  if (!ok) {
+    JW_MemUnlockHandle(shape);
+    JW_MemDisposeHandle(shape);
+    return 0;
   }
   if (sMask != 0 && JW_MemGetHandleSize(sMask) >= kMaskBytes) {
     if (const auto *mask = static_cast<const uint8_t *>(JW_MemLockHandle(sMask))) {

@@ -1,10 +1,11 @@
-// BMP pictures (Windows and OS/2 headers, 1-32 bits, bit fields, RLE8 and
-// RLE24) turned into one 32-bit shape (blue, green, red, alpha) in a handle,
-// with an alpha channel from an 8-bit mask picture stretched over it.
+// BMP pictures (Windows and OS/2 headers; 1, 4, 8, 16, 24 and 32 bits; bit
+// fields; RLE4, RLE8 and RLE24; both row orders) turned into one 32-bit
+// shape (blue, green, red, alpha) in a handle, with an alpha channel from an
+// 8-bit mask picture stretched over it.
 //
 // Files are outside input: every read is bounded by the file's size, runs
-// are clipped to their row, and sizes beyond the library's largest shape are
-// refused.
+// are clipped to their row, and sizes beyond the library's largest shape,
+// other depths and other codings (JPEG or PNG inside) are refused.
 #pragma once
 
 #include <cstdint>

@@ -227,7 +227,9 @@ int16_t LoadShapeBrush(Brush *brush, JW_FileSpec *archive, const char *name, uin
   if (!grfx) return finish(kBrushNoImage);
   const auto *image = reinterpret_cast<const SHAPE *>(grfx);
   const size_t room = size_t(data + size - grfx);
-  if (room < SHAPE_HEADERSIZE || !ShapeIsImage(image) || !ShapeImageFits(image, room))
+  const SHAPE *chained = nullptr;
+  if (room < SHAPE_HEADERSIZE || !ShapeIsImage(image) || !ShapeImageFits(image, room) ||
+      !ShapeChainFits(image, room, &chained))
     return finish(kBrushLoadFailed);
   brush->depth = int16_t(SHAPE_depth(image));
   // The colour table that goes with the copy: the file's "!pal" for an 8-bit
@@ -240,7 +242,7 @@ int16_t LoadShapeBrush(Brush *brush, JW_FileSpec *archive, const char *name, uin
       if (bytes && bytes <= size - size_t(pal - data)) palette = p;
     }
   }
-  if (!palette) palette = ClutOf(image, room);
+  if (!palette) palette = chained;
   const size_t paletteBytes = palette ? ShapeClutBytes(palette) : 0;
   const bool packed = Packed(image);
   brush->packed = packed ? kBrushPacked : 0;
@@ -316,7 +318,14 @@ int16_t BrushLock(Brush *b) {
   b->image = h ? static_cast<SHAPE *>(JW_MemLockHandle(h)) : nullptr;
   if (!b->image) return kBrushLockFailed;
   b->imageRoom = 0;
-  const SHAPE *chained = ClutOf(b->image, JW_MemGetHandleSize(h));
+  // An image whose chain leaves its handle is not handed to the draws,
+  // which would follow the chain to a colour table past the block.
+  const SHAPE *chained = nullptr;
+  if (!ShapeChainFits(b->image, JW_MemGetHandleSize(h), &chained)) {
+    JW_MemUnlockHandle(h);
+    b->image = nullptr;
+    return kBrushLockFailed;
+  }
   if (b->depth == 8 && chained)
     b->clut = const_cast<SHAPE *>(chained);
   else if (b->clutHandle && !chained)

@@ -20,7 +20,8 @@ size_t ShapeClutBytes(const SHAPE *clut) {
 bool ShapeImageFits(const SHAPE *image, size_t room) {
   if (room < SHAPE_HEADERSIZE) return false;
   const int w = image->width(), h = image->height();
-  if (w < 0 || w > SHAPE_MAXWIDTH || h < 0 || h > SHAPE_MAXHEIGHT || SHAPE_depth(image) == 0) return false;
+  // An image without pixels gives a handle too small for its own header.
+  if (w <= 0 || w > SHAPE_MAXWIDTH || h <= 0 || h > SHAPE_MAXHEIGHT || SHAPE_depth(image) == 0) return false;
   const size_t next = image->next();
   if (next != 0 && (next < SHAPE_HEADERSIZE || next > room - SHAPE_HEADERSIZE)) return false;
   const size_t end = next ? next : room;
@@ -30,19 +31,29 @@ bool ShapeImageFits(const SHAPE *image, size_t room) {
   return uint64_t(pixels) <= end - SHAPE_HEADERSIZE;
 }
 
-const SHAPE *ShapeChainClut(const SHAPE *shape, size_t room) {
+bool ShapeChainFits(const SHAPE *shape, size_t room, const SHAPE **clut) {
+  *clut = nullptr;
+  if (room < SHAPE_HEADERSIZE) return false;
   size_t at = 0;
   const SHAPE *chunk = shape;
-  // A chain that loops or runs on is cut off.
+  // A chain that loops or runs on is damaged.
   for (int guard = 0; guard < 64; ++guard) {
     if (at != 0 && SHAPE_isclut(chunk->type())) {
       const size_t bytes = ShapeClutBytes(chunk);
-      return bytes != 0 && bytes <= room - at ? chunk : nullptr;
+      if (bytes == 0 || bytes > room - at) return false;
+      *clut = chunk;
+      return true;
     }
     const size_t next = chunk->next();
-    if (next == 0 || next > room - at || room - at - next < SHAPE_HEADERSIZE) return nullptr;
+    if (next == 0) return true;
+    if (next < SHAPE_HEADERSIZE || next > room - at || room - at - next < SHAPE_HEADERSIZE) return false;
     at += next;
     chunk = reinterpret_cast<const SHAPE *>(shape->bytes() + at);
   }
-  return nullptr;
+  return false;
+}
+
+const SHAPE *ShapeChainClut(const SHAPE *shape, size_t room) {
+  const SHAPE *clut;
+  return ShapeChainFits(shape, room, &clut) ? clut : nullptr;
 }

@@ -293,8 +293,11 @@ int16_t ShapeFile::FindFrame(uint32_t frame, SHAPE **entry, SHAPE **clut) {
   auto *image = reinterpret_cast<SHAPE *>(const_cast<uint8_t *>(at));
   if (!ShapeIsImage(image)) return kShapeFileNotImage;
   if (!ShapeImageFits(image, room)) return kShapeFileDamaged;
-  SHAPE *table = nullptr;
-  if (image->next() != 0) table = const_cast<SHAPE *>(ShapeChainClut(image, room));
+  // A chain that leaves the file is refused here: the frame's next-chunk
+  // offset stays in the image, and the draws follow it to a colour table.
+  const SHAPE *chained = nullptr;
+  if (!ShapeChainFits(image, room, &chained)) return kShapeFileDamaged;
+  SHAPE *table = const_cast<SHAPE *>(chained);
   if (SHAPE_depth(image) == 8 && table == nullptr && image->next() == 0 && !bare_) {
     // An 8-bit image without its own colour table shares the file's "!pal",
     // chained to it when it lies behind the image.

@@ -7,6 +7,19 @@
 #include <fstream>
 #include <string>
 
+#include <sanitizer/asan_interface.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QRL_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRL_POOL_ASAN 1
+#endif
+#endif
+#ifndef QRL_POOL_ASAN
+#define QRL_POOL_ASAN 0
+#endif
+
 #include "sys/cora/cora_thread.h"
 
 static_assert(sizeof(MEMPOOL) <= 80, "the descriptor must fit in front of the first free block");
@@ -61,6 +74,62 @@ struct Guard {
   }
 };
 
+// ---- what the address sanitizer may see ------------------------------------
+
+// Under the address sanitizer the bytes of a pool that no block holds are
+// poisoned: a free block's room past its two list links, and a block in
+// use's room past its data and trailer. An overrun of a pool block is then
+// caught at its first byte, as with the C heap. Headers, list links and
+// trailers stay readable (the allocator and its checks read them). Each
+// change to the blocks opens the room it rewrites first and covers the
+// result again. Without the sanitizer these do nothing.
+uint32_t ExtraFor(const MEMPOOL *pool, uint32_t flags);
+const char *BlockName(const MEMPOOL *pool, const MEMHDR *h);
+
+void Open(MEMPOOL *pool, MEMHDR *h) {
+  if (h->next == MEM_NOLINK) return;
+  ASAN_UNPOISON_MEMORY_REGION(DataOf(h), static_cast<size_t>(Room(pool, h)));
+}
+
+void Cover(MEMPOOL *pool, MEMHDR *h) {
+  if (h->next == MEM_NOLINK) return;
+  const size_t room = static_cast<size_t>(Room(pool, h));
+  size_t used = 8;  // a free block's links
+  if (h->tag == MEM_TAGUSED) {
+    used = static_cast<size_t>(std::max(h->size, 0)) + ExtraFor(pool, h->flags);
+    if (const char *name = BlockName(pool, h)) used += std::strlen(name) + 1;
+  }
+  used = std::min(used, room);
+  ASAN_UNPOISON_MEMORY_REGION(DataOf(h), used);
+  ASAN_POISON_MEMORY_REGION(DataOf(h) + used, room - used);
+}
+
+// A block and its free neighbours covered after a change.
+void CoverAround(MEMPOOL *pool, MEMHDR *h) {
+  Cover(pool, h);
+  MEMHDR *prev = At(pool, h->prev);
+  if (prev && prev->tag == MEM_TAGFREE) Cover(pool, prev);
+  MEMHDR *next = At(pool, h->next);
+  if (next && next->tag == MEM_TAGFREE) Cover(pool, next);
+}
+
+// False for a header that lies in poisoned room: a block already freed and
+// merged into its neighbour, whose second free must change nothing.
+bool HeaderReadable(const MEMHDR *h) {
+#if QRL_POOL_ASAN
+  return __asan_region_is_poisoned(const_cast<MEMHDR *>(h), sizeof *h) == nullptr;
+#else
+  (void)h;
+  return true;
+#endif
+}
+
+// The whole region of a pool readable again, as its owner gave it.
+void OpenPool(MEMPOOL *pool) {
+  if (!pool || !pool->low || !pool->high) return;
+  ASAN_UNPOISON_MEMORY_REGION(Base(pool), static_cast<size_t>(reinterpret_cast<char *>(pool->high) - Base(pool)));
+}
+
 // ---- trailers --------------------------------------------------------------
 
 // Bytes behind the data for a block with these flags: the pool's extra bytes,
@@ -113,6 +182,11 @@ void WriteTrailer(MEMPOOL *pool, MEMHDR *h, const char *name) {
     const size_t len = std::strlen(name) + 1;
     std::memcpy(end + ExtraFor(pool, h->flags), name, len);
   }
+}
+
+const char *BlockName(const MEMPOOL *pool, const MEMHDR *h) {
+  if (!(h->flags & MEM_NAMED)) return nullptr;
+  return DataOf(const_cast<MEMHDR *>(h)) + h->size + ExtraFor(pool, h->flags);
 }
 
 // ---- the free list ---------------------------------------------------------
@@ -170,6 +244,7 @@ void SplitBehind(MEMPOOL *pool, MEMHDR *h, uint64_t room) {
 // Returns h to the free list, merged with free neighbours; returns the
 // header of the merged block.
 MEMHDR *FreeBlock(MEMPOOL *pool, MEMHDR *h) {
+  Open(pool, h);
   MEMHDR *prev = At(pool, h->prev);
   if (prev && prev->tag == MEM_TAGFREE) {
     Unlink(pool, prev);
@@ -187,6 +262,7 @@ MEMHDR *FreeBlock(MEMPOOL *pool, MEMHDR *h) {
   }
   h->flags &= MEM_POOLMASK;
   Insert(pool, h);
+  Cover(pool, h);
   return h;
 }
 
@@ -214,6 +290,7 @@ void *Alloc(const char *name, int32_t size, uint32_t flags) {
   if (!found) return nullptr;
 
   Unlink(pool, found);
+  Open(pool, found);
   MEMHDR *block = found;
   const int64_t spare = static_cast<int64_t>(found->size) - static_cast<int64_t>(need);
   if (spare > kSplitSlack) {
@@ -237,6 +314,7 @@ void *Alloc(const char *name, int32_t size, uint32_t flags) {
   block->flags = static_cast<uint16_t>(blockflags);
   block->size = size;
   WriteTrailer(pool, block, name);
+  CoverAround(pool, block);
   return DataOf(block);
 }
 
@@ -286,6 +364,7 @@ void MEM_exit() {
   if (!MEM_mainbase) return;
   // Forget the pool (and its alias) that lived in the block before it goes.
   auto *pool = reinterpret_cast<MEMPOOL *>(static_cast<char *>(MEM_mainbase) + 16);
+  OpenPool(pool);
   for (MEMPOOL *&slot : MEM_pools)
     if (slot == pool) {
       CRIT_delete(pool->cs);
@@ -318,6 +397,9 @@ int32_t MEM_createpool(uint32_t poolflags, const char *name, void *base, uint32_
   if (endmarker) flags |= MEM_ENDMARK;
 
   char *b = static_cast<char *>(base);
+  // The region is the caller's: whatever an earlier pool in it left
+  // poisoned is readable again.
+  ASAN_UNPOISON_MEMORY_REGION(b, size);
   const uintptr_t ub = reinterpret_cast<uintptr_t>(b);
   const uint64_t firstFree =
       ((ub + firstalign + extra + 127) & ~uintptr_t{firstalign - 1}) - 16 - ub;
@@ -371,13 +453,17 @@ int32_t MEM_createpool(uint32_t poolflags, const char *name, void *base, uint32_
   std::snprintf(sentinel, sizeof sentinel, "%s HIGH", poolname);
   WriteTrailer(pool, high, sentinel);
   Insert(pool, freeBlock);
+  Cover(pool, freeBlock);
 
   if (locked) pool->cs = CRIT_create();
   return freeBlock->size;
 }
 
 int32_t MEM_resetpools() {
-  for (MEMPOOL *&slot : MEM_pools) slot = nullptr;
+  for (MEMPOOL *&slot : MEM_pools) {
+    OpenPool(slot);
+    slot = nullptr;
+  }
   return 1;
 }
 
@@ -385,6 +471,7 @@ int32_t MEM_deletepool(uint32_t poolflags) {
   MEMPOOL *pool = PoolOf(poolflags);
   if (!pool) return 0;
   CRIT_delete(pool->cs);
+  OpenPool(pool);
   // The alias slot goes with the pool it names.
   for (MEMPOOL *&slot : MEM_pools)
     if (slot == pool) slot = nullptr;
@@ -400,6 +487,7 @@ void *MEM_alloc2(const char *name, int32_t size, uint32_t flags) { return Alloc(
 int32_t MEM_free(void *data) {
   if (!data) return 1;
   MEMHDR *h = HeaderOf(data);
+  if (!HeaderReadable(h)) return 1;
   MEMPOOL *pool = PoolOf(h->flags);
   if (!pool) return 1;
   Guard guard(pool);
@@ -413,6 +501,7 @@ int32_t MEM_free(void *data) {
 void *MEM_resize(void *data, int32_t size) {
   if (!data) return data;
   MEMHDR *h = HeaderOf(data);
+  if (!HeaderReadable(h)) return data;
   MEMPOOL *pool = PoolOf(h->flags);
   if (!pool || size < -1) return data;
   Guard guard(pool);
@@ -425,6 +514,7 @@ void *MEM_resize(void *data, int32_t size) {
     At(pool, next->next)->prev = Off(pool, h);
     next->tag = 0;
   }
+  Open(pool, h);
   const int64_t ask = size == -1 ? 0x40000000 : size;
   const char *name = MEM_getname(data);
   const uint32_t trailer =
@@ -441,6 +531,7 @@ void *MEM_resize(void *data, int32_t size) {
   std::memmove(static_cast<char *>(data) + newsize, static_cast<char *>(data) + h->size, trailer);
   h->size = newsize;
   if (room - need > static_cast<uint64_t>(kSplitSlack)) SplitBehind(pool, h, need);
+  CoverAround(pool, h);
   return data;
 }
 

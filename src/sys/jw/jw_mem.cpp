@@ -1,5 +1,6 @@
 #include "sys/jw/jw_mem.h"
 
+#include <sanitizer/asan_interface.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -36,7 +37,12 @@ void *RawAlloc(uint32_t size) {
     if (gFailAllocations.compare_exchange_weak(left, left - 1)) return nullptr;
   const size_t page = PageSize();
   const size_t bytes = (static_cast<size_t>(size) + 1 + page - 1) / page * page;
-  return std::calloc(1, bytes);
+  void *block = std::calloc(1, bytes);
+  // The rounding is the block's own: under the address sanitizer its bytes
+  // past the size asked for are poisoned, so an overrun is caught at its
+  // first byte rather than hidden up to a page. Without it this does nothing.
+  if (block) ASAN_POISON_MEMORY_REGION(static_cast<char *>(block) + size, bytes - size);
+  return block;
 }
 
 void RawFree(void *block) { std::free(block); }

@@ -12,28 +12,53 @@ void Set32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
 }
 
-// One row of RLE8: repeated runs, absolute runs of 3 or more differing
-// bytes, then the end-of-line escape.
-void RunRow(std::vector<uint8_t> &out, const std::vector<uint8_t> &row) {
+// One row of RLE8 or RLE4: repeated runs, absolute runs of 3 or more
+// differing values, then the end-of-line escape. With skip >= 0, pixels of
+// that index are left out through the offset escape (a row of nothing else
+// moves one row up with it; a skip to the row's end is the end of line).
+void RunRow(std::vector<uint8_t> &out, const std::vector<uint8_t> &row, int bits, int skip) {
+  auto value = [&](uint8_t v) { return bits == 4 ? uint8_t(v << 4 | v) : v; };
   size_t i = 0;
-  while (i < row.size()) {
+  const size_t n = row.size();
+  if (skip >= 0 && std::all_of(row.begin(), row.end(), [&](uint8_t v) { return v == skip; })) {
+    out.insert(out.end(), {0, 2, 0, 1});
+    return;
+  }
+  while (i < n) {
+    if (skip >= 0 && row[i] == skip) {
+      size_t gap = 1;
+      while (i + gap < n && row[i + gap] == skip && gap < 255) ++gap;
+      if (i + gap == n) break;
+      out.insert(out.end(), {0, 2, uint8_t(gap), 0});
+      i += gap;
+      continue;
+    }
     size_t run = 1;
-    while (i + run < row.size() && row[i + run] == row[i] && run < 255) ++run;
+    while (i + run < n && row[i + run] == row[i] && run < 255) ++run;
     if (run >= 2) {
       out.push_back(uint8_t(run));
-      out.push_back(row[i]);
+      out.push_back(value(row[i]));
       i += run;
       continue;
     }
     size_t lit = 1;
-    while (i + lit < row.size() && lit < 255 && !(i + lit + 1 < row.size() && row[i + lit] == row[i + lit + 1]))
+    while (i + lit < n && lit < 255 && !(i + lit + 1 < n && row[i + lit] == row[i + lit + 1]) &&
+           !(skip >= 0 && row[i + lit] == skip))
       ++lit;
     if (lit < 3) {
-      for (size_t k = 0; k < lit; ++k) out.insert(out.end(), {1, row[i + k]});
+      for (size_t k = 0; k < lit; ++k) out.insert(out.end(), {1, value(row[i + k])});
     } else {
       out.insert(out.end(), {0, uint8_t(lit)});
-      out.insert(out.end(), row.begin() + long(i), row.begin() + long(i + lit));
-      if (lit & 1) out.push_back(0);
+      const size_t start = out.size();
+      for (size_t k = 0; k < lit; ++k) {
+        if (bits == 8)
+          out.push_back(row[i + k]);
+        else if (k % 2 == 0)
+          out.push_back(uint8_t(row[i + k] << 4));
+        else
+          out.back() |= row[i + k];
+      }
+      if ((out.size() - start) & 1) out.push_back(0);
     }
     i += lit;
   }
@@ -63,21 +88,25 @@ std::vector<uint8_t> WriteBmp(const BmpSpec &s) {
     Put(b, uint32_t(s.topDown ? -s.height : s.height), 4);
     Put(b, 1, 2);
     Put(b, uint32_t(s.bits), 2);
-    Put(b, s.rle ? 1 : s.bitFields ? 3 : 0, 4);
+    Put(b, s.rle ? (s.bits == 4 ? 2 : 1) : s.bitFields ? 3 : 0, 4);
     Put(b, 0, 4);  // image size, set below
     Put(b, 2835, 4);
     Put(b, 2835, 4);
     Put(b, colours, 4);
     Put(b, 0, 4);
-    if (s.header == 108 || masksAfter) {
+    if (s.header >= 108 || masksAfter) {
       Put(b, s.redMask, 4);
       Put(b, s.greenMask, 4);
       Put(b, s.blueMask, 4);
     }
-    if (s.header == 108) {
+    if (s.header >= 108) {
       Put(b, s.alphaMask, 4);
       Put(b, 0x73524742, 4);  // "sRGB"
       b.resize(14 + 108, 0);  // end points and gamma
+    }
+    if (s.header == 124) {
+      Put(b, 4, 4);  // rendering intent: pictures
+      b.resize(14 + 124, 0);  // no colour profile
     }
   }
   for (uint32_t c : s.palette) Put(b, c, int(entry));
@@ -86,11 +115,20 @@ std::vector<uint8_t> WriteBmp(const BmpSpec &s) {
     const int y = s.topDown ? r : s.height - 1 - r;
     const uint32_t *row = s.pixels.data() + size_t(y) * s.width;
     if (s.rle) {
-      RunRow(b, std::vector<uint8_t>(row, row + s.width));
+      RunRow(b, std::vector<uint8_t>(row, row + s.width), s.bits, s.skipIndex);
       continue;
     }
     const size_t rowStart = b.size();
-    for (int x = 0; x < s.width; ++x) Put(b, row[x], s.bits / 8);
+    if (s.bits < 8) {
+      // Pixels packed from the high bits of each byte.
+      const int perByte = 8 / s.bits;
+      for (int x = 0; x < s.width; ++x) {
+        if (x % perByte == 0) b.push_back(0);
+        b.back() |= uint8_t((row[x] & ((1u << s.bits) - 1)) << (8 - s.bits * (x % perByte + 1)));
+      }
+    } else {
+      for (int x = 0; x < s.width; ++x) Put(b, row[x], s.bits / 8);
+    }
     while ((b.size() - rowStart) % 4) b.push_back(0);
   }
   if (s.rle) b.insert(b.end(), {0, 1});
@@ -112,4 +150,60 @@ std::vector<uint8_t> AlphaMaskBmp() {
       s.pixels.push_back(d >= 20 ? 0u : d <= 10 ? 255u : uint32_t(255 * (20 - d) / 10));
     }
   return WriteBmp(s);
+}
+
+std::vector<BmpSample> BmpSampleSet() {
+  constexpr int kWidth = 13, kHeight = 5;
+  // Colours of the picture: a gradient with a diagonal, so rows and columns
+  // cannot be swapped or mirrored unnoticed.
+  auto colour = [](int x, int y) { return uint32_t(20 * x) << 16 | uint32_t(50 * y) << 8 | uint32_t((x + y) % 2 ? 200 : 30); };
+  auto index = [](int x, int y, int colours) { return uint32_t((x + 3 * y + (x == y ? 5 : 0)) % colours); };
+  auto paletteOf = [](int colours) {
+    std::vector<uint32_t> p;
+    for (int i = 0; i < colours; ++i)
+      p.push_back(uint32_t(i * 255 / std::max(colours - 1, 1)) << 16 | uint32_t((i * 97) % 256) << 8 | uint32_t(255 - i));
+    return p;
+  };
+  std::vector<BmpSample> set;
+  auto add = [&](const std::string &name, int bits, int header, bool topDown, bool rle, int skip = -1) {
+    BmpSpec s;
+    s.width = kWidth;
+    s.height = kHeight;
+    s.bits = bits;
+    s.header = header;
+    s.topDown = topDown;
+    s.rle = rle;
+    s.skipIndex = skip;
+    BmpSample sample{name, {}, kWidth, kHeight, {}};
+    if (bits <= 8) s.palette = paletteOf(1 << bits);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        if (bits <= 8) {
+          const uint32_t i = index(x, y, 1 << bits);
+          s.pixels.push_back(i);
+          sample.argb.push_back(int(i) == skip ? 0u : 0xFF000000u | s.palette[i]);
+        } else {
+          s.pixels.push_back(colour(x, y));
+          sample.argb.push_back(0xFF000000u | colour(x, y));
+        }
+      }
+    sample.bytes = WriteBmp(s);
+    set.push_back(std::move(sample));
+  };
+  for (int bits : {1, 4, 8, 24}) {
+    const std::string b = std::to_string(bits);
+    add("bmp" + b + "os2.bmp", bits, 12, false, false);
+    add("bmp" + b + "win.bmp", bits, 40, false, false);
+    add("bmp" + b + "wintop.bmp", bits, 40, true, false);
+    add("bmp" + b + "v4.bmp", bits, 108, false, false);
+    add("bmp" + b + "v5.bmp", bits, 124, false, false);
+    add("bmp" + b + "v5top.bmp", bits, 124, true, false);
+  }
+  for (int bits : {4, 8}) {
+    const std::string b = std::to_string(bits);
+    add("bmp" + b + "rle.bmp", bits, 40, false, true);
+    add("bmp" + b + "rlev5.bmp", bits, 124, false, true);
+    add("bmp" + b + "rleskip.bmp", bits, 40, false, true, 1);
+  }
+  return set;
 }

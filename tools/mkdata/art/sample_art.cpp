@@ -132,6 +132,7 @@ std::vector<ArtFile> SampleArtFiles() {
   for (int y = 0; y < runs.height; ++y)
     for (int x = 0; x < runs.width; ++x) runs.pixels.push_back(x < 10 ? uint32_t(y) : uint32_t((x * 7 + y) % 200));
   files.push_back({"portrait8.bmp", WriteBmp(runs)});
+  for (BmpSample &b : BmpSampleSet()) files.push_back({b.name, std::move(b.bytes)});
   return files;
 }
 

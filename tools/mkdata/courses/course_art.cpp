@@ -126,6 +126,12 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
     std::snprintf(line, sizeof line, "TREE_%d DATA\\COURSES\\OBJECTS\\TREE%d.FSH %d.0", k, k, 10 + 2 * k);
     t += Line(518, line);
   }
+  if (hole == kTreeRedescribedHole) {
+    t += "REM the first tree described again: the spare that shares it keeps its image\r\n";
+    t += Line(518, "TREE_35 TREE_0 10.0");
+    t += Line(518, "TREE_0 NULL 10.0");
+    t += Line(518, "TREE_0 DATA\\COURSES\\OBJECTS\\TREE0.FSH 10.0");
+  }
   t += "REM pins and tee markers\r\n";
   t += Line(518, "PIN_FLAG1 DATA\\COURSES\\OBJECTS\\PIN.FSH 3.0");
   for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");

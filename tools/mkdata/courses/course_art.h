@@ -17,6 +17,12 @@ std::string InfWord(int id);
 
 // The hole description of a sample hole.
 std::string HoleDescriptionText(const SampleCourse &course, int hole);
+// The hole of every sample course whose description lets go of its first
+// tree and describes it again, after a spare record ("TREE_35") has shared
+// its image: the spare keeps that image. The first hole, the one the
+// pictures show, is left as it was.
+inline constexpr int kTreeRedescribedHole = 2;
+inline constexpr uint8_t kSpareTree = kSampleTreeFirst + 35;
 // The general "gallery.inf".
 std::string GalleryInfText();
 // The scorecard of a sample course.
