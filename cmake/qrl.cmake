@@ -178,9 +178,11 @@ function(qrl_test_properties name)
   endforeach()
 endfunction()
 
-# qrl_add_bench(<name> LIBS <targets>...): every .cpp of the folder.
+# qrl_add_bench(<name> LIBS <targets>... [SOURCES ...] [OWN_MAIN]): every .cpp
+# of the folder. A program with its own main runs its benchmarks through
+# bench/support/bench_main.h.
 function(qrl_add_bench name)
-  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "OWN_MAIN" "" "LIBS;SOURCES" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -189,7 +191,12 @@ function(qrl_add_bench name)
   if(NOT srcs)
     return()
   endif()
+  # The shared entry fails the program when a benchmark's set-up failed.
+  if(NOT A_OWN_MAIN)
+    list(APPEND srcs ${PROJECT_SOURCE_DIR}/bench/support/bench_main.cpp)
+  endif()
   add_executable(bench_${name} ${srcs})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
 endfunction()
