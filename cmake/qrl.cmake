@@ -36,6 +36,15 @@ if(QRL_SANITIZE OR QRL_TSAN OR QRL_BUILD_FUZZ)
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 ${qrl_lines}")
 endif()
 
+# The few hot loops a player waits on (the renderer module's pixel loops,
+# the unpackers) compile at -O3 in the optimised builds: their fast paths
+# (wide loops, tables looked up together) only hold there. Nothing that
+# computes a ball flight is among them, so flights stay bit for bit.
+set(QRL_SPEED_FLAGS "")
+if(NOT (QRL_SANITIZE OR QRL_TSAN OR QRL_BUILD_FUZZ) AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  set(QRL_SPEED_FLAGS -O3)
+endif()
+
 # Warnings on everywhere; floating point stays exact (ball flights must replay
 # bit for bit at every optimisation level).
 add_library(qrl_options INTERFACE)
