@@ -171,8 +171,8 @@ RasterState CurrentState(bool textured) {
   RasterState s;
   if (textured) {
     if (Texture *t = FindTexture(gDev.texture)) {
-      PrepareTexture(*t, gDev.sharedPalette, gDev.paletteGeneration, gDev.blend == DROVAK_BLEND_KEY, gDev.key);
-      s.texture = t;
+      s.texture =
+          &PrepareTexture(*t, gDev.sharedPalette, gDev.paletteGeneration, gDev.blend == DROVAK_BLEND_KEY, gDev.key);
     }
   }
   s.filter = gDev.filter != 0;
@@ -508,10 +508,14 @@ RD_EXPORT void DROVAK_treset() {
 }
 
 RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint32_t *palette) {
-  FlushTriangles();
+  // No flush: queued triangles hold the texels as they were built, and the
+  // new upload is built (after a flush) when a triangle first uses it.
   if (handle == 0) {
     // The shared palette of INDEX_8 textures.
     if (pixels != nullptr || palette == nullptr) return 0;
+    // The game hands the palette over every frame: only a change makes the
+    // textures that use it build their texels anew.
+    if (std::memcmp(gDev.sharedPalette, palette, sizeof gDev.sharedPalette) == 0) return 1;
     std::memcpy(gDev.sharedPalette, palette, sizeof gDev.sharedPalette);
     ++gDev.paletteGeneration;
     return 1;
