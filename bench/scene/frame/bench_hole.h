@@ -32,6 +32,9 @@
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#if QRL_BENCH_LLVMPIPE
+#include "frame_replay.h"
+#endif
 
 namespace benchhole {
 
@@ -84,6 +87,9 @@ inline bool StartHole(Views &views) {
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     if (!DROVAK.init()) return false;
+#if QRL_BENCH_LLVMPIPE
+    benchsupport::FrameRecorder::The().ShadowTextures();
+#endif
     const int mode = findvideomode(kW, kH, 16, 2, 1);
     if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
     gScreenWidth = kW, gScreenHeight = kH, gScreenDepth = 16, gScreenRect = {0, 0, kW, kH};
