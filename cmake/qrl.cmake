@@ -208,4 +208,6 @@ function(qrl_add_bench name)
   target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # The folder whose private copy the benchmarks work in.
+  target_compile_definitions(bench_${name} PRIVATE QRL_BENCH_BUILD_PROGRAM_DIR="${QRL_PROGRAM_DIR}")
 endfunction()

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "program_folder.h"
+
 namespace benchsupport {
 
 // Shows every run as the chosen display does, and keeps the failures.
@@ -31,10 +33,12 @@ class FailureCounter : public benchmark::BenchmarkReporter {
   std::vector<std::string> failed_;
 };
 
-// Runs the benchmarks the command line names; 1 when any failed.
+// Runs the benchmarks the command line names, in a private copy of the
+// program folder; 1 when any failed.
 inline int RunBenchmarks(int argc, char **argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (!UsePrivateProgramFolder(QRL_BENCH_BUILD_PROGRAM_DIR)) return 1;
   FailureCounter reporter(benchmark::CreateDefaultDisplayReporter());
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();

@@ -34,6 +34,7 @@
 #include "sys/datafolders.h"
 #if QRL_BENCH_LLVMPIPE
 #include "frame_replay.h"
+#include "../../support/program_folder.h"
 #endif
 
 namespace benchhole {
@@ -79,10 +80,9 @@ inline bool StartHole(Views &views) {
   static const bool started = [] {
     if (!MEM_pools[0]) MEM_init(128u << 20);
     PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     static const PlatTestClock still{StillClock, [](uint32_t) {}};
     PLAT_SetTestClock(&still);
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
     PLAT_FilesForgetAll();
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
