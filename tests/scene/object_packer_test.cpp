@@ -317,8 +317,11 @@ struct PatternImage {
       for (int x = 0; x < kW; ++x) shape->data()[size_t(SHAPE_rowbytes(shape)) * y + x] = uint8_t(x * 29 + y * 71);
     shape->setanchorx(11);
     shape->setanchory(7);
-    auto *clut = reinterpret_cast<uint16_t *>(SHAPE_clut(shape)->data());
-    for (int i = 0; i < 256; ++i) clut[i] = uint16_t(i * 0x0101 ^ 0x5A3C);
+    uint8_t *clut = SHAPE_clut(shape)->data();  // an odd-sized image leaves it unaligned
+    for (int i = 0; i < 256; ++i) {
+      const uint16_t colour = uint16_t(i * 0x0101 ^ 0x5A3C);
+      clut[2 * i] = uint8_t(colour), clut[2 * i + 1] = uint8_t(colour >> 8);
+    }
     window->shape = nullptr;
     ShapeFree(window);
     JW_MemUnlockHandle(handle);
