@@ -20,6 +20,7 @@
 #include "hole_view.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
+#include "program_folder.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_frame.h"
@@ -34,7 +35,6 @@
 #include "sys/datafolders.h"
 #if QRL_BENCH_LLVMPIPE
 #include "frame_replay.h"
-#include "../../support/program_folder.h"
 #endif
 
 namespace benchhole {
