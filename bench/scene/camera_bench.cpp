@@ -75,7 +75,6 @@ GolfPlayer *gPlayer = nullptr;
 bool Start() {
   static bool ok = [] {
     if (!MEM_pools[0]) MEM_initdefault();
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     PLAT_ForceHeadless(true);
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
