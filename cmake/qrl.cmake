@@ -36,6 +36,15 @@ if(QRL_SANITIZE OR QRL_TSAN OR QRL_BUILD_FUZZ)
   set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O1 ${qrl_lines}")
 endif()
 
+# The few hot loops a player waits on (the renderer module's pixel loops,
+# the unpackers) compile at -O3 in the optimised builds: their fast paths
+# (wide loops, tables looked up together) only hold there. Nothing that
+# computes a ball flight is among them, so flights stay bit for bit.
+set(QRL_SPEED_FLAGS "")
+if(NOT (QRL_SANITIZE OR QRL_TSAN OR QRL_BUILD_FUZZ) AND CMAKE_BUILD_TYPE MATCHES "^(RelWithDebInfo|Release)$")
+  set(QRL_SPEED_FLAGS -O3)
+endif()
+
 # Warnings on everywhere; floating point stays exact (ball flights must replay
 # bit for bit at every optimisation level).
 add_library(qrl_options INTERFACE)
@@ -178,9 +187,11 @@ function(qrl_test_properties name)
   endforeach()
 endfunction()
 
-# qrl_add_bench(<name> LIBS <targets>...): every .cpp of the folder.
+# qrl_add_bench(<name> LIBS <targets>... [SOURCES ...] [OWN_MAIN]): every .cpp
+# of the folder. A program with its own main runs its benchmarks through
+# bench/support/bench_main.h.
 function(qrl_add_bench name)
-  cmake_parse_arguments(A "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "OWN_MAIN" "" "LIBS;SOURCES" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -189,7 +200,14 @@ function(qrl_add_bench name)
   if(NOT srcs)
     return()
   endif()
+  # The shared entry fails the program when a benchmark's set-up failed.
+  if(NOT A_OWN_MAIN)
+    list(APPEND srcs ${PROJECT_SOURCE_DIR}/bench/support/bench_main.cpp)
+  endif()
   add_executable(bench_${name} ${srcs})
+  target_include_directories(bench_${name} PRIVATE ${PROJECT_SOURCE_DIR}/bench/support)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
+  # The folder whose private copy the benchmarks work in.
+  target_compile_definitions(bench_${name} PRIVATE QRL_BENCH_BUILD_PROGRAM_DIR="${QRL_PROGRAM_DIR}")
 endfunction()

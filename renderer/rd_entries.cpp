@@ -171,8 +171,8 @@ RasterState CurrentState(bool textured) {
   RasterState s;
   if (textured) {
     if (Texture *t = FindTexture(gDev.texture)) {
-      PrepareTexture(*t, gDev.sharedPalette, gDev.paletteGeneration, gDev.blend == DROVAK_BLEND_KEY, gDev.key);
-      s.texture = t;
+      s.texture =
+          &PrepareTexture(*t, gDev.sharedPalette, gDev.paletteGeneration, gDev.blend == DROVAK_BLEND_KEY, gDev.key);
     }
   }
   s.filter = gDev.filter != 0;
@@ -365,15 +365,25 @@ namespace {
 int32_t CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t *out, const uint16_t *in) {
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p || w < 0 || h < 0 || (!out && !in)) return 0;
+  // The columns of each row that lie inside the window, worked out once: a
+  // frame's read-back is whole rows, copied as such.
+  const int64_t left = std::clamp<int64_t>(-static_cast<int64_t>(x), 0, w);
+  const int64_t right = std::clamp<int64_t>(static_cast<int64_t>(gDev.width) - x, left, w);
   for (int32_t row = 0; row < h; ++row) {
-    int64_t sy = static_cast<int64_t>(y) + row;
-    for (int32_t col = 0; col < w; ++col) {
-      int64_t sx = static_cast<int64_t>(x) + col;
-      size_t o = static_cast<size_t>(row) * w + col;
-      bool inside = sx >= 0 && sy >= 0 && sx < gDev.width && sy < gDev.height;
-      uint16_t *px = inside ? p + sy * gDev.width + sx : nullptr;
-      if (out) out[o] = px ? *px : 0;
-      else if (px) *px = in[o];
+    const int64_t sy = static_cast<int64_t>(y) + row;
+    const size_t o = static_cast<size_t>(row) * w;
+    const bool inside = sy >= 0 && sy < gDev.height && right > left;
+    if (!inside) {
+      if (out) std::fill(out + o, out + o + w, uint16_t{0});
+      continue;
+    }
+    uint16_t *px = p + sy * gDev.width + (x + left);
+    if (out) {
+      std::fill(out + o, out + o + left, uint16_t{0});
+      std::memcpy(out + o + left, px, static_cast<size_t>(right - left) * 2);
+      std::fill(out + o + right, out + o + w, uint16_t{0});
+    } else {
+      std::memcpy(px, in + o + left, static_cast<size_t>(right - left) * 2);
     }
   }
   return 1;
@@ -498,10 +508,14 @@ RD_EXPORT void DROVAK_treset() {
 }
 
 RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint32_t *palette) {
-  FlushTriangles();
+  // No flush: queued triangles hold the texels as they were built, and the
+  // new upload is built (after a flush) when a triangle first uses it.
   if (handle == 0) {
     // The shared palette of INDEX_8 textures.
     if (pixels != nullptr || palette == nullptr) return 0;
+    // The game hands the palette over every frame: only a change makes the
+    // textures that use it build their texels anew.
+    if (std::memcmp(gDev.sharedPalette, palette, sizeof gDev.sharedPalette) == 0) return 1;
     std::memcpy(gDev.sharedPalette, palette, sizeof gDev.sharedPalette);
     ++gDev.paletteGeneration;
     return 1;

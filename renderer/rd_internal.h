@@ -12,6 +12,24 @@ namespace rd {
 
 // ---- textures ----------------------------------------------------------------
 
+// A texture's texels expanded to ARGB, as the pixel loops read them. Keyed
+// texels get alpha 0 and the keyed flag. Rows are `stride` (width + 1)
+// texels apart and each ends with a copy of its first texel, and a copy of
+// the first row follows the last: a filtered sample's four texels are then
+// two pairs side by side, read as two loads, wherever the texture repeats.
+struct TexelImage {
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t stride = 0;
+  std::vector<uint32_t> argb;
+  std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
+  // What the texels were built from.
+  uint64_t builtUpload = 0;
+  uint64_t builtPalette = 0;
+  uint32_t builtKey = 0;
+  bool builtValid = false;
+};
+
 struct Texture {
   bool used = false;
   int32_t width = 0;
@@ -20,28 +38,19 @@ struct Texture {
   std::vector<uint8_t> raw;        // texels as uploaded, tightly packed
   bool hasOwnPalette = false;
   uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
-  // Expanded ARGB texels, rebuilt when the upload, the shared palette or the
-  // colour key changes. Keyed texels get alpha 0 and the keyed flag. Rows
-  // are `stride` (width + 1) texels apart and each ends with a copy of its
-  // first texel, and a copy of the first row follows the last: a filtered
-  // sample's four texels are then two pairs side by side, read as two
-  // loads, wherever the texture repeats.
-  int32_t stride = 0;
-  std::vector<uint32_t> argb;
-  std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
-  uint64_t builtUpload = 0;
-  uint64_t builtPalette = 0;
-  uint32_t builtKey = 0;
-  bool builtKeyOn = false;
-  bool builtValid = false;
+  // The texels without the colour key and with it: a scene draws the same
+  // texture keyed and not (an object and its shadow), and each build is
+  // kept, so switching costs nothing.
+  TexelImage plain, keyedImage;
   uint64_t upload = 0;  // bumped on every tupdate
 };
 
 bool FormatSupported(int32_t format);
 int BytesPerTexel(int32_t format);
-// Makes sure tex.argb / tex.keyed match the current upload, palette and key.
-void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
-                    bool keyOn, uint32_t key);
+// The texels of the current upload, palette and key, built when they are
+// not yet.
+const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
+                                 bool keyOn, uint32_t key);
 
 // ---- the rasteriser ----------------------------------------------------------
 
@@ -55,7 +64,7 @@ struct Target {
 };
 
 struct RasterState {
-  const Texture *texture = nullptr;  // prepared; null = untextured
+  const TexelImage *texture = nullptr;  // prepared; null = untextured
   bool filter = false;
   bool perspective = true;
   bool zTest = true;

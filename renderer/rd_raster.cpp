@@ -144,14 +144,14 @@ inline int WrapIndex(float f, int size) {
   return std::min(static_cast<int>(f), size - 1);
 }
 
-inline Texel Fetch(const Texture &t, int x, int y) {
+inline Texel Fetch(const TexelImage &t, int x, int y) {
   size_t i = static_cast<size_t>(y) * t.stride + x;
   uint32_t c = t.argb[i];
   return {static_cast<int>((c >> 16) & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>(c & 0xFF),
           static_cast<int>(c >> 24), t.keyed[i] != 0};
 }
 
-Texel Sample(const Texture &t, float u, float v, bool filter) {
+Texel Sample(const TexelImage &t, float u, float v, bool filter) {
   if (!filter) return Fetch(t, WrapIndex(u * t.width, t.width), WrapIndex(v * t.height, t.height));
   float fu = u * t.width - 0.5f, fv = v * t.height - 0.5f;
   if (!std::isfinite(fu) || !std::isfinite(fv)) return Fetch(t, 0, 0);
@@ -250,7 +250,7 @@ inline void ShadePixel(const RasterState &st, const SpanConsts &c, int64_t x, fl
   if (c.zTest && zq > c.zrow[x]) return;
   int r = ByteOf(at[AR]), g = ByteOf(at[AG]), b = ByteOf(at[AB]), a = ByteOf(at[AA]);
   if constexpr (kTextured) {
-    const Texture &tex = *st.texture;
+    const TexelImage &tex = *st.texture;
     const float w = 1.0f / at[AQ];
     const float u = at[AU] * w, vv = at[AV] * w;
     int tr, tg8, tb, ta;
@@ -381,7 +381,7 @@ template <bool kTextured, int kBlend>
 RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const SpanConsts c = MakeConsts(s, y, xl);
-  const Texture *tex = st.texture;
+  const TexelImage *tex = st.texture;
   const bool filter = st.filter;
   if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
@@ -603,7 +603,7 @@ template <bool kTextured, int kBlend>
 RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const SpanConsts c = MakeConsts(s, y, xl);
-  const Texture *tex = st.texture;
+  const TexelImage *tex = st.texture;
   const bool filter = st.filter;
   if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) ||
                     (kBlend == DROVAK_BLEND_KEY && filter))) {
@@ -694,7 +694,7 @@ RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         const __m512i wy = _mm512_min_epi32(
             _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
         // Each texel and its right-hand neighbour in one 64-bit load, on
-        // this row and the next (see Texture::stride): eight pixels' pairs
+        // this row and the next (see TexelImage::stride): eight pixels' pairs
         // in each of the four loads.
         const __m512i below = _mm512_add_epi32(index, stride);
         const __m512i upper[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4),

@@ -48,45 +48,88 @@ struct Expanded {
   uint32_t keyBits;
 };
 
-Expanded ExpandTexel(const Texture &t, size_t i, const uint32_t *palette) {
-  const uint8_t *p = t.raw.data();
-  switch (t.format) {
-    case DROVAK_TEX_INDEX_8: {
-      uint32_t c = palette[p[i]];
-      return {c, c & 0xFFFFFF};
+// Every texel of the upload through `expand` (index -> Expanded), into the
+// padded rows of the image.
+template <typename Expand>
+void ExpandAll(const Texture &t, TexelImage &img, bool keyOn, uint32_t keyBits, const Expand &expand) {
+  const size_t stride = static_cast<size_t>(img.stride);
+  for (size_t y = 0; y < static_cast<size_t>(t.height); ++y) {
+    uint32_t *argb = img.argb.data() + y * stride;
+    uint8_t *keyed = img.keyed.data() + y * stride;
+    const size_t first = y * static_cast<size_t>(t.width);
+    for (size_t x = 0; x < static_cast<size_t>(t.width); ++x) {
+      const Expanded e = expand(first + x);
+      const bool isKey = keyOn && e.keyBits == keyBits;
+      argb[x] = isKey ? e.argb & 0x00FFFFFF : e.argb;
+      keyed[x] = isKey ? 1 : 0;
     }
-    case DROVAK_TEX_ALPHAINDEX_88: {
-      uint16_t w = static_cast<uint16_t>(p[2 * i] | (p[2 * i + 1] << 8));
-      uint32_t c = palette[w & 0xFF];
-      return {(static_cast<uint32_t>(w >> 8) << 24) | (c & 0xFFFFFF), c & 0xFFFFFF};
-    }
-    case DROVAK_TEX_ALPHAINTEN_44: {
-      uint32_t a = Rep4(p[i] >> 4), n = Rep4(p[i] & 15);
-      return {(a << 24) | (n << 16) | (n << 8) | n, p[i] & 15u};
-    }
-    case DROVAK_TEX_ARGB_8888: {
-      uint32_t c;
-      std::memcpy(&c, p + 4 * i, 4);
-      return {c, c & 0xFFFFFF};
-    }
-    default:
-      break;
+    // The texel that repeating reaches after the row's last.
+    argb[t.width] = argb[0];
+    keyed[t.width] = keyed[0];
   }
-  uint32_t w = static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8));
+}
+
+void ExpandTexels(const Texture &t, TexelImage &img, const uint32_t *palette, bool keyOn, uint32_t keyBits) {
+  const uint8_t *p = t.raw.data();
+  auto word = [p](size_t i) { return static_cast<uint32_t>(p[2 * i] | (p[2 * i + 1] << 8)); };
   switch (t.format) {
+    case DROVAK_TEX_INDEX_8:
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t c = palette[p[i]];
+        return Expanded{c, c & 0xFFFFFF};
+      });
+      return;
+    case DROVAK_TEX_ALPHAINDEX_88:
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t w = word(i), c = palette[w & 0xFF];
+        return Expanded{((w >> 8) << 24) | (c & 0xFFFFFF), c & 0xFFFFFF};
+      });
+      return;
+    case DROVAK_TEX_ALPHAINTEN_44:
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t a = Rep4(p[i] >> 4), n = Rep4(p[i] & 15);
+        return Expanded{(a << 24) | (n << 16) | (n << 8) | n, p[i] & 15u};
+      });
+      return;
+    case DROVAK_TEX_ARGB_8888:
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        uint32_t c;
+        std::memcpy(&c, p + 4 * i, 4);
+        return Expanded{c, c & 0xFFFFFF};
+      });
+      return;
     case DROVAK_TEX_RGB_565:
-      return {0xFF000000u | (Rep5(w >> 11) << 16) | (Rep6((w >> 5) & 63) << 8) | Rep5(w & 31), w};
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t w = word(i);
+        return Expanded{0xFF000000u | (Rep5(w >> 11) << 16) | (Rep6((w >> 5) & 63) << 8) | Rep5(w & 31), w};
+      });
+      return;
     case DROVAK_TEX_ARGB_1555:
-      return {((w & 0x8000) ? 0xFF000000u : 0u) | (Rep5((w >> 10) & 31) << 16) | (Rep5((w >> 5) & 31) << 8) |
-                  Rep5(w & 31),
-              w & 0x7FFF};
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t w = word(i);
+        return Expanded{((w & 0x8000) ? 0xFF000000u : 0u) | (Rep5((w >> 10) & 31) << 16) |
+                            (Rep5((w >> 5) & 31) << 8) | Rep5(w & 31),
+                        w & 0x7FFF};
+      });
+      return;
     case DROVAK_TEX_RGB_555:
-      return {0xFF000000u | (Rep5((w >> 10) & 31) << 16) | (Rep5((w >> 5) & 31) << 8) | Rep5(w & 31), w & 0x7FFF};
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t w = word(i);
+        return Expanded{0xFF000000u | (Rep5((w >> 10) & 31) << 16) | (Rep5((w >> 5) & 31) << 8) | Rep5(w & 31),
+                        w & 0x7FFF};
+      });
+      return;
     case DROVAK_TEX_ARGB_4444:
-      return {(Rep4(w >> 12) << 24) | (Rep4((w >> 8) & 15) << 16) | (Rep4((w >> 4) & 15) << 8) | Rep4(w & 15),
-              w & 0x0FFF};
+      ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
+        const uint32_t w = word(i);
+        return Expanded{(Rep4(w >> 12) << 24) | (Rep4((w >> 8) & 15) << 16) | (Rep4((w >> 4) & 15) << 8) |
+                            Rep4(w & 15),
+                        w & 0x0FFF};
+      });
+      return;
     default:
-      return {0, 0};
+      ExpandAll(t, img, keyOn, keyBits, [](size_t) { return Expanded{0, 0}; });
+      return;
   }
 }
 
@@ -109,47 +152,35 @@ uint32_t KeyBits(int32_t format, uint32_t key) {
 
 }  // namespace
 
-void PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration, bool keyOn,
-                    uint32_t key) {
+const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
+                                 bool keyOn, uint32_t key) {
+  TexelImage &img = keyOn ? tex.keyedImage : tex.plain;
   const bool paletted = tex.format == DROVAK_TEX_INDEX_8 || tex.format == DROVAK_TEX_ALPHAINDEX_88;
   const bool shared = paletted && !tex.hasOwnPalette;
-  if (tex.builtValid && tex.builtUpload == tex.upload && (!shared || tex.builtPalette == paletteGeneration) &&
-      tex.builtKeyOn == keyOn && (!keyOn || tex.builtKey == key))
-    return;
+  if (img.builtValid && img.builtUpload == tex.upload && (!shared || img.builtPalette == paletteGeneration) &&
+      (!keyOn || img.builtKey == key))
+    return img;
   // Queued triangles were drawn with the texels as they are.
   FlushTriangles();
   const size_t count = static_cast<size_t>(tex.width) * tex.height;
   const size_t stride = static_cast<size_t>(tex.width) + 1;
   const size_t padded = stride * (static_cast<size_t>(tex.height) + 1);
-  tex.stride = static_cast<int32_t>(stride);
-  tex.argb.assign(padded, 0);
-  tex.keyed.assign(padded + 3, 0);
+  img.width = tex.width;
+  img.height = tex.height;
+  img.stride = static_cast<int32_t>(stride);
+  img.argb.assign(padded, 0);
+  img.keyed.assign(padded + 3, 0);
   const uint32_t *palette = tex.hasOwnPalette ? tex.palette : sharedPalette;
-  const uint32_t keyBits = KeyBits(tex.format, key);
   if (tex.raw.size() >= count * BytesPerTexel(tex.format)) {
-    for (size_t y = 0; y < static_cast<size_t>(tex.height); ++y) {
-      for (size_t x = 0; x < static_cast<size_t>(tex.width); ++x) {
-        const Expanded e = ExpandTexel(tex, y * tex.width + x, palette);
-        const size_t i = y * stride + x;
-        if (keyOn && e.keyBits == keyBits) {
-          tex.argb[i] = e.argb & 0x00FFFFFF;
-          tex.keyed[i] = 1;
-        } else {
-          tex.argb[i] = e.argb;
-        }
-      }
-      // The texel that repeating reaches after the row's last.
-      tex.argb[y * stride + tex.width] = tex.argb[y * stride];
-      tex.keyed[y * stride + tex.width] = tex.keyed[y * stride];
-    }
-    std::copy_n(tex.argb.begin(), stride, tex.argb.end() - static_cast<ptrdiff_t>(stride));
-    std::copy_n(tex.keyed.begin(), stride, tex.keyed.begin() + static_cast<ptrdiff_t>(padded - stride));
+    ExpandTexels(tex, img, palette, keyOn, KeyBits(tex.format, key));
+    std::copy_n(img.argb.begin(), stride, img.argb.end() - static_cast<ptrdiff_t>(stride));
+    std::copy_n(img.keyed.begin(), stride, img.keyed.begin() + static_cast<ptrdiff_t>(padded - stride));
   }
-  tex.builtUpload = tex.upload;
-  tex.builtPalette = paletteGeneration;
-  tex.builtKeyOn = keyOn;
-  tex.builtKey = key;
-  tex.builtValid = true;
+  img.builtUpload = tex.upload;
+  img.builtPalette = paletteGeneration;
+  img.builtKey = key;
+  img.builtValid = true;
+  return img;
 }
 
 }  // namespace rd

@@ -8,10 +8,20 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
+
 #include "rd_internal.h"
 
 namespace rd {
 namespace {
+
+// The processors this process may run on (a player may pin the game to
+// some): more drawing threads than that only take turns on them.
+unsigned Processors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 // Work is handed out one index at a time from a counter that also holds the
 // hand-out's number, so a thread that wakes late takes nothing from a newer
@@ -62,7 +72,7 @@ class Workers {
     started_ = true;
     // One thread a processor, the caller's included: the caller waits for
     // the page anyway.
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned n = Processors();
     for (unsigned i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
   }
 

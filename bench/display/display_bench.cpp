@@ -22,6 +22,7 @@
 #include "sys/jw/jw_file.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void BM_CursorDrawAndErase(benchmark::State &state) {
     state.SkipWithError("no renderer module");
     return;
   }
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
   PLAT_FilesForgetAll();
   JW_GetAppFolderSpec(&gInterfaceArtSpec[1]);
   JW_AppendFolder(&gInterfaceArtSpec[1], "|DATA|UI800");

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/registry_store.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -38,9 +39,8 @@ long StartToMainLoop(const std::string &config, bool measureClock) {
     setenv("QRL_TRACE", "1", 1);
     setenv("QRL_QUIT_AFTER_FRAMES", "1", 1);
     setenv("QRL_CONFIG_DIR", config.c_str(), 1);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     setenv("QRL_CPU_HZ", measureClock ? "" : "447000000", 1);
-    const std::string program = std::string(QRL_BENCH_PROGRAM_DIR) + "/qrl3d";
+    const std::string program = std::string(benchsupport::ProgramFolder()) + "/qrl3d";
     execl(program.c_str(), program.c_str(), "/NOINTRO", static_cast<char *>(nullptr));
     _exit(127);
   }

@@ -21,6 +21,7 @@
 #include "sys/datafolders.h"
 #include "ui/controls/tree_list_box.h"
 #include "ui/screen_manager.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void BM_CourseArrowKey(benchmark::State &state) {
 
 // The peer: the files one choice opens, read whole.
 void BM_RawReadOfCourseFiles(benchmark::State &state) {
-  const fs::path courses = fs::path(QRL_BENCH_PROGRAM_DIR) / "DATA" / "COURSES";
+  const fs::path courses = fs::path(benchsupport::ProgramFolder()) / "DATA" / "COURSES";
   const fs::path files[] = {courses / "HARROW" / "COURSE.DAT", courses / "HARROW" / "zqpract.dat",
                             courses / "HARROW" / "Logo.fsh", courses / "HARROW" / "Beauty.fsh",
                             courses / "HARROW" / "H01.HNF"};

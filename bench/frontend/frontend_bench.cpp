@@ -19,6 +19,7 @@
 #include "sys/datafolders.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
+#include "program_folder.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ void BM_OpenMainMenuToFirstPresent(benchmark::State &state) {
 // whole, and one page copied.
 void BM_RawReadOfMenuFilesAndPageCopy(benchmark::State &state) {
   namespace fs = std::filesystem;
-  const fs::path data = fs::path(QRL_BENCH_PROGRAM_DIR) / "DATA";
+  const fs::path data = fs::path(benchsupport::ProgramFolder()) / "DATA";
   std::vector<fs::path> files = {data / "MENUS" / "bgmain.dct", data / "MENUS" / "logoanim.fsh"};
   for (const auto &e : fs::directory_iterator(data / "FONTS"))
     if (e.path().extension() == ".ffn" && files.size() < 37) files.push_back(e.path());

@@ -13,6 +13,7 @@
 #include "sys/datafolders.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
+#include "program_folder.h"
 
 namespace benchsupport {
 
@@ -22,7 +23,7 @@ inline bool StartMenus(benchmark::State &state) {
     return false;
   }
   static const bool once = [] {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
     PLAT_FilesForgetAll();
     JW_GetAppFolderSpec(&gMenusSpec);
     JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");

@@ -14,6 +14,7 @@
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_meter.h"
+#include "program_folder.h"
 #include "support/golf_harness.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct AimSetUp {
   bool ok = false;
 
   AimSetUp() {
+    benchsupport::ProgramFolder();
     harness.UseSampleCourses();
     HarnessMode *game = harness.NewGameOnSampleHole("HARROW", 1, 1);
     if (!game) return;

@@ -19,6 +19,7 @@
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_meter.h"
 #include "platform/files_fs.h"
+#include "program_folder.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -32,6 +33,7 @@ struct PlanSetUp {
   bool ok = false;
 
   PlanSetUp() {
+    benchsupport::ProgramFolder();
     harness.UseSampleCourses();
     gShotServices.runAnimationFrame = nullptr;
     HarnessMode *game = harness.NewGameOnSampleHole("HARROW", 1, 1);

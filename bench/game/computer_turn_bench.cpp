@@ -22,6 +22,7 @@
 #include "game/records/golfer_roster.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_meter.h"
+#include "program_folder.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 
@@ -40,6 +41,7 @@ struct TurnSetUp {
   bool ok = false;
 
   TurnSetUp(Scenario s, int32_t skill) {
+    benchsupport::ProgramFolder();
     harness.UseSampleCourses();
     gShotServices.runAnimationFrame = nullptr;
     // Par 5 (hole 4) for the tee shot; otherwise the first hole with the lie.
@@ -171,6 +173,7 @@ BENCHMARK(BM_ComputerTurn)
 
 // A scripted person and three computer golfers, 18 holes of stroke play.
 void BM_RoundAgainstThreeComputerGolfers(benchmark::State &state) {
+  benchsupport::ProgramFolder();
   int computerShots = 0;
   for (auto _ : state) {
     GolfHarness harness;
@@ -202,7 +205,9 @@ void BM_RoundAgainstThreeComputerGolfers(benchmark::State &state) {
     game->StartGame();
     harness.Pump(50000000);
     computerShots = harness.computerShots;
+    if (computerShots == 0) break;
   }
+  if (computerShots == 0) return state.SkipWithError("the computer golfers played no shot (no sample course?)");
   state.counters["computer_shots"] = computerShots;
 }
 BENCHMARK(BM_RoundAgainstThreeComputerGolfers)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -21,13 +21,17 @@
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/util/util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr int kFiles = 1000;
 
-// A program folder with 1,000 files in each of Games, SAVESHOT and Players.
+// A program folder with 1,000 files in each of Games, SAVESHOT and Players,
+// made once and removed when the program ends. The file layer looks at it
+// only while a benchmark holds an InFolder: the benchmarks after these find
+// the file roots and the players' folder as they were.
 class Folder {
  public:
   Folder() {
@@ -35,11 +39,6 @@ class Folder {
     root_ = fs::temp_directory_path() / ("qrl_listing_bench_" + std::to_string(::getpid()));
     fs::remove_all(root_);
     for (const char *sub : {"Games", kSavedShotsFolderName, "Players"}) fs::create_directories(root_ / sub);
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D"}});
-    PLAT_FilesForgetAll();
-    JW_GetAppFolderSpec(&gProgramFolderSpec);
-    gPlayersSpec = gProgramFolderSpec;
-    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
     std::vector<char> shot(kSavedShotBytes, 0);
     shot[0] = static_cast<char>(kSavedShotType);
     std::vector<char> game(4096, 1);
@@ -50,18 +49,11 @@ class Folder {
       std::snprintf(name, sizeof name, "SHOT%04d.DAT", i);
       std::ofstream(root_ / kSavedShotsFolderName / name, std::ios::binary)
           .write(shot.data(), static_cast<std::streamsize>(shot.size()));
-      std::snprintf(name, sizeof name, "Golfer%03d", i % 1000);
-      CreateGolferProfile(name, 0);
     }
-    PLAT_FilesForgetAll();
   }
-  ~Folder() {
-    FreeSavedShotList();
-    PLAT_FilesSetRoots({});
-    PLAT_FilesForgetAll();
-    fs::remove_all(root_);
-  }
+  ~Folder() { fs::remove_all(root_); }
   fs::path root_;
+  bool profilesMade = false;
 };
 
 Folder &TheFolder() {
@@ -69,8 +61,44 @@ Folder &TheFolder() {
   return folder;
 }
 
+// The file layer rooted at the folder for one benchmark's time.
+class InFolder {
+ public:
+  InFolder() : savedProgram_(gProgramFolderSpec), savedPlayers_(gPlayersSpec) {
+    Folder &folder = TheFolder();
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, folder.root_.string(), "QRL3D"}});
+    PLAT_FilesForgetAll();
+    JW_GetAppFolderSpec(&gProgramFolderSpec);
+    gPlayersSpec = gProgramFolderSpec;
+    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+    if (!folder.profilesMade) {
+      for (int i = 0; i < kFiles; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Golfer%03d", i);
+        if (CreateGolferProfile(name, 0) != 0) return;
+      }
+      folder.profilesMade = true;
+      PLAT_FilesForgetAll();
+    }
+  }
+  ~InFolder() {
+    FreeSavedShotList();
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    gProgramFolderSpec = savedProgram_;
+    gPlayersSpec = savedPlayers_;
+  }
+  InFolder(const InFolder &) = delete;
+  InFolder &operator=(const InFolder &) = delete;
+  bool Ready() const { return TheFolder().profilesMade; }
+
+ private:
+  JW_FileSpec savedProgram_, savedPlayers_;
+};
+
 void BM_WalkSavedGames(benchmark::State &state) {
-  TheFolder();
+  InFolder in;
+  if (!in.Ready()) return state.SkipWithError("the golfer profiles could not be made");
   JW_FileSpec games;
   GetSavedGamesFolder(&games);
   int files = 0;
@@ -79,6 +107,7 @@ void BM_WalkSavedGames(benchmark::State &state) {
     for (char name[260]; JW_GetIndexedFile(&games, name, sizeof name, files + 1) == 0;) ++files;
     benchmark::DoNotOptimize(files);
   }
+  if (files != kFiles) return state.SkipWithError("the walk did not find every saved game");
   state.counters["files"] = files;
 }
 BENCHMARK(BM_WalkSavedGames)->Unit(benchmark::kMillisecond);
@@ -96,8 +125,16 @@ void BM_YardstickDirectoryWalk(benchmark::State &state) {
 BENCHMARK(BM_YardstickDirectoryWalk)->Unit(benchmark::kMillisecond);
 
 void BM_ListSavedShots(benchmark::State &state) {
-  TheFolder();
-  for (auto _ : state) benchmark::DoNotOptimize(ListSavedShots());
+  InFolder in;
+  if (!in.Ready()) return state.SkipWithError("the golfer profiles could not be made");
+  int16_t error = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(error = ListSavedShots());
+  uint32_t listed = 0;
+  if (gSavedShotList) {
+    listed = static_cast<const HandleArrayHeader *>(JW_MemLockHandle(gSavedShotList))->count;
+    JW_MemUnlockHandle(gSavedShotList);
+  }
+  if (error != 0 || listed != kFiles) return state.SkipWithError("the saved shots were not all listed");
 }
 BENCHMARK(BM_ListSavedShots)->Unit(benchmark::kMillisecond);
 
@@ -120,17 +157,20 @@ BENCHMARK(BM_YardstickReadHeaders)->Unit(benchmark::kMillisecond);
 void CountProfile(const char *, void *count) { ++*static_cast<int *>(count); }
 
 void BM_EnumGolferProfiles(benchmark::State &state) {
-  TheFolder();
+  InFolder in;
+  if (!in.Ready()) return state.SkipWithError("the golfer profiles could not be made");
   int profiles = 0;
   for (auto _ : state) {
     profiles = 0;
     EnumGolferProfiles(CountProfile, &profiles, 0);
   }
+  if (profiles != kFiles) return state.SkipWithError("not every golfer profile was listed");
   state.counters["profiles"] = profiles;
 }
 BENCHMARK(BM_EnumGolferProfiles)->Unit(benchmark::kMillisecond);
 
 void BM_YardstickReadProfiles(benchmark::State &state) {
+  if (!InFolder().Ready()) return state.SkipWithError("the golfer profiles could not be made");
   const fs::path players = TheFolder().root_ / "Players";
   std::vector<char> head(64);
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
+#include "program_folder.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 
@@ -21,6 +22,7 @@ namespace {
 constexpr char kCourse[] = "HARROW";
 
 void BM_EighteenHoleStrokeRound(benchmark::State &state) {
+  benchsupport::ProgramFolder();
   int shots = 0;
   for (auto _ : state) {
     GolfHarness harness;
@@ -45,22 +47,33 @@ void BM_EighteenHoleStrokeRound(benchmark::State &state) {
     game->StartGame();
     harness.Pump(1000000);
     shots = harness.shotsPlayed;
+    // The game goes with its harness: the next benchmark finds none.
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    if (shots == 0) break;
   }
+  if (shots == 0) return state.SkipWithError("the round played no shot (no sample course?)");
   state.counters["shots"] = shots;
 }
 BENCHMARK(BM_EighteenHoleStrokeRound)->Unit(benchmark::kMillisecond);
 
 void BM_EighteenHoleLoadsAlone(benchmark::State &state) {
+  benchsupport::ProgramFolder();
+  int loaded = 0;
   for (auto _ : state) {
     GolfHarness harness;
     harness.UseSampleCourses();
     const int32_t index = FindCourseByName(kCourse);
+    loaded = 0;
     for (int hole = 1; hole <= 18; ++hole) {
       UnloadCourse();
       FreeHoleData();
-      LoadCourseFiles(index, hole, false);
+      loaded += index >= 0 && LoadCourseFiles(index, hole, false) == 0;
     }
   }
+  UnloadCourse();
+  FreeHoleData();
+  if (loaded != 18) state.SkipWithError("the sample course's 18 holes did not all load");
 }
 BENCHMARK(BM_EighteenHoleLoadsAlone)->Unit(benchmark::kMillisecond);
 

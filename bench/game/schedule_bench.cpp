@@ -18,24 +18,36 @@
 #include "game/events/season_tour.h"
 #include "game/flow/course_selection.h"
 #include "platform/files_fs.h"
+#include "program_folder.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
 #include "ui/game_text.h"
 
 namespace {
 
-// The sample program folder as drive C, its catalogue and texts loaded.
-bool UseProgramFolder() {
-  const char *program = std::getenv("QRL_PROGRAM_DIR");
-  if (!program) return false;
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, program, "QRL3D"}});
-  PLAT_FilesForgetAll();
-  SetUpDataFolders();
-  BuildCourseCatalogue();
-  SetLanguage(1);
-  gGameTextLookup = LookupGameText;
-  return true;
-}
+// The sample program folder as drive C, its catalogue and texts loaded, for
+// one benchmark's time: the file roots go back to the program's own after it.
+class InProgramFolder {
+ public:
+  InProgramFolder() {
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
+    PLAT_FilesForgetAll();
+    SetUpDataFolders();
+    ready_ = BuildCourseCatalogue() == 0;
+    SetLanguage(1);
+    gGameTextLookup = LookupGameText;
+  }
+  ~InProgramFolder() {
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+  }
+  InProgramFolder(const InProgramFolder &) = delete;
+  InProgramFolder &operator=(const InProgramFolder &) = delete;
+  bool Ready() const { return ready_; }
+
+ private:
+  bool ready_ = false;
+};
 
 std::vector<std::string> ScheduleFiles() {
   std::vector<std::string> names = {kCustomScheduleFile, kMultiCourseScheduleFile};
@@ -50,7 +62,8 @@ std::vector<std::string> ScheduleFiles() {
 }
 
 void BM_ParseEverySampleSchedule(benchmark::State &state) {
-  if (!UseProgramFolder()) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  InProgramFolder in;
+  if (!in.Ready()) return state.SkipWithError("no course catalogue in the program folder (run mkdata)");
   int32_t events = 0;
   for (auto _ : state) {
     Schedule::LoadCustom();
@@ -63,14 +76,14 @@ void BM_ParseEverySampleSchedule(benchmark::State &state) {
       events += Schedule::GetEventCount(&gSeasonSchedule);
     }
   }
-  state.counters["events"] = events;
   for (JW_Handle *h : {&gCustomSchedule, &gSeasonSchedule, &gMultiCourseSchedule}) Schedule::Dispose(h);
+  if (events == 0) return state.SkipWithError("no sample schedule held an event");
+  state.counters["events"] = events;
 }
 BENCHMARK(BM_ParseEverySampleSchedule)->Unit(benchmark::kMillisecond);
 
 void BM_IfstreamReadEverySampleSchedule(benchmark::State &state) {
-  const char *program = std::getenv("QRL_PROGRAM_DIR");
-  if (!program) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  const char *program = benchsupport::ProgramFolder();
   const std::vector<std::string> names = ScheduleFiles();
   size_t bytes = 0;
   for (auto _ : state) {
@@ -82,12 +95,14 @@ void BM_IfstreamReadEverySampleSchedule(benchmark::State &state) {
       benchmark::DoNotOptimize(text.data());
     }
   }
+  if (bytes == 0) return state.SkipWithError("no sample schedule file in the program folder");
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_IfstreamReadEverySampleSchedule)->Unit(benchmark::kMillisecond);
 
 void BM_TourSeasonSatOut(benchmark::State &state) {
-  if (!UseProgramFolder()) return state.SkipWithError("QRL_PROGRAM_DIR not set");
+  InProgramFolder in;
+  if (!in.Ready()) return state.SkipWithError("no course catalogue in the program folder (run mkdata)");
   gScorecard = JW_MemNewHandle(sizeof(ScorecardRecord), JW_MEM_CLEAR);
   auto *card = static_cast<ScorecardRecord *>(JW_MemLockHandle(gScorecard));
   for (int h = 0; h < 18; ++h) card->par[h] = 4;
@@ -112,11 +127,13 @@ void BM_TourSeasonSatOut(benchmark::State &state) {
   }
   state.counters["events"] = events;
   state.counters["field"] = game->tourRoster->entryCount;
+  const bool played = events > 0;
   gCurrentGame = nullptr;
   delete game;
   JW_MemDisposeHandle(gScorecard);
   gScorecard = 0;
   Schedule::Dispose(&gSeasonSchedule);
+  if (!played) state.SkipWithError("the season held no event");
 }
 BENCHMARK(BM_TourSeasonSatOut)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -237,10 +239,8 @@ BENCHMARK(BM_WholeShotsAmongTreesNoCollision)->Unit(benchmark::kMicrosecond);
 // The aerodynamic tables live from a course's load to its unload; the
 // benchmark program unloads them before it ends.
 int main(int argc, char **argv) {
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int result = benchsupport::RunBenchmarks(argc, argv);
   ClearAeroTables(gBallAero);
   ClearTerrain();
-  return 0;
+  return result;
 }

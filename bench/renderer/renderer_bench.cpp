@@ -52,7 +52,6 @@ const Scene &TheScene() {
 
 bool StartSoftware() {
   static bool started = [] {
-    setenv("QRL_PROGRAM_DIR", QRL_PROGRAM_DIR_BUILD, 1);
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     return DROVAK.init() && DROVAK.setvideomode(2, 2, DROVAK_DEPTH_16) && DROVAK.window(DROVAK_WINDOW_HIDDEN);

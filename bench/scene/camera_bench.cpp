@@ -4,9 +4,15 @@
 // frame statistics, RenderView), the same frame with the drawing left out,
 // and RenderView alone with the same view; then one placement by each shot
 // camera class and the tower's start at its worst (every pull-in, both
-// sight walks) beside that RenderView.
+// sight walks) beside that RenderView. The filmed frame prints its frames'
+// median, 90th percentile and worst time (ms), beside the like-for-like
+// peer: the module's whole work for the same frames played back through
+// llvmpipe.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+
+#include <algorithm>
 #include <cstdlib>
 #include <type_traits>
 #include <vector>
@@ -39,6 +45,9 @@
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#if QRL_BENCH_LLVMPIPE
+#include "frame_replay.h"
+#endif
 
 namespace {
 
@@ -66,11 +75,13 @@ GolfPlayer *gPlayer = nullptr;
 bool Start() {
   static bool ok = [] {
     if (!MEM_pools[0]) MEM_initdefault();
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     PLAT_ForceHeadless(true);
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     if (!DROVAK.init()) return false;
+#if QRL_BENCH_LLVMPIPE
+    benchsupport::FrameRecorder::The().ShadowTextures();
+#endif
     gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
     gScreenRect = {0, 0, 800, 600};
     const int mode = findvideomode(800, 600, 16, 2, 1);
@@ -125,25 +136,69 @@ bool Start() {
   return ok;
 }
 
-void BM_FilmedFrameFullScreen(benchmark::State &state) {
-  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+void ReportSpread(benchmark::State &state, std::vector<double> times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median ms"] = 1e3 * times[times.size() / 2];
+  state.counters["p90 ms"] = 1e3 * times[std::min(times.size() - 1, times.size() * 9 / 10)];
+  state.counters["worst ms"] = 1e3 * times.back();
+}
+
+// A film of `frames` frames (each frame's time added to `times` when
+// given), from the shot's start, as a player sees it.
+void Film(int frames, std::vector<double> *times, void (*endFrame)() = nullptr) {
   static Filming mover;
   gActiveCameraMover = &mover;
   mover.StartShot(kFullStaticCam, 0);
   uint32_t now = 1000, done = 0;
-  int index = 0;
-  for (auto _ : state) {
-    ReplaySeek(index);
-    index = (index + 1) % 95;
+  for (int index = 0; index < frames; ++index) {
+    const auto started = std::chrono::steady_clock::now();
+    ReplaySeek(index % 95);
     mover.Update(&done, now += 20);
-    benchmark::DoNotOptimize(done);
+    if (times) times->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (endFrame) endFrame();
   }
   // The last frame and the page copies of Finish need page worlds; the
   // mover only leaves the list here.
   AnimListRemove(&mover);
   gActiveCameraMover = nullptr;
 }
-BENCHMARK(BM_FilmedFrameFullScreen)->Unit(benchmark::kMicrosecond);
+
+// Whole films of 95 frames: the first frames' costs show in the worst time.
+// The hole's start is drawn first, as a player sees the tee before the shot:
+// the hole's first frame (its tiles composed, its textures built) is not a
+// cost of the film.
+void BM_FilmedFrameFullScreen(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  Film(1, nullptr);
+  std::vector<double> times;
+  for (auto _ : state) Film(95, &times);
+  state.counters["s/frame"] =
+      benchmark::Counter(95, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  ReportSpread(state, times);
+}
+BENCHMARK(BM_FilmedFrameFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+#if QRL_BENCH_LLVMPIPE
+// The like-for-like peer: the module's whole work for a film of the same 95
+// frames (recorded once through the module) played back through llvmpipe.
+void BM_LlvmpipeSameFilmedWork(benchmark::State &state) {
+  if (!Start()) return state.SkipWithError("no renderer module or sample course");
+  benchsupport::FrameRecorder &recorder = benchsupport::FrameRecorder::The();
+  Film(95, nullptr);
+  recorder.Start();
+  Film(95, nullptr, [] { benchsupport::FrameRecorder::The().EndFrame(); });
+  recorder.Stop();
+  if (recorder.Frames() != 95 || recorder.Triangles() == 0) return state.SkipWithError("the film was not recorded");
+  if (!recorder.PrepareGl(800, 600)) return state.SkipWithError("no EGL software OpenGL");
+  std::vector<double> times;
+  for (auto _ : state) recorder.PlayGl(times);
+  state.counters["s/frame"] =
+      benchmark::Counter(95, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  ReportSpread(state, times);
+}
+BENCHMARK(BM_LlvmpipeSameFilmedWork)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 // The same frames with the scene's drawing left out (a software renderer
 // that draws nothing): the cameras, the chain and the statistics alone.

@@ -45,7 +45,6 @@ std::vector<uint16_t> &Texels() {
 bool Start() {
   static bool ok = [] {
     if (!MEM_pools[0]) MEM_initdefault();
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     if (!DROVAK.init()) return false;

@@ -16,6 +16,7 @@
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
+#include "program_folder.h"
 
 namespace benchsupport {
 
@@ -25,7 +26,6 @@ inline bool StartDisplay() {
   static const bool started = [] {
     if (!MEM_pools[0]) MEM_init(64u << 20);
     PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     CORA_displayrequest.width = kDisplayWidth;
     CORA_displayrequest.height = kDisplayHeight;
     CORA_displayrequest.pagecount = 2;
@@ -38,7 +38,7 @@ inline bool StartDisplay() {
 
 // The program folder's sample data: its menus (the main archive) and fonts.
 inline void UseSampleFolders() {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
   PLAT_FilesForgetAll();
   JW_GetAppFolderSpec(&gMenusSpec);
   JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "course/holes/hole_inf.h"
 #include "course/terrain.h"
@@ -49,6 +50,58 @@ JW_Handle NewLockedHandle(size_t bytes, void *&out) {
 void DisposeLocked(JW_Handle h) {
   JW_MemUnlockHandle(h);
   JW_MemDisposeHandle(h);
+}
+
+// The 8-bit image resampled into the top-left w x h of a size x size square
+// of 16-bit texels through its colours, the rest (and index 255) the key:
+// the scaled blit's nearest sampling (pixel centres, clamped to the image)
+// and the texel conversion in one pass, with no 8-bit square between them.
+// A handle locked at `texture`, or 0 (reported: memory full).
+JW_Handle ResampleTo16(const SHAPE &source, int32_t w, int32_t h, uint32_t size, const uint32_t colours[256],
+                       int32_t format, SHAPE *&texture) {
+  const size_t side = size;
+  const JW_Handle handle = JW_MemNewHandle(uint32_t(SHAPE_HEADERSIZE + side * side * 2), 0);
+  texture = handle ? static_cast<SHAPE *>(JW_MemLockHandle(handle)) : nullptr;
+  if (texture == nullptr) {
+    if (handle) JW_MemDisposeHandle(handle);
+    JW_ReportError(2, false);
+    return 0;
+  }
+  const int32_t sw = source.width(), sh = source.height();
+  std::memset(texture->b, 0, SHAPE_HEADERSIZE);
+  texture->settype(SHAPE_TYPE_565);
+  texture->setwidth(w);
+  texture->setheight(h);
+  texture->setanchorx(sw ? int32_t(int64_t(source.anchorx()) * w / sw) : source.anchorx());
+  texture->setanchory(sh ? int32_t(int64_t(source.anchory()) * h / sh) : source.anchory());
+  auto *out = reinterpret_cast<uint16_t *>(texture->data());
+  if (sw <= 0 || sh <= 0) {
+    std::memset(out, 0, side * side * 2);
+    return handle;
+  }
+  uint16_t texel[256];
+  for (int i = 0; i < 255; ++i) texel[i] = PackTexel(colours[i], format);
+  texel[255] = 0;
+  // Source columns as the scaled blit steps them: 16.16 from the first
+  // pixel's centre.
+  const int32_t sx = int32_t((int64_t(sw) << 16) / w), sy = int32_t((int64_t(sh) << 16) / h);
+  std::vector<int32_t> columns(static_cast<size_t>(w));
+  for (int32_t i = 0, u = sx / 2; i < w; ++i, u += sx) columns[size_t(i)] = std::clamp(u >> 16, 0, sw - 1);
+  const bool sameWidth = sw == w;  // then column i is pixel i
+  const size_t rowBytes = size_t(SHAPE_rowbytes(&source));
+  int32_t v = sy / 2;
+  for (int32_t y = 0; y < h; ++y, v += sy) {
+    const uint8_t *row = source.data() + rowBytes * size_t(std::clamp(v >> 16, 0, sh - 1));
+    uint16_t *to = out + size_t(y) * side;
+    if (sameWidth) {
+      for (int32_t x = 0; x < w; ++x) to[x] = texel[row[x]];
+    } else {
+      for (int32_t x = 0; x < w; ++x) to[x] = texel[row[columns[size_t(x)]]];
+    }
+    std::memset(to + w, 0, (side - size_t(w)) * 2);
+  }
+  std::memset(out + size_t(h) * side, 0, (side - size_t(h)) * side * 2);
+  return handle;
 }
 
 // Textures still bound to the key belong to an image of an earlier load
@@ -232,39 +285,30 @@ int16_t PrepareObjectImage(Brush &image, int32_t width, int32_t height, uint32_t
   const SHAPE *source = image.image;
   uint32_t colours[256];
   ClutColours(image.clut ? image.clut : SHAPE_clut(source), colours);
-  const JW_Handle square = ShapeResample(source, std::min(width, int32_t(size)), std::min(height, int32_t(size)),
-                                         int(size), 255, 0);
-  if (square == 0) {
-    JW_ReportError(2, false);
-    return 2;
-  }
-  auto *picture = static_cast<SHAPE *>(JW_MemLockHandle(square));
-  const size_t texels = size_t(size) * size;
-  JW_Handle kept = square, palette = 0;
+  const int32_t drawnWidth = std::min(width, int32_t(size)), drawnHeight = std::min(height, int32_t(size));
+  JW_Handle kept = 0, palette = 0;
+  SHAPE *picture = nullptr;
   int16_t depth = 8;
   if (IsConvertedFormat(format)) {
     // 16-bit texels through the image's colours, the key value transparent.
-    void *memory = nullptr;
-    kept = NewLockedHandle(SHAPE_HEADERSIZE + texels * 2, memory);
+    kept = ResampleTo16(*source, drawnWidth, drawnHeight, size, colours, format, picture);
+    if (kept == 0) return 2;
+    depth = 16;
+  } else {
+    kept = ShapeResample(source, drawnWidth, drawnHeight, int(size), 255, 0);
     if (kept == 0) {
-      DisposeLocked(square);
+      JW_ReportError(2, false);
       return 2;
     }
-    auto *texture = static_cast<SHAPE *>(memory);
-    std::memcpy(texture->b, picture->b, SHAPE_HEADERSIZE);
-    texture->settype(SHAPE_TYPE_565);
-    ConvertPixelsTo16(picture->data(), int32_t(size), int32_t(size), int32_t(size), colours, format, 1,
-                      reinterpret_cast<uint16_t *>(texture->data()), int32_t(size), int32_t(size));
-    DisposeLocked(square);
-    picture = texture;
-    depth = 16;
-  } else if (format == DROVAK_TEX_INDEX_8) {
+    picture = static_cast<SHAPE *>(JW_MemLockHandle(kept));
+  }
+  if (format == DROVAK_TEX_INDEX_8) {
     // The renderer keys on palette entry 255: a colour near the picture's
     // edges, so filtered edges blend toward it, that no pixel uses.
     void *memory = nullptr;
     palette = NewLockedHandle(SHAPE_HEADERSIZE + 256 * 4, memory);
     if (palette == 0) {
-      DisposeLocked(square);
+      DisposeLocked(kept);
       return 2;
     }
     auto *table = static_cast<SHAPE *>(memory);
@@ -278,16 +322,16 @@ int16_t PrepareObjectImage(Brush &image, int32_t width, int32_t height, uint32_t
   // The 16-bit image and the keyed 8-bit one carry no colour table of their
   // own; any other 8-bit image keeps the one the resample copied.
   if (depth == 16 || palette != 0) picture->setnext(0);
-  picture->setwidth(std::min(width, int32_t(size)));
-  picture->setheight(std::min(height, int32_t(size)));
+  picture->setwidth(drawnWidth);
+  picture->setheight(drawnHeight);
   const int32_t anchorX = picture->anchorx(), anchorY = picture->anchory();
   JW_MemUnlockHandle(kept);
   ReplaceBrushImage(image, kept, palette, false, depth);
   BrushLock(&image);
   image.anchorX = anchorX;
   image.anchorY = anchorY;
-  image.width = std::min(width, int32_t(size));
-  image.height = std::min(height, int32_t(size));
+  image.width = drawnWidth;
+  image.height = drawnHeight;
   SetPreparedTextureSide(&image, size);
   image.reserved0 = gObjectTextureCounter++;
   *BrushTextureSlot(&image) = nullptr;

@@ -454,6 +454,18 @@ TEST_F(Players, CameraPreferences) {
     EXPECT_EQ(gGolfPrefs.GetFullCamera(), c.newFull) << c.full;
     EXPECT_EQ(gGolfPrefs.GetPipCamera(), c.newPip) << c.full;
   }
+  // Every profile load normalises them: settings already in order are not
+  // written again, a change is.
+  const std::filesystem::path prefs = hd_ / "qrl3d.dat";
+  std::filesystem::remove(prefs);
+  gGolfPrefs.SetFullCamera(0);
+  gGolfPrefs.SetPipCamera(3);
+  p.NormalizeCameraPrefs();
+  EXPECT_FALSE(std::filesystem::exists(prefs));
+  gGolfPrefs.SetPipCamera(9);
+  p.NormalizeCameraPrefs();
+  EXPECT_EQ(gGolfPrefs.GetPipCamera(), 3);
+  EXPECT_TRUE(std::filesystem::exists(prefs));
   // The hardware renderer keeps them.
   gHardware3DMode = 1;
   gGolfPrefs.SetFullCamera(6);

@@ -385,6 +385,21 @@ TEST_F(Raster, ReadAndWriteRectangles) {
   // Partly outside the page: the outside reads as 0.
   auto edge = rtest::Read(630, 0, 20, 1);
   for (int i = 10; i < 20; ++i) EXPECT_EQ(edge[i], 0);
+  // Over the top-left corner, and over the right edge: only the inside is
+  // written (nothing wraps onto the next row), and reads give it back with
+  // the outside as 0.
+  ASSERT_EQ(DROVAK.writerect(0, 100, 1, 2, std::vector<uint16_t>{0x1234, 0x1234}.data()), 1);
+  ASSERT_EQ(DROVAK.writerect(-5, -3, 20, 10, pattern.data()), 1);
+  ASSERT_EQ(DROVAK.writerect(630, 99, 20, 2, pattern.data()), 1);
+  const std::vector<uint16_t> corner = rtest::Read(-5, -3, 20, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x)
+      EXPECT_EQ(corner[y * 20 + x], x < 5 || y < 3 ? 0 : pattern[y * 20 + x]) << x << "," << y;
+  const std::vector<uint16_t> right = rtest::Read(630, 99, 20, 2);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 20; ++x) EXPECT_EQ(right[y * 20 + x], x < 10 ? pattern[y * 20 + x] : 0) << x << "," << y;
+  EXPECT_EQ(rtest::Read(0, 100, 1, 2), (std::vector<uint16_t>{0x1234, 0x1234}));
+  EXPECT_EQ(rtest::Read(700, 0, 4, 1), std::vector<uint16_t>(4, 0));
   // The shown page after a flip is the page drawn.
   DROVAK.pageflip();
   DROVAK.window(DROVAK_WINDOW_DISPLAY);

@@ -6,6 +6,7 @@
 // textures, aliased kinds sharing one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
@@ -300,6 +301,86 @@ TEST(ObjectImagePreparation, EachFormatGetsItsSquareAtTheFittedSize) {
     }
     EXPECT_EQ(SHAPE_clut(shape) != nullptr, c.chainedTable);
   }
+}
+
+// A 37 x 23 image of many indices (255, the key, among them) with a 16-bit
+// colour table of distinct colours, anchored at (11, 7).
+struct PatternImage {
+  static constexpr int kW = 37, kH = 23;
+  Brush brush{};
+  PatternImage() {
+    if (!MEM_pools[0]) MEM_initdefault();
+    JW_Handle handle = 0;
+    WINDOW *window = ShapeCreate(kW, kH, 8, 16, 0, &handle);
+    SHAPE *shape = window->shape;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) shape->data()[size_t(SHAPE_rowbytes(shape)) * y + x] = uint8_t(x * 29 + y * 71);
+    shape->setanchorx(11);
+    shape->setanchory(7);
+    uint8_t *clut = SHAPE_clut(shape)->data();  // an odd-sized image leaves it unaligned
+    for (int i = 0; i < 256; ++i) {
+      const uint16_t colour = uint16_t(i * 0x0101 ^ 0x5A3C);
+      clut[2 * i] = uint8_t(colour), clut[2 * i + 1] = uint8_t(colour >> 8);
+    }
+    window->shape = nullptr;
+    ShapeFree(window);
+    JW_MemUnlockHandle(handle);
+    brush.imageHandle = handle;
+    brush.depth = 8;
+    brush.valid = 1;
+    brush.width = kW, brush.height = kH, brush.anchorX = 11, brush.anchorY = 7;
+  }
+  ~PatternImage() {
+    SetPreparedTextureSide(&brush, 0);
+    BrushFree(&brush);
+  }
+};
+
+// A 16-bit texture is the image through the scaled blit (nearest, into the
+// key-filled square) and then its colours, texel for texel, whatever the
+// scale: down, none, up, and sides cut to the square.
+TEST(ObjectImagePreparation, SixteenBitTexturesMatchTheScaledBlitThenTheColours) {
+  struct Case {
+    int32_t width, height;
+    uint32_t size;
+  };
+  const Case cases[] = {{20, 10, 32}, {37, 23, 64}, {37, 12, 32}, {74, 46, 128}, {50, 40, 32}, {1, 1, 8}};
+  for (int32_t format : {DROVAK_TEX_ARGB_4444, DROVAK_TEX_RGB_565, DROVAK_TEX_ARGB_1555})
+    for (const Case &c : cases) {
+      SCOPED_TRACE(::testing::Message() << format << ": " << c.width << "x" << c.height << " in " << c.size);
+      PatternImage pattern;
+      Brush &b = pattern.brush;
+      ASSERT_EQ(BrushLock(&b), 0);
+      uint32_t colours[256];
+      ClutColours(SHAPE_clut(b.image), colours);
+      const int32_t w = std::min(c.width, int32_t(c.size)), h = std::min(c.height, int32_t(c.size));
+      const JW_Handle square = ShapeResample(b.image, w, h, int(c.size), 255, 0);
+      ASSERT_NE(square, 0u);
+      const auto *expected8 = static_cast<const SHAPE *>(JW_MemLockHandle(square));
+      std::vector<uint16_t> expected(size_t(c.size) * c.size);
+      ConvertPixelsTo16(expected8->data(), int32_t(c.size), int32_t(c.size), int32_t(c.size), colours, format, 1,
+                        expected.data(), int32_t(c.size), int32_t(c.size));
+      const int32_t anchorX = expected8->anchorx(), anchorY = expected8->anchory();
+      JW_MemUnlockHandle(square);
+      JW_MemDisposeHandle(square);
+
+      ASSERT_EQ(PrepareObjectImage(b, c.width, c.height, c.size, format), 0);
+      const SHAPE *shape = b.image;
+      ASSERT_NE(shape, nullptr);
+      EXPECT_EQ(SHAPE_depth(shape), 16);
+      EXPECT_EQ(shape->next(), 0u);
+      EXPECT_EQ(shape->width(), w);
+      EXPECT_EQ(shape->height(), h);
+      EXPECT_EQ(shape->anchorx(), anchorX);
+      EXPECT_EQ(shape->anchory(), anchorY);
+      EXPECT_EQ(b.anchorX, anchorX);
+      EXPECT_EQ(b.anchorY, anchorY);
+      const auto *texels = reinterpret_cast<const uint16_t *>(shape->data());
+      size_t wrong = 0, first = 0;
+      for (size_t i = 0; i < expected.size(); ++i)
+        if (texels[i] != expected[i] && wrong++ == 0) first = i;
+      EXPECT_EQ(wrong, 0u) << "first at (" << first % c.size << ", " << first / c.size << ")";
+    }
 }
 
 TEST(ObjectImagePreparation, ImagesThatAreNotEightBitAreLeftAsTheyAre) {

@@ -10,6 +10,7 @@
 #include "course/holes/hole_files.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/club_tables.h"
+#include "course/physics/wind.h"
 #include "course/terrain.h"
 #include "game/computer/computer_golfer.h"
 #include "game/flow/golf_player.h"
@@ -183,6 +184,9 @@ GolfHarness::~GolfHarness() {
   gGolfFlowService = nullptr;
   gModeServices = ModeServices{};
   ComputerGolfer::FreeGlobals();
+  // A gusting wind carries its gusts into the next game: each harness game
+  // starts from a still one, as the program does.
+  FreeWind();
   delete meter_;
   meter_ = nullptr;
   if (realCourse) {

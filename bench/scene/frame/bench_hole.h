@@ -20,6 +20,7 @@
 #include "hole_view.h"
 #include "platform/files_fs.h"
 #include "platform/platform.h"
+#include "program_folder.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_frame.h"
@@ -32,6 +33,9 @@
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#if QRL_BENCH_LLVMPIPE
+#include "frame_replay.h"
+#endif
 
 namespace benchhole {
 
@@ -76,14 +80,16 @@ inline bool StartHole(Views &views) {
   static const bool started = [] {
     if (!MEM_pools[0]) MEM_init(128u << 20);
     PLAT_ForceHeadless(true);
-    setenv("QRL_PROGRAM_DIR", QRL_BENCH_PROGRAM_DIR, 1);
     static const PlatTestClock still{StillClock, [](uint32_t) {}};
     PLAT_SetTestClock(&still);
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_BENCH_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, benchsupport::ProgramFolder(), "QRL3D"}});
     PLAT_FilesForgetAll();
     if (!DROVAKDRIVER_set("!plainpixz.so")) return false;
     DROVAK.setstate(DROVAK_STATE_CALLBACKS, reinterpret_cast<intptr_t>(&DROVAK_callbacktable));
     if (!DROVAK.init()) return false;
+#if QRL_BENCH_LLVMPIPE
+    benchsupport::FrameRecorder::The().ShadowTextures();
+#endif
     const int mode = findvideomode(kW, kH, 16, 2, 1);
     if (mode == 0 || !DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16)) return false;
     gScreenWidth = kW, gScreenHeight = kH, gScreenDepth = 16, gScreenRect = {0, 0, kW, kH};

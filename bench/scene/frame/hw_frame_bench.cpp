@@ -4,12 +4,18 @@
 // entry a no-op, so only the traversal, the cells and the node lists
 // count), the same frames through the renderer module, and beside them
 // Mesa's llvmpipe drawing the triangles the module was handed (captured
-// once) and a memset of one 16-bit frame. Counters: cells, flushes
-// and terrain tiles composed (texture misses) per frame.
+// once) and a memset of one 16-bit frame; and the like-for-like peer: every
+// call of the 72 frames to the module recorded and played back through
+// llvmpipe (the same textures, states, clears and read-backs). Counters:
+// cells, flushes and terrain tiles composed (texture misses) per frame, and
+// the frames' median and 90th-percentile times in milliseconds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
+
+#include <algorithm>
 
 #include "bench_hole.h"
 #include "gfx/drovak/clip.h"
@@ -26,8 +32,10 @@ struct FrameCounts {
   double cells = 0, flushes = 0, composed = 0, frames = 0;
 };
 
-// The 72 views, one frame each.
-void DrawAllViews(const Views &v, Page &page, FrameCounts *counts) {
+// The 72 views, one frame each; each frame's time in seconds is added to
+// `times` when given, and `endFrame` runs after each.
+void DrawAllViews(const Views &v, Page &page, FrameCounts *counts, std::vector<double> *times = nullptr,
+                  void (*endFrame)() = nullptr) {
   for (int spot = 0; spot < 2; ++spot)
     for (int k = 0; k < kHeadings; ++k) {
       ViewProjection &view = gMainView;
@@ -37,7 +45,10 @@ void DrawAllViews(const Views &v, Page &page, FrameCounts *counts) {
       view.baseHeight = TerrainHeightAt(v.x[spot], v.y[spot]);
       view.UpdateTransform();
       const uint32_t composedBefore = gTilesComposed;
+      const auto started = std::chrono::steady_clock::now();
       RenderSceneHardware(&view, &page.world, &page.world, gScreenRect, 0, 0, 0, 2);
+      if (times) times->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+      if (endFrame) endFrame();
       if (counts) {
         counts->cells += gHwFrame.cells;
         counts->flushes += gHwFrame.flushes;
@@ -45,6 +56,14 @@ void DrawAllViews(const Views &v, Page &page, FrameCounts *counts) {
         counts->frames += 1;
       }
     }
+}
+
+// The median and 90th percentile of frame times (seconds), in milliseconds.
+void ReportSpread(benchmark::State &state, std::vector<double> times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters["median ms"] = 1e3 * times[times.size() / 2];
+  state.counters["p90 ms"] = 1e3 * times[std::min(times.size() - 1, times.size() * 9 / 10)];
 }
 
 void Report(benchmark::State &state, const FrameCounts &c) {
@@ -89,8 +108,11 @@ void BM_HoleFrameThroughModule(benchmark::State &state) {
   Page page;
   FrameCounts counts;
   DrawAllViews(v, page, &counts);
-  for (auto _ : state) DrawAllViews(v, page, nullptr);
+  std::vector<double> times;
+  for (auto _ : state) DrawAllViews(v, page, nullptr, &times);
+  if (counts.cells == 0) return state.SkipWithError("the frames walked no cell");
   Report(state, counts);
+  ReportSpread(state, times);
 }
 BENCHMARK(BM_HoleFrameThroughModule)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -137,6 +159,30 @@ void BM_LlvmpipeSameTriangles(benchmark::State &state) {
   state.counters["triangles/frame"] = double(gTriangles.size() / 3) / (2 * kHeadings);
 }
 BENCHMARK(BM_LlvmpipeSameTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The like-for-like peer: the module's whole work for the same 72 frames
+// (recorded once through the module) played back through llvmpipe.
+void BM_LlvmpipeSameWork(benchmark::State &state) {
+  Views v{};
+  if (!StartHole(v)) return state.SkipWithError("no renderer module or sample hole");
+  benchsupport::FrameRecorder &recorder = benchsupport::FrameRecorder::The();
+  {
+    Page page;
+    DrawAllViews(v, page, nullptr);  // the frames' textures settled, as the module's own run has them
+    recorder.Start();
+    DrawAllViews(v, page, nullptr, nullptr, [] { benchsupport::FrameRecorder::The().EndFrame(); });
+    recorder.Stop();
+  }
+  if (recorder.Frames() != size_t(2 * kHeadings) || recorder.Triangles() == 0)
+    return state.SkipWithError("the frames were not recorded");
+  if (!recorder.PrepareGl(kW, kH)) return state.SkipWithError("no EGL software OpenGL");
+  std::vector<double> times;
+  for (auto _ : state) recorder.PlayGl(times);
+  Report(state, FrameCounts{});
+  ReportSpread(state, times);
+  state.counters["triangles/frame"] = double(recorder.Triangles()) / (2 * kHeadings);
+}
+BENCHMARK(BM_LlvmpipeSameWork)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // One 16-bit frame cleared, 72 times (one per view).

@@ -262,8 +262,12 @@ void GolfPlayer::NormalizeCameraPrefs() {
   if (gHardware3DMode) return;
   const int32_t full = gGolfPrefs.GetFullCamera();
   if (full == 1 || full == 2) return;
+  const int32_t pip = PipFromFullCamera(full);
+  // Every profile load comes through here: settings already in order are
+  // not written again (a roster of profiles would rewrite the file each).
+  if (full == 0 && gGolfPrefs.GetPipCamera() == pip) return;
   gGolfPrefs.SetFullCamera(0);
-  gGolfPrefs.SetPipCamera(PipFromFullCamera(full));
+  gGolfPrefs.SetPipCamera(pip);
   gGolfPrefs.Save();
 }
 

@@ -76,12 +76,46 @@ void TakeOldLayout(const uint8_t (&b)[kProfileOldBytes], GolferRecord &r) {
   r.turnViewB = F32At(b + 160);
 }
 
+// Profiles bigger than this (no writer makes one) are read through the file.
+constexpr int64_t kProfileReadAtOnce = 64 * 1024;
+
+// The record of a profile's bytes, version word first; false as ReadProfile.
+bool ParseProfile(uint8_t *bytes, size_t size, GolferRecord &r) {
+  r.Reset();
+  if (size < 4) return false;
+  const uint32_t version = U32At(bytes);
+  if (version == kProfileOldVersion) {
+    if (size < kProfileOldBytes) return false;
+    TakeOldLayout(*reinterpret_cast<const uint8_t(*)[kProfileOldBytes]>(bytes), r);
+  } else if (version == kProfileVersion) {
+    JW_MemCursor cursor{bytes + 4, bytes + size};
+    r.LoadFromMemory(&cursor);  // a short or damaged record is taken as far as it goes
+  } else {
+    return false;
+  }
+  CleanTexts(r);
+  return true;
+}
+
 // Reads the record of an open profile file into r (reset first). False when
-// the version word is neither of the two or the old layout is short.
+// the version word is neither of the two or the old layout is short. The
+// file is read in one go and parsed in memory (the memory form is the file
+// form byte for byte): field by field, a roster of profiles would cost a
+// read of the file system per field.
 bool ReadProfile(JW_FileHandle file, GolferRecord &r) {
+  int64_t size = 0;
+  if (JW_GetFileSize64(file, &size) == 0 && size >= 0 && size <= kProfileReadAtOnce) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (JW_SetFilePos(file, JW_SEEK_BEGIN, 0) != 0 ||
+        JW_ReadFile(file, bytes.data(), static_cast<int32_t>(size)) != static_cast<int32_t>(size)) {
+      r.Reset();
+      return false;
+    }
+    return ParseProfile(bytes.data(), bytes.size(), r);
+  }
   r.Reset();
   uint8_t word[4];
-  if (JW_ReadFile(file, word, 4) != 4) return false;
+  if (JW_SetFilePos(file, JW_SEEK_BEGIN, 0) != 0 || JW_ReadFile(file, word, 4) != 4) return false;
   const uint32_t version = U32At(word);
   if (version == kProfileOldVersion) {
     uint8_t old[kProfileOldBytes];

@@ -280,18 +280,21 @@ void ConvertPixelsTo16(const uint8_t *pixels, int32_t width, int32_t height, int
                        int32_t outRows) {
   width = std::min(width, outRowLength);
   height = std::min(height, outRows);
+  // Each of the 256 indices converted once: the pixels are then one look-up
+  // each (an object's images are converted at every hole start).
+  uint16_t texel[256];
+  for (int i = 0; i < 256; ++i) {
+    if (format == DROVAK_TEX_ALPHAINDEX_88)
+      texel[i] = uint16_t((palette[i] >> 24) << 8 | i);
+    else if (keyed && i == 255)
+      texel[i] = 0;
+    else
+      texel[i] = PackTexel(palette[i], format);
+  }
   for (int32_t y = 0; y < height; ++y) {
     const uint8_t *src = pixels + size_t(y) * rowLength;
     uint16_t *dst = out + size_t(y) * outRowLength;
-    for (int32_t x = 0; x < width; ++x) {
-      const uint8_t i = src[x];
-      if (format == DROVAK_TEX_ALPHAINDEX_88)
-        dst[x] = uint16_t((palette[i] >> 24) << 8 | i);
-      else if (keyed && i == 255)
-        dst[x] = 0;
-      else
-        dst[x] = PackTexel(palette[i], format);
-    }
+    for (int32_t x = 0; x < width; ++x) dst[x] = texel[src[x]];
   }
 }
 

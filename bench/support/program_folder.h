@@ -1,0 +1,84 @@
+// The program folder a benchmark reads the sample data from. Every benchmark
+// program works in a private copy of it, made before its first benchmark
+// (RunBenchmarks): the game writes its preferences, load log, saved shots,
+// profiles and schedules into the program folder, and those writes must
+// neither change the build's folder nor carry one benchmark's state into the
+// next run. The copy is of QRL_PROGRAM_DIR when it is set, else of the
+// build's own folder; the read-only sample data (DATA) and the programs are
+// linked, not copied. QRL_PROGRAM_DIR names the copy from then on.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace benchsupport {
+
+inline const char *ProgramFolder() {
+  const char *set = std::getenv("QRL_PROGRAM_DIR");
+  return set && *set ? set : "";
+}
+
+namespace detail {
+
+inline std::string &PrivateFolder() {
+  static std::string folder;
+  return folder;
+}
+
+// The source's tree under `to`: folders made, DATA's files and executables
+// linked, the rest copied. False with a message on the first failure.
+inline bool CopyProgramTree(const std::filesystem::path &from, const std::filesystem::path &to) {
+  namespace fs = std::filesystem;
+  std::error_code e;
+  fs::create_directories(to, e);
+  for (auto it = fs::recursive_directory_iterator(from, e); !e && it != fs::recursive_directory_iterator();
+       it.increment(e)) {
+    const fs::path relative = fs::relative(it->path(), from, e);
+    if (e) break;
+    const fs::path target = to / relative;
+    if (it->is_directory(e)) {
+      fs::create_directories(target, e);
+      continue;
+    }
+    const bool data = *relative.begin() == "DATA";
+    const bool program = (fs::status(it->path(), e).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (data || program)
+      fs::create_symlink(fs::absolute(it->path()), target, e);
+    else
+      fs::copy_file(it->path(), target, e);
+  }
+  if (e) std::fprintf(stderr, "benchmarks: cannot copy the program folder %s: %s\n", from.c_str(), e.message().c_str());
+  return !e;
+}
+
+}  // namespace detail
+
+// Makes the private copy of the program folder (removed at exit) and points
+// QRL_PROGRAM_DIR at it. False when the source is missing or the copy failed.
+inline bool UsePrivateProgramFolder(const char *buildFolder) {
+  namespace fs = std::filesystem;
+  const char *set = std::getenv("QRL_PROGRAM_DIR");
+  const fs::path source = set && *set ? set : buildFolder;
+  std::error_code e;
+  if (source.empty() || !fs::is_directory(source, e)) {
+    std::fprintf(stderr, "benchmarks: no program folder at %s\n", source.c_str());
+    return false;
+  }
+  const fs::path copy = fs::temp_directory_path() / ("qrl_bench_program." + std::to_string(getpid()));
+  fs::remove_all(copy, e);
+  detail::PrivateFolder() = copy.string();
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(detail::PrivateFolder(), ignored);
+  });
+  if (!detail::CopyProgramTree(source, copy)) return false;
+  setenv("QRL_PROGRAM_DIR", detail::PrivateFolder().c_str(), 1);
+  return true;
+}
+
+}  // namespace benchsupport
