@@ -716,4 +716,54 @@ TEST_F(MatchCheckpoints, AFailedPreparationOrRestoreDropsThePendingResume) {
   EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
 }
 
+// The match's own offer at the entry into network play: nothing without a
+// checkpoint or for a round that is no match; "later" keeps everything as
+// it was and keeps the player out of network play; a match whose round
+// does not read whole is refused, said so and set aside.
+TEST_F(MatchCheckpoints, TheMatchOfferAtTheEntryIntoNetworkPlay) {
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+
+  gCheckPoint.Write();  // a tournament round
+  gCheckPoint.name[0] = '\0';
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+  EXPECT_TRUE(fs::exists(Main()));
+
+  WriteMatch(1);
+  answer_ = 1;  // later
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 1u);
+  ASSERT_EQ(gAsked.size(), 1u);
+  EXPECT_EQ(gAsked[0], gMatchCrashCheckpointFound ? gMatchCrashCheckpointFound : "");
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_TRUE(waited_.empty());
+  EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_EQ(Value("InProgress"), "beef");
+
+  std::vector<uint8_t> plain = Plain(Main());
+  plain[kCheckpointHeadBytes + 76] = 0;  // the course selection's round count
+  plain[kCheckpointHeadBytes + 77] = 0;
+  DesEncrypt(KeyText().c_str(), plain.data(), plain.size());
+  WriteRaw(Main(), plain);
+  Retime();
+  GameModeBase *const inHand = gCurrentGame;
+  answer_ = 0;  // resume
+  gAsked.clear();
+  gCheckPoint.resuming = 0;
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  ASSERT_EQ(gAsked.size(), 2u);
+  EXPECT_EQ(gAsked[1], gCouldNotRecoverCheckpoint ? gCouldNotRecoverCheckpoint : "");
+  EXPECT_EQ(gCurrentGame, inHand);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_TRUE(waited_.empty());
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_TRUE(fs::exists(Main().string() + ".bad.1"));
+  EXPECT_EQ(Value("InProgress"), "");
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+}
+
 }  // namespace

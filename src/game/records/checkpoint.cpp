@@ -603,10 +603,13 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   const uint32_t size = contentBytes_;
   const uint8_t *h = buffer;
   const uint16_t mode = static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8);
-  if (!HeadIsSound(h) || match != (mode == kInternetMatchId)) {
+  if (!HeadIsSound(h)) {
     SetAside();
     return 0;
   }
+  // A round asked for as a match (or the reverse) is sound, only not this
+  // resume's.
+  if (match != (mode == kInternetMatchId)) return 0;
   const bool vorn = mode == 7;
 
   char player[kNetPlayerNameBytes];
@@ -842,10 +845,11 @@ uint32_t CheckPointFile::PrepareMatchSteps() {
   resuming = 1;
   if (!matchGame || !CheckFiles(matchGame->saveVersion)) return 0;
   const uint8_t *h = buffer;
-  if (!HeadIsSound(h) || static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8) != kInternetMatchId) {
+  if (!HeadIsSound(h)) {
     SetAside();
     return 0;
   }
+  if (static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8) != kInternetMatchId) return 0;
   std::memcpy(savedGameRecord.bytes, h + kCkGameRecordAt, kSessionRecordBytes);
   std::memcpy(savedPlayerRecord.bytes, h + kCkPlayerRecordAt, kSessionRecordBytes);
   GameModeBase &game = *matchGame;
