@@ -320,8 +320,15 @@ TEST_F(ModeScreen, EventRowsAreGreyWithoutAnInstalledEventCourse) {
 // installed course.
 TEST_F(ModeScreen, TheEventModesTakeAnEventOfTheSchedule) {
   struct Loaded {
-    Loaded() { Schedule::LoadMultiCourse(); }
-    ~Loaded() { Schedule::Dispose(&gMultiCourseSchedule); }
+    // The schedule's keywords are the game text's words.
+    Loaded() {
+      gGameTextLookup = LookupGameText;
+      Schedule::LoadMultiCourse();
+    }
+    ~Loaded() {
+      Schedule::Dispose(&gMultiCourseSchedule);
+      gGameTextLookup = nullptr;
+    }
   } loaded;
   std::string saltmarshEvent, firstInstalled;
   for (int32_t i = 0; i < Schedule::GetEventCount(&gMultiCourseSchedule); ++i) {

@@ -618,6 +618,9 @@ class MatchCheckpoints : public Checkpoints {
     std::snprintf(r.name, sizeof r.name, "Ann");
     match->playerGroup->players[1]->record.flags |= kGolferInUse;
     gCurrentPlayer = match->playerGroup->players[0];
+    // Written at a shot: the player is on turn (a match game fresh from
+    // the factory names no one yet, which no checkpoint holds).
+    match->courseSelection.currentPlayer = 0;
     hosting_ = hosting;
     gCheckpointServices.isHosting = [] { return hosting_; };
     gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
+#include "course/course_graphics.h"
 #include "frontend/game_mode_screen.h"
 #include "game/events/schedule.h"
 #include "game/events/tournament_game.h"
@@ -20,11 +21,14 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
+#include "game/modes/shootout_game.h"
 #include "game/records/saved_games.h"
 #include "support/fresh_memory.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
 #include "sys/datafolders.h"
+#include "sys/jw/jw_mem.h"
+#include "ui/game_text.h"
 
 namespace fs = std::filesystem;
 
@@ -45,7 +49,10 @@ void SeatPeople(GameModeBase &game, int n) {
   }
 }
 
-int PeopleFor(uint16_t mode) { return mode == 9 || mode == 10 ? 4 : 2; }
+// Foursomes and four-ball want four; so does the shoot-out, three holes
+// of which put out one golfer each (the front end fills its seats with
+// roster golfers).
+int PeopleFor(uint16_t mode) { return mode == 4 || mode == 9 || mode == 10 ? 4 : 2; }
 
 class GameFiles : public ::testing::Test {
  protected:
@@ -56,10 +63,20 @@ class GameFiles : public ::testing::Test {
     harness_ = std::make_unique<GolfHarness>();
     SetUpDataFolders();
     ASSERT_EQ(BuildCourseCatalogue(), 0);
+    // The schedules' keywords are words of the game's texts.
+    SetLanguage(1);
+    gGameTextLookup = LookupGameText;
     ASSERT_EQ(Schedule::LoadDefaultSchedules(), 0);
+    ASSERT_GT(Schedule::GetEventCount(&gMultiCourseSchedule), 0);
     ASSERT_EQ(GetSavedGamesFolder(&games_), 0);
   }
   void TearDown() override {
+    if (gScorecard) JW_MemDisposeHandle(gScorecard);
+    gScorecard = 0;
+    for (JW_Handle *schedule : {&gMultiCourseSchedule, &gSeasonSchedule, &gCustomSchedule}) Schedule::Dispose(schedule);
+    FreeCourseCatalogue();
+    gGameTextLookup = nullptr;
+    FreeAllStrings();
     SetCurrentPlayer(nullptr);
     delete gCurrentGame;
     gCurrentGame = nullptr;
@@ -83,6 +100,29 @@ class GameFiles : public ::testing::Test {
     return gCurrentGame && gCurrentGame->GetGameMode(0) == mode ? gCurrentGame : nullptr;
   }
   fs::path File(const char *name) const { return folder_->Root() / "Games" / name; }
+  // The game's messages taken until its end. The harness's stand-in strokes
+  // all drop in one, so a shoot-out's chip-off would tie for ever: in a
+  // chip-off each golfer but the first in play stops a yard or more short,
+  // the later seats the farther.
+  void PlayToTheEnd(GameModeBase &game) {
+    auto *shootout = dynamic_cast<ShootoutGame *>(&game);
+    for (int n = 0; n < 200000; ++n) {
+      const size_t seen = harness_->trace.size();
+      if (harness_->Pump(1) == 0) return;
+      if (harness_->trace.size() > seen && harness_->trace.back() == kGolfEndGame) return;
+      GolfPlayer *p = gCurrentPlayer;
+      const int seat = game.IndexOfPlayer(p);
+      if (!shootout || !shootout->chipOffState || !p || !p->record.ballAnim.ball.inCup) continue;
+      int first = 0;
+      while (first < kGroupPlayers && (game.playerGroup->players[first]->record.flags & kGolferOutOfPlay)) ++first;
+      if (seat <= first) continue;
+      BallState &ball = p->record.ballAnim.ball;
+      Vec3 pin{};
+      game.GetPinPosition(&pin);
+      ball.inCup = 0;
+      ball.position = {pin.x + 1.0f + static_cast<float>(seat), pin.y, pin.z};
+    }
+  }
 
   std::unique_ptr<testsupport::ScratchProgramFolder> folder_;
   std::unique_ptr<GolfHarness> harness_;
@@ -121,7 +161,7 @@ TEST_F(GameFiles, AFreshGameOfEveryModeSavesReadsBackAndPlaysToItsEnd) {
 
       harness_->trace.clear();
       loaded->StartGame();
-      harness_->Pump(200000);
+      PlayToTheEnd(*loaded);
       ASSERT_FALSE(harness_->trace.empty());
       EXPECT_EQ(harness_->trace.back(), kGolfEndGame);
     }
@@ -136,6 +176,8 @@ TEST_F(GameFiles, AnEventSavedWithItsRoundOrHolesOutOfStepIsRefused) {
     GameModeBase *game = FreshGame(mode, "HARROW");
     ASSERT_NE(game, nullptr) << mode;
     ASSERT_EQ(SaveGameToFile(&games_, "event.dat"), 0) << mode;
+    ASSERT_EQ(LoadGameFromFile(&games_, "event.dat", 0), 0) << mode;
+    game = gCurrentGame;
     std::vector<uint8_t> bytes;
     {
       std::ifstream in(File("event.dat"), std::ios::binary);

@@ -612,10 +612,6 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   if (match != (mode == kInternetMatchId)) return 0;
   const bool vorn = mode == 7;
 
-  char player[kNetPlayerNameBytes];
-  TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
-  if (!FindGolferFileByName(player)) return 0;
-
   // The match restores into the match game being started (it is the one
   // handling the start); every other round into a new game of its mode,
   // read and checked aside: the game in hand stays current until the
@@ -655,6 +651,15 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
     return 0;
   }
   const uint8_t *t = cursor.pos;
+
+  // A whole checkpoint whose player has no profile here waits for it.
+  char player[kNetPlayerNameBytes];
+  TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
+  if (!FindGolferFileByName(player)) {
+    gSkyChoice = sky;
+    if (gFogSettingSet) gFogSettingSet(fog);
+    return 0;
+  }
 
   if (!match && (!S().createCommLayer || !S().createCommLayer(0))) return 0;
   TakeNetworkHead(h);
