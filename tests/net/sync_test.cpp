@@ -437,7 +437,7 @@ TEST_F(Sync, MessagesOnlyTheLayerOrTheLeaderSendsAreRefusedFromOthers) {
   // From those who may send them they are taken.
   Deliver(kGolfSetWindDirection, 2, 0x4000);
   if (game->gameView) EXPECT_EQ(game->gameView->windDirection, 0x4000);
-  Deliver(kGolfDiscardCheckpoint, 3, 3);
+  Deliver(kGolfDiscardCheckpoint, 2, 2);
   EXPECT_EQ(harness.Count(FlowCall::kClearCheckpoint), 1);
   Deliver(kGolfConnectionLost, 0, 0);
   EXPECT_EQ(harness.Count(FlowCall::kClearCheckpoint), 2);
