@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "course/course_catalogue.h"
 #include "frontend/frontend_seams.h"
+#include "game/events/schedule.h"
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"
@@ -248,19 +250,38 @@ TEST_F(Launch, ASeasonAsksForTheDiscOfACourseThatIsNotInstalled) {
     if (entry.path().filename() != "SALTMARSH")
       fs::create_directory_symlink(entry.path(), scratch_ / "DATA" / "COURSES" / entry.path().filename());
   SetFrontEndServices(nullptr);
+  // The schedules' keywords are words of the game's texts.
+  gGameTextLookup = LookupGameText;
+  const std::string programEnv = std::getenv("QRL_PROGRAM_DIR") ? std::getenv("QRL_PROGRAM_DIR") : "";
+  struct Restore {
+    std::string program;
+    ~Restore() {
+      if (program.empty())
+        unsetenv("QRL_PROGRAM_DIR");
+      else
+        setenv("QRL_PROGRAM_DIR", program.c_str(), 1);
+      gGameTextLookup = nullptr;
+      Schedule::Dispose(&gSeasonSchedule);
+    }
+  } restore{programEnv};
   for (const bool installed : {true, false}) {
     SCOPED_TRACE(installed ? "every course installed" : "SALTMARSH removed");
     if (!installed) {
+      setenv("QRL_PROGRAM_DIR", scratch_.c_str(), 1);
       PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, scratch_.string(), "QRL3D"}});
       PLAT_FilesForgetAll();
       ASSERT_EQ(SetUpDataFolders(), 0);
       ASSERT_EQ(BuildCourseCatalogue(), 0);
-      ASSERT_LT(FindCourseByName("SALTMARSH"), 0);
+      // The program's own courses stay catalogued; the one without its
+      // folder counts as not installed.
+      ASSERT_TRUE(IsCourseNotInstalled(FindCourseByName("SALTMARSH")));
+      ASSERT_FALSE(IsCourseNotInstalled(FindCourseByName("HARROW")));
     }
     ASSERT_TRUE(CreateGameForMode(kModeSeason));
     const char *prompt = FrontEnd().prepareSeasonEvent(gCurrentGame);
     if (installed) {
       EXPECT_EQ(prompt, nullptr);
+      EXPECT_GT(Schedule::GetEventCount(&gSeasonSchedule), 0);  // the check read real events
     } else {
       ASSERT_NE(prompt, nullptr);
       const std::string text = prompt;

@@ -112,6 +112,7 @@ class Sync : public ::testing::Test {
     game->courseSelection.SetCurrentPlayerIndex(0);
     gLocalNetId = 1;
     gSyncState = gSyncDone = gSyncTimer = gKeepAliveTimer = gMissedPings = gWatchingRemoteTurn = 0;
+    gShotDonePending = 0;  // a ball check of an earlier test leaves its shot-done pending
     gNetCheckTries = 30;
     gNetWaitTries = 6;
     gSent.clear();
