@@ -3,6 +3,7 @@
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
+#include "game/events/season_tour.h"
 #include "game/flow/current_game.h"
 #include "game/game_seams.h"
 #include "game/modes/stroke_game.h"
@@ -57,9 +58,11 @@ FrontEndServices StandIns() {
     return 32;
   };
   s.cupExtraMatch = []() -> int32_t { return 0; };
-  s.prepareSeasonEvent = [](GameModeBase *) -> const char * {
-    NotBuiltYet("QRLTourEvent::PrepareSeasonEvent");
-    return nullptr;
+  // A season started from the menus checks every qualifying event's
+  // courses first: a missing one is asked for before the career begins.
+  s.prepareSeasonEvent = [](GameModeBase *game) -> const char * {
+    auto *season = dynamic_cast<QRLTourEvent *>(game);
+    return season ? season->PrepareSeasonEvent(1) : nullptr;
   };
   s.playShowcaseMovie = [](const char *, int32_t, int32_t) -> int32_t {
     NotBuiltYet("PlayShowcaseMovie");

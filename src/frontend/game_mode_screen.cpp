@@ -16,6 +16,7 @@
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "sys/trace_stage.h"
+#include "sys/util/util.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/push_button.h"
 #include "ui/controls/tree_list_box.h"
@@ -272,6 +273,29 @@ int32_t ModeListRow(uint16_t mode) {
 
 // ---- applying ------------------------------------------------------------------------
 
+namespace {
+
+bool HoldsEvent(const CourseSelection &c) {
+  return c.courseDescriptor.rounds >= 1 && c.courseDescriptor.rounds <= kEventMaxRounds;
+}
+
+// The first event of the schedule that lists the course, its courses found.
+bool EventOfCourse(const char *folder, EventDescriptor *out) {
+  const int32_t count = PreGame().scheduleEventCount();
+  for (int32_t i = 0; i < count; ++i) {
+    EventDescriptor event{};
+    if (PreGame().scheduleEvent(i, &event) != 0 || !event.Load()) continue;
+    for (int32_t n = 0; n < event.courseCount && n < kEventCourses; ++n)
+      if (StrCompareNoCase(event.courseName[n], folder) == 0) {
+        *out = event;
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace
+
 void ApplyModeSettings(int32_t) {
   GameModeBase *game = gCurrentGame;
   if (!game) return;
@@ -292,9 +316,15 @@ void ApplyModeSettings(int32_t) {
     c.holeCount = mode == kModeShootOut ? 3 : s.holeCount;
   }
   if (mode == kScheduledEvent || mode == kModeProAm) {
-    const bool keep = mode == kScheduledEvent && PreGame().courseInSchedule(c.courseFullName);
+    // A game fresh from the factory holds a blank event (no rounds): on a
+    // course of the schedule it takes that course's event, or it would be
+    // saved as a game no loader takes back.
     EventDescriptor event{};
-    if (!keep && PreGame().firstInstalledEvent(&event)) c.InitFromSchedule(&event);
+    if (mode == kScheduledEvent && PreGame().courseInSchedule(c.courseFullName)) {
+      if (!HoldsEvent(c) && EventOfCourse(c.courseFullName, &event)) c.InitFromSchedule(&event);
+    } else if (PreGame().firstInstalledEvent(&event)) {
+      c.InitFromSchedule(&event);
+    }
   }
   const bool noClock = s.shotClock == 0 || mode == kModePractice || mode == kModeDrivingRange ||
                        mode == kModeSeason || mode == kModeProAm || mode == kTeamCup;

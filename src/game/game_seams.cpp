@@ -1,5 +1,6 @@
 #include "game/game_seams.h"
 
+#include "game/computer/computer_golfer.h"
 #include "game/events/schedule.h"
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"
@@ -40,4 +41,4 @@ void UpdateProfileFiles(GameModeBase *game, JW_FileSpec *folder, const char *nam
 void ClearPlayerStats(GameModeBase *game) {
   if (game && game->playerGroup) game->playerGroup->ClearPlayerStats();
 }
-void FreeComputerGolferGlobals() { NotBuiltYet("FreeComputerGolferGlobals"); }
+void FreeComputerGolferGlobals() { ComputerGolfer::FreeGlobals(); }

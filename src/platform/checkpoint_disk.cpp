@@ -1,8 +1,10 @@
 #include "platform/checkpoint_disk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/mman.h>
@@ -180,3 +182,41 @@ bool CKDISK_Copy(const char *from, const char *to) {
 }
 
 bool CKDISK_Delete(const char *path) { return path && *path && (::unlink(path) == 0 || errno == ENOENT); }
+
+bool CKDISK_SetAside(const char *path, int keep) {
+  if (!path || !*path || !CKDISK_Exists(path)) return false;
+  const std::string file = path;
+  const size_t slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  const std::string prefix = (slash == std::string::npos ? file : file.substr(slash + 1)) + ".bad.";
+  std::vector<unsigned long> numbers;
+  if (DIR *d = ::opendir(folder.c_str())) {
+    while (dirent *e = ::readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.size() <= prefix.size() || name.size() > prefix.size() + 9 || name.compare(0, prefix.size(), prefix) != 0)
+        continue;
+      const std::string digits = name.substr(prefix.size());
+      if (digits.find_first_not_of("0123456789") == std::string::npos) numbers.push_back(std::stoul(digits));
+    }
+    ::closedir(d);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  auto nameOf = [&](unsigned long n) { return folder + "/" + prefix + std::to_string(n); };
+  unsigned long n = numbers.empty() ? 1 : numbers.back() + 1;
+  // A link never replaces a copy another run set aside at the same moment.
+  bool moved = false;
+  for (int tries = 0; tries < 8 && !moved; ++tries, ++n) {
+    if (::link(path, nameOf(n).c_str()) == 0) {
+      moved = true;
+      numbers.push_back(n);
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  ::unlink(path);
+  while (keep >= 0 && numbers.size() > static_cast<size_t>(keep)) {
+    ::unlink(nameOf(numbers.front()).c_str());
+    numbers.erase(numbers.begin());
+  }
+  return moved;
+}

@@ -44,3 +44,8 @@ int CKDISK_ReadExact(const char *path, void *buffer, size_t size, char *timeText
 // Copies from over to (a temporary beside to, then a rename).
 bool CKDISK_Copy(const char *from, const char *to);
 bool CKDISK_Delete(const char *path);
+// Sets a file that was read but refused aside as "<path>.bad.<n>" (n one
+// past the highest there), so it is not offered again but can still be
+// looked at; only the newest `keep` such copies stay. False when the file
+// could not be moved (it is then deleted, never offered again either).
+bool CKDISK_SetAside(const char *path, int keep);

@@ -295,10 +295,9 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
   // are the steps still missing.
   for (const char *built : {"StartupSequence", "ShutdownSequence", "JW_", "Fnp", "Font", "Cursor", "atalogue",
                             "corecard", "Wind", "Movie", "Dct", "Picture", "CleanTempGolferFolder", "Sleep",
-                            "InitBuiltInGolfers", "CreateGameForMode"})
+                            "InitBuiltInGolfers", "CreateGameForMode", "FreeComputerGolferGlobals"})
     EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
-  for (const char *missing : {"SoundStartup", "StartShellMusic",
-                              "FreeComputerGolferGlobals"})
+  for (const char *missing : {"SoundStartup", "StartShellMusic"})
     EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
   EXPECT_TRUE(fs::exists(programDir + "/qrl3d.dat"));
 }

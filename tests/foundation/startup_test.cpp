@@ -334,7 +334,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
                                "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
                                "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid",
-                               "ReleaseSoundSets", "SoundShutdown", "FreeComputerGolferGlobals"}));
+                               "ReleaseSoundSets", "SoundShutdown"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);

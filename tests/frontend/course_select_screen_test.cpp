@@ -321,6 +321,28 @@ TEST_F(EventScreen, LongEventsStayWithinTheDescriptionsBytes) {
   EXPECT_EQ(std::strstr(big, "Round 7 "), nullptr);
 }
 
+// The description of an event chosen on the screen: its rounds, each on the
+// installed course it falls to (courses not installed are passed over), the
+// name cut at its caret; without an installed course only the headline.
+TEST_F(EventScreen, TheDescriptionTellsEachRoundsInstalledCourse) {
+  EventDescriptor e{};
+  e.Reset();
+  std::snprintf(e.name, sizeof e.name, "%s", "Three Links^Autumn");
+  e.SetRounds(3);
+  for (const char *course : {"HARROW", "NOWHERE", "SALTMARSH"}) {
+    e.AddCourseName(course);
+    ++e.courseCount;
+  }
+  ASSERT_TRUE(e.ResolveCourses());
+  ASSERT_EQ(e.resolvedCount, 2);
+  BuildEventDescription(e);
+  EXPECT_STREQ(gCourseDescription,
+               "Play a 3-round tournament at the courses of Three Links \n\n"
+               "Round 1 : Harrow Glen \nRound 2 : Saltmarsh Bay \nRound 3 : Harrow Glen \n");
+  BuildEventDescription(Event("Coastal Swing Classic", 2, {}));
+  EXPECT_STREQ(gCourseDescription, "Play a 2-round tournament at the courses of Coastal Swing Classic \n\n");
+}
+
 TEST_F(EventScreen, NoPlayableEventAndNoCourseFilesLeaveForTheGolferSelection) {
   gEvents = {Event("Coastal Swing Classic", 2, {})};
   Use(kModeProAm, "HARROW");

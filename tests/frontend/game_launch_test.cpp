@@ -8,12 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "course/course_catalogue.h"
 #include "frontend/frontend_seams.h"
+#include "game/events/schedule.h"
+#include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"
 #include "game/game_seams.h"
@@ -231,6 +234,61 @@ TEST_F(Launch, CourseWithoutPracticeFilePromptsOnceThenGivesUp) {
   EXPECT_EQ(FindCourseFiles(), 7);
   EXPECT_EQ(harness_.boxes.size(), 1u);
   EXPECT_STREQ(gCourseDescription, "before");
+}
+
+// A season started from the menus first checks that every qualifying
+// event's courses are installed: with one course folder gone (and no disc)
+// the player is asked for the disc that holds it; with all there, nothing.
+TEST_F(Launch, ASeasonAsksForTheDiscOfACourseThatIsNotInstalled) {
+  const fs::path program(QRL_TEST_PROGRAM_DIR);
+  fs::create_directories(scratch_ / "DATA" / "COURSES");
+  fs::create_directory_symlink(program / "schedule", scratch_ / "schedule");
+  for (const auto &entry : fs::directory_iterator(program / "DATA"))
+    if (entry.path().filename() != "COURSES")
+      fs::create_directory_symlink(entry.path(), scratch_ / "DATA" / entry.path().filename());
+  for (const auto &entry : fs::directory_iterator(program / "DATA" / "COURSES"))
+    if (entry.path().filename() != "SALTMARSH")
+      fs::create_directory_symlink(entry.path(), scratch_ / "DATA" / "COURSES" / entry.path().filename());
+  SetFrontEndServices(nullptr);
+  // The schedules' keywords are words of the game's texts.
+  gGameTextLookup = LookupGameText;
+  const std::string programEnv = std::getenv("QRL_PROGRAM_DIR") ? std::getenv("QRL_PROGRAM_DIR") : "";
+  struct Restore {
+    std::string program;
+    ~Restore() {
+      if (program.empty())
+        unsetenv("QRL_PROGRAM_DIR");
+      else
+        setenv("QRL_PROGRAM_DIR", program.c_str(), 1);
+      gGameTextLookup = nullptr;
+      Schedule::Dispose(&gSeasonSchedule);
+    }
+  } restore{programEnv};
+  for (const bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "every course installed" : "SALTMARSH removed");
+    if (!installed) {
+      setenv("QRL_PROGRAM_DIR", scratch_.c_str(), 1);
+      PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, scratch_.string(), "QRL3D"}});
+      PLAT_FilesForgetAll();
+      ASSERT_EQ(SetUpDataFolders(), 0);
+      ASSERT_EQ(BuildCourseCatalogue(), 0);
+      // The program's own courses stay catalogued; the one without its
+      // folder counts as not installed.
+      ASSERT_TRUE(IsCourseNotInstalled(FindCourseByName("SALTMARSH")));
+      ASSERT_FALSE(IsCourseNotInstalled(FindCourseByName("HARROW")));
+    }
+    ASSERT_TRUE(CreateGameForMode(kModeSeason));
+    const char *prompt = FrontEnd().prepareSeasonEvent(gCurrentGame);
+    if (installed) {
+      EXPECT_EQ(prompt, nullptr);
+      EXPECT_GT(Schedule::GetEventCount(&gSeasonSchedule), 0);  // the check read real events
+    } else {
+      ASSERT_NE(prompt, nullptr);
+      const std::string text = prompt;
+      EXPECT_EQ(text.rfind("Sample Courses\n", 0), 0u) << text;
+      EXPECT_NE(text.find(GameText("gPleaseInsertCDToPlayThisCourse", 0, "Please insert")), std::string::npos);
+    }
+  }
 }
 
 // The front end's own save and hole mask: the practice game gets its holes,

@@ -14,10 +14,12 @@
 #include "frontend/game_launch.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/pregame_seams.h"
+#include "game/events/schedule.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "support/png_image.h"
+#include "sys/util/util.h"
 #include "ui/controls/push_button.h"
 #include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
@@ -309,6 +311,60 @@ TEST_F(ModeScreen, EventRowsAreGreyWithoutAnInstalledEventCourse) {
   Open();
   EXPECT_TRUE(gModeList->FindItemByData(ModeListRow(12))->Enabled());
   EXPECT_TRUE(gModeList->FindItemByData(ModeListRow(14))->Enabled());
+}
+
+// The event modes take an event of the multi-course schedule: a fresh
+// scheduled event (the factory's game holds none) on one of the schedule's
+// courses takes the event that plays it, and is saved with it; a game that
+// already holds an event keeps it; the pro-am takes the first event with an
+// installed course.
+TEST_F(ModeScreen, TheEventModesTakeAnEventOfTheSchedule) {
+  struct Loaded {
+    // The schedule's keywords are the game text's words.
+    Loaded() {
+      gGameTextLookup = LookupGameText;
+      Schedule::LoadMultiCourse();
+    }
+    ~Loaded() {
+      Schedule::Dispose(&gMultiCourseSchedule);
+      gGameTextLookup = nullptr;
+    }
+  } loaded;
+  std::string saltmarshEvent, firstInstalled;
+  for (int32_t i = 0; i < Schedule::GetEventCount(&gMultiCourseSchedule); ++i) {
+    EventDescriptor e{};
+    ASSERT_EQ(Schedule::GetEvent(&gMultiCourseSchedule, i, &e), 0);
+    if (!e.Load()) continue;
+    if (firstInstalled.empty()) firstInstalled = e.name;
+    for (int32_t c = 0; c < e.courseCount && saltmarshEvent.empty(); ++c)
+      if (StrCompareNoCase(e.courseName[c], "SALTMARSH") == 0) saltmarshEvent = e.name;
+  }
+  ASSERT_FALSE(saltmarshEvent.empty());
+  ASSERT_FALSE(firstInstalled.empty());
+  ASSERT_TRUE(gCurrentGame->courseSelection.SetCurrentCourse(0, "SALTMARSH"));
+
+  gModeSettings.mode = 12;
+  ApplyModeSettings(0);
+  ASSERT_EQ(gCurrentGame->GetGameMode(0), 12);
+  CourseSelection *c = &gCurrentGame->courseSelection;
+  EXPECT_STREQ(c->courseDescriptor.name, saltmarshEvent.c_str());
+  EXPECT_GE(c->courseDescriptor.rounds, 1);
+  EXPECT_EQ(c->roundCount, c->courseDescriptor.rounds);
+  EXPECT_EQ(c->holeCount, 18);
+  ASSERT_FALSE(gSaved.empty());
+  EXPECT_EQ(gSaved.back().mode, 12);
+  EXPECT_EQ(gSaved.back().rounds, c->roundCount);
+
+  std::snprintf(c->courseDescriptor.name, sizeof c->courseDescriptor.name, "%s", "Kept Event");
+  ApplyModeSettings(0);
+  EXPECT_STREQ(gCurrentGame->courseSelection.courseDescriptor.name, "Kept Event");
+
+  gModeSettings.mode = 14;
+  ApplyModeSettings(0);
+  ASSERT_EQ(gCurrentGame->GetGameMode(0), 14);
+  c = &gCurrentGame->courseSelection;
+  EXPECT_STREQ(c->courseDescriptor.name, firstInstalled.c_str());
+  EXPECT_GE(c->courseDescriptor.rounds, 1);
 }
 
 // A game whose mode id the test chooses (no class of the factory has it).

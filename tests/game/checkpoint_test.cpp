@@ -539,6 +539,68 @@ TEST_F(Checkpoints, AResumeThatCannotBeRestoredKeepsTheCheckpointAndSaysSo) {
   EXPECT_EQ(Value("InProgress"), "beef");
 }
 
+// The round's memory form names a game of no rounds: the checkpoint is read
+// whole but refused. The game in hand stays current, the player is told,
+// and the files are set aside beside the games (kept to be looked at) so
+// the next start offers nothing.
+TEST_F(Checkpoints, ARefusedCheckpointKeepsTheGameInHandAndIsOfferedOnce) {
+  gCheckPoint.Write();
+  gCheckPoint.Write();
+  std::vector<uint8_t> plain = Plain(Main());
+  plain[kCheckpointHeadBytes + 76] = 0;  // the course selection's round count
+  plain[kCheckpointHeadBytes + 77] = 0;
+  DesEncrypt(KeyText().c_str(), plain.data(), plain.size());
+  WriteRaw(Main(), plain);
+  Retime();
+  bool commMade = false;
+  static bool *made = nullptr;
+  made = &commMade;
+  gCheckpointServices.createCommLayer = [](uint32_t) {
+    *made = true;
+    return true;
+  };
+  GameModeBase *const inHand = gCurrentGame;
+  GolfPlayer *const onTurn = gCurrentPlayer;
+  answer_ = 0;
+  gCheckPoint.name[0] = '\0';
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  ASSERT_EQ(gAsked.size(), 2u);
+  EXPECT_EQ(gAsked[1], gCouldNotRecoverCheckpoint ? gCouldNotRecoverCheckpoint : "");
+  EXPECT_EQ(gCurrentGame, inHand);
+  EXPECT_EQ(gCurrentPlayer, onTurn);
+  EXPECT_FALSE(commMade);  // nothing of the network was started for it
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_FALSE(fs::exists(Backup()));
+  EXPECT_TRUE(fs::exists(Main().string() + ".bad.1"));
+  EXPECT_TRUE(fs::exists(Backup().string() + ".bad.1"));
+  EXPECT_EQ(Value("InProgress"), "");
+  EXPECT_EQ(Value("Main"), "");
+
+  gAsked.clear();
+  gCheckPoint.name[0] = '\0';
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+}
+
+TEST(CheckpointDisk, SetAsideKeepsTheNewestCopies) {
+  const fs::path folder = fs::temp_directory_path() / ("aside." + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path file = folder / "g.chk";
+  for (int i = 1; i <= 7; ++i) {
+    std::ofstream(file) << i;
+    EXPECT_TRUE(CKDISK_SetAside(file.c_str(), 5));
+    EXPECT_FALSE(fs::exists(file));
+  }
+  for (int n = 1; n <= 7; ++n) EXPECT_EQ(fs::exists(file.string() + ".bad." + std::to_string(n)), n >= 3) << n;
+  std::ifstream newest(file.string() + ".bad.7");
+  int kept = 0;
+  newest >> kept;
+  EXPECT_EQ(kept, 7);
+  EXPECT_FALSE(CKDISK_SetAside(file.c_str(), 5));  // nothing there
+  fs::remove_all(folder);
+}
+
 // ---- the Internet match ----------------------------------------------------------------------
 
 class MatchCheckpoints : public Checkpoints {
@@ -556,6 +618,9 @@ class MatchCheckpoints : public Checkpoints {
     std::snprintf(r.name, sizeof r.name, "Ann");
     match->playerGroup->players[1]->record.flags |= kGolferInUse;
     gCurrentPlayer = match->playerGroup->players[0];
+    // Written at a shot: the player is on turn (a match game fresh from
+    // the factory names no one yet, which no checkpoint holds).
+    match->courseSelection.currentPlayer = 0;
     hosting_ = hosting;
     gCheckpointServices.isHosting = [] { return hosting_; };
     gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };
@@ -652,6 +717,56 @@ TEST_F(MatchCheckpoints, AFailedPreparationOrRestoreDropsThePendingResume) {
   EXPECT_EQ(gCheckPoint.RestoreInternetMatch(), 0u);
   EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
   EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+}
+
+// The match's own offer at the entry into network play: nothing without a
+// checkpoint or for a round that is no match; "later" keeps everything as
+// it was and keeps the player out of network play; a match whose round
+// does not read whole is refused, said so and set aside.
+TEST_F(MatchCheckpoints, TheMatchOfferAtTheEntryIntoNetworkPlay) {
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+
+  gCheckPoint.Write();  // a tournament round
+  gCheckPoint.name[0] = '\0';
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
+  EXPECT_TRUE(fs::exists(Main()));
+
+  WriteMatch(1);
+  answer_ = 1;  // later
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 1u);
+  ASSERT_EQ(gAsked.size(), 1u);
+  EXPECT_EQ(gAsked[0], gMatchCrashCheckpointFound ? gMatchCrashCheckpointFound : "");
+  EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 0u);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_TRUE(waited_.empty());
+  EXPECT_TRUE(fs::exists(Main()));
+  EXPECT_EQ(Value("InProgress"), "beef");
+
+  std::vector<uint8_t> plain = Plain(Main());
+  plain[kCheckpointHeadBytes + 76] = 0;  // the course selection's round count
+  plain[kCheckpointHeadBytes + 77] = 0;
+  DesEncrypt(KeyText().c_str(), plain.data(), plain.size());
+  WriteRaw(Main(), plain);
+  Retime();
+  GameModeBase *const inHand = gCurrentGame;
+  answer_ = 0;  // resume
+  gAsked.clear();
+  gCheckPoint.resuming = 0;
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  ASSERT_EQ(gAsked.size(), 2u);
+  EXPECT_EQ(gAsked[1], gCouldNotRecoverCheckpoint ? gCouldNotRecoverCheckpoint : "");
+  EXPECT_EQ(gCurrentGame, inHand);
+  EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
+  EXPECT_TRUE(waited_.empty());
+  EXPECT_FALSE(fs::exists(Main()));
+  EXPECT_TRUE(fs::exists(Main().string() + ".bad.1"));
+  EXPECT_EQ(Value("InProgress"), "");
+  gAsked.clear();
+  EXPECT_EQ(gCheckPoint.ResumeInternetMatch(), 0u);
+  EXPECT_TRUE(gAsked.empty());
 }
 
 }  // namespace

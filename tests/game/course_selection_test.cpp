@@ -218,6 +218,10 @@ TEST_F(CourseSelectionTest, RefusesFormsNoGameWrites) {
       {4, 19},
       {12, 4},   // current player
       {0, 0},    // round count
+      {0, 7},    // more rounds than any event has
+      {8, 2},    // a round past the one after the last (1 round)
+      {8, 0xFFFF},
+      {2, 10},   // nine holes from the 11th run past the 18th
   };
   for (const Case &c : cases) {
     uint8_t form[kCourseSelectionFormBytes];
@@ -231,6 +235,17 @@ TEST_F(CourseSelectionTest, RefusesFormsNoGameWrites) {
     EXPECT_EQ(target.courseIndex, 9);
     EXPECT_EQ(target.holeCount, 9);
     EXPECT_EQ(target.courseFullName[0], '\0');
+  }
+
+  // The round after the last is a tournament's play-off; nine holes from
+  // the 10th end on the 18th.
+  for (const Case &c : {Case{8, 1}, Case{2, 9}}) {
+    uint8_t form[kCourseSelectionFormBytes];
+    s.Pack(form);
+    form[c.offset] = static_cast<uint8_t>(c.value);
+    CourseSelection target;
+    JW_MemCursor in{form, form + sizeof form};
+    EXPECT_EQ(target.ReadFromMemory(&in), 0) << c.offset << " = " << c.value;
   }
 
   // Texts without their NUL end inside their fields.

@@ -302,6 +302,28 @@ TEST_F(Schedules, TheSavedFormAndWhatItRefuses) {
   ASSERT_EQ(JW_OpenFile(&spec, "EVENT.DAT", JW_OPEN_READ, &h), 0);
   EXPECT_NE(read.Read(h), 0);
   JW_CloseFile(h);
+
+  // What Read refuses Save does not write: a blank record (a game fresh
+  // from the factory holds one) and each field out of range; the default
+  // event, with no course, goes through both.
+  EventDescriptor blank{};
+  EventDescriptor sixCourses = saved, monthTwelve = saved, sevenRounds = saved;
+  sixCourses.courseCount = 6;
+  monthTwelve.month = 12;
+  sevenRounds.rounds = 7;
+  for (const EventDescriptor *e : {&blank, &sixCourses, &monthTwelve, &sevenRounds}) {
+    ASSERT_EQ(JW_OpenFile(&spec, "EVENT.DAT", JW_OPEN_WRITE, &h), 0);
+    EXPECT_EQ(e->Save(h), 1);
+    JW_CloseFile(h);
+    EXPECT_EQ(fs::file_size(path), 0u);
+  }
+  ASSERT_EQ(JW_OpenFile(&spec, "EVENT.DAT", JW_OPEN_WRITE, &h), 0);
+  EXPECT_EQ(defaults.Save(h), 0);
+  JW_CloseFile(h);
+  ASSERT_EQ(JW_OpenFile(&spec, "EVENT.DAT", JW_OPEN_READ, &h), 0);
+  EXPECT_EQ(read.Read(h), 0);
+  JW_CloseFile(h);
+  EXPECT_STREQ(read.name, "Default Schedule");
 }
 
 TEST_F(Schedules, TheLoadersReadTheSampleFiles) {

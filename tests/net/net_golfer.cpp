@@ -17,11 +17,15 @@
 // from the test service named in <folder>/vorn_host), "quit" (one hole of
 // stroke play; the joiner quits as soon as its golfer's tee shot has come
 // to rest, and the host, slow to go on, finds that shot's ball check and
-// the joiner's leaving waiting together). Each machine writes
+// the joiner's leaving waiting together), "forge" (two holes of stroke
+// play; while the host's golfer is on turn the joiner sends the network
+// layer's own notices and the turn leader's messages as if they were its
+// to send). Each machine writes
 // what it saw into <folder>/result.<id>: the golf messages it took, its
 // stroke table, the balls at rest, the shots replayed, the messages shown
 // and the messages it sent (a shoot-out also: who is out, the standings,
-// the chip-off messages and both balls after each shot).
+// the chip-off messages and both balls after each shot), the messages it
+// refused and how often its checkpoint was cleared.
 #include <signal.h>
 
 #include <chrono>
@@ -232,6 +236,7 @@ int main(int argc, char **argv) {
   const bool match = scenario == "match" || scenario == "die";
   const bool shootout = scenario == "shootout";
   const bool quit = scenario == "quit";
+  const bool forge = scenario == "forge";
   gRandomIndex = 17;
   gRandomIndexB = 201;
   delete gCurrentGame;
@@ -257,7 +262,7 @@ int main(int argc, char **argv) {
     game->SetupForPlayerCount(2);
   } else {
     cs.firstHole = 0;
-    cs.holeCount = drop::on ? drop::kHoles : quit ? 1 : kHoles;
+    cs.holeCount = drop::on || forge ? 2 : quit ? 1 : kHoles;
     cs.roundCount = 1;
     cs.currentHole = 0;
   }
@@ -298,6 +303,18 @@ int main(int argc, char **argv) {
                      game->courseSelection.currentPlayer, game->gameActive);
       if (id == kGolfRemoteShot && !localTurn) ++replays;
       if (drop::on) drop::AfterMessage(*game, id, host);
+      if (forge && !host && id == kGolfRemoteShot && !localTurn && gGameComm.sendToAll) {
+        // Once, while the host leads: none of these is the joiner's to say.
+        static bool forged = false;
+        if (!forged)
+          for (const auto &[code, value] : {std::pair<uint32_t, uint32_t>{kGolfConnectionLost, 0},
+                                            {kGolfPlayerDropped, 1},
+                                            {kGolfHoleStart, 0},
+                                            {kGolfResumeAfterStandings, 0},
+                                            {kGolfSetWindDirection, 0x4000}})
+            gGameComm.sendTo(1, code, value);
+        forged = true;
+      }
       if (shootout && id == kGolfBallPosition) NoteBalls(*game);
       if (quit) {
         static bool quitting = false, lingered = false;
@@ -355,6 +372,7 @@ int main(int argc, char **argv) {
   for (const Rest &r : drop::placed) out << "placed " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const std::string &s : gShown) out << "shown " << s << "\n";
   for (const auto &[code, value] : comm.SentLog()) out << "sent " << std::hex << code << ' ' << value << std::dec << "\n";
+  out << "dropped " << gDroppedNetMessages << "\ncleared " << harness.Count(FlowCall::kClearCheckpoint) << "\n";
   out << "end\n";
   out.close();
   comm.Shutdown();

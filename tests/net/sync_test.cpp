@@ -21,6 +21,7 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/online/usage_stats.h"
+#include "hud/game_view.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"
@@ -111,6 +112,7 @@ class Sync : public ::testing::Test {
     game->courseSelection.SetCurrentPlayerIndex(0);
     gLocalNetId = 1;
     gSyncState = gSyncDone = gSyncTimer = gKeepAliveTimer = gMissedPings = gWatchingRemoteTurn = 0;
+    gShotDonePending = 0;  // a ball check of an earlier test leaves its shot-done pending
     gNetCheckTries = 30;
     gNetWaitTries = 6;
     gSent.clear();
@@ -394,6 +396,54 @@ TEST_F(Sync, WhatNoMachineSendsIsDropped) {
   EXPECT_EQ(game->GetShotClockInfractions(1), 0u);
   EXPECT_TRUE(harness.calls.empty());
   EXPECT_EQ(game->playerGroup->players[0]->record.flags & kGolferLeftGame, 0u);
+}
+
+// The network layer's notices come from the layer itself (sender 0); the
+// hole's start, the standings' end and the wind only from the machine
+// leading the turn; a discarded checkpoint only from a machine of the game
+// speaking for itself. From anyone else each is refused unread and counted.
+TEST_F(Sync, MessagesOnlyTheLayerOrTheLeaderSendsAreRefusedFromOthers) {
+  RemoteOnTurn();  // machine 2 leads
+  if (game->gameView) game->gameView->windDirection = 1234;
+  struct Case {
+    const char *what;
+    uint32_t id, sender;
+    intptr_t value;
+  };
+  const Case refused[] = {
+      {"a lost connection from a peer", kGolfConnectionLost, 3, 3},
+      {"a lost connection told by the leader", kGolfConnectionLost, 2, 2},
+      {"a machine dropped by a peer", kGolfPlayerDropped, 3, 2},
+      {"a hole start from a machine not leading", kGolfHoleStart, 3, 3},
+      {"the standings' end from a machine not leading", kGolfResumeAfterStandings, 3, 3},
+      {"a wind from a machine not leading", kGolfSetWindDirection, 3, 0x4000},
+      {"a discard naming another machine", kGolfDiscardCheckpoint, 3, 2},
+      {"a discard from a machine of no player", kGolfDiscardCheckpoint, 7, 7},
+  };
+  harness.calls.clear();
+  const uint32_t droppedBefore = gDroppedNetMessages;
+  for (const Case &c : refused) {
+    Deliver(c.id, c.sender, c.value);
+    EXPECT_TRUE(Queued().empty()) << c.what;
+    EXPECT_TRUE(gSent.empty()) << c.what;
+    EXPECT_TRUE(gShownTexts.empty()) << c.what;
+  }
+  EXPECT_EQ(gDroppedNetMessages - droppedBefore, std::size(refused));
+  EXPECT_TRUE(harness.calls.empty());
+  EXPECT_EQ(game->gameAborted, 0u);
+  if (game->gameView) EXPECT_EQ(game->gameView->windDirection, 1234);
+  for (int seat = 0; seat < 2; ++seat)
+    EXPECT_EQ(game->playerGroup->players[seat]->record.flags & kGolferLeftGame, 0u) << seat;
+
+  // From those who may send them they are taken.
+  Deliver(kGolfSetWindDirection, 2, 0x4000);
+  if (game->gameView) EXPECT_EQ(game->gameView->windDirection, 0x4000);
+  Deliver(kGolfDiscardCheckpoint, 2, 2);
+  EXPECT_EQ(harness.Count(FlowCall::kClearCheckpoint), 1);
+  Deliver(kGolfConnectionLost, 0, 0);
+  EXPECT_EQ(harness.Count(FlowCall::kClearCheckpoint), 2);
+  EXPECT_EQ(gShownTexts.size(), 1u);
+  EXPECT_EQ(gDroppedNetMessages - droppedBefore, std::size(refused));
 }
 
 // ---- infractions and leavers ---------------------------------------------------------------------

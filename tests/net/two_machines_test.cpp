@@ -3,7 +3,8 @@
 // placed on the other, a shoot-out settled by a chip-off, a machine
 // killed in the middle of a hole, a machine stopped while its player is
 // on turn, a VORN round of both against a professional served by a test
-// service, and a machine quitting right after its golfer's shot.
+// service, a machine quitting right after its golfer's shot, and a machine
+// sending what only the network layer or the turn's leader may say.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -42,6 +43,7 @@ struct Seen {
   std::vector<int> out, standings, chipOffMessages;
   std::vector<std::string> balls;
   bool complete = false;
+  int dropped = -1, cleared = -1;  // messages refused unread; checkpoint clears
 
   int Count(uint32_t id) const { return static_cast<int>(std::count(trace.begin(), trace.end(), id)); }
   int Sent(uint32_t code) const {
@@ -87,6 +89,10 @@ Seen ReadResult(const fs::path &file) {
       (key == "out" ? s.out : key == "standings" ? s.standings : s.chipOffMessages).push_back(n);
     } else if (key == "balls") {
       s.balls.push_back(line);
+    } else if (key == "dropped") {
+      words >> s.dropped;
+    } else if (key == "cleared") {
+      words >> s.cleared;
     } else if (key == "end") {
       s.complete = true;
     }
@@ -389,6 +395,29 @@ TEST_F(TwoMachines, AMachineQuittingRightAfterItsGolfersShotMovesTheTurnOnOnce) 
   EXPECT_EQ(std::stoi(a.strokes[0].front()), a.swings);
   EXPECT_EQ(a.strokes[1].front(), "0");
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
+}
+
+// While the host's golfer is on turn the joiner sends the host a lost
+// connection, a dropped player, the hole's start, the standings' end and a
+// wind of its own. None is the joiner's to send: the host refuses each,
+// tells nobody of a lost game, keeps its checkpoint and plays on in step.
+TEST_F(TwoMachines, MessagesFromAMachineThatMayNotSendThemAreRefused) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("forge", 300, a, b));
+  EXPECT_GE(b.Sent(kGolfConnectionLost), 1);
+  EXPECT_EQ(a.dropped, 5);
+  EXPECT_EQ(a.cleared, 0);
+  for (const std::string &shown : a.shown) EXPECT_EQ(shown.find("lost"), std::string::npos) << shown;
+  // The game went on as if nothing had come: both holes played by both,
+  // the same card and every ball at rest in the same place on both.
+  ASSERT_EQ(a.strokes[0].size(), 2u);
+  EXPECT_EQ(a.strokes[0], b.strokes[0]);
+  EXPECT_EQ(a.strokes[1], b.strokes[1]);
+  for (int seat = 0; seat < 2; ++seat)
+    for (const std::string &n : a.strokes[seat]) EXPECT_NE(n, "0");
+  EXPECT_EQ(a.rests, b.rests);
+  EXPECT_EQ(a.Count(kGolfEndGame), 1);
+  EXPECT_EQ(a.trace.back(), kGolfEndGame);
 }
 
 }  // namespace

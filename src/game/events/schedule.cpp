@@ -256,7 +256,12 @@ uint32_t EventDescriptor::GetSaveSize() const {
 }
 
 int16_t EventDescriptor::Save(JW_FileHandle file) const {
-  const int32_t count = courseCount < 0 ? 0 : courseCount > kEventCourses ? kEventCourses : courseCount;
+  // What Read would refuse is not written: a game saved with it could
+  // never be loaded again (a blank record has no rounds).
+  if (courseCount < 0 || courseCount > kEventCourses || rounds < 1 || rounds > kEventMaxRounds || month < 0 ||
+      month > 11)
+    return 1;
+  const int32_t count = courseCount;
   FieldOut out;
   out.Raw(name, sizeof name);
   for (int32_t v : {month, day, rounds, count}) out.I32(v);

@@ -472,6 +472,7 @@ uint32_t QRLTourEvent::GetSaveDataSize() {
 }
 
 uint16_t QRLTourEvent::SaveGame(JW_FileHandle file) {
+  if (file != kJW_NoFile && !LoadedRoundIsPlayable()) return JW_ERR_UNKNOWN;
   const uint16_t error = GameModeBase::SaveGame(file);
   if (error != 0 || file == kJW_NoFile) return error;
   if (!tourRoster || !schoolRoster) return JW_ERR_WRITE;
@@ -507,7 +508,7 @@ uint16_t QRLTourEvent::LoadGame(JW_FileHandle file) {
   if (const int16_t e = in.Error()) return static_cast<uint16_t>(e);
   // A stage past the last file or a place that is neither school nor tour
   // is no career this game writes.
-  if (savedStage > kLastSeasonStage + 1 || savedOnTour > 1) return kRefused;
+  if (savedStage > kLastSeasonStage + 1 || savedOnTour > 1 || !LoadedRoundIsPlayable()) return kRefused;
   if (const int16_t e = schoolRoster->Load(file, &event)) return static_cast<uint16_t>(e);
   if (const int16_t e = tourRoster->Load(file, &event)) return static_cast<uint16_t>(e);
   stage = savedStage;

@@ -67,6 +67,13 @@ uint16_t TournamentGame::EventRounds() {
   return cs.roundCount;
 }
 
+bool TournamentGame::LoadedRoundIsPlayable() {
+  // The round after the last is only ever the play-off's.
+  const uint16_t rounds = EventRounds();
+  const uint16_t round = courseSelection.currentRound;
+  return round < rounds || (round == rounds && playoff);
+}
+
 uint16_t TournamentGame::PlayoffStartHole() {
   int32_t hole = 0;
   if (gScorecard)
@@ -132,7 +139,9 @@ void TournamentGame::CheckForPlayoff(int roundFinished) {
     }
     return;
   }
-  if (roundFinished && courseSelection.currentRound + 1 == EventRounds()) {
+  // The last round or beyond: a game that somehow stands past its last
+  // round is decided too rather than played on with nowhere to score.
+  if (roundFinished && courseSelection.currentRound + 1 >= EventRounds()) {
     if (roster->IsPlayoffNeeded()) {
       playoff = 1;
       pendingNextHole = 1;
@@ -207,7 +216,7 @@ bool TournamentGame::GetNextHole(uint16_t *roundOut, uint16_t *holeOut) {
 bool TournamentGame::IsHoleComplete(uint16_t *leader, uint32_t *tied, uint32_t apply) {
   (void)apply;
   const CourseSelection &cs = courseSelection;
-  const bool lastHole = cs.currentRound + 1 == EventRounds() && cs.currentHole == cs.firstHole + cs.holeCount - 1;
+  const bool lastHole = cs.currentRound + 1 >= EventRounds() && cs.currentHole == cs.firstHole + cs.holeCount - 1;
   if (!playoff && !lastHole) return GameModeBase::IsHoleComplete(leader, tied, 1);
   if (tied) *tied = 0;
   if (!playerGroup) return false;
@@ -257,6 +266,7 @@ uint32_t TournamentGame::GetSaveDataSize() {
 }
 
 uint16_t TournamentGame::SaveGame(JW_FileHandle file) {
+  if (file != kJW_NoFile && !LoadedRoundIsPlayable()) return JW_ERR_UNKNOWN;
   const uint16_t error = GameModeBase::SaveGame(file);
   if (error != 0 || file == kJW_NoFile) return error;
   const uint8_t mark[4] = {kTournamentSaveMark, 0, 0, 0};
@@ -270,7 +280,7 @@ uint16_t TournamentGame::LoadGame(JW_FileHandle file) {
   const uint32_t word = in.U32();
   if (const int16_t e = in.Error()) return static_cast<uint16_t>(e);
   modeWord = word;
-  EventRounds();
+  if (!LoadedRoundIsPlayable()) return kCourseFormRefused;
   if (!roster) return JW_ERR_MEMFULL;
   return static_cast<uint16_t>(roster->Load(file, &courseSelection.courseDescriptor));
 }

@@ -63,6 +63,9 @@ class TournamentGame : public GameModeBase {
   // The rounds of the event: the course selection's, held to 1-4 (a longer
   // event is played as four rounds, with a debug line).
   uint16_t EventRounds();
+  // A loaded game's round is one of the event's, or the play-off's round
+  // after the last while a play-off runs.
+  bool LoadedRoundIsPlayable();
 
   TournamentRoster *roster = nullptr;  // owned; null when it could not be made
 };

@@ -115,13 +115,18 @@ int16_t CourseSelection::Unpack(const uint8_t in[kCourseSelectionFormBytes]) {
   const uint16_t rounds = Get16(in + kAtRoundCount), first = Get16(in + kAtFirstHole),
                  holes = Get16(in + kAtHoleCount), pin = Get16(in + kAtPinSet), hole = Get16(in + kAtCurrentHole),
                  player = Get16(in + kAtCurrentPlayer);
-  if (rounds == 0 || first > 17 || holes == 0 || holes > 18 || pin > 3 || hole > 17 || player > 3)
+  // The round may stand one past the last: a tournament's play-off is
+  // played as the round after it. A round further on, or holes that run
+  // past the 18th, would have play go on for ever.
+  const uint16_t round = Get16(in + kAtCurrentRound);
+  if (rounds == 0 || rounds > kEventMaxRounds || round > rounds || first > 17 || holes == 0 ||
+      first + holes > 18 || pin > 3 || hole > 17 || player > 3)
     return kCourseFormRefused;
   roundCount = rounds;
   firstHole = first;
   holeCount = holes;
   pinSet = pin;
-  currentRound = Get16(in + kAtCurrentRound);
+  currentRound = round;
   currentHole = hole;
   currentPlayer = player;
   TakeText(courseFullName, in + kAtFullName);

@@ -73,10 +73,11 @@ struct EventDescriptor {
   bool ResolveCourses();
   bool Load() { return ResolveCourses(); }
 
-  // The saved form. Save answers 0 or the write error; Read answers 0, the
-  // read error of a short form, or 1 for a form no game writes (course
-  // count outside 0-5, rounds outside 1-6, month outside 0-11), the record
-  // then blank.
+  // The saved form. Save answers 0, the write error, or 1 (nothing
+  // written) for a record Read would refuse; Read answers 0, the read
+  // error of a short form, or 1 for a form no game writes (course count
+  // outside 0-5, rounds outside 1-6, month outside 0-11), the record then
+  // blank.
   int16_t Save(JW_FileHandle file) const;
   int16_t Read(JW_FileHandle file);
   uint32_t GetSaveSize() const;

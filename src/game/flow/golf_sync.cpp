@@ -31,6 +31,7 @@ uint32_t gKeepAliveTimer = 0;
 uint32_t gMissedPings = 0;
 uint32_t gWatchingRemoteTurn = 0;
 uint32_t gLocalNetId = 0;
+uint32_t gDroppedNetMessages = 0;
 uint32_t gNetCheckIntervalMs = 3000;
 uint32_t gNetCheckTries = 30;
 uint32_t gNetWaitIntervalMs = 15000;
@@ -105,6 +106,7 @@ void KillSyncTimer() {
 uint32_t TurnMachine() { return gCurrentPlayer ? gCurrentPlayer->netPlayerId : 0; }
 
 void Drop(const char *why, uint32_t id) {
+  ++gDroppedNetMessages;
   char text[96];
   std::snprintf(text, sizeof text, "Network golf message 0x%x dropped: %s\n", id, why);
   DebugOutputText(text);
@@ -140,7 +142,7 @@ bool ReadShotBlock(const uint8_t *block, RemoteShotRecord &out) {
 
 bool IsNetworkBlock(uint32_t id) { return GolfMessageCarriesBlock(id) || id == kShootoutSpot; }
 
-bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender, intptr_t value) {
+bool AcceptNetworkGolfMessage(const GameModeBase &game, uint32_t id, uint32_t sender, intptr_t value) {
   const uint32_t size = IsNetworkBlock(id) ? BlockSize(value) : 0;
   const void *block = reinterpret_cast<const void *>(value);
   // A block names its sender as the connection does, or it is not taken.
@@ -150,16 +152,33 @@ bool AcceptNetworkGolfMessage(const GameModeBase &, uint32_t id, uint32_t sender
   }
   const bool fromTurn = gCurrentPlayer && sender == TurnMachine() && sender != 0;
   switch (id) {
-    // Values and senders the comm layer sets itself.
+    // The network layer's own notices (sender 0): a machine cannot tell
+    // another that its connection is lost or that a third has dropped.
     case kGolfConnectionLost:
     case kGolfPlayerDropped:
+      if (sender != 0) Drop("a notice only the network layer gives", id);
+      return sender == 0;
+    // What only the leader of the turn sends: the start of the hole, the
+    // end of the standings and the wind everybody plays in.
     case kGolfHoleStart:
     case kGolfResumeAfterStandings:
     case kGolfSetWindDirection:
-    case kGolfDiscardCheckpoint:
-      return true;
-    case kGolfGameStart:
-      return SessionHostId() == 0 || sender == SessionHostId();
+      if (!fromTurn) Drop("not from the machine leading the turn", id);
+      return fromTurn;
+    // A machine that lost its link tells the others to drop the round's
+    // checkpoint; the comm layer gives its id as the value, and it must be
+    // a machine of this game.
+    case kGolfDiscardCheckpoint: {
+      const bool ok = sender != 0 && static_cast<uint32_t>(value) == sender && game.playerGroup &&
+                      game.playerGroup->FindByNetPlayerId(sender) >= 0;
+      if (!ok) Drop("not from a machine of this game speaking for itself", id);
+      return ok;
+    }
+    case kGolfGameStart: {
+      const bool ok = SessionHostId() == 0 || sender == SessionHostId();
+      if (!ok) Drop("not from the session's host", id);
+      return ok;
+    }
     case kGolfPlayerLeft: {
       // A machine tells of its own leaving; only the turn's leader tells of
       // another's.

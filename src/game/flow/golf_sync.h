@@ -32,6 +32,7 @@ extern uint32_t gKeepAliveTimer;      // the keep-alive timer (0: none)
 extern uint32_t gMissedPings;         // keep-alive requests without an answer
 extern uint32_t gWatchingRemoteTurn;  // 1 while a remote player's action is awaited
 extern uint32_t gLocalNetId;          // this machine's network id
+extern uint32_t gDroppedNetMessages;  // messages from machines refused unread
 
 // The comm layer's timing, set when it starts: the barrier's resend
 // interval and the resends to one machine before it is dropped; the

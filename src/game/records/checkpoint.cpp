@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -431,6 +432,17 @@ void CheckPointFile::Clear() {
   resuming = 0;
 }
 
+void CheckPointFile::SetAside() {
+  Section reg;
+  constexpr int kKeptCopies = 5;
+  if (mainPath[0]) CKDISK_SetAside(mainPath, kKeptCopies);
+  if (backupPath[0]) CKDISK_SetAside(backupPath, kKeptCopies);
+  reg.Empty(kMain);
+  reg.Empty(kBackup);
+  reg.Empty(kInProgress);
+  mainExists = backupExists = 0;
+}
+
 uint32_t CheckPointFile::NotRecovered() {
   resuming = 0;
   Call(F::kReattachScreen);
@@ -590,14 +602,65 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   if (!gCurrentGame || !CheckFiles(gCurrentGame->saveVersion)) return 0;
   const uint32_t size = contentBytes_;
   const uint8_t *h = buffer;
-  if (!HeadIsSound(h)) return 0;
   const uint16_t mode = static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8);
+  if (!HeadIsSound(h)) {
+    SetAside();
+    return 0;
+  }
+  // A round asked for as a match (or the reverse) is sound, only not this
+  // resume's.
   if (match != (mode == kInternetMatchId)) return 0;
   const bool vorn = mode == 7;
 
+  // The match restores into the match game being started (it is the one
+  // handling the start); every other round into a new game of its mode,
+  // read and checked aside: the game in hand stays current until the
+  // checkpoint has proved whole, and stays so when it has not.
+  const bool inPlace = match && gCurrentGame->GetGameMode(2) == kInternetMatchId;
+  std::unique_ptr<GameModeBase> fresh;
+  if (!inPlace) {
+    fresh.reset(NewGameForMode(mode));
+    if (!fresh) return 0;
+    CarryOverFrom(*fresh, *gCurrentGame);
+  }
+  GameModeBase *game = inPlace ? gCurrentGame : fresh.get();
+  game->SetNetworkGame(1);
+  TakeGameHead(*game, h);
+  const uint8_t sky = gSkyChoice;
+  const uint32_t fog = gFogSettingGet ? gFogSettingGet() : 0;
+  JW_MemCursor cursor{buffer + kCheckpointHeadBytes, buffer + size};
+  bool whole = game->LoadGameFromMemory(&cursor) == 0 &&
+               static_cast<size_t>(cursor.end - cursor.pos) >= kCheckpointTailBytes && game->playerGroup &&
+               game->playerGroup->players[0];
+  // The ball image is read over the ball of the seat on turn, in the game
+  // being restored.
+  BallState image;
+  if (whole && gCurrentPlayer) {
+    const GolfPlayer *seated = gCurrentPlayer;
+    if (!inPlace && gCurrentGame->playerGroup)
+      for (int i = 0; i < kGroupPlayers; ++i)
+        if (gCurrentGame->playerGroup->players[i] == gCurrentPlayer && game->playerGroup->players[i])
+          seated = game->playerGroup->players[i];
+    image = seated->record.ballAnim.ball;
+  }
+  whole = whole && TailIsSound(cursor.pos, image);
+  if (!whole) {
+    gSkyChoice = sky;
+    if (gFogSettingSet) gFogSettingSet(fog);
+    SetAside();
+    return 0;
+  }
+  const uint8_t *t = cursor.pos;
+
+  // A whole checkpoint whose player has no profile here waits for it.
   char player[kNetPlayerNameBytes];
   TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
-  if (!FindGolferFileByName(player)) return 0;
+  if (!FindGolferFileByName(player)) {
+    gSkyChoice = sky;
+    if (gFogSettingSet) gFogSettingSet(fog);
+    return 0;
+  }
+
   if (!match && (!S().createCommLayer || !S().createCommLayer(0))) return 0;
   TakeNetworkHead(h);
   // The game start that made this machine's id known to the barriers and
@@ -613,21 +676,26 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
                        kSessionRecordBytes - SessionRecord::kAddressAt);
   }
 
-  // The match restores into the match game being started (it is the one
-  // handling the start); every other round into a new game of its mode.
-  const bool inPlace = match && gCurrentGame->GetGameMode(2) == kInternetMatchId;
-  if (!inPlace && !CreateGameForMode(mode)) return 0;
-  GameModeBase *game = gCurrentGame;
-  game->SetNetworkGame(1);
-  TakeGameHead(*game, h);
-  JW_MemCursor cursor{buffer + kCheckpointHeadBytes, buffer + size};
-  if (game->LoadGameFromMemory(&cursor) != 0) return 0;
-  if (static_cast<size_t>(cursor.end - cursor.pos) < kCheckpointTailBytes) return 0;
-  const uint8_t *t = cursor.pos;
-  BallState image;
-  if (gCurrentPlayer) image = gCurrentPlayer->record.ballAnim.ball;
-  if (!TailIsSound(t, image)) return 0;
+  // From here the round is built as the current game; a step that fails
+  // puts the game that was current back.
+  GolfPlayer *const previousPlayer = gCurrentPlayer;
+  std::unique_ptr<GameModeBase> previous;
+  if (fresh) {
+    previous.reset(gCurrentGame);
+    gCurrentGame = fresh.release();
+  }
+  const uint32_t restored = BuildRestoredRound(game, t, image, match, vorn);
+  if (restored) return restored;
+  if (previous) {
+    delete gCurrentGame;
+    gCurrentGame = previous.release();
+    SetCurrentPlayer(previousPlayer);
+  }
+  return 0;
+}
 
+uint32_t CheckPointFile::BuildRestoredRound(GameModeBase *game, const uint8_t *t, const BallState &image, bool match,
+                                            bool vorn) {
   CourseSelection &sel = game->courseSelection;
   const int32_t course = FindCourseByName(sel.courseFullName);
   if (course >= 0)
@@ -782,16 +850,21 @@ uint32_t CheckPointFile::PrepareMatchSteps() {
   resuming = 1;
   if (!matchGame || !CheckFiles(matchGame->saveVersion)) return 0;
   const uint8_t *h = buffer;
-  if (!HeadIsSound(h) || static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8) != kInternetMatchId)
+  if (!HeadIsSound(h)) {
+    SetAside();
     return 0;
+  }
+  if (static_cast<uint16_t>(h[kCkModeIdAt] | h[kCkModeIdAt + 1] << 8) != kInternetMatchId) return 0;
   std::memcpy(savedGameRecord.bytes, h + kCkGameRecordAt, kSessionRecordBytes);
   std::memcpy(savedPlayerRecord.bytes, h + kCkPlayerRecordAt, kSessionRecordBytes);
   GameModeBase &game = *matchGame;
   game.SetNetworkGame(1);
   TakeGameHead(game, h);
   JW_MemCursor cursor{buffer + kCheckpointHeadBytes, buffer + contentBytes_};
-  if (game.LoadGameFromMemory(&cursor) != 0) return 0;
-  if (static_cast<size_t>(cursor.end - cursor.pos) < kCheckpointTailBytes) return 0;
+  if (game.LoadGameFromMemory(&cursor) != 0 || static_cast<size_t>(cursor.end - cursor.pos) < kCheckpointTailBytes) {
+    SetAside();
+    return 0;
+  }
   const uint8_t *t = cursor.pos;
   if (!TakeScorecard(t)) return 0;
   if (PlayerGroup *group = game.playerGroup)

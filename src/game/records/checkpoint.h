@@ -210,6 +210,11 @@ class CheckPointFile {
   // match form (mode 17 only) leaves the connection as the wait screens
   // made it and keeps the match's players and order.
   uint32_t RestoreRound(bool match);
+  // The rest of the restore once the checkpoint's game is current and
+  // whole: players, course, hole, the shot launched again.
+  uint32_t BuildRestoredRound(GameModeBase *game, const uint8_t *tail, const BallState &image, bool match, bool vorn);
+  // A checkpoint read whole but refused: set aside, never offered again.
+  void SetAside();
   uint32_t contentBytes_ = 0;
   uint32_t bufferCapacity_ = 0;  // what is mapped
 };

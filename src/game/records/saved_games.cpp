@@ -147,6 +147,8 @@ uint16_t GameModeBase::SaveGame(JW_FileHandle file) {
   const size_t at = head.b.size();
   head.b.resize(at + kCourseSelectionFormBytes);
   courseSelection.Pack(&head.b[at]);
+  // A place in play the loader would refuse is not written at all.
+  if (CourseSelection check; check.Unpack(&head.b[at]) != 0) return JW_ERR_UNKNOWN;
   if (!WriteAll(file, head)) return JW_ERR_WRITE;
   if (!playerGroup) return JW_ERR_WRITE;
   if (int16_t e = playerGroup->Save(file, 1)) return e;
@@ -209,10 +211,9 @@ uint16_t GameModeBase::LoadGameFromMemory(JW_MemCursor *cursor) {
   if (gFogSettingSet) gFogSettingSet(U32(p + 20));
   // An unknown course leaves the catalogue index as it was.
   const uint16_t index = courseSelection.courseIndex;
-  if (courseSelection.Unpack(form) == 0) {
-    const int32_t found = FindCourseByName(courseSelection.courseFullName);
-    courseSelection.courseIndex = found >= 0 ? static_cast<uint16_t>(found) : index;
-  }
+  if (const int16_t refused = courseSelection.Unpack(form)) return static_cast<uint16_t>(refused);
+  const int32_t found = FindCourseByName(courseSelection.courseFullName);
+  courseSelection.courseIndex = found >= 0 ? static_cast<uint16_t>(found) : index;
   if (!playerGroup) return JW_ERR_READ;
   if (int16_t e = playerGroup->LoadFromMemory(cursor)) return e;
   uint8_t card[kScorecardBytes];
@@ -245,7 +246,12 @@ int16_t SaveGameToFile(JW_FileSpec *folder, const char *name) {
   if (!error) {
     uint8_t prefs[GolfPrefs::kRecordSize];
     gGolfPrefs.ToBytes(prefs);
-    if (game->SaveGame(h) != 0 || JW_WriteFile(h, prefs, sizeof prefs) != static_cast<int32_t>(sizeof prefs))
+    // A game that refuses to write itself (its state would not read back)
+    // is no full disk: its own answer is reported.
+    const uint16_t saved = game->SaveGame(h);
+    if (saved == JW_ERR_UNKNOWN)
+      error = JW_ERR_UNKNOWN;
+    else if (saved != 0 || JW_WriteFile(h, prefs, sizeof prefs) != static_cast<int32_t>(sizeof prefs))
       error = JW_ERR_DISKFULL;
     if (JW_CloseFile(h) != 0 && !error) error = JW_ERR_DISKFULL;
   }

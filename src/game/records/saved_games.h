@@ -25,7 +25,8 @@ int16_t GetSavedGamesFolder(JW_FileSpec *out);
 // cannot be asked.
 bool HasDiskSpace(uint32_t bytes);
 // Saves gCurrentGame: 0 without writing for network games and modes not
-// saved; 1 for a name that is not a plain file name; 10 when the disk is
+// saved; 1 for a name that is not a plain file name or a game whose state
+// would not read back (nothing written); 10 when the disk is
 // full or a write fails; 28 when the written file cannot be read back. A
 // failed save keeps the old file and the game's saveName and saveTime.
 int16_t SaveGameToFile(JW_FileSpec *folder, const char *name);
