@@ -451,6 +451,19 @@ TEST_F(SwLists, TheDepthClearFillsTheViewsFarthestValue) {
   EXPECT_EQ(At(399, 300), 0xFFFE);
 }
 
+// The ramps are the hole's palettes as loaded, and stay readable when the
+// palette file goes with the course.
+TEST_F(SwLists, TheShadeRampsOutliveTheHolesPaletteFile) {
+  std::vector<std::vector<uint16_t>> palettes;
+  for (int s = 0; s < kSwRampLevels; ++s) {
+    ASSERT_NE(gTerrainPalettes[s], nullptr);
+    palettes.emplace_back(gTerrainPalettes[s], gTerrainPalettes[s] + 256);
+  }
+  FreeTerrainPalettes();
+  for (int s = 0; s < kSwRampLevels; ++s)
+    EXPECT_EQ(std::vector<uint16_t>(gSwShadeRamps[s], gSwShadeRamps[s] + 256), palettes[size_t(s)]) << s;
+}
+
 TEST_F(SwLists, TheSkyInModeZeroHasTexturedGroundBands) {
   gHoleSettings.skyMode = 0;
   Fill(Page().window, 0);

@@ -27,7 +27,17 @@
 
 SwDrawList gSwMainList;
 SwDrawList gSwDepthList;
-const uint16_t *gSwShadeRamps[kSwRampLevels] = {};
+
+namespace {
+// The ramps' colours: copies of the hole's palettes, which go with the
+// course while the ramps outlive it.
+uint16_t gRampColours[kSwRampLevels][256];
+}  // namespace
+
+const uint16_t *gSwShadeRamps[kSwRampLevels] = {
+    gRampColours[0],  gRampColours[1],  gRampColours[2],  gRampColours[3],  gRampColours[4],  gRampColours[5],
+    gRampColours[6],  gRampColours[7],  gRampColours[8],  gRampColours[9],  gRampColours[10], gRampColours[11],
+    gRampColours[12], gRampColours[13], gRampColours[14], gRampColours[15], gRampColours[16]};
 
 // The quad handlers find the corner block of either terrain kind in one
 // place.
@@ -83,8 +93,6 @@ const SwTexCoord *Coords(int size, uint8_t mirror) { return kCoords[SizeIndex(si
 
 // The depth tiles are never composed with textured reading.
 constexpr int kDepthTileKind[kTileKinds] = {0, 1, 2, 3, 4, 0, 3, 4};
-
-const uint16_t kBlackPalette[256] = {};
 
 // ---- the frame's drawing context ----------------------------------------------------------------------
 
@@ -321,7 +329,8 @@ uint32_t SwDrawPin(const uint8_t *entry) {
   if (image->image == nullptr) return sizeof(SwPinEntry);
   if (e.anchorScale == 0) {
     SHAPE_drawstretched(width, e.height, image->image, e.x, e.y);
-    GRAPH_drawline(e.x, e.y - 1, e.x, e.y - e.height + 1, GRAPH_makecolour(0xD9C111u));
+    // The pole from just above the foot to just below the top.
+    if (e.height > 1) GRAPH_drawline(e.x, e.y - 1, e.x, e.y - e.height + 1, GRAPH_makecolour(0xD9C111u));
   } else {
     SHAPE_drawstretched32(image->image, e.x - ScaledAnchor(image->anchorX, e.anchorScale),
                           e.y - ScaledAnchor(image->anchorY, e.anchorScale), width, e.height);
@@ -402,7 +411,7 @@ uint32_t SwDrawDepthPin(const uint8_t *entry) {
   ShapeFillPalette(table, uint16_t(e.depth));
   const int32_t width = ScaledAnchor(e.height, pin.ratioFixed);
   SHAPE_drawstretched(width, e.height, pin.main.image, e.x, e.y);
-  GRAPH_drawline(e.x, e.y - 1, e.x, e.y - e.height + 1, uint16_t(e.depth));
+  if (e.height > 1) GRAPH_drawline(e.x, e.y - 1, e.x, e.y - e.height + 1, uint16_t(e.depth));
   return sizeof(SwDepthPin);
 }
 
@@ -457,7 +466,13 @@ uint32_t SwRunList(const SwDrawList &list) {
 // ---- the hole's shade ramps ---------------------------------------------------------------------------
 
 int16_t BuildHolePaletteTables() {
-  for (int s = 0; s < kSwRampLevels; ++s) gSwShadeRamps[s] = gTerrainPalettes[s] ? gTerrainPalettes[s] : kBlackPalette;
+  for (int s = 0; s < kSwRampLevels; ++s) {
+    if (gTerrainPalettes[s] != nullptr)
+      std::memcpy(gRampColours[s], gTerrainPalettes[s], sizeof gRampColours[s]);
+    else
+      std::memset(gRampColours[s], 0, sizeof gRampColours[s]);
+    gSwShadeRamps[s] = gRampColours[s];
+  }
   return 0;
 }
 
@@ -468,8 +483,6 @@ void InitSoftwareTileTables() {
   FillMaskTiles();
   FreeLevelTerrainTextures();
   gSoftwareDetailCircle = SceneDetailCircle{};
-  // Until a hole gives its palettes every ramp reads black.
-  if (gSwShadeRamps[0] == nullptr) BuildHolePaletteTables();
 }
 
 const SHAPE *SwTileImage(int set, int sizeIndex) {
@@ -487,7 +500,7 @@ void SwBeginLists(const ViewProjection *view, JW_GraphicsWorld *page, JW_Graphic
 
 void SwClearDepthImage(const ViewProjection *, JW_GraphicsWorld *backPage, const JW_Rect &rect, uint32_t mode,
                        uint32_t skyMode) {
-  gSavedTable.holder = nullptr;
+  PutTableBack();
   if (skyMode == 2) FillMaskTiles();
   if (backPage == nullptr || backPage->depthWindow == nullptr) return;
   WINDOW_set(backPage->depthWindow);
@@ -499,6 +512,7 @@ void SwRunMainList(const ViewProjection *, JW_GraphicsWorld *page, const JW_Rect
   if (page == nullptr || page->window == nullptr) return;
   gRunTarget = page->window;
   gRunRect = rect;
+  gFrameTarget.page = page, gFrameTarget.window = page->window, gFrameTarget.rect = rect;
   SelectTarget(gRunTarget, rect);
   SwRunList(gSwMainList);
   WINDOW_unset();
@@ -509,6 +523,7 @@ void SwRunDepthList(const ViewProjection *, JW_GraphicsWorld *backPage, const JW
   if (backPage == nullptr || backPage->depthWindow == nullptr) return;
   gRunTarget = backPage->depthWindow;
   gRunRect = rect;
+  gFrameTarget.page = backPage, gFrameTarget.window = backPage->depthWindow, gFrameTarget.rect = rect;
   SelectTarget(gRunTarget, rect);
   SwRunList(gSwDepthList);
   PutTableBack();

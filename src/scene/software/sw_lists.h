@@ -234,8 +234,9 @@ uint32_t SwRunList(const SwDrawList &list);
 
 // ---- the hole's shade ramps ---------------------------------------------------------------------------
 
-// Shade s's ramp is the hole's terrain palette s (palette 16 repeats 15); a
-// palette the hole lacks reads as black.
+// Shade s's ramp is the hole's terrain palette s (palette 16 repeats 15),
+// copied at the hole's load; black until then, and for a palette the hole
+// lacks.
 extern const uint16_t *gSwShadeRamps[kSwRampLevels];
 // Fills the ramps from the loaded hole's terrain palettes; 0.
 int16_t BuildHolePaletteTables();
