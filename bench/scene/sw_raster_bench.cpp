@@ -99,8 +99,8 @@ void BM_SwDitheredShadedTexturedFill(benchmark::State &state) {
 BENCHMARK(BM_SwDitheredShadedTexturedFill);
 
 // The peer of the three: the frame's bytes set by memset.
-void BM_MemsetFrame(benchmark::State &state) {
-  std::vector<uint16_t> pixels(size_t(kFramePixels));
+void BM_SwMemsetPeer(benchmark::State &state) {
+  std::vector<uint16_t> pixels(static_cast<size_t>(kFramePixels));
   for (auto _ : state) {
     std::memset(pixels.data(), 0x5A, pixels.size() * 2);
     benchmark::DoNotOptimize(pixels.data());
@@ -109,7 +109,7 @@ void BM_MemsetFrame(benchmark::State &state) {
   state.counters["Mpixel/s"] =
       benchmark::Counter(double(kFramePixels) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_MemsetFrame);
+BENCHMARK(BM_SwMemsetPeer);
 
 // 50 x 50 quads of 16 x 12 pixels tile the frame, shaded and dithered as
 // near terrain is drawn.
@@ -123,7 +123,8 @@ void BM_SwListEntries(benchmark::State &state) {
   int64_t entries = 0;
   for (int r = 0; r < 50; ++r)
     for (int c = 0; c < 50; ++c) {
-      auto *q = SwListAppend<SwTerrainQuad>(gSwMainList, (r + c) % 2 ? SwDrawShadedQuad : SwDrawShadedNoiseQuadDithered);
+      const SwHandler handler = (r + c) % 2 ? static_cast<SwHandler>(SwDrawShadedQuad) : SwDrawShadedNoiseQuadDithered;
+      auto *q = SwListAppend<SwTerrainQuad>(gSwMainList, handler);
       if (q == nullptr) {
         state.SkipWithError("the list filled");
         return;

@@ -274,6 +274,34 @@ TEST_F(SwRaster, DitherStartsAQuarterShadeLowerButNotBelowZero) {
     }
 }
 
+// Every dithered pixel is a quarter shade lower before its draw, so a span
+// that falls toward shade 0 reaches 0 a quarter shade early and stays on it.
+TEST_F(SwRaster, ADitheredSpanFallingToShadeZeroStaysOnTheRamp) {
+  const Ramps ramps([](int l, int) { return 0x0100 * (l + 1); });
+  const Texture<64> texture([](int i) { return i & 0xFF; });
+  SHAPE *t = const_cast<Texture<64> &>(texture).shape();
+  const SwTexCoord coords[3] = {{0, 0}, {63 << 16, 0}, {0, 63 << 16}};
+  const SwPoint p[3] = {{10, 10}, {300, 10}, {10, 200}};
+  const int32_t shades[3] = {1 << 16, 0, 0};
+  for (int filler = 0; filler < 2; ++filler) {
+    Clear();
+    gRandomIndex = 37;
+    if (filler == 0)
+      SwFillShadedTexturedTriangle(WINDOW_current, p, shades, t, coords, ramps.ramp(), true);
+    else
+      SwFillShadedNoiseTriangle(WINDOW_current, p, shades, t, ramps.ramp(), true);
+    int levels[2] = {};
+    for (uint16_t px : Pixels(Page().window))
+      if (px != kBackground) {
+        ASSERT_TRUE(px == 0x0100 || px == 0x0200) << px;
+        ++levels[px >> 9];
+      }
+    EXPECT_GT(levels[0], levels[1]) << "filler " << filler;
+    EXPECT_GT(levels[1], 0) << "filler " << filler;
+    WINDOW_resetclip();
+  }
+}
+
 TEST_F(SwRaster, TheOverlayModeDarkensUnder253And254Only) {
   const SwPoint p[3] = {{0, 0}, {120, 0}, {0, 120}};
   const SwTexCoord coords[3] = {{0, 0}, {15 << 16, 0}, {0, 15 << 16}};

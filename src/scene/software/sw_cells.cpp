@@ -2,6 +2,7 @@
 #include "scene/software/sw_cells.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -13,12 +14,12 @@
 #include "scene/hardware/hw_scene.h"
 
 SwCellScan gSwCellScan;
-SwSurfaceEmitter gSwCellEmitters[kTerrainTextureCount] = {
-    SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell,
-    SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell,
-    SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell,
-    SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell,
-    SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell, SwEmitPlainCell};
+// Plain until a set is chosen.
+std::array<SwSurfaceEmitter, kTerrainTextureCount> gSwCellEmitters = [] {
+  std::array<SwSurfaceEmitter, kTerrainTextureCount> plain{};
+  plain.fill(SwEmitPlainCell);
+  return plain;
+}();
 SwCellHandlers gSwCellHandlers = {SwDrawNoiseQuad, SwDrawShadedNoiseQuad, SwDrawShadedQuadUndithered,
                                   SwDrawShadedCompositeQuad};
 
@@ -351,7 +352,7 @@ void SwEmitCellWithDepth(int32_t cornerDepth) {
 }
 
 void SwUseFarEmitters() {
-  std::fill(std::begin(gSwCellEmitters), std::end(gSwCellEmitters), SwEmitPlainCell);
+  gSwCellEmitters.fill(SwEmitPlainCell);
   if (Scan().step == 4 || Scan().step == 8) gSwCellEmitters[kTexStripe] = SwEmitTexturedCell;
   gSwCellHandlers = {SwDrawNoiseQuad, SwDrawShadedNoiseQuad, SwDrawShadedQuadUndithered, SwDrawShadedCompositeQuad};
 }

@@ -16,6 +16,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "scene/hole_render_data.h"
@@ -61,7 +62,7 @@ SwTerrainQuad *SwEmitPlainCell(uint32_t record, const uint8_t shades[4]);
 SwTerrainQuad *SwEmitTexturedCell(uint32_t record, const uint8_t shades[4]);
 // One emitter per terrain texture record (0-28), and the four handler
 // slots the sets fill.
-extern SwSurfaceEmitter gSwCellEmitters[kTerrainTextureCount];
+extern std::array<SwSurfaceEmitter, kTerrainTextureCount> gSwCellEmitters;
 struct SwCellHandlers {
   SwHandler flatNoise, shadedNoise, shadedTextured, composited;
 };

@@ -197,6 +197,11 @@ void WalkTriangle(const Target &t, const SwPoint *p, const int32_t (*values)[3],
 // pixel reaches level 16 at most.
 constexpr int32_t kShadeHi = 16 * kOne - 1 - 0x8000;
 
+// The ramp level of a dithered pixel: its shade a quarter lower, never below
+// 0 (a span falling toward shade 0 would otherwise fall off the ramp), raised
+// by the draw d x 128 (up to half a shade).
+int32_t Dithered(int32_t shade, uint8_t d) { return (std::max(shade - 0x4000, 0) + int32_t(d) * 128) >> 16; }
+
 uint16_t Darken(uint16_t p) { return uint16_t(p - ((p >> 2) & 0x39E7)); }
 uint16_t DarkenEighth(uint16_t p) { return uint16_t(p - ((p >> 3) & 0x18E3)); }
 
@@ -276,9 +281,8 @@ void SwFillShadedNoiseTriangle(const WINDOW &target, const SwPoint *points, cons
       for (; p < end; ++p, shade += s.da[0], o = (o + 1) & 255) *p = ramp[shade >> 16][tex.texels[o]];
       return;
     }
-    shade = std::max(shade - 0x4000, 0);
     for (; p < end; ++p, shade += s.da[0], o = (o + 1) & 255)
-      *p = ramp[(shade + int32_t(RandomByte()) * 128) >> 16][tex.texels[o]];
+      *p = ramp[Dithered(shade, RandomByte())][tex.texels[o]];
   });
 }
 
@@ -326,8 +330,7 @@ void SwFillShadedTexturedTriangle(const WINDOW &target, const SwPoint *points, c
         *p = ramp[shade >> 16][tex.texels[((v >> 16) << shift) + (u >> 16)]];
       return;
     }
-    shade = std::max(shade - 0x4000, 0);
     for (; p < end; ++p, shade += s.da[0], u += s.da[1], v += s.da[2])
-      *p = ramp[(shade + int32_t(RandomByte()) * 128) >> 16][tex.texels[((v >> 16) << shift) + (u >> 16)]];
+      *p = ramp[Dithered(shade, RandomByte())][tex.texels[((v >> 16) << shift) + (u >> 16)]];
   });
 }
