@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "gfx/cora/shape.h"
 #include "gfx/cora/window.h"
@@ -202,6 +203,15 @@ constexpr int32_t kShadeHi = 16 * kOne - 1 - 0x8000;
 // by the draw d x 128 (up to half a shade).
 int32_t Dithered(int32_t shade, uint8_t d) { return (std::max(shade - 0x4000, 0) + int32_t(d) * 128) >> 16; }
 
+// A span of one value, four pixels to a 64-bit store between the unaligned
+// ends.
+void FillSpan(uint16_t *p, uint16_t *end, uint16_t value) {
+  while (p < end && (reinterpret_cast<uintptr_t>(p) & 7) != 0) *p++ = value;
+  const uint64_t four = value * 0x0001000100010001ull;
+  for (; end - p >= 4; p += 4) std::memcpy(p, &four, 8);
+  while (p < end) *p++ = value;
+}
+
 uint16_t Darken(uint16_t p) { return uint16_t(p - ((p >> 2) & 0x39E7)); }
 uint16_t DarkenEighth(uint16_t p) { return uint16_t(p - ((p >> 3) & 0x18E3)); }
 
@@ -230,7 +240,7 @@ void SwFillFlatTriangle(const WINDOW &target, const SwPoint *points, uint16_t va
   Target t;
   if (!TargetOf(target, t)) return;
   WalkTriangle<0, false>(t, points, nullptr, nullptr, nullptr,
-                         [&](const Span<0> &s) { std::fill(s.row + s.first, s.row + s.last + 1, value); });
+                         [&](const Span<0> &s) { FillSpan(s.row + s.first, s.row + s.last + 1, value); });
 }
 
 void SwDarkenTriangle(const WINDOW &target, const SwPoint *points) {
