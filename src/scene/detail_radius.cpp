@@ -36,3 +36,10 @@ void SetSceneDetailRadius(const Vec3 &eye, const Vec3 &target) {
 }
 
 void ClearSceneDetailRadius() { ActiveDetailCircle().radiusSquared = 0; }
+
+bool InSceneDetailCircle(int32_t worldX, int32_t worldY) {
+  const SceneDetailCircle &c = ActiveDetailCircle();
+  if (c.radiusSquared <= 0) return false;
+  const int64_t dx = int64_t(worldX) - c.centreX, dy = int64_t(worldY) - c.centreY;
+  return dx * dx + dy * dy <= c.radiusSquared;
+}

@@ -24,3 +24,6 @@ SceneDetailCircle &ActiveDetailCircle();
 // truncated; centred on the eye.
 void SetSceneDetailRadius(const Vec3 &eye, const Vec3 &target);
 void ClearSceneDetailRadius();
+// Whether a world point (whole yards) lies within the active circle
+// (distance squared at most the radius squared); never without a circle.
+bool InSceneDetailCircle(int32_t worldX, int32_t worldY);

@@ -97,15 +97,47 @@ SHAPE *NewTerrainImage(uint8_t type) {
 
 // ---- working pointers --------------------------------------------------------------
 
-const uint8_t *HoleMaskAt(uint32_t offset) {
+const uint8_t *HoleMaskAt(int64_t offset) {
   const HoleRenderData &d = gHoleRenderData;
-  if (d.maskData == nullptr || offset == kNoMask || offset >= d.maskDataSize) return nullptr;
+  if (d.maskData == nullptr || offset < 0 || offset == kNoMask || offset >= int64_t(d.maskDataSize)) return nullptr;
   return d.maskData + offset;
 }
 
 const uint8_t *HoleMaskDataEnd() {
   const HoleRenderData &d = gHoleRenderData;
   return d.maskData ? d.maskData + d.maskDataSize : nullptr;
+}
+
+// ---- the cells of a level and their patches ------------------------------------------------
+
+HoleCellMap HoleLevelCellMap(int32_t step) {
+  const HoleRenderData &d = gHoleRenderData;
+  const int level = step == 8 ? 3 : step == 4 ? 2 : step == 2 ? 1 : 0;
+  if (level == 0) return {d.cells, gGridWidth, gGridWidth * gGridDepth};
+  const GridLevel &g = gGridLevels[level];
+  return {d.levelCells[level - 1], g.blocksWide, g.blocksWide * g.blocksDeep};
+}
+
+const uint8_t *HolePatchEntry(int32_t step, uint32_t number) {
+  const HoleRenderData &d = gHoleRenderData;
+  const bool fine = step <= 1;
+  const uint8_t *table = fine ? d.patchTable : d.coarsePatchTable;
+  const uint32_t count = fine ? d.patchCount : d.coarsePatchCount;
+  if (table == nullptr || number == 0 || number > count) return nullptr;
+  return table + size_t(number - 1) * 8;
+}
+
+HolePatch ReadHolePatch(const uint8_t *entry) {
+  HolePatch e{};
+  e.second = entry[0];
+  e.third = entry[1];
+  std::memcpy(&e.maskPair, entry + 2, 2);
+  std::memcpy(&e.shadow, entry + 4, 4);
+  return e;
+}
+
+uint32_t StripedRecord(uint32_t surface, int32_t column, bool stripesOn) {
+  return surface == kTexFairway && (column & 2) == 0 && stripesOn ? uint32_t(kTexStripe) : surface;
 }
 
 int16_t LockHoleRenderData() {
@@ -278,4 +310,46 @@ void FreeLevelTerrainTextures() {
 void ReleaseHoleTextures() {
   for (TexturePool *p = GetTexturePoolList(); p; p = p->next)
     for (TextureRecord &r : p->records) ReleaseTextureRecord(&r);
+}
+
+// ---- level textures ---------------------------------------------------------------------------------------
+
+namespace {
+// The records the levels replace (stripe, Green, Tee, Sand) as the frame
+// found them.
+TerrainTextureRecord gSavedLevelRecords[4];
+constexpr int kLevelRecords[4] = {kTexStripe, kTexGreen, kTexTee, kTexSand};
+}  // namespace
+
+void SaveLevelTextures() {
+  for (int i = 0; i < 4; ++i) gSavedLevelRecords[i] = gTerrainTextures[kLevelRecords[i]];
+}
+
+void ApplyLevelTextures(int32_t step) {
+  auto take = [](int target, int source) {
+    if (gTerrainTextures[source].image != nullptr) gTerrainTextures[target] = gTerrainTextures[source];
+  };
+  switch (step) {
+    case 8:
+      gTerrainTextures[kTexStripe] = gTerrainTextures[kTexStripeBands];
+      take(kTexGreen, kTexGreenReduced + 2), take(kTexTee, kTexTeeReduced + 2), take(kTexSand, kTexSandReduced + 2);
+      break;
+    case 4:
+      gTerrainTextures[kTexStripe] = gTerrainTextures[kTexStripeHalf];
+      take(kTexGreen, kTexGreenReduced + 1), take(kTexTee, kTexTeeReduced + 1), take(kTexSand, kTexSandReduced + 1);
+      break;
+    case 2:
+      gTerrainTextures[kTexStripe] = gSavedLevelRecords[0];
+      take(kTexGreen, kTexGreenReduced), take(kTexTee, kTexTeeReduced), take(kTexSand, kTexSandReduced);
+      break;
+    default:
+      gTerrainTextures[kTexGreen] = gSavedLevelRecords[1];
+      gTerrainTextures[kTexTee] = gSavedLevelRecords[2];
+      gTerrainTextures[kTexSand] = gSavedLevelRecords[3];
+      break;
+  }
+}
+
+void RestoreLevelTextures() {
+  for (int i = 0; i < 4; ++i) gTerrainTextures[kLevelRecords[i]] = gSavedLevelRecords[i];
 }

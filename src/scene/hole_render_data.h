@@ -38,10 +38,41 @@ extern HoleRenderData gHoleRenderData;
 
 inline constexpr uint32_t kNoMask = 0xFFFFFFFFu;
 
-// The mask of one mask-table offset (null for kNoMask or an offset outside
-// the data), and the end of the mask data that every mask reader stops at.
-const uint8_t *HoleMaskAt(uint32_t offset);
+// The mask of one mask-table offset or shadow offset (null for kNoMask, a
+// negative offset or one outside the data), and the end of the mask data
+// that every mask reader stops at.
+const uint8_t *HoleMaskAt(int64_t offset);
 const uint8_t *HoleMaskDataEnd();
+
+// ---- the cells of a level and their patches ------------------------------------------------
+
+// The cell map of a level of detail (step 1, 2, 4 or 8): level 1 is the
+// grid itself, the others one cell per step x step block. Null cells while
+// the hole is unlocked.
+struct HoleCellMap {
+  const TerrainCell *cells = nullptr;
+  int32_t rowLength = 0;
+  int32_t count = 0;
+};
+HoleCellMap HoleLevelCellMap(int32_t step);
+
+// Entry `number` (1-based, as cells carry it) of the level's cell-patch
+// table (level 1's own, else the reduced levels' shared one); null for 0 or
+// a number past the table.
+const uint8_t *HolePatchEntry(int32_t step, uint32_t number);
+// A patch entry's fields: the second and third layer surfaces (0 none), the
+// mask pair number, and the follow-up (0 none, -1 the whole cell in shadow,
+// else the offset of a shadow mask in the mask data).
+struct HolePatch {
+  uint8_t second, third;
+  uint16_t maskPair;
+  int32_t shadow;
+};
+HolePatch ReadHolePatch(const uint8_t *entry);
+
+// The texture record of a surface code on a grid column: fairway on a column
+// whose bit 1 is clear takes the stripe record while the stripes are on.
+uint32_t StripedRecord(uint32_t surface, int32_t column, bool stripesOn);
 
 // Locks the texture bank (4 at once when there is none), then every other
 // hole handle; 4 when the mask data, either patch table or the mask table is
@@ -114,3 +145,11 @@ void FreeLevelTerrainTextures();
 // Drops the texture records the hole's terrain and tiles hold in the
 // texture manager (hole end, course load).
 void ReleaseHoleTextures();
+
+// The four records a level of detail replaces (stripe, Green, Tee, Sand):
+// saved at a frame's start, swapped for the level's variants (step 8 and 4
+// the stripe's and the reduced ones, 2 the stripe back and the first
+// reductions, 1 the originals), put back at its end.
+void SaveLevelTextures();
+void ApplyLevelTextures(int32_t step);
+void RestoreLevelTextures();

@@ -10,6 +10,7 @@
 #include "scene/hole_render_data.h"
 #include "scene/object_packer.h"
 #include "scene/sky.h"
+#include "scene/software/sw_lists.h"
 #include "sys/pending.h"
 
 SceneCourseLink gSceneCourseLink;
@@ -28,6 +29,9 @@ void SceneCourseLink::CreateObjectTexturePacker() {
     if (gObjectTexturePacker) gObjectTexturePacker->RemoveRequests(id, id);
   };
 }
+
+// The software scene's shade ramps are the hole's terrain palettes.
+int16_t SceneCourseLink::BuildHolePaletteTables() { return ::BuildHolePaletteTables(); }
 
 void SceneCourseLink::UnlockHoleRenderData() { ::UnlockHoleRenderData(); }
 void SceneCourseLink::ReleaseHoleTextures() { ::ReleaseHoleTextures(); }

@@ -9,6 +9,7 @@
 class SceneCourseLink : public CourseLoadLink {
  public:
   void CreateObjectTexturePacker() override;
+  int16_t BuildHolePaletteTables() override;
   void UnlockHoleRenderData() override;
   void ReleaseHoleTextures() override;
   void BuildLevelTerrainTextures() override;

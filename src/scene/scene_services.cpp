@@ -4,7 +4,6 @@
 #include "scene/object_packer.h"
 #include "sys/pending.h"
 
-void InitSoftwareTileTables() { NotBuiltYet("InitSoftwareTileTables"); }
 void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
 
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }

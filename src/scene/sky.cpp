@@ -16,6 +16,7 @@
 #include "scene/hardware/hw_prims.h"
 #include "scene/hardware/hw_scene.h"
 #include "scene/hole_render_data.h"
+#include "scene/software/sw_raster.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -175,10 +176,18 @@ void FillSurfaceRect(JW_GraphicsWorld *page, JW_GraphicsWorld *depthPage, int32_
   if (left >= right || top >= bottom) return;
   uint32_t code, palette;
   SlotSurface(slot, code, palette);
-  // A flat fill in the surface's shade until the noise fill is there.
-  const uint32_t c = gShadeRamp[palette & 15];
-  const uint16_t c16 = uint16_t(((c >> 16) & 0xF8) << 8 | ((c >> 8) & 0xFC) << 3 | (c & 0xFF) >> 3);
-  GRAPH_fillrect(left, top, right - left, bottom - top, c16);
+  // The surface's texture as noise through the hole palette of the slot; a
+  // surface without a texture, or a palette the hole lacks, is filled flat in
+  // the palette's shade instead.
+  const SHAPE *texture = code < 16 ? gTerrainTextures[code].image : nullptr;
+  const uint16_t *colours = palette < 17 ? gTerrainPalettes[palette] : nullptr;
+  if (SwIsFillTexture(texture) && colours != nullptr) {
+    SwFillNoiseRect(WINDOW_current, left, top, right - 1, bottom - 1, texture, colours);
+  } else {
+    const uint32_t c = gShadeRamp[palette & 15];
+    const uint16_t c16 = uint16_t(((c >> 16) & 0xF8) << 8 | ((c >> 8) & 0xFC) << 3 | (c & 0xFF) >> 3);
+    GRAPH_fillrect(left, top, right - left, bottom - top, c16);
+  }
   if (depthPage && depthPage->depthWindow && SurfaceIsWater(code) && !gWaterSurfacesOff) {
     WINDOW_set(depthPage->depthWindow);
     GRAPH_fillrect(left, top, right - left, bottom - top, SkyWaterDepthWord(fullWidth != 0));

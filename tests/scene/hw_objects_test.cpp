@@ -22,6 +22,7 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/golfer_anim.h"
 #include "scene/cameras/camera_mover.h"
+#include "scene/detail_radius.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_objects.h"
@@ -48,12 +49,47 @@ TEST(HwObjects, GalleriesHideNearTheBallAndInTheDetailCircle) {
       {32, 100, 200, true, true},
       {0x114, 100, 200, false, false},  // the low byte is the type
   };
+  bool (*const installed)(int32_t, int32_t) = gInSceneDetailCircle;
   for (const Case &c : cases) {
     bool (*inside)(int32_t, int32_t) = [](int32_t, int32_t) { return true; };
     gInSceneDetailCircle = c.circle ? inside : nullptr;
     EXPECT_EQ(IsObjectShown(c.type, c.x, c.z), c.shown) << c.type << " at " << c.x << "," << c.z;
   }
-  gInSceneDetailCircle = nullptr;
+  gInSceneDetailCircle = installed;
+}
+
+// The program's own hook asks the active renderer's circle, which the
+// cameras set round the eye: a gallery inside it is hidden, one just
+// outside shown, and none once the circle is cleared.
+TEST(HwObjects, TheInstalledHookHidesGalleriesInTheHardwareCircle) {
+  const float halfWidth = gGridHalfWidth, halfDepth = gGridHalfDepth;
+  const uint8_t mode = gHardware3DMode;
+  GameModeBase *const game = gCurrentGame;
+  gCurrentGame = nullptr;  // no pin: the circle reaches as far as the target
+  gGridHalfWidth = 100.0f, gGridHalfDepth = 200.0f;
+  gHardware3DMode = 1;
+  gHwFrame.ballCell[0] = 0, gHwFrame.ballCell[1] = 0;
+  ASSERT_EQ(gInSceneDetailCircle, InSceneDetailCircle);
+  // Eye at (0, 0), target 10 yards away: radius squared trunc(1.1 x 100).
+  SetSceneDetailRadius(Vec3{0.0f, 0.0f, 2.0f}, Vec3{10.0f, 0.0f, 0.0f});
+  EXPECT_EQ(gHardwareDetailCircle.radiusSquared, 110);
+  EXPECT_EQ(gSoftwareDetailCircle.radiusSquared, 0);
+  const auto cell = [](int32_t wx, int32_t wz) { return std::pair{100 - wx, 200 + wz}; };
+  const struct {
+    int32_t wx, wz;
+    bool shown;
+  } cases[] = {{5, 5, false}, {-7, 7, false}, {10, 3, false}, {10, 4, true}, {0, -11, true}};
+  for (const auto &c : cases) {
+    const auto [x, z] = cell(c.wx, c.wz);
+    EXPECT_EQ(IsObjectShown(20, x, z), c.shown) << c.wx << ", " << c.wz;
+    EXPECT_TRUE(IsObjectShown(40, x, z)) << "a tree is never hidden by the circle";
+  }
+  ClearSceneDetailRadius();
+  const auto [x, z] = cell(5, 5);
+  EXPECT_TRUE(IsObjectShown(20, x, z));
+  gGridHalfWidth = halfWidth, gGridHalfDepth = halfDepth;
+  gHardware3DMode = mode;
+  gCurrentGame = game;
 }
 
 TEST(HwObjects, FarOffMeansFourHundredPixelsBeyondThePicture) {

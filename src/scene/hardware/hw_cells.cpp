@@ -25,11 +25,6 @@ struct CachedCorner {
 };
 CachedCorner gCornerCache[2];
 
-// The records the levels replace (stripe, Green, Tee, Sand) as the pass
-// found them.
-TerrainTextureRecord gSavedLevelRecords[4];
-constexpr int kLevelRecords[4] = {kTexStripe, kTexGreen, kTexTee, kTexSand};
-
 int32_t RoundHalfEven(float v) { return static_cast<int32_t>(std::nearbyint(v)); }
 
 float GridHeight(int32_t index) {
@@ -58,38 +53,15 @@ void CornerShades(int32_t x, int32_t z, uint8_t out[4]) {
 
 // The hole's patch entry of a patch number at the current level; null when
 // the number lies past its table.
-const uint8_t *PatchEntry(uint16_t number) {
-  const bool fine = gHwFrame.walk.step == 1;
-  const uint8_t *table = fine ? gHoleRenderData.patchTable : gHoleRenderData.coarsePatchTable;
-  const uint32_t count = fine ? gHoleRenderData.patchCount : gHoleRenderData.coarsePatchCount;
-  if (table == nullptr || number == 0 || number > count) return nullptr;
-  return table + size_t(number - 1) * 8;
-}
+const uint8_t *PatchEntry(uint16_t number) { return HolePatchEntry(gHwFrame.walk.step, number); }
 
-struct PatchEntryFields {
-  uint8_t second, third;
-  uint16_t maskPair;
-  int32_t shadow;
-};
-PatchEntryFields ReadPatch(const uint8_t *p) {
-  PatchEntryFields e{};
-  e.second = p[0];
-  e.third = p[1];
-  std::memcpy(&e.maskPair, p + 2, 2);
-  std::memcpy(&e.shadow, p + 4, 4);
-  return e;
-}
+using PatchEntryFields = HolePatch;
+PatchEntryFields ReadPatch(const uint8_t *p) { return ReadHolePatch(p); }
 
-uint32_t StripeRecord(uint32_t surface, int32_t cx) {
-  if (surface == kTexFairway && (cx & 2) == 0 && gHwFrame.stripes) return kTexStripe;
-  return surface;
-}
+uint32_t StripeRecord(uint32_t surface, int32_t cx) { return StripedRecord(surface, cx, gHwFrame.stripes != 0); }
 
 // A mask of the hole's mask data, or null when the offset lies outside it.
-const uint8_t *MaskAtOffset(int64_t offset) {
-  if (offset < 0 || offset >= int64_t(gHoleRenderData.maskDataSize)) return nullptr;
-  return HoleMaskAt(static_cast<uint32_t>(offset));
-}
+const uint8_t *MaskAtOffset(int64_t offset) { return HoleMaskAt(offset); }
 
 }  // namespace
 
@@ -217,41 +189,6 @@ TerrainCell LevelCell(int32_t x, int32_t z) {
   const int64_t index = int64_t(z >> w.shift) * w.rowLength + (x >> w.shift);
   if ((x >> w.shift) >= w.rowLength || index >= w.levelCells) return TerrainCell{};
   return w.levelMap[index];
-}
-
-// ---- level textures ---------------------------------------------------------------------------------------
-
-void SaveLevelTextures() {
-  for (int i = 0; i < 4; ++i) gSavedLevelRecords[i] = gTerrainTextures[kLevelRecords[i]];
-}
-
-void ApplyLevelTextures(int32_t step) {
-  auto take = [](int target, int source) {
-    if (gTerrainTextures[source].image != nullptr) gTerrainTextures[target] = gTerrainTextures[source];
-  };
-  switch (step) {
-    case 8:
-      gTerrainTextures[kTexStripe] = gTerrainTextures[kTexStripeBands];
-      take(kTexGreen, kTexGreenReduced + 2), take(kTexTee, kTexTeeReduced + 2), take(kTexSand, kTexSandReduced + 2);
-      break;
-    case 4:
-      gTerrainTextures[kTexStripe] = gTerrainTextures[kTexStripeHalf];
-      take(kTexGreen, kTexGreenReduced + 1), take(kTexTee, kTexTeeReduced + 1), take(kTexSand, kTexSandReduced + 1);
-      break;
-    case 2:
-      gTerrainTextures[kTexStripe] = gSavedLevelRecords[0];
-      take(kTexGreen, kTexGreenReduced), take(kTexTee, kTexTeeReduced), take(kTexSand, kTexSandReduced);
-      break;
-    default:
-      gTerrainTextures[kTexGreen] = gSavedLevelRecords[1];
-      gTerrainTextures[kTexTee] = gSavedLevelRecords[2];
-      gTerrainTextures[kTexSand] = gSavedLevelRecords[3];
-      break;
-  }
-}
-
-void RestoreLevelTextures() {
-  for (int i = 0; i < 4; ++i) gTerrainTextures[kLevelRecords[i]] = gSavedLevelRecords[i];
 }
 
 // ---- cells ------------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
 #include "scene/sky.h"
+#include "scene/software/sw_lists.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -91,16 +92,10 @@ void StartOctantWalk() {
 
 void SetLevelMap(int32_t step) {
   TraversalState &t = Walk();
-  const int level = step == 8 ? 3 : step == 4 ? 2 : step == 2 ? 1 : 0;
-  if (level == 0) {
-    t.levelMap = gHoleRenderData.cells;
-    t.rowLength = gGridWidth;
-    t.levelCells = gGridWidth * gGridDepth;
-  } else {
-    t.levelMap = gHoleRenderData.levelCells[level - 1];
-    t.rowLength = gGridLevels[level].blocksWide;
-    t.levelCells = gGridLevels[level].blocksWide * gGridLevels[level].blocksDeep;
-  }
+  const HoleCellMap map = HoleLevelCellMap(step);
+  t.levelMap = map.cells;
+  t.rowLength = map.rowLength;
+  t.levelCells = map.count;
 }
 
 float SwitchDistance() { return Walk().switchIndex < 3 ? Walk().switchDistances[Walk().switchIndex] : -1024.0f; }
@@ -233,7 +228,7 @@ void ScenePass(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *b
 // ---- buffers ---------------------------------------------------------------------------------------------
 
 int16_t AllocSceneBuffers() {
-  if (!gHardware3DMode) return 0;
+  if (!gHardware3DMode) return SwAllocDrawLists();
   for (JW_Handle block : gOctantBlocks)
     if (block == 0) {
       if (const int error = BuildCourseGrid(); error != 0) return int16_t(error);
@@ -242,7 +237,10 @@ int16_t AllocSceneBuffers() {
   return AllocHardwareSceneBuffers();
 }
 
-void FreeSceneBuffers() { FreeHardwareSceneBuffers(); }
+void FreeSceneBuffers() {
+  FreeHardwareSceneBuffers();
+  SwFreeDrawLists();
+}
 
 // ---- the walk ----------------------------------------------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/jw/jw_graphics.h"
 #include "scene/hardware/hw_scene.h"
+#include "scene/hole_render_data.h"
 
 struct ViewProjection;
 
@@ -118,11 +119,9 @@ void ResetSurfaceEmitters();
 uint32_t EmitSurfaceCell(const TerrainCell &cell, uint32_t surface);
 void ShadeAnimatedWater(QuadNode *node);
 void RemapWaterDepth(DROVAK_vertex v[4]);
-// The four terrain texture records a level replaces: saved at the pass's
-// start, put back at its end.
-void SaveLevelTextures();
-void ApplyLevelTextures(int32_t step);
-void RestoreLevelTextures();
+// The level texture swaps (SaveLevelTextures, ApplyLevelTextures,
+// RestoreLevelTextures) are the hole render data's, shared with the
+// software scene.
 // The bytes a cell may write at most (nodes and a new bucket).
 uint32_t CellWorstCaseBytes();
 

@@ -18,6 +18,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/anims/golfer_anim.h"
 #include "scene/anims/ground_effects.h"
+#include "scene/detail_radius.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_frame.h"
@@ -25,7 +26,7 @@
 #include "scene/view.h"
 #include "sys/jw/jw_mem.h"
 
-bool (*gInSceneDetailCircle)(int32_t worldX, int32_t worldZ) = nullptr;
+bool (*gInSceneDetailCircle)(int32_t worldX, int32_t worldZ) = InSceneDetailCircle;
 bool (*gCameraMarkerSource)(int32_t slot, Vec3 &base, AnimObject *&marker, int32_t &kind) = nullptr;
 
 namespace {

@@ -58,8 +58,8 @@ float PulledBillboardDepth(float depth, bool rangeRule, bool putter, bool featur
 // The depth mapping of the actors: 0..1 within the frame's depth band.
 float ActorBandDepth(float distance);
 
-// The detail circle of the software draw lists: galleries inside it are
-// not drawn. Null: no circle.
+// The circle of full object detail: galleries inside it are not drawn. The
+// active renderer's circle (InSceneDetailCircle); null: no circle.
 extern bool (*gInSceneDetailCircle)(int32_t worldX, int32_t worldZ);
 // The active camera mover's markers (slot 0 or 1): the base point, the
 // animated marker and its kind 0-2. Null or false: none.
