@@ -19,6 +19,9 @@ limit=${QRL_ENDINGS_LIMIT:-1}
 : "${DISPLAY:?scripts/endings.sh needs an X display (xvfb-run)}"
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
+# A sanitizer build reports what SDL and the session bus keep until the
+# process ends, as the tests' own runs do not.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/renderer/lsan_sdl.supp}
 scratch=$(mktemp -d)
 program=$(dirname "$exe")
 failed=()
@@ -106,7 +109,7 @@ for signal in INT TERM; do
   sleep 5  # past the launch guard of the last start
   start "box-$signal" "$bare"
   if within box_up 60; then
-    sleep 0.5
+    sleep 1  # the box drawn
     end_with "box-$signal" "$signal" 0
   else
     failed+=("box-$signal: no box came up")

@@ -326,6 +326,10 @@ void ShutdownSequence() {
 
   DestroyCommLayer();
   JW_RestoreSystemCursor();
+  // A tip still on screen (the game ended by a signal, not through a menu)
+  // is put away while its page and the dirty-rectangle list exist: the
+  // screen deleted below would otherwise hide it into a display that is gone.
+  HidePopupHelp();
   JW_DisposeDisplay();
   ReleaseOverlayBuffers();
 

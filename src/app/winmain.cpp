@@ -58,7 +58,6 @@
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/busy_pump.h"
-#include "ui/controls/help_popup.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
@@ -627,9 +626,6 @@ int WinMain(void *, void *, const char *commandLine, int) {
   ShutdownSequence();
   FreeAllStrings();
   BrushFreeScratch();
-  // A tip still on screen (the loop ended by a signal, not through a menu)
-  // is put away while its page and the dirty-rectangle list still exist.
-  HidePopupHelp();
   JW_DisposeDisplay();
   if (gHardware3DMode && DROVAK_loaded() && DROVAK.restore) DROVAK.restore();
   locale.Close();

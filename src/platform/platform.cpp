@@ -146,9 +146,17 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
     third = PLAT_IDIGNORE, thirdText = "Ignore";
   }
 
-  // Once the player asked the game to end, no box holds the end up: it is
-  // answered as a headless one.
-  if (!PLAT_IsHeadless() && !PLAT_QuitSignalled()) {
+  // Once the player asked the game to end, no box holds the end up: the
+  // text goes to standard error and the game ends in order (exit 0), as when
+  // the signal closes a box on screen.
+  auto endAsAsked = [&] {
+    std::fprintf(stderr, "[%s] %s\nqrl3d: asked to quit with this box up: the game ends\n", caption, text);
+    std::fflush(stderr);
+    if (!gExiting.load()) PLAT_ExitProcess(PLAT_EXIT_OK);
+    return second;  // already ending: the box's cancel, and the end goes on
+  };
+  if (PLAT_QuitSignalled()) return endAsAsked();
+  if (!PLAT_IsHeadless()) {
     SDL_MessageBoxButtonData data[3] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, firstText},
         {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, second, secondText ? secondText : ""},
@@ -169,13 +177,9 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
     const int shown = SDL_ShowMessageBox(&box, &pressed);
     gBoxShowing.store(false);
     if (gBoxChild) gBoxChild->store(0);
-    if (PLAT_QuitSignalled()) {
-      // Closed by a quit signal: the game ends as the player asked, in order
-      // (the settings are kept), whatever the box was about.
-      std::fprintf(stderr, "[%s] %s\nqrl3d: asked to quit while this box was up: the game ends\n", caption, text);
-      if (!gExiting.load()) PLAT_ExitProcess(PLAT_EXIT_OK);
-      return second;
-    }
+    // Closed by a quit signal: the game ends as the player asked, in order
+    // (the settings are kept), whatever the box was about.
+    if (PLAT_QuitSignalled()) return endAsAsked();
     if (shown == 0) return pressed < 0 ? second : pressed;
     // No display after all: fall through to standard error.
   }

@@ -66,7 +66,9 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type);
 
 // The quit signals' handler calls this (async-signal-safe): a box on screen
 // is closed, and the call that showed it ends the game in order (exit 0).
-// Once quit was signalled, boxes are answered as headless ones.
+// A box asked for once quit was signalled is not shown: its text goes to
+// standard error and the game ends the same way (unless it is ending
+// already: then the box's cancel answer comes back).
 void PLAT_CloseBoxOnQuit();
 
 // Tests script message boxes: every box is passed to the hook (which may
