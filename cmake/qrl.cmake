@@ -52,6 +52,12 @@ target_compile_options(qrl_options INTERFACE
   -Wall -Wextra -Wno-unused-parameter
   $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>
   -ffp-contract=off -fno-fast-math)
+# The test tree (and so CI) treats a warning in our own code as an error: it
+# is mended where it arises, never switched off.
+option(QRL_WERROR "Fail the build on any compiler warning in our own code" OFF)
+if(QRL_WERROR)
+  target_compile_options(qrl_options INTERFACE -Werror)
+endif()
 target_include_directories(qrl_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 target_compile_definitions(qrl_options INTERFACE
   QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
@@ -109,6 +115,16 @@ function(qrl_test_flags target)
   endif()
 endfunction()
 
+# qrl_own_folders(<var> <folder>): the environment that gives a test, a
+# benchmark or a build step a home, settings, data and runtime folder below
+# <folder>, so nothing it runs reads or writes the user's.
+function(qrl_own_folders var folder)
+  set(${var}
+    "HOME=${folder}/home" "XDG_CONFIG_HOME=${folder}/config" "XDG_DATA_HOME=${folder}/data"
+    "XDG_CACHE_HOME=${folder}/cache" "XDG_STATE_HOME=${folder}/state" "XDG_RUNTIME_DIR=${folder}/run"
+    PARENT_SCOPE)
+endfunction()
+
 # qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n])
 # One GoogleTest program per test folder (all its .cpp files unless SOURCES
 # is given). It is registered with CTest as one test, or as n tests that each
@@ -156,11 +172,16 @@ function(qrl_add_test name)
   endif()
   set_property(GLOBAL PROPERTY QRL_TESTS_${name} ${tests})
   # Tests run headless, find the sample data in the program folder and keep
-  # their settings in a folder of their own, never the user's.
+  # their settings and saves in folders of their own, never the user's: a
+  # test (or a process it starts) that loses QRL_CONFIG_DIR still finds a
+  # home of its own.
   foreach(t ${tests})
     string(REPLACE "/" "-" folder ${t})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
       "QRL_HEADLESS=1" "QRL_PROGRAM_DIR=${QRL_PROGRAM_DIR}" "SDL_VIDEODRIVER=dummy" "SDL_AUDIODRIVER=dummy"
+      )
+    qrl_own_folders(own ${CMAKE_BINARY_DIR}/tests/settings/${folder})
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${own}
       "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}")
     set_tests_properties(${t} PROPERTIES TIMEOUT 600)
   endforeach()

@@ -20,7 +20,9 @@
 // The AVX-512 headers start vectors as "undefined" on purpose; GCC takes
 // that for an uninitialised read.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
 #endif

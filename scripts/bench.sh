@@ -12,6 +12,12 @@ build=${QRL_BENCH_BUILD:-build}
 ./scripts/setup.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_BUILD_TESTS=OFF -DQRL_BUILD_BENCH=ON
 cmake --build "$build"
+# The benchmarks run the game's own code: their settings and saves stay in
+# the build folder, never the user's (the build above keeps the user's
+# compiler cache).
+own=$(cd "$build" && pwd)/bench/own
+export HOME=$own/home XDG_CONFIG_HOME=$own/config XDG_DATA_HOME=$own/data \
+  XDG_RUNTIME_DIR=$own/run QRL_CONFIG_DIR=$own/settings
 args=("$@")
 ((smoke)) && args=(--benchmark_min_time=0 "${args[@]}")
 failed=()

@@ -37,11 +37,16 @@ seeds_of() {
 }
 # One target: new inputs go to a scratch folder, the seeds in the tree stay
 # as they are.
+# The readers run the game's own code: any setting or save it keeps goes to
+# the target's scratch folders, never the user's.
 run_one() {
-  local t=$1 seeds
+  local t=$1 seeds own
   seeds=$(seeds_of "$t")
+  own=$(cd "$build" && pwd)/fuzz/own/$t
   mkdir -p "$build/fuzz/work/$t"
-  (cd "$build/fuzz" && "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$build/fuzz/$t.log" 2>&1
+  (cd "$build/fuzz" && env HOME="$own/home" XDG_CONFIG_HOME="$own/config" XDG_DATA_HOME="$own/data" \
+    XDG_RUNTIME_DIR="$own/run" QRL_CONFIG_DIR="$own/settings" \
+    "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$build/fuzz/$t.log" 2>&1
 }
 # As many targets at once as there are processors.
 slots=$(nproc)

@@ -76,7 +76,9 @@ trap cleanup EXIT
 trap 'exit 2' INT TERM
 sleep 1
 
+# Settings and saves of its own, never the user's.
 DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
+  HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
   "$exe" /NOINTRO >"$dir/stdout.txt" 2>"$trace" &
 game=$!
 

@@ -15,7 +15,7 @@ for step in "${steps[@]}"; do
     setup) ./scripts/setup.sh ;;
     configure)
       CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQRL_SANITIZE=ON -DQRL_BUILD_FUZZ=ON -DQRL_BUILD_BENCH=OFF ;;
+        -DQRL_SANITIZE=ON -DQRL_BUILD_FUZZ=ON -DQRL_BUILD_BENCH=OFF -DQRL_WERROR=ON ;;
     build) cmake --build "$build" ;;
     test)
       export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0

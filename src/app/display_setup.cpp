@@ -17,6 +17,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_graphics.h"
+#include "platform/platform.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
@@ -214,7 +215,11 @@ int32_t Setup3D(int32_t softwareOnly, int32_t forceDirect3DKind) {
   }
 
   SetTextureBudgetBase(0);
-  if (!DROVAKDRIVER_set("plainpixz")) ERROR_hook("DROVAKDRIVER_set to plainpixz.dll FAILED.\n");
+  if (!DROVAKDRIVER_set("plainpixz"))
+    ERROR_hook("The renderer module plainpixz.so could not be loaded from the program folder %s.\n"
+               "The build puts it there beside the program and the sample data: run ./scripts/play.sh "
+               "in the game's source folder (QRL_PROGRAM_DIR names another program folder).\n",
+               PLAT_ProgramFolder().c_str());
   GRAPH_set3dmode(gScreenWidth, gScreenHeight, gScreenDepth, CORA_displayrequest.pagecount,
                   CORA_displayrequest.depthbuffer);
   ClearLaunching();

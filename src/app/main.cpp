@@ -1,13 +1,19 @@
-// The program's entry: hands the command line to WinMain.
+// The program's entry: answers --help and --version, else hands the command
+// line to WinMain.
+#include <cstdio>
 #include <string>
 
+#include "app/usage.h"
 #include "app/winmain.h"
+#include "platform/platform.h"
 
 int main(int argc, char **argv) {
+  if (AnswerHelpRequest(argc, argv, stdout)) return 0;
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';
     commandLine += argv[i];
   }
-  return WinMain(nullptr, nullptr, commandLine.c_str(), 1);
+  // Through the platform's exit, so what runs at exit knows the game ends.
+  PLAT_ExitProcess(WinMain(nullptr, nullptr, commandLine.c_str(), 1));
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "app/activation.h"
 #include "app/display_setup.h"
@@ -226,7 +227,14 @@ int16_t StartupSequence() {
   RandomSeedFromTicks();
   std::srand(PLAT_GetTickCount());
 
-  if (SetUpDataFolders() != 0) JW_ShowErrorBox(gFilesMissing, true);
+  if (SetUpDataFolders() != 0) {
+    // Says what is missing and how it is made, not only that something is.
+    const std::string text = std::string(gFilesMissing) + "\n\nThe folder " + MissingDataFolder() +
+                             " is missing. The game's data is written by its build: run ./scripts/play.sh "
+                             "in the game's source folder, which writes the sample data set into the "
+                             "program folder " + PLAT_ProgramFolder() + ".";
+    JW_ShowErrorBox(text.c_str(), true);
+  }
 
   gServices.initBuiltInGolfers();
   int16_t error = AllocCourseCatalogue();
@@ -317,6 +325,10 @@ void ShutdownSequence() {
 
   DestroyCommLayer();
   JW_RestoreSystemCursor();
+  // A tip still on screen (the game ended by a signal, not through a menu)
+  // is put away while its page and the dirty-rectangle list exist: the
+  // screen deleted below would otherwise hide it into a display that is gone.
+  HidePopupHelp();
   JW_DisposeDisplay();
   ReleaseOverlayBuffers();
 

@@ -1,6 +1,7 @@
 #include "frontend/game_launch.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -99,8 +100,17 @@ int16_t ReadWholeFile(JW_FileSpec *folder, const char *name, std::vector<char> &
 }  // namespace
 
 void WriteLastGame() {
-  if (FrontEnd().saveGameToFile(gCurrentGame, &gProgramFolderSpec, gLastGameFileName) != 0)
-    JW_DeleteFile(&gProgramFolderSpec, gLastGameFileName);
+  if (FrontEnd().saveGameToFile(gCurrentGame, &gProgramFolderSpec, gLastGameFileName) == 0) return;
+  const int16_t cause = JW_LastFileError();
+  JW_DeleteFile(&gProgramFolderSpec, gLastGameFileName);
+  // Written at every change on the menus: said once, not a box each time.
+  static bool said = false;
+  if (said) return;
+  said = true;
+  char path[600] = "";
+  JW_GetFilePath(&gProgramFolderSpec, gLastGameFileName, path, sizeof path);
+  std::fprintf(stderr, "qrl3d: the last game's settings could not be saved as %s (%s): the next start begins afresh\n",
+               path[0] ? path : gLastGameFileName, JW_ErrorText(cause));
 }
 
 const char *PlayerCountMessage(uint16_t mode, uint16_t n) {

@@ -87,7 +87,6 @@ const char *const *const kValueTexts[kModeOptionRows][12] = {
 constexpr const char *kRoundTexts[3] = {"1", "2", "4"};
 constexpr uint16_t kRounds[3] = {1, 2, 4};
 constexpr int32_t kCounts[kModeOptionRows] = {3, 3, 12, 2, 5, 3, 2, 3, 2, 3};
-constexpr int kShotClockLast = 11;  // 60 seconds
 
 const char *const *const kTitles[kModeOptionRows] = {&gRoundsStr2, &gHolesStr,     &gShotClockStr, &gFastPlayStr,
                                                       &gOpponentsStr, &gWindStr,    &gWindGustsStr, &gFairwayStr,

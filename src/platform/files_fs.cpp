@@ -49,6 +49,10 @@ std::vector<PlatFilesRoot> DefaultRoots() {
   const char *label = std::getenv("QRL_DISK_LABEL");
   hd.label = (label && *label) ? label : "QRL3D";
   if (hd.label.size() > kPlatMaxLabel) hd.label.resize(kPlatMaxLabel);
+  // The program folder may be a read-only install and is lost with the
+  // build: what the game writes goes to the player's own data folder.
+  hd.writable = PLAT_DataFolder();
+  if (hd.writable == hd.path) hd.writable.clear();
   roots.push_back(hd);
   std::string disc = PLAT_FilesConfiguredDiscFolder();
   if (!disc.empty()) {
@@ -219,6 +223,18 @@ int SplitRel(std::string_view rel, std::vector<std::string> &parts) {
   return flush();
 }
 
+void SortEntries(std::vector<PlatDirEntry> &entries) {
+  std::sort(entries.begin(), entries.end(), [](const PlatDirEntry &a, const PlatDirEntry &b) {
+    const size_t n = std::min(a.name.size(), b.name.size());
+    for (size_t i = 0; i < n; ++i) {
+      char x = Lower(a.name[i]), y = Lower(b.name[i]);
+      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    }
+    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
+    return a.name < b.name;
+  });
+}
+
 void ForgetParent(const std::string &path) {
   size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return;
@@ -332,15 +348,7 @@ int PLAT_FilesList(const std::string &hostDir, std::vector<PlatDirEntry> &out) {
     out.push_back(std::move(entry));
   }
   ::closedir(d);
-  std::sort(out.begin(), out.end(), [](const PlatDirEntry &a, const PlatDirEntry &b) {
-    const size_t n = std::min(a.name.size(), b.name.size());
-    for (size_t i = 0; i < n; ++i) {
-      char x = Lower(a.name[i]), y = Lower(b.name[i]);
-      if (x != y) return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
-    }
-    if (a.name.size() != b.name.size()) return a.name.size() < b.name.size();
-    return a.name < b.name;
-  });
+  SortEntries(out);
   return 0;
 }
 
@@ -509,3 +517,192 @@ PlatDiskOperationsSource gDiskSource = nullptr;
 bool PLAT_FilesDiskOperations(uint32_t &total) { return gDiskSource && gDiskSource(total); }
 
 void PLAT_FilesSetDiskOperationsSource(PlatDiskOperationsSource source) { gDiskSource = source; }
+
+// ---- drives with a writable folder ----------------------------------------
+
+namespace {
+
+// Marks a root's file the player deleted: a hidden entry beside where the
+// writable copy would be, so the root's copy is not read again.
+constexpr std::string_view kGonePrefix = ".gone.";
+
+std::string GoneMark(const std::string &dir, const std::string &name) {
+  return Join(dir, std::string(kGonePrefix) + LowerCopy(name));
+}
+
+std::string RelOf(const std::vector<std::string> &parts, size_t count) {
+  std::string rel;
+  for (size_t i = 0; i < count; ++i) {
+    rel += '/';
+    rel += parts[i];
+  }
+  return rel;
+}
+
+std::string BaseName(const std::string &path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// True when the writable folder marks the entry parts[] as deleted.
+bool IsGone(const std::string &writable, const std::vector<std::string> &parts) {
+  if (parts.empty()) return false;
+  std::string dir;
+  if (PLAT_FilesResolve(writable, RelOf(parts, parts.size() - 1), false, dir) != 0) return false;
+  struct stat st{};
+  return ::lstat(GoneMark(dir, parts.back()).c_str(), &st) == 0;
+}
+
+// The writable folder's path for parts[], its folders made as the root has
+// them; the last component may be new (spelt as an existing entry of either
+// folder when there is one).
+int CreatePath(const PlatFilesRoot &root, const std::vector<std::string> &parts, std::string &out) {
+  if (!PLAT_MakeDataFolder(root.writable)) {
+    const int problem = PLAT_FolderProblem(root.writable);
+    return problem ? problem : EACCES;
+  }
+  std::string cur = root.writable;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const bool last = i + 1 == parts.size();
+    std::string actual;
+    int err = MatchInDir(cur, parts[i], actual);
+    if (err == ENOENT) {
+      std::string theirs;
+      const bool inRoot = PLAT_FilesResolve(root.path, RelOf(parts, i + 1), false, theirs) == 0;
+      if (!last && !(inRoot && PLAT_IsFolder(theirs))) return ENOENT;  // a folder neither has
+      actual = inRoot ? BaseName(theirs) : parts[i];
+      if (!last) {
+        err = PLAT_MakeFolder(Join(cur, actual));
+        if (err && err != EEXIST) return err;
+      }
+    } else if (err) {
+      return err;
+    }
+    if (last) ::unlink(GoneMark(cur, actual).c_str());  // written anew: no longer gone
+    cur = Join(cur, actual);
+    if (cur.size() >= 4096) return ENAMETOOLONG;
+  }
+  out = cur;
+  return 0;
+}
+
+// Copies a root's file to where the writable folder keeps it, through a
+// temporary file, so a failed copy leaves nothing that passes for the file.
+int CopyUp(const std::string &from, const std::string &to) {
+  int32_t in = 0, out = 0;
+  if (int err = PLAT_FileOpen(from, PLAT_OPEN_READ, in)) return err;
+  const std::string temp = to + ".copy";
+  if (int err = PLAT_FileOpen(temp, PLAT_OPEN_WRITE_NEW, out)) {
+    PLAT_FileClose(in);
+    return err;
+  }
+  std::vector<char> buffer(1 << 16);
+  int err = 0;
+  for (;;) {
+    const int64_t n = PLAT_FileRead(in, buffer.data(), buffer.size());
+    if (n < 0) {
+      err = errno ? errno : EIO;
+      break;
+    }
+    if (n == 0) break;
+    if (PLAT_FileWrite(out, buffer.data(), static_cast<size_t>(n)) != n) {
+      err = errno ? errno : EIO;
+      break;
+    }
+  }
+  PLAT_FileClose(in);
+  if (!err) err = PLAT_FileSync(out);
+  const int closed = PLAT_FileClose(out);
+  if (!err) err = closed;
+  if (!err) err = PLAT_FileRename(temp, to);
+  if (err) PLAT_FileDelete(temp);
+  return err;
+}
+
+}  // namespace
+
+int PLAT_FilesResolveOn(char letter, std::string_view rel, PlatFileUse use, std::string &out) {
+  const auto root = FindRoot(letter);
+  if (!root) return ENODEV;
+  if (root->writable.empty())
+    return PLAT_FilesResolve(root->path, rel, use == PlatFileUse::Create || use == PlatFileUse::Locate, out);
+  std::vector<std::string> parts;
+  if (int e = SplitRel(rel, parts)) return e;
+  if (use == PlatFileUse::Create) return CreatePath(*root, parts, out);
+  // The player's copy first; the root's unless the player deleted it.
+  if (PLAT_FilesResolve(root->writable, rel, false, out) == 0) return 0;
+  std::string theirs;
+  int err = IsGone(root->writable, parts) ? ENOENT : PLAT_FilesResolve(root->path, rel, false, theirs);
+  if (err == 0 && use == PlatFileUse::Update && !PLAT_IsFolder(theirs)) {
+    if ((err = CreatePath(*root, parts, out)) != 0) return err;
+    return CopyUp(theirs, out);
+  }
+  if (err == 0) {
+    out = theirs;
+    return 0;
+  }
+  if (use == PlatFileUse::Locate && err == ENOENT) return CreatePath(*root, parts, out);
+  return err;
+}
+
+int PLAT_FilesListOn(char letter, std::string_view rel, std::vector<PlatDirEntry> &out) {
+  out.clear();
+  const auto root = FindRoot(letter);
+  if (!root) return ENODEV;
+  std::string dir;
+  if (root->writable.empty()) {
+    if (int err = PLAT_FilesResolve(root->path, rel, false, dir)) return err;
+    return PLAT_FilesList(dir, out);
+  }
+  std::vector<PlatDirEntry> mine, theirs;
+  std::string myDir, theirDir;
+  const int myErr = PLAT_FilesResolve(root->writable, rel, false, myDir) == 0 && PLAT_IsFolder(myDir)
+                        ? PLAT_FilesList(myDir, mine)
+                        : ENOENT;
+  int theirErr = PLAT_FilesResolve(root->path, rel, false, theirDir);
+  if (theirErr == 0) theirErr = PLAT_FilesList(theirDir, theirs);
+  if (myErr && theirErr) return theirErr;
+  std::unordered_map<std::string, bool> seen;  // lower-case names taken, or gone
+  for (auto &e : mine) {
+    if (e.name.compare(0, kGonePrefix.size(), kGonePrefix) == 0) {
+      seen.emplace(e.name.substr(kGonePrefix.size()), true);
+      continue;
+    }
+    seen.emplace(LowerCopy(e.name), true);
+    out.push_back(std::move(e));
+  }
+  for (auto &e : theirs)
+    if (seen.emplace(LowerCopy(e.name), true).second) out.push_back(std::move(e));
+  SortEntries(out);
+  return 0;
+}
+
+int PLAT_FilesDeleteOn(char letter, std::string_view rel) {
+  const auto root = FindRoot(letter);
+  if (!root) return ENODEV;
+  std::string mine, theirs;
+  if (root->writable.empty()) {
+    if (int err = PLAT_FilesResolve(root->path, rel, false, mine)) return err;
+    return PLAT_FileDelete(mine);
+  }
+  std::vector<std::string> parts;
+  if (int e = SplitRel(rel, parts)) return e;
+  if (parts.empty()) return EISDIR;
+  const bool haveMine = PLAT_FilesResolve(root->writable, rel, false, mine) == 0;
+  const bool haveTheirs =
+      !IsGone(root->writable, parts) && PLAT_FilesResolve(root->path, rel, false, theirs) == 0;
+  if (!haveMine && !haveTheirs) return ENOENT;
+  if (haveMine)
+    if (int err = PLAT_FileDelete(mine)) return err;
+  if (haveTheirs) {
+    if (PLAT_IsFolder(theirs)) return EISDIR;
+    std::string at;
+    if (int err = CreatePath(*root, parts, at)) return err;
+    const size_t slash = at.find_last_of('/');
+    int32_t mark = 0;
+    if (int err = PLAT_FileOpen(GoneMark(at.substr(0, slash), BaseName(at)), PLAT_OPEN_WRITE_NEW, mark))
+      return err;
+    PLAT_FileClose(mark);
+  }
+  return 0;
+}

@@ -30,6 +30,10 @@ struct PlatFilesRoot {
   PlatRootKind kind = PlatRootKind::Fixed;
   std::string path;           // host folder of the root
   std::string label;          // fixed roots: the label; disc roots: read from the label file
+  // Fixed roots: the folder that takes every write below the root and is
+  // read before it (the user's data folder), so the root itself is never
+  // written; empty: the root is written in place.
+  std::string writable;
 };
 
 // Name of the label file at the root of a disc folder.
@@ -80,6 +84,29 @@ struct PlatDirEntry {
 // Entries of a folder without "." and "..", sorted by name without regard to
 // case (ties by exact bytes), so numbering of entries is the same everywhere.
 int PLAT_FilesList(const std::string &hostDir, std::vector<PlatDirEntry> &out);
+
+// How a path below a drive is used: resolved through the drive's writable
+// folder when it has one.
+enum class PlatFileUse : uint8_t {
+  Read,    // an existing entry: the writable folder's, else the root's
+  Create,  // written anew (the last component may be new): always in the
+           // writable folder, its folders made there as the root spells them
+  Update,  // an existing file changed in place: first copied to the
+           // writable folder when only the root has it
+  Locate,  // a path handed on: the existing entry's (as Read), else Create's
+};
+// Resolves a path below drive letter for that use. Returns 0 or an errno
+// value (as PLAT_FilesResolve; the writable folder's own problem, EACCES or
+// ENOTDIR, when it cannot be made). A file the player deleted that the root
+// still holds stays gone.
+int PLAT_FilesResolveOn(char letter, std::string_view rel, PlatFileUse use, std::string &out);
+// The entries of a folder below drive letter, as PLAT_FilesList: with a
+// writable folder, its entries and the root's (the writable one's first,
+// deleted ones left out).
+int PLAT_FilesListOn(char letter, std::string_view rel, std::vector<PlatDirEntry> &out);
+// Deletes a file below drive letter: the writable folder's copy, and a copy
+// the root holds is marked gone there (the root is never written).
+int PLAT_FilesDeleteOn(char letter, std::string_view rel);
 
 // ---- plain file calls (host paths, errno results) --------------------------
 

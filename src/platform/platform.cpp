@@ -1,19 +1,26 @@
 #include "platform/platform.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <thread>
+
+#include "platform/winmsg.h"
 
 extern char **environ;
 
@@ -26,6 +33,34 @@ const PlatTestClock *gTestClock = nullptr;
 
 std::mutex gBoxLock;
 PlatMessageBoxHook gBoxHook;
+
+// The display library shows its box in a forked process of its own and
+// waits for it. That process must die with us (a box left on screen by a
+// killed game, holding what it inherited), and a quit signal must be able to
+// close it: it notes its id where the signal handler can read it.
+std::atomic<bool> gBoxShowing{false};
+std::atomic<bool> gExiting{false};
+std::atomic<pid_t> *gBoxChild = nullptr;  // in memory shared with the child
+pid_t gBoxParent = 0;
+
+void BoxChildAfterFork() {
+  if (!gBoxShowing.load()) return;
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != gBoxParent) ::_exit(1);  // the game ended while we forked
+  if (gBoxChild) gBoxChild->store(::getpid());
+}
+
+void PrepareBoxChild() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void *page = ::mmap(nullptr, sizeof(std::atomic<pid_t>), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) gBoxChild = new (page) std::atomic<pid_t>(0);
+    ::pthread_atfork(nullptr, nullptr, BoxChildAfterFork);
+  });
+  gBoxParent = ::getpid();
+  if (gBoxChild) gBoxChild->store(0);
+}
 
 bool EnvIsSet(const char *name) {
   const char *v = std::getenv(name);
@@ -111,6 +146,16 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
     third = PLAT_IDIGNORE, thirdText = "Ignore";
   }
 
+  // Once the player asked the game to end, no box holds the end up: the
+  // text goes to standard error and the game ends in order (exit 0), as when
+  // the signal closes a box on screen.
+  auto endAsAsked = [&] {
+    std::fprintf(stderr, "[%s] %s\nqrl3d: asked to quit with this box up: the game ends\n", caption, text);
+    std::fflush(stderr);
+    if (!gExiting.load()) PLAT_ExitProcess(PLAT_EXIT_OK);
+    return second;  // already ending: the box's cancel, and the end goes on
+  };
+  if (PLAT_QuitSignalled()) return endAsAsked();
   if (!PLAT_IsHeadless()) {
     SDL_MessageBoxButtonData data[3] = {
         {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, firstText},
@@ -127,7 +172,15 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
     box.numbuttons = thirdText ? 3 : secondText ? 2 : 1;
     box.buttons = data;
     int pressed = 0;
-    if (SDL_ShowMessageBox(&box, &pressed) == 0) return pressed < 0 ? second : pressed;
+    PrepareBoxChild();
+    gBoxShowing.store(true);
+    const int shown = SDL_ShowMessageBox(&box, &pressed);
+    gBoxShowing.store(false);
+    if (gBoxChild) gBoxChild->store(0);
+    // Closed by a quit signal: the game ends as the player asked, in order
+    // (the settings are kept), whatever the box was about.
+    if (PLAT_QuitSignalled()) return endAsAsked();
+    if (shown == 0) return pressed < 0 ? second : pressed;
     // No display after all: fall through to standard error.
   }
   std::fprintf(stderr, "[%s] %s\n", caption, text);
@@ -166,7 +219,14 @@ void PLAT_PageFree(void *pages, size_t bytes) {
   munmap(pages, (bytes + page - 1) / page * page);
 }
 
+void PLAT_CloseBoxOnQuit() {
+  if (!gBoxShowing.load() || !gBoxChild) return;
+  const pid_t child = gBoxChild->load();
+  if (child > 0) ::kill(child, SIGKILL);
+}
+
 void PLAT_ExitProcess(int code) {
+  gExiting.store(true);
   std::fflush(nullptr);
   std::exit(code);
 }
@@ -269,30 +329,85 @@ std::string PLAT_ProgramFolder() {
   return exe.parent_path().string();
 }
 
-std::string PLAT_ConfigFolder() {
-  std::string dir;
-  if (const char *c = std::getenv("QRL_CONFIG_DIR"); c && *c) {
-    dir = c;
-  } else {
-    std::string base;
-    if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-      base = x;
-    else if (const char *h = std::getenv("HOME"); h && *h)
-      base = std::string(h) + "/.config";
-    else if (const char *r = std::getenv("XDG_RUNTIME_DIR"); r && *r)
-      base = r;  // the user's own runtime folder; never a shared temporary one
-    else
-      return {};
-    dir = base + "/qrl3d";
-  }
+namespace {
+
+std::string Trimmed(std::string dir) {
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  // Made owner-only when missing; an existing folder keeps the access its
-  // owner gave it (one made read-only stays so).
+  return dir;
+}
+
+std::string Env(const char *name) {
+  const char *v = std::getenv(name);
+  return v && *v ? std::string(v) : std::string();
+}
+
+// Makes a missing folder owner-only (its parents as needed, with the
+// default access); an existing folder keeps the access its owner gave it (one
+// made read-only stays so). True when the folder is there and ours to write.
+bool EnsureOwnFolder(const std::string &dir) {
   std::error_code ec;
   if (!std::filesystem::exists(dir, ec)) {
     const std::filesystem::path parent = std::filesystem::path(dir).parent_path();
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
     ::mkdir(dir.c_str(), 0700);
   }
-  return dir;
+  return PLAT_FolderProblem(dir) == 0;
 }
+
+}  // namespace
+
+int PLAT_FolderProblem(const std::string &folder) {
+  if (folder.empty()) return ENOENT;
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return ::access(folder.c_str(), W_OK | X_OK) == 0 ? 0 : errno;
+  }
+  if (errno != ENOENT) return errno;
+  // Missing: the cause is the nearest folder above that could not take it
+  // (a file where a folder should be, or one the user may not write).
+  std::filesystem::path up = std::filesystem::path(folder).parent_path();
+  while (!up.empty()) {
+    if (::stat(up.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+      return ::access(up.c_str(), W_OK | X_OK) == 0 ? ENOENT : errno;
+    }
+    if (errno != ENOENT) return errno;
+    if (up == up.parent_path()) break;
+    up = up.parent_path();
+  }
+  return ENOENT;
+}
+
+std::string PLAT_ConfigFolder() {
+  if (std::string c = Env("QRL_CONFIG_DIR"); !c.empty()) {
+    const std::string dir = Trimmed(c);
+    EnsureOwnFolder(dir);
+    return dir;
+  }
+  // The usual place first; the user's own runtime folder when that one
+  // cannot be had (HOME is a file, or a home the user may not write). Never
+  // a shared temporary folder.
+  std::vector<std::string> places;
+  if (std::string x = Env("XDG_CONFIG_HOME"); !x.empty())
+    places.push_back(Trimmed(x) + "/qrl3d");
+  else if (std::string h = Env("HOME"); !h.empty())
+    places.push_back(Trimmed(h) + "/.config/qrl3d");
+  if (std::string r = Env("XDG_RUNTIME_DIR"); !r.empty()) places.push_back(Trimmed(r) + "/qrl3d");
+  for (const std::string &dir : places)
+    if (EnsureOwnFolder(dir)) return dir;
+  // None can be written: the first is named, and the store says why.
+  return places.empty() ? std::string() : places.front();
+}
+
+std::string PLAT_DataFolder() {
+  std::string base = Env("XDG_DATA_HOME");
+  if (base.empty()) {
+    const std::string home = Env("HOME");
+    if (home.empty()) return {};
+    base = Trimmed(home) + "/.local/share";
+  }
+  return Trimmed(base) + "/qrl3d";
+}
+
+bool PLAT_MakeDataFolder(const std::string &dir) { return !dir.empty() && EnsureOwnFolder(dir); }

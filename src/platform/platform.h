@@ -64,6 +64,13 @@ enum : int {
 // box's first button (OK, Retry or Yes) unless a test scripts the answer.
 int PLAT_MessageBox(const char *text, const char *caption, uint32_t type);
 
+// The quit signals' handler calls this (async-signal-safe): a box on screen
+// is closed, and the call that showed it ends the game in order (exit 0).
+// A box asked for once quit was signalled is not shown: its text goes to
+// standard error and the game ends the same way (unless it is ending
+// already: then the box's cancel answer comes back).
+void PLAT_CloseBoxOnQuit();
+
 // Tests script message boxes: every box is passed to the hook (which may
 // record it) and the hook's return value is the answer. nullptr restores
 // the default behaviour.
@@ -111,7 +118,21 @@ uint32_t PLAT_SpawnProcess(const std::string &path, const std::vector<std::strin
 // else the folder of the running executable. Ends without a separator.
 std::string PLAT_ProgramFolder();
 // The user's config folder for the game ($XDG_CONFIG_HOME/qrl3d, else
-// ~/.config/qrl3d, else $XDG_RUNTIME_DIR/qrl3d; QRL_CONFIG_DIR overrides it,
-// for tests). Created owner-only when missing; an existing folder's access is
-// left as it is. Empty when none of these is set.
+// ~/.config/qrl3d; $XDG_RUNTIME_DIR/qrl3d when that one cannot be made or
+// written; QRL_CONFIG_DIR overrides them all, for tests). Created owner-only
+// when missing; an existing folder's access is left as it is. When none can
+// be written it is the first of them (PLAT_FolderProblem says why); empty
+// when none of these variables is set.
 std::string PLAT_ConfigFolder();
+// The user's data folder for the game: where saved games, golfer profiles,
+// saved shots, screenshots and the preferences file go, never the program
+// folder ($XDG_DATA_HOME/qrl3d, else ~/.local/share/qrl3d). Not created
+// here; empty when neither variable is set.
+std::string PLAT_DataFolder();
+// Makes the data folder (owner-only when new). True when it can be written.
+bool PLAT_MakeDataFolder(const std::string &dir);
+// 0 when the folder is there and the user may write it, else the errno
+// value of the cause: EACCES for a folder (or the nearest existing one above
+// a missing one) the user may not write, ENOTDIR when a file stands in the
+// way, ENOENT when nothing prevents creating it.
+int PLAT_FolderProblem(const std::string &folder);

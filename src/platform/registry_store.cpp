@@ -366,8 +366,10 @@ void OpenLocked(const std::string &file) {
     return;
   }
   const std::string folder = FolderOf(file);
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    SayUnwritableLocked(FolderProblem(folder, errno));
+  // The cause as it is: a home the user may not write is "permission
+  // denied", not the missing folder it left behind.
+  if (const int problem = PLAT_FolderProblem(folder)) {
+    SayUnwritableLocked(FolderProblem(folder, problem));
     return;
   }
   FileLock fl(file, true);

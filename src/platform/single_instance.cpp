@@ -1,11 +1,14 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -60,6 +63,43 @@ void Listen(int fd) {
   ::close(fd);
 }
 
+// A process forked from ours (a library's message box runs in one) must not
+// keep the lock: killed with us or not, it would make every later start
+// think a copy runs. Closing the child's descriptor leaves ours locked.
+std::atomic<int> gForkedLockFd{-1};
+void CloseLockInChild() {
+  const int fd = gForkedLockFd.load();
+  if (fd >= 0) ::close(fd);
+}
+
+// The holder written into the lock file: "<process id> <start time>".
+void WriteHolder(int fd) {
+  char line[64];
+  const uint32_t pid = PLAT_GetProcessId();
+  const int n = std::snprintf(line, sizeof line, "%u %llu\n", pid,
+                              static_cast<unsigned long long>(PLAT_ProcessStartTime(pid)));
+  if (::ftruncate(fd, 0) == 0 && n > 0) {
+    const ssize_t written = ::pwrite(fd, line, static_cast<size_t>(n), 0);
+    (void)written;  // the holder is a hint for a later start; the lock is what counts
+  }
+}
+
+// True when the lock file names a game that still runs (or names none that
+// can be read: then the lock is taken at its word).
+bool HolderRuns(int fd) {
+  char line[64] = {};
+  const ssize_t n = ::pread(fd, line, sizeof line - 1, 0);
+  if (n <= 0) return true;
+  unsigned pid = 0;
+  unsigned long long start = 0;
+  if (std::sscanf(line, "%u %llu", &pid, &start) != 2 || pid == 0) return true;
+  return PLAT_ProcessExists(pid, start);
+}
+
+int OpenLock(const std::string &path) {
+  return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 }  // namespace
 
 bool PLAT_InstanceLockAcquire() {
@@ -67,13 +107,31 @@ bool PLAT_InstanceLockAcquire() {
   if (gLockFd >= 0) return true;
   const std::string path = LockPath();
   if (path.empty()) return true;  // no config folder: nothing to guard with
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = OpenLock(path);
   if (fd < 0) return true;  // a folder that cannot be written (the store says so)
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Held, but by no running game (a process that inherited the lock and
+    // outlived the copy that took it): a fresh lock file takes its place.
+    if (HolderRuns(fd)) {
+      ::close(fd);
+      return false;
+    }
     ::close(fd);
-    return false;
+    ::unlink(path.c_str());
+    fd = OpenLock(path);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+    std::fprintf(stderr, "qrl3d: the lock %s was held by no running copy of the game: taken over\n",
+                 path.c_str());
   }
+  WriteHolder(fd);
   gLockFd = fd;
+  static std::once_flag atFork;
+  std::call_once(atFork, [] { ::pthread_atfork(nullptr, nullptr, CloseLockInChild); });
+  gForkedLockFd.store(fd);
   if (!gListening) {
     const std::string fifo = RequestPath();
     if (::mkfifo(fifo.c_str(), 0600) == 0 || errno == EEXIST) {
@@ -108,6 +166,7 @@ bool PLAT_InstanceRequestShow(const char *title) {
 
 void PLAT_InstanceLockRelease() {
   std::lock_guard<std::mutex> lock(gLock);
+  gForkedLockFd.store(-1);
   if (gLockFd >= 0) ::close(gLockFd);
   gLockFd = -1;
 }

@@ -468,6 +468,7 @@ void TakeSignalQuit(uint32_t tid) {
 void SignalHandler(int) {
   gSignalQuit.store(1);
   gSignalSeen.store(1);
+  PLAT_CloseBoxOnQuit();
 }
 
 // Runs the calls that other threads sent to this thread's windows.

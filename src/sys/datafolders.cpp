@@ -48,6 +48,7 @@ namespace {
 DataFolderServices gServices;
 DataFolderTexts gTexts;
 bool gHaveDisc = false;  // the last disc lookup found the disc
+std::string gMissingDataFolder;
 
 JW_FileSpec Under(const JW_FileSpec &base, std::initializer_list<const char *> parts) {
   JW_FileSpec s = base;
@@ -157,20 +158,35 @@ std::string GolferFolderPath() {
 
 // ---- start-up and the disc ------------------------------------------------------
 
+namespace {
+
+// Notes the first required folder found missing, as the player would look
+// for it: the program folder's path with the data tree's names.
+int16_t Missing(std::initializer_list<const char *> parts) {
+  gMissingDataFolder = PLAT_ProgramFolder();
+  for (const char *p : parts) gMissingDataFolder += std::string("/") + p;
+  return 7;
+}
+
+}  // namespace
+
+const std::string &MissingDataFolder() { return gMissingDataFolder; }
+
 int16_t SetUpDataFolders() {
+  gMissingDataFolder.clear();
   if (JW_GetAppFolderSpec(&gProgramFolderSpec) == 0) GetDiscRootSpec();
   gMenusSpec = Under(gProgramFolderSpec, {gDataFolderName, gMenusFolderName});
-  if (!JW_FolderExists(&gMenusSpec)) return 7;
+  if (!JW_FolderExists(&gMenusSpec)) return Missing({gDataFolderName, gMenusFolderName});
   gFontsSpec = Under(gProgramFolderSpec, {gDataFolderName, gFontsFolderName});
-  if (!JW_FolderExists(&gFontsSpec)) return 7;
+  if (!JW_FolderExists(&gFontsSpec)) return Missing({gDataFolderName, gFontsFolderName});
   gInterfaceSpec = Under(gProgramFolderSpec, {gDataFolderName, gUiFolderName});
-  if (!JW_FolderExists(&gInterfaceSpec)) return 7;
+  if (!JW_FolderExists(&gInterfaceSpec)) return Missing({gDataFolderName, gUiFolderName});
   // 1024 x 768 and 1600 x 1200 use the 800 and 1280 art.
   const char *art[kInterfaceArtModes] = {gUi640FolderName, gUi800FolderName, gUi800FolderName,
                                          gUi1280FolderName, gUi1280FolderName};
   for (int m = 0; m < kInterfaceArtModes; ++m) {
     gInterfaceArtSpec[m] = Under(gProgramFolderSpec, {gDataFolderName, art[m]});
-    if (!JW_FolderExists(&gInterfaceArtSpec[m])) return 7;
+    if (!JW_FolderExists(&gInterfaceArtSpec[m])) return Missing({gDataFolderName, art[m]});
   }
   gPlayersSpec = gProgramFolderSpec;
   JW_CreateFolder(&gPlayersSpec, gPlayersFolderName);

@@ -125,6 +125,9 @@ DataFolderTexts &GetDataFolderTexts();
 
 // Start-up: 0, or 7 when one of the required data folders is missing.
 int16_t SetUpDataFolders();
+// The host path of the required folder the last SetUpDataFolders found
+// missing (empty when none was).
+const std::string &MissingDataFolder();
 // 1 when the game disc was found (disc root set), 0 when not (disc root zero).
 int GetDiscRootSpec();
 // Chooses the course and course-video specs for the current game's

@@ -248,7 +248,12 @@ int32_t ZelDialog::DoModal() {
     PlatMsg m;
     if (PLAT_PeekMessage(&m, 0, 0, 0x3FF, PM_REMOVE)) {
       if (restartTimeoutOnInput_) startTick_ = now;
-      if (m.message == WM_CHAR && m.wParam == kUiKeyEscape) {
+      if (m.message == WM_QUIT) {
+        // The program is ending (a quit signal): the dialog closes as Escape
+        // closes it, and the quit goes on to the loop that ends the program.
+        PLAT_PostQuitMessage(static_cast<int>(m.wParam));
+        EndDialog(1);
+      } else if (m.message == WM_CHAR && m.wParam == kUiKeyEscape) {
         EndDialog(1);
       } else if (m.message == WM_CHAR) {
         OnKeyDown(static_cast<uint32_t>(m.wParam & 0xFF));

@@ -93,7 +93,7 @@ const GameTextFormat kFormats[] = {
 };
 
 const GameTextFallback kFallbacks[] = {
-    {"gFilesMissing", "Some of the game's files are missing. Please reinstall the game."},
+    {"gFilesMissing", "Some of the game's files are missing."},
     {"gNoDirectXStr", "The display could not be opened."},
     {"gPentiumOrBetterStr", "This game needs a faster processor."},
     {"gQRLTourErrorStr", "qrl3d error"},

@@ -420,3 +420,128 @@ TEST_F(JwFile, DefaultDrivesFromTheEnvironmentAndTheStore) {
   else
     ::unsetenv("QRL_PROGRAM_DIR");
 }
+
+// The program folder as a player's install: read-only to the game, which
+// writes into the player's data folder and reads it first.
+class JwFileWritable : public FilesFixture {
+ protected:
+  void SetUp() override {
+    FilesFixture::SetUp();
+    data_ = base_ / "data" / "qrl3d";
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, hd_.string(), "QRL3D", data_.string()}});
+    Write(hd_ / "Players" / "Ann.amt", "shipped Ann");
+    Write(hd_ / "Players" / "Bob.amt", "shipped Bob");
+    Write(hd_ / "qrl3d.dat", "shipped prefs");
+    std::filesystem::create_directories(hd_ / "Games");
+  }
+  // Every file below the program folder with its bytes: the folder is never written.
+  std::string ProgramTree() const {
+    std::vector<std::string> lines;
+    for (const auto &e : std::filesystem::recursive_directory_iterator(hd_))
+      lines.push_back(e.path().string() + (e.is_regular_file() ? "=" + Read(e.path()) : "/"));
+    std::sort(lines.begin(), lines.end());
+    std::string all;
+    for (const auto &l : lines) all += l + "\n";
+    return all;
+  }
+  std::vector<std::string> Listed(const char *folder) {
+    JW_FileSpec s = Spec("QRL3D", folder);
+    std::vector<std::string> names;
+    EXPECT_EQ(JW_ListFiles(&s, names), 0);
+    return names;
+  }
+  std::filesystem::path data_;
+};
+
+TEST_F(JwFileWritable, WritesLandInTheDataFolderAndAreReadFirst) {
+  const std::string before = ProgramTree();
+  JW_FileSpec root = Spec("QRL3D", "\\"), players = Spec("QRL3D", "\\PLAYERS");
+  // Replaced whole, made anew, opened for writing, and changed in place.
+  EXPECT_EQ(JW_ReplaceFile(&root, "QRL3D.DAT", "mine", 4, nullptr), 0);
+  JW_FileHandle h = 0;
+  ASSERT_EQ(JW_CreateFile(&players, "Cy.amt", 0, 0, 0, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "new Cy", 6), 6);
+  JW_CloseFile(h);
+  ASSERT_EQ(JW_OpenFile(&root, "LastGame.dat", JW_OPEN_WRITE, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "last", 4), 4);
+  JW_CloseFile(h);
+  ASSERT_EQ(JW_OpenFile(&players, "bob.AMT", JW_OPEN_READ_WRITE, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "SAVED", 5), 5);
+  JW_CloseFile(h);
+  JW_FileSpec games = Spec("QRL3D", "\\");
+  EXPECT_EQ(JW_CreateFolder(&games, "games"), 0);
+
+  EXPECT_EQ(ProgramTree(), before);
+  // The program folder's spelling is kept for what it already has.
+  EXPECT_EQ(Read(data_ / "qrl3d.dat"), "mine");
+  EXPECT_EQ(Read(data_ / "Players" / "Cy.amt"), "new Cy");
+  EXPECT_EQ(Read(data_ / "Players" / "Bob.amt"), "SAVEDed Bob");  // copied over first
+  EXPECT_EQ(Read(data_ / "LastGame.dat"), "last");
+  EXPECT_TRUE(std::filesystem::is_directory(data_ / "Games"));
+  // Read back through the game: the player's copies first, the rest from
+  // the program folder, one listing of both.
+  ASSERT_EQ(JW_OpenFile(&root, "qrl3d.dat", JW_OPEN_READ, &h), 0);
+  char got[16] = {};
+  EXPECT_EQ(JW_ReadFile(h, got, sizeof got), 4);
+  JW_CloseFile(h);
+  EXPECT_STREQ(got, "mine");
+  EXPECT_EQ(Listed("\\Players"), (std::vector<std::string>{"Ann.amt", "Bob.amt", "Cy.amt"}));
+  char path[600];
+  ASSERT_EQ(JW_GetFilePath(&players, "Ann.amt", path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), (hd_ / "Players" / "Ann.amt").string());
+  ASSERT_EQ(JW_GetFilePath(&root, "screen0.tga", path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), (data_ / "screen0.tga").string());
+}
+
+TEST_F(JwFileWritable, ADeletedShippedFileStaysGoneUntilWrittenAgain) {
+  const std::string before = ProgramTree();
+  JW_FileSpec players = Spec("QRL3D", "\\Players");
+  EXPECT_EQ(JW_DeleteFile(&players, "ANN.amt"), 0);
+  EXPECT_FALSE(JW_FileExists(&players, "Ann.amt"));
+  EXPECT_EQ(Listed("\\Players"), (std::vector<std::string>{"Bob.amt"}));
+  JW_FileHandle h = 0;
+  EXPECT_NE(JW_OpenFile(&players, "Ann.amt", JW_OPEN_READ, &h), 0);
+  EXPECT_EQ(JW_DeleteFile(&players, "Ann.amt"), 7);  // nothing left to delete
+  EXPECT_EQ(ProgramTree(), before);
+  ASSERT_EQ(JW_CreateFile(&players, "ann.amt", 0, 0, 0, &h), 0);
+  EXPECT_EQ(JW_WriteFile(h, "again", 5), 5);
+  JW_CloseFile(h);
+  EXPECT_EQ(Listed("\\Players"), (std::vector<std::string>{"Ann.amt", "Bob.amt"}));
+  EXPECT_EQ(Read(data_ / "Players" / "Ann.amt"), "again");
+}
+
+TEST_F(JwFileWritable, ADataFolderThatCannotBeMadeFailsTheSaveWithTheCause) {
+  Write(base_ / "data", "a file where the folder should be");
+  JW_FileSpec root = Spec("QRL3D", "\\");
+  int cause = 0;
+  EXPECT_NE(JW_ReplaceFile(&root, "qrl3d.dat", "mine", 4, &cause), 0);
+  EXPECT_EQ(Read(hd_ / "qrl3d.dat"), "shipped prefs");
+  // Reading goes on from the program folder.
+  EXPECT_TRUE(JW_FileExists(&root, "qrl3d.dat"));
+}
+
+TEST(JwFileDefaults, ThePlayersDataFolderTakesTheProgramFoldersWrites) {
+  const char *names[] = {"XDG_DATA_HOME", "HOME"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char *n : names)
+    if (const char *v = std::getenv(n)) saved.emplace_back(n, v);
+  PLAT_FilesSetRoots({});
+  struct Case {
+    const char *xdg, *home, *want;
+  } cases[] = {
+      {"/x/data", "/h", "/x/data/qrl3d"},
+      {nullptr, "/h/", "/h/.local/share/qrl3d"},
+      {nullptr, nullptr, ""},
+  };
+  for (const auto &c : cases) {
+    for (const char *n : names) unsetenv(n);
+    if (c.xdg) setenv("XDG_DATA_HOME", c.xdg, 1);
+    if (c.home) setenv("HOME", c.home, 1);
+    EXPECT_EQ(PLAT_DataFolder(), c.want);
+    const auto roots = PLAT_FilesRoots();
+    ASSERT_FALSE(roots.empty());
+    EXPECT_EQ(roots[0].writable, c.want);
+  }
+  for (const char *n : names) unsetenv(n);
+  for (const auto &[n, v] : saved) setenv(n.c_str(), v.c_str(), 1);
+}

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +67,7 @@ class Process : public ::testing::Test {
       setenv("QRL_CPU_HZ", "447000000", 1);
       setenv("QRL_CONFIG_DIR", config.c_str(), 1);
       setenv("QRL_PROGRAM_DIR", programDir.c_str(), 1);
+      setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
       for (const std::string &e : env) putenv(strdup(e.c_str()));
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
       if (args.empty())
@@ -185,7 +187,50 @@ TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
   const int code = Wait(a, 60);
   EXPECT_NE(code, 0);
   EXPECT_NE(code, -1);
-  EXPECT_NE(Read(a.errFile).find("files are missing"), std::string::npos) << Read(a.errFile);
+  // It says which folder is missing and how the data is made.
+  const std::string err = Read(a.errFile);
+  EXPECT_NE(err.find("files are missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("The folder " + bare + "/DATA/MENUS is missing"), std::string::npos) << err;
+  EXPECT_NE(err.find("./scripts/play.sh"), std::string::npos) << err;
+}
+
+TEST_F(Process, HelpAndVersionPrintAndEndWithoutStartingTheGame) {
+  for (const char *asked : {"--help", "-h"}) {
+    Child c = Start({}, asked);
+    EXPECT_EQ(Wait(c, 30), 0) << Read(c.errFile);
+    const std::string out = Read(c.outFile);
+    for (const char *sw : {"/NOINTRO", "/NODEMO", "/SCREENSHOT", "/SWRENDER", "/SCREENMODE W", "/RES N",
+                           "/WAITFORPROCESS ID", "/GS HOST", "--version"})
+      EXPECT_NE(out.find(sw), std::string::npos) << sw << "\n" << out;
+    EXPECT_EQ(Read(c.errFile), "");
+  }
+  Child v = Start({}, "--version");
+  EXPECT_EQ(Wait(v, 30), 0);
+  EXPECT_EQ(Read(v.outFile).rfind("qrl3d, built ", 0), 0u) << Read(v.outFile);
+  // Nothing was started: no settings, no saves.
+  EXPECT_FALSE(fs::exists(config + "/registry.txt"));
+  EXPECT_FALSE(fs::exists(config + "/data"));
+}
+
+// The program folder may be a read-only install: a whole run writes only
+// into the player's data folder, and standard output stays quiet.
+TEST_F(Process, ARunWritesOnlyIntoThePlayersDataFolder) {
+  auto tree = [](const std::string &root) {
+    std::vector<std::string> names;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+      names.push_back(it->path().string());
+      if (it->is_symlink()) it.disable_recursion_pending();
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto before = tree(programDir);
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  EXPECT_EQ(tree(programDir), before);
+  EXPECT_TRUE(fs::exists(config + "/data/qrl3d/qrl3d.dat"));
+  EXPECT_TRUE(fs::is_directory(config + "/data/qrl3d/Players"));
+  EXPECT_EQ(Read(a.outFile), "");
 }
 
 TEST_F(Process, LaunchGuardAndSingleInstance) {
@@ -299,7 +344,7 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
     EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
   for (const char *missing : {"SoundStartup", "StartShellMusic"})
     EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
-  EXPECT_TRUE(fs::exists(programDir + "/qrl3d.dat"));
+  EXPECT_TRUE(fs::exists(config + "/data/qrl3d/qrl3d.dat"));
 }
 
 // The tick (the monotonic clock in milliseconds) of each line "<key> = <tick>".

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -276,6 +277,14 @@ TEST_F(Registry, SettingsFolderIsMadeOwnerOnlyAndNeverChanged) {
   EXPECT_EQ(PLAT_ConfigFolder(), dir + "/xdg/qrl3d");
   use({{"XDG_RUNTIME_DIR", dir + "/run"}});
   EXPECT_EQ(PLAT_ConfigFolder(), dir + "/run/qrl3d");
+  // A home that cannot hold the folder (a file) gives way to the runtime
+  // folder, as a missing one does.
+  WriteText("", dir + "/homefile");
+  use({{"HOME", dir + "/homefile"}, {"XDG_RUNTIME_DIR", dir + "/run"}});
+  EXPECT_EQ(PLAT_ConfigFolder(), dir + "/run/qrl3d");
+  use({{"HOME", dir + "/homefile"}});
+  EXPECT_EQ(PLAT_ConfigFolder(), dir + "/homefile/.config/qrl3d");
+  EXPECT_EQ(PLAT_FolderProblem(PLAT_ConfigFolder()), ENOTDIR);
   use({});
   EXPECT_EQ(PLAT_ConfigFolder(), "");
   umask(mask);
@@ -329,3 +338,39 @@ TEST_F(Registry, KeyConversions) {
 }
 
 }  // namespace
+
+// A home the user may not write: the runtime folder takes the settings, and
+// without one the cause said is the real one, never "No such file".
+TEST_F(Registry, AHomeThatCannotBeWrittenGivesWayAndIsNamedForWhatItIs) {
+  const std::string home = dir + "/lockedhome", run = dir + "/run";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(run);
+  chmod(home.c_str(), 0555);
+  chmod(run.c_str(), 0777);
+  chmod(dir.c_str(), 0755);
+  const std::string err = dir + "/said.txt";
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(fd, 2);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    for (const char *n : {"QRL_CONFIG_DIR", "XDG_CONFIG_HOME"}) unsetenv(n);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    if (PLAT_ConfigFolder() != run + "/qrl3d") _exit(4);
+    unsetenv("XDG_RUNTIME_DIR");
+    if (PLAT_ConfigFolder() != home + "/.config/qrl3d") _exit(5);
+    if (PLAT_FolderProblem(PLAT_ConfigFolder()) != EACCES) _exit(6);
+    REGSTORE_UseFile("");
+    _exit(REGSTORE_SetNumber("SOFTWARE\\A", "X", 1) ? 7 : 0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadText(err), "qrl3d: the settings folder " + home +
+                               "/.config/qrl3d cannot be written (Permission denied): the game runs on, "
+                               "but no setting will be kept\n");
+  chmod(home.c_str(), 0700);
+}

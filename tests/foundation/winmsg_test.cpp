@@ -10,9 +10,14 @@
 #include "platform/single_instance.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -174,6 +179,10 @@ TEST_F(WinMsg, TimersFireWhenDue) {
 
 TEST_F(WinMsg, SecondCopyAsksTheRunningOneToShowItsWindow) {
   const std::string dir = std::string(::testing::TempDir()) + "qrl_instance_" + std::to_string(PLAT_GetProcessId());
+  // The test's own settings folder comes back afterwards: the cases after
+  // this one must not fall through to the user's.
+  const char *was = std::getenv("QRL_CONFIG_DIR");
+  const std::string saved = was ? was : "";
   setenv("QRL_CONFIG_DIR", dir.c_str(), 1);
   ASSERT_TRUE(PLAT_InstanceLockAcquire());
   PLAT_SetWindowText(win, "Golf Game");
@@ -187,7 +196,67 @@ TEST_F(WinMsg, SecondCopyAsksTheRunningOneToShowItsWindow) {
   for (int i = 0; i < 500 && PLAT_GetShowCommand(win) != SW_SHOWMAXIMIZED; ++i) PLAT_Sleep(5);
   EXPECT_EQ(PLAT_GetShowCommand(win), SW_SHOWMAXIMIZED);
   PLAT_InstanceLockRelease();
-  unsetenv("QRL_CONFIG_DIR");
+  if (was)
+    setenv("QRL_CONFIG_DIR", saved.c_str(), 1);
+  else
+    unsetenv("QRL_CONFIG_DIR");
+}
+
+// A lock whose recorded holder is no running copy (a process that inherited
+// it outlived the game) is taken over; one a running copy holds is not.
+TEST_F(WinMsg, ALockHeldByNoRunningCopyIsTakenOver) {
+  const std::string dir = std::string(::testing::TempDir()) + "qrl_stale_" + std::to_string(PLAT_GetProcessId());
+  const char *was = std::getenv("QRL_CONFIG_DIR");
+  const std::string saved = was ? was : "";
+  setenv("QRL_CONFIG_DIR", dir.c_str(), 1);
+  std::filesystem::create_directories(dir);
+  const std::string lock = dir + "/instance.lock";
+  struct Case {
+    const char *holder;  // what the lock file says
+    bool takenOver;
+  } cases[] = {
+      {"999999999 12345\n", true},  // a process that does not run
+      {"", false},                    // no holder written: taken at its word
+  };
+  for (const auto &c : cases) {
+    std::filesystem::remove(lock);
+    int fd = open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, c.holder, strlen(c.holder)), static_cast<ssize_t>(strlen(c.holder)));
+    // The stray holder: a child that keeps the lock while we try.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+      flock(fd, LOCK_EX);
+      char one = 1;
+      if (write(ready[1], &one, 1) != 1) _exit(1);
+      pause();
+      _exit(0);
+    }
+    char got = 0;
+    ASSERT_EQ(read(ready[0], &got, 1), 1);
+    close(fd);
+    EXPECT_EQ(PLAT_InstanceLockAcquire(), c.takenOver) << c.holder;
+    PLAT_InstanceLockRelease();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+  }
+  // Our own lock names us, so a later start sees a running copy.
+  std::filesystem::remove(lock);
+  ASSERT_TRUE(PLAT_InstanceLockAcquire());
+  std::ifstream in(lock);
+  unsigned pid = 0;
+  in >> pid;
+  EXPECT_EQ(pid, PLAT_GetProcessId());
+  PLAT_InstanceLockRelease();
+  std::filesystem::remove_all(dir);
+  if (was)
+    setenv("QRL_CONFIG_DIR", saved.c_str(), 1);
+  else
+    unsetenv("QRL_CONFIG_DIR");
 }
 
 }  // namespace

@@ -102,6 +102,19 @@ TEST_F(Dialogs, EscapeEndsAnyDialogDropsClicksAndLeavesGameAndNetworkMessages) {
   delete behind;
 }
 
+// A quit (the program's end asked for by a signal) closes the dialog as
+// Escape does and stays queued for the main loop, which ends the program.
+TEST_F(Dialogs, AQuitClosesTheDialogAndReachesTheMainLoop) {
+  ZelDialog *d = Plain();
+  d->timeout_ = 60000;
+  PLAT_PostQuitMessage(0);
+  EXPECT_EQ(d->DoModal(), 1);
+  delete d;
+  PlatMsg m;
+  ASSERT_TRUE(PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<uint32_t>(WM_QUIT));
+}
+
 TEST_F(Dialogs, NestedDialogsHandTheScreenBackInTurn) {
   auto *base = new CountingScreen;
   gCurrentScreen = base;

@@ -15,7 +15,7 @@
 #include "game/records/saved_shots.h"
 
 class GolfPlayer;
-struct GolferRecord;
+class GolferRecord;
 
 class SavedShotReplayGame : public GameModeBase {
  public:

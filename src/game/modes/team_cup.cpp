@@ -34,7 +34,6 @@ namespace {
 constexpr uint16_t kCupMode = 15;
 constexpr uint32_t kHoleCount = 18;
 constexpr uint32_t kSimulatedMatch = 1;
-constexpr int32_t kOneButton = 1;
 // A simulated hole is halved below this draw (1-100); past it, a second
 // draw below kTeamOneWinsBelow gives the hole to team 1.
 constexpr int32_t kHalvedBelow = 40;

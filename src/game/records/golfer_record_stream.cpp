@@ -153,7 +153,7 @@ struct FieldCodec {
       case 11: PutU16(p, r.skinsWon); break;
       case 12: p[0] = ball.slopeClass; break;
       case 13: p[0] = ball.lieVariant; break;
-      case 14: p[0] = r.club; break;
+      case kClubTag: p[0] = r.club; break;
       case 15: p[0] = r.level; break;
       case 16: p[0] = r.windSetting; break;
       case 17: p[0] = r.fairwaySetting; break;
@@ -203,7 +203,7 @@ struct FieldCodec {
       case 11: r.skinsWon = GetU16(p); break;
       case 12: ball.slopeClass = p[0]; break;
       case 13: ball.lieVariant = p[0]; break;
-      case 14: r.club = p[0]; break;  // checked once the whole record is in
+      case kClubTag: r.club = p[0]; break;  // checked once the whole record is in
       case 15: r.level = p[0]; break;
       case 16: r.windSetting = p[0]; break;
       case 17: r.fairwaySetting = p[0]; break;

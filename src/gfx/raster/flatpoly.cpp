@@ -198,7 +198,11 @@ int dbgprintf2(const char *format, ...) {
   char line[512];
   va_list args;
   va_start(args, format);
-  const int wanted = std::vsnprintf(line, sizeof line, format ? format : "", args);
+  if (!format) {
+    va_end(args);
+    return 0;
+  }
+  const int wanted = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
   if (wanted < 0) return 0;
   // The channel's own buffer is smaller than the line: hand it over in pieces.

@@ -17,7 +17,7 @@
 #include "ui/ui_screen.h"
 
 class PopupList;
-class TreeListItem;
+struct TreeListItem;
 
 // The countdown: the default is taken after 10 s without input, 15 s with
 // the automatic-continue option.

@@ -48,6 +48,8 @@ class GolferSwingAnim : public GolferAnim, public OverlayAnim {
   void FreeImages() override;
   void SetFrameRate(int32_t framesPerSecond16) override;
 
+  // The sprite's Init stays callable beside the record's.
+  using OverlayAnim::Init;
   // The record's Init: the view is the one the images were prepared for.
   int16_t Init(ShapeFile *images, int32_t scale16, WINDOW *target, uint16_t depthKey, const Vec3 &worldAnchor,
                int pictureInPicture) override;

@@ -20,7 +20,7 @@
 struct Brush;
 struct HoleObject;
 struct SHAPE;
-struct ShapeFile;
+class ShapeFile;
 struct TextureRecord;
 
 // ---- nodes ---------------------------------------------------------------------------------------

@@ -62,9 +62,22 @@ std::string PlainFileName(const char *name) {
   return cut == std::string::npos ? s : s.substr(cut + 1);
 }
 
-// Host path of spec's folder, optionally with a file name in it.
+// True when a folder path holds a ".." component.
+bool ClimbsOut(std::string_view rel) {
+  size_t start = 0;
+  while (start <= rel.size()) {
+    size_t end = rel.find_first_of("\\/|", start);
+    if (end == std::string_view::npos) end = rel.size();
+    if (rel.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Host path of spec's folder, optionally with a file name in it, for that
+// use (what the game writes lands in the player's data folder).
 // 0, 8 when the volume is missing, or a mapped error.
-int16_t HostPath(JW_FileSpec *spec, const char *name, bool lastMayBeNew, std::string &out) {
+int16_t HostPath(JW_FileSpec *spec, const char *name, PlatFileUse use, std::string &out) {
   if (!spec || !JW_ResolveVolume(spec)) return 8;
   std::string root;
   if (!PLAT_FilesRootPath(spec->driveRoot[0], root)) return 8;
@@ -75,8 +88,8 @@ int16_t HostPath(JW_FileSpec *spec, const char *name, bool lastMayBeNew, std::st
     rel += '\\';
     rel += file;
   }
-  int err = PLAT_FilesResolve(root, rel, lastMayBeNew, out);
-  if (err == EACCES) return 7;  // ".." in a folder: nothing outside the root is reachable
+  if (ClimbsOut(rel)) return 7;  // nothing outside the root is reachable
+  int err = PLAT_FilesResolveOn(spec->driveRoot[0], rel, use, out);
   return err ? FromErrno(err) : 0;
 }
 
@@ -95,10 +108,11 @@ bool StoreFolder(JW_FileSpec *spec, const std::string &folder) {
 // entries as they always did in a folder of its own.)
 bool ListFolder(JW_FileSpec *spec, std::vector<PlatDirEntry> &entries, int16_t &err) {
   std::string dir;
-  err = HostPath(spec, nullptr, false, dir);
+  err = HostPath(spec, nullptr, PlatFileUse::Read, dir);
   if (err) return false;
   std::vector<PlatDirEntry> listed;
-  if (int e = PLAT_FilesList(dir, listed)) {
+  const std::string rel(spec->folder, strnlen(spec->folder, sizeof spec->folder));
+  if (int e = PLAT_FilesListOn(spec->driveRoot[0], rel, listed)) {
     err = FromErrno(e);
     return false;
   }
@@ -183,7 +197,7 @@ int16_t JW_AppendFolder(JW_FileSpec *spec, const char *component) {
 
 int16_t JW_GetFilePath(JW_FileSpec *spec, const char *name, char *buffer, size_t bufferSize) {
   std::string path;
-  if (int16_t e = HostPath(spec, name, true, path)) return e;
+  if (int16_t e = HostPath(spec, name, PlatFileUse::Locate, path)) return e;
   if (!buffer || path.size() >= bufferSize) return 7;
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return 0;
@@ -222,7 +236,7 @@ int16_t JW_AppendPlainFolder(JW_FileSpec *spec, const char *name) {
 
 bool JW_FolderExists(JW_FileSpec *spec) {
   std::string dir;
-  if (HostPath(spec, nullptr, false, dir) != 0) return false;
+  if (HostPath(spec, nullptr, PlatFileUse::Read, dir) != 0) return false;
   return PLAT_IsFolder(dir);
 }
 
@@ -278,7 +292,7 @@ int16_t JW_ListFiles(JW_FileSpec *spec, std::vector<std::string> &names) {
 int16_t JW_CreateFolder(JW_FileSpec *spec, const char *name) {
   if (int16_t e = JW_AppendFolder(spec, name)) return Fail(e);
   std::string dir;
-  if (int16_t e = HostPath(spec, nullptr, true, dir)) return Fail(e);
+  if (int16_t e = HostPath(spec, nullptr, PlatFileUse::Create, dir)) return Fail(e);
   int err = PLAT_MakeFolder(dir);
   if (err == 0 || (err == EEXIST && PLAT_IsFolder(dir))) return 0;
   return Fail(FromErrno(err));
@@ -289,16 +303,19 @@ int16_t JW_CreateFolder(JW_FileSpec *spec, const char *name) {
 int16_t JW_DeleteFile(JW_FileSpec *spec, const char *name) {
   if (!JW_IsPlainName(name)) return Fail(7);
   std::string path;
-  int16_t e = HostPath(spec, name, false, path);
+  int16_t e = HostPath(spec, name, PlatFileUse::Read, path);
   if (e == 8) return 0;
   if (e) return Fail(e);
-  int err = PLAT_FileDelete(path);
+  std::string rel(spec->folder, strnlen(spec->folder, sizeof spec->folder));
+  rel += '\\';
+  rel += name;
+  int err = PLAT_FilesDeleteOn(spec->driveRoot[0], rel);
   return err ? Fail(FromErrno(err)) : 0;
 }
 
 bool JW_FileExists(JW_FileSpec *spec, const char *name) {
   std::string path;
-  if (HostPath(spec, name, false, path) != 0) return false;
+  if (HostPath(spec, name, PlatFileUse::Read, path) != 0) return false;
   return PLAT_IsFile(path);
 }
 
@@ -309,7 +326,7 @@ int16_t JW_CreateFile(JW_FileSpec *spec, const char *name, uint32_t type, uint32
   (void)unused;
   gLastFileError = 0;
   std::string path;
-  int16_t e = HostPath(spec, name, true, path);
+  int16_t e = HostPath(spec, name, PlatFileUse::Create, path);
   if (e == 8) return Fail(8);
   if (e) {
     gLastFileError = e;
@@ -329,7 +346,10 @@ int16_t JW_OpenFile(JW_FileSpec *spec, const char *name, int mode, JW_FileHandle
   gLastFileError = 0;
   if (mode != JW_OPEN_WRITE && mode != JW_OPEN_READ_WRITE) mode = JW_OPEN_READ;
   std::string path;
-  if (int16_t e = HostPath(spec, name, mode == JW_OPEN_WRITE, path)) return Fail(e);
+  const PlatFileUse use = mode == JW_OPEN_WRITE        ? PlatFileUse::Create
+                          : mode == JW_OPEN_READ_WRITE ? PlatFileUse::Update
+                                                       : PlatFileUse::Read;
+  if (int16_t e = HostPath(spec, name, use, path)) return Fail(e);
   const int how = mode == JW_OPEN_WRITE        ? PLAT_OPEN_WRITE_NEW
                   : mode == JW_OPEN_READ_WRITE ? PLAT_OPEN_READ_WRITE
                                                : PLAT_OPEN_READ;
@@ -401,7 +421,7 @@ int16_t JW_ReplaceFile(JW_FileSpec *spec, const char *name, const void *bytes, i
   cause = 0;
   if (count < 0 || (count && !bytes)) return 1;
   std::string path;
-  if (int16_t e = HostPath(spec, name, true, path)) return Fail(e);
+  if (int16_t e = HostPath(spec, name, PlatFileUse::Create, path)) return Fail(e);
   const std::string temp = path + ".new";
   const bool exists = PLAT_IsFile(path);
   int32_t h = 0;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "platform/platform.h"
+#include "sys/cora/cora_print.h"
 #include "sys/jw/jw_mem_library.h"
 
 namespace {
@@ -83,8 +84,7 @@ void JW_MemSetDisplayMode(int32_t modeIndex) { gDisplayMode = modeIndex; }
 JW_Error JW_MemInit() {
   const int32_t mode = gDisplayMode < 1 ? 1 : gDisplayMode;
   const uint32_t poolSize = 8u * JW_ScreenBytesForMode(mode);
-  std::printf("====old mem man %d ====\n", static_cast<int>(poolSize));
-  std::fflush(stdout);
+  debugprint(PRINT_MEMORY, "====old mem man %d ====\n", static_cast<int>(poolSize));
   JW_MemLibraryPoolInit(poolSize);
   std::lock_guard<std::mutex> lock(gTableLock);
   std::memset(gHandleAddress, 0, sizeof gHandleAddress);

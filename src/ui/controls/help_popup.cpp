@@ -79,9 +79,11 @@ JW_Rect PopupHelpRect() { return gBox.rect; }
 
 void HidePopupHelp() {
   if (!gBox.saveUnder) return;
-  WINDOW *page = DrawPage()->window;
+  JW_GraphicsWorld *world = DrawPage();
+  WINDOW *page = world ? world->window : nullptr;
   const JW_Rect r = gBox.rect;
-  CopyWindowPixels(page, r.left, r.top, gBox.saveUnder, 0, 0, r.right - r.left, r.bottom - r.top);
+  // Without its page (the display already gone) there is nothing to put back.
+  if (page) CopyWindowPixels(page, r.left, r.top, gBox.saveUnder, 0, 0, r.right - r.left, r.bottom - r.top);
   WINDOW_destroy(gBox.saveUnder);
   gBox = {};
   JW_AddDirtyRect(&r);

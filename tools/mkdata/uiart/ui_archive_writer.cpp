@@ -28,7 +28,7 @@ constexpr uint8_t kClear = 255;
 // Palette: 1-63 a slate ramp, 64-95 a gold ramp, 96-127 a green ramp, 128-159
 // a red ramp, 160-191 a blue ramp, 192 a dark glass (half alpha), 200 white.
 constexpr int kSlate = 1, kGold = 64, kGreen = 96, kRed = 128, kBlue = 160;
-constexpr uint8_t kGlass = 192, kWhite = 200, kBlack = 0;
+constexpr uint8_t kGlass = 192, kWhite = 200;
 
 uint32_t Argb(int a, int r, int g, int b) {
   return uint32_t(a) << 24 | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# The ways a player ends the game from the terminal, on an X display (run it
+# under xvfb-run, as .ci/run does):
+#   scripts/endings.sh DIR
+# - SIGINT once a menu tip has shown: exit 0, no error box;
+# - SIGINT and SIGTERM while a box is up (a program folder without its data):
+#   exit 0, the box gone with the game;
+# - SIGKILL while that box is up: the box's process dies with the game, and
+#   the next start is not refused as "already running".
+# Each end must come within QRL_ENDINGS_LIMIT seconds (default 1; a
+# sanitizer build may be given longer). Nothing of the game may be left
+# running. QRL_EXE names the program (default build/bin/qrl3d). Settings and
+# saves go to a scratch folder. Prints each case's result; exit 0 only when
+# all passed.
+set -uo pipefail
+dir=${1:?usage: scripts/endings.sh DIR}
+exe=$(realpath "${QRL_EXE:-build/bin/qrl3d}")
+limit=${QRL_ENDINGS_LIMIT:-1}
+: "${DISPLAY:?scripts/endings.sh needs an X display (xvfb-run)}"
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+# A sanitizer build reports what SDL and the session bus keep until the
+# process ends, as the tests' own runs do not.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/renderer/lsan_sdl.supp}
+scratch=$(mktemp -d)
+program=$(dirname "$exe")
+failed=()
+game=""
+
+# The processes running our program (the game and anything forked from it).
+ours() {
+  local p
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$exe" ] && echo "${p#/proc/}"
+  done
+}
+cleanup() {
+  local p
+  for p in $(ours); do kill -9 "$p" 2>/dev/null; done
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM
+
+# A program folder with the renderer modules and none of the data: the start
+# stops on its missing-files box.
+bare=$scratch/bare
+mkdir -p "$bare"
+for m in "$program"/*.so; do ln -s "$m" "$bare/"; done
+
+start() {  # start NAME [PROGRAM_DIR]: the game in the background, as $game
+  local name=$1 folder=${2:-$program}
+  env SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$folder" QRL_CONFIG_DIR="$scratch/settings" \
+    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+    "$exe" /NOINTRO >"$dir/$name.out" 2>"$dir/$name.err" &
+  game=$!
+}
+# Waits up to $2 seconds for the command $1 to succeed.
+within() {
+  local t=0 tenths=$(($2 * 10))
+  while [ "$t" -lt "$tenths" ]; do
+    eval "$1" && return 0
+    sleep 0.1
+    t=$((t + 1))
+  done
+  return 1
+}
+box_up() { [ -n "$(pgrep -P "$game" 2>/dev/null)" ]; }
+ended() { ! kill -0 "$game" 2>/dev/null; }
+# Sends the signal and checks the end: exit code, time, nothing left.
+end_with() {
+  local name=$1 signal=$2 want=$3 t0 code took
+  t0=$(date +%s.%N)
+  kill -"$signal" "$game"
+  if ! within ended $((limit + 30)); then
+    failed+=("$name: still running 30 s after SIG$signal")
+    return
+  fi
+  wait "$game"
+  code=$?
+  took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  echo "$name: exit $code after ${took} s"
+  [ "$code" = "$want" ] || failed+=("$name: exit code $code, not $want")
+  awk -v t="$took" -v l="$limit" 'BEGIN { exit !(t <= l) }' || failed+=("$name: ended after ${took} s, over ${limit} s")
+  if ! within '[ -z "$(ours)" ]' 2; then
+    failed+=("$name: left running: $(ours | tr '\n' ' ')")
+  fi
+  if grep -q 'NOT INITIALIZED' "$dir/$name.err"; then failed+=("$name: $(grep -m1 'NOT INITIALIZED' "$dir/$name.err")"); fi
+}
+
+# A menu tip: the pointer rests on Play Now until its help shows.
+start tip
+if within 'grep -q "^qrl3d: stage main menu$" "$dir/tip.err"' 60; then
+  # Play Now's row, in the 800 x 600 page at the window's top left.
+  window=$(timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    xdotool mousemove --window "$window" 720 286 sleep 0.3 mousemove --window "$window" 722 287
+  else
+    xdotool mousemove 720 286 sleep 0.3 mousemove 722 287
+  fi
+  sleep 3
+  end_with tip INT 0
+else
+  failed+=("tip: the main menu never showed")
+fi
+
+# A box up: SIGINT, then SIGTERM.
+for signal in INT TERM; do
+  sleep 5  # past the launch guard of the last start
+  start "box-$signal" "$bare"
+  if within box_up 60; then
+    sleep 1  # the box drawn
+    end_with "box-$signal" "$signal" 0
+  else
+    failed+=("box-$signal: no box came up")
+  fi
+done
+
+# Killed while the box is up: the box goes with it, the next start runs.
+sleep 5
+start box-kill "$bare"
+if within box_up 60; then
+  box=$(pgrep -P "$game")
+  kill -KILL "$game"
+  wait "$game" 2>/dev/null
+  within '! kill -0 '"$box"' 2>/dev/null' 2 || failed+=("box-kill: the box's process $box outlived the game")
+  sleep 5
+  env SDL_AUDIODRIVER=dummy QRL_PROGRAM_DIR="$program" QRL_CONFIG_DIR="$scratch/settings" QRL_QUIT_AFTER_FRAMES=30 \
+    HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
+    "$exe" /NOINTRO >"$dir/after-kill.out" 2>"$dir/after-kill.err"
+  code=$?
+  echo "after-kill: exit $code"
+  if grep -q 'already running' "$dir/after-kill.err" || [ "$code" != 0 ]; then
+    failed+=("after-kill: the next start was refused or failed (exit $code): $(tail -n 2 "$dir/after-kill.err")")
+  fi
+else
+  failed+=("box-kill: no box came up")
+fi
+
+if ((${#failed[@]})); then
+  printf 'endings: %s\n' "${failed[@]}" >&2
+  exit 1
+fi
+echo "endings: every end was clean"
