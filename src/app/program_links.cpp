@@ -129,15 +129,6 @@ class ProgramAnimFrame final : public AnimFrameLink {
   const char *AttractCaption() override { return gMenuBarString[14] ? gMenuBarString[14] : ""; }  // entry 15
 };
 
-// Galleries inside the circle of full detail round a shot camera's eye step
-// aside, so that nothing stands between the eye and what it films.
-bool InSceneDetailCircle(int32_t worldX, int32_t worldZ) {
-  const SceneDetailCircle &c = ActiveDetailCircle();
-  if (c.radiusSquared == 0) return false;
-  const int64_t dx = int64_t{worldX} - c.centreX, dz = int64_t{worldZ} - c.centreY;
-  return dx * dx + dz * dz <= c.radiusSquared;
-}
-
 // ---- the in-game interface ----------------------------------------------------------------
 
 class ProgramGameView final : public GameViewLink {
@@ -252,7 +243,6 @@ void InstallProgramLinks() {
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.
   InstallSkyOperations();
-  gInSceneDetailCircle = InSceneDetailCircle;
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;

@@ -170,7 +170,6 @@ struct Before {
   decltype(gTourTrakClientMaker) tourTrakClientMaker = gTourTrakClientMaker;
   decltype(gShowMatchBoard) showMatchBoard = gShowMatchBoard;
   decltype(gSetAmbientMixHook) setAmbientMixHook = gSetAmbientMixHook;
-  decltype(gInSceneDetailCircle) inSceneDetailCircle = gInSceneDetailCircle;
   decltype(gCameraMarkerSource) cameraMarkerSource = gCameraMarkerSource;
 };
 
@@ -239,7 +238,6 @@ std::vector<Link> Links(const Before &b) {
       {"gCameraMoverLinks", Same(gCameraMoverLinks, b.cameraMover)},
       {"gSkyOperations", Same(gSkyOperations, b.sky)},
       {"gRenderViewParts", Same(gRenderViewParts, b.renderView)},
-      {"gInSceneDetailCircle", gInSceneDetailCircle == b.inSceneDetailCircle},
       {"gCameraMarkerSource", gCameraMarkerSource == b.cameraMarkerSource},
       // The interface.
       {"SetBusyPumpHooks", BusyPumpHooksAreStandIns()},
