@@ -262,7 +262,7 @@ int main(int argc, char **argv) {
     game->SetupForPlayerCount(2);
   } else {
     cs.firstHole = 0;
-    cs.holeCount = drop::on || forge ? 2 : quit ? 1 : kHoles;
+    cs.holeCount = drop::on || forge ? drop::kHoles : quit ? 1 : kHoles;
     cs.roundCount = 1;
     cs.currentHole = 0;
   }

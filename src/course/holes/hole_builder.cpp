@@ -50,9 +50,10 @@ std::vector<uint8_t> BuiltHole::LodCellBytes(int s) const {
 }
 
 std::vector<uint8_t> BuiltHole::MissionHeader() const {
-  std::vector<uint8_t> out;
   const char magic[] = "QRLZEL HOLE V1.2";
-  out.insert(out.end(), magic, magic + 16);
+  // Made from the magic rather than inserted into an empty vector, which
+  // GCC 12 takes for a write past a zero-sized buffer.
+  std::vector<uint8_t> out(magic, magic + 16);
   AppendU32(out, static_cast<uint32_t>(width));
   AppendU32(out, static_cast<uint32_t>(depth));
   AppendU32(out, static_cast<uint32_t>(objectIdLimit));

@@ -87,7 +87,7 @@ void StartEdge(Edge<N> &e, const Vertex<N> &from, const Vertex<N> &to) {
     e.dx = int64_t(dx) * int64_t(r);
     for (int i = 0; i < N; ++i) {
       e.a[i] = from.a[i];
-      e.da[i] = int32_t((int64_t(to.a[i]) - from.a[i]) * int64_t(r) + 0x8000 >> 16);
+      e.da[i] = int32_t(((int64_t(to.a[i]) - from.a[i]) * int64_t(r) + 0x8000) >> 16);
     }
   } else {
     e.dx = SwFloatSlope(dx, dy);
