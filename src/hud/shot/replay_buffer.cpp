@@ -137,7 +137,12 @@ void ReplayStep(uint32_t now) {
   ReplayState &s = gReplay;
   const ReplayRecord *rec = s.records;
   if (!rec || s.count < 1) return;
-  auto Elapsed = [&] { return (now > s.playStartTick ? now : s.playStartTick) - s.playStartTick; };
+  // The tick count wraps every 49.7 days: the time since the start is the
+  // difference of the two, and a clock read before the start counts as 0.
+  auto Elapsed = [&] {
+    const uint32_t since = now - s.playStartTick;
+    return static_cast<int32_t>(since) > 0 ? since : 0u;
+  };
   // Escape finishes the flight: the elapsed time becomes one short of the
   // duration, and the next step reaches the end. The start only ever moves
   // forward, so a key held down does not keep pulling the ball back.
@@ -195,6 +200,11 @@ void ReplaySetDuration(uint32_t ms) { gReplay.duration = ms; }
 
 int32_t ReplayGetEndTick() {
   return gReplay.playing ? static_cast<int32_t>(gReplay.playStartTick + gReplay.duration) : -1;
+}
+
+int32_t ReplayTicksPastEnd(uint32_t now) {
+  if (!gReplay.playing) return INT32_MAX;
+  return static_cast<int32_t>(now - (gReplay.playStartTick + gReplay.duration));
 }
 
 // ---- queries -----------------------------------------------------------------------------

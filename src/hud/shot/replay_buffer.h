@@ -84,6 +84,9 @@ uint32_t ReplayGetDuration();
 void ReplaySetDuration(uint32_t ms);
 // The tick at which playback ends, or -1 when not playing.
 int32_t ReplayGetEndTick();
+// How far `now` lies past that tick (negative before it), across the tick
+// count's wrap; INT32_MAX when not playing.
+int32_t ReplayTicksPastEnd(uint32_t now);
 
 // ---- queries ----
 

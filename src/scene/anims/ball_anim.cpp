@@ -436,7 +436,7 @@ JW_Error BallAnim::Update(uint32_t *done, uint32_t now) {
     if (!gAnimSkipToEnd) {
       LandingSounds(*this, s);
       if (!reactionDone && BallLink().ReactionAllowed() &&
-          (s[kFlightEndedByte] || int64_t(now) >= int64_t(ReplayGetEndTick()))) {
+          (s[kFlightEndedByte] || ReplayTicksPastEnd(now) >= 0)) {
         BallLink().UpdatePositionalSounds(ReplayLastState()[kHoledByte]);
         reactionDone = 1;
       }
@@ -453,7 +453,7 @@ JW_Error BallAnim::Update(uint32_t *done, uint32_t now) {
   if (BallLink().InsetShown()) DrawInSecondView(nullptr, nullptr);
   startTick = now;
   *done = IsFinished();
-  if (inFlight && int64_t(now) > int64_t(ReplayGetEndTick())) OnRemove();
+  if (inFlight && ReplayTicksPastEnd(now) > 0) OnRemove();
   if (!waterSpotDone && s[kWaterSpotByte] && !s[kAirborneByte] && view) {
     ViewPixel pixel{};
     ViewWorldToScreen(view, ball.position, pixel);
