@@ -38,6 +38,7 @@
 #include "support/scratch_program.h"
 #include "sys/appstate.h"
 #include "sys/pending.h"
+#include "sys/util/rand.h"
 
 namespace {
 
@@ -266,6 +267,46 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
     EXPECT_NEAR(f.ball.y, f.lastRecord.y, 1e-3f) << k;
     EXPECT_NEAR(f.lastRecord.x, f.rest.x, 1e-3f) << k;
     EXPECT_NEAR(f.lastRecord.y, f.rest.y, 1e-3f) << k;
+  }
+}
+
+// Three holes in a row: each hole's first picture from its first tee shows
+// its own ground textured as on the first hole of a round (a hole change
+// lets go of the last hole's images once, and sets up the next one's).
+TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
+  GameModeBase *game = NewRound(1);
+  ASSERT_TRUE(game);
+  game->courseSelection.holeCount = 3;
+  // The same random numbers on every run: the turns' view offsets and the
+  // shots draw them.
+  gRandomIndex = gRandomIndexB = 0;
+  std::vector<testsupport::RgbImage> firstTees;
+  int shownHole = -1;
+  bool drawn = false;
+  harness_->onCall = [&](FlowCall call) {
+    if (call == FlowCall::kRenderMainView) {
+      drawn = true;
+    } else if (call == FlowCall::kCopyPageToBackground && drawn) {
+      drawn = false;
+      const int hole = game->courseSelection.currentHole;
+      if (hole != shownHole) {
+        shownHole = hole;
+        firstTees.push_back(PagePicture());
+      }
+    }
+  };
+  game->StartGame();
+  harness_->Pump(1000000);
+  ASSERT_EQ(firstTees.size(), 3u);
+  // To write the pictures anew (then look at them before committing):
+  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+  for (size_t k = 0; k < firstTees.size(); ++k) {
+    const std::string name =
+        k == 0 ? std::string("main_road_first_tee.png") : "main_road_hole" + std::to_string(k + 1) + "_tee.png";
+    const auto match =
+        testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                    (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << match.message;
   }
 }
 

@@ -445,6 +445,19 @@ void ReplaceBrushImage(Brush &brush, JW_Handle image, JW_Handle clut, bool clutS
 
 namespace {
 
+// A new handle with the bytes of another; 0 when memory is short.
+JW_Handle CopyHandle(JW_Handle from) {
+  const size_t size = JW_MemGetHandleSize(from);
+  const JW_Handle to = JW_MemNewHandle(size, 0);
+  if (to == 0) return 0;
+  const void *source = JW_MemLockHandle(from);
+  void *target = JW_MemLockHandle(to);
+  if (source && target) std::memcpy(target, source, size);
+  JW_MemUnlockHandle(to);
+  JW_MemUnlockHandle(from);
+  return to;
+}
+
 // One sky slot in 3-D mode; 0 or an error code.
 int16_t PrepareSkySlot(Brush &main, Brush &second) {
   if (!main.valid || BrushLock(&main) != 0 || main.image == nullptr) return 0;
@@ -536,8 +549,16 @@ int16_t PrepareSkySlot(Brush &main, Brush &second) {
   main.width = plan.rightWidth ? plan.leftWidth : main.width;
   if (s.skyDirect == 0) main.width = size;
   if (parts[1]) {
+    // The second half holds a palette of its own: each image lets go of
+    // what it holds, whichever of the two goes first.
     BrushClear(&second);
-    ReplaceBrushImage(second, parts[1], paletteHandle, true, depth);
+    const JW_Handle secondPalette = CopyHandle(paletteHandle);
+    if (secondPalette == 0) {
+      JW_MemDisposeHandle(parts[1]);
+      JW_ReportError(2, false);
+      return 2;
+    }
+    ReplaceBrushImage(second, parts[1], secondPalette, false, depth);
     second.width = s.skyDirect == 0 ? size : plan.rightWidth;
     second.height = height;
   }
@@ -600,7 +621,14 @@ void AllocTerrainTileBuffers() {
     record.secondImage = texels;
     TextureRecord *texture = CreateTextureFromShape(texels, 64, s.terrainFormat, s.terrainFlags, uint32_t(i), 1,
                                                     nullptr, &gTerrainTextureSlots[i]);
-    if (texture) texture->locked = 1;
+    if (!texture) continue;
+    texture->locked = 1;
+    // The last hole's texture of this number is lent out again by its key,
+    // with that hole's image: it takes this hole's, and the slot names it.
+    if (gTerrainTextureSlots[i] != texture) {
+      gTerrainTextureSlots[i] = texture;
+      if (DROVAK.tupdate) DROVAK.tupdate(texture->handle, texels->data(), nullptr);
+    }
   }
 }
 
