@@ -3,12 +3,14 @@
 // pointer events pushed into SDL reach the in-game screen through the real
 // main loop and window procedure; a click on the icon opens the settings
 // menu, a second closes it, and the round goes on; a click on an entry
-// chooses that entry.
+// chooses that entry; a click on a row of the after-shot menu runs that
+// row, as Enter does.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
@@ -19,6 +21,8 @@
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
+#include "hud/shot/after_shot.h"
+#include "hud/shot/replay_bar.h"
 #include "platform/winmsg.h"
 #include "sys/pending.h"
 #include "ui/screen_manager.h"
@@ -118,6 +122,45 @@ TEST_F(HudSdlRoad, APushedClickOnTheSettingsIconOpensTheMenuAndASecondClosesIt) 
   EXPECT_FALSE(gSettingsMenu->IsOpen());
   const auto log = NotBuiltLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "runGameOptionsDialog"), log.end());
+}
+
+
+// The after-shot menu over the round: a pushed click on a row runs that
+// row's choice (its golf message reaches the game), each time the menu
+// comes back.
+std::vector<FlowCall> gFlowCalls;
+
+TEST_F(HudSdlRoad, APushedClickOnAnAfterShotRowRunsIt) {
+  if (!native_) GTEST_SKIP() << "no SDL video: " << SDL_GetError();
+  ReplayBar *bar = TheReplayBar();
+  ASSERT_NE(bar, nullptr);
+  gFlowCalls.clear();
+  gGolfFlowService = [](FlowCall call, intptr_t, intptr_t) -> intptr_t {
+    gFlowCalls.push_back(call);
+    return 0;
+  };
+  const struct {
+    int item;
+    FlowCall runs;
+  } rows[] = {{kItemMulligan, FlowCall::kTakeBackShot}, {kItemContinue, FlowCall::kRetakeOneStroke},
+              {kItemMulligan, FlowCall::kTakeBackShot}};
+  for (const auto &row : rows) {
+    for (int i = 0; i < kAfterShotItems; ++i) bar->SetItemEnabled(i, i == kItemContinue || i == kItemMulligan);
+    gCurrentScreen = bar;
+    bar->BuildMenu();
+    ASSERT_TRUE(bar->MainShown());
+    TreeListItem *item = bar->mainList->FindItemByData(row.item);
+    ASSERT_NE(item, nullptr);
+    JW_Rect r;
+    item->GetRowRect(&r);
+    gFlowCalls.clear();
+    Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    RunMainLoop(40);
+    EXPECT_FALSE(bar->MainShown()) << row.item;
+    EXPECT_NE(std::find(gFlowCalls.begin(), gFlowCalls.end(), row.runs), gFlowCalls.end()) << row.item;
+  }
+  gGolfFlowService = nullptr;
+  gCurrentScreen = gGameScreen;
 }
 
 }  // namespace

@@ -174,7 +174,11 @@ void ReplayBar::BuildMenu() {
 
 void ReplayBar::ShowMainList() {
   mainList->SetActive(1, 1);
+  // The list takes the focus, not only the screen's word for it: a list
+  // hidden before lost its focus with its enabled flag, and without it a
+  // click on a row would only move the highlight.
   SetFocusControl(mainList);
+  mainList->SetFocus(1);
   mainList->Draw(1);  // on the screen now: the player is waited for
 }
 
