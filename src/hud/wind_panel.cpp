@@ -97,9 +97,20 @@ int16_t WindPanel::LoadArt() {
   return status;
 }
 
-int32_t WindPanel::Idle() {
-  if (!IsWindPanelShown() || gServices->modalActive() || gServices->calibrationActive()) return 1;
+namespace {
+
+// The wind the panel shows is the wind of this moment: the first picture of
+// a tee is drawn before any frame has run the update.
+bool RefreshWindSpeed() {
+  if (!IsWindPanelShown() || gServices->modalActive() || gServices->calibrationActive()) return false;
   gWindSpeed = CurrentWindValue();
+  return true;
+}
+
+}  // namespace
+
+int32_t WindPanel::Idle() {
+  if (!RefreshWindSpeed()) return 1;
   const int32_t setting = GameLink().WindSetting();
   if (setting != 0 && static_cast<int32_t>(gFrameTick - nextFlicker) >= 0) {
     nextFlicker = gFrameTick + flickerInterval;
@@ -128,6 +139,7 @@ void WindPanel::Erase(int32_t present) {
 
 void WindPanel::DrawWind(int32_t setting) {
   if (!(flags_ & kUiShown) || setting == 0) return;
+  RefreshWindSpeed();
   JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
   const int32_t frame = std::clamp(arrowFrame, 0, kWindArrowFrames - 1);
   JW_Rect drawn;
