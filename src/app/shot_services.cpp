@@ -36,7 +36,6 @@
 #include "scene/cameras/shot_cameras.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
-#include "sys/appstate.h"
 
 namespace {
 
@@ -56,9 +55,6 @@ int16_t StrikeAttachedBall(GolfPlayer *player) {
   ball.Launch();
   return 0;
 }
-
-// The tick the shot's recording began at: the shot hands times from it.
-uint32_t gRecordingStart = 0;
 
 // The shot cameras: the player code starts, begins and finishes the mover
 // that films its shot.
@@ -123,18 +119,20 @@ int16_t StartReplaySwing(GolfPlayer *player) {
 
 void InstallShotServices() {
   ShotServices &s = gShotServices;
+  // A shot's times count from its launch: the recording starts at 0, as the
+  // flight's own steps do, whatever the clock says (playback takes the
+  // clock's reading at its start).
   s.beginReplay = [] {
     ReplayStopRecording(false);
-    gRecordingStart = PLAT_GetTickCount();
-    return ReplayBeginRecording(gRecordingStart);
+    return ReplayBeginRecording(0);
   };
   s.recordBallFlight = ReplayRecordBallFlight;
   s.writeCheckpoint = [] { gCheckPoint.Write(); };
   s.setRestSurface = [](uint16_t surface) { gRestSurface = surface; };
   s.addReplayRecord = [](uint32_t time, const Vec3 &position, const uint8_t *state, const Vec3 *spin) {
-    ReplayAddRecord(gRecordingStart + time, position, state, spin);
+    ReplayAddRecord(time, position, state, spin);
   };
-  s.endReplay = [](uint32_t time) { ReplayEndRecording(gRecordingStart + time); };
+  s.endReplay = [](uint32_t time) { ReplayEndRecording(time); };
   s.clearReplayPlaying = [] { ReplaySetPlaying(0); };
   s.mainView = [] { return static_cast<const ViewProjection *>(&gMainView); };
   s.mainViewEye = [](Vec3 &eye, uint32_t &heading) {
