@@ -8,22 +8,33 @@
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/overlay_shapes.h"
+#include "course/physics/ball_state.h"
 #include "course/physics/point_events.h"
+#include "course/physics/wind.h"
+#include "course/terrain.h"
 #include "frontend/game_launch.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
 #include "game/flow/mode_services.h"
+#include "game/flow/player_group.h"
+#include "game/flow/swing_anims.h"
 #include "game/online/inet_tournament_game.h"
 #include "game/records/checkpoint.h"
+#include "game/records/golfer_anims.h"
 #include "game/records/saved_games.h"
 #include "game/records/saved_shots.h"
+#include "gfx/cora/window.h"
+#include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/road_trace.h"
 #include "hud/shot/after_shot.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/swing_meter.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
@@ -40,6 +51,7 @@
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 #include "ui/controls/message_box.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
@@ -82,9 +94,6 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
         gCurrentScreen->ShowAllControls(static_cast<int32_t>(a));
         gCurrentScreen->EnableAllControls(static_cast<int32_t>(a));
       }
-      return 0;
-    case FlowCall::kMarkScreenDirty:
-      JW_AddDirtyRect(&gScreenRect);
       return 0;
     case FlowCall::kAttractDemoRunning:
       return gAttractDemo != 0;
@@ -186,6 +195,7 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kResumeAfterShot:
       return ResumePlayAfterShot();
     case FlowCall::kClearReplayPending:
+      TraceHoleStage("end", &gMainView);
       ResetAfterShotForHole();
       return 0;
     case FlowCall::kCloseConnection:
@@ -200,16 +210,119 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kTearDownInGameScreen:
       TearDownGameScreen();
       return 0;
+    // The screen: updates held while a hole is set up, the whole of it
+    // drawn at the next present, both pages cleared when play ends.
+    case FlowCall::kFullRedrawNext:
+    case FlowCall::kMarkScreenDirty:
+      JW_AddDirtyRect(&gScreenRect);
+      return 0;
+    case FlowCall::kScreenUpdates:
+      if (a)
+        JW_EnableScreenUpdates();
+      else
+        JW_DisableScreenUpdates();
+      return 0;
+    case FlowCall::kPresentWholeScreen:
+      JW_AddDirtyRect(&gScreenRect);
+      JW_UpdateScreen();
+      return 0;
+    case FlowCall::kClearPages:
+      for (const int32_t page : {gWorkPage, gBackgroundPage}) {
+        if (WINDOW *window = gPageWorlds[page].window) {
+          WINDOW_set(window);
+          WINDOW_clear(0);
+          WINDOW_unset();
+        }
+      }
+      JW_AddDirtyRect(&gScreenRect);
+      return 0;
+    case FlowCall::kRestartTimeout:
+      RestartTimeout(1);
+      return 0;
+    // The 16-bit pages take no palette: every 8-bit image carries its own.
+    case FlowCall::kInstallPalette:
+      return 0;
+    // The front end's screen goes as play takes over; the in-game screen
+    // and the after-shot menu are the game's and stay.
+    case FlowCall::kDeleteFrontEndScreen:
+      if (gCurrentScreen && gCurrentScreen != gGameScreen && gCurrentScreen != gReplayBar) delete gCurrentScreen;
+      gCurrentScreen = nullptr;
+      return 0;
+    case FlowCall::kMeterActive:
+      if (gSwingMeter) gSwingMeter->SetEnabled(a != 0 ? 1 : 0, 0);
+      return 0;
+    case FlowCall::kRestoreHudPage:
+      if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
+      return 0;
+    case FlowCall::kStopReplayRecording:
+      ReplayStopRecording(true);
+      return 0;
+    case FlowCall::kFreeFontSet:
+      FreeFontSet();
+      return 0;
+    // The animation list.
+    case FlowCall::kSuspendAnimations:
+      SetAnimationsSuspended(1);
+      return 0;
+    case FlowCall::kResumeAnimations:
+      SetAnimationsSuspended(0);
+      return 0;
+    case FlowCall::kClearAnimations:
+      AnimListClear();
+      return 0;
+    case FlowCall::kRemoveFinishedAnimations:
+      AnimListRemoveFinished(0);
+      return 0;
+    case FlowCall::kMarkAnimationsDrawn:
+      // A fresh frame is on the page: nothing of the old one needs erasing.
+      AnimListSetAllDrawnFlags(0);
+      return AnimListUpdateAll();
+    // The fly-over ends every frame it opens before it returns: no frame is
+    // left open for the teardown to close.
+    case FlowCall::kEndOpenFrame:
+      return 0;
+    // The golfers' swings.
+    case FlowCall::kDetachGolferAnims:
+      if (a && reinterpret_cast<GolfPlayer *>(a) == gCurrentPlayer) DetachGolferAnims();
+      return 0;
+    case FlowCall::kResetGolferAnims:
+      if (auto *player = reinterpret_cast<GolfPlayer *>(a))
+        for (GolferAnim *anim : player->record.golferAnim)
+          if (anim) anim->FreeImages();
+      return 0;
+    case FlowCall::kResetGroupAnims:
+      if (gCurrentGame && gCurrentGame->playerGroup) gCurrentGame->playerGroup->FreeGolferAnimImages();
+      return 0;
+    // The hole: its wind, and a ball put back where its player left it.
+    case FlowCall::kFreeWindObjects:
+      FreeWind();
+      return 0;
+    case FlowCall::kPlaceBallAtPosition:
+      if (auto *player = reinterpret_cast<GolfPlayer *>(a)) {
+        BallState &ball = player->record.ballAnim.ball;
+        ball.SetPosition(player->record.position);
+        ball.UpdatePhase();
+      }
+      return 0;
     // Answers, not work: nothing of these is there yet.
+    // The VORN mode starts its hole by fetching the recorded professional's
+    // pin.
+    case FlowCall::kVornHoleStart:
+      return gCurrentGame && gCurrentGame->fetchHolePin && !gCurrentGame->fetchHolePin(*gCurrentGame) ? 1 : 0;
+    case FlowCall::kSurfaceUnderEye:
+      return TerrainSurfaceDetailAt(gMainView.eyeX, gMainView.eyeY) >> 4;
     case FlowCall::kAnnouncerPlaying:
     case FlowCall::kHoleFlyOverValue:
-    case FlowCall::kSurfaceUnderEye:
     case FlowCall::kTextureReloadPending:
     case FlowCall::kNetConnectionType:
     case FlowCall::kRestoreHighlightGame:
       return 0;
     case FlowCall::kBeginTurn:
-      if (a) reinterpret_cast<GolfPlayer *>(a)->BeginTurn();
+      if (auto *player = reinterpret_cast<GolfPlayer *>(a)) {
+        TraceTurnStage(&gMainView);
+        if (player->IsBallOnGreenOrFringe()) TraceShotStage("putt", &gMainView);
+        player->BeginTurn();
+      }
       return 0;
     case FlowCall::kClearCheckpoint:
       gCheckPoint.Clear();

@@ -30,18 +30,23 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_replay.h"
 #include "game/game_course_link.h"
+#include "game/modes/four_ball.h"
 #include "game/modes/match_play.h"
+#include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
+#include "hud/shot/shot_meter.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/render_view.h"
 #include "scene/scene_course_link.h"
+#include "scene/scene_services.h"
 #include "scene/sky.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -99,14 +104,59 @@ class ProgramShotView final : public ShotViewLink {
 
 // ---- the scene ----------------------------------------------------------------------------
 
+// The mode in which a pair plays one ball (foursomes), and the scene's
+// display option that draws no trail.
+constexpr uint16_t kFoursomesMode = 9;
+constexpr int kPlainDisplayOption = 4;
+
+// The seat of a player of the current game's group, or -1.
+int32_t SeatOf(const GameModeBase &game, const BallAnim &anim) {
+  const PlayerGroup *group = game.playerGroup;
+  if (!group) return -1;
+  for (int seat = 0; seat < kGroupPlayers; ++seat) {
+    const GolfPlayer *p = group->players[seat];
+    if (p && &p->record.ballAnim == &anim) return seat;
+  }
+  return -1;
+}
+
 class ProgramBallAnim final : public BallAnimLink {
  public:
+  // The preferences ask the hole map to follow the ball; the map is still
+  // to come.
+  bool HoleMapTracksBall() override { return GameModeBase::IsPrefBit10Set() != 0; }
+  void TrackBallOnHoleMap(const Vec3 &) override { NotBuiltYet("HoleMapImage::TrackBall"); }
+  void WaterSpot(const ViewPixel &pixel) override { StartWaterOverlaySplash(pixel.x, pixel.y); }
+  // Only the balls of golfers in play are on the course; in foursomes the
+  // pair plays one ball, so the partner's own (left where the pair's last
+  // shot was struck from) is not shown.
+  bool BallShown(const BallAnim &anim) override {
+    const GameModeBase *game = gCurrentGame;
+    if (!game || !gCurrentPlayer || &gCurrentPlayer->record.ballAnim == &anim) return true;
+    const int32_t seat = SeatOf(*game, anim);
+    if (seat < 0) return true;
+    const uint32_t flags = game->playerGroup->players[seat]->record.flags;
+    if (!(flags & kGolferInUse) || (flags & kGolferOutOfPlay)) return false;
+    if (auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame); pairs && pairs->GetGameMode(0) == kFoursomesMode) {
+      const uint16_t current = game->courseSelection.currentPlayer;
+      if (pairs->HasActivePartner(current) && pairs->GetPartner(current) == seat) return false;
+    }
+    return true;
+  }
   // The range lets no end-of-flight reaction run.
   bool ReactionAllowed() override { return !gCurrentGame || gCurrentGame->UsesRangeBehaviour() == 0; }
+  // A trail follows full shots only, outside the plainest display, and
+  // never while the meter holds a swing.
+  bool TrailAllowed() override {
+    return SceneDisplayOption() != kPlainDisplayOption && gCurrentPlayer &&
+           gCurrentPlayer->record.shotType < kShotThreeQuarter && gPowerMeter.swingState == 0;
+  }
   bool ShotCounted() override {
     uint32_t strokes = 0;
     return gCurrentPlayer && gCurrentPlayer->GetHoleStrokes(&strokes, nullptr) == 0 && strokes > 0;
   }
+  // The full-screen camera preference 1 films the shot without divots.
+  bool NoDivotInShotView() override { return GameModeBase::GetFullCameraPref() == 1; }
 };
 
 class ProgramFlagAnim final : public FlagAnimLink {
@@ -136,17 +186,25 @@ class ProgramGameView final : public GameViewLink {
   void RenderGameView() override {
     if (gCurrentGame) gCurrentGame->RenderView(true, true);
   }
+  // The game view's own pictures into the drawing page: the main view over
+  // the whole screen (with its depth image and water), or a view in a
+  // rectangle of it (the landing close-up, the replay's inset).
+  int16_t RenderView(ViewProjection *view, const JW_Rect &rect, int32_t flags1, int32_t flags2) override {
+    JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+    const bool main = view == &gMainView && rect.right - rect.left == gScreenWidth;
+    const uint8_t flags8 = static_cast<uint8_t>(flags1);
+    const int32_t mode = main ? 0 : 1;
+    const uint32_t options = static_cast<uint32_t>(flags2);
+    return ::RenderView(view, page, main ? page : nullptr, &rect, &flags8, &mode, &options, main ? 1 : 0);
+  }
 };
 
-// A dialog closed over the game presents the game's frame again. The game
-// view keeps its frame by swapping page roles, not in a page of its own:
-// dialogs restore their own rectangle, as before a game.
+// A dialog over the game restores the whole game frame from the page that
+// holds it, the background page (the game view bakes its HUD into it), and
+// once closed presents the game's frame again.
 const DialogGameLinks kDialogGameLinks = {
     [] { return gHudBar && (gHudBar->Flags() & kUiShown) != 0; },
-    [] {
-      NotBuiltYet("gGameFramePage");
-      return int32_t{-1};
-    },
+    [] { return gCurrentGame && gCurrentGame->gameView ? gBackgroundPage : int32_t{-1}; },
     [] {
       if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
     },
@@ -243,13 +301,17 @@ void InstallProgramLinks() {
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.
   InstallSkyOperations();
+  InstallAnimationLinks();
+  static ProgramGameView gameView;
+  SetGameViewLink(&gameView);
+  SetDialogGameLinks(&kDialogGameLinks);
+}
+
+void InstallAnimationLinks() {
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;
   SetFlagAnimLink(&flagAnim);
   static ProgramAnimFrame animFrame;
   SetAnimFrameLink(&animFrame);
-  static ProgramGameView gameView;
-  SetGameViewLink(&gameView);
-  SetDialogGameLinks(&kDialogGameLinks);
 }

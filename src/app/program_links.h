@@ -6,3 +6,6 @@
 // Called once by WinMain, once the title and the product key are formed and
 // before anything the tables serve can run.
 void InstallProgramLinks();
+// The animations' links alone (the ball's, the flag's, the frame's), which
+// InstallProgramLinks installs with the rest.
+void InstallAnimationLinks();

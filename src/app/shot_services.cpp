@@ -20,6 +20,7 @@
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
+#include "hud/road_trace.h"
 #include "hud/settings_menu.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_bar.h"
@@ -96,6 +97,9 @@ void InstallShotCameraServices() {
   }
 }
 
+// The main road is told the frame half-way through each shot's flight.
+bool gHalfFlightTraced = false;
+
 }  // namespace
 
 // A replay plays the shot's swing again: both swings prepared as the shot
@@ -124,6 +128,7 @@ void InstallShotServices() {
   // clock's reading at its start).
   s.beginReplay = [] {
     ReplayStopRecording(false);
+    gHalfFlightTraced = false;
     return ReplayBeginRecording(0);
   };
   s.recordBallFlight = ReplayRecordBallFlight;
@@ -148,6 +153,10 @@ void InstallShotServices() {
     // would never end the playback.
     if (!AnimListAnyRunning() || !IsAppActive()) return false;
     AnimFrame();
+    if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5) {
+      gHalfFlightTraced = true;
+      TraceShotStage("half flight", gActiveCameraMover ? &gActiveCameraMover->moverView : gPrimaryView);
+    }
     return true;
   };
   // A shot filmed from where neither swing shows the ball attaches none:
@@ -159,6 +168,16 @@ void InstallShotServices() {
   };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
+  // Every turn points the player and the main view at the hole's target
+  // (from the tee) or at the pin, and once the shot is planned puts the
+  // eye behind the ball, facing the aim: the view follows the ball from
+  // stroke to stroke.
+  s.aimAtHoleTarget = [](GolfPlayer *) { AimPlayerAtHoleTarget(&gMainView); };
+  s.aimAtPin = [](GolfPlayer *) { AimPlayerAtPin(&gMainView); };
+  s.turnMainViewToAim = [](int) {
+    gMainView.FaceToward(gShotAimPoint);
+    gMainView.UpdateFromOffsets();
+  };
   // The computer golfer: its turn, the meter's shot computation and the
   // replay buffer its trial flights are recorded in.
   s.takeComputerTurn = [](GolfPlayer *, int kind) {
@@ -211,7 +230,10 @@ void InstallHudParts() {
 }
 
 void InstallAfterShot() {
-  gShotServices.onShotFinished = OnShotFinished;
+  gShotServices.onShotFinished = [] {
+    TraceShotStage("rest", &gMainView);
+    OnShotFinished();
+  };
   AfterShotSeams &a = gAfterShotSeams;
   a.setItemEnabled = [](int item, bool on) {
     if (ReplayBar *bar = TheReplayBar()) bar->SetItemEnabled(item, on);
@@ -224,6 +246,7 @@ void InstallAfterShot() {
   };
   a.activateMenu = [] {
     if (ReplayBar *bar = TheReplayBar()) bar->ShowMainList();
+    TraceShotStage("after-shot menu", &gMainView);
   };
   a.waitForClick = [] { return JW_WaitForClick() != 0; };
   a.pause = [](uint32_t ms) { PLAT_Sleep(ms); };

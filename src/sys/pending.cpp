@@ -42,11 +42,13 @@ void ClearNotBuiltLog() {
   gLog.clear();
 }
 
-void TraceStage(const char *stage) {
-  if (!stage || !Tracing()) return;
+void TraceStage(const char *stage) { TraceStageOnce(stage, stage); }
+
+void TraceStageOnce(const char *name, const char *text) {
+  if (!name || !text || !Tracing()) return;
   std::lock_guard<std::mutex> lock(gLock);
-  if (gStages.insert(stage).second) {
-    std::fprintf(stderr, "qrl3d: stage %s\n", stage);
+  if (gStages.insert(name).second) {
+    std::fprintf(stderr, "qrl3d: stage %s\n", text);
     std::fflush(stderr);
   }
 }

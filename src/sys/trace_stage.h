@@ -4,3 +4,6 @@
 #pragma once
 
 void TraceStage(const char *stage);
+// The same, told as `text` ("qrl3d: stage <text>"), once per name: the
+// text may add what was seen at the stage.
+void TraceStageOnce(const char *name, const char *text);

@@ -8,18 +8,25 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/program_links.h"
 #include "audio/sound_object.h"
 #include "course/physics/point_events.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/mode_factory.h"
 #include "hud/shot/replay_buffer.h"
 #include "sample_hole_fixture.h"
+#include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/flag_anim.h"
 #include "scene/anims/ground_effects.h"
 #include "sys/golf_prefs.h"
 
 namespace {
+
+// The modes in which two pairs play: one ball a pair, a ball each.
+constexpr uint32_t kFoursomesModeId = 9, kFourBallModeId = 10;
 
 // One recorded sample: where the ball is and the state bytes that matter.
 struct Sample {
@@ -197,12 +204,6 @@ TEST_F(Ball, SizesImagesAndVisibility) {
   ball.holedOut = 1;
   EXPECT_EQ(ball.IsVisible(), 0u);
   ball.holedOut = 0;
-  struct Hide : BallAnimLink {
-    bool BallShown(const BallAnim &) override { return false; }
-  } hide;
-  SetBallAnimLink(&hide);  // the partner's ball in the alternate-shot mode
-  EXPECT_EQ(ball.IsVisible(), 0u);
-  SetBallAnimLink(nullptr);
 
   // In 3-D mode the erase leaves the page alone.
   ball.SetView(&gMainView);
@@ -368,6 +369,45 @@ TEST_F(Ball, SoftwareBallDepthWord) {
   EXPECT_EQ(BallDepthWord(350.0f), 32766);
   EXPECT_EQ(BallDepthWord(0.0f), 0);
   EXPECT_EQ(BallDepthWord(10.0107f), 936);
+}
+
+
+// The program's rule for the other balls: a golfer out of play shows none,
+// and in foursomes the partner of the golfer on turn shows none (the pair
+// plays one ball); in four-ball every golfer plays his own.
+TEST_F(Ball, OnlyTheBallsInPlayAreShownAndInFoursomesNotThePartners) {
+  InstallAnimationLinks();
+  struct Case {
+    uint32_t mode;
+    int seat;       // whose ball
+    uint32_t flags;  // that golfer's flags
+    bool shown;
+  } cases[] = {
+      {kFoursomesModeId, 0, kGolferInUse, true},  // the golfer on turn
+      {kFoursomesModeId, 1, kGolferInUse, false},  // his partner
+      {kFoursomesModeId, 2, kGolferInUse, true},   // an opponent
+      {kFoursomesModeId, 3, kGolferInUse, true},
+      {kFourBallModeId, 1, kGolferInUse, true},
+      {kFourBallModeId, 2, kGolferInUse | kGolferOutOfPlay, false},
+      {kFourBallModeId, 3, 0, false},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(CreateGameForMode(c.mode));
+    GameModeBase *game = gCurrentGame;
+    for (int seat = 0; seat < 4; ++seat) game->playerGroup->players[seat]->record.flags = kGolferInUse;
+    game->playerGroup->players[c.seat]->record.flags = c.seat == 0 ? kGolferInUse : c.flags;
+    game->courseSelection.SetCurrentPlayerIndex(0);
+    BallAnim &ball = game->playerGroup->players[c.seat]->record.ballAnim;
+    ball.ball.position = At(4, float(c.seat), 0);
+    EXPECT_EQ(ball.IsVisible(), c.shown ? 1u : 0u) << "mode " << c.mode << " seat " << c.seat;
+    SetCurrentPlayer(nullptr);
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+  }
+  gCurrentPlayer = player_.get();
+  SetBallAnimLink(nullptr);
+  SetFlagAnimLink(nullptr);
+  SetAnimFrameLink(nullptr);
 }
 
 }  // namespace

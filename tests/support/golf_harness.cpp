@@ -382,6 +382,7 @@ void GolfHarness::PlayScriptedSwing(GolfPlayer *player) {
   shotStart_ = ball.position;
   Vec3 pin;
   gCurrentGame->GetPinPosition(&pin);
+  if (nextAim) pin = *nextAim, nextAim.reset();
   // The shot set-up putts from the green and plays full shots elsewhere.
   const uint8_t lie = static_cast<uint8_t>(ball.surfaceType << 4);
   if (lie == kSurfGreen)

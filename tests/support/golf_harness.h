@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -121,6 +122,8 @@ class GolfHarness {
   bool scriptedSwings = false;
   bool clickDuringFlight = false;  // the after-shot's click wait finds a click
   std::vector<ScriptedSwing> swingScript = {ScriptedSwing{}};  // taken in turn, round and round
+  // The next scripted swing aims here instead of at the pin (once).
+  std::optional<Vec3> nextAim;
   size_t swingCursor = 0;
   // Computer-controlled golfers (no kGolferSelected) play their own turns:
   // the turn's computer shot runs the program's own (the computer golfer

@@ -211,6 +211,11 @@ void GolferSwingAnim::UpdateScreenPosition() {
   if (h > 0.0f) {
     float ratio = pixelHeight / h;
     if (!fullWidth && !halfScaleOff) ratio *= 0.5f;
+    // A golfer standing at the eye itself has no picture of any size.
+    if (!(ratio * 65536.0f < 2147483647.0f)) {
+      behindEye = 1;
+      return;
+    }
     sprite.scale = int32_t(ratio * 65536.0f);
   }
   gWaterOverlayGolferRect = {-1, -1, -1, -1};

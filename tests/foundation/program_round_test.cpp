@@ -1,0 +1,162 @@
+// A round as the program plays it: every link and service table installed
+// by the program's own installer, the in-game display up headless, a test
+// clock far from 0, and a foursomes match on the sample course's downhill
+// hole, whose pond lies on the way to the green. The first tee shot is
+// aimed into the pond; every other shot is aimed at the pin. Only the
+// golfers' swings are the test's (scripted, through the swing meter), and
+// the round's end stays in the game (no menus). The round keeps the
+// partner's ball off the course while his pair plays its one ball, hands
+// the water overlay the pixel where the ball came down in the pond, and
+// names no golf-flow call in the not-built log whose part is built.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../display/display_test_util.h"
+#include "app/program_links.h"
+#include "course/holes/hole_files.h"
+#include "course/terrain.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "game/mode_factory.h"
+#include "game/modes/four_ball.h"
+#include "hud/hud_test_start.h"
+#include "scene/anims/ball_anim.h"
+#include "scene/render_view.h"
+#include "support/flow_calls_waiting.h"
+#include "support/golf_harness.h"
+#include "sys/pending.h"
+
+namespace {
+
+constexpr uint32_t kFoursomes = 9;
+constexpr int kPondHole = 14;
+
+struct Seen {
+  std::vector<ViewPixel> splashes;
+  int turns = 0;
+  std::vector<std::string> shown;  // what was wrongly on the course, or hidden
+};
+Seen gSeen;
+
+// The balls on the course as the player on turn sees them.
+void LookAtTheBalls(const char *when) {
+  GameModeBase *game = gCurrentGame;
+  if (!game || !gCurrentPlayer) return;
+  const int seat = game->courseSelection.currentPlayer;
+  for (int s = 0; s < kGroupPlayers; ++s) {
+    GolfPlayer *p = game->playerGroup->players[s];
+    const bool partner = s == (seat ^ 1);
+    const uint32_t visible = p->record.ballAnim.IsVisible();
+    if (partner && visible)
+      gSeen.shown.push_back(std::string(when) + ": seat " + std::to_string(seat) + "'s partner's ball");
+  }
+}
+
+class ProgramRound : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    // Every call goes to the program, but the turn's swing (scripted) and
+    // the ways out of the round (menus and display modes): the harness
+    // hears each first.
+    const GolfFlowService harnessService = gGolfFlowService;
+    InstallProgramLinks();
+    harness_.UseSampleCourses();
+    harness_.forward = gGolfFlowService;
+    gGolfFlowService = harnessService;
+    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c) {
+      const auto call = static_cast<FlowCall>(c);
+      if (call != FlowCall::kBeginTurn && call != FlowCall::kExitGameToMenus &&
+          call != FlowCall::kShowFrontEndAfterGame && call != FlowCall::kSetGameDisplay)
+        harness_.forwarded.push_back(call);
+    }
+    gRenderViewParts.waterSplash = [](int32_t x, int32_t y) { gSeen.splashes.push_back({x, y}); };
+    gSeen = Seen{};
+    harness_.clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started
+  }
+  void TearDown() override {
+    gRenderViewParts.waterSplash = nullptr;
+    if (gGameScreen) TearDownGameScreen();
+    gCurrentScreen = nullptr;
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  GolfHarness harness_;
+};
+
+// The middle of the hole's water.
+bool PondMiddle(Vec3 &out) {
+  float sx = 0, sy = 0;
+  int n = 0;
+  for (int z = 0; z + 1 < gGridDepth; ++z)
+    for (int x = 0; x + 1 < gGridWidth; ++x) {
+      const Vec3 p{gGridHalfWidth - float(x) - 0.5f, float(z) + 0.5f - gGridHalfDepth, 0.0f};
+      if ((TerrainSurfaceAt(p.x, p.y) & 0xF0) == kSurfWater) sx += p.x, sy += p.y, ++n;
+    }
+  if (n == 0) return false;
+  out = {sx / n, sy / n, 0.0f};
+  out.z = TerrainHeightAt(out.x, out.y);
+  return true;
+}
+
+TEST_F(ProgramRound, FoursomesOnThePondHole) {
+  ASSERT_TRUE(CreateGameForMode(kFoursomes));
+  GameModeBase *game = gCurrentGame;
+  ASSERT_NE(dynamic_cast<FoursomesGame *>(game), nullptr);
+  for (int seat = 0; seat < kGroupPlayers; ++seat) {
+    GolferRecord &r = game->playerGroup->players[seat]->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    r.name[0] = static_cast<char>('A' + seat);
+    r.golferIndex = 7 + static_cast<uint32_t>(seat);
+    r.clubBag = kRosterClubBag;
+  }
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = kPondHole - 1;
+  cs.currentRound = 0;
+  cs.holeCount = cs.roundCount = 1;
+  // With the automatic-continue option each after-shot takes its default.
+  game->SetFastPlay(true);
+  bool aimed = false;
+  harness_.onCall = [&](FlowCall call) {
+    if (call != FlowCall::kBeginTurn) return;
+    ++gSeen.turns;
+    LookAtTheBalls("a turn");
+    Vec3 pond;
+    if (!aimed && PondMiddle(pond)) harness_.nextAim = pond, aimed = true;
+  };
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    const bool ran = runFrame();
+    if (ran) LookAtTheBalls("a frame");
+    return ran;
+  };
+  ClearNotBuiltLog();
+  game->StartGame();
+  harness_.Pump(200000);
+  gShotServices.runAnimationFrame = runFrame;
+
+  EXPECT_TRUE(aimed) << "the hole has a pond";
+  EXPECT_GE(gSeen.turns, 4);
+  for (const std::string &s : gSeen.shown) ADD_FAILURE() << s;
+  ASSERT_FALSE(gSeen.splashes.empty()) << "no water spot was reported";
+  for (const ViewPixel &p : gSeen.splashes) {
+    EXPECT_GE(p.x, 0);
+    EXPECT_LT(p.x, gScreenWidth);
+    EXPECT_GE(p.y, 0);
+    EXPECT_LT(p.y, gScreenHeight);
+  }
+  for (const std::string &name : NotBuiltLog())
+    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c)
+      if (name == FlowCallName(static_cast<FlowCall>(c)))
+        EXPECT_NE(FlowCallWaitsFor(static_cast<FlowCall>(c)), nullptr) << name << " has a part but reached the not-built log";
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// The golf flow's calls that still wait for their parts, with the part each
+// waits for: the program answers them by naming the call in the not-built
+// log. The change that builds a part gives its calls their cases and takes
+// them off this list.
+#pragma once
+
+#include <algorithm>
+#include <iterator>
+
+#include "game/flow/golf_flow.h"
+
+struct WaitingFlowCall {
+  FlowCall call;
+  const char *part;
+};
+
+inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
+    {FlowCall::kUpdateGolferInset, "the golfer inset (in-game interface)"},
+    {FlowCall::kBuildHoleMap, "the hole map (in-game interface)"},
+    {FlowCall::kAddChatLine, "the chat panel (in-game interface)"},
+    {FlowCall::kStartShotClock, "the shot clock (in-game interface)"},
+    {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
+    {FlowCall::kRefreshHoleInfo, "the hole information panel (in-game interface)"},
+    {FlowCall::kRestartBallCart, "the driving range's ball cart (3D scene)"},
+    {FlowCall::kStartGrassOverlay, "the grass overlay (3D scene)"},
+    {FlowCall::kReleaseGrassOverlay, "the grass overlay (3D scene)"},
+    {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
+    {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},
+    // These two reach the sound library's own stand-ins, which answer
+    // under the same names.
+    {FlowCall::kResetSoundLoadFailures, "the game's sound sets (audio)"},
+    {FlowCall::kCreateGameSounds, "the game's sound sets (audio)"},
+    {FlowCall::kStopAmbientLoops, "the ambient sounds (audio)"},
+    {FlowCall::kStartAmbientLoops, "the ambient sounds (audio)"},
+    {FlowCall::kFadeShotLoop, "the shot's sound loop (audio)"},
+    {FlowCall::kFlushAnnouncer, "the announcer (audio)"},
+    {FlowCall::kAnnounceHole, "the announcer (audio)"},
+    {FlowCall::kHoleCommentary, "the announcer (audio)"},
+    {FlowCall::kClearAnnouncerHole, "the announcer (audio)"},
+    {FlowCall::kClearTextureReload, "the team cup's set-up screen (front end)"},
+    {FlowCall::kReopenHighlights, "the saved highlights screen (front end)"},
+};
+
+// The part a call waits for, or null when the program answers it.
+inline const char *FlowCallWaitsFor(FlowCall call) {
+  const auto *w = std::find_if(std::begin(kWaitingFlowCalls), std::end(kWaitingFlowCalls),
+                               [call](const WaitingFlowCall &c) { return c.call == call; });
+  return w == std::end(kWaitingFlowCalls) ? nullptr : w->part;
+}
