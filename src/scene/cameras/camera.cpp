@@ -226,7 +226,9 @@ void Camera::Start(ViewProjection *v) {
   RunningAverageReset(0);
   frameCount = 0;
   const int32_t H = gScreenHeight, W = gScreenWidth;
-  const uint32_t fovMode = gHardware3DMode ? 0u : 1u;
+  // The main view's field-of-view mode with either renderer (the other
+  // mode draws water as a mirror plane to the horizon).
+  const uint32_t fovMode = 1;
   if (IsFullScreen()) {
     frameTop = static_cast<float>(3 * H / 10);
     frameBottom = static_cast<float>(8 * H / 10);

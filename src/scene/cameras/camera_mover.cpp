@@ -279,7 +279,7 @@ void ShotCameraMover::Render(uint32_t now, int32_t arg) {
   if (averageHorizon) gHoleSettings.skyMode = 2;
   DrawScene(now, arg);
   if (averageHorizon) gHoleSettings.skyMode = horizon;
-  moverView.SetFieldOfView(moverView.focal, 0);
+  moverView.SetFieldOfView(moverView.focal, moverView.fovMode);
 }
 
 void ShotCameraMover::Finish() {

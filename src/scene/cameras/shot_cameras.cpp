@@ -28,7 +28,11 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-uint32_t FovMode() { return gHardware3DMode ? 0u : 1u; }
+// The shot cameras film in the main view's field-of-view mode with either
+// renderer: the hardware renderer's other mode draws a hole's water as a
+// mirror plane reaching the horizon, which stands a pond that lies above
+// lower ground up across the sky.
+uint32_t FovMode() { return 1u; }
 
 uint8_t SurfaceCode(float x, float y) { return TerrainSurfaceAt(x, y) & 0xF0; }
 uint8_t SurfaceDetailCode(float x, float y) { return TerrainSurfaceDetailAt(x, y) & 0xF0; }

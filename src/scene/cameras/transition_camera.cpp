@@ -17,7 +17,9 @@ namespace {
 
 constexpr float kTwoPi = 6.2831855f;
 
-uint32_t FovMode() { return gHardware3DMode ? 0u : 1u; }
+// The main view's field-of-view mode with either renderer, as the shot
+// cameras (the other mode's water is a mirror plane to the horizon).
+uint32_t FovMode() { return 1u; }
 
 Vec3 Lerp(const Vec3 &a, const Vec3 &b, float e) {
   return {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e, a.z + (b.z - a.z) * e};
