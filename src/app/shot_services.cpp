@@ -153,9 +153,14 @@ void InstallShotServices() {
     // would never end the playback.
     if (!AnimListAnyRunning() || !IsAppActive()) return false;
     AnimFrame();
+    // The ball as the full picture shows it (the picture-in-picture camera
+    // films it apart).
+    const ViewProjection *shown =
+        gActiveCameraMover == &gFullScreenCameraMover ? &gActiveCameraMover->moverView : gPrimaryView;
+    if (ReplayIsPlaying()) TraceShotStage("flight", shown);
     if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5) {
       gHalfFlightTraced = true;
-      TraceShotStage("half flight", gActiveCameraMover ? &gActiveCameraMover->moverView : gPrimaryView);
+      TraceShotStage("half flight", shown);
     }
     return true;
   };
@@ -169,12 +174,20 @@ void InstallShotServices() {
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
   // Every turn points the player and the main view at the hole's target
-  // (from the tee) or at the pin, and once the shot is planned puts the
-  // eye behind the ball, facing the aim: the view follows the ball from
-  // stroke to stroke.
+  // (from the tee) or at the pin, and once the shot is planned stands the
+  // view behind the ball, facing the aim: its focus on the ball, the eye
+  // swung round behind it and placed from the turn's offsets. The view
+  // follows the ball from stroke to stroke, and the ball and the golfer
+  // standing at it are in the picture.
   s.aimAtHoleTarget = [](GolfPlayer *) { AimPlayerAtHoleTarget(&gMainView); };
   s.aimAtPin = [](GolfPlayer *) { AimPlayerAtPin(&gMainView); };
   s.turnMainViewToAim = [](int) {
+    if (const GolfPlayer *player = gCurrentPlayer) {
+      const Vec3 &ball = player->record.ballAnim.ball.position;
+      gMainView.focusX = ball.x;
+      gMainView.focusY = ball.y;
+      gMainView.baseHeight = ball.z;
+    }
     gMainView.FaceToward(gShotAimPoint);
     gMainView.UpdateFromOffsets();
   };

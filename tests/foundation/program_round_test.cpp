@@ -7,7 +7,9 @@
 // the round's end stays in the game (no menus). The round keeps the
 // partner's ball off the course while his pair plays its one ball, hands
 // the water overlay the pixel where the ball came down in the pond, and
-// names no golf-flow call in the not-built log whose part is built.
+// names no golf-flow call in the not-built log whose part is built. A
+// dialog opened over the first turn of a round leaves the game's frame as
+// it found it once it closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +20,8 @@
 #include "app/program_links.h"
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
+#include "gfx/cora/blit.h"
+#include "gfx/cora/window.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
@@ -25,11 +29,15 @@
 #include "game/mode_factory.h"
 #include "game/modes/four_ball.h"
 #include "hud/hud_test_start.h"
+#include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
 #include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
+#include "support/png_image.h"
 #include "sys/pending.h"
+#include "ui/dialog.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -157,6 +165,36 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
     for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c)
       if (name == FlowCallName(static_cast<FlowCall>(c)))
         EXPECT_NE(FlowCallWaitsFor(static_cast<FlowCall>(c)), nullptr) << name << " has a part but reached the not-built log";
+}
+
+
+testsupport::RgbImage PagePicture(int32_t page) {
+  const WINDOW *w = gPageWorlds[page].window;
+  return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height, w->pitch / 2);
+}
+
+TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_TRUE(GameShown());
+  ASSERT_NE(gGameScreen, nullptr);
+  UiScreen *behind = gCurrentScreen;
+  const testsupport::RgbImage before = PagePicture(gWorkPage);
+  auto *dialog = new ZelDialog(nullptr, nullptr, 200, 150, 0, "aurora18.ffn", 400, 300);
+  // The dialog's picture over the game (an artless dialog paints its own
+  // panel).
+  WINDOW_set(gPageWorlds[gWorkPage].window);
+  GRAPH_fillrect(200, 150, 400, 300, 0x3186);
+  WINDOW_unset();
+  EXPECT_LT(testsupport::Psnr(before, PagePicture(gWorkPage)), 30.0) << "the dialog is over the game";
+  PLAT_PostMessage(gQueueWindow, WM_CHAR, 27, 0);  // Escape closes it
+  dialog->DoModal();
+  delete dialog;
+  EXPECT_EQ(gCurrentScreen, behind);
+  EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
 }
 
 }  // namespace

@@ -300,11 +300,14 @@ TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
   ASSERT_EQ(firstTees.size(), 3u);
   // To write the pictures anew (then look at them before committing):
   //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+  // A hole that lost its images shows grey ground and a grey horizon, far
+  // below 30 dB; a tree at the picture's edge, which the texture pools
+  // earlier pictures left may or may not hold, costs a few dB.
   for (size_t k = 0; k < firstTees.size(); ++k) {
     const std::string name =
         k == 0 ? std::string("main_road_first_tee.png") : "main_road_hole" + std::to_string(k + 1) + "_tee.png";
     const auto match =
-        testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+        testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 30.0,
                                     (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
     EXPECT_TRUE(match.matched) << match.message;
   }

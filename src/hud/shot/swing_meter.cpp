@@ -17,10 +17,12 @@
 #include "hud/game_screen.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
+#include "hud/road_trace.h"
 #include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
 #include "platform/relative_pointer.h"
 #include "platform/winmsg.h"
+#include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
@@ -825,7 +827,12 @@ int32_t SwingMeter::SampleSwing() {
         }
         if (!Advance(advance)) return 1;
       } else {
+        const int32_t before = position;
         if (!Advance(advance)) return 1;
+        // The main road is told the moment the needle reaches the stroke's
+        // power, so that its player can stop it there.
+        if (const int32_t wanted = v.PowerToPosition(Roster()); position >= wanted && before < wanted)
+          TraceShotStage("power mark", &gMainView);
         if (position >= kSwingOverSwingSlowing) {
           SlowBy(cls.slowing, elapsed);
         } else if (period > cruisePeriod) {
