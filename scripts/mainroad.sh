@@ -1,23 +1,33 @@
 #!/usr/bin/env bash
 # The main road on a virtual X display: starts the game (/NOINTRO), waits
-# for the main menu, clicks Play Now and follows the game to the first tee.
-# Each stage is confirmed by the game's own trace (QRL_TRACE=1 writes
-# "qrl3d: stage <name>") and leaves a screenshot in DIR:
+# for the main menu, clicks Play Now and follows the game to the first tee,
+# then plays the whole first hole by the game's own input and stops on the
+# second hole's first tee. Each stage is confirmed by the game's own trace
+# (QRL_TRACE=1 writes "qrl3d: stage <name>") and leaves a screenshot in DIR:
 #   main menu, game start, hole, hud bar, swing meter, ball, shot, flight,
 #   rest, after-shot menu (and "after-shot menu drawn": its rows show in
-#   the screenshot).
+#   the screenshot), then for every shot of the hole "hole 1 shot N turn",
+#   "... flight", "... half flight", "... rest" and "... after-shot menu",
+#   at least one "... putt" (a turn on the green), "hole 1 end" and "hole 2
+#   shot 1 turn".
+# The stages tell where the ball lies in the full picture ("... at X,Y"): a
+# turn, a rest, an after-shot menu or the tee shot's half flight whose ball
+# lies outside the 800 x 600 page, or behind the eye, is not confirmed. The
+# first shot's half-flight, rest and after-shot pictures must differ from
+# one another.
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
 # while the ball flies keeps the after-shot menu open once it rests (with
-# the automatic-continue option the game would otherwise play on at once).
+# the automatic-continue option the game would otherwise play on at once);
+# its Continue row (the gold one) is then clicked.
 #   scripts/mainroad.sh DIR
 # With QRL_MAINROAD_ROAD=newgame it goes by New Game instead: stroke play on
 # the game-mode screen, the roster's first golfer moved over with the right
 # arrow on the golfer selection, Continue, the first course of the course
-# selection and Tee Off, then on to the tee and the shot as above:
+# selection and Tee Off, then on to the tee and the hole as above:
 #   main menu, game mode, golfer select, golfer added, golfers chosen,
 #   course select, tee off, game start, hole, hud bar, swing meter, ball,
-#   shot, flight, rest, after-shot menu.
+#   shot, flight, rest, after-shot menu, and the hole's stages.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -82,16 +92,36 @@ DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
   "$exe" /NOINTRO >"$dir/stdout.txt" 2>"$trace" &
 game=$!
 
-# Waits for the stage's trace line; 0 when it came.
+# The trace line of a stage; a stage may add where the ball lies.
+stage_line() { grep -m 1 -E "^qrl3d: stage $1( at -?[0-9]+,-?[0-9]+| behind the eye)?\$" "$trace"; }
+# Waits for the first of the stages named to come (its name into `came`);
+# 0 when one came.
+came=""
 reached() {
-  local stage=$1 t=0
+  local t=0 stage
+  came=""
   while [ "$t" -lt "$((wait_s * 10))" ]; do
-    grep -q "^qrl3d: stage $stage\$" "$trace" && return 0
-    kill -0 "$game" 2>/dev/null || { grep -q "^qrl3d: stage $stage\$" "$trace"; return; }
+    for stage in "$@"; do
+      stage_line "$stage" >/dev/null && { came=$stage; return 0; }
+    done
+    if ! kill -0 "$game" 2>/dev/null; then
+      for stage in "$@"; do
+        stage_line "$stage" >/dev/null && { came=$stage; return 0; }
+      done
+      return 1
+    fi
     sleep 0.1
     t=$((t + 1))
   done
   return 1
+}
+# Whether the stage's ball lies inside the 800 x 600 page.
+ball_inside() {
+  local line
+  line=$(stage_line "$1")
+  [[ $line =~ \ at\ (-?[0-9]+),(-?[0-9]+)$ ]] || return 1
+  [ "${BASH_REMATCH[1]}" -ge 0 ] && [ "${BASH_REMATCH[1]}" -lt 800 ] &&
+    [ "${BASH_REMATCH[2]}" -ge 0 ] && [ "${BASH_REMATCH[2]}" -lt 600 ]
 }
 
 shot() { DISPLAY=$display import -window root "$dir/$1.png" 2>/dev/null; }
@@ -141,30 +171,149 @@ click() {
   sleep 0.7
 }
 
-# The tee, the hole and the shot: the stages after the game starts. Once
-# the swing meter shows, Space three times: start, the power stop near the
-# top, the accuracy stop on the way down (a late or missed stop still ends
-# the swing by itself).
+# A stage of the hole whose ball must lie inside the picture: confirmed
+# with its screenshot (taken at once: the picture moves on), else missing.
+seen=""
+see() {
+  local stage=$1 name=$2
+  step=$((step + 1))
+  if ball_inside "$stage"; then
+    seen=$dir/$step-$name.png
+    shot "$step-$name"
+    confirmed+=("$stage")
+  else
+    seen=$dir/$step-$name-not-seen.png
+    shot "$step-$name-not-seen"
+    echo "$stage: $(stage_line "$stage" || echo 'not told')" >&2
+    missing+=("$stage")
+  fi
+}
+
+# The gold row of the open after-shot menu (its default, Continue) in the
+# screenshot, clicked.
+click_continue() {
+  local box
+  box=$(convert "$1" -crop 300x150+450+300 +repage -fuzz 12% -fill black +opaque '#FFFC17' \
+    -fill white -opaque '#FFFC17' -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  read -r w h x y <<<"$box"
+  if [ -z "${w:-}" ] || [ "$w" -le 1 ]; then
+    echo "after-shot menu: no gold row in $1" >&2
+    return 1
+  fi
+  click $((450 + ${x#+} + w / 2)) $((300 + ${y#+} + h / 2))
+}
+
+# A swing by Space: the start, the power stop as soon as the game tells
+# that the needle has reached the stroke's power (or, untold, after a
+# second), the accuracy stop on the needle's way down.
+swing() {
+  local t=0
+  DISPLAY=$display xdotool key space
+  while [ $t -lt 300 ] && ! stage_line "$1 power mark" >/dev/null; do
+    sleep 0.005
+    t=$((t + 1))
+  done
+  DISPLAY=$display xdotool key space sleep 0.6 key space
+}
+
+# The first hole by the game's own input: every turn is told with the ball
+# inside the picture (the view behind the ball), Space three times swings
+# (start, the power stop, the accuracy stop on the way down), a key while
+# the ball flies keeps the after-shot menu open, its Continue row is
+# clicked; the hole ends holed or at the stroke limit and the second hole's
+# first tee comes. A turn on the green is a putt, swung softer.
+flight1="" rest1="" menu1=""
+play_hole() {
+  local n=1 at putts=0
+  # Two golfers play the hole, each at most 15 strokes.
+  while [ $n -le 34 ]; do
+    at="hole 1 shot $n"
+    if ! reached "$at turn" "hole 2 shot 1 turn"; then
+      missing+=("$at turn")
+      return
+    fi
+    [ "$came" = "hole 2 shot 1 turn" ] && break
+    sleep 0.5  # the turn's picture is presented
+    see "$at turn" "shot-$n-turn"
+    stage_line "$at putt" >/dev/null && putts=$((putts + 1))
+    swing "$at"
+    # A key while the ball flies keeps the after-shot menu open.
+    reached "$at flight" && DISPLAY=$display xdotool key x
+    # The tee shot's flight half-way, its ball in the picture; a later
+    # shot's (a high pitch from close behind it) may have left the picture.
+    if reached "$at half flight"; then
+      if [ $n -eq 1 ]; then
+        see "$at half flight" "shot-$n-half-flight"
+        flight1=$seen
+      else
+        step=$((step + 1))
+        shot "$step-shot-$n-half-flight"
+        confirmed+=("$at half flight")
+      fi
+    else
+      missing+=("$at half flight")
+    fi
+    if reached "$at rest"; then
+      sleep 0.5
+      see "$at rest" "shot-$n-rest"
+      [ $n -eq 1 ] && rest1=$seen
+    else
+      missing+=("$at rest")
+    fi
+    if reached "$at after-shot menu"; then
+      sleep 0.5
+      see "$at after-shot menu" "shot-$n-after-shot-menu"
+      local menu=$seen
+      [ $n -eq 1 ] && menu1=$menu && check_menu_drawn "$menu"
+      click_continue "$menu" || missing+=("$at continue")
+    else
+      missing+=("$at after-shot menu")
+    fi
+    [ ${#missing[@]} -gt 0 ] && return
+    n=$((n + 1))
+  done
+  if [ "$came" != "hole 2 shot 1 turn" ]; then
+    missing+=("hole 2 shot 1 turn")
+    return
+  fi
+  [ $putts -gt 0 ] && confirmed+=("a putt") || missing+=("a putt")
+  if stage_line "hole 1 end" >/dev/null; then confirmed+=("hole 1 end"); else missing+=("hole 1 end"); fi
+  sleep 0.5
+  see "hole 2 shot 1 turn" "next-tee"
+  # The first shot's stages as the whole stroke told them.
+  for stage in shot flight rest "after-shot menu"; do
+    if stage_line "$stage" >/dev/null; then confirmed+=("$stage"); else missing+=("$stage"); fi
+  done
+  # Its flight, rest and menu are three pictures, not one.
+  if differ "$flight1" "$rest1" && differ "$rest1" "$menu1" && differ "$flight1" "$menu1"; then
+    confirmed+=("shot 1 pictures differ")
+  else
+    missing+=("shot 1 pictures differ")
+  fi
+}
+
+# Whether two screenshots differ in more than 500 pixels.
+differ() {
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  local n
+  n=$(compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1)
+  awk -v n="${n%% *}" 'BEGIN { exit !(n + 0 > 500) }'
+}
+
+# The stages after the game starts: the tee, the hole, then the whole hole.
 play_stages() {
   for stage in "$@"; do
     if [ "${confirmed[*]:-}" = "" ]; then
       missing+=("$stage")  # no menu: nothing after it can come
       continue
     fi
-    if [ "$stage" = "shot" ] && [ ${#missing[@]} -eq 0 ]; then
-      DISPLAY=$display xdotool key space sleep 1.0 key space sleep 0.8 key space
-      # The whole stroke runs inside the last press, so its stages are told
-      # only once the ball rests; the key must come while the ball flies
-      # (the meter's own loop would take an earlier one).
-      reached flight && DISPLAY=$display xdotool key x
-    fi
     check "$stage"
-    [ "$stage" = "after-shot menu" ] && [ ${#missing[@]} -eq 0 ] && check_menu_drawn "$dir/$step-after-shot-menu.png"
     # Once a stage has not come, the later ones have had their time.
     [ ${#missing[@]} -gt 0 ] && wait_s=5
   done
+  [ ${#missing[@]} -eq 0 ] && play_hole
 }
-after_start=("game start" "hole" "hud bar" "swing meter" "ball" "shot" "flight" "rest" "after-shot menu")
+after_start=("game start" "hole" "hud bar" "swing meter" "ball")
 
 check "main menu"
 if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then

@@ -304,13 +304,13 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
         ball.UpdatePhase();
       }
       return 0;
-    // Answers, not work: nothing of these is there yet.
     // The VORN mode starts its hole by fetching the recorded professional's
     // pin.
     case FlowCall::kVornHoleStart:
       return gCurrentGame && gCurrentGame->fetchHolePin && !gCurrentGame->fetchHolePin(*gCurrentGame) ? 1 : 0;
     case FlowCall::kSurfaceUnderEye:
       return TerrainSurfaceDetailAt(gMainView.eyeX, gMainView.eyeY) >> 4;
+    // Answers, not work: nothing of these is there yet.
     case FlowCall::kAnnouncerPlaying:
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kTextureReloadPending:

@@ -40,6 +40,11 @@
 
 namespace {
 
+// The main road is told the frame half-way through each shot's flight, and
+// the ball at rest in the picture of the camera that filmed the shot.
+bool gHalfFlightTraced = false;
+const ViewProjection *gShotFilmView = nullptr;
+
 // The swing attaches the player's ball: at the player's position, in the
 // primary view, in the list (kept when done). The swing animation draws
 // nothing yet and so never reaches its strike frame: the ball is struck as
@@ -83,6 +88,10 @@ void InstallShotCameraServices() {
   };
   s.finishMover = [] {
     if (!gActiveCameraMover) return;
+    // The camera's last frame shows the ball at rest, and stays on the
+    // screen under the after-shot menu.
+    gShotFilmView = &gActiveCameraMover->moverView;
+    TraceShotStage("rest", gShotFilmView);
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
@@ -96,9 +105,6 @@ void InstallShotCameraServices() {
     SetGameScreenParts(&parts);
   }
 }
-
-// The main road is told the frame half-way through each shot's flight.
-bool gHalfFlightTraced = false;
 
 }  // namespace
 
@@ -129,6 +135,7 @@ void InstallShotServices() {
   s.beginReplay = [] {
     ReplayStopRecording(false);
     gHalfFlightTraced = false;
+    gShotFilmView = nullptr;
     return ReplayBeginRecording(0);
   };
   s.recordBallFlight = ReplayRecordBallFlight;
@@ -259,7 +266,7 @@ void InstallAfterShot() {
   };
   a.activateMenu = [] {
     if (ReplayBar *bar = TheReplayBar()) bar->ShowMainList();
-    TraceShotStage("after-shot menu", &gMainView);
+    TraceShotStage("after-shot menu", gShotFilmView ? gShotFilmView : &gMainView);
   };
   a.waitForClick = [] { return JW_WaitForClick() != 0; };
   a.pause = [](uint32_t ms) { PLAT_Sleep(ms); };
