@@ -204,16 +204,22 @@ click_continue() {
 }
 
 # A swing by Space: the start, the power stop as soon as the game tells
-# that the needle has reached the stroke's power (or, untold, after a
-# second), the accuracy stop on the needle's way down.
+# that the needle has reached the stroke's power, the accuracy stop as soon
+# as it tells that the needle is a reaction's time above the accuracy mark
+# (either untold: a second later).
 swing() {
-  local t=0
   DISPLAY=$display xdotool key space
-  while [ $t -lt 300 ] && ! stage_line "$1 power mark" >/dev/null; do
+  await "$1 power mark"
+  DISPLAY=$display xdotool key space
+  await "$1 accuracy mark"
+  DISPLAY=$display xdotool key space
+}
+await() {
+  local t=0
+  while [ $t -lt 200 ] && ! stage_line "$1" >/dev/null; do
     sleep 0.005
     t=$((t + 1))
   done
-  DISPLAY=$display xdotool key space sleep 0.6 key space
 }
 
 # The first hole by the game's own input: every turn is told with the ball

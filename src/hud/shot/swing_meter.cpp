@@ -860,8 +860,14 @@ int32_t SwingMeter::SampleSwing() {
         BeginDownswing();
       }
       break;
-    case 4:
+    case 4: {
+      const int32_t before = position;
       if (!Retreat(advance)) return 1;
+      // The main road is told when the needle is a hand's reaction (40 ms
+      // at its present speed) above the accuracy mark, so that its player's
+      // press lands near the mark.
+      const int64_t lead = int64_t{kMeterStep} * 65536 * 40 / std::max(period, 1);
+      if (before > lead && position <= lead) TraceShotStage("accuracy mark", &gMainView);
       if (position <= kMeterAccuracyFloor) {
         position = kMeterAccuracyFloor;
         SetAccuracyMark();
@@ -872,6 +878,7 @@ int32_t SwingMeter::SampleSwing() {
         SpeedBy(cls.speeding, elapsed);
       }
       break;
+    }
     case 5:
       if (!Retreat(advance)) return 1;
       if (position <= kMeterAccuracyFloor) FinishSwing();
