@@ -180,7 +180,7 @@ class Startup : public dtest::Display {
 };
 
 const std::vector<std::string> kGameSteps = {"CreateGameForMode", "LoadGameFromFile LastGame.dat",
-                                             "CreateGameForMode", "DefaultPlayerGolfer"};
+                                             "CreateGameForMode"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -254,11 +254,20 @@ TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
     seen_ = 0;
     ASSERT_EQ(StartupSequence(), 0);
     const std::vector<std::string> t = Trace();
-    const auto has = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) != t.end(); };
     // A fresh game gets the default course and options; a read last game
     // keeps its own (here none: any installed course is taken).
     ASSERT_NE(gCurrentGame, nullptr);
-    EXPECT_EQ(has("DefaultPlayerGolfer"), c.freshGame);
+    // A fresh game's player 0 is the default golfer, played by a person; a
+    // read last game keeps its own players (here none).
+    const GolfPlayer *first = gCurrentGame->playerGroup->GetPlayer(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((first->record.flags & kGolferInUse) != 0, c.freshGame);
+    if (c.freshGame) {
+      EXPECT_EQ(first->record.golferIndex, gPreferredGolfer);
+      EXPECT_EQ(first->record.flags & (kGolferSelected | kGolferRoster), kGolferSelected | kGolferRoster);
+      EXPECT_STREQ(first->record.name, GolferRoster.displayNames[gPreferredGolfer]);
+      EXPECT_EQ(gCurrentGame->playerGroup->GetPlayer(1)->record.flags & kGolferInUse, 0u);
+    }
     EXPECT_EQ(gCurrentGame->GetOptionsWord(), c.freshGame ? 0x21010110u : 0u);
     EXPECT_EQ(gCurrentGame->courseSelection.courseMissing, c.freshGame ? 0u : 1u);
     if (c.freshGame) {
