@@ -19,6 +19,7 @@
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/golf_prefs.h"
 #include "sys/trace_stage.h"
 #include "sys/util/rand.h"
@@ -210,6 +211,10 @@ int32_t MainMenuScreen::Update() {
       return 1;
     }
     demoDeadline_ = gFrameTick + kDemoIdleMs;
+  }
+  if (!gAttractDemo && !gNoAttractDemo) {
+    const uint32_t idleEnds = gLastInputTick + kDemoIdleMs + 1;
+    FrameDueAt(static_cast<int32_t>(idleEnds - demoDeadline_) > 0 ? idleEnds : demoDeadline_ + 1);
   }
   return ZelMenu::Update();
 }
