@@ -28,6 +28,19 @@
 #   main menu, game mode, golfer select, golfer added, golfers chosen,
 #   course select, tee off, game start, hole, hud bar, swing meter, ball,
 #   shot, flight, rest, after-shot menu, and the hole's stages.
+# With QRL_MAINROAD_ROAD=intro it starts as a player does, without
+# /NOINTRO: the logo and intro movies, the title and the legal page play
+# through to the main menu, whose screenshot must match the menu's reviewed
+# picture (tests/frontend/references/main_menu.png, PSNR of at least 30 dB:
+# the pointer and the logo's animation may differ); then a click on each of
+# the menu's buttons must land on that button, as the game's trace says
+# ("main menu: <button>"): Online Games, Team Cup, Saved Games, Options,
+# Behind the Game (its disc prompt answered OK, the wait that follows
+# cancelled at once), Exit (its question cancelled), New Game (the game-mode
+# screen, then Back) and Play Now, on to the tee and the first shot (not
+# the whole hole):
+#   main menu, main menu picture, main menu: Online Games, ... main menu:
+#   Play Now, game start, hole, ... after-shot menu drawn.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -86,10 +99,13 @@ trap cleanup EXIT
 trap 'exit 2' INT TERM
 sleep 1
 
+road=${QRL_MAINROAD_ROAD:-playnow}
+intro=/NOINTRO
+[ "$road" = intro ] && intro=""
 # Settings and saves of its own, never the user's.
 DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
   HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
-  "$exe" /NOINTRO >"$dir/stdout.txt" 2>"$trace" &
+  "$exe" $intro >"$dir/stdout.txt" 2>"$trace" &
 game=$!
 
 # The trace line of a stage; a stage may add where the ball lies.
@@ -317,12 +333,66 @@ play_stages() {
     # Once a stage has not come, the later ones have had their time.
     [ ${#missing[@]} -gt 0 ] && wait_s=5
   done
-  [ ${#missing[@]} -eq 0 ] && play_hole
+  [ ${#missing[@]} -eq 0 ] && [ "$road" != intro ] && play_hole
 }
 after_start=("game start" "hole" "hud bar" "swing meter" "ball")
 
+# The menu's screenshot against its reviewed picture: the page is the top
+# left 800 x 600 of the screen.
+check_menu_picture() {
+  local reference psnr
+  reference=$(dirname "$0")/../tests/frontend/references/main_menu.png
+  convert "$1" -crop 800x600+0+0 +repage "$dir/main-menu-page.png" 2>/dev/null
+  psnr=$(compare -metric PSNR "$dir/main-menu-page.png" "$reference" null: 2>&1 | awk '{print int($1)}')
+  echo "main menu picture: PSNR ${psnr:-none} dB against $reference"
+  if [ "${psnr:-0}" -ge 30 ] 2>/dev/null; then
+    confirmed+=("main menu picture")
+  else
+    missing+=("main menu picture")
+  fi
+}
+
+# A click on a main-menu button, confirmed by the button's trace line.
+menu_button() {
+  local name=$1 x=$2 y=$3
+  click "$x" "$y"
+  check "main menu: $name"
+}
+
 check "main menu"
-if [ "${QRL_MAINROAD_ROAD:-playnow}" = newgame ]; then
+if [ "$road" = intro ]; then
+  if [ ${#missing[@]} -eq 0 ]; then
+    # The pointer off the menu, the logo's first play over.
+    DISPLAY=$display xdotool mousemove 300 220
+    sleep 3
+    shot main-menu-after-intro
+    check_menu_picture "$dir/main-menu-after-intro.png"
+    # The captions end at the right edge x given and stand on rows 38 apart.
+    menu_button "Online Games" 700 365
+    menu_button "Team Cup" 720 403
+    menu_button "Saved Games" 690 441
+    menu_button "Options" 650 517
+    menu_button "Behind the Game" 620 479
+    # No film on the disc: the prompt for it, answered OK (its left button),
+    # then the wait for the disc, whose Cancel must end it at once: the
+    # next click is taken within seconds, not after the wait's 15.
+    click 320 470
+    sleep 1
+    shot behind-the-game-waiting
+    click 400 470
+    saved_wait=$wait_s
+    wait_s=6
+    menu_button "Exit" 36 571
+    wait_s=$saved_wait
+    click 480 470  # the question's Cancel
+    menu_button "New Game" 730 327
+    check "game mode"
+    click 40 568  # Back to the menu
+    sleep 2
+    menu_button "Play Now" 720 289
+  fi
+  play_stages "${after_start[@]}"
+elif [ "$road" = newgame ]; then
   if [ ${#missing[@]} -eq 0 ]; then
     click 730 324   # New Game: its caption ends at x 780 on the row from y 311
     check "game mode"

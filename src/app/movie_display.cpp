@@ -34,4 +34,15 @@ void RestoreGameDisplayMode() {
   ApplyDisplayMode(0, 0);
 }
 
+void LeaveMovieDisplayMode() {
+  if (gSavedWidth != 0) {
+    SetScreenSize(gSavedWidth, gSavedHeight);
+    gSavedWidth = gSavedHeight = 0;
+  }
+  // Laid out as the start lays out the menus' display, whether a movie
+  // changed the size or only the renderer's mode.
+  gScreenSizeChanged = 1;
+  ApplyDisplayMode(1, 0);
+}
+
 void InstallMovieDisplayHooks() { gMovieDisplayHooks = {EnterMovieDisplayMode, RestoreGameDisplayMode}; }

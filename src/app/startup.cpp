@@ -8,6 +8,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
+#include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
@@ -207,8 +208,10 @@ int PlayMoviesInMovieMode(std::initializer_list<const char *> names) {
   PLAT_Sleep(100);
   int played = 0;
   for (const char *name : names) played += PlayMovieByName(-1, name, kMovieWidth, kMovieHeight);
-  SetRendererVideoMode(gScreenWidth, gScreenHeight, CORA_displayrequest.pagecount, CORA_displayrequest.depthbuffer);
-  JW_RebuildDisplayWorlds();
+  // A movie takes the screen at its own size and leaves it so: the game's
+  // size comes back, its video mode, display worlds and layout with it, so
+  // the menus that follow are drawn whole and the pointer reaches them.
+  LeaveMovieDisplayMode();
   if (gHardware3DMode && gDisplayKind == 1 && DROVAK_loaded() && DROVAK.setstate) DROVAK.setstate(108, 0);
   return played;
 }

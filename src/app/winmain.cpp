@@ -1,5 +1,6 @@
 #include "app/winmain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -47,6 +48,7 @@
 #include "sys/datafolders.h"
 #include "sys/datafolders.h"
 #include "sys/filesys/filesys.h"
+#include "sys/frame_due.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
@@ -153,6 +155,23 @@ void KeyDownTable(PlatWParam vk) {
   }
 }
 
+// The longest the loop rests with nothing asked for: time-driven work that
+// forgot to say when it is due still comes, if late.
+constexpr uint32_t kLongestRestMs = 500;
+
+// How long the loop may rest after a frame that began at `start`: until the
+// earliest tick a part asked for, never sooner than the display's next
+// refresh after the frame began (an animation's pace is capped there).
+int FrameRest(uint32_t start) {
+  const uint32_t refresh = static_cast<uint32_t>(std::max(1000 / std::max(PLAT_DisplayRefreshHz(), 1), 1));
+  const uint32_t now = PLAT_GetTickCount();
+  uint32_t due = 0;
+  if (!TakeFrameDue(start + refresh, &due)) return static_cast<int>(kLongestRestMs);
+  const int32_t untilDue = static_cast<int32_t>(due - now);
+  const int32_t untilRefresh = static_cast<int32_t>(start + refresh - now);
+  return std::clamp<int32_t>(std::max(untilDue, untilRefresh), 0, kLongestRestMs);
+}
+
 uint64_t FramesSetting(const char *name) {
   const char *v = std::getenv(name);
   return v && *v ? std::strtoull(v, nullptr, 10) : 0;
@@ -207,10 +226,15 @@ int RunMainLoop(uint64_t quitAfterFrames, uint64_t relaunchAfterFrames) {
         PLAT_TranslateMessage(&msg);
       PLAT_DispatchMessage(&msg);
     } else {
-      if (IdleFrame()) PLAT_WaitMessage();
+      int rest = IdleFrame();
       ++frames;
       if (quitAfterFrames && frames == quitAfterFrames) PLAT_PostQuitMessage(0);
       if (relaunchAfterFrames && frames == relaunchAfterFrames) RelaunchProgram();
+      // A count of frames to run goes at the display's pace, so it ends in
+      // a time the caller can tell.
+      if (quitAfterFrames || relaunchAfterFrames) rest = std::min(rest, 1000 / std::max(PLAT_DisplayRefreshHz(), 1));
+      // The loop rests until the next message or the work asked for.
+      if (rest > 0) PLAT_WaitMessage(static_cast<uint32_t>(rest));
     }
   }
   // The exit code of WM_QUIT; an end through the queue window's destruction
@@ -233,6 +257,7 @@ void InstallBusyCursorCalls() {
   services.showMessageBox = [](const char *text, int buttons) {
     return static_cast<int>(ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr));
   };
+  services.waitForDisc = [](const char *text, bool (*found)(), uint32_t ms) { return RunWaitBox(text, found, ms) != 0; };
 }
 
 void InstallPlayerViewCalls() {
@@ -377,7 +402,8 @@ PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, Pla
 }
 
 int IdleFrame() {
-  if (!IsAppActive() || gAltTabSeen.load()) return 0;
+  // Inactive, only messages are handled: the loop waits for them.
+  if (!IsAppActive() || gAltTabSeen.load()) return static_cast<int>(kLongestRestMs);
   if (gRelaunchPending) {
     if (!gRelaunchShutdownDone) {
       DestroyCommLayer();
@@ -391,10 +417,11 @@ int IdleFrame() {
     }
     return 0;
   }
+  const uint32_t start = PLAT_GetTickCount();
   JW_SampleDiskActivity();
   ScreenManagerFrame();
   JW_UpdateScreen();
-  return 0;
+  return FrameRest(start);
 }
 
 int ProcessorMeetsRequirement() {

@@ -18,7 +18,9 @@ int InitInstance();
 int ProcessorMeetsRequirement();
 // The queue window's procedure: runs the whole game on the main thread.
 PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, PlatLParam lParam);
-// One idle step; always 0. Also called by modal loops while they wait.
+// One idle step. Returns how many milliseconds the caller may rest before
+// the next (0: none); a message that comes in ends the rest at once. Also
+// called by modal loops while they wait.
 int IdleFrame();
 // Registered with the library window for the forwarded messages: posts them
 // unchanged to the queue window; consumes only Alt+F4.
@@ -62,9 +64,11 @@ void ReadDisplayModeFromRegistry();
 void ChooseAvailableDisplayMode();
 // The main loop: peeks and dispatches, one idle step when nothing waits.
 // Ends on WM_QUIT (its code is returned), on the queue window's destruction
-// or on a relaunch (0). With quitAfterFrames it posts WM_QUIT after that
-// many idle steps; with relaunchAfterFrames it relaunches the program then,
-// as the display set-up does after a change that needs a restart.
+// or on a relaunch (0). Between messages it rests as the idle step says.
+// With quitAfterFrames it posts WM_QUIT after that many idle steps; with
+// relaunchAfterFrames it relaunches the program then, as the display set-up
+// does after a change that needs a restart. Either runs the steps at the
+// display's pace at least.
 int RunMainLoop(uint64_t quitAfterFrames, uint64_t relaunchAfterFrames = 0);
 
 // The thread that last ran MainWndProc.

@@ -60,6 +60,41 @@ void RefreshSlots(TreeListItem *item) {
   if (slots) slots->Draw(0);
 }
 
+// The seats' labels rebuilt whole from the chosen list: after a removal the
+// rows below the removed one move up, and so do their labels.
+void RebuildSlots() {
+  TreeListBox *slots = gGolferSelectState->slotList;
+  if (slots) slots->Erase(0);
+  Call(gServices.storeChosenGolfers);
+  if (slots) slots->Draw(0);
+}
+
+// Asks for the golfer editor with the screen's controls put out of reach
+// while it is built. A screen still standing afterwards (no editor took its
+// place) gets every control back as it was.
+template <class Open>
+void OpenEditor(Open open) {
+  GolferSelectState *const screen = gGolferSelectState;
+  struct Kept {
+    UiControl *control;
+    uint32_t flags;
+  } kept[8] = {};
+  int n = 0;
+  for (UiControl *c : {screen->statsButton, screen->newButton, screen->addButton, screen->editButton,
+                       screen->removeButton, screen->deleteButton, static_cast<UiControl *>(screen->rosterList),
+                       static_cast<UiControl *>(screen->chosenList)})
+    if (c) kept[n++] = {c, c->Flags()};
+  DisableGolferSelectButtons();
+  open();
+  if (gGolferSelectState != screen) return;
+  for (int i = 0; i < n; ++i) {
+    kept[i].control->SetShown((kept[i].flags & kUiShown) ? 1 : 0, 0);
+    kept[i].control->SetEnabled((kept[i].flags & kUiEnabled) ? 1 : 0, 0);
+  }
+  Call(gServices.updateGolferSelectButtons);
+  Redraw();
+}
+
 // A temporary player for a profile load; null when memory is short.
 std::unique_ptr<GolfPlayer> LoadProfile(const char *name, int16_t *error) {
   std::unique_ptr<GolfPlayer> player(new (std::nothrow) GolfPlayer);
@@ -131,22 +166,28 @@ void DisableGolferSelectButtons() {
 }
 
 int32_t OnNewGolferClicked() {
-  DisableGolferSelectButtons();
-  if (TurnOrder())
-    Call(gServices.openNewGolferEditor, static_cast<const char *>(nullptr));
-  else
-    Call(gServices.openGolferEditor, static_cast<const char *>(nullptr), 0);
+  OpenEditor([] {
+    if (TurnOrder())
+      Call(gServices.openNewGolferEditor, static_cast<const char *>(nullptr));
+    else
+      Call(gServices.openGolferEditor, static_cast<const char *>(nullptr), 0);
+  });
   return 0;
 }
 
 int32_t OnEditGolferClicked() {
   TreeListItem *item = Call(gServices.getSelectedGolferItem);
   if (!item || IsRosterName(item->text)) return 0;
-  DisableGolferSelectButtons();
-  if (TurnOrder())
-    Call(gServices.openNewGolferEditor, static_cast<const char *>(item->Text()));
-  else
-    Call(gServices.openGolferEditor, static_cast<const char *>(item->Text()), 0);
+  // The row goes with the screen when the editor takes its place: the name
+  // is the editor's own copy.
+  char name[sizeof gChosenGolferSlots[0].name];
+  std::snprintf(name, sizeof name, "%s", item->Text());
+  OpenEditor([&name] {
+    if (TurnOrder())
+      Call(gServices.openNewGolferEditor, static_cast<const char *>(name));
+    else
+      Call(gServices.openGolferEditor, static_cast<const char *>(name), 0);
+  });
   return 0;
 }
 
@@ -269,7 +310,7 @@ int32_t RemoveChosenGolfer() {
   RemoveChosenRow(item);
   if (partner) RemoveChosenRow(partner);
   ApplyGolferSelection(0);
-  RefreshSlots(nullptr);
+  RebuildSlots();
   Call(gServices.updateGolferSelectButtons);
   Redraw();
   return 0;

@@ -19,6 +19,7 @@
 #include "sys/appstate.h"
 #include "sys/cmdline.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/golf_prefs.h"
 #include "sys/trace_stage.h"
 #include "sys/util/rand.h"
@@ -40,23 +41,30 @@ constexpr int kButtonFont = 13;    // aurora26
 constexpr int kTextStyleFont = 4;  // aurora11
 constexpr int kHoles = 18;
 
+// Each button says in the trace that it was the one pressed: the main road
+// checks that a click lands on the button drawn under it.
 int32_t GameModeScreen(GenericControl *) {
+  TraceStage("main menu: New Game");
   FrontEnd().openGameModeScreen();
   return 0;
 }
 int32_t NetworkPlay(GenericControl *) {
+  TraceStage("main menu: Online Games");
   FrontEnd().startNetworkPlay(0);
   return 0;
 }
 int32_t TeamCup(GenericControl *) {
+  TraceStage("main menu: Team Cup");
   FrontEnd().openTeamCup();
   return 0;
 }
 int32_t SavedGames(GenericControl *) {
+  TraceStage("main menu: Saved Games");
   FrontEnd().openSavedGames();
   return 0;
 }
 int32_t Preferences(GenericControl *) {
+  TraceStage("main menu: Options");
   FrontEnd().openPreferences();
   return 0;
 }
@@ -204,6 +212,10 @@ int32_t MainMenuScreen::Update() {
     }
     demoDeadline_ = gFrameTick + kDemoIdleMs;
   }
+  if (!gAttractDemo && !gNoAttractDemo) {
+    const uint32_t idleEnds = gLastInputTick + kDemoIdleMs + 1;
+    FrameDueAt(static_cast<int32_t>(idleEnds - demoDeadline_) > 0 ? idleEnds : demoDeadline_ + 1);
+  }
   return ZelMenu::Update();
 }
 
@@ -268,9 +280,13 @@ int32_t OpenMainMenu(GenericControl *) {
   return 0;
 }
 
-int32_t PlayNowClicked(GenericControl *control) { return LaunchGame(control); }
+int32_t PlayNowClicked(GenericControl *control) {
+  if (control && control == gPlayNowButton) TraceStage("main menu: Play Now");
+  return LaunchGame(control);
+}
 
 int32_t ConfirmQuit(GenericControl *) {
+  TraceStage("main menu: Exit");
   if (ShowMessageBox(gSureQuitStr, 2, 0, nullptr, 0, nullptr) == 1) return 0;
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
@@ -284,6 +300,7 @@ int32_t ConfirmQuit(GenericControl *) {
 
 int32_t PlayShowcaseMovie(GenericControl *) {
   static constexpr const char *kMovie = "xsell_NA.wve";
+  TraceStage("main menu: Behind the Game");
   JW_WaitForClick();
   JW_FileSpec spec{};
   while (!FindMovieFile(kMovie, &spec))

@@ -3,19 +3,27 @@
 #include "game/computer/computer_golfer.h"
 #include "game/events/schedule.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "sys/pending.h"
 
 int32_t DefaultPlayerGolfer() {
-  NotBuiltYet("DefaultPlayerGolfer");
-  return kRosterGolferCount;
+  return gPreferredGolfer < static_cast<uint32_t>(kRosterGolferCount) ? static_cast<int32_t>(gPreferredGolfer)
+                                                                      : kRosterGolferCount;
 }
 void LoadDefaultSchedules() { Schedule::LoadDefaultSchedules(); }
 
 void SetCurrentCourse(int32_t mustBeZero, const char *folder) {
   if (gCurrentGame) gCurrentGame->courseSelection.SetCurrentCourse(static_cast<uint32_t>(mustBeZero), folder);
 }
-void SetUpDefaultPlayer(GameModeBase *, int32_t) { NotBuiltYet("SetUpDefaultPlayer"); }
+void SetUpDefaultPlayer(GameModeBase *game, int32_t golfer) {
+  if (!game || !game->playerGroup || golfer < 0 || golfer >= kRosterGolferCount) return;
+  GolfPlayer *player = game->playerGroup->GetPlayer(0);
+  if (!player) return;
+  GolferRecord record;
+  CreateGolferFromRoster(static_cast<uint32_t>(golfer), 1, &record);
+  player->InitFromGolfer(static_cast<uint32_t>(golfer), &record);
+}
 void SetDefaultGameOptions(GameModeBase *game) {
   if (!game) return;
   game->SetWindSetting(1);

@@ -14,8 +14,8 @@
 
 class GameModeBase;
 
-// Fills the built-in golfer table.
-// The default player golfer (below kRosterGolferCount for a valid one).
+// The default player golfer: the preferred built-in golfer (below
+// kRosterGolferCount for a valid one).
 inline constexpr int32_t kRosterGolferCount = kRosterGolfers;
 int32_t DefaultPlayerGolfer();
 // Loads the default tournament schedules.
@@ -25,7 +25,7 @@ void LoadDefaultSchedules();
 inline constexpr int16_t kSavedGameOldFormat = 5;
 // Sets the current game's course by folder name.
 void SetCurrentCourse(int32_t unused, const char *folder);
-// Player 0 of a fresh game becomes the roster golfer (golfer type 1).
+// Player 0 of a fresh game becomes the roster golfer, played by a person.
 void SetUpDefaultPlayer(GameModeBase *game, int32_t golfer);
 // A fresh game's options through its setters (1, 0, 1, 0, 1, 0, 1, 2).
 void SetDefaultGameOptions(GameModeBase *game);

@@ -25,6 +25,7 @@
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "sys/util/util.h"
@@ -554,6 +555,7 @@ int32_t SettingsMenu::Update() {
   if (TurnOrder() && IsOpen() && gFrameTick - gLastInputTick >= kTurnOrderIdleMs) {
     SetPopupOpen(0, 0);
   } else if (IsUsable()) {
+    if (TurnOrder() && IsOpen()) FrameDueAt(gLastInputTick + kTurnOrderIdleMs);
     PopupMenuButton::Update();
   }
   return 1;

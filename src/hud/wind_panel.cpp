@@ -12,6 +12,7 @@
 #include "hud/shot/shot_meter.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
 #include "ui/game_text.h"
@@ -117,6 +118,7 @@ int32_t WindPanel::Idle() {
     flickerInterval = FlickerInterval(setting);
     arrowFrame = WindArrowFrame();
   }
+  if (setting != 0) FrameDueAt(nextFlicker);
   return 1;
 }
 

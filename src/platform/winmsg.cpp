@@ -115,6 +115,17 @@ std::atomic<uint32_t> gSdlClaim{0};  // the thread starting SDL, set before gSdl
 std::atomic<bool> gSdlFailed{false};
 int gCursorApplied = 1;
 
+// Text input: wanted by the interface (an edit box has the focus), applied
+// by the SDL thread, which alone may start and stop it.
+std::atomic<bool> gTextInputWanted{false};
+std::atomic<bool> gTextInputLive{false};
+bool gTextInputApplied = false;  // SDL thread only
+
+// The SDL thread waits in SDL for its events; a message posted to it from
+// another thread wakes it with an event of this type (one at a time).
+std::atomic<uint32_t> gWakeEventType{0};
+std::atomic<bool> gWakePending{false};
+
 ThreadQueue &QueueOf(uint32_t tid) { return gQueues[tid]; }
 
 bool ThreadExists(uint32_t tid) {
@@ -129,10 +140,22 @@ Window *FindLocked(PlatHwnd h) {
   return it == gWindows.end() ? nullptr : &it->second;
 }
 
+// Wakes a thread that may be waiting for its messages: on its queue, and
+// the SDL thread, which waits in SDL, through an event of its own.
+void WakeLocked(uint32_t tid) {
+  QueueOf(tid).cv.notify_all();
+  if (tid == 0 || tid != gSdlThread.load() || tid == PLAT_GetCurrentThreadId()) return;
+  const uint32_t type = gWakeEventType.load();
+  if (type == 0 || gWakePending.exchange(true)) return;
+  SDL_Event e{};
+  e.type = type;
+  if (SDL_PushEvent(&e) != 1) gWakePending.store(false);
+}
+
 void PostLocked(uint32_t tid, const PlatMsg &m) {
   ThreadQueue &q = QueueOf(tid);
   q.posted.push_back(m);
-  q.cv.notify_all();
+  WakeLocked(tid);
 }
 
 bool InRange(uint32_t message, uint32_t lo, uint32_t hi) {
@@ -264,6 +287,56 @@ uint32_t ClassStyleOf(PlatHwnd h) {
   return w ? w->classStyle : 0;
 }
 
+// The code points of UTF-8 text; a malformed sequence counts as one
+// character no font has (0xFFFD), so it is refused like any other.
+std::vector<uint32_t> DecodeUtf8(const char *text, size_t size) {
+  static constexpr uint32_t kLeast[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are overlong
+  std::vector<uint32_t> out;
+  const auto *b = reinterpret_cast<const unsigned char *>(text);
+  size_t i = 0;
+  while (i < size) {
+    const unsigned char lead = b[i];
+    int more = -1;
+    uint32_t c = 0;
+    if (lead < 0x80) more = 0, c = lead;
+    else if ((lead & 0xE0) == 0xC0) more = 1, c = lead & 0x1F;
+    else if ((lead & 0xF0) == 0xE0) more = 2, c = lead & 0x0F;
+    else if ((lead & 0xF8) == 0xF0) more = 3, c = lead & 0x07;
+    bool bad = more < 0 || size - i <= static_cast<size_t>(more);
+    for (int k = 1; !bad && k <= more; ++k) {
+      if ((b[i + k] & 0xC0) != 0x80) bad = true;
+      c = (c << 6) | (b[i + k] & 0x3F);
+    }
+    if (!bad && c < kLeast[more]) bad = true;
+    if (bad) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(c);
+    i += static_cast<size_t>(more) + 1;
+  }
+  return out;
+}
+
+// The game's 8-bit character for a code point: printable ASCII and the
+// Latin-1 letters and signs, which its fonts hold; 0 for any other.
+int Latin1Of(uint32_t c) {
+  return (c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF) ? static_cast<int>(c) : 0;
+}
+
+// Starts or stops SDL's text input as the interface last asked (SDL thread).
+void ApplyTextInput() {
+  const bool want = gTextInputWanted.load();
+  if (want == gTextInputApplied) return;
+  if (want)
+    SDL_StartTextInput();
+  else
+    SDL_StopTextInput();
+  gTextInputApplied = want;
+  gTextInputLive.store(want);
+}
+
 void TranslateSdlEvent(const SDL_Event &e) {
   switch (e.type) {
     case SDL_WINDOWEVENT: {
@@ -357,7 +430,18 @@ void TranslateSdlEvent(const SDL_Event &e) {
       PLAT_PostMessage(h, msg, k.vk, static_cast<PlatLParam>(lp));
       break;
     }
+    case SDL_TEXTINPUT: {
+      PlatHwnd h = WindowOfNativeId(e.text.windowID);
+      if (!h || !gTextInputApplied) return;
+      // The game's text is 8-bit Latin-1: a character it has becomes one
+      // WM_CHAR, any other is refused.
+      const size_t size = strnlen(e.text.text, sizeof e.text.text);
+      for (const uint32_t c : DecodeUtf8(e.text.text, size))
+        if (const int ch = Latin1Of(c)) PLAT_PostMessage(h, WM_CHAR, static_cast<PlatWParam>(ch), 1);
+      break;
+    }
     default:
+      if (e.type == gWakeEventType.load() && e.type != 0) gWakePending.store(false);
       break;
   }
 }
@@ -400,11 +484,19 @@ void PumpNative() {
     // same moment leaves it to the first (two starts at once crash SDL).
     uint32_t unclaimed = 0;
     if (!gSdlClaim.compare_exchange_strong(unclaimed, tid)) return;
+    // The pages are shown one to one in the window: the window system's own
+    // framebuffer takes them with no GL context, which a software GL would
+    // spend far more on at every present (an environment setting still wins).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       std::fprintf(stderr, "qrl3d: no display (%s); running without a window\n", SDL_GetError());
       gSdlFailed.store(true);
       return;
     }
+    const uint32_t wake = SDL_RegisterEvents(1);
+    gWakeEventType.store(wake == static_cast<uint32_t>(-1) ? 0 : wake);
+    // SDL starts with text input on: it is on only while asked for.
+    gTextInputApplied = SDL_IsTextInputActive() == SDL_TRUE;
     gSdlThread.store(tid);
   }
   for (auto &w : wants) {
@@ -448,6 +540,7 @@ void PumpNative() {
     static SDL_Cursor *arrow = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
     if (arrow) SDL_SetCursor(arrow);
   }
+  ApplyTextInput();
   SDL_Event e;
   while (SDL_PollEvent(&e)) TranslateSdlEvent(e);
 }
@@ -630,6 +723,7 @@ bool PLAT_SetWindowText(PlatHwnd window, const char *text) {
   Window *w = FindLocked(window);
   if (!w) return false;
   w->title = text ? text : "";
+  WakeLocked(w->thread);
   return true;
 }
 
@@ -687,7 +781,7 @@ bool PLAT_ShowWindow(PlatHwnd window, int showCommand) {
     if (w->visible) w->style |= WS_VISIBLE;
     else w->style &= ~WS_VISIBLE;
     tid = w->thread;
-    QueueOf(tid).cv.notify_all();
+    WakeLocked(tid);
   }
   if (tid == PLAT_GetCurrentThreadId()) PumpNative();
   return was;
@@ -749,6 +843,7 @@ bool PLAT_SetForegroundWindow(PlatHwnd window) {
   Window *w = FindLocked(window);
   if (!w) return false;
   w->nativeRaise = true;
+  WakeLocked(w->thread);
   return true;
 }
 
@@ -757,7 +852,7 @@ bool PLAT_InvalidateWindow(PlatHwnd window) {
   Window *w = FindLocked(window);
   if (!w) return false;
   w->paintPending = true;
-  QueueOf(w->thread).cv.notify_all();
+  WakeLocked(w->thread);
   return true;
 }
 
@@ -805,7 +900,7 @@ bool PLAT_PostQuitToThread(uint32_t threadId, int exitCode) {
   ThreadQueue &q = QueueOf(threadId);
   q.quit = true;
   q.quitCode = exitCode;
-  q.cv.notify_all();
+  WakeLocked(threadId);
   return true;
 }
 
@@ -823,7 +918,7 @@ PlatResult PLAT_SendMessage(PlatHwnd window, uint32_t message, PlatWParam wParam
     } else {
       ThreadQueue &q = QueueOf(w->thread);
       q.sent.push_back(&call);
-      q.cv.notify_all();
+      WakeLocked(w->thread);
       // Our own thread may be sent to meanwhile: keep running those calls so
       // two threads sending to each other do not stall.
       while (!call.done) {
@@ -867,27 +962,94 @@ bool PLAT_TakeWindowMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, 
   return false;
 }
 
-bool PLAT_WaitMessage(uint32_t timeoutMs) {
+namespace {
+
+constexpr uint32_t kForever = 0xFFFFFFFFu;
+// The longest a thread with the quit signals waits before it looks at their
+// flag again (a signal handler cannot wake it).
+constexpr uint32_t kSignalLookMs = 100;
+// SDL's wait is asked for at most this long at a time.
+constexpr uint32_t kSdlWaitMs = 1000;
+
+// Whether a message the waiter would take is there: a sent call, or a
+// posted message, the quit, a paint or a due timer that it accepts.
+bool ReadyLocked(uint32_t tid, bool (*accept)(uint32_t message)) {
+  ThreadQueue &q = QueueOf(tid);
+  if (!q.sent.empty()) return true;
+  PlatMsg m;
+  if (!accept) return PeekLocked(tid, &m, 0, 0, 0, false);
+  for (const PlatMsg &p : q.posted)
+    if (accept(p.message)) return true;
+  if (q.quit && accept(WM_QUIT)) return true;
+  if (accept(WM_PAINT) && PeekLocked(tid, &m, 0, WM_PAINT, WM_PAINT, false)) return true;
+  return accept(WM_TIMER) && PeekLocked(tid, &m, 0, WM_TIMER, WM_TIMER, false);
+}
+
+// Milliseconds until the first timer of the thread's windows is due.
+uint32_t NextTimerLocked(uint32_t tid) {
+  const uint32_t now = PLAT_GetTickCount();
+  uint32_t next = kForever;
+  for (auto &[h, w] : gWindows) {
+    if (w.thread != tid) continue;
+    for (const Timer &t : w.timers) {
+      const int32_t left = static_cast<int32_t>(t.due - now);
+      next = std::min(next, left <= 0 ? 0u : static_cast<uint32_t>(left));
+    }
+  }
+  return next;
+}
+
+}  // namespace
+
+bool PLAT_WaitMessage(uint32_t timeoutMs, bool (*accept)(uint32_t message)) {
   const uint32_t tid = PLAT_GetCurrentThreadId();
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     PumpNative();
     TakeSignalQuit(tid);
     RunSentCalls(tid);
-    // Native windows and the signal flag cannot wake the queue: poll them
-    // every few milliseconds while a display or a signal route is in use.
-    const bool poll = gSdlThread.load() == tid || gSignalThread.load() == tid;
     std::unique_lock<std::mutex> lock(gLock);
-    PlatMsg m;
-    if (PeekLocked(tid, &m, 0, 0, 0, false) || !QueueOf(tid).sent.empty()) return true;
-    auto waited = std::chrono::steady_clock::now() - start;
-    if (timeoutMs != 0xFFFFFFFFu && waited >= std::chrono::milliseconds(timeoutMs)) return false;
-    std::chrono::steady_clock::duration step = std::chrono::milliseconds(poll ? 5 : 50);
-    if (timeoutMs != 0xFFFFFFFFu)
-      step = std::min<std::chrono::steady_clock::duration>(
-          step, std::chrono::milliseconds(timeoutMs) - waited);
-    QueueOf(tid).cv.wait_for(lock, step);
+    if (ReadyLocked(tid, accept)) return true;
+    uint32_t left = kForever;
+    if (timeoutMs != kForever) {
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      if (waited.count() >= timeoutMs) return false;
+      left = timeoutMs - static_cast<uint32_t>(waited.count());
+    }
+    if (!accept || accept(WM_TIMER)) left = std::min(left, std::max(NextTimerLocked(tid), 1u));
+    if (gSignalThread.load() == tid) left = std::min(left, kSignalLookMs);
+    if (gSdlThread.load() == tid && !PLAT_IsHeadless() && !gSdlFailed.load()) {
+      // The SDL thread's events come from SDL: it waits there, and other
+      // threads wake it with an event of their own (WakeLocked).
+      lock.unlock();
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min(left, kSdlWaitMs)))) TranslateSdlEvent(e);
+      continue;
+    }
+    if (left == kForever)
+      QueueOf(tid).cv.wait(lock);
+    else
+      QueueOf(tid).cv.wait_for(lock, std::chrono::milliseconds(left));
   }
+}
+
+void PLAT_SetTextInput(bool on) {
+  if (gTextInputWanted.exchange(on) == on) return;
+  // The SDL thread applies it before it takes the next key.
+  const uint32_t sdl = gSdlThread.load();
+  if (sdl == 0) return;
+  std::lock_guard<std::mutex> lock(gLock);
+  WakeLocked(sdl);
+}
+
+bool PLAT_TextInputActive() { return gTextInputLive.load(); }
+
+int PLAT_DisplayRefreshHz() {
+  SDL_DisplayMode mode;
+  if (!PLAT_IsHeadless() && gSdlThread.load() != 0 && SDL_GetCurrentDisplayMode(0, &mode) == 0 &&
+      mode.refresh_rate > 0)
+    return mode.refresh_rate;
+  return 60;
 }
 
 bool PLAT_WaitInputMessage(uint32_t timeoutMs) {
@@ -914,7 +1076,7 @@ int PLAT_GetMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t
   for (;;) {
     if (PLAT_PeekMessage(msg, window, minMessage, maxMessage, PM_REMOVE))
       return msg->message == WM_QUIT ? 0 : 1;
-    PLAT_WaitMessage(50);
+    PLAT_WaitMessage();
   }
 }
 
@@ -959,9 +1121,23 @@ bool PLAT_TranslateMessage(const PlatMsg *msg) {
       if (p.vk == vk) ch = shift ? p.shifted : p.plain;
   }
   if (!ch) return false;
+  // While SDL's text input runs, the characters come from it in the
+  // keyboard's own layout; only the control keys are translated here.
+  if (ch >= 32 && msg->message == WM_KEYDOWN && gTextInputLive.load() && !PLAT_IsHeadless()) return false;
   const uint32_t out = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-  if (msg->hwnd) return PLAT_PostMessage(msg->hwnd, out, static_cast<PlatWParam>(ch), msg->lParam);
-  return PLAT_PostMessage(0, out, static_cast<PlatWParam>(ch), msg->lParam);
+  // The character is the next message taken, ahead of input queued after
+  // its key: characters typed as text meanwhile keep their order with it.
+  std::lock_guard<std::mutex> lock(gLock);
+  uint32_t tid = PLAT_GetCurrentThreadId();
+  if (msg->hwnd) {
+    Window *w = FindLocked(msg->hwnd);
+    if (!w) return false;
+    tid = w->thread;
+  }
+  ThreadQueue &q = QueueOf(tid);
+  q.posted.push_front(PlatMsg{msg->hwnd, out, static_cast<PlatWParam>(ch), msg->lParam, PLAT_GetTickCount()});
+  WakeLocked(tid);
+  return true;
 }
 
 PlatResult PLAT_DefWindowProc(PlatHwnd window, uint32_t message, PlatWParam wParam,
@@ -998,11 +1174,12 @@ bool PLAT_SetTimer(PlatHwnd window, uintptr_t id, uint32_t elapseMs) {
   for (Timer &t : w->timers) {
     if (t.id == id) {
       t.elapse = elapseMs, t.due = due;
+      WakeLocked(w->thread);
       return true;
     }
   }
   w->timers.push_back(Timer{id, elapseMs, due});
-  QueueOf(w->thread).cv.notify_all();
+  WakeLocked(w->thread);
   return true;
 }
 

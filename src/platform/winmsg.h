@@ -293,8 +293,12 @@ bool PLAT_TakeWindowMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, 
 // Waits for and takes the next message: > 0 for a message, 0 for WM_QUIT.
 int PLAT_GetMessage(PlatMsg *msg, PlatHwnd window, uint32_t minMessage, uint32_t maxMessage);
 // Waits until a message is there for the calling thread (or timeoutMs passed;
-// 0xFFFFFFFF waits without limit). True when one is there.
-bool PLAT_WaitMessage(uint32_t timeoutMs = 0xFFFFFFFFu);
+// 0xFFFFFFFF waits without limit). True when one is there. With `accept`,
+// only messages whose id it accepts count (sent calls always run): a loop
+// that leaves other messages queued rests all the same. The thread that
+// runs SDL waits in SDL for its events; a post from another thread wakes
+// it. Nothing is polled but the quit signals' flag.
+bool PLAT_WaitMessage(uint32_t timeoutMs = 0xFFFFFFFFu, bool (*accept)(uint32_t message) = nullptr);
 
 // Hands a taken message to its window's procedure (thread messages and
 // unknown windows give 0).
@@ -302,8 +306,25 @@ PlatResult PLAT_DispatchMessage(const PlatMsg *msg);
 // For WM_KEYDOWN / WM_SYSKEYDOWN of a key that makes a character (letters,
 // digits, the numeric keypad, space, punctuation, Enter, Backspace, Tab,
 // Esc) posts WM_CHAR (WM_SYSCHAR for the system form) with the character,
-// taking Shift and Caps Lock into account; true when it posted.
+// taking Shift and Caps Lock into account, as the next message its thread
+// takes; true when it posted. While text
+// input runs on a display, WM_KEYDOWN gives only the control characters
+// (Enter, Backspace, Tab, Esc, Ctrl+letter): the rest come as text.
 bool PLAT_TranslateMessage(const PlatMsg *msg);
+
+// ---- text input --------------------------------------------------------------
+
+// Asks for text input (while an edit box has the focus) or ends it. With a
+// display the typed text arrives as WM_CHAR, one per character, in the
+// keyboard's own layout and with its dead keys and input methods: UTF-8
+// taken to the game's 8-bit text (printable ASCII and Latin-1), any other
+// character refused. Headless it changes nothing. Any thread.
+void PLAT_SetTextInput(bool on);
+// Whether text input runs on the display now (applied by the SDL thread).
+bool PLAT_TextInputActive();
+
+// The display's refresh rate in Hz (60 headless or when unknown).
+int PLAT_DisplayRefreshHz();
 // Default handling: WM_CLOSE destroys the window; Alt+F4 (WM_SYSKEYDOWN with
 // VK_F4) sends SC_CLOSE; WM_SYSCOMMAND SC_CLOSE sends WM_CLOSE; WM_PAINT
 // validates; WM_NCACTIVATE answers 1; everything else 0.

@@ -66,6 +66,16 @@ bool QuitRequested() {
   return gServices.quitRequested ? gServices.quitRequested() : PLAT_QuitSignalled();
 }
 
+constexpr uint32_t kDiscWaitMs = 15000, kDiscLookMs = 100;
+
+// A disc with a label of more than one character is in a drive (or the
+// game is asked to quit, which ends every wait).
+bool DiscOrQuit() {
+  if (QuitRequested()) return true;
+  char label[12] = {};
+  return JW_FindGameCdDrive(label) == 0 && std::strlen(label) > 1;
+}
+
 void Busy() {
   if (gServices.busyCursor) gServices.busyCursor();
 }
@@ -104,17 +114,19 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (hide && gServices.hideOverlayScreen) gServices.hideOverlayScreen();
   if (gServices.setCursorAnimation) gServices.setCursorAnimation(false);
   PLAT_Sleep(500);
-  const int choice = ShowBox(text, twoButtons ? 2 : 1);
+  int choice = ShowBox(text, twoButtons ? 2 : 1);
   if (gServices.setInputBlock) gServices.setInputBlock(block);
   if (gServices.setCursorAnimation) gServices.setCursorAnimation(true);
-  if (choice == 0) {
+  if (choice == 0 && gServices.waitForDisc) {
+    // Up to 15 seconds for a disc to show up in a drive, in a box that says
+    // so and whose Cancel ends the wait (and the prompt) at once.
+    if (gServices.waitForDisc(gTexts.waitingForDisc.c_str(), DiscOrQuit, kDiscWaitMs)) choice = 1;
+  } else if (choice == 0) {
     Busy();
-    // Wait up to 15 seconds for a disc to show up in a drive.
-    for (int i = 0; i < 150 && !QuitRequested(); ++i) {
+    for (uint32_t waited = 0; waited < kDiscWaitMs && !QuitRequested(); waited += kDiscLookMs) {
       Animate();
-      PLAT_Sleep(100);
-      char label[12] = {};
-      if (JW_FindGameCdDrive(label) == 0 && std::strlen(label) > 1) break;
+      PLAT_Sleep(kDiscLookMs);
+      if (DiscOrQuit()) break;
     }
   }
   GetCourseVideoSpec();

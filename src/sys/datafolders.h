@@ -90,6 +90,10 @@ struct DataFolderServices {
   std::function<void()> rebuildCourseCatalogue;
   // Screen manager and cursor.
   std::function<int(const char *text, int buttons)> showMessageBox;  // 0 = OK chosen
+  // Shows the text while waiting up to ms for `found` (asked every tenth
+  // of a second); true when the player cancelled the wait. Null: the wait
+  // runs under the busy cursor without a box.
+  std::function<bool(const char *text, bool (*found)(), uint32_t ms)> waitForDisc;
   std::function<uint32_t()> getInputBlock;
   std::function<void(uint32_t)> setInputBlock;
   std::function<void()> hideOverlayScreen;
@@ -112,6 +116,7 @@ struct DataFolderTexts {
   std::string golferNotAvailable = ". This golfer is not available.";
   std::string addOnGolferNotFound = ". Another golfer will take this golfer's place.";
   std::string baseGolferNotFound = ". Please insert the game disc.";
+  std::string waitingForDisc = "Looking for the disc in the drive...";
   std::string hardDriveFullAndBewareSwap =
       "The golfer files could not be copied to the hard disk; it may be full. "
       "Play on anyway (the game disc must then stay in the drive)?";

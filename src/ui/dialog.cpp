@@ -39,6 +39,11 @@ const DialogGameLinks kStandIns = {
 };
 DialogGameLinks gGameLinks = kStandIns;
 
+// How often a running shot clock is looked at while a dialog waits.
+constexpr int kShotClockLookMs = 100;
+
+bool TakenByModalLoop(uint32_t message) { return message <= 0x3FF || message == kDeferredClickMessage; }
+
 int DefaultIdleStep() {
   ScreenManagerFrame();
   JW_UpdateScreen();
@@ -264,7 +269,15 @@ int32_t ZelDialog::DoModal() {
     } else if (PLAT_PeekMessage(&m, 0, kDeferredClickMessage, kDeferredClickMessage, PM_REMOVE)) {
       RunDeferredClick(static_cast<uint32_t>(m.wParam), m.lParam);
     } else {
-      gIdleStep();
+      int rest = gIdleStep();
+      if (timeout_) {
+        const uint32_t passed = now - startTick_;
+        rest = static_cast<int>(std::min<int64_t>(rest, passed <= timeout_ ? int64_t{timeout_} - passed + 1 : 0));
+      }
+      if (gGameLinks.shotClockExists()) rest = std::min(rest, kShotClockLookMs);
+      // Rests until a message this loop takes: golf and network messages
+      // wait for the main loop and must not keep it awake.
+      if (rest > 0) PLAT_WaitMessage(static_cast<uint32_t>(rest), TakenByModalLoop);
     }
   }
   DropQueuedClicks();

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/util/rand.h"
@@ -231,7 +232,10 @@ bool GenericControl::UpdateHelp() {
 int32_t GenericControl::UpdatePending() {
   if (!(style_ & kStylePending)) return 1;
   PollPendingSound();
-  if (style_ & (kStylePending | kStyleLatched)) return 1;
+  if (style_ & (kStylePending | kStyleLatched)) {
+    FrameDueSoon();  // the click fires once its sound has ended
+    return 1;
+  }
   PLAT_PostMessage(gQueueWindow, kDeferredClickMessage, kDeferredClickId, handle_);
   return 0;
 }
@@ -269,6 +273,7 @@ int32_t GenericControl::Update() {
     gBlinkPhase = !gBlinkPhase;
     gBlinkTick = gFrameTick;
   }
+  if (flags_ & kUiBlinking) FrameDueAt(gBlinkTick + kBlinkPeriodMs + 1);
   return 1;
 }
 

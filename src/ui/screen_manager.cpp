@@ -10,8 +10,10 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "scene/anims/anim_list.h"
+#include "sys/frame_due.h"
 #include "sys/pending.h"
 #include "sys/util/util.h"
+#include "ui/controls/edit_box.h"
 #include "ui/ui_thread_check.h"
 
 UiScreen *gCurrentScreen = nullptr;
@@ -52,6 +54,14 @@ bool ChatFirst() {
          (gCurrentScreen == gGameScreen || gCurrentScreen == gReplayBar) && gMessagePanel->IsChatInputOpen();
 }
 
+// Typed text has somewhere to go: the chat line is open, or an edit box
+// that takes keys has the current screen's focus.
+bool WantsText() {
+  if (ChatFirst()) return true;
+  auto *edit = gCurrentScreen ? dynamic_cast<EditBox *>(gCurrentScreen->FocusControl()) : nullptr;
+  return edit && edit->IsActive() && !(edit->editFlags_ & kEditCaretOff);
+}
+
 void EndAttractDemo() {
   StartTimeout(nullptr, 0);
   gLinks.closeGameView();
@@ -80,6 +90,7 @@ void ScreenManagerFrame() {
   UiCheckOwner();
   ServiceSounds(1);
   if (gCurrentScreen) gCurrentScreen->Update();
+  PLAT_SetTextInput(WantsText());
   if (GameShown() && gCurrentScreen) {
     gLinks.animFrame();
     CheckTimeout();
@@ -89,6 +100,7 @@ void ScreenManagerFrame() {
     if (gMusicSource) gMusicSource->Update();
     gLastMusicUpdate = now;
   }
+  if (gMusicSource) FrameDueAt(gLastMusicUpdate + kMusicServiceMs + 1);
 }
 
 void ScreenManagerMouseMove(int32_t x, int32_t y, uint32_t buttons) {

@@ -7,6 +7,7 @@
 #include "gfx/jw/shell_anim.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/jw/jw_error.h"
 #include "ui/background_picture.h"
 #include "ui/dialog.h"
@@ -114,12 +115,18 @@ ZelMenu::~ZelMenu() {
 int32_t ZelMenu::Update() {
   UiScreen::Update();
   if (screenAnim_) {
+    bool restarted = false;
     if ((gFrameTick - gScreenAnimRestartTick) / 1000 > kScreenAnimPeriodS) {
       gScreenAnimRestartTick = gFrameTick;
       screenAnim_->Restart();  // a sprite still playing goes on undisturbed
+      restarted = true;
     }
-    screenAnim_->Erase();
-    screenAnim_->Update();
+    // Drawn again when its picture moves on; a held picture stays as it is.
+    if (restarted || screenAnim_->NeedsRedraw()) {
+      screenAnim_->Erase();
+      screenAnim_->Update();
+    }
+    FrameDueAt(gScreenAnimRestartTick + (kScreenAnimPeriodS + 1) * 1000);
   }
   // The shared light moves on whenever its next point is due.
   if (gMenuLight) gMenuLight->Redraw();

@@ -4,6 +4,7 @@
 
 #include "display_test_util.h"
 #include "gfx/jw/zone.h"
+#include "platform/winmsg.h"
 #include "sys/pending.h"
 
 namespace {
@@ -36,7 +37,10 @@ TEST_F(Display, StartUpPresentsExactlyTheMarkedRectangle) {
   const JW_Rect marked = {100, 50, 140, 70};
   JW_AddDirtyRect(&marked);
   ClearNotBuiltLog();
-  ASSERT_EQ(IdleFrame(), 0);
+  // Something was shown: the next frame comes at the display's pace.
+  const int rest = IdleFrame();
+  EXPECT_GE(rest, 0);
+  EXPECT_LE(rest, 1000 / PLAT_DisplayRefreshHz());
   const std::vector<uint16_t> shown = dtest::ReadDisplay(0, 0, 800, 600);
   int wrong = 0;
   for (int y = 0; y < 600; ++y)
@@ -46,6 +50,11 @@ TEST_F(Display, StartUpPresentsExactlyTheMarkedRectangle) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(gScreenDirty, 0);
+  // Nothing changed since, nothing is due: the loop may rest until an event
+  // (at most half a second), and nothing is presented.
+  const uint32_t locks = WINDOW_displaylocks();
+  EXPECT_EQ(IdleFrame(), 500);
+  EXPECT_EQ(WINDOW_displaylocks(), locks);
   // The display, key, mouse and mode calls are no longer stand-ins.
   for (const std::string &name : NotBuiltLog()) {
     EXPECT_EQ(name.find("JW_UpdateScreen"), std::string::npos);

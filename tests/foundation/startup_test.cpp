@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
+#include "app/movie_display.h"
 #include "app/pending_services.h"
 #include "app/startup.h"
 #include "course/course_catalogue.h"
@@ -26,8 +27,12 @@
 #include "game/game_seams.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
+#include "gfx/jw/cursor.h"
+#include "gfx/movie/movie_player.h"
 #include "platform/winmsg.h"
 #include "sys/cmdline.h"
+#include "sys/cora/cora_thread.h"
+#include "sys/filesys/filesys.h"
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "ui/background_picture.h"
@@ -36,6 +41,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::vector<int32_t> gMovieSizes;  // width x 10000 + height of each movie mode entered
 
 class Startup : public dtest::Display {
  protected:
@@ -180,7 +187,7 @@ class Startup : public dtest::Display {
 };
 
 const std::vector<std::string> kGameSteps = {"CreateGameForMode", "LoadGameFromFile LastGame.dat",
-                                             "CreateGameForMode", "DefaultPlayerGolfer"};
+                                             "CreateGameForMode"};
 
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts) {
   std::vector<std::string> all;
@@ -254,11 +261,20 @@ TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
     seen_ = 0;
     ASSERT_EQ(StartupSequence(), 0);
     const std::vector<std::string> t = Trace();
-    const auto has = [&](const std::string &s) { return std::find(t.begin(), t.end(), s) != t.end(); };
     // A fresh game gets the default course and options; a read last game
     // keeps its own (here none: any installed course is taken).
     ASSERT_NE(gCurrentGame, nullptr);
-    EXPECT_EQ(has("DefaultPlayerGolfer"), c.freshGame);
+    // A fresh game's player 0 is the default golfer, played by a person; a
+    // read last game keeps its own players (here none).
+    const GolfPlayer *first = gCurrentGame->playerGroup->GetPlayer(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((first->record.flags & kGolferInUse) != 0, c.freshGame);
+    if (c.freshGame) {
+      EXPECT_EQ(first->record.golferIndex, gPreferredGolfer);
+      EXPECT_EQ(first->record.flags & (kGolferSelected | kGolferRoster), kGolferSelected | kGolferRoster);
+      EXPECT_STREQ(first->record.name, GolferRoster.displayNames[gPreferredGolfer]);
+      EXPECT_EQ(gCurrentGame->playerGroup->GetPlayer(1)->record.flags & kGolferInUse, 0u);
+    }
     EXPECT_EQ(gCurrentGame->GetOptionsWord(), c.freshGame ? 0x21010110u : 0u);
     EXPECT_EQ(gCurrentGame->courseSelection.courseMissing, c.freshGame ? 0u : 1u);
     if (c.freshGame) {
@@ -293,6 +309,52 @@ TEST_F(Startup, MissingFontsSkipTheDateOrReportAndGoOn) {
   // The sequence went on to the main menu and the legal screen's wait.
   EXPECT_NE(std::find(box, t.end(), "EnterFrontEnd"), t.end());
   EXPECT_EQ(t.back(), "sleep 4125");
+}
+
+TEST_F(Startup, TheIntroMoviesGiveTheMenusTheirDisplayBack) {
+  // The data tool's movies played by the movie player, which takes the
+  // screen at 640 x 480 for them.
+  // The movie player streams its files through the file system's devices.
+  static bool started = false;
+  if (!started) {
+    THREAD_init(0);
+    FILESYS_init(10, 10, 10);
+    started = true;
+  }
+  InstallMovieDisplayHooks();
+  GetStartupServices().playMovie = PlayMovie;
+  const fs::path videos = fs::path(QRL_TEST_PROGRAM_DIR) / "DATA" / "VIDEO";
+  for (const char *name : {"kvslogo.mad", "intro.mad"}) {
+    fs::remove(root_ + "/DATA/VIDEO/" + name);
+    fs::create_symlink(videos / name, root_ + "/DATA/VIDEO/" + name);
+  }
+  PLAT_FilesForgetAll();
+  gMovieDisplayHooks.enterMode = [](int32_t w, int32_t h) {
+    gMovieSizes.push_back(w * 10000 + h);
+    EnterMovieDisplayMode(w, h);
+  };
+  gMovieSizes.clear();
+  ASSERT_EQ(StartupSequence(), 0);
+  gMovieDisplayHooks = {nullptr, nullptr};
+  EXPECT_EQ(gMovieSizes, (std::vector<int32_t>{6400480, 6400480}));  // both movies had their own mode
+  // The menus have the game's 800 x 600 screen again, shown in a display
+  // world and pages of that size, as after a start without the intro.
+  EXPECT_EQ(gScreenWidth, 800);
+  EXPECT_EQ(gScreenHeight, 600);
+  EXPECT_EQ(gScreenRect.right, 800);
+  EXPECT_EQ(gScreenRect.bottom, 600);
+  EXPECT_EQ(CORA_displayrequest.width, 800);
+  EXPECT_EQ(CORA_displayrequest.height, 600);
+  ASSERT_NE(WINDOW_getdisplay(), nullptr);
+  EXPECT_EQ(WINDOW_getdisplay()->width, 800);
+  EXPECT_EQ(WINDOW_getdisplay()->height, 600);
+  ASSERT_NE(gPageWorlds[gWorkPage].window, nullptr);
+  EXPECT_EQ(gPageWorlds[gWorkPage].window->width, 800);
+  // The pointer is held inside the whole screen, not the movies' 640 x 480.
+  gMouseX = 700, gMouseY = 560;
+  JW_ClampPointer();
+  EXPECT_EQ(gMouseX, 700);
+  EXPECT_EQ(gMouseY, 560);
 }
 
 TEST(LegalLayout, ParagraphTops) {

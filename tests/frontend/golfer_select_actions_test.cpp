@@ -28,6 +28,7 @@
 namespace {
 
 std::vector<std::string> gCalls;
+uint32_t gRosterWhileEditing = 0;
 TreeListBox *gPick = nullptr;  // the list whose selection the screen reports
 std::vector<std::string> gUnreadable;
 int gLoads = 0;
@@ -89,7 +90,10 @@ class Actions : public ::testing::Test {
       gCalls.push_back(std::string("create ") + name);
       return gCreateResult;
     };
-    s.openGolferEditor = [](const char *name, int32_t) { gCalls.push_back(std::string("edit ") + (name ? name : "-")); };
+    s.openGolferEditor = [](const char *name, int32_t) {
+      gCalls.push_back(std::string("edit ") + (name ? name : "-"));
+      gRosterWhileEditing = gGolferSelectState->rosterList->Flags();
+    };
     s.showModalMessage = [](const char *text, void (*yes)(), void (*no)()) {
       gCalls.push_back(std::string("ask ") + text);
       (gAnswerYes ? yes : no)();
@@ -240,9 +244,27 @@ TEST_F(Actions, EditAndDeleteLeaveBuiltInGolfersAlone) {
   OnDeleteGolferClicked();
   EXPECT_TRUE(gCalls.empty());
   Pick("Ann");
+  screen_.rosterList->SetShown(1, 0);
   OnEditGolferClicked();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"edit Ann"}));
-  EXPECT_FALSE(screen_.rosterList->Flags() & kUiEnabled && screen_.rosterList->Flags() & kUiShown);
+  // Out of reach while the editor is built; no editor took the screen's
+  // place, so it is back as it was.
+  EXPECT_EQ(gRosterWhileEditing & (kUiEnabled | kUiShown), 0u);
+  EXPECT_EQ(screen_.rosterList->Flags() & (kUiEnabled | kUiShown), kUiEnabled | kUiShown);
+}
+
+TEST_F(Actions, AnEditorThatTakesTheScreensPlaceLeavesItAlone) {
+  GolferSelectServices s;
+  s.openGolferEditor = [](const char *, int32_t) {
+    gCalls.push_back("editor");
+    gGolferSelectState = nullptr;  // the screen is gone: its controls with it
+  };
+  SetGolferSelectServices(s);
+  screen_.rosterList->SetShown(1, 0);
+  OnNewGolferClicked();
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"editor"}));
+  EXPECT_EQ(screen_.rosterList->Flags() & (kUiEnabled | kUiShown), 0u);
+  gGolferSelectState = &screen_;
 }
 
 TEST_F(Actions, DeletingTheLastCustomGolferLeavesTheInstructions) {

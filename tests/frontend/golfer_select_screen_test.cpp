@@ -26,6 +26,7 @@
 #include "game/records/user_bitmaps.h"
 #include "gfx/jw/shell_anim.h"
 #include "support/png_image.h"
+#include "support/sdl_road.h"
 #include "sys/datafolders.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/tree_list_box.h"
@@ -270,6 +271,72 @@ TEST_F(GolferScreen, ContinueLeavesThePlayersEqualToTheChosenList) {
   Open();
   OnGolferSelectContinue(nullptr);
   EXPECT_EQ(gCalls.back(), "range");
+}
+
+// New and Edit ask for the golfer editor, which is not built yet: the screen
+// stays as it was, every list and button answering the pointer; and a
+// removed golfer takes its seat label with it. Clicked with SDL's own
+// events through the library window, as a player clicks.
+TEST_F(GolferScreen, AfterNewTheListsStillTakeClicksAndARemovalRelabelsTheSeats) {
+  Seat(0, "Ann", true);
+  Seat(1, "Robin Hale", true);
+  sdlroad::InFreshProcess([this] {
+    PLAT_SetTestClock(nullptr);  // SDL and the library window's thread keep real time
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!Open()) return false;
+    sdlroad::Events events(window);
+    const std::string person = gPlayerInitialForGolferScreen;
+    events.Click(682, 396);  // New
+    RunMainLoop(40);
+    bool ok = true;
+    for (UiControl *c : {static_cast<UiControl *>(gAvailableGolferList), static_cast<UiControl *>(gChosenGolferList),
+                         static_cast<UiControl *>(gNewGolferButton)}) {
+      const uint32_t active = kUiEnabled | kUiShown;
+      if ((c->Flags() & active) != active) {
+        std::fprintf(stderr, "a control stayed out of reach after New\n");
+        ok = false;
+      }
+    }
+    TreeListItem *robin = gChosenGolferList->FindItemByText("Robin Hale");
+    if (!robin) return false;
+    JW_Rect row;
+    robin->GetRowRect(&row);
+    events.Press((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    RunMainLoop(10);
+    events.Release((row.left + row.right) / 2, (row.top + row.bottom) / 2);
+    RunMainLoop(30);
+    const JW_Rect &arrow = gRemoveGolferButton->rect_;
+    events.Click((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+    RunMainLoop(60);
+    const std::vector<std::string> chosen = Texts(gChosenGolferList), labels = Texts(gGolferTypeList);
+    std::fprintf(stderr, "chosen %zu labels %zu\n", chosen.size(), labels.size());
+    return ok && chosen == std::vector<std::string>{"Ann"} && labels == std::vector<std::string>{person + " 1"} &&
+           Players() == std::vector<std::string>{"Ann"};
+  });
+}
+
+TEST_F(GolferScreen, TheGolfersPictureLeavesThePanelsClear) {
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(gGolferSelectScreen->picture_, nullptr);
+  const JW_Rect r = gGolferSelectScreen->picture_->rect;
+  ASSERT_GT(r.right, r.left);
+  // Under the picture the background shows its green backdrop, no panel:
+  // green above red and blue in every pixel of the background page.
+  const WINDOW *bg = gPageWorlds[gBackgroundPage].window;
+  int panel = 0;
+  for (int y = r.top; y < r.bottom; ++y)
+    for (int x = r.left; x < r.right; ++x) {
+      const uint16_t p = *reinterpret_cast<const uint16_t *>(bg->pixels + y * bg->pitch + x * 2);
+      const int red = (p >> 11) << 3, green = ((p >> 5) & 63) << 2, blue = (p & 31) << 3;
+      panel += !(green > red + 20 && green > blue + 20);
+    }
+  EXPECT_EQ(panel, 0);
+  // And the buttons beside it stand clear of it.
+  for (PushButton *b : {gNewGolferButton, gEditGolferButton, gDeleteGolferButton, gGolferStatsButton}) {
+    const JW_Rect &c = b->rect_;
+    EXPECT_TRUE(c.right <= r.left || c.left >= r.right || c.bottom <= r.top || c.top >= r.bottom) << b->Caption();
+  }
 }
 
 TEST_F(GolferScreen, PageMatchesItsReference) {

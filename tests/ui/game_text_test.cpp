@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "course/physics/lie_effect.h"
 #include "platform/files_fs.h"
 #include "ui/game_text.h"
 #include "ui/game_text_internal.h"
@@ -254,10 +256,31 @@ TEST_F(GameText, TheDataToolsFile) {
   Load(1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(err.empty()) << err;
-  size_t empty = 0;
+  // Empty only where nothing is to be shown: the first dialog line (filled
+  // by its dialog), the end-of-hole message without a text, the place of an
+  // untied entry (no prefix) and the end of the watch-mode choices.
+  std::vector<std::string> empty;
   for (const GameTextName &n : GameTextNames())
-    for (int32_t k = 0; k < n.count; ++k) empty += *n.vars[k] == '\0';
-  EXPECT_EQ(empty, 1u);  // the first dialog line
+    for (int32_t k = 0; k < n.count; ++k)
+      if (*n.vars[k] == '\0') empty.push_back(std::string(n.name) + " " + std::to_string(n.firstIndex + k));
+  EXPECT_EQ(empty, (std::vector<std::string>{"gDialogStr 1", "gDrawRanking 2", "gEndOfHoleStrings 4",
+                                             "gTvModeButtonStr 4"}));
+  // No text of an array reads as a stand-in that ends in its own number.
+  for (const GameTextName &n : GameTextNames()) {
+    if (n.count < 2) continue;
+    for (int32_t k = 0; k < n.count; ++k) {
+      const std::string text = n.vars[k], tail = " " + std::to_string(n.firstIndex + k);
+      EXPECT_FALSE(text.size() > tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+          << n.name << ": " << text;
+    }
+  }
+  // The clubs are named as the swing and the shot set-up group them: the
+  // wood set, the irons, the wedges and the putter.
+  for (int club = 0; club < 21; ++club) {
+    const std::string name = ClubNames[club];
+    const char *kind = club == 20 ? "Putter" : club >= 16 ? "Wedge" : ClubOutcomeGroup(club) == 0 ? "Wood" : "Iron";
+    EXPECT_TRUE(name.find(kind) != std::string::npos || (club == 0 && name == "Driver")) << club << ": " << name;
+  }
   EXPECT_STREQ(gDialogStr[0], "");
   EXPECT_STREQ(gDarvoHanroStr, "qrl3d");
   EXPECT_STREQ(ClubNames[20], "Putter");

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_text_arrays.h"
 #include "mkdata.h"
 #include "sys/datafolders.h"
 #include "ui/game_text.h"
@@ -19,10 +20,13 @@ namespace {
 
 using Key = std::pair<std::string, int>;
 
-// Texts written by hand; every other text is formed from its name.
+// Texts written by hand (with the arrays and single texts of
+// game_text_arrays.cpp); any text still missing is formed from its name.
 const std::map<Key, std::string> &EnglishTexts() {
   static const std::map<Key, std::string> texts = [] {
     std::map<Key, std::string> t;
+    AddArrayTexts(t);
+    AddScalarTexts(t);
     t[{"gDarvoHanroStr", 0}] = "qrl3d";
     t[{"gLegalText", 1}] = "qrl3d is a golf game written by its own small team.";
     t[{"gLegalText", 2}] = "Every course, golfer, picture, font and sound of this game was made for it; any likeness to real places or people is a coincidence.";
@@ -83,10 +87,12 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gLeftArrowStr", 0}] = "<";
     t[{"gRightArrowStr", 0}] = ">";
     t[{"gOuttaHere", 0}] = "The predicted shot does not come to rest: it is not shown whole.";
-    const char *clubs[21] = {"Driver",  "2 Wood",  "3 Wood",  "4 Wood",  "5 Wood",         "6 Wood",    "7 Wood",
-                             "1 Iron",  "2 Iron",  "3 Iron",  "4 Iron",  "5 Iron",         "6 Iron",    "7 Iron",
-                             "8 Iron",  "9 Iron",  "Pitching Wedge", "Gap Wedge", "Sand Wedge", "Lob Wedge",
-                             "Putter"};
+    // Clubs 0-19 run from the longest to the shortest, woods and irons
+    // interleaved as the swing and the shot set-up group them: woods 0-3, 6,
+    // 9 and 11; irons 4, 5, 7, 8, 10 and 12-15; wedges 16-19; the putter 20.
+    const char *clubs[21] = {"Driver", "2 Wood", "3 Wood", "4 Wood",         "1 Iron",    "2 Iron",     "5 Wood",
+                             "3 Iron", "4 Iron", "7 Wood", "5 Iron",         "9 Wood",    "6 Iron",     "7 Iron",
+                             "8 Iron", "9 Iron", "Pitching Wedge", "Gap Wedge", "Sand Wedge", "Lob Wedge", "Putter"};
     for (int i = 0; i < 21; ++i) t[{"ClubNames", i + 1}] = clubs[i];
     const char *months[12] = {"January", "February", "March",     "April",   "May",      "June",
                               "July",    "August",   "September", "October", "November", "December"};

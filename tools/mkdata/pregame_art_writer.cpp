@@ -21,7 +21,7 @@ constexpr int kW = 800, kH = 608;
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 // A green shade with the logo's pale corner at the top left, panels where
-// the lists stand and the dark band along the bottom.
+// the lists and buttons stand and the dark band along the bottom.
 std::vector<uint8_t> Background(bool golfers) {
   std::vector<uint32_t> rgb(static_cast<size_t>(kW) * kH);
   for (int y = 0; y < kH; ++y)
@@ -35,7 +35,10 @@ std::vector<uint8_t> Background(bool golfers) {
         if (x >= 130 && x < 505 && y >= 502 && y < 540) c = Rgb(240, 240, 232);
       } else {
         if (x >= 140 && x < 400 && y >= 236 && y < 530) c = Rgb(232, 236, 228);
-        if (x >= 560 && x < 790 && y >= 236 && y < 530) c = Rgb(226, 230, 236);
+        // The chosen golfers' panel ends above the golfer's picture
+        // (455-605 x 355-505); the golfer buttons have their own right of it.
+        if (x >= 560 && x < 790 && y >= 236 && y < 352) c = Rgb(226, 230, 236);
+        if (x >= 615 && x < 790 && y >= 372 && y < 526) c = Rgb(226, 230, 236);
       }
       if (y >= 540) c = Rgb(196, 210, 190);
       rgb[static_cast<size_t>(y) * kW + x] = c;

@@ -4,6 +4,7 @@
 
 #include "course/physics/ball_links.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "sys/util/rand.h"
 
 int32_t gWindSpeed = 0;
@@ -57,7 +58,9 @@ bool GustingValue::Update() {
   if (rampTime >= 1) {
     const int64_t elapsed = std::min<int64_t>(rampTime, static_cast<int64_t>(gFrameTick - rampStart));
     current = start + static_cast<int32_t>(static_cast<int64_t>(target - start) * elapsed / rampTime);
+    if (elapsed < rampTime) FrameDueSoon();  // the wind shown moves on
   }
+  FrameDueAt(nextChange);
   return changed;
 }
 

@@ -2,6 +2,7 @@
 #include "gfx/cora/window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -131,8 +132,15 @@ void WINDOW_unlock() {
   if (DROVAK.window) DROVAK.window(0);
 }
 
+namespace {
+std::atomic<uint32_t> gDisplayLocks{0};
+}  // namespace
+
+uint32_t WINDOW_displaylocks() { return gDisplayLocks.load(); }
+
 int WINDOW_lock(WINDOW *w) {
   if (!rendererready() || !DROVAK.window || !DROVAK.lockwindow) return 0;
+  if (w->drovakid == WINDOW_DISPLAYPAGE) gDisplayLocks.fetch_add(1);
   DROVAK.window(w->drovakid);
   lockedsurface = DROVAK.lockwindow();
   if (!lockedsurface) return 0;

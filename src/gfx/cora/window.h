@@ -55,6 +55,9 @@ int WINDOW_display();
 int WINDOW_hidden();
 void WINDOW_unset();
 WINDOW *WINDOW_getdisplay();
+// How often the display page has been locked for drawing: whatever is on
+// the screen may have changed since a count taken earlier.
+uint32_t WINDOW_displaylocks();
 WINDOW *WINDOW_gethidden();
 void WINDOW_flip();
 void WINDOW_flush();

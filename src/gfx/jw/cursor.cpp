@@ -29,6 +29,12 @@ constexpr JW_Rect kNoRect = {0, 0, 0, 0};
 // Where the save-under was last taken from: the erase puts it back there.
 int32_t gSaveLeft = 0, gSaveTop = 0;
 
+// What the display shows of the pointer: the sprite and the place it was
+// last drawn at, and the display's lock count after that present.
+const ShellAnim *gShownSprite = nullptr;
+int32_t gShownX = 0, gShownY = 0;
+uint32_t gShownLocks = 0;
+
 JW_GraphicsWorld &WorkPage() { return gPageWorlds[gWorkPage]; }
 
 WINDOW *BusySave() { return gCursorSave2 ? gCursorSave2 : gCursorSave; }
@@ -215,7 +221,23 @@ void JW_DrawCursor() {
   sprite->Update();
   sprite->GetRect(&gCursorRect);
   gCursorFreshDraw = 0;
+  gShownSprite = sprite;
+  gShownX = gMouseX;
+  gShownY = gMouseY;
 }
+
+bool JW_CursorNeedsDrawing() {
+  if (!gCursorsInitialised || gCursorShowCount < 1 || !gCursorSave) return false;
+  if (gCursorState & kCursorBusy) return true;
+  const ShellAnim *sprite = gCursorSprite;
+  if (!sprite) return false;
+  // Drawn elsewhere onto the display (a rectangle presented at once) may
+  // have covered the pointer.
+  return gCursorFreshDraw || sprite != gShownSprite || gMouseX != gShownX || gMouseY != gShownY ||
+         sprite->NeedsRedraw() || WINDOW_displaylocks() != gShownLocks;
+}
+
+void JW_CursorShown() { gShownLocks = WINDOW_displaylocks(); }
 
 void JW_EraseCursor() {
   if (!gCursorsInitialised || gCursorShowCount < 1 || gCursorFreshDraw || !gCursorSave) return;

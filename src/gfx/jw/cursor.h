@@ -2,7 +2,8 @@
 //
 // The system pointer stays hidden over the game's window; the selected
 // cursor sprite is drawn into the work page at every present, with a
-// save-under so the page is clean again right after it. The busy cursor is
+// save-under so the page is clean again right after it, at every present
+// that shows something new (nothing changed: nothing is presented). The busy cursor is
 // drawn straight onto the display, so it keeps animating while loaders run
 // (JW_IdleCursor) and nothing is presented; the next present ends it.
 //
@@ -59,6 +60,11 @@ int32_t JW_TakeCursorMoved();
 // Called by JW_UpdateScreen around the present.
 void JW_DrawCursor();
 void JW_EraseCursor();
+// Whether the display would show the pointer anew: it moved, changed its
+// sprite or picture, or the display was drawn on since it was last shown.
+bool JW_CursorNeedsDrawing();
+// The present that showed the pointer is done.
+void JW_CursorShown();
 
 void JW_SetBusyCursor(int32_t on);
 void JW_BeginBusyCursor();

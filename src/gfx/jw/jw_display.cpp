@@ -8,12 +8,14 @@
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/palette.h"
 #include "gfx/cora/window.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/jw/zone.h"
 #include "gfx/raster/texpoly.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "sys/jw/jw_error.h"
 
 JW_GraphicsWorld gDisplayWorld = {};
@@ -274,6 +276,8 @@ void JW_AddDirtyRect(const JW_Rect *rect) {
 void JW_UpdateScreen() {
   if (!gScreenUpdatesEnabled) return;
   JW_SetBusyCursor(0);
+  // Nothing drawn and the pointer as it was: the display shows it all.
+  if (!gScreenDirty && !JW_CursorNeedsDrawing()) return;
   JW_DrawCursor();
   if (gScreenDirty && IsAppActive()) {
     WINDOW_set(gPageWorlds[gWorkPage].window);
@@ -285,8 +289,12 @@ void JW_UpdateScreen() {
     }
     WINDOW_unset();
     JW_ResetDirtyRects();
+    // Something moved: a screen that animates draws again at the
+    // display's pace (its parts that wait ask for their own time).
+    FrameDueSoon();
   }
   JW_EraseCursor();
+  JW_CursorShown();
 }
 
 void JW_ResetDirtyRects() {

@@ -7,6 +7,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/shapes/shape_file.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
 
@@ -188,6 +189,9 @@ void ShellAnim::Update() {
   if (!(flags & kAnimPaused)) lastTick = gFrameTick;
   const int32_t c = int32_t(int64_t(lastTick - startTick) * rate / 1000);
   counter = c;
+  // The next picture is due when the count moves on.
+  if (!(flags & kAnimPaused) && rate > 0)
+    FrameDueAt(startTick + uint32_t((int64_t(c + 1) * 1000 + rate - 1) / rate));
   const int32_t cycle = c / frameCount;
   const int32_t f = c % frameCount;
   int32_t pathCycle = 0;

@@ -26,6 +26,7 @@
 #include "scene/view_angle.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/golf_prefs.h"
 
 AimRecord gAimRecords[2];
@@ -412,6 +413,7 @@ int32_t AimTarget::Update() {
     Draw(0);
     redrawAt = 0;
   }
+  if (redrawAt != 0) FrameDueAt(redrawAt + 1);
   if (shown && (flags_ & kUiShown) && LocalHuman() && TurnComplete()) {
     const int32_t margin = gScreenWidth / 40;
     const AimRecord &active = gAimRecords[kAimAlternative].kind != kAimKindNone ? gAimRecords[kAimAlternative]
@@ -425,6 +427,8 @@ int32_t AimTarget::Update() {
       RotateView(&gMainView, 8, active.x < left ? 1 : -1);
       Reset(0, 1, 0, 1);
       lastInViewTick = now;
+    } else {
+      FrameDueAt(lastInViewTick + 501);  // the view turns after the aim has been out of it a while
     }
   }
   return 1;

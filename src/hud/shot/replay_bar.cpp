@@ -15,6 +15,7 @@
 #include "hud/popup_list.h"
 #include "hud/shot/after_shot.h"
 #include "platform/platform.h"
+#include "sys/frame_due.h"
 #include "sys/jw/jw_file.h"
 #include "sys/trace_stage.h"
 #include "ui/controls/message_box.h"
@@ -323,7 +324,10 @@ int32_t ReplayBar::Update() {
   if (gCurrentScreen == this && MainShown()) TraceStage("after-shot menu");
   if (lastInputTick != 0 && !SavedShotReplay()) {
     const uint32_t limit = AutoContinue() ? kMenuTimeoutAutoMs : kMenuTimeoutMs;
-    if (PLAT_GetTickCount() - lastInputTick > limit) TakeDefault();
+    if (PLAT_GetTickCount() - lastInputTick > limit)
+      TakeDefault();
+    else
+      FrameDueAt(lastInputTick + limit + 1);
   }
   return result;
 }

@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "sys/pending.h"
 
 // ---- the animated object root ----------------------------------------------------------
@@ -133,6 +134,18 @@ void AnimList::Clear() {
   }
 }
 
+bool AnimObject::NextDue(uint32_t, uint32_t *) { return false; }
+
+void AnimList::AskForNextFrame(uint32_t now, bool ran) {
+  // A frame that stepped something (a ball in flight, a camera) is followed
+  // by one at the display's pace; the others say when they are due.
+  if (ran) FrameDueSoon();
+  for (const Entry &e : entries) {
+    uint32_t tick = 0;
+    if (e.object && !e.object->IsFinished() && e.object->NextDue(now, &tick)) FrameDueAt(tick);
+  }
+}
+
 uint32_t AnimList::AnyRunning() {
   for (int i = 1; i < kAnimListEntries; ++i) {
     AnimObject *o = entries[i].object;
@@ -178,7 +191,10 @@ void AnimList::RunFrame() {
     if (e.object && e.object->IsDue(now) && !e.object->IsFinished()) wanted = true;
   }
   if (!wanted) wanted = FrameLink().WaterOverlayIsDue(now) != 0 || lastRunTick == 0;
-  if (!wanted) return;
+  if (!wanted) {
+    AskForNextFrame(now, false);
+    return;
+  }
   if (!in3D) {
     for (const Entry &e : entries)
       if (e.object) e.object->Erase();
@@ -212,6 +228,7 @@ void AnimList::RunFrame() {
   }
   if (FrameLink().AttractDemoRunning()) DrawAttractCaption(in3D);
   if (error) ReportUpdateError(error);
+  AskForNextFrame(tick, true);
 }
 
 void AnimList::Set3DMode(uint32_t flag) {

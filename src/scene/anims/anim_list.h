@@ -39,6 +39,9 @@ class AnimObject {
   virtual ViewPixel *GetScreenPos(ViewPixel *out);
   virtual void SetScreenPos(const ViewPixel &point) {}
   virtual uint32_t IsDue(uint32_t now) { return 0; }
+  // The tick of its next step when the clock alone brings it on (false: it
+  // is due only while IsDue says so, or waits for other objects or input).
+  virtual bool NextDue(uint32_t now, uint32_t *tick);
   virtual uint32_t IsFinished() { return 0; }
   // Called when the list drops the object.
   virtual void OnRemove() {}
@@ -90,6 +93,9 @@ class AnimList {
   void Clear();
   // Whether some object of entries 1..15 is neither finished nor looping.
   uint32_t AnyRunning();
+  // Tells the idle step when the next object's step falls due (after a
+  // frame that ran, at the display's pace at the latest).
+  void AskForNextFrame(uint32_t now, bool ran);
   void RunFrame();
   void Set3DMode(uint32_t flag);
   void ChangeViewAll(ViewProjection *oldView, ViewProjection *newView);

@@ -158,6 +158,15 @@ uint32_t FlagAnim::IsDue(uint32_t now) {
   return OverlapsAimMarker() ? 0 : due;
 }
 
+bool FlagAnim::NextDue(uint32_t now, uint32_t *tick) {
+  if (!GameShown() || FlagLink().CalibrationActive()) return false;
+  if (frame >= frameCount) {
+    *tick = now;  // it starts over
+    return true;
+  }
+  return OverlayAnim::NextDue(now, tick);
+}
+
 JW_Error FlagAnim::Update(uint32_t *done, uint32_t now) {
   *done = 0;
   // While the ball lies on the green the flag neither animates nor draws.

@@ -18,6 +18,7 @@ class FlagAnim : public OverlayAnim {
 
   void SetView(ViewProjection *newView) override;
   uint32_t IsDue(uint32_t now) override;
+  bool NextDue(uint32_t now, uint32_t *tick) override;
   JW_Error Update(uint32_t *done, uint32_t now) override;
   void RetargetWindow(intptr_t arg) override { TargetCurrentPage(uint32_t(arg)); }
   void UpdateScreenPosition() override;

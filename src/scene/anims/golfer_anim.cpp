@@ -226,6 +226,15 @@ uint32_t GolferSwingAnim::IsDue(uint32_t now) {
   return OverlayAnim::IsDue(now);
 }
 
+bool GolferSwingAnim::NextDue(uint32_t now, uint32_t *tick) {
+  // Held in its finish pose, it looks at the ball every frame to let go.
+  if (holdFrame && !released) {
+    *tick = now;
+    return true;
+  }
+  return OverlayAnim::NextDue(now, tick);
+}
+
 uint32_t GolferSwingAnim::IsFinished() {
   // A strike frame past the last frame strikes at the last one.
   if (frame <= strikeFrame() && frame < OverlayAnim::frameCount) return 0;

@@ -39,6 +39,7 @@ class GolferSwingAnim : public GolferAnim, public OverlayAnim {
   void SetHidden(uint32_t flag) override;
   void SetFrozen(uint32_t flag) override { frozen = flag; }
   uint32_t IsDue(uint32_t now) override;
+  bool NextDue(uint32_t now, uint32_t *tick) override;
   uint32_t IsFinished() override;
   JW_Error Update(uint32_t *done, uint32_t now) override;
   JW_Error Erase() override;

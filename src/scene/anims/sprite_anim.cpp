@@ -184,6 +184,15 @@ uint32_t OverlayAnim::IsDue(uint32_t now) {
   return ms != 0 && AbsDiff(now, startTick) >= ms ? 1 : 0;
 }
 
+bool OverlayAnim::NextDue(uint32_t, uint32_t *tick) {
+  if (linked && !linked->IsFinished()) return false;
+  if (paused || frame >= frameCount) return false;
+  const uint32_t ms = FrameMs();
+  if (ms == 0) return false;
+  *tick = startTick + ms;
+  return true;
+}
+
 uint32_t OverlayAnim::IsFinished() { return loop ? 0 : (frame >= frameCount ? 1 : 0); }
 
 JW_Error OverlayAnim::Update(uint32_t *done, uint32_t now) {
@@ -322,6 +331,14 @@ uint32_t MovingSpriteAnim::IsDue(uint32_t now) {
   if (!PointInsideGrid(anchor.x, anchor.y) || msPerStep == 0) return 0;
   if (lastStepTick == 0 || AbsDiff(now, lastStepTick) >= (msPerFrame >> 16)) return 1;
   return OverlayAnim::IsDue(now);
+}
+
+bool MovingSpriteAnim::NextDue(uint32_t now, uint32_t *tick) {
+  if (!PointInsideGrid(anchor.x, anchor.y) || msPerStep == 0) return false;
+  const uint32_t step = lastStepTick == 0 ? now : lastStepTick + (msPerFrame >> 16);
+  uint32_t frameTick = 0;
+  *tick = OverlayAnim::NextDue(now, &frameTick) && static_cast<int32_t>(frameTick - step) < 0 ? frameTick : step;
+  return true;
 }
 
 void MovingSpriteAnim::WrapLoop() {

@@ -28,6 +28,7 @@ class OverlayAnim : public AnimObject {
   ViewPixel *GetScreenPos(ViewPixel *out) override;
   void SetScreenPos(const ViewPixel &point) override;
   uint32_t IsDue(uint32_t now) override;
+  bool NextDue(uint32_t now, uint32_t *tick) override;
   uint32_t IsFinished() override;
   JW_Error Update(uint32_t *done, uint32_t now) override;
   JW_Error Erase() override;
@@ -87,6 +88,7 @@ class MovingSpriteAnim : public OverlayAnim {
   MovingSpriteAnim();
 
   uint32_t IsDue(uint32_t now) override;
+  bool NextDue(uint32_t now, uint32_t *tick) override;
   uint32_t IsFinished() override;
   JW_Error Update(uint32_t *done, uint32_t now) override;
   // Back to the start point and moving again.

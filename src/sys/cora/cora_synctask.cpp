@@ -46,7 +46,7 @@ void SYNCTASK_add(SYNCTASK_fn function, uint32_t interval, uint32_t firstdelay) 
     Slot &s = gSlots[chosen];
     s.function.store(function);
     s.interval.store(interval);
-    s.nextdue.store(TIMER_taskticks.load() + firstdelay);
+    s.nextdue.store(TIMER_gettaskticks() + firstdelay);
     s.busy.store(0);
   }
   SYNCTASK_depth.fetch_sub(1);
@@ -62,7 +62,7 @@ void SYNCTASK_remove(SYNCTASK_fn function) {
 }
 
 uint32_t SYNCTASK_run(uint32_t argument) {
-  uint32_t tick = TIMER_taskticks.load();
+  uint32_t tick = TIMER_gettaskticks();
   uint32_t last = gLastRun.load();
   // Once per task tick: of two callers in the same tick only one runs them.
   if (tick == last || !gLastRun.compare_exchange_strong(last, tick)) return 0;
@@ -96,5 +96,5 @@ void SYNCTASK_clear() {
     s.function.store(nullptr);
     s.busy.store(0);
   }
-  gLastRun.store(TIMER_taskticks.load());
+  gLastRun.store(TIMER_gettaskticks());
 }

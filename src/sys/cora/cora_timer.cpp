@@ -108,6 +108,50 @@ void SystemCancel(uint32_t id) {
 const TIMER_driver kSystemDriver = {SystemArm, SystemCancel};
 std::atomic<const TIMER_driver *> gDriver{&kSystemDriver};
 
+// Ticks nobody listens to are not slept through one by one: while the
+// system's own timer runs and no tick function is registered, the timer
+// wakes about once a second and the counters are brought up to the clock
+// whenever they are read.
+constexpr uint32_t kQuietWakeMs = 1000;
+std::mutex gCountLock;
+
+bool AnyTickFunction() {
+  for (const auto &slot : gTickTable)
+    if (slot.load()) return true;
+  return false;
+}
+
+bool Quiet() { return gDriver.load() == &kSystemDriver && !AnyTickFunction() && !LOWTIMER_running(); }
+
+// A quiet timer that has a listener again ticks from the next tick on.
+void TickAgain() {
+  if (TIMER_running.load() == 0 || gDriver.load() != &kSystemDriver) return;
+  const int32_t ahead = static_cast<int32_t>(TIMER_nextdue.load() - PLAT_GetTickCount());
+  gEventId.store(gDriver.load()->arm(ahead > 1 ? static_cast<uint32_t>(ahead - 1) : 1, TIMER_nextdue.load()));
+}
+
+// Counts every tick whose due time has come (held ticks are dropped, as a
+// held timer never wakes for them), stepping the due time as the callback
+// does; more than a second behind, the count starts afresh from now.
+void CatchUp() {
+  if (TIMER_running.load() == 0 || !Quiet()) return;
+  std::lock_guard<std::mutex> lock(gCountLock);
+  const uint32_t now = PLAT_GetTickCount();
+  if (static_cast<int32_t>(now - TIMER_nextdue.load()) > 1000) {
+    TIMER_nextdue.store(now);
+    TIMER_latecount.fetch_add(1);
+  }
+  while (static_cast<int32_t>(now - TIMER_nextdue.load()) >= 0) {
+    if (TIMER_holdcount.load() == 0) {
+      TIMER_ticks.fetch_add(1);
+      TIMER_taskticks.fetch_add(1);
+    }
+    const uint32_t acc = TIMER_step.load() + TIMER_fraction.load();
+    TIMER_nextdue.fetch_add(acc >> 16);
+    TIMER_fraction.store(acc & 0xFFFF);
+  }
+}
+
 void TimerThread() {
   EVENT ev = EVENT_create();
   {
@@ -120,8 +164,12 @@ void TimerThread() {
   if (TIMER_running.load() != 0) EVENT_wait(ev);
   uint32_t last = PLAT_GetTickCount();
   while (TIMER_running.load() != 0) {
-    TIMER_ticks.fetch_add(1);
-    TIMER_taskticks.fetch_add(1);
+    if (Quiet()) {
+      CatchUp();
+    } else {
+      TIMER_ticks.fetch_add(1);
+      TIMER_taskticks.fetch_add(1);
+    }
     const uint32_t now = PLAT_GetTickCount();
     uint32_t acc = gSlowAccumulator.load() + (now - last) * 1193u;
     last = now;
@@ -279,7 +327,15 @@ uint32_t TIMER_release() {
 
 // ---- reading time ----------------------------------------------------------
 
-uint32_t TIMER_get() { return TIMER_ticks.load(); }
+uint32_t TIMER_get() {
+  CatchUp();
+  return TIMER_ticks.load();
+}
+
+uint32_t TIMER_gettaskticks() {
+  CatchUp();
+  return TIMER_taskticks.load();
+}
 
 uint32_t TIMER_elapsed() {
   const uint32_t now = TIMER_get();
@@ -322,7 +378,9 @@ void TIMER_addtick(TIMER_tickfn function) {
     if (slot.load() == function) return;
   for (auto &slot : gTickTable) {
     if (slot.load() == nullptr) {
+      CatchUp();
       slot.store(function);
+      TickAgain();
       return;
     }
   }
@@ -337,6 +395,21 @@ void TIMER_removetick(TIMER_tickfn function) {
 // ---- the one-shot timer ----------------------------------------------------
 
 void TIMER_callback() {
+  if (TIMER_running.load() != 0 && Quiet()) {
+    CatchUp();
+    const uint32_t id = gDriver.load()->arm(kQuietWakeMs, PLAT_GetTickCount() + kQuietWakeMs);
+    gEventId.store(id);
+    if (id == 0) {
+      TIMER_rate.store(0);
+      TIMER_running.store(0);
+      gPeriod.store(0);
+    }
+    {
+      std::lock_guard<std::mutex> lock(gThreadEventLock);
+      if (gThreadEvent && TIMER_holdcount.load() == 0) EVENT_set(gThreadEvent);
+    }
+    return;
+  }
   const uint32_t acc = TIMER_step.load() + TIMER_fraction.load();
   TIMER_nextdue.fetch_add(acc >> 16);
   TIMER_fraction.store(acc & 0xFFFF);
@@ -387,6 +460,7 @@ void wininittimer() {
 
 void LOWTIMER_add(TIMER_tickfn function) {
   if (!function) return;
+  CatchUp();
   if (!gLowLock) wininittimer();
   CRIT_enter(gLowLock);
   bool present = false;
@@ -400,6 +474,7 @@ void LOWTIMER_add(TIMER_tickfn function) {
     }
   }
   CRIT_leave(gLowLock);
+  TickAgain();
 }
 
 void LOWTIMER_remove(TIMER_tickfn function) {

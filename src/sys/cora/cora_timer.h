@@ -2,6 +2,10 @@
 // frequency and calls up to eight tick functions, and a secondary timer
 // thread, woken on the same ticks, for up to eight more at a lower priority.
 // The game runs it at 1000 ticks a second, so one tick is one millisecond.
+// With the system's own timer and no tick function of either thread, the
+// ticks are not slept through one at a time: the thread wakes about once a
+// second, and the counters are brought up to the clock when they are read
+// (TIMER_get, TIMER_gettaskticks).
 #pragma once
 
 #include <atomic>
@@ -24,8 +28,9 @@ extern std::atomic<uint32_t> TIMER_nextdue;
 extern std::atomic<uint32_t> TIMER_holdcount;
 // How often the due time fell more than a second behind and was reset.
 extern std::atomic<uint32_t> TIMER_latecount;
-// Counted once per wake of the timer thread: the tick counter (TIMER_get) and
-// the task tick counter (the synchronous tasks' time base).
+// Counted once per wake of the timer thread (or, while no tick function
+// listens, up to the clock when read): the tick counter (TIMER_get) and the
+// task tick counter (the synchronous tasks' time base).
 extern std::atomic<uint32_t> TIMER_ticks;
 extern std::atomic<uint32_t> TIMER_taskticks;
 // Ticks of 65536/1,193,182 s (about 18.2 a second), counted from elapsed
@@ -45,6 +50,8 @@ uint32_t TIMER_release();
 // ---- reading time ----------------------------------------------------------
 
 uint32_t TIMER_get();
+// The synchronous tasks' tick count (TIMER_taskticks, brought up to date).
+uint32_t TIMER_gettaskticks();
 // Ticks since the previous call (the first call measures from 0).
 uint32_t TIMER_elapsed();
 // Sets the tick counter, the elapsed mark and the deadline to 0.

@@ -7,6 +7,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/cora/cora_mem.h"
+#include "sys/frame_due.h"
 
 // ---- curves --------------------------------------------------------------------
 
@@ -198,10 +199,13 @@ void RestartTimeout(int32_t hold) {
 }
 
 void CheckTimeout() {
+  if (gTimeout.callback == nullptr || gTimeout.hold != 0) return;
   // The tick wraps every 49 days: compare by the signed distance so a
   // deadline beyond the wrap is not taken as already passed.
-  if (static_cast<int32_t>(PLAT_GetTickCount() - gTimeout.deadline) < 0) return;
-  if (gTimeout.callback == nullptr || gTimeout.hold != 0) return;
+  if (static_cast<int32_t>(PLAT_GetTickCount() - gTimeout.deadline) < 0) {
+    FrameDueAt(gTimeout.deadline);
+    return;
+  }
   TimeoutCallback callback = gTimeout.callback;
   gTimeout.callback = nullptr;
   gTimeout.seconds = 0;

@@ -7,6 +7,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "ui/ui_screen.h"
 
 namespace {
@@ -122,6 +123,8 @@ int32_t EditBox::Update() {
     const JW_Rect square = {caretX_, captionY_, caretX_ + lineHeight_, captionY_ + lineHeight_};
     JW_AddDirtyRect(&square);
   }
+  if ((flags_ & (kUiEnabled | kUiShown)) == (kUiEnabled | kUiShown) && !(editFlags_ & kEditCaretOff))
+    FrameDueAt(caretTick_ + kCaretDelayMs);
   return UpdatePending();
 }
 

@@ -9,6 +9,7 @@
 #include "gfx/jw/cursor.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
+#include "sys/frame_due.h"
 #include "sys/jw/jw_error.h"
 #include "ui/generic_control.h"
 
@@ -94,7 +95,10 @@ void HelpPopup::ShowPopupHelp(const JW_Rect *rect, int32_t show) {
     if (gBox.owner == this && (!show || gMouseButtonDown)) HidePopupHelp();
     return;
   }
-  if (static_cast<float>(gFrameTick - gLastInputTick) < delay_ * 1000.0f) return;
+  if (static_cast<float>(gFrameTick - gLastInputTick) < delay_ * 1000.0f) {
+    FrameDueAt(gLastInputTick + static_cast<uint32_t>(delay_ * 1000.0f) + 1);
+    return;
+  }
 
   JW_GraphicsWorld *world = DrawPage();
   FnpSetFont(font_, world, kFnpLeft, textColour_, 0, 0, kShadowByMode[Mode()], kShadowColour);

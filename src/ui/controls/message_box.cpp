@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
@@ -280,6 +281,59 @@ int32_t ShowMessageBox(const char *message, int32_t buttonSet, int32_t defaultRe
   delete box;
   DropQueuedClicks();
   return result;
+}
+
+namespace {
+
+constexpr uint32_t kWaitLookMs = 100;
+
+// The wait box: no button of a set, its own Cancel; it looks whether the
+// wait is over at every frame and asks for one a tenth of a second on.
+class WaitBox : public GameMessageBox {
+ public:
+  WaitBox(const char *message, bool (*done)(), const char *picture)
+      : GameMessageBox(kBoxDefault, kBoxDefault, message, 0, 0, 0, 0, nullptr, picture), done_(done) {
+    const ButtonPlace &place = kSets[1].first;
+    auto *cancel = new (std::nothrow)
+        DialogButton(x_ + static_cast<int32_t>(place.x * gMessageBoxScale), y_ + static_cast<int32_t>(place.y * gMessageBoxScale),
+                     gGameDialogStrings[12], font2_, this, 0, kFnpCentre, 1, 0, kUiEnabled | kUiShown, 0, nullptr);
+    if (!cancel) return;
+    cancel->SetColours(kButtonNormalColour, kButtonDisabledColour, kButtonFocusedColour, kButtonFocusedColour);
+    cancel->ReleaseSound();
+    cancel->clickSound_ = GetMenuSound(2);
+    cancel->SetActive(1, 0);
+    cancel->SetAction(EndDialogWithButtonId);
+    if (AddControl(cancel) != 0) delete cancel;
+  }
+  int32_t Update() override {
+    if (!Done() && done_ && done_()) {
+      EndDialog(0);
+      return 1;
+    }
+    FrameDueIn(kWaitLookMs);
+    return GameMessageBox::Update();
+  }
+
+ private:
+  bool (*done_)();
+};
+
+}  // namespace
+
+int32_t RunWaitBox(const char *message, bool (*done)(), uint32_t ms) {
+  if (!HaveDisplay()) {
+    for (uint32_t waited = 0; waited < ms && !(done && done()); waited += kWaitLookMs) PLAT_Sleep(kWaitLookMs);
+    return 0;
+  }
+  ModalScope scope;
+  auto *box = new (std::nothrow) WaitBox(message, done, GameShown() ? nullptr : kMenuPicture);
+  if (!box) return 1;
+  box->timeout_ = ms;
+  box->defaultResult_ = 0;
+  const int32_t result = RunUnlocked(box);
+  delete box;
+  DropQueuedClicks();
+  return result == 0 ? 0 : 1;
 }
 
 int32_t RunSmallMessageDialog(const char *message, MessageBoxCallback a, MessageBoxCallback b, MessageBoxCallback c) {

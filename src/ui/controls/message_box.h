@@ -98,3 +98,9 @@ int32_t RunNoticeDialog(const char *message, const char *headline, int32_t overM
 int32_t RunTextInputDialog(const char *title, char *buffer, uint32_t size, const char *helpText);
 // The action of every message-box button: ends its dialog with its id.
 int32_t EndDialogWithButtonId(GenericControl *control);
+// A box that says what the game waits for, with one button, Cancel, while
+// `done` is asked every tenth of a second: 0 when it answered true or `ms`
+// ran out, 1 when the player cancelled (Cancel or Escape). The box answers
+// the pointer and keys all the while. Before the display exists the wait
+// runs without a box.
+int32_t RunWaitBox(const char *message, bool (*done)(), uint32_t ms);

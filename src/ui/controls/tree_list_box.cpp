@@ -8,6 +8,7 @@
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "sys/appstate.h"
+#include "sys/frame_due.h"
 #include "ui/dialog.h"
 #include "ui/ui_thread_check.h"
 
@@ -629,6 +630,7 @@ int32_t TreeListBox::Update() {
   const int32_t x = mx, y = my;
   const uint32_t now = gFrameTick;
   if (IsActive() && pressed_ && gMouseButtonDown) {
+    FrameDueSoon();  // held: the list scrolls and follows the pointer on the clock
     if (const uint32_t held = listStyle_ & kListHeldParts) {
       if (held == kListThumbHeld) {
         if (totalRows_ > visibleRows_) ScrollTo(ThumbToTopRow(y));

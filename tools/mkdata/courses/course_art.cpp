@@ -240,7 +240,7 @@ std::vector<uint32_t> TerrainPalette(int p) {
     static constexpr int kBase[16][3] = {{60, 170, 60}, {70, 150, 55}, {55, 120, 40}, {45, 95, 35},
                                          {40, 90, 160}, {215, 195, 140}, {150, 140, 120}, {80, 160, 70},
                                          {65, 160, 60}, {120, 90, 60}, {130, 130, 125}, {140, 100, 60},
-                                         {40, 80, 30}, {50, 100, 45}, {90, 70, 40}, {230, 230, 230}};
+                                         {40, 80, 30}, {50, 100, 45}, {90, 70, 40}, {82, 184, 70}};
     const int *b = kBase[band];
     const double v = light * (0.85 + step * 0.02);
     c[static_cast<size_t>(i)] = Rgb(int(b[0] * v), int(b[1] * v), int(b[2] * v));
@@ -261,6 +261,17 @@ std::vector<uint8_t> TerrainPaletteFile() {
     s.pixels.resize(4096);
     for (int k = 0; k < 4096; ++k)
       s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + Hash(static_cast<uint32_t>(t * 4096 + k)) % 16);
+    if (t == kStripeTexture) {
+      // The mown stripe: grass a shade lighter than the fairway, its grain
+      // running along the mower's path, and never the palette's last entry,
+      // the colour key.
+      for (int k = 0; k < 4096; ++k) {
+        const int column = k % 64;
+        const int shade = 3 + static_cast<int>(Hash(static_cast<uint32_t>(column * 131)) % 6) +
+                          static_cast<int>(Hash(static_cast<uint32_t>(t * 4096 + k)) % 4);
+        s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + shade);
+      }
+    }
     entries.push_back({kTerrainTextureNames[t], ShapeImageBytes(s)});
   }
   return ShapeFileBytes(entries);

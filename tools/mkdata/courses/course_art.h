@@ -42,6 +42,8 @@ std::vector<ArchiveMember> OverlayMembers();
 // The terrain palette file: "pl01".."pl16" and the 64 x 64 terrain textures.
 std::vector<uint8_t> TerrainPaletteFile();
 
+// The texture of slot 16, which the scene lays over the fairway in stripes.
+inline constexpr int kStripeTexture = 15;
 inline constexpr const char *kTerrainTextureNames[16] = {"grnA", "frwy", "rogh", "hvyr", "watr", "sand",
                                                          "path", "tbox", "frng", "dirt", "rock", "plnk",
-                                                         "deep", "bush", "wood", "mark"};
+                                                         "deep", "bush", "wood", "mown"};

@@ -60,14 +60,18 @@ std::vector<uint32_t> IntroFrame(int frame, int width, int height) {
   return rgb;
 }
 
+// The legal page: the start draws its paragraphs in black from near the top
+// down, so the page is pale paper; a navy border keeps to the edges and a
+// gold rule lies under the last paragraph, clear of the text.
 std::vector<uint32_t> LegalPicture(int width, int height) {
   std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
-      const int v = 20 + y * 40 / height;
-      uint32_t c = Rgb(v, v + 10, v + 40);
-      if (y > 40 && y < 44 && x > 40 && x < width - 40) c = Rgb(180, 150, 60);
-      if (y > height - 44 && y < height - 40 && x > 40 && x < width - 40) c = Rgb(180, 150, 60);
+      const int v = 240 - y * 16 / height;
+      uint32_t c = Rgb(v, v - 4, v - 18);
+      const int edge = std::min(std::min(x, width - 1 - x), std::min(y, height - 1 - y));
+      if (edge < 4) c = Rgb(0, 48, 143);
+      if (y > height - 30 && y < height - 27 && x > 40 && x < width - 40) c = Rgb(180, 150, 60);
       rgb[static_cast<size_t>(y) * width + x] = c;
     }
   return rgb;

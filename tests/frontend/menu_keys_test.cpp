@@ -1,0 +1,127 @@
+// The main menu from SDL's own events, through the library window's thread
+// into the main loop and the modal loop as the game gets them: Escape asks
+// whether to quit, a second Escape cancels the question in its own loop,
+// and Enter then opens the game-mode screen; the film's disc prompt and the
+// wait for the disc that follows it answer the pointer.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "course/course_catalogue.h"
+#include "frontend/frontend_seams.h"
+#include "frontend/main_menu.h"
+#include "game/flow/current_game.h"
+#include "support/sdl_road.h"
+#include "sys/cmdline.h"
+#include "ui/controls/message_box.h"
+#include "ui/game_text.h"
+#include "ui/screen_manager.h"
+#include "ui/zel_menu.h"
+#include "ui_display_fixture.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+class MenuKeys : public uitest::OnDisplay {
+ protected:
+  void SetUp() override {
+    uitest::OnDisplay::SetUp();
+    PLAT_SetTestClock(nullptr);  // SDL and the library window's thread keep real time
+    SetLanguage(1);
+    ASSERT_EQ(AllocCourseCatalogue(), 0);
+    ASSERT_EQ(BuildCourseCatalogue(), 0);
+    gCalls.clear();
+    FrontEndServices s;
+    s.openGameModeScreen = [] { gCalls.push_back("game mode"); };
+    SetFrontEndServices(&s);
+    gCurrentGame = new GameModeBase;
+    gNoAttractDemo = 1;
+    gQuitRequested = 0;
+  }
+  void TearDown() override {
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+    DeleteMenuLight();
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    gNoAttractDemo = 0;
+    SetFrontEndServices(nullptr);
+    FreeCourseCatalogue();
+    FreeAllStrings();
+    uitest::OnDisplay::TearDown();
+  }
+};
+
+TEST_F(MenuKeys, EscapeAsksToQuitASecondEscapeCancelsAndEnterGoesOn) {
+  sdlroad::InFreshProcess([] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    OpenMainMenu(nullptr);
+    sdlroad::Events events(window);
+    events.Key(SDL_SCANCODE_ESCAPE);
+    events.Key(SDL_SCANCODE_ESCAPE);
+    events.Key(SDL_SCANCODE_RETURN);
+    RunMainLoop(120);
+    const bool stayed = gQuitRequested == 0 && gCurrentScreen == gMainMenuScreen;
+    std::fprintf(stderr, "quit %u menu %d calls %zu\n", gQuitRequested, gCurrentScreen == gMainMenuScreen ? 1 : 0,
+                 gCalls.size());
+    return stayed && gCalls == std::vector<std::string>{"game mode"};
+  });
+}
+
+// "Behind the Game" without its film asks for the disc; after OK the game
+// looks for it in a box of its own that says so and still answers the
+// pointer: its Cancel ends the wait at once, long before the wait's 15
+// seconds, and the menu is back.
+TEST_F(MenuKeys, TheDiscWaitShowsItselfAndItsCancelEndsItAtOnce) {
+  sdlroad::InFreshProcess([] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;
+    InstallBusyCursorCalls();
+    OpenMainMenu(nullptr);
+    sdlroad::Events events(window);
+    std::atomic<bool> looked{false};
+    std::thread player([&] {
+      // The prompt's OK (its first button), then the wait box's Cancel.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      events.Press(320, 470);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      events.Release(320, 470);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      looked = true;
+      events.Press(400, 470);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      events.Release(400, 470);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    PlayShowcaseMovie(nullptr);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    player.join();
+    std::fprintf(stderr, "the prompt and the wait took %.1f s; menu %d\n", seconds,
+                 gCurrentScreen == gMainMenuScreen ? 1 : 0);
+    return looked && seconds < 8.0 && gCurrentScreen == gMainMenuScreen;
+  });
+}
+
+TEST_F(MenuKeys, TheWaitBoxSaysWhatItWaitsForUntilItIsOver) {
+  OpenMainMenu(nullptr);
+  static std::string shown;
+  static int looks = 0;
+  shown.clear();
+  looks = 0;
+  const int32_t result = RunWaitBox("Looking for the disc in the drive...", [] {
+    if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen)) shown = box->message_ ? box->message_ : "";
+    return ++looks == 3;
+  }, 15000);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(shown, "Looking for the disc in the drive...");
+  EXPECT_EQ(gCurrentScreen, gMainMenuScreen);
+}
+
+}  // namespace
