@@ -178,6 +178,25 @@ bool CheckSample(CheckState &c, const Sample &s, const uint8_t *base) {
     if (s.offset[s.version == 1 ? ch : 0] < 0) return false;
     if (!Within(c, baseoff + ChannelOffset(s, ch), bytes)) return false;
   }
+  if (s.playrep() == 10) {
+    // A block header past the filters or shifts the decoder knows is no
+    // writer's: refuse it here rather than play silence.
+    auto bad = [](uint8_t header) { return (header >> 4) > 3 || (header & 15) > 12; };
+    const uint64_t blocks = bytes / 15;
+    if (splits) {
+      const uint8_t *in = c.lo + baseoff + s.offset[0];
+      for (uint64_t b = 0; b < blocks; ++b) {
+        const uint8_t x = in[30 * b], y = in[30 * b + 1];
+        if (bad(uint8_t((x & 15) << 4 | (y & 15))) || bad(uint8_t((x & 0xF0) | y >> 4))) return false;
+      }
+    } else {
+      for (int ch = 0; ch < s.channels; ++ch) {
+        const uint8_t *in = c.lo + baseoff + ChannelOffset(s, ch);
+        for (uint64_t b = 0; b < blocks; ++b)
+          if (bad(in[15 * b])) return false;
+      }
+    }
+  }
   if (splits) {
     const int64_t at = baseoff + s.offset[0];
     c.split.push_back({at, at + int64_t(2 * bytes)});
