@@ -179,6 +179,7 @@ std::vector<Corrupt> CorruptBanks() {
   c.push_back({"stereo_over_the_tags", OnePatchBank({}, [](Parts &p) {
                  p.a.Param(128, 0);
                  p.a.Param(130, 2);
+                 p.a.Param(133, 20);  // small enough to fit: only the overlap is wrong
                  p.a.Param(136, 20);
                })});
   c.push_back({"three_d_without_slot", OnePatchBank({}, [](Parts &p) {
@@ -198,17 +199,17 @@ int BanksInUse() {
 
 TEST_F(SndBank, TheSoundPatchOfEachCorruptionLoads) {
   // The cases differ from a sound bank by their one fault only.
-  std::vector<uint8_t> good = OnePatchBank();
+  std::vector<uint8_t> &good = Keep(OnePatchBank());
   int32_t h = -1;
   EXPECT_EQ(SNDbankadd(&h, good.data(), uint32_t(good.size())), 8);
   SNDPLAYOPTS o = Opts();
   EXPECT_GE(SNDplay(h, 0, &o), 0);
-  std::vector<uint8_t> stereo = OnePatchBank({}, [](Parts &p) {
+  std::vector<uint8_t> &stereo = Keep(OnePatchBank({}, [](Parts &p) {
     p.a.Param(128, 0);
     p.a.Param(130, 2);
     p.a.Param(133, 140);
     p.a.Offset(136, p.data);
-  });
+  }));
   EXPECT_EQ(SNDbankadd(&h, stereo.data(), uint32_t(stereo.size())), 8);
 }
 
@@ -243,13 +244,14 @@ TEST_F(SndBank, TheCorruptCorpusIsRefused) {
 }
 
 TEST_F(SndBank, CorruptPatchFilesAreRefusedAndTheEntryStaysFree) {
-  std::vector<uint8_t> table(size_t(SNDbankcalcmemsize(4)));
-  const int32_t bank = SNDbankcreate(4, table.data());
+  const int32_t bank = MadeBank(4);
   ASSERT_GE(bank, 0);
-  std::vector<uint8_t> chime = SoundFileBytes("chime.pat");
+  std::vector<uint8_t> &chime = Keep(SoundFileBytes("chime.pat"));
   ASSERT_FALSE(chime.empty());
   int32_t n = -1;
   std::vector<uint8_t> cut(chime.begin(), chime.begin() + std::ptrdiff_t(chime.size() - 2));
+  EXPECT_EQ(SNDbankaddpat(bank, &n, cut.data(), uint32_t(cut.size())), SND_ERR_BADHANDLE);
+  cut.resize(60);
   EXPECT_EQ(SNDbankaddpat(bank, &n, cut.data(), uint32_t(cut.size())), SND_ERR_BADHANDLE);
   std::vector<uint8_t> stranger = chime;
   stranger[0] = 'Q';
@@ -280,13 +282,12 @@ TEST_F(SndBank, EveryTestPatchPlays) {
 }
 
 TEST_F(SndBank, ThePatchFilesPlayFromAMadeBank) {
-  std::vector<uint8_t> table(size_t(SNDbankcalcmemsize(1000)));
   EXPECT_EQ(SNDbankcalcmemsize(1000), 4020);
   EXPECT_EQ(SNDbankcalcmemsize(0), SND_ERR_BADHANDLE);
-  const int32_t bank = SNDbankcreate(1000, table.data());
+  const int32_t bank = MadeBank(1000);
   ASSERT_GE(bank, 0);
-  EXPECT_EQ(std::memcmp(table.data(), "BNKl\x04\x00\xE8\x03\xB4\x0F", 10), 0);
-  std::vector<uint8_t> chime = SoundFileBytes("chime.pat"), flutter = SoundFileBytes("flutter.pat");
+  EXPECT_EQ(std::memcmp(kept_.back().data(), "BNKl\x04\x00\xE8\x03\xB4\x0F", 10), 0);
+  std::vector<uint8_t> &chime = Keep(SoundFileBytes("chime.pat")), &flutter = Keep(SoundFileBytes("flutter.pat"));
   int32_t a = -1, b = -1;
   ASSERT_EQ(SNDbankaddpat(bank, &a, chime.data(), uint32_t(chime.size())), 8);
   ASSERT_EQ(SNDbankaddpat(bank, &b, flutter.data(), uint32_t(flutter.size())), 8);
@@ -304,8 +305,7 @@ TEST_F(SndBank, ThePatchFilesPlayFromAMadeBank) {
   ASSERT_EQ(SNDbankaddpat(bank, &c, flutter.data(), uint32_t(flutter.size())), 8);
   EXPECT_EQ(c, 1);
   // A full bank answers -9.
-  std::vector<uint8_t> small(size_t(SNDbankcalcmemsize(1)));
-  const int32_t one = SNDbankcreate(1, small.data());
+  const int32_t one = MadeBank(1);
   EXPECT_EQ(SNDbankaddpat(one, &c, chime.data(), uint32_t(chime.size())), 8);
   EXPECT_EQ(SNDbankaddpat(one, &c, chime.data(), uint32_t(chime.size())), SND_ERR_NOROOM);
   EXPECT_EQ(SNDbankremove(bank, 0), 0);
@@ -395,7 +395,7 @@ TEST_F(SndBank, TimbreDefaultsAndThePatchWidePitchOffset) {
   a.Param(133, 100);
   a.Offset(136, data);
   a.EndPatch();
-  std::vector<uint8_t> image = a.Bank(1);
+  std::vector<uint8_t> &image = Keep(a.Bank(1));
   int32_t bank = -1;
   ASSERT_EQ(SNDbankadd(&bank, image.data(), uint32_t(image.size())), 8);
   SNDPLAYOPTS o = Opts();
@@ -436,9 +436,7 @@ TEST_F(SndBank, TimbreDefaultsAndThePatchWidePitchOffset) {
 
 TEST_F(SndBank, RemovingEveryBankFreesEveryHandle) {
   LoadTestBank();
-  std::vector<uint8_t> again = SoundFileBytes("chime.pat");
-  std::vector<uint8_t> table(size_t(SNDbankcalcmemsize(10)));
-  SNDbankcreate(10, table.data());
+  MadeBank(10);
   EXPECT_EQ(BanksInUse(), 2);
   EXPECT_EQ(SNDbankremove(-1, 0), 0);
   EXPECT_EQ(BanksInUse(), 0);

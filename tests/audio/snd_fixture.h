@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "sounds/bank_writer.h"
 
 inline int NotLocked() { return 0; }
+// Fatal reports where death tests read them.
+inline void ReportToStderr(const char *text) { std::fprintf(stderr, "%s", text); }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path &path) {
   std::ifstream in(path, std::ios::binary);
@@ -38,7 +42,7 @@ class SndTest : public ::testing::Test {
     SNDSYSOPTS o;
     ASSERT_EQ(SNDSYS_getopts(&o), 0);
     o.issurfacelocked = NotLocked;
-    o.report = nullptr;
+    o.report = ReportToStderr;
     o.voices = 24;
     o.mixrate = 22050;
     o.channels = 2;
@@ -60,6 +64,11 @@ class SndTest : public ::testing::Test {
     return h;
   }
 
+  // Memory the library keeps using until the fixture destroys it.
+  std::vector<uint8_t> &Keep(std::vector<uint8_t> bytes) { return kept_.emplace_back(std::move(bytes)); }
+  // An empty bank of n patches.
+  int32_t MadeBank(int32_t n) { return SNDbankcreate(n, Keep(std::vector<uint8_t>(size_t(SNDbankcalcmemsize(n)))).data()); }
+
   static SNDPLAYOPTS Opts(int key = 60) {
     SNDPLAYOPTS o;
     SNDdefaultplayopts(&o);
@@ -77,4 +86,5 @@ class SndTest : public ::testing::Test {
 
   std::vector<uint8_t> heap_;
   std::vector<uint8_t> bank_;
+  std::list<std::vector<uint8_t>> kept_;
 };

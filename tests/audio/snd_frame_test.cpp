@@ -19,7 +19,10 @@ using ::testing::ExitedWithCode;
 
 class SndHeap : public ::testing::Test {
  protected:
-  void SetUp() override { SNDMEMI_init(block_.data(), uint32_t(block_.size())); }
+  void SetUp() override {
+    gSnd.opts.report = ReportToStderr;
+    SNDMEMI_init(block_.data(), uint32_t(block_.size()));
+  }
   alignas(8) std::array<uint8_t, 1000> block_{};
 };
 
@@ -74,6 +77,7 @@ void ClientB() { gRuns += 'b'; }
 void ClientC() { gRuns += 'c'; }
 
 TEST(SndServer, ClientsRunInOrderAndRemovalKeepsTheOrder) {
+  gSnd.opts.report = ReportToStderr;
   gRuns.clear();
   iSNDserveraddclient(ClientA);
   iSNDserveraddclient(ClientB);
@@ -217,6 +221,10 @@ TEST_F(SndFrame, AFatalErrorReleasesTheLockEntirelyAndExitsWithOne) {
 TEST_F(SndFrame, WithoutAHookTheReportGoesToStandardOutput) {
   EXPECT_EXIT(
       {
+        SNDSYSOPTS o;
+        SNDSYS_getopts(&o);
+        o.report = nullptr;
+        SNDSYS_setopts(&o);
         ::dup2(2, 1);
         SNDvol(0, 300);
       },

@@ -78,7 +78,7 @@ TEST_F(SndVoices, VoicesAbovePriorityHundredAreNeverStolen) {
   a.Param(135, 199);
   a.Offset(136, data);
   a.EndPatch();
-  std::vector<uint8_t> image = a.Bank(1);
+  std::vector<uint8_t> &image = Keep(a.Bank(1));
   int32_t bank = -1;
   ASSERT_EQ(SNDbankadd(&bank, image.data(), uint32_t(image.size())), 8);
   for (int i = 0; i < 24; ++i) {

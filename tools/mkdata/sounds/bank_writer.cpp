@@ -151,8 +151,12 @@ std::vector<uint8_t> BankAssembler::Lay(const std::vector<int> &patches, bool ba
       out.insert(out.end(), item.bytes.begin(), item.bytes.end());
     }
   }
+  // A bank carries every blob; a patch file only those its tags name.
+  std::vector<bool> used(blobs_.size(), bank);
+  for (const Fix &f : fixes) used[size_t(f.blob)] = true;
   std::vector<size_t> at(blobs_.size());
   for (size_t b = 0; b < blobs_.size(); ++b) {
+    if (!used[b]) continue;
     while (out.size() % 4) out.push_back(0);
     at[b] = out.size();
     out.insert(out.end(), blobs_[b].begin(), blobs_[b].end());
