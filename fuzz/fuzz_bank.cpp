@@ -26,6 +26,11 @@ struct Library {
     if (SNDSYS_create(heap.data(), int32_t(heap.size())) < 0) __builtin_trap();
     made = SNDbankcreate(16, table.data());
   }
+  // The heap goes with this object: the library must be gone first.
+  ~Library() {
+    SNDSYS_destroy();
+    SNDREC_install(false);
+  }
 };
 
 void PlayAll(int32_t bank, int patches) {
@@ -43,7 +48,8 @@ void PlayAll(int32_t bank, int patches) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static Library library;
-  if (size > (1u << 20)) return 0;
+  // A null image is a caller's mistake, fatal by design: files are never empty here.
+  if (size == 0 || size > (1u << 20)) return 0;
   std::vector<uint8_t> image(data, data + size);
   int32_t bank = -1;
   const int32_t r = SNDbankadd(&bank, image.data(), uint32_t(image.size()));

@@ -579,7 +579,7 @@ int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, uint16_t a
     uint16_t a = angle;
     if (s.channels > 1) {
       const bool stereoOut = s.channels == 2 && gSnd.current.channels == 2;
-      a = uint16_t(gSnd.channelangles[s.channels - 1][c] + (stereoOut ? 0 : s.angle[c]));
+      a = uint16_t(uint32_t(gSnd.channelangles[s.channels - 1][c]) + (stereoOut ? 0u : uint32_t(s.angle[c])));
     }
     cv.angle = a;
     uint8_t row[4];
@@ -613,9 +613,9 @@ int32_t SNDBANKI_playtimbre(int bank, int32_t patnum, const Params &p, const uin
   if (o.vol > 127) SND_ABORT("SNDBANKI_playtimbre - VOLUME OF %i OUT OF RANGE.\n", o.vol);
   if (o.fxlevel0 > 127) SND_ABORT("SNDBANKI_playtimbre - FXLEVEL0 OF %i OUT OF RANGE.\n", o.fxlevel0);
   if (o.pitchbend > 127) SND_ABORT("SNDBANKI_playtimbre - PITCH BEND OF %i OUT OF RANGE.\n", o.pitchbend);
-  int32_t timbrepan = p.v[12];
+  int64_t timbrepan = p.v[12];
   if (p.v[13]) timbrepan += iSNDrandrange(p.v[13]);
-  timbrepan = std::clamp(timbrepan, 0, 127);
+  timbrepan = std::clamp<int64_t>(timbrepan, 0, 127);
   Sample s;
   ReadSample(sample, end, s);
   const int voice = SNDVOICEI_alloc(s.channels, std::clamp(p.v[6], 0, 255), handle);
@@ -631,9 +631,9 @@ int32_t SNDBANKI_playtimbre(int bank, int32_t patnum, const Params &p, const uin
   v.rampslope = 0;
   v.volume = o.vol * 65536;
   v.pan = o.pan;
-  int32_t tv = p.v[14];
+  int64_t tv = p.v[14];
   if (p.v[15]) tv += iSNDrandrange(p.v[15]);
-  v.timbrevol = int16_t(std::clamp(tv, -128, 127) * o.velocity / 127);
+  v.timbrevol = int16_t(std::clamp<int64_t>(tv, -128, 127) * o.velocity / 127);
   v.timbrepan = uint8_t(timbrepan);
   v.bendrange = int16_t(p.v[10] * 100);
   v.bend = o.pitchbend;
@@ -658,7 +658,7 @@ int32_t SNDBANKI_playtimbre(int bank, int32_t patnum, const Params &p, const uin
   v.cachedpitch = 0;
   SNDVOICEI_calcpitch(voice);
   SNDVOICEI_calcvol(voice);
-  const uint16_t angle = o.use3d ? o.azimuth : iSNDpanangle(o.pan, v.panscale, timbrepan);
+  const uint16_t angle = o.use3d ? o.azimuth : iSNDpanangle(o.pan, v.panscale, int(timbrepan));
   const int32_t send = o.fxlevel0 * v.timbresend * gSnd.busreturn / 16129;
   const int32_t r = SNDBANK_play(voice, s, base, angle, send, o);
   if (r < 0) {
