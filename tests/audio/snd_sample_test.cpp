@@ -18,8 +18,9 @@ double Snr(const std::vector<int16_t> &source, const std::vector<float> &decoded
   return 10 * std::log10(signal / std::max(noise, 1e-9));
 }
 
-// The encoder's choice per block keeps this tone clean to 30 dB.
-constexpr double kAdpcmSnr = 30.0;
+// The encoder's choice per block keeps these tones clean to 40 dB (they
+// measure 44 to 50).
+constexpr double kAdpcmSnr = 40.0;
 
 std::vector<float> Decode(int rep, const uint8_t *data, uint32_t samples) {
   std::vector<float> out((samples + 27) / 28 * 28 + 28);
