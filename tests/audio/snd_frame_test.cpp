@@ -118,6 +118,14 @@ TEST_F(SndFrame, OptionsAreClampedBeforeCreation) {
   SNDSYS_destroy();
   SNDSYSOPTS o;
   SNDSYS_getopts(&o);
+  EXPECT_EQ(o.bankhandles, 16);
+  EXPECT_EQ(o.serviceperiod, 10);
+  EXPECT_EQ(o.minrate, 11025);
+  EXPECT_EQ(o.maxrate, 44100);
+  EXPECT_EQ(o.maxvoices, 64);
+  EXPECT_EQ(o.panangles[1][0], 16384);
+  EXPECT_EQ(o.panangles[1][1], 49152);
+  EXPECT_EQ(o.surroundangles[3][3], 60074);
   // No 3-D hardware: stereo at most, no surround, no EAX.
   EXPECT_EQ(o.maxchannels, 2);
   EXPECT_EQ(SNDSYS_calcmemsize(), 15884);
@@ -155,6 +163,9 @@ TEST_F(SndFrame, InitModeWordsPickChannelsAndRate) {
     ASSERT_EQ(SNDinit(c.mode), 0) << c.mode;
     EXPECT_EQ(gSnd.current.channels, c.channels) << c.mode;
     EXPECT_EQ(gSnd.current.mixrate, c.rate) << c.mode;
+    // The library's own block of 204,800 bytes holds the two tables.
+    const uint32_t tables = uint32_t(((sizeof(SndVoice) * 24 + 7) & ~size_t(7)) + ((sizeof(SndBankHandle) * 16 + 7) & ~size_t(7)));
+    EXPECT_EQ(SNDMEMI_room(), 204800 - 32 - 2 * 8 - tables) << c.mode;
   }
   SNDSYS_destroy();
   SNDSYSOPTS o;

@@ -2,6 +2,8 @@
 // and angle against the arithmetic.
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "snd_fixture.h"
 
 namespace {
@@ -28,6 +30,27 @@ TEST(SndArithmetic, CentsToMultipliers) {
       {1250, 8448},  // an octave, then index 10
   };
   for (const auto &[cents, mult] : cases) EXPECT_EQ(iSNDcentstomult(cents), mult) << cents;
+}
+
+TEST(SndArithmetic, PlayOptionDefaults) {
+  SNDPLAYOPTS o;
+  std::memset(&o, 0xEE, sizeof o);
+  EXPECT_EQ(SNDdefaultplayopts(&o), 0);
+  EXPECT_EQ(o.patnum, -1);
+  EXPECT_EQ(o.bankhandle, 255);
+  EXPECT_EQ(o.keynum, 60);
+  EXPECT_EQ(o.velocity, 127);
+  EXPECT_EQ(o.pan, 64);
+  EXPECT_EQ(o.vol, 127);
+  EXPECT_EQ(o.pitchbend, 64);
+  EXPECT_EQ(o.fxlevel0, 127);
+  EXPECT_EQ(o.use3d, 0);
+  EXPECT_EQ(o.pitchmult, 4096);
+  EXPECT_EQ(o.timestretch, 4096);
+  EXPECT_EQ(o.lowpass, 65535);
+  EXPECT_EQ(o.highpass, 0);
+  EXPECT_EQ(o.azimuth, 0);
+  EXPECT_EQ(o.elevation, 0);
 }
 
 TEST(SndArithmetic, RandomRangesStayInside) {
