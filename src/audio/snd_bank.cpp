@@ -212,15 +212,11 @@ bool CheckOnePatch(CheckState &c, const uint8_t *patch, const uint8_t *end, cons
   if (p > end) return false;
   Params params;
   ResetParams(params, true);
+  // Preparing visits every sample block and play reads a timbre's last
+  // one: each is checked on its own, from its own marker on.
   bool open = false;
   SndTag t;
   int r;
-  auto close = [&]() {
-    if (!CheckTimbre(c, params)) return false;
-    ResetParams(params, false);
-    open = false;
-    return true;
-  };
   while ((r = iSNDgettag(&p, end, &t)) > 0) {
     if (t.tag == 252) continue;
     if (t.tag == 253) {
@@ -228,19 +224,15 @@ bool CheckOnePatch(CheckState &c, const uint8_t *patch, const uint8_t *end, cons
       ReadSample(p, end, s);
       if (!CheckSample(c, s, base)) return false;
       open = true;
-      // The sample tags follow; skip them (they are read again at play).
-      while ((r = iSNDgettag(&p, end, &t)) > 0 && t.tag != 254) {
-      }
-      if (r < 0) return false;
-      if (r == 0) break;
-      if (!close()) return false;
       continue;
     }
     if (t.tag == 254) {
-      if (!close()) return false;
+      if (!CheckTimbre(c, params)) return false;
+      ResetParams(params, false);
+      open = false;
       continue;
     }
-    if (t.tag < kParams) {
+    if (t.tag < kParams && !open) {
       params.v[t.tag] = t.value;
       params.at[t.tag] = t.data;
       params.given[t.tag] = true;

@@ -182,6 +182,14 @@ std::vector<Corrupt> CorruptBanks() {
                  p.a.Param(133, 20);  // small enough to fit: only the overlap is wrong
                  p.a.Param(136, 20);
                })});
+  c.push_back({"second_block_over_the_tags", OnePatchBank({}, [](Parts &p) {
+                 // A sound first block, then one that splitting would write over the tags.
+                 Pcm16Sample(p);
+                 p.a.Marker(253);
+                 p.a.Param(130, 2);
+                 p.a.Param(133, 20);
+                 p.a.Param(136, 20);
+               })});
   c.push_back({"three_d_without_slot", OnePatchBank({}, [](Parts &p) {
                  p.a.Param(146, 2);
                  Pcm16Sample(p);
@@ -229,18 +237,24 @@ TEST_F(SndBank, CorruptImagesAreRefusedAndLeftAsTheyWere) {
 }
 
 TEST_F(SndBank, TheCorruptCorpusIsRefused) {
+  // Banks, and patch files for a made bank.
+  const int32_t made = MadeBank(4);
   int files = 0;
   for (const auto &entry : std::filesystem::directory_iterator(std::filesystem::path(QRL_SOURCE_DIR) / "fuzz" / "corpus" / "bank")) {
     if (entry.path().filename().string().rfind("bad_", 0) != 0) continue;
     const std::vector<uint8_t> bytes = ReadBytes(entry.path());
     std::vector<uint8_t> image = bytes;
     int32_t h = -1;
-    EXPECT_EQ(SNDbankadd(&h, image.data(), uint32_t(image.size())), SND_ERR_BADHANDLE) << entry.path();
+    if (entry.path().extension() == ".pat")
+      EXPECT_EQ(SNDbankaddpat(made, &h, image.data(), uint32_t(image.size())), SND_ERR_BADHANDLE) << entry.path();
+    else
+      EXPECT_EQ(SNDbankadd(&h, image.data(), uint32_t(image.size())), SND_ERR_BADHANDLE) << entry.path();
     EXPECT_EQ(image, bytes) << entry.path();
     ++files;
   }
   EXPECT_GE(files, 20);
-  EXPECT_EQ(BanksInUse(), 0);
+  EXPECT_EQ(BanksInUse(), 1);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(gSnd.banks[made].patches[i], nullptr);
 }
 
 TEST_F(SndBank, CorruptPatchFilesAreRefusedAndTheEntryStaysFree) {
