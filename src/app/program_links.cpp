@@ -16,6 +16,7 @@
 #include "app/movie_display.h"
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "audio/snd_lib.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -34,6 +35,7 @@
 #include "game/modes/match_play.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
+#include "gfx/drovak/drovak_driver.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
@@ -271,6 +273,10 @@ void InstallProgramLinks() {
   pumpHooks.resumeApp = ResumeApp;
   SetBusyPumpHooks(pumpHooks);
   InstallMovieDisplayHooks();
+  // The sound library keeps out of the renderer's surface lock, reports
+  // fatal errors through the system library's hook and runs its service
+  // clients among the synchronous tasks.
+  SNDSYS_bindplatform(DROVAK_islocked);
 
   InstallBusyCursorCalls();
   InstallGameModeLinks();

@@ -6,11 +6,10 @@ const SndStreamBackend *gBackend = nullptr;
 
 void SND_setstreambackend(const SndStreamBackend *backend) { gBackend = backend; }
 
-int32_t SNDinit(int32_t mode) { return gBackend ? gBackend->init(mode) : -1; }
-
-int32_t SNDdefaultplayopts(SNDPLAYOPTS *options) {
-  if (options) *options = SNDPLAYOPTS{};
-  return 0;
+bool SND_streambackendinit(int32_t mode, int32_t *result) {
+  if (!gBackend) return false;
+  *result = gBackend->init(mode);
+  return true;
 }
 
 int32_t SNDSTRM_calcmemsize(int32_t channels, int32_t blocks) {

@@ -1,22 +1,15 @@
 // The sound library's stream player as the movie player uses it: sound
 // chunks of a chunk stream (sys/cora/stream.h) played as they arrive, with a
-// play position and a finished state. The calls go to a backend; until the
-// sound library is there, none is installed and SNDinit fails, so movies
-// play silent on the tick counter. Tests install a backend of their own.
+// play position and a finished state. Until the library plays streams itself
+// the calls go to a backend; none is installed in the game, so movies play
+// silent on the tick counter. Tests install a backend of their own, which
+// then also answers SNDinit.
 #pragma once
 
 #include <cstdint>
 
+#include "audio/snd_lib.h"
 #include "sys/filesys/stream.h"
-
-// Play options: volumes 0..4096, priority, looping.
-struct SNDPLAYOPTS {
-  int32_t volume = 4096;
-  int32_t pan = 0;
-  int32_t pitch = 4096;
-  int32_t priority = 50;
-  int32_t loop = 0;
-};
 
 // What a request reports: state (0 waiting, 1 buffering, 2 playing,
 // 3 finished), play position and milliseconds buffered ahead.
@@ -37,9 +30,8 @@ struct SndStreamBackend {
 // Null removes the backend.
 void SND_setstreambackend(const SndStreamBackend *backend);
 
-// >= 0 when sound can run; -1 asks for the library's default format.
-int32_t SNDinit(int32_t mode);
-int32_t SNDdefaultplayopts(SNDPLAYOPTS *options);
+// While a backend is installed it answers SNDinit: true with its result.
+bool SND_streambackendinit(int32_t mode, int32_t *result);
 int32_t SNDSTRM_calcmemsize(int32_t channels, int32_t blocks);
 // Null when there is no sound library.
 SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory,

@@ -1,0 +1,90 @@
+// A running sound library on the game's 256,000-byte heap over the
+// recording driver, and the sample sounds the data tool writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <string>
+#include <vector>
+
+#include "audio/snd_internal.h"
+#include "audio/snd_record_driver.h"
+#include "sounds/bank_writer.h"
+
+inline int NotLocked() { return 0; }
+// Fatal reports where death tests read them.
+inline void ReportToStderr(const char *text) { std::fprintf(stderr, "%s", text); }
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sample sound as the data tool wrote it into the program folder.
+inline std::vector<uint8_t> SoundFileBytes(const std::string &name) {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  if (!program) return {};
+  return ReadBytes(std::filesystem::path(program) / "DATA" / "SOUNDS" / name);
+}
+
+class SndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SNDREC_install(true);
+    SNDREC_settrace(true);
+    SNDSYSOPTS o;
+    ASSERT_EQ(SNDSYS_getopts(&o), 0);
+    o.issurfacelocked = NotLocked;
+    o.report = ReportToStderr;
+    o.voices = 24;
+    o.mixrate = 22050;
+    o.channels = 2;
+    SNDSYS_setopts(&o);
+    heap_.resize(256000);
+    ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
+  }
+  void TearDown() override {
+    SNDSYS_destroy();
+    SNDREC_install(false);
+  }
+
+  // Loads the sample bank; its handle.
+  int32_t LoadTestBank() {
+    bank_ = SoundFileBytes("test.bnk");
+    if (bank_.empty()) return -1;
+    int32_t h = -1;
+    EXPECT_EQ(SNDbankadd(&h, bank_.data(), uint32_t(bank_.size())), 8);
+    return h;
+  }
+
+  // Memory the library keeps using until the fixture destroys it.
+  std::vector<uint8_t> &Keep(std::vector<uint8_t> bytes) { return kept_.emplace_back(std::move(bytes)); }
+  // An empty bank of n patches.
+  int32_t MadeBank(int32_t n) { return SNDbankcreate(n, Keep(std::vector<uint8_t>(size_t(SNDbankcalcmemsize(n)))).data()); }
+
+  static SNDPLAYOPTS Opts(int key = 60) {
+    SNDPLAYOPTS o;
+    SNDdefaultplayopts(&o);
+    o.keynum = uint8_t(key);
+    return o;
+  }
+
+  // The trace lines of one voice.
+  static std::vector<SndRecordTick> TraceOf(int voice) {
+    std::vector<SndRecordTick> out;
+    for (const SndRecordTick &t : SNDREC_trace())
+      if (t.voice == voice) out.push_back(t);
+    return out;
+  }
+
+  std::vector<uint8_t> heap_;
+  std::vector<uint8_t> bank_;
+  std::list<std::vector<uint8_t>> kept_;
+};
