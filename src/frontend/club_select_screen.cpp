@@ -102,14 +102,10 @@ uint32_t ClubDistanceWordOfIndex(int32_t index) {
   return static_cast<uint32_t>((1.0 - index * static_cast<double>(kRangeStep)) * 100.0);
 }
 
-void FormatClubCarry(int32_t club, int32_t column, char *out, size_t size) {
-  ClubSelectScreen *s = gClubSelectScreen;
+void FormatCarry(int32_t club, int32_t rangeIndex, int32_t fullDistance, int32_t column, char *out, size_t size) {
   if (!out || size == 0) return;
-  out[0] = '\0';
-  if (!s || club < 0 || club >= kBagClubs) return;
-  const int32_t full = GetClubRecord(club, 0, 1).maxDistance;
-  const auto d = static_cast<int32_t>((1.0 - s->rangeIndex_[club] * static_cast<double>(kRangeStep)) * 100.0 *
-                                      static_cast<double>(kPercent) * full);
+  const auto d = static_cast<int32_t>((1.0 - rangeIndex * static_cast<double>(kRangeStep)) * 100.0 *
+                                      static_cast<double>(kPercent) * fullDistance);
   if (club == kBagPutter) {
     std::snprintf(out, size, "%dft", RoundToNearest5(d * 3));
     return;
@@ -119,6 +115,15 @@ void FormatClubCarry(int32_t club, int32_t column, char *out, size_t size) {
     std::snprintf(out, size, gModelGameStrings[9] ? gModelGameStrings[9] : "%d", v);
   else
     std::snprintf(out, size, "< 5yd");
+}
+
+void FormatClubCarry(int32_t club, int32_t column, char *out, size_t size) {
+  ClubSelectScreen *s = gClubSelectScreen;
+  if (!out || size == 0) return;
+  out[0] = '\0';
+  if (!s || club < 0 || club >= kBagClubs) return;
+  // The club's own full distance: the golfer's strength is the range chosen here.
+  FormatCarry(club, s->rangeIndex_[club], GetClubRecord(club, 0, 1).maxDistance, column, out, size);
 }
 
 void ShowClubRanges(int32_t top) {

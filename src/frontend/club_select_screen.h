@@ -54,6 +54,8 @@ void ShowClubRanges(int32_t top);
 void ShowClubShapes(int32_t top);
 // The carry of club c in column k (0 full, 1 three-quarter, 2 half swing).
 void FormatClubCarry(int32_t club, int32_t column, char *out, size_t size);
+// The same for a club played at a range index with the given full distance.
+void FormatCarry(int32_t club, int32_t rangeIndex, int32_t fullDistance, int32_t column, char *out, size_t size);
 // The range index a stored distance word reads as, and the word an index is written as.
 int32_t ClubRangeIndexOfWord(uint32_t word);
 uint32_t ClubDistanceWordOfIndex(int32_t index);

@@ -315,7 +315,7 @@ int32_t OnGolferLookChosen(TreeListItem *item) {
   GolferEditScreen *screen = gGolferEditScreen;
   if (!screen || !gGolferLookList || !item || !(gGolferLookList->Flags() & kUiShown)) return 0;
   if (std::strncmp(item->Text(), gLastGolferLookName, sizeof gLastGolferLookName) == 0) return 0;
-  if (SoundObject *camera = GetMenuSound(7)) camera->Play();
+  if (SoundObject *camera = GetMenuSound(7); camera && ClickSoundsOn()) camera->Play();
   DeleteAnim(screen->picture_);
   DeleteAnim(screen->frame_);
   JW_FileSpec pics = Folder("PICS");
@@ -616,6 +616,8 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
 
 GolferEditScreen::~GolferEditScreen() {
   gLastGolferLookName[0] = '\0';
+  // The working golfer outlives the editor, but the next screen may replace it.
+  if (gCurrentPlayer && gCurrentPlayer == gEditGolferPlayer) SetCurrentPlayer(nullptr);
   delete picture_;
   delete frame_;
   picture_ = frame_ = nullptr;
