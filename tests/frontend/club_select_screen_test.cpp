@@ -19,7 +19,7 @@ class ClubScreen : public EditorTest {
  protected:
   // Ann with the clubs of the mask in her bag, on the club screen.
   ClubSelectScreen *Open(uint32_t bag) {
-    MakeGolfer("Ann");
+    if (!GolferFileExists("Ann")) MakeGolfer("Ann");
     GolfPlayer p;
     EXPECT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
     p.record.clubBag = bag;
@@ -36,7 +36,7 @@ class ClubScreen : public EditorTest {
   }
 };
 
-constexpr uint32_t kFourteen = 0x15F5C9 | 1u << 1 | 1u << 4;  // 14 clubs with the putter
+constexpr uint32_t kFourteen = kRosterClubBag | 1u << 1;  // 14 clubs with the putter
 
 TEST_F(ClubScreen, EveryStrengthWrittenAtOkReadsBackAsChosen) {
   for (int i = 0; i < kClubRanges; ++i) EXPECT_EQ(ClubRangeIndexOfWord(ClubDistanceWordOfIndex(i)), i) << i;

@@ -152,7 +152,8 @@ TEST_F(EditorTest, EverySettingIsWrittenToEveryKindAndShownAgain) {
   EXPECT_EQ(SaveEditedGolfer(), 1u);
   for (uint32_t kind : {0u, kProfileKindNetwork, kProfileKindTour}) {
     SCOPED_TRACE(kind);
-    const GolferRecord &r = Load("Ann", kind)->record;
+    const auto ann = Load("Ann", kind);
+    const GolferRecord &r = ann->record;
     EXPECT_EQ(r.level, kCustomLevel);
     EXPECT_EQ(r.shaft, 0);
     EXPECT_EQ(r.tee, 3);
@@ -237,7 +238,8 @@ TEST_F(EditorTest, ANewGolferFromTheSelectionThroughTheClubScreenToARename) {
   EXPECT_TRUE(gMessages.empty());
   ASSERT_NE(gGolferEditScreen, nullptr);  // back to the editor, which reloads the golfer
   {
-    const GolferRecord &r = Load("Ann")->record;
+    const auto ann = Load("Ann");
+    const GolferRecord &r = ann->record;
     EXPECT_EQ(r.clubBag, bag & ~(1u << out));
     EXPECT_EQ(r.GetClubDistance(0), 84u);  // 85 %, read back as index 3
     EXPECT_EQ(ClubRangeIndexOfWord(r.GetClubDistance(0)), 3);

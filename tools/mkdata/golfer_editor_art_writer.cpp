@@ -20,8 +20,9 @@ uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uin
 
 // The green shade of the pre-game screens with the logo's pale corner and
 // the dark band along the bottom. The editor has a panel for the name and
-// the looks on the left, one for the settings on the right and a frame for
-// the golfer's picture between them; the club screen one panel for the table.
+// the looks on the left, one for the settings on the right (the level row
+// on a dark band of its own) and a frame for the golfer's picture between
+// them; the club screen one panel for the table.
 std::vector<uint8_t> Background(bool editor) {
   std::vector<uint32_t> rgb(static_cast<size_t>(kW) * kH);
   const uint32_t panel = Rgb(232, 236, 228), settings = Rgb(226, 230, 236), frame = Rgb(196, 206, 214);
@@ -32,8 +33,9 @@ std::vector<uint8_t> Background(bool editor) {
       if (x >= 50 && x < 260 && y >= 20 && y < 190) c = panel;  // the logo area
       if (editor) {
         if (x >= 125 && x < 360 && y >= 205 && y < 535) c = panel;
-        if (x >= 370 && x < 536 && y >= 184 && y < 350) c = frame;
         if (x >= 440 && x < 790 && y >= 225 && y < 550) c = settings;
+        if (x >= 440 && x < 790 && y >= 262 && y < 292) c = Rgb(70, 96, 128);  // the level row's band
+        if (x >= 370 && x < 536 && y >= 184 && y < 350) c = frame;
       } else {
         if (x >= 140 && x < 765 && y >= 196 && y < 540) c = panel;
         if (x >= 140 && x < 765 && y >= 226 && y < 229) c = frame;  // the rule under the headings
