@@ -413,8 +413,7 @@ uint32_t SaveEditedGolfer() {
 
   int16_t e = 0;
   if (!old[0]) {
-    e = CreateDefaultGolferProfiles(name);
-    if (!e) e = SaveGolferProfile(gEditGolferPlayer);
+    e = CreateNewGolferProfile(gEditGolferPlayer);
   } else if (std::strcmp(old, name) == 0 || sameGolfer) {
     // A change of letter case only: the same files, now holding the new spelling.
     e = SaveGolferProfile(gEditGolferPlayer);
@@ -422,6 +421,8 @@ uint32_t SaveEditedGolfer() {
     e = RenameGolferProfile(old, name);
     if (!e) e = SaveGolferProfile(gEditGolferPlayer);
   }
+  // A golfer missing a kind (made before the kinds came together) gets it now, so every kind is edited.
+  if (!e) e = CreateDefaultGolferProfiles(name);
   if (!e) e = CopyGolferProfile(gEditGolferPlayer);
   if (e) {
     // The record keeps the name its files have, so a second try writes to them.

@@ -77,6 +77,18 @@ TEST_F(EditorTest, ACaseOnlyChangeKeepsTheFilesWithTheNewSpelling) {
   for (uint32_t kind : {0u, kProfileKindNetwork, kProfileKindTour}) EXPECT_STREQ(Load("ann", kind)->record.name, "ANN");
 }
 
+TEST_F(EditorTest, AGolferMissingAKindGetsItWithTheEdits) {
+  MakeGolfer("Ann");
+  std::filesystem::remove(players_ / "^ann.qrl");
+  ASSERT_NE(Edit("Ann"), nullptr);
+  gGolferOptionRows[kRowTee]->SetIndex(3);
+  OnGolferOptionChanged(nullptr);
+  EXPECT_EQ(SaveEditedGolfer(), 1u);
+  EXPECT_TRUE(gMessages.empty());
+  EXPECT_EQ(Files(), (std::vector<std::string>{"^ann.amt", "^ann.net", "^ann.qrl"}));
+  EXPECT_EQ(Load("Ann", kProfileKindTour)->record.tee, 3);
+}
+
 TEST_F(EditorTest, TheLevelRowStepsThroughTheLevelsAndSkipsOneClickForTheNetwork) {
   MakeGolfer("Ann");
   const struct {

@@ -312,6 +312,12 @@ int16_t CreateProfilesForPlayer(GolfPlayer *player) {
   return SaveGolferProfile(player);
 }
 
+int16_t CreateNewGolferProfile(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  if (int16_t e = CreateDefaultGolferProfiles(player->record.name)) return e;
+  return SaveGolferProfile(player);
+}
+
 int16_t DeleteGolferProfileFile(const char *name, uint32_t kind) {
   char file[32];
   if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;

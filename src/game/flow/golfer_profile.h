@@ -47,6 +47,9 @@ int16_t CreateGolferProfiles(const char *name);
 // Only the kinds that have no file yet, in the same order; 0 once all three exist.
 int16_t CreateDefaultGolferProfiles(const char *name);
 int16_t CreateProfilesForPlayer(GolfPlayer *player);
+// A golfer new to the disk: the default files of every kind its name still
+// lacks, then the player saved over its own kind.
+int16_t CreateNewGolferProfile(GolfPlayer *player);
 int16_t DeleteGolferProfileFile(const char *name, uint32_t kind);
 // Tries all three kinds; the first failure other than a missing file, 7
 // when none of them existed, else 0.
