@@ -134,7 +134,7 @@ uint32_t GameProfileKind() {
   return Mode() == kModeTourEvent ? kProfileTour : kProfileLocal;
 }
 
-int32_t ProfileExists(const char *name) { return FindGolferFileByName(name); }
+int32_t ProfileExists(const char *name) { return GolferFileExists(name); }
 
 int32_t RosterFileIndex(const char *name) {
   if (!name) return -1;

@@ -1,6 +1,7 @@
 #include "frontend/pregame_seams.h"
 
 #include "frontend/course_select_screen.h"
+#include "frontend/golfer_edit_screen.h"
 #include "game/events/schedule.h"
 #include "game/flow/event_descriptor.h"
 #include "sys/jw/jw_error.h"
@@ -51,8 +52,8 @@ PreGameServices StandIns() {
   };
   s.openCourseSelect = [] { OpenCourseSelect(nullptr); };
   s.openTeamCupScreens = [] { NotBuiltYet("OpenTeamCupScreens"); };
-  s.openGolferEditor = [](const char *, int32_t) { NotBuiltYet("OpenGolferEditor"); };
-  s.openNewGolferEditor = [](const char *) { NotBuiltYet("OpenNewGolferEditor"); };
+  s.openGolferEditor = [](const char *name, int32_t flag) { OpenGolferEditor(name, flag); };
+  s.openNewGolferEditor = [](const char *name) { OpenNewGolferEditor(name); };
   return s;
 }
 

@@ -210,8 +210,6 @@ int32_t ChooseEntry(TreeListItem *item) {
   return 1;
 }
 
-int32_t NoAction(GenericControl *) { return 0; }
-
 void CloseClubListByKey() { SEAM(closeClubList); }
 
 }  // namespace
@@ -601,7 +599,7 @@ int32_t CreateSettingsMenu(HudBar *bar, int32_t lastX, int32_t lastY) {
   }
   gSettingsMenu = menu;
   menu->list->SetRowHeight(kSettingsRowHeight[Mode()]);
-  menu->SetAction(NoAction);
+  menu->SetAction(NullClickHandler);
   menu->SetActive(GolfFlowCall(FlowCall::kAttractDemoRunning) ? 0 : 1, 0);
   int32_t entries[kSettingsEntryCount];
   const int32_t n = SettingsEntriesForGame(entries, kSettingsEntryCount);

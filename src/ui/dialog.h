@@ -129,6 +129,13 @@ class DialogChoiceButton : public ChoiceButton {
     RestoreLabel(present);
     EraseValue(0);
   }
+  // Counts the values again after their texts were replaced in place; a
+  // value now past the end falls back to the first.
+  void RefreshChoices() {
+    count_ = 0;
+    while (choices_ && choices_[count_] && choices_[count_][0]) ++count_;
+    SetIndex(static_cast<int32_t>(index_));
+  }
 
  protected:
   void RestoreLabel(int32_t present) override;

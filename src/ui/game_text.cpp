@@ -80,6 +80,8 @@ const GameTextFormat kFormats[] = {
     {"gFoursomesAtStr", 0, "Foursomes at %s"},
     {"gShootoutAtStr", 0, "Shoot-out at %s"},
     {"gGameDialogStrings", 4, "%d saved games"},
+    {"gModelGameStrings", 9, "%d clubs in the bag"},
+    {"gModelGameStrings", 10, "%dyd"},
     {"gScoringLabel", 9, "%d points"},
     {"gScoringLabel", 10, "%d points"},
     {"gScoringLabel", 11, "%d points"},

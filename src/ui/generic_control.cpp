@@ -373,3 +373,5 @@ void DrawDoubleShadedFrame(const JW_Rect *rect, int32_t w, JW_Rect *result, JW_G
   gShadeNoiseStart = 37;
   if (result) *result = {rect->left + w, rect->top + w, rect->right + w, rect->bottom + w};
 }
+
+int32_t NullClickHandler(GenericControl *) { return 0; }

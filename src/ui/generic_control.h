@@ -97,6 +97,10 @@ void RunDeferredClick(uint32_t id, intptr_t control);
 // Removes every click still queued for the main window.
 void DropQueuedClicks();
 
+// The action of a control that must stay clickable (its own click handling,
+// its sound) while the click itself changes nothing else.
+int32_t NullClickHandler(GenericControl *control);
+
 // ---- shaded frames ---------------------------------------------------------------
 
 // Darkens one 5:6:5 pixel by level plus a noise byte of the random table.

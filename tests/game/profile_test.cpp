@@ -109,7 +109,7 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
   ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
   for (const char *f : {"^ann.amt", "^ann.net", "^ann.qrl"}) EXPECT_TRUE(fs::exists(File(f))) << f;
   EXPECT_EQ(FileCount(), 3u);
-  EXPECT_EQ(FindGolferFileByName("ANN"), 1);
+  EXPECT_EQ(GolferFileExists("ANN"), 1);
 
   // The kinds: flags, level and the version word.
   const struct {
@@ -148,7 +148,7 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
 
   // Rename carries every kind's settings; the old files go.
   ASSERT_EQ(RenameGolferProfile("Ann", "Bea"), 0);
-  EXPECT_EQ(FindGolferFileByName("Ann"), 0);
+  EXPECT_EQ(GolferFileExists("Ann"), 0);
   GolfPlayer moved;
   ASSERT_EQ(LoadGolferProfile(&moved, "Bea", kProfileKindNetwork), 0);
   EXPECT_STREQ(moved.record.name, "Bea");
@@ -180,6 +180,72 @@ TEST_F(Profiles, DefaultProfilesFillOnlyTheMissingKinds) {
   EXPECT_EQ(FileCount(), 6u);
 }
 
+TEST_F(Profiles, EditedSettingsReachEveryKindWhichKeepsItsOwnStatisticsAndClubs) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  const uint32_t kinds[3] = {0, kProfileKindNetwork, kProfileKindTour};
+  for (int k = 0; k < 3; ++k) {  // each file something of its own
+    GolfPlayer p;
+    ASSERT_EQ(LoadGolferProfile(&p, "Ann", kinds[k]), 0);
+    SetStat(p.record, 3, 100 + k);
+    p.record.clubBag = 0x100001u + k;
+    p.record.SetClubDistance(0, 90 - k);
+    ASSERT_EQ(SaveGolferProfile(&p), 0);
+  }
+  GolfPlayer edited;
+  ASSERT_EQ(LoadGolferProfile(&edited, "Ann", 0), 0);
+  std::snprintf(edited.record.name, sizeof edited.record.name, "ANN");  // the letter case changed only
+  std::snprintf(edited.record.pictureFile, sizeof edited.record.pictureFile, "ANN.bmp");
+  edited.record.SetLevel(4);
+  edited.record.golferIndex = 20;
+  edited.record.caddie = 3;
+  edited.record.shaft = 0;
+  edited.record.tee = 2;
+  edited.record.powerGuide = 0;
+  edited.record.targetingArc = 2;
+  edited.record.clubCaddie = 0;
+  edited.record.greenReader = 0;
+  edited.record.courseManagement = 1;
+  edited.record.handicap = 11;
+  edited.record.swingType = kSwingProTouch;
+  edited.record.SetMulliganMode(kMulligansPerNine);
+  edited.record.flags = (edited.record.flags & ~(kGolferLevelBits | kGolferTeamUS)) | kGolferRiskMeter |
+                        kGolferPuttingArrow | kGolferTeamIntl | kProfileKindNetwork;
+  ASSERT_EQ(CopyGolferProfile(&edited), 0);
+  EXPECT_EQ(FileCount(), 3u);
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(kinds[k]);
+    GolfPlayer p;
+    ASSERT_EQ(LoadGolferProfile(&p, "Ann", kinds[k]), 0);
+    const GolferRecord &r = p.record;
+    EXPECT_STREQ(r.name, "ANN");
+    EXPECT_STREQ(r.pictureFile, "ANN.bmp");
+    EXPECT_EQ(r.level, 4);
+    EXPECT_EQ(r.golferIndex, 20u);
+    EXPECT_EQ(r.caddie, 3);
+    EXPECT_EQ(r.shaft, 0);
+    EXPECT_EQ(r.tee, 2);
+    EXPECT_EQ(r.powerGuide, 0);
+    EXPECT_EQ(r.targetingArc, 2);
+    EXPECT_EQ(r.clubCaddie, 0u);
+    EXPECT_EQ(r.greenReader, 0u);
+    EXPECT_EQ(r.courseManagement, 1u);
+    EXPECT_EQ(r.handicap, 11u);
+    EXPECT_EQ(r.swingType, kSwingProTouch);
+    EXPECT_EQ(r.GetMulliganMode(), kMulligansPerNine);
+    EXPECT_EQ(r.flags & (kGolferLevelBits | kGolferTeamUS | kGolferTeamIntl),
+              uint32_t{kGolferRiskMeter | kGolferPuttingArrow | kGolferTeamIntl});
+    EXPECT_EQ(r.flags & (kProfileKindNetwork | kProfileKindTour), kinds[k]);
+    GolferRecord &own = p.record;
+    EXPECT_EQ(Stat(own, 3), 100u + k);
+    EXPECT_EQ(r.clubBag, 0x100001u + k);
+    EXPECT_EQ(r.GetClubDistance(0), 90u - k);
+  }
+  // A golfer without files has nothing to copy into.
+  std::snprintf(edited.record.name, sizeof edited.record.name, "Nobody");
+  EXPECT_NE(CopyGolferProfile(&edited), 0);
+  EXPECT_EQ(FileCount(), 3u);
+}
+
 TEST_F(Profiles, CreatingTwiceAndRenamingOntoAnExistingNameMakeAndLoseNothing) {
   ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
   ASSERT_EQ(CreateGolferProfiles("Cy"), 0);
@@ -197,7 +263,7 @@ TEST_F(Profiles, CreatingTwiceAndRenamingOntoAnExistingNameMakeAndLoseNothing) {
   ASSERT_EQ(CreateGolferProfile("Dee", kProfileKindNetwork), 0);
   EXPECT_NE(RenameGolferProfile("Ann", "Dee"), 0);
   EXPECT_FALSE(fs::exists(File("^dee.amt")));
-  EXPECT_EQ(FindGolferFileByName("Ann"), 1);
+  EXPECT_EQ(GolferFileExists("Ann"), 1);
   for (const char *f : {"^ann.amt", "^ann.net", "^ann.qrl"}) EXPECT_TRUE(fs::exists(File(f))) << f;
 }
 
@@ -305,7 +371,7 @@ TEST_F(Profiles, UnsafeNamesAreRefusedBeforeAnyFileIsTouched) {
     EXPECT_EQ(LoadGolferProfile(&p, name, 0), 1);
     EXPECT_EQ(DeleteGolferProfiles(name), 1);
     EXPECT_EQ(RenameGolferProfile("Ann", name), 1);
-    EXPECT_EQ(FindGolferFileByName(name), 0);
+    EXPECT_EQ(GolferFileExists(name), 0);
     if (name && std::strlen(name) < sizeof p.record.name) {
       std::strcpy(p.record.name, name);
       EXPECT_EQ(SaveGolferProfile(&p), 1);

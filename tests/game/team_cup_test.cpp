@@ -219,10 +219,10 @@ TEST_F(Cup, RosterNamesThatAreNoBuiltInGolferArePlayedFromProfiles) {
   EXPECT_STREQ(Rec(game, 0).name, "Pat Lowe");
   EXPECT_FALSE(Rec(game, 0).flags & kGolferRoster);
   EXPECT_STREQ(Rec(game, 1).name, "Zed Quill");
-  EXPECT_NE(FindGolferFileByName("Zed Quill"), 0);
+  EXPECT_NE(GolferFileExists("Zed Quill"), 0);
   EXPECT_TRUE(Rec(game, 2).flags & kGolferInUse);  // a default golfer all the same
   EXPECT_STREQ(Rec(game, 2).name, "../../escape");
-  EXPECT_EQ(FindGolferFileByName("../../escape"), 0);
+  EXPECT_EQ(GolferFileExists("../../escape"), 0);
   size_t files = 0;
   for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(folder.Root() / gPlayersFolderName)) ++files;
   EXPECT_EQ(files, 1u /* Pat Lowe's */ + 3 /* Zed Quill's, one a kind */);

@@ -293,6 +293,68 @@ const std::map<Key, std::string> &EnglishTexts() {
                              "Aim here",               "Adding spin",           "Adding top or back spin",
                              "Ready"};
     for (int i = 0; i < 9; ++i) t[{"gAIDisplayString", i + 1}] = advice[i];
+    // The golfer editor and the club selection screen.
+    t[{"gNeedNameStr", 0}] = "Please give your golfer a name.";
+    t[{"gNameUsedProStr", 0}] = "That name belongs to one of the professionals. Please choose another.";
+    t[{"gNameReservedStr", 0}] = "That name is kept for the people who run the games. Please choose another.";
+    t[{"gNameUsedAmateurStr", 0}] = "Another golfer already has that name. Please choose another.";
+    t[{"gNameUsedNetStr", 0}] = "Another network golfer already has that name. Please choose another.";
+    t[{"gGenericGolferNameStr", 0}] = "Golfer";
+    t[{"GolferEditMenuStr", 1}] = "New Golfer";
+    t[{"GolferEditMenuStr", 2}] = "Edit Golfer";
+    t[{"QRLTourGolferEditMenuStr", 1}] = "New Tour Golfer";
+    t[{"QRLTourGolferEditMenuStr", 2}] = "Edit Tour Golfer";
+    t[{"gCreateNetGolferStr", 0}] = "New Network Golfer";
+    t[{"gEditNetGolferStr", 0}] = "Edit Network Golfer";
+    t[{"gStrChooseSettings", 0}] = "Name your golfer and choose how it plays";
+    t[{"gEditName", 0}] = "Name";
+    t[{"gGolferNameHelp", 0}] = "Type the golfer's name, up to 15 letters";
+    t[{"gGolferAnimationsStr", 0}] = "Looks like";
+    t[{"gStrSetup", 0}] = "Settings";
+    t[{"gStrCustomizeClubs", 0}] = "Customize Clubs";
+    t[{"gChooseClubsHelp", 0}] = "Choose the clubs in the bag, how hard each is played and its shot shape";
+    t[{"gCaddieAnimationsStr", 0}] = "Caddie";
+    const char *caddies[4] = {"Mac", "Birdie", "Sandy", "Chip"};
+    for (int i = 0; i < 4; ++i) t[{"gCaddieName", i + 1}] = caddies[i];
+    const char *levels[5] = {"Beginner", "Amateur", "Pro", "One-Click", "Custom"};
+    for (int i = 0; i < 5; ++i) t[{"gLevels", i + 1}] = levels[i];
+    const std::pair<const char *, const char *> options[] = {
+        {"gShaftStr", "Shaft"}, {"gFlexStr", "Flex"}, {"gRegularStr", "Regular"}, {"gStiffStr", "Stiff"},
+        {"gTeeStr", "Tees"}, {"gRedTeeStr", "Red"}, {"gWhiteTeeStr", "White"}, {"gBlueTeeStr", "Blue"},
+        {"gBlackTeeStr", "Black"}, {"gTapinsStr", "Tap-ins"}, {"gRiskMeterStr", "Risk meter"},
+        {"gPowerGuideStr", "Power guide"}, {"gTargetingArcStr", "Targeting"}, {"gUnadjustedStr", "Unadjusted"},
+        {"gAdjustedForLieStr", "Adjusted for lie"}, {"gClubCaddieStr", "Club caddie"},
+        {"gGreenReaderStr", "Green reader"}, {"gPuttingArrowStr", "Putting arrow"},
+        {"gPuttingCaddieStr", "Putting caddie"}, {"gMulligansStr", "Mulligans"}, {"gOnePerNineStr", "One per nine"},
+        {"gHandicapStr", "Handicap"}, {"gCourseManagementStr", "Course management"}, {"SwingTypeStr", "Swing"},
+        {"ThreeClickStr", "Three-click"}, {"ProTouchStr", "Pro touch"}, {"g1ClickSetting", "One-click"},
+        {"gKelmCupTeam", "Cup team"}, {"gUnitedStatesTeam", "United States"},
+        {"gInternationalTeam", "International"}};
+    for (const auto &[name, text] : options) t[{name, 0}] = text;
+    const char *editHelp[15] = {
+        "Beginner, Amateur and Pro set every option below; One-Click swings with a single click",
+        "A flexible shaft forgives more; a stiff one flies further when struck well",
+        "The tees this golfer plays from",
+        "Short putts are holed for you",
+        "Shows how much the shot risks",
+        "Marks the power the swing needs",
+        "Whether the aim allows for the ball's lie",
+        "The caddie picks the club for each shot",
+        "Shows the slopes of the green",
+        "Shows the line of the putt",
+        "The caddie suggests the strength of each putt",
+        "Take a shot again after a bad one",
+        "Strokes this golfer gets over the round",
+        "The caddie suggests where to play each shot",
+        "Three clicks, or the pro touch of the mouse swing"};
+    for (int i = 0; i < 15; ++i) t[{"gGolferEditHelp", i + 1}] = editHelp[i];
+    t[{"gTooManyClubsStr", 0}] = "A bag holds 14 clubs at most. Take one out first.";
+    t[{"gClubSelectionStr", 0}] = "Click a club to put it in the bag or take it out";
+    t[{"gClubRangeHelp", 0}] = "How hard the club is played: its share of the full distance";
+    t[{"gClubTrajectoryHelp", 0}] = "The shape of the club's shots: click to change it";
+    const char *clubScreen[8] = {"3 Wood", "Choose the clubs in your bag", "Club", "Shape", "Strength",
+                                 "Half", "3/4", "Full"};
+    for (int i = 0; i < 8; ++i) t[{"gModelGameStrings", i + 1}] = clubScreen[i];
     for (const GameTextFallback &f : GameTextFallbacks()) t[{f.name, 0}] = f.builtIn;
     for (const GameTextFormat &f : GameTextFormats()) t[{f.name, f.index}] = f.builtIn;
     // The after-shot menu, its replay cameras, saving a shot and the shot

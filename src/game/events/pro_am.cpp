@@ -389,7 +389,7 @@ void ProAmEvent::AddRosterPlayer() {
     GolfPlayer *p = seats[i];
     if (!InUse(p)) continue;
     const std::string name = GolferName(p->record);
-    const bool hasProfile = FindGolferFileByName(name.c_str()) != 0;
+    const bool hasProfile = GolferFileExists(name.c_str()) != 0;
     if (i % 2 == 0 && hasProfile) {
       remembered = name;
       clear(p);

@@ -312,6 +312,12 @@ int16_t CreateProfilesForPlayer(GolfPlayer *player) {
   return SaveGolferProfile(player);
 }
 
+int16_t CreateNewGolferProfile(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  if (int16_t e = CreateDefaultGolferProfiles(player->record.name)) return e;
+  return SaveGolferProfile(player);
+}
+
 int16_t DeleteGolferProfileFile(const char *name, uint32_t kind) {
   char file[32];
   if (!ProfileFileName(name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
@@ -378,6 +384,38 @@ int16_t CopySwingSettingsToAllKinds(GolfPlayer *player) {
   return 0;
 }
 
+int16_t CopyGolferProfile(GolfPlayer *player) {
+  if (!player) return JW_ERR_UNKNOWN;
+  const GolferRecord &from = player->record;
+  constexpr uint32_t kEdited = kGolferLevelBits | kGolferTeamUS | kGolferTeamIntl;
+  std::unique_ptr<GolfPlayer> p = NewPlayer();
+  if (!p) return JW_ERR_MEMFULL;
+  for (uint32_t kind : kKinds) {
+    if (int16_t e = LoadInto(p.get(), from.name, kind, true)) return e;
+    GolferRecord &to = p->record;
+    CopyText(to.name, from.name, kProfileNameChars);  // the same files: at most the letter case differs
+    CopyText(to.pictureFile, from.pictureFile, sizeof to.pictureFile);
+    to.golferIndex = from.golferIndex;
+    to.caddie = from.caddie;
+    to.level = from.level;
+    to.shaft = from.shaft;
+    to.tee = from.tee;
+    to.powerGuide = from.powerGuide;
+    to.targetingArc = from.targetingArc;
+    to.clubCaddie = from.clubCaddie;
+    to.greenReader = from.greenReader;
+    to.courseManagement = from.courseManagement;
+    to.handicap = from.handicap;
+    to.swingType = from.swingType;
+    to.SetMulliganMode(from.GetMulliganMode());
+    // The file's own kind decides where the save goes, whatever the editor's golfer is.
+    to.flags = (to.flags & ~(kEdited | kProfileKindNetwork | kProfileKindTour)) | (from.flags & kEdited) | kind |
+               kGolferInUse;
+    if (int16_t e = SaveGolferProfile(p.get())) return e;
+  }
+  return 0;
+}
+
 int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {
   // One listing of the folder: asking for each file by its index lists it anew every time.
   std::vector<std::string> files;
@@ -406,7 +444,7 @@ void ProfileNameFromFile(const char *fileName, char *displayName, size_t display
   std::snprintf(displayName, displaySize, "%s", p->record.name);
 }
 
-int32_t FindGolferFileByName(const char *name) {
+int32_t GolferFileExists(const char *name) {
   for (uint32_t kind : kKinds) {
     char file[32];
     if (!ProfileFileName(name, kind, file, sizeof file)) return 0;

@@ -47,6 +47,9 @@ int16_t CreateGolferProfiles(const char *name);
 // Only the kinds that have no file yet, in the same order; 0 once all three exist.
 int16_t CreateDefaultGolferProfiles(const char *name);
 int16_t CreateProfilesForPlayer(GolfPlayer *player);
+// A golfer new to the disk: the default files of every kind its name still
+// lacks, then the player saved over its own kind.
+int16_t CreateNewGolferProfile(GolfPlayer *player);
 int16_t DeleteGolferProfileFile(const char *name, uint32_t kind);
 // Tries all three kinds; the first failure other than a missing file, 7
 // when none of them existed, else 0.
@@ -57,11 +60,16 @@ int16_t DeleteGolferProfiles(const char *name);
 int16_t RenameGolferProfile(const char *oldName, const char *newName);
 // The player's golferIndex, greenReader and swingType into all three files.
 int16_t CopySwingSettingsToAllKinds(GolfPlayer *player);
+// Everything the golfer editor changes (look, picture, caddie, level, the
+// play aids, handicap, swing type and team side) into the golfer's files of
+// all three kinds; each file keeps its own kind, statistics and clubs.
+int16_t CopyGolferProfile(GolfPlayer *player);
 // callback(stored name, argument) for each profile of the kind; returns
 // the code that ended the walk (7 past the last file).
 int16_t EnumGolferProfiles(void (*callback)(const char *displayName, void *argument), void *argument,
                            uint32_t kind);
 // The golfer name stored in one profile file of the kind, or "".
 void ProfileNameFromFile(const char *fileName, char *displayName, size_t displaySize, uint32_t kind);
-// Non-zero when a local, network or tour profile of that name exists.
-int32_t FindGolferFileByName(const char *name);
+// Non-zero when a local, network or tour profile of that name exists (the
+// files are lower-cased: case is ignored).
+int32_t GolferFileExists(const char *name);

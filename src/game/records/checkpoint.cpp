@@ -655,7 +655,7 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   // A whole checkpoint whose player has no profile here waits for it.
   char player[kNetPlayerNameBytes];
   TakeText(player, h + kCkNetPlayerNameAt, sizeof player);
-  if (!FindGolferFileByName(player)) {
+  if (!GolferFileExists(player)) {
     gSkyChoice = sky;
     if (gFogSettingSet) gFogSettingSet(fog);
     return 0;

@@ -1,0 +1,191 @@
+// The club selection screen: every strength written at OK reads back as
+// chosen, the bag's limit of 14 clubs, the putter's row, the carries of the
+// three columns, the shape icons' steps, scrolling, OK for a golfer never
+// named, and the page against its reviewed picture.
+#include <cstdio>
+
+#include "course/physics/club_tables.h"
+#include "golfer_edit_fixture.h"
+#include "hud/shot/round_to_5.h"
+#include "platform/winmsg.h"
+#include "ui/controls/image_button.h"
+
+namespace {
+
+using edittest::EditorTest;
+using edittest::gMessages;
+
+class ClubScreen : public EditorTest {
+ protected:
+  // Ann with the clubs of the mask in her bag, on the club screen.
+  ClubSelectScreen *Open(uint32_t bag) {
+    if (!GolferFileExists("Ann")) MakeGolfer("Ann");
+    GolfPlayer p;
+    EXPECT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+    p.record.clubBag = bag;
+    EXPECT_EQ(SaveGolferProfile(&p), 0);
+    if (!Edit("Ann")) return nullptr;
+    OnCustomizeClubsClicked(nullptr);
+    return gClubSelectScreen;
+  }
+  static bool Active(UiControl *c) { return c->IsActive() != 0; }
+  static std::string Carry(int club, int column) {
+    char text[32];
+    FormatClubCarry(club, column, text, sizeof text);
+    return text;
+  }
+};
+
+constexpr uint32_t kFourteen = kRosterClubBag | 1u << 1;  // 14 clubs with the putter
+
+TEST_F(ClubScreen, EveryStrengthWrittenAtOkReadsBackAsChosen) {
+  for (int i = 0; i < kClubRanges; ++i) EXPECT_EQ(ClubRangeIndexOfWord(ClubDistanceWordOfIndex(i)), i) << i;
+  EXPECT_EQ(ClubRangeIndexOfWord(100), 0);
+  EXPECT_EQ(ClubRangeIndexOfWord(200), 0);  // a word no strength writes stays in the list
+  EXPECT_EQ(ClubRangeIndexOfWord(0), kClubRanges - 1);
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  for (int c = 0; c < kClubRanges; ++c) s->rangeIndex_[c] = c;  // clubs 0-18 take each index once
+  OnClubSelectOk(nullptr);
+  EXPECT_TRUE(gMessages.empty());
+  ASSERT_NE(gGolferEditScreen, nullptr);
+  OnCustomizeClubsClicked(nullptr);
+  ASSERT_NE(gClubSelectScreen, nullptr);
+  for (int c = 0; c < kClubRanges; ++c) EXPECT_EQ(gClubSelectScreen->rangeIndex_[c], c) << c;
+}
+
+TEST_F(ClubScreen, AFifteenthClubIsRefusedAndFifteenAreHeldAtOk) {
+  ClubSelectScreen *s = Open(kFourteen);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clubsInBag_, 14);
+  int free = 0;
+  while (kFourteen >> free & 1) ++free;
+  OnClubBagRowClicked(gClubBagList->FindItem(free));
+  EXPECT_EQ(gMessages, std::vector<std::string>{gTooManyClubsStr});
+  EXPECT_EQ(s->inBag_[free], 0u);
+  EXPECT_EQ(s->clubsInBag_, 14);
+  // A club out makes room.
+  OnClubBagRowClicked(gClubBagList->FindItem(0));
+  EXPECT_EQ(s->clubsInBag_, 13);
+  EXPECT_EQ(gClubBagList->FindItem(0)->highlight, 0u);
+  OnClubBagRowClicked(gClubBagList->FindItem(free));
+  EXPECT_EQ(s->inBag_[free], 1u);
+  EXPECT_EQ(gClubBagList->FindItem(free)->highlight, 1u);
+
+  gMessages.clear();
+  const uint32_t fifteen = kFourteen | 1u << free;
+  s = Open(fifteen);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->clubsInBag_, 15);
+  OnClubSelectOk(nullptr);
+  EXPECT_EQ(gMessages, std::vector<std::string>{gTooManyClubsStr});
+  EXPECT_EQ(gClubSelectScreen, s);  // the screen stays until a club is out
+  EXPECT_EQ(Load("Ann")->record.clubBag, fifteen);
+}
+
+TEST_F(ClubScreen, ThePuttersRowHasNoControlsAndItsCarryInFeet) {
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  EXPECT_FALSE(gClubBagList->FindItem(kBagPutter)->Enabled());
+  OnClubBagRowClicked(gClubBagList->FindItem(kBagPutter));
+  EXPECT_EQ(s->inBag_[kBagPutter], 1u);
+  gClubBagList->topRow_ = kBagClubs - kClubRows;
+  s->Update();
+  EXPECT_EQ(s->topRow_, kBagClubs - kClubRows);
+  const int last = kClubRows - 1;  // the putter's row
+  EXPECT_FALSE(Active(s->rangeButtons_[last]));
+  EXPECT_FALSE(Active(s->shapeButtons_[last]));
+  for (int r = 0; r < last; ++r) EXPECT_TRUE(Active(s->rangeButtons_[r]) && Active(s->shapeButtons_[r])) << r;
+  char expected[32];
+  FormatCarry(kBagPutter, s->rangeIndex_[kBagPutter], GetClubRecord(kBagPutter, 0, 1).maxDistance, 0, expected,
+              sizeof expected);
+  EXPECT_NE(std::string(expected).find("ft"), std::string::npos);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Carry(kBagPutter, k), expected);
+}
+
+TEST_F(ClubScreen, CarriesAreTheFullThreeQuarterAndHalfDistancesToTheNearest5) {
+  const struct {
+    int club, range, full;
+    const char *columns[3];
+  } cases[] = {
+      {0, 0, 243, {"240yd", "215yd", "195yd"}},  // 242 (the stored factor is a hair under 1), 217, 193
+      {0, 3, 243, {"205yd", "185yd", "165yd"}},  // 85 %: 206, 185, 164
+      {9, 18, 48, {"5yd", "5yd", "5yd"}},        // 10 %: 4, 3, 3
+      {9, 18, 20, {"< 5yd", "< 5yd", "< 5yd"}},  // 10 %: 1, 0, 0
+      {kBagPutter, 0, 30, {"85ft", "85ft", "85ft"}},  // 29 yards, 87 feet
+      {kBagPutter, 2, 30, {"80ft", "80ft", "80ft"}},  // 90 %: 26 yards, 78 feet
+  };
+  SetLanguage(1);
+  for (const auto &c : cases)
+    for (int k = 0; k < 3; ++k) {
+      char text[32];
+      FormatCarry(c.club, c.range, c.full, k, text, sizeof text);
+      EXPECT_STREQ(text, c.columns[k]) << "club " << c.club << " range " << c.range << " column " << k;
+    }
+  // On the screen: the club's own full distance from the table, at the strength chosen here.
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  s->rangeIndex_[0] = 3;
+  for (int k = 0; k < 3; ++k) {
+    char expected[32];
+    FormatCarry(0, 3, GetClubRecord(0, 0, 1).maxDistance, k, expected, sizeof expected);
+    EXPECT_EQ(Carry(0, k), expected);
+  }
+}
+
+TEST_F(ClubScreen, ALeftClickStepsTheShapeOnAndTheKeyboardBack) {
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  s->shapeIndex_[0] = 4;
+  PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+  OnClubShapeClicked(s->shapeButtons_[0]);
+  PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+  EXPECT_EQ(s->shapeIndex_[0], 0);
+  EXPECT_EQ(s->shapeButtons_[0]->style_ & kStyleChecked, 0u);
+  s->shapeIndex_[1] = 0;
+  OnClubShapeClicked(s->shapeButtons_[1]);
+  EXPECT_EQ(s->shapeIndex_[1], 4);
+  OnClubShapeClicked(s->shapeButtons_[1]);
+  EXPECT_EQ(s->shapeIndex_[1], 3);
+}
+
+TEST_F(ClubScreen, ScrollingTheBagMovesTheRangeAndShapeControls) {
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  for (int c = 0; c < kBagClubs; ++c) s->rangeIndex_[c] = c % kClubRanges;
+  gClubBagList->topRow_ = 5;
+  s->Update();
+  EXPECT_EQ(s->topRow_, 5);
+  for (int r = 0; r < kClubRows; ++r) EXPECT_EQ(s->rangeButtons_[r]->GetIndex(), static_cast<uint32_t>(5 + r));
+  // A change on a row belongs to the club shown there.
+  s->rangeButtons_[2]->SetIndex(11);
+  OnClubRangeChanged(s->rangeButtons_[2]);
+  EXPECT_EQ(s->rangeIndex_[7], 11);
+  OnClubShapeClicked(s->shapeButtons_[0]);
+  EXPECT_EQ(s->shapeIndex_[5], (Load("Ann")->record.GetClubShape(5) + 2 + 4) % 5);
+}
+
+TEST_F(ClubScreen, OkForAGolferNeverNamedAsksForANameAndStays) {
+  ASSERT_NE(Edit(nullptr), nullptr);
+  Name("Cal");  // typed, not saved: the club screen has nothing to save it under
+  OnCustomizeClubsClicked(nullptr);
+  ClubSelectScreen *s = gClubSelectScreen;
+  ASSERT_NE(s, nullptr);
+  OnClubSelectOk(nullptr);
+  EXPECT_EQ(gMessages, std::vector<std::string>{gNeedNameStr});
+  EXPECT_EQ(gClubSelectScreen, s);
+  EXPECT_TRUE(Files().empty());
+  OnClubSelectBack(nullptr);
+  ASSERT_NE(gGolferEditScreen, nullptr);
+  EXPECT_EQ(gNewGolfer, 1u);
+}
+
+TEST_F(ClubScreen, PageMatchesItsReference) {
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/club_select.png", 40.0,
+                                                 "/tmp/qrl_club_select.png");
+  EXPECT_TRUE(match.matched) << match.message;
+}
+
+}  // namespace
