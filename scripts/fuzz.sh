@@ -32,6 +32,7 @@ seeds_of() {
     fuzz_fonts) echo fuzz/corpus/fonts ;;
     fuzz_holedesc) echo fuzz/corpus/holedesc ;;
     fuzz_catalogue) echo fuzz/corpus/catalogue ;;
+    fuzz_stream) echo fuzz/corpus/stream ;;
     *) echo fuzz/corpus/unpack ;;
   esac
 }
