@@ -173,8 +173,10 @@ bool Decide(Registration &r, short seen, Notice *notice) {
   }
   if (seen & (POLLERR | POLLHUP | POLLNVAL)) {
     // An error alone (a datagram's port unreachable) is taken and dropped;
-    // a hang-up ends the connection.
+    // a hang-up ends the connection. A descriptor closed behind the
+    // registration's back is never watched again.
     const int32_t error = (seen & POLLNVAL) ? 0 : PendingError(r.socket);
+    if (seen & POLLNVAL) r.dead = true;
     if (!(seen & (POLLHUP | POLLNVAL)) || r.hungUp) return false;
     r.hungUp = true;
     notice->event = FD_CLOSE;
