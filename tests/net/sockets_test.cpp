@@ -79,6 +79,16 @@ class TestStream : public StreamSocket {
   void OnClose(int32_t error) override {
     m_inbox.Note([&] { m_inbox.closes.push_back(error); });
   }
+  // Lingers after a large frame's header went, as a thread that lost the
+  // processor there would.
+  bool pauseAfterHeader = false;
+
+ protected:
+  uint32_t SendRaw(const void *data, uint32_t length, int32_t *closeError) override {
+    const uint32_t sent = StreamSocket::SendRaw(data, length, closeError);
+    if (pauseAfterHeader && length == kHeaderSize) std::this_thread::sleep_for(2ms);
+    return sent;
+  }
 
  private:
   Inbox &m_inbox;
@@ -288,24 +298,33 @@ TEST_F(Sockets, AHostileHeaderFromThePeerClosesTheConnection) {
 TEST_F(Sockets, TwoThreadsSendingOnOneSocketSendWholeFramesOnly) {
   Pair p;
   ASSERT_TRUE(p.Connect());
-  constexpr int kLarge = 6, kSmall = 60;
+  p.client.pauseAfterHeader = true;
+  constexpr int kLarge = 6;
   const auto large = sockettest::FrameBody(1, 100 * 1024);
+  std::atomic<bool> bigDone{false};
   std::thread big([&] {
     for (int i = 0; i < kLarge; ++i) EXPECT_EQ(p.client.SendMessage(0, static_cast<uint32_t>(large.size()), large.data()), 1);
+    bigDone = true;
   });
+  // Small frames all the while, so one is always waiting for the socket
+  // when a large frame's header has gone.
+  uint32_t smalls = 0;
   std::thread small([&] {
-    for (int i = 0; i < kSmall; ++i) {
+    while (!bigDone || smalls < 20) {
       uint8_t body[8];
-      byteorder::PutU32(body, 0xC0DE0000u + i);
-      byteorder::PutU32(body + 4, ~(0xC0DE0000u + i));
+      byteorder::PutU32(body, 0xC0DE0000u + smalls);
+      byteorder::PutU32(body + 4, ~(0xC0DE0000u + smalls));
       EXPECT_EQ(p.client.SendMessage(1, 8, body), 1);
+      ++smalls;
     }
   });
   big.join();
   small.join();
   Inbox &in = p.serverInbox;
-  ASSERT_TRUE(in.WaitFor([&] { return in.frames.size() == kLarge + kSmall; }, 60s)) << in.frames.size();
-  int larges = 0, next = 0;
+  ASSERT_TRUE(in.WaitFor([&] { return in.frames.size() == kLarge + smalls || !in.closes.empty(); }, 60s))
+      << in.frames.size();
+  ASSERT_TRUE(in.closes.empty()) << in.closes[0];
+  uint32_t larges = 0, next = 0;
   for (const Frame &f : in.frames) {
     EXPECT_TRUE(f.onSocketThread);
     if (f.id == 0) {
@@ -319,7 +338,7 @@ TEST_F(Sockets, TwoThreadsSendingOnOneSocketSendWholeFramesOnly) {
     }
   }
   EXPECT_EQ(larges, kLarge);
-  EXPECT_EQ(next, kSmall);
+  EXPECT_EQ(next, smalls);
 }
 
 TEST_F(Sockets, SendsArePacedHalfASecondAPartAndPiecesATenthApart) {
