@@ -54,7 +54,9 @@ bool CSock::WaitReady(short events, int ms) const {
   for (;;) {
     const int n = poll(&p, 1, ms);
     if (n < 0 && errno == EINTR) continue;
-    return n > 0 && (p.revents & events);
+    // A socket not connected (yet, or any more) reads as hung up and
+    // writable: that is not a socket ready for a send.
+    return n > 0 && (p.revents & events) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
   }
 }
 
