@@ -1,6 +1,7 @@
 // libFuzzer target: the framed stream's receiving state machine, fed what a
-// peer could send, cut into reads where the input says. The first byte
-// chooses the read sizes; the rest is the stream.
+// peer could send, cut into reads of 1 to 4096 bytes (what one read of the
+// socket gives). The first byte seeds the read sizes; the rest is the
+// stream.
 #include <cstdint>
 #include <cstring>
 
@@ -27,9 +28,12 @@ class Checked : public StreamSocket {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size == 0) return 0;
-  const uint32_t step = 1 + data[0] * 17u;
+  uint32_t cut = 0x9E3779B9u ^ data[0];
   Checked s;
   for (size_t at = 1; at < size;) {
+    cut = cut * 1103515245u + 12345u;
+    // Mostly short reads, so headers and bodies are split everywhere.
+    const uint32_t step = 1 + (cut >> 8) % ((cut & 0x80) ? 4096 : 16);
     const uint32_t take = static_cast<uint32_t>(size - at < step ? size - at : step);
     // Each read in a buffer of its own size, so a read past it is caught.
     uint8_t *read = new uint8_t[take];
