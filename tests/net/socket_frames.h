@@ -9,13 +9,13 @@
 
 namespace sockettest {
 
-struct FrameSpec {
+struct PlannedFrame {
   uint32_t id;
   uint32_t length;
 };
 
-inline const std::vector<FrameSpec> &FramePlan() {
-  static const std::vector<FrameSpec> plan = {
+inline const std::vector<PlannedFrame> &FramePlan() {
+  static const std::vector<PlannedFrame> plan = {
       {0, 0},     {0, 1},     {0, 4096},  {0, 16384}, {0, 16385}, {0, 100001}, {0, 400000},
       {1, 0},     {1, 8},     {1, 65536}, {2, 26},    {2, 16384}, {2, 65536},
   };
