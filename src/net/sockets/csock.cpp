@@ -1,0 +1,368 @@
+#include "net/sockets/csock.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "net/sockets/winsock_error.h"
+#include "platform/platform.h"
+#include "sys/cora/cora_print.h"
+
+namespace {
+
+std::atomic<bool> gPacing{true};
+
+uint32_t AddressLengthOf(int32_t family) { return family == kFamilyIPX ? 14 : 16; }
+
+}  // namespace
+
+void CSock::SetPacingForTest(bool on) { gPacing = on; }
+
+CSock::CSock() : m_lastSend(PLAT_GetTickCount()) {}
+
+CSock::~CSock() {
+  CancelHostLookups(this);
+  Close();
+}
+
+void CSock::OnReceive(int32_t) {}
+void CSock::OnSend(int32_t) {}
+void CSock::OnAccept(int32_t) {}
+void CSock::OnConnect(int32_t error) {
+  if (error == 0) m_state = kConnected;
+}
+void CSock::OnClose(int32_t) {}
+void CSock::OnHostResolved(int32_t, uint32_t) {}
+
+int CSock::FailWith(const char *call, int32_t error) {
+  m_lastError = error;
+  // A socket with nothing to read or no room to write is the usual state of
+  // a non-blocking socket, not worth a line.
+  if (error != WSAEWOULDBLOCK) debugprint(PRINT_CONNECTION, "CSock::%s - %s\n", call, WinsockErrorText(error));
+  return 0;
+}
+
+int CSock::Fail(const char *call) { return FailWith(call, WinsockErrorFromErrno(errno)); }
+
+bool CSock::WaitReady(short events, int ms) const {
+  pollfd p{m_socket.load(), events, 0};
+  for (;;) {
+    const int n = poll(&p, 1, ms);
+    if (n < 0 && errno == EINTR) continue;
+    // A socket not connected (yet, or any more) reads as hung up and
+    // writable: that is not a socket ready for a send.
+    return n > 0 && (p.revents & events) && !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+  }
+}
+
+int CSock::Create(int32_t family, int32_t type, int32_t protocol) {
+  // There is no IPX on this system: the LAN game over IPX reports it as
+  // the network would.
+  if (family != kFamilyIP) return FailWith("Create", WSAEAFNOSUPPORT);
+  const int fd = socket(AF_INET, type | SOCK_NONBLOCK | SOCK_CLOEXEC, protocol);
+  if (fd < 0) return Fail("Create");
+  const int size = kBufferSize;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  m_socket = fd;
+  m_family = family;
+  m_type = type;
+  m_protocol = protocol;
+  m_addressLength = static_cast<int32_t>(AddressLengthOf(family));
+  m_state = kCreated;
+  return 1;
+}
+
+int CSock::Close() {
+  const SockHandle fd = m_socket.load();
+  if (fd != kInvalidSocket) {
+    // The registration goes first, and with it any handler still running
+    // for it on the notification thread: after this no notification
+    // reaches the object.
+    UnregisterSocket(fd);
+    const linger abortive{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+    m_socket = kInvalidSocket;
+    close(fd);
+  }
+  m_state = kClosed;
+  return 1;
+}
+
+int CSock::Bind(const sockaddr *address) {
+  if (bind(m_socket.load(), address, sizeof(sockaddr_in)) != 0) return Fail("Bind");
+  return 1;
+}
+
+int CSock::SetOption(int32_t level, int32_t name, const void *value, uint32_t length) {
+  if (setsockopt(m_socket.load(), level, name, value, length) != 0) return Fail("SetOption");
+  return 1;
+}
+
+int CSock::GetOption(int32_t level, int32_t name, void *value, uint32_t *length) {
+  socklen_t got = *length;
+  if (getsockopt(m_socket.load(), level, name, value, &got) != 0) return Fail("GetOption");
+  *length = got;
+  return 1;
+}
+
+int CSock::GetLocalAddress(sockaddr *out) {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (getsockname(m_socket.load(), reinterpret_cast<sockaddr *>(&address), &length) != 0)
+    return Fail("GetLocalAddress");
+  std::memcpy(m_localAddress, &address, sizeof m_localAddress);
+  if (out) std::memcpy(out, &address, sizeof address);
+  return 1;
+}
+
+int CSock::GetPeerAddress(sockaddr *out) const {
+  if (out) std::memcpy(out, m_peerAddress, sizeof m_peerAddress);
+  return 1;
+}
+
+int CSock::AsyncSelect(uint32_t events) {
+  if (!RegisterSocketEvents(m_socket.load(), events, &CSock::SocketEvent, this))
+    return FailWith("AsyncSelect", WSAENOBUFS);
+  return 1;
+}
+
+void CSock::PaceSend() {
+  if (gPacing.load()) {
+    const uint32_t since = PLAT_GetTickCount() - m_lastSend;
+    if (since < kPaceMs) PLAT_Sleep(kPaceMs - since);
+  }
+  m_lastSend = PLAT_GetTickCount();
+}
+
+int CSock::CreateDatagram(int32_t family, int32_t protocol) {
+  if (protocol == 0) protocol = family == kFamilyIPX ? kProtoIPX : kProtoUDP;
+  return Create(family, kSockDatagram, protocol);
+}
+
+int CSock::BindForReceive(const sockaddr *address) {
+  if (!Bind(address)) return 0;
+  return AsyncSelect(kDatagramEvents);
+}
+
+uint32_t CSock::SendTo(const void *data, uint32_t length, const sockaddr *address) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  // Paced under the lock, so two threads sending on one socket still keep
+  // their sends 500 ms apart.
+  PaceSend();
+  for (;;) {
+    const ssize_t n = sendto(m_socket.load(), data, length, MSG_NOSIGNAL, address, sizeof(sockaddr_in));
+    if (n >= 0) return static_cast<uint32_t>(n);
+    if (errno == EINTR) continue;
+    if ((errno == EWOULDBLOCK || errno == ENOBUFS) && WaitReady(POLLOUT, 1000)) continue;
+    Fail("SendTo");
+    return 0;
+  }
+}
+
+int32_t CSock::ReceiveFrom(void *buffer, uint32_t size, sockaddr *from) {
+  sockaddr_in sender{};
+  socklen_t length = sizeof sender;
+  const SockHandle fd = m_socket.load();
+  ssize_t n;
+  do {
+    n = recvfrom(fd, buffer, size, MSG_TRUNC, reinterpret_cast<sockaddr *>(&sender), &length);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) SocketReadDone(fd);
+    errno = error;
+    Fail("ReceiveFrom");
+    return -1;
+  }
+  SocketReadDone(fd);
+  if (from) std::memcpy(from, &sender, sizeof sender);
+  if (static_cast<size_t>(n) > size) {
+    FailWith("ReceiveFrom", WSAEMSGSIZE);
+    return -1;
+  }
+  return static_cast<int32_t>(n);
+}
+
+void CSock::SocketEvent(SockHandle socket, uint32_t event, int32_t error, void *object) {
+  auto *self = static_cast<CSock *>(object);
+  if (!self || self->m_socket.load() != socket) return;
+  switch (event) {
+    case FD_READ: self->OnReceive(error); break;
+    case FD_WRITE: self->OnSend(error); break;
+    case FD_ACCEPT: self->OnAccept(error); break;
+    case FD_CONNECT: self->OnConnect(error); break;
+    case FD_CLOSE: self->OnClose(error); break;
+    default: break;
+  }
+}
+
+// ---- the stream half ---------------------------------------------------------
+
+CStreamSock::CStreamSock() { m_state = kStreamConstructed; }
+
+int CStreamSock::CreateStream(int32_t family, int32_t protocol) {
+  if (protocol == 0) protocol = family == kFamilyIPX ? kProtoSPX : kProtoTCP;
+  m_largestPiece = family == kFamilyIPX ? kSpxPiece : kTcpPiece;
+  return Create(family, kSockStream, protocol);
+}
+
+int CStreamSock::Connect(const sockaddr *address) {
+  const SockHandle fd = m_socket.load();
+  std::memcpy(m_peerAddress, address, sizeof m_peerAddress);
+  // Connecting first and registering after: an unconnected socket reads as
+  // hung up, which would be taken for a close.
+  if (connect(fd, address, sizeof(sockaddr_in)) != 0 && errno != EINPROGRESS && errno != EINTR)
+    return Fail("Connect");
+  m_state = kConnecting;
+  if (!AsyncSelect(kConnectEvents)) return 0;
+  SocketConnectStarted(fd);
+  return 1;
+}
+
+int CStreamSock::ConnectByName(const char *host, uint16_t port) {
+  sockaddr_in peer{};
+  peer.sin_family = AF_INET;
+  peer.sin_port = htons(port);
+  std::memcpy(m_peerAddress, &peer, sizeof peer);
+  if (!m_lookupBuffer) m_lookupBuffer = std::make_unique<uint8_t[]>(kLookupBufferSize);
+  const uint32_t lookup = LookupHostAsync(
+      host, m_lookupBuffer.get(), kLookupBufferSize,
+      [](int32_t error, uint32_t length, void *object) { static_cast<CSock *>(object)->OnHostResolved(error, length); },
+      this);
+  if (!lookup) return FailWith("ConnectByName", WSANO_RECOVERY);
+  m_state = kConnecting;
+  return 1;
+}
+
+void CStreamSock::OnHostResolved(int32_t error, uint32_t length) {
+  if (error != 0) {
+    OnConnect(error);
+    return;
+  }
+  uint32_t address;
+  if (!m_lookupBuffer || !LookupFirstAddress(m_lookupBuffer.get(), length, &address)) {
+    OnConnect(WSAHOST_NOT_FOUND);
+    return;
+  }
+  sockaddr_in peer;
+  std::memcpy(&peer, m_peerAddress, sizeof peer);
+  std::memcpy(&peer.sin_addr, &address, 4);
+  if (!Connect(reinterpret_cast<const sockaddr *>(&peer))) OnConnect(m_lastError.load());
+}
+
+int CStreamSock::Listen(int32_t backlog) {
+  if (listen(m_socket.load(), backlog) != 0) return Fail("Listen");
+  if (!AsyncSelect(kListenEvents)) return 0;
+  m_state = kListening;
+  return 1;
+}
+
+int CStreamSock::Accept(CStreamSock *socket, sockaddr *out) {
+  const SockHandle listener = m_socket.load();
+  sockaddr_in peer{};
+  socklen_t length = sizeof peer;
+  int fd;
+  do {
+    fd = accept4(listener, reinterpret_cast<sockaddr *>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  const int error = errno;
+  SocketReadDone(listener);
+  if (fd < 0) {
+    errno = error;
+    return Fail("Accept");
+  }
+  const int size = kBufferSize;
+  setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+  std::memcpy(socket->m_peerAddress, &peer, sizeof peer);
+  if (out) std::memcpy(out, &peer, sizeof peer);
+  socket->m_socket = fd;
+  socket->m_family = m_family;
+  socket->m_type = m_type;
+  socket->m_protocol = m_protocol;
+  socket->m_addressLength = m_addressLength;
+  socket->m_largestPiece = m_largestPiece;
+  socket->m_state = kConnected;
+  // A connection that would never be heard from is no connection.
+  if (!socket->AsyncSelect(kAcceptedEvents)) {
+    socket->Close();
+    return FailWith("Accept", WSAENOBUFS);
+  }
+  return 1;
+}
+
+uint32_t CStreamSock::SendRaw(const void *data, uint32_t length, int32_t *closeError) {
+  *closeError = 0;
+  const int32_t state = m_state.load();
+  if (state != kConnected && !(state == kConnecting && WaitReady(POLLOUT, kConnectingWaitMs))) {
+    FailWith("Send", WSAENOTCONN);
+    return 0;
+  }
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  PaceSend();
+  const SockHandle fd = m_socket.load();
+  const uint32_t piece = m_largestPiece ? m_largestPiece : length;
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  uint32_t sent = 0;
+  while (sent < length) {
+    const uint32_t end = sent + std::min(piece, length - sent);
+    while (sent < end) {
+      const ssize_t n = send(fd, bytes + sent, end - sent, MSG_NOSIGNAL);
+      if (n >= 0) {
+        sent += static_cast<uint32_t>(n);
+        continue;
+      }
+      const int error = errno;
+      if (error == EINTR) continue;
+      // The peer is slow or the system short of buffers: the same bytes
+      // go again once the socket takes more.
+      if (error == EWOULDBLOCK || error == ENOBUFS) {
+        SocketWriteBlocked(fd);
+        WaitReady(POLLOUT, 1000);
+        continue;
+      }
+      *closeError = WinsockErrorFromErrno(error);
+      FailWith("Send", *closeError);
+      return 0;
+    }
+    if (sent < length) PLAT_Sleep(kPieceGapMs);
+  }
+  return length;
+}
+
+uint32_t CStreamSock::Send(const void *data, uint32_t length) {
+  int32_t closeError = 0;
+  const uint32_t sent = SendRaw(data, length, &closeError);
+  if (closeError) OnClose(closeError);
+  return sent;
+}
+
+int32_t CStreamSock::Receive(void *buffer, uint32_t size) {
+  const int32_t state = m_state.load();
+  if (state != kConnected && !(state == kConnecting && WaitReady(POLLIN, kConnectingWaitMs))) {
+    FailWith("Receive", WSAENOTCONN);
+    return -1;
+  }
+  const SockHandle fd = m_socket.load();
+  ssize_t n;
+  do {
+    n = recv(fd, buffer, size, 0);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) {
+    const int error = errno;
+    if (error == EWOULDBLOCK) SocketReadDone(fd);
+    errno = error;
+    Fail("Receive");
+    return -1;
+  }
+  // Data may remain: report the socket again. After the peer's close there
+  // is nothing more to hear.
+  if (n > 0) SocketReadDone(fd);
+  return static_cast<int32_t>(n);
+}
