@@ -41,8 +41,10 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/render_view.h"
 #include "scene/scene_course_link.h"
 #include "scene/sky.h"
+#include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -243,6 +245,8 @@ void InstallProgramLinks() {
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.
   InstallSkyOperations();
+  // Without 3-D hardware the scene is the program's own software renderer.
+  gRenderViewParts.renderSoftware = RenderSceneSoftware;
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;
