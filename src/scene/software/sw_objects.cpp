@@ -79,17 +79,6 @@ HoleObject *TypeRecord(uint32_t type) {
   return index < uint32_t(kHoleObjectCount) ? &gHoleObjects[index] : nullptr;
 }
 
-bool Shown(uint32_t type, int32_t c, int32_t r) {
-  const uint32_t t = type & 0xFF;
-  if (t < kGallery0 || t > kGallery1) return true;
-  if (gInSceneDetailCircle) {
-    const auto wx = int32_t(gGridHalfWidth - float(c)), wz = int32_t(float(r) - gGridHalfDepth);
-    if (gInSceneDetailCircle(wx, wz)) return false;
-  }
-  const int64_t dx = int64_t(c) - S().playerCell[0], dz = int64_t(r) - S().playerCell[1];
-  return dx * dx + dz * dz > kSwGalleryHideCells2;
-}
-
 // The cell centre on the screen, its depth and its projection scale.
 struct Placed {
   SwPoint foot{};
@@ -117,24 +106,11 @@ int32_t Pixels(int64_t size16, int64_t scale16) {
 }
 int32_t Scaled16(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>((a * b + 0x8000) >> 16, 0, INT32_MAX)); }
 
-int32_t AnchorScale(const HoleObject &record, const Placed &p) {
-  const int32_t scale = Scaled16(record.scaleFixed, p.scale);
-  return scale < kSwMinAnchorScale || p.depth >= kSwPlainObjectDepth ? 0 : scale;
-}
+int32_t AnchorScale(const HoleObject &record, const Placed &p) { return SwObjectAnchorScale(record, p.depth, p.scale); }
 
 const Brush *ImageFor(HoleObject &record) {
   if (S().mode != 0 && record.second.image != nullptr) return &record.second;
   return &record.main;
-}
-
-// Height and width of an object by its type; false when it is not drawn
-// at this size.
-bool Sized(const HoleObject &record, const Placed &p, int32_t minHeight, int32_t &width, int32_t &height) {
-  height = Pixels(record.heightFixed, p.scale);
-  if (height <= 0 || height < minHeight) return false;
-  if (p.depth < S().viewDistance && record.heightFixed > kTwoYards && height > S().quarterHeight) return false;
-  width = int32_t(std::clamp<int64_t>((int64_t(height) * record.ratioFixed + 0x8000) >> 16, 0, INT16_MAX));
-  return true;
 }
 
 template <typename Record>
@@ -174,7 +150,7 @@ void PlacePin(const LineObjectEntry &e, HoleObject &record, const Placed &p) {
   const bool cupCell = uint64_t(e.z) * uint64_t(std::max(gGridWidth, 0)) + e.x == BankPinCell();
   if (gCurrentGame && gCurrentGame->IsNotRangeGame1()) {
     int32_t width, height;
-    if (cupCell && Sized(record, p, S().minObjectHeight, width, height)) AppendObject(record, ImageFor(record), p, width, height);
+    if (cupCell && SwSizeObject(record, p.depth, p.scale, S().minObjectHeight, width, height)) AppendObject(record, ImageFor(record), p, width, height);
     return;
   }
   if (gCurrentGame && gCurrentGame->IsDrivingRange() && !cupCell) return;
@@ -219,7 +195,7 @@ enum class Phase { kBefore, kWhole, kAfter };
 
 void PlaceObject(const LineObjectEntry &e, Phase phase) {
   HoleObject *record = TypeRecord(e.type);
-  if (record == nullptr || !Shown(e.type, e.x, e.z)) return;
+  if (record == nullptr || !SwObjectShown(e.type, e.x, e.z)) return;
   Placed p;
   if (!PlaceCell(e.x, e.z, p)) return;
   if (phase == Phase::kWhole && (e.type & 0xFF) == kPinObjectType) {
@@ -227,7 +203,7 @@ void PlaceObject(const LineObjectEntry &e, Phase phase) {
     return;
   }
   int32_t width, height;
-  if (!Sized(*record, p, S().minObjectHeight, width, height)) return;
+  if (!SwSizeObject(*record, p.depth, p.scale, S().minObjectHeight, width, height)) return;
   const Brush *image = ImageFor(*record);
   if (phase != Phase::kWhole) {
     // Beside the visible part: drawn only when it reaches into the picture.
@@ -417,6 +393,33 @@ void TrackedEffect(int index) {
 }
 
 }  // namespace
+
+// ---- placement rules ---------------------------------------------------------------------------------
+
+bool SwObjectShown(uint32_t type, int32_t c, int32_t r) {
+  const uint32_t t = type & 0xFF;
+  if (t < kGallery0 || t > kGallery1) return true;
+  if (gInSceneDetailCircle) {
+    const auto wx = int32_t(gGridHalfWidth - float(c)), wz = int32_t(float(r) - gGridHalfDepth);
+    if (gInSceneDetailCircle(wx, wz)) return false;
+  }
+  const int64_t dx = int64_t(c) - S().playerCell[0], dz = int64_t(r) - S().playerCell[1];
+  return dx * dx + dz * dz > kSwGalleryHideCells2;
+}
+
+bool SwSizeObject(const HoleObject &record, int32_t depth, int32_t scale, int32_t minHeight, int32_t &width,
+                  int32_t &height) {
+  height = Pixels(record.heightFixed, scale);
+  if (height <= 0 || height < minHeight) return false;
+  if (depth < S().viewDistance && record.heightFixed > kTwoYards && height > S().quarterHeight) return false;
+  width = int32_t(std::clamp<int64_t>((int64_t(height) * record.ratioFixed + 0x8000) >> 16, 0, INT16_MAX));
+  return true;
+}
+
+int32_t SwObjectAnchorScale(const HoleObject &record, int32_t depth, int32_t scale) {
+  const int32_t anchor = Scaled16(record.scaleFixed, scale);
+  return anchor < kSwMinAnchorScale || depth >= kSwPlainObjectDepth ? 0 : anchor;
+}
 
 // ---- the object block -----------------------------------------------------------------------------
 

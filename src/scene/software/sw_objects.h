@@ -41,6 +41,19 @@ inline constexpr int32_t kSwPlainObjectDepth = 0x280001;
 void SwLockObjectBlock(int32_t octant);
 void SwUnlockObjectBlock();
 
+struct HoleObject;
+// A gallery (types 16-31) in the detail circle or within 30 cells of the
+// player is hidden; everything else is shown.
+bool SwObjectShown(uint32_t type, int32_t column, int32_t row);
+// An object's drawn size at a depth and projection scale (16.16): false
+// when it is not drawn (shorter than minHeight, or a large object near the
+// eye taller than a quarter of the picture).
+bool SwSizeObject(const HoleObject &record, int32_t depth, int32_t scale, int32_t minHeight, int32_t &width,
+                  int32_t &height);
+// The anchor scale it is drawn with: 0 (the plain stretch) below 1.1 or 40
+// yards away and more.
+int32_t SwObjectAnchorScale(const HoleObject &record, int32_t depth, int32_t scale);
+
 void SwResetObjectBuffers();
 // Emits the records placed three line ends ago as one batch into each list.
 void SwRotateObjectBuffers();
