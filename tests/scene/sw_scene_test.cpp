@@ -45,6 +45,7 @@
 #include "scene/view.h"
 #include "support/png_image.h"
 #include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/rand.h"
@@ -57,7 +58,7 @@ uint32_t HeadingOf(double degrees) { return uint32_t(std::lround(degrees * 65536
 
 TEST(SwSceneOctants, HeadingsFallIntoTheirSectors) {
   const std::pair<uint32_t, int32_t> cases[] = {{0, 0},     {4095, 0},  {4096, 1},  {12288, 2}, {28671, 3},
-                                                {28672, 4}, {45056, 5}, {53248, 6}, {61439, 7}, {61440, 0},
+                                                {28672, 4}, {45055, 5}, {45056, 6}, {53248, 7}, {61439, 7}, {61440, 0},
                                                 {65535, 0}};
   for (const auto &[heading, octant] : cases) EXPECT_EQ(SwOctantForHeading(heading), octant) << heading;
 }
@@ -143,6 +144,7 @@ class SwSceneHole : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
     dir_ = std::filesystem::temp_directory_path() / ("qrl_swscene_" + std::to_string(PLAT_GetProcessId()));
     std::filesystem::create_directories(dir_);
     REGSTORE_UseFile((dir_ / "registry.txt").string());
@@ -249,8 +251,11 @@ TEST_F(SwSceneHole, TheObjectBlocksNumberTheirLinesAsTheWalkDoes) {
       std::memcpy(&v, data + at, 4);
       return v;
     };
+    // Rows, columns or diagonals: as many lines as the octant's walk has.
+    const uint32_t w = uint32_t(gGridWidth), h = uint32_t(gGridDepth);
+    const uint32_t expected[8] = {h, w + h - 1, w, w + h - 1, h, w + h - 1, w, w + h - 1};
     const uint32_t lines = word(0) / 4;
-    EXPECT_EQ(lines, uint32_t(gGridWidth + gGridDepth - 1)) << octant;
+    EXPECT_EQ(lines, expected[octant]) << octant;
     for (uint32_t line = 0; line < lines; ++line) {
       const uint32_t at = word(line * 4), count = word(at);
       ASSERT_LE(at + 4 + count * 8, size);
@@ -344,14 +349,14 @@ TEST_F(SwSceneHole, ObjectsPlacedAtALineEndWaitForThreeMore) {
 
 TEST_F(SwSceneHole, ThePinIsAPinEntryFromTheTeeAndTheCupOnTheGreen) {
   const uint32_t heading = HeadingToPin();
-  gFlagAnim.SetView(nullptr);
+  gFlagAnim.view = nullptr;
   Render(heading, 0, 0);
   EXPECT_EQ(gSwFrameStats.pins, 1u);
   EXPECT_NE(view_.pinX, -2048);
   EXPECT_LT(view_.pinTopY, 600);
   EXPECT_TRUE(view_.pinDepth & 0x8000) << "the main view's depth";
   EXPECT_EQ(gFlagAnim.view, &view_) << "flags8 0 binds the flag";
-  gFlagAnim.SetView(nullptr);
+  gFlagAnim.view = nullptr;
   Render(heading, 0, 2);
   EXPECT_EQ(gSwFrameStats.pins, 1u);
   EXPECT_EQ(gFlagAnim.view, nullptr) << "only flags8 0 binds it";
@@ -363,6 +368,9 @@ TEST_F(SwSceneHole, ThePinIsAPinEntryFromTheTeeAndTheCupOnTheGreen) {
   const Vec3 tee = player->record.position;
   player->record.position = {pin.x + 1.0f, pin.y, pin.z};
   ASSERT_TRUE(player->IsBallOnGreenOrFringe());
+  // The sample course has no cup image of its own: the pin's stands in.
+  const HoleObject cup = gHoleObjects[kFlaglessPinType];
+  gHoleObjects[kFlaglessPinType] = gHoleObjects[kPinObjectType];
   for (uint8_t flags8 : {0, 1}) {
     gFlagAnim.SetListed(1);
     Render(heading, 0, flags8);
@@ -374,6 +382,7 @@ TEST_F(SwSceneHole, ThePinIsAPinEntryFromTheTeeAndTheCupOnTheGreen) {
   Render(heading, 0, 2);
   EXPECT_EQ(gSwFrameStats.pins, 1u) << "flags8 2 keeps the pin";
   player->record.position = tee;
+  gHoleObjects[kFlaglessPinType] = cup;
 }
 
 TEST_F(SwSceneHole, SpriteLinesLieNearerThanTheirPoints) {
@@ -421,29 +430,26 @@ TEST_F(SwSceneHole, AGolferOfNoReferenceHeightIsNotDrawn) {
   GolfPlayer *player = gCurrentPlayer;
   ASSERT_NE(player, nullptr);
   gPrimaryView = &view_;
-  view_.SetViewport(gScreenRect, nullptr, 0, 1);
-  ASSERT_EQ(PrepareGolferAnim(&view_, 0, 0, 0), 0);
-  const uint32_t heading = HeadingToPin();
-  Render(heading, 4);
+  const auto prepare = [](ViewProjection &v) { ASSERT_EQ(PrepareGolferAnim(&v, 0, 0, 0), 0); };
+  Render(HeadingOf(180), 4, 0, prepare);
   const uint32_t with = gSwFrameStats.sprites;
   EXPECT_GE(with, 1u);
   const uint32_t scale = player->record.imageScale[0];
   player->record.imageScale[0] = 0;
-  Render(heading, 4);
+  Render(HeadingOf(180), 4);
   EXPECT_EQ(gSwFrameStats.sprites, with - 1);
   player->record.imageScale[0] = scale;
 }
 
 TEST_F(SwSceneHole, AFailedAllocationGives2AndKeepsNothing) {
-  const SwBufferSizes saved = gSwBufferSizes;
-  gSwBufferSizes.objects = 0xFFFFFF00u;
+  JW_MemFailAllocationsForTest(1);
   EXPECT_EQ(AllocSceneBuffers(), 2);
   EXPECT_EQ(gSwMainList.begin, nullptr);
   EXPECT_EQ(gSwLineMarks, nullptr);
   // Nothing to draw with: the frame leaves the page alone.
   Render(0);
   EXPECT_EQ(gSwFrameStats.cells, 0u);
-  gSwBufferSizes = saved;
+  JW_MemFailAllocationsForTest(0);
   ASSERT_EQ(AllocSceneBuffers(), 0);
   EXPECT_EQ(gSwHorizonRow, 600 / 4);
 }
@@ -470,16 +476,18 @@ TEST_F(SwSceneHole, WaterInSightRestartsTheFrameOnce) {
   EXPECT_LT(gSwCellScan.waterLine, 600);
   // In force, a band of ground reaching the water line is drawn as water.
   const int32_t line = gSwCellScan.waterLine;
-  const auto band = [&](uint32_t surface, float top) {
+  const auto band = [&](uint32_t surface, uint32_t shade, float top) {
     WINDOW_set(colour_);
     GRAPH_fillrect(0, 0, 800, 600, 0);
     WINDOW_unset();
-    SwEmitGroundQuad(100, 300, 300, 100, top, top + 20, surface, 3, &page_, nullptr);
-    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(colour_->pixels), 800, 600, colour_->pitch / 2);
+    SwEmitGroundQuad(100, 300, 300, 100, top, top + 20, surface, shade, &page_, nullptr);
+    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(colour_->pixels), 800, 600, colour_->pitch / 2)
+        .rgb;
   };
-  const auto water = band(5, float(line));
-  EXPECT_EQ(band(1, float(line - 10)).rgb, water.rgb) << "reaching the line";
-  EXPECT_NE(band(1, float(line - 30)).rgb, band(5, float(line - 30)).rgb) << "above it";
+  // Turned to water, it takes the water's shade.
+  EXPECT_EQ(band(1, 3, float(line - 10)), band(5, 9, float(line - 10))) << "reaching the line";
+  EXPECT_NE(band(1, 3, float(line - 30)), band(5, 9, float(line - 30))) << "above it";
+  EXPECT_NE(band(5, 3, float(line - 10)), band(5, 9, float(line - 10))) << "water keeps its own shade";
   gHoleShadedWater = shaded;
   std::memcpy(gHoleSurfaceColours, colours, sizeof colours);
   gTerrainTextures[kTexWater].notDrawn = notDrawn;

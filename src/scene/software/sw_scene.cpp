@@ -281,6 +281,9 @@ void LevelEmitters(int32_t step) {
 
 void ChooseStartLevel() {
   SwScene &t = S();
+  t.step = 1;
+  Limits(1, t.xm, t.zm);
+  StartWalk();
   int32_t x, depth;
   SwGridPoint(t.cx, t.cz, x, depth);
   std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), kNoDistance);
