@@ -552,7 +552,8 @@ TEST_F(SwView, EightHeadingsAtTwoSizesMatchTheirReferences) {
 // Buffers of a few kilobytes: the lists run dozens of times a frame, in the
 // middle of scan lines, always after the sky; the pictures are the same.
 TEST_F(SwView, TinyBuffersFlushMidLineAndDrawTheSamePicture) {
-  for (const std::string view : {"--heading 45 --size 640x480", "--heading 270 --size 800x600"}) {
+  for (const std::string view :
+       {"--heading 135 --size 640x480", "--heading 180 --size 800x600", "--heading 270 --size 800x600"}) {
     const auto plain = dir_ / "plain.png", small = dir_ / "small.png";
     const auto plainDepth = dir_ / "plain_depth.png", smallDepth = dir_ / "small_depth.png";
     std::string said;

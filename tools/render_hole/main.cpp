@@ -270,7 +270,7 @@ int main(int argc, char **argv) {
   if (software) {
     gHardware3DMode = 0;
     InitSoftwareTileTables();
-    if (smallBuffers) gSwBufferSizes = {24576, 20480, 12288, 9216, 2400, 1920, 2400, 1920};
+    if (smallBuffers) gSwBufferSizes = {8192, 6144, 4096, 3072, 2400, 1920, 2400, 1920};
   } else {
     if (!StartRenderer(view ? width : 0, height)) return Fail("the renderer module could not be started");
     gHardware3DMode = 1;
