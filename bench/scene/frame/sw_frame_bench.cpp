@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench_hole.h"
+#include "scene/hole_render_data.h"
 #include "scene/scene_services.h"
 #include "scene/software/sw_scene.h"
 
@@ -20,13 +21,14 @@ using namespace benchhole;
 
 // The software scene's tables beside the hardware ones the hole was bound
 // with: the tile images, the level textures again (the tile set-up drops
-// them) and the scene's own buffers.
+// them) and the scene's own buffers. It runs after the hardware frames of
+// this program (its file links last), whose level textures it remakes.
 bool StartSoftware() {
   static const bool ok = [] {
     Views v{};
     if (!StartHole(v)) return false;
     InitSoftwareTileTables();
-    gSceneCourseLink.BuildLevelTerrainTextures();
+    BuildLevelTerrainTextures();
     return AllocSoftwareSceneBuffers() == 0;
   }();
   return ok;
