@@ -50,6 +50,7 @@
 #include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
 #include "scene/sky.h"
+#include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -307,6 +308,8 @@ void InstallProgramLinks() {
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.
   InstallSkyOperations();
+  // Without 3-D hardware the scene is the program's own software renderer.
+  gRenderViewParts.renderSoftware = RenderSceneSoftware;
   InstallAnimationLinks();
   static ProgramGameView gameView;
   SetGameViewLink(&gameView);

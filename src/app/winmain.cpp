@@ -508,16 +508,6 @@ int InitInstance() {
       gHardwareAccelPrefFound = 1;
     }
   }
-  if (!gHardware3DMode && !gRenderViewParts.renderSoftware && DROVAK_loaded()) {
-    // The software scene is not ours yet: the hole is drawn through the
-    // software renderer module the set-up loaded, as the hardware kinds
-    // with 16-bit textures draw it.
-    gHardware3DMode = 1;
-    gDisplayKind = 4;
-    SetRendererTextureOptions(4);
-    AllocateTextureMemory(0);
-  }
-
   ChooseAvailableDisplayMode();
 
   FILESYS_init(10, 10, 10);

@@ -16,6 +16,7 @@
 #include "scene/anims/golfer_anim.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/archive/archive_mount.h"
 #include "sys/jw/jw_file.h"
@@ -71,7 +72,7 @@ TeeGolfer::~TeeGolfer() {
   if (mounted_) UnmountArchive();
 }
 
-bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error) {
+bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software) {
   float tx = 0, ty = 0;
   if (!TeePoint(0, tx, ty)) {
     error = "the hole has no first tee";
@@ -93,7 +94,7 @@ bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &e
 
   ViewProjection &view = gMainView;
   // The full-width view of field-of-view mode 0, walked at all four levels.
-  view.SetViewport(gScreenRect, nullptr, 0, 0);
+  view.SetViewport(gScreenRect, nullptr, 0, software ? 1u : 0u);
   view.SetHeading(heading);
   view.focusX = tx, view.focusY = ty;
   view.baseHeight = TerrainHeightAt(tx, ty);
@@ -106,7 +107,10 @@ bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &e
     if (PrepareGolferAnim(&view, 0, 0, 0) == 0) options |= 4;
     options |= 8;
   }
-  RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
+  if (software)
+    RenderSceneSoftware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
+  else
+    RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
 
   const auto copy = [&](const WINDOW *win, Picture &p) {
     p.width = w, p.height = h;

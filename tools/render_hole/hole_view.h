@@ -29,8 +29,9 @@ class TeeGolfer {
 
 // Needs the renderer module started at the picture's size (gScreenWidth x
 // gScreenHeight), the texture manager set up, the hole bound and the scene
-// buffers allocated. depth may be null.
-bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error);
+// buffers allocated. depth may be null. With software the program's own
+// software scene draws it (3-D mode off, no renderer module needed).
+bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software = false);
 
 // The focus point of a tee (0-3) of the loaded hole; false when it has none.
 bool TeePoint(int tee, float &x, float &y);

@@ -3,7 +3,7 @@
 //
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
-//               [--course NAME] [--hole N]
+//               [--course NAME] [--hole N] [--sw [--small-buffers]]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //               [--aim-frames] [--menu] [--after-shot]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
@@ -12,7 +12,11 @@
 // --heading: the main view at the hole's first tee turned to that heading
 // (degrees, 0 looks south), drawn at the size given, the golfer standing at
 // address on the tee with the ball teed up; --depth also writes
-// the depth image (grey, nearer is darker; water marked blue).
+// the depth image (grey, nearer is darker; water marked blue). --sw draws
+// the same view through the program's own software scene (no 3-D hardware,
+// no renderer module); --small-buffers then gives every work buffer of that
+// scene a few kilobytes, so the lists are run many times a frame, most of
+// them in the middle of a scan line.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -67,6 +71,8 @@
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/sky.h"
+#include "scene/scene_services.h"
+#include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "hud_picture.h"
@@ -79,7 +85,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
-               "[--hole N]\n"
+               "[--hole N] [--sw [--small-buffers]]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
                "                   [--aim-frames] [--menu] [--after-shot]\n"
                "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
@@ -151,7 +157,7 @@ void StopRenderer() {
 
 int main(int argc, char **argv) {
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
-       chip = false, afterShot = false;
+       chip = false, afterShot = false, software = false, smallBuffers = false;
   int32_t shotKind = 0;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
@@ -167,6 +173,8 @@ int main(int argc, char **argv) {
     else if (a == "--chip") chip = true;
     else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
     else if (a == "--after-shot") afterShot = true;
+    else if (a == "--sw") software = true;
+    else if (a == "--small-buffers") smallBuffers = true;
     else if (a == "--swing" && more) {
       swing = true;
       if (std::sscanf(argv[++i], "%u,%u", &stops.power, &stops.accuracy) != 2 || stops.power >= stops.accuracy)
@@ -190,6 +198,7 @@ int main(int argc, char **argv) {
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu) && !hud) return Usage();
   if (afterShot && !swing) return Usage();
+  if ((software && (!view || shot)) || (smallBuffers && !software)) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
 
@@ -258,23 +267,31 @@ int main(int argc, char **argv) {
     SetSceneDetail(2, 0, 2);
     InitDepthRanges();
   }
-  if (!StartRenderer(view ? width : 0, height)) return Fail("the renderer module could not be started");
-  gHardware3DMode = 1;
-  SetRendererTextureOptions(4);
-  AllocateTextureMemory(0);
+  if (software) {
+    gHardware3DMode = 0;
+    InitSoftwareTileTables();
+    if (smallBuffers) gSwBufferSizes = {8192, 6144, 4096, 3072, 2400, 1920, 2400, 1920};
+  } else {
+    if (!StartRenderer(view ? width : 0, height)) return Fail("the renderer module could not be started");
+    gHardware3DMode = 1;
+    SetRendererTextureOptions(4);
+    AllocateTextureMemory(0);
+  }
   SetCourseLoadLink(&gSceneCourseLink);
   int status = 0;
-  if (!TextureManagerIsActive()) {
+  if (!software && !TextureManagerIsActive()) {
     status = Fail("the texture memory set-up made no textures");
   } else if (LoadCourseFiles(course, hole, false) != 0) {
     status = Fail("the course could not be loaded (see loadlog.txt)");
   } else if (const int16_t bound = LockHoleRenderData(); bound != 0) {
     status = Fail("the hole's render data could not be bound (" + std::to_string(bound) + ")");
   } else if (view) {
-    gDisplayKind = 4;
-    InitRendererWorkImages();
-    SetDefaultRenderStates();
-    AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
+    if (!software) {
+      gDisplayKind = 4;
+      InitRendererWorkImages();
+      SetDefaultRenderStates();
+      AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
+    }
     InstallSkyOperations();
     render_hole::Picture picture, depth;
     std::string error;
@@ -284,13 +301,18 @@ int main(int argc, char **argv) {
     } else if (shot) {
       status = FilmShot(shotKind, chip, out);
     } else if (std::optional<render_hole::TeeGolfer> golfer{std::in_place};
-               !render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error)) {
+               !render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error, software)) {
       status = Fail(error);
     } else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
                                                                    picture.height, picture.width))) {
       status = Fail("could not write " + out);
     } else if (!depthOut.empty() && !testsupport::WritePng(depthOut, DepthImage(depth))) {
       status = Fail("could not write " + depthOut);
+    } else if (software) {
+      std::printf("%s: heading %g at %dx%d, octant %d from step %d, %u cells, %u lines, %u flushes%s, %u objects\n",
+                  out.c_str(), degrees, width, height, gSwFrameStats.octant, gSwFrameStats.startStep,
+                  gSwFrameStats.cells, gSwFrameStats.lines, gSwFrameStats.flushes,
+                  gSwFrameStats.flushedBeforeSky ? " (the first before the sky)" : "", gSwFrameStats.objects);
     } else {
       std::printf("%s: heading %g at %dx%d, %u cells, %u flushes\n", out.c_str(), degrees, width, height,
                   gHwFrame.cells, gHwFrame.flushes);

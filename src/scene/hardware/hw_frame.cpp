@@ -20,6 +20,7 @@
 #include "scene/hole_render_data.h"
 #include "scene/sky.h"
 #include "scene/software/sw_lists.h"
+#include "scene/software/sw_scene.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -228,7 +229,7 @@ void ScenePass(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *b
 // ---- buffers ---------------------------------------------------------------------------------------------
 
 int16_t AllocSceneBuffers() {
-  if (!gHardware3DMode) return SwAllocDrawLists();
+  if (!gHardware3DMode) return AllocSoftwareSceneBuffers();
   for (JW_Handle block : gOctantBlocks)
     if (block == 0) {
       if (const int error = BuildCourseGrid(); error != 0) return int16_t(error);
@@ -239,7 +240,9 @@ int16_t AllocSceneBuffers() {
 
 void FreeSceneBuffers() {
   FreeHardwareSceneBuffers();
-  SwFreeDrawLists();
+  FreeSoftwareSceneBuffers();
+  // The scenery's column angle tables go with the software scene's buffers.
+  if (!gHardware3DMode) NoteSeam("ClearAngleLists");
 }
 
 // ---- the walk ----------------------------------------------------------------------------------------------

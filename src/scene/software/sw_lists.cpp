@@ -108,39 +108,47 @@ void SelectTarget(WINDOW *window, const JW_Rect &rect) {
 
 // ---- the palette save area ----------------------------------------------------------------------------
 
-// The one object image whose colour table holds a depth value, and its own
-// colours.
+// The one object image whose colour table holds a depth value, and the
+// table's header and colours as they were.
 struct SavedTable {
-  uint16_t colours[256];
+  uint8_t bytes[16 + 256 * 4];
+  uint32_t size = 0;
+  SHAPE *table = nullptr;
   const SHAPE *holder = nullptr;
 };
 SavedTable gSavedTable;
 
 // The colour table a depth silhouette is written through: the image's chained
-// 5-6-5 table of 256 colours, whose entries the 8-to-16-bit draw copies as
-// they are. Null for any other image: it gets no silhouette.
+// table of 256 colours, 5-6-5 or 8-8-8-8 (the course's object images carry
+// the latter), whose entries the 8-to-16-bit draw reads. Null for any other
+// image: it gets no silhouette.
 SHAPE *DepthTable(const SHAPE *image) {
   if (image == nullptr || image->type() != SHAPE_TYPE_8) return nullptr;
   const SHAPE *clut = SHAPE_clut(image);
-  if (clut == nullptr || clut->type() != SHAPE_CLUT_565 || clut->width() < 256) return nullptr;
+  if (clut == nullptr || clut->width() < 256) return nullptr;
+  if (clut->type() != SHAPE_CLUT_565 && clut->type() != SHAPE_CLUT_8888) return nullptr;
   return const_cast<SHAPE *>(clut);
 }
 
 void PutTableBack() {
-  if (gSavedTable.holder != nullptr)
-    if (SHAPE *clut = DepthTable(gSavedTable.holder)) std::memcpy(clut->data(), gSavedTable.colours, 512);
+  if (gSavedTable.table != nullptr) std::memcpy(gSavedTable.table->b, gSavedTable.bytes, gSavedTable.size);
+  gSavedTable.table = nullptr;
   gSavedTable.holder = nullptr;
 }
 
-// The image's table, its own colours saved first unless they already are.
+// The image's table, its own header and colours saved first unless they
+// already are. An 8-8-8-8 table is read as 5-6-5 while it holds the depth,
+// as the sprites' depth stamps do.
 SHAPE *TakeTable(const SHAPE *image) {
+  if (image != nullptr && image == gSavedTable.holder) return gSavedTable.table;
   SHAPE *clut = DepthTable(image);
   if (clut == nullptr) return nullptr;
-  if (image != gSavedTable.holder) {
-    PutTableBack();
-    std::memcpy(gSavedTable.colours, clut->data(), 512);
-    gSavedTable.holder = image;
-  }
+  PutTableBack();
+  gSavedTable.size = 16 + 256 * (clut->type() == SHAPE_CLUT_8888 ? 4 : 2);
+  std::memcpy(gSavedTable.bytes, clut->b, gSavedTable.size);
+  clut->settype(SHAPE_CLUT_565);
+  gSavedTable.table = clut;
+  gSavedTable.holder = image;
   return clut;
 }
 
