@@ -41,7 +41,9 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/render_view.h"
 #include "scene/scene_course_link.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/sky.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -107,6 +109,8 @@ class ProgramBallAnim final : public BallAnimLink {
     uint32_t strokes = 0;
     return gCurrentPlayer && gCurrentPlayer->GetHoleStrokes(&strokes, nullptr) == 0 && strokes > 0;
   }
+  // Rings spread from where the ball came down in water.
+  void WaterSpot(const ViewPixel &pixel) override { StartWaterOverlaySplash(pixel.x, pixel.y); }
 };
 
 class ProgramFlagAnim final : public FlagAnimLink {
@@ -136,6 +140,14 @@ class ProgramGameView final : public GameViewLink {
   void RenderGameView() override {
     if (gCurrentGame) gCurrentGame->RenderView(true, true);
   }
+  // The water of a frame put together moves at once; a kept frame has its
+  // waves written into the background too; the water areas go with the
+  // pages they were measured on.
+  void StartGrassOverlay(JW_GraphicsWorld *page, JW_GraphicsWorld *background) override {
+    if (page) StartWaterOverlay(page->window, page->depthWindow, background);
+  }
+  void SetGrassOverlayWriteBack(int32_t on) override { SetWaterOverlayWriteBack(on != 0 ? 1u : 0u); }
+  void SwapRendererSavedRects() override { SwapWaterOverlayRects(); }
 };
 
 // A dialog closed over the game presents the game's frame again. The game
@@ -243,6 +255,7 @@ void InstallProgramLinks() {
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.
   InstallSkyOperations();
+  gRenderViewParts.waterOverlay = DrawWaterOverlayForView;
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;
