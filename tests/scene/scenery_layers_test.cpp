@@ -218,14 +218,17 @@ TEST_F(Scenery, RingPointsFaceTheHeading) {
   ASSERT_EQ(layer.Init(4480), 0);
   float A[3], B[3];
   // Azimuth 0 lies south of the centre (heading 0 looks south), a quarter
-  // turn on lies where the picture's right is at heading 0 (west, -x).
+  // turn on lies where the picture's right is at heading 0 (west, -x). The
+  // overlay's band runs from 45 to 70 degrees off the vertical.
+  const float s70 = 0.9396926f, c70 = 0.3420201f, c45 = 0.7071068f;
   layer.RingPoints(0, A, B);
   EXPECT_NEAR(B[0], 0.0f, 0.5f);
-  EXPECT_NEAR(B[1], -400.0f, 0.5f);
-  EXPECT_NEAR(B[2], 0.0f, 0.5f);
-  EXPECT_NEAR(A[2], 390.0f * 0.7071f, 1.0f);
+  EXPECT_NEAR(B[1], -400.0f * s70, 0.5f);
+  EXPECT_NEAR(B[2], 400.0f * c70, 0.5f);
+  EXPECT_NEAR(A[1], -390.0f * c45, 0.5f);
+  EXPECT_NEAR(A[2], 390.0f * c45, 0.5f);
   layer.RingPoints(16384, A, B);
-  EXPECT_NEAR(B[0], -400.0f, 0.5f);
+  EXPECT_NEAR(B[0], -400.0f * s70, 0.5f);
   EXPECT_NEAR(B[1], 0.0f, 0.5f);
 }
 

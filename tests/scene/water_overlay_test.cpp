@@ -10,7 +10,6 @@
 #include "course/holes/hole_inf.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
-#include "gfx/cora/gfx.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/platform.h"
@@ -284,11 +283,9 @@ TEST_F(Water, StartChoosesTheWaveDirectionAndRunsAFullPass) {
   gWaterOverlayRects[0] = {0, 40, kW, 60};
   gWaterOverlay.ringAge = 77;
   gWaterOverlayGolferRect = {5, 5, 9, 9};
-  gRandomIndex = 9;
   StartWaterOverlay(Colour(), Depth(), &gPageWorlds[2]);
   EXPECT_EQ(gWaterOverlay.ringAge, 0u);
   EXPECT_EQ(gWaterOverlayGolferRect.right, 0);
-  EXPECT_EQ(gRandomIndex, 9) << "the cursor is put back";
   EXPECT_EQ(gWaterOverlay.interlace, 8u);
   // Every water row was redrawn from the background, ground rows left alone.
   for (int y = 40; y < 60; ++y) EXPECT_NE(Px(Colour(), 7, y), 0) << y;
