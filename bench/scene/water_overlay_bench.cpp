@@ -29,6 +29,7 @@ struct WaterPages {
     }
     gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
     gHardware3DMode = 0;
+    gScreenUpdatesEnabled = 0;  // no display to mark dirty rectangles on
     for (int i = 0; i < 3; ++i) {
       WINDOW *c = gPageWorlds[i].window, *d = gPageWorlds[i].depthWindow;
       for (int y = 0; y < kH; ++y) {

@@ -96,8 +96,6 @@ const std::set<std::string> kWaiting = {
     "gTourTrakClientMaker",
     // The swing meter's spin selectors.
     "gSwingMeterClubChanged",
-    // The software scene, the water overlay and the terrain grid.
-    "gRenderViewParts",
     // The camera movers' markers.
     "gCameraMarkerSource",
 };

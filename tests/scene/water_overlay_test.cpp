@@ -51,6 +51,9 @@ class Water : public ::testing::Test {
     savedPages_[0] = gWorkPage, savedPages_[1] = gSparePage, savedPages_[2] = gBackgroundPage;
     gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
     savedScreen_[0] = gScreenWidth, savedScreen_[1] = gScreenHeight;
+    // The pages stand alone: no display to mark dirty rectangles on.
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
     gScreenWidth = kW, gScreenHeight = kH;
     player_ = std::make_unique<GolfPlayer>();
     gCurrentPlayer = player_.get();
@@ -80,6 +83,7 @@ class Water : public ::testing::Test {
     }
     gWorkPage = savedPages_[0], gSparePage = savedPages_[1], gBackgroundPage = savedPages_[2];
     gScreenWidth = savedScreen_[0], gScreenHeight = savedScreen_[1];
+    gScreenUpdatesEnabled = savedUpdates_;
     gWaterOverlayRects[0] = gWaterOverlayRects[1] = JW_Rect{};
     PLAT_SetTestClock(nullptr);
   }
@@ -106,7 +110,7 @@ class Water : public ::testing::Test {
 
   std::unique_ptr<GolfPlayer> player_;
   JW_GraphicsWorld saved_[3];
-  int32_t savedPages_[3], savedScreen_[2];
+  int32_t savedPages_[3], savedScreen_[2], savedUpdates_ = 0;
 };
 
 uint16_t Mix(int L, uint16_t B, uint16_t C, uint16_t T = 0) {
@@ -328,6 +332,14 @@ TEST_F(Water, SplashRingLivesFiftyPassesARandomRing254) {
     if (gWaterOverlay.ringAge != 0) ++passes;
   }
   EXPECT_EQ(passes, 254);
+  // A ring whose row group is the one the pass ends in ages once a pass too.
+  StartWaterOverlaySplash(80, 94);  // group 112 for most of its life
+  passes = 0;
+  while (gWaterOverlay.ringAge != 0 && passes < 100) {
+    WaterOverlayWavePass(&gPageWorlds[2], Colour(), Depth());
+    if (gWaterOverlay.ringAge != 0) ++passes;
+  }
+  EXPECT_EQ(passes, 50);
   // With the hole's rings off a started ring keeps its age.
   gHoleSettings.overlayOn = 0;
   StartWaterOverlaySplash(80, 60);

@@ -396,11 +396,14 @@ void WaterOverlayWavePass(JW_GraphicsWorld *source, WINDOW *colour, WINDOW *dept
   const Image16 &sample = writeBack ? im.frame : im.source;
   const int32_t rows = H / int32_t(step);
   int32_t y = int32_t(start);
+  // The ring ages once per pass, also when its row group is the one the
+  // pass ends in.
+  bool ringDrawn = false;
   for (int32_t k = 0; k < rows; ++k, y += int32_t(step)) {
-    if (step != 1 && G == (y & ~7)) SplashRing(im);
+    if (step != 1 && G == (y & ~7)) SplashRing(im), ringDrawn = true;
     if (y < area.top) continue;
     if (y >= area.bottom) {
-      if (step != 1 && G >= (y & ~7)) SplashRing(im);
+      if (step != 1 && G >= (y & ~7) && !ringDrawn) SplashRing(im);
       break;
     }
     int32_t phi = (int32_t(s.wavePhase) - y) * 256;
