@@ -50,18 +50,11 @@ WaterPages &Pages() {
   return p;
 }
 
-void Rate(benchmark::State &state) {
-  state.counters["ms"] = benchmark::Counter(double(state.iterations()) * 1e-3,
-                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void BM_WaterMirrorPass(benchmark::State &state) {
   if (!Pages().ok) {
     state.SkipWithError("no 800 x 600 pages");
     return;
   }
-  WaterPages &p = Pages();
-  (void)p;
   for (auto _ : state) {
     if (!DrawWaterOverlay(gPageWorlds[0].window, gPageWorlds[0].depthWindow, 2)) {
       state.SkipWithError("the mirror pass found no water");
@@ -69,7 +62,6 @@ void BM_WaterMirrorPass(benchmark::State &state) {
     }
     benchmark::ClobberMemory();
   }
-  Rate(state);
 }
 BENCHMARK(BM_WaterMirrorPass)->Unit(benchmark::kMillisecond);
 
@@ -84,7 +76,6 @@ void BM_WaterWaveStep(benchmark::State &state) {
     WaterOverlayWavePass(&gPageWorlds[2], gPageWorlds[0].window, gPageWorlds[0].depthWindow);
     benchmark::ClobberMemory();
   }
-  Rate(state);
 }
 BENCHMARK(BM_WaterWaveStep)->Unit(benchmark::kMillisecond);
 
@@ -96,7 +87,6 @@ void BM_WaterFrameMemcpyPeer(benchmark::State &state) {
     benchmark::DoNotOptimize(b.data());
     benchmark::ClobberMemory();
   }
-  Rate(state);
 }
 BENCHMARK(BM_WaterFrameMemcpyPeer)->Unit(benchmark::kMillisecond);
 
