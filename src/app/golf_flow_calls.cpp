@@ -47,6 +47,7 @@
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "scene/scene_services.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -115,6 +116,13 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kRenderMainView:
       return RenderMainView(a != 0, b != 0);
+    case FlowCall::kStartGrassOverlay:
+      StartWaterOverlay(gPageWorlds[gWorkPage].window, gPageWorlds[gWorkPage].depthWindow,
+                        &gPageWorlds[gBackgroundPage]);
+      return 0;
+    case FlowCall::kReleaseGrassOverlay:
+      ReleaseWaterOverlay();
+      return 0;
     case FlowCall::kAllocateTextures:
       return AllocateTextureMemory(static_cast<int32_t>(a));
     case FlowCall::kResetRenderStates:

@@ -49,6 +49,7 @@
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/sky.h"
 #include "scene/software/sw_scene.h"
 #include "scene/view.h"
@@ -200,6 +201,14 @@ class ProgramGameView final : public GameViewLink {
     const uint32_t options = static_cast<uint32_t>(flags2);
     return ::RenderView(view, page, main ? page : nullptr, &rect, &flags8, &mode, &options, main ? 1 : 0);
   }
+  // The water of a frame put together moves at once; a kept frame has its
+  // waves written into the background too; the water areas go with the
+  // pages they were measured on.
+  void StartGrassOverlay(JW_GraphicsWorld *page, JW_GraphicsWorld *background) override {
+    if (page) StartWaterOverlay(page->window, page->depthWindow, background);
+  }
+  void SetGrassOverlayWriteBack(int32_t on) override { SetWaterOverlayWriteBack(on != 0 ? 1u : 0u); }
+  void SwapRendererSavedRects() override { SwapWaterOverlayRects(); }
 };
 
 // A dialog over the game restores the whole game frame from the page that
@@ -310,6 +319,7 @@ void InstallProgramLinks() {
   InstallSkyOperations();
   // Without 3-D hardware the scene is the program's own software renderer.
   gRenderViewParts.renderSoftware = RenderSceneSoftware;
+  gRenderViewParts.waterOverlay = DrawWaterOverlayForView;
   InstallAnimationLinks();
   static ProgramGameView gameView;
   SetGameViewLink(&gameView);

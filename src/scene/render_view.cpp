@@ -71,13 +71,6 @@ int16_t RenderView(ViewProjection *view, JW_GraphicsWorld *pageWorld, JW_Graphic
   return 0;
 }
 
-void StartWaterOverlaySplash(int32_t x, int32_t y) {
-  if (gRenderViewParts.waterSplash)
-    gRenderViewParts.waterSplash(x, y);
-  else
-    NotBuiltYet("StartWaterOverlaySplash");
-}
-
 int16_t PresentFullScreen() {
   JW_SetBusyCursor(0);
   JW_DrawCursor();

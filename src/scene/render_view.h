@@ -30,13 +30,8 @@ struct RenderViewParts {
                          uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode);
   void (*waterOverlay)(JW_GraphicsWorld *page, WINDOW *depth, uint32_t skyMode);
   void (*terrainGrid)(ViewProjection *view, int32_t putting, int32_t mode, const JW_Rect &rect);
-  // Ripple rings from the screen point where a ball came down in water.
-  void (*waterSplash)(int32_t x, int32_t y);
 };
 extern RenderViewParts gRenderViewParts;
-
-// The water overlay's rings start where the ball came down in water.
-void StartWaterOverlaySplash(int32_t x, int32_t y);
 
 // The game's refresh of its main view: the viewport set to the screen (view
 // mode 0 with the golfer's offsets, else 1), the view updated, and the scene

@@ -9,9 +9,9 @@
 #include "scene/hardware/hw_frame.h"
 #include "scene/hole_render_data.h"
 #include "scene/object_packer.h"
+#include "scene/scenery/scenery_layers.h"
 #include "scene/sky.h"
 #include "scene/software/sw_lists.h"
-#include "sys/pending.h"
 
 SceneCourseLink gSceneCourseLink;
 
@@ -62,7 +62,9 @@ void SceneCourseLink::FreeSceneCourseData() {
   ::FreeBallImages();
   ::FreeTerrainTileBuffers();
   ForgetPreparedImages();
-  // The tile cache frees nothing (its tiles live in the texture pools); the
-  // scenery layers are not built yet.
-  NotBuiltYet("DeleteSceneryLayers");
+  // The tile cache frees nothing (its tiles live in the texture pools).
+  DeleteSceneryLayers();
+  FreeSceneryImages();
 }
+
+int16_t SceneCourseLink::PrepareSceneryImages() { return ::PrepareSceneryImages(); }

@@ -32,6 +32,7 @@
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
+#include "scene/scenery/water_overlay.h"
 #include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -84,12 +85,11 @@ class ProgramRound : public dtest::Display {
           call != FlowCall::kShowFrontEndAfterGame && call != FlowCall::kSetGameDisplay)
         harness_.forwarded.push_back(call);
     }
-    gRenderViewParts.waterSplash = [](int32_t x, int32_t y) { gSeen.splashes.push_back({x, y}); };
+    gWaterOverlay = WaterOverlayState{};
     gSeen = Seen{};
     harness_.clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started
   }
   void TearDown() override {
-    gRenderViewParts.waterSplash = nullptr;
     if (gGameScreen) TearDownGameScreen();
     gCurrentScreen = nullptr;
     StopHudDisplay();
@@ -144,6 +144,10 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
   gShotServices.runAnimationFrame = [] {
     const bool ran = runFrame();
     if (ran) LookAtTheBalls("a frame");
+    // A ball's splash starts the overlay's fast ring (random rings run at
+    // speed 1) where the ball came down.
+    if (gWaterOverlay.ringAge != 0 && gWaterOverlay.ringSpeed == 4)
+      gSeen.splashes.push_back({gWaterOverlay.ringX, gWaterOverlay.ringY});
     return ran;
   };
   ClearNotBuiltLog();

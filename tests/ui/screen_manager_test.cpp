@@ -233,7 +233,7 @@ TEST_F(Manager, StandInsRecordThemselves) {
   std::vector<std::string> log = NotBuiltLog();
   std::erase(log, "ServiceSounds");  // the sound service's own stand-in
   EXPECT_EQ(log,
-            (std::vector<std::string>{"WaterOverlayStep", "CutCommentary", "announcer fade", "ReleaseHoleData",
+            (std::vector<std::string>{"CutCommentary", "announcer fade", "ReleaseHoleData",
                                       "ExitGameToMenus"}));
 }
 

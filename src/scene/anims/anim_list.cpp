@@ -7,6 +7,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/font/fnp.h"
 #include "platform/platform.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/frame_due.h"
@@ -68,8 +69,8 @@ AnimFrameLink gStandInFrameLink;
 AnimFrameLink *gFrameLink = &gStandInFrameLink;
 }  // namespace
 
-uint32_t AnimFrameLink::WaterOverlayIsDue(uint32_t) { return 0; }
-void AnimFrameLink::WaterOverlayStep(uint32_t) { NotBuiltYet("WaterOverlayStep"); }
+uint32_t AnimFrameLink::WaterOverlayIsDue(uint32_t now) { return ::WaterOverlayIsDue(now) ? 1 : 0; }
+void AnimFrameLink::WaterOverlayStep(uint32_t now) { WaterOverlayFrame(now); }
 void AnimFrameLink::CutCommentary() { NotBuiltYet("CutCommentary"); }
 void AnimFrameLink::BallCartRestart() { NotBuiltYet("BallCartRestart"); }
 JW_Handle AnimFrameLink::InGameFont() { return gFnpFontSet[1]; }

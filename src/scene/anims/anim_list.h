@@ -147,8 +147,9 @@ uint32_t AnimSkipToEnd();
 void AnimListReset();
 
 // What the frame asks of parts built elsewhere: the water overlay, the
-// announcer, the ball cart and the attract demo. The stand-in answers "not
-// due", "not running" and does nothing; the parts install their own.
+// announcer, the ball cart and the attract demo. The stand-in steps the
+// water overlay itself, answers "not running" and does nothing else; the
+// parts install their own.
 class AnimFrameLink {
  public:
   virtual ~AnimFrameLink() = default;

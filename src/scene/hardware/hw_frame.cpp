@@ -18,6 +18,8 @@
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
+#include "scene/scenery/scenery_layers.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/sky.h"
 #include "scene/software/sw_lists.h"
 #include "scene/software/sw_scene.h"
@@ -171,8 +173,8 @@ void EnsureCellRoom(JW_GraphicsWorld *page) {
 
 void NoteSeam(const char *name) { NotBuiltYet(name); }
 
-// Key-coloured pixels of the picture set bit 0 of the depth image under them;
-// every other pixel of the rectangle has it cleared.
+// Key-coloured pixels of the picture mark the depth image under them as
+// water; every other pixel of the rectangle has its mark taken away.
 void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
   WINDOW *colour = page ? page->window : nullptr;
   WINDOW *depth = back ? back->depthWindow : nullptr;
@@ -182,7 +184,7 @@ void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW
   for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
     const auto *c = reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
     auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
-    for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = c[x] == 0xF81F ? (d[x] | 1) : (d[x] & ~1);
+    for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
   }
 }
 
@@ -709,7 +711,8 @@ void DrawDeferredSky(JW_GraphicsWorld *page) {
     if (!(h.skyDrawn && !reflect)) {
       const float saved = gHwScene.waterTopY;
       if (!h.skyDrawn && !reflect) gHwScene.waterTopY = float(row);
-      NoteSeam("DrawSceneryLayersFogged");
+      DrawSceneryLayersFogged(gHwFrame.view, page, nullptr, gHwScene.rect, row, reflect ? 1u : 0u,
+                              int32_t(gHwScene.waterTopY));
       gHwScene.waterTopY = saved;
     }
   } else {
