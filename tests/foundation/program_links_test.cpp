@@ -94,8 +94,6 @@ const std::set<std::string> kWaiting = {
     "gTournamentServices", "gShowMatchBoard",
     // The online tour's service client.
     "gTourTrakClientMaker",
-    // The swing meter's spin selectors.
-    "gSwingMeterClubChanged",
     // The software scene, the water overlay and the terrain grid.
     "gRenderViewParts",
     // The camera movers' markers.
