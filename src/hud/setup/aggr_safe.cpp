@@ -202,9 +202,13 @@ bool PressAggrSafe(int32_t aggressive) {
 }
 
 void CreateAggrSafePair(UiScreen *bar) {
-  delete gAggrSafePanel;
   auto *panel = new (std::nothrow) AggrSafePanel;
   if (!panel) return;
   gAggrSafePanel = panel;
   panel->Init(bar);
+  // The bar releases the panel (and its art) with its other children.
+  if (bar)
+    bar->AddControl(panel);
+  else
+    delete panel;
 }

@@ -308,8 +308,7 @@ void StyleList(TreeListBox *list) {
 // ---- the lists ----------------------------------------------------------------------------------
 
 ShotTypeList::ShotTypeList(int32_t x, int32_t y, JW_Handle font, UiScreen *owner, int32_t rowGap)
-    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar | kListFixedWidth, 0, 0, kUiKindListBox, 0,
-                  8, rowGap) {
+    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox, kUiEnabled, 8, rowGap) {
   StyleList(this);
 }
 
@@ -329,7 +328,7 @@ int32_t ShotTypeList::OnMouseUp(int32_t x, int32_t y, uint32_t buttons) {
 void ShotTypeList::Erase(int32_t present) { EraseList(this, present); }
 
 ClubList::ClubList(int32_t x, int32_t y, int32_t rows, JW_Handle font, UiScreen *owner, int32_t rowGap)
-    : TreeListBox(x, y, rows, font, owner, kListNoScrollBar | kListFixedWidth, 0, 0, kUiKindListBox,
+    : TreeListBox(x, y, rows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox,
                   kUiEnabled | kUiShown, 8 | kStyleOwnItemText, rowGap) {
   StyleList(this);
   helpText_ = ClubHelp(3);
@@ -629,9 +628,11 @@ int32_t CloseShotTypeList(GenericControl *) {
 }
 
 void CloseShotBarPopups() {
+  const bool open = ShotTypeListShown() || gClubList;
   if (ShotTypeListShown()) CloseShotTypeList();
   CloseClubList();
-  RedrawOverlays();
+  // With nothing open nothing was covered: the swing's own redraw follows.
+  if (open) RedrawOverlays();
 }
 
 void SelectClubFromList(int club) {

@@ -299,24 +299,28 @@ void SpinSelector::AnimateSideSpin(float target) {
     f = Fraction(start, duration);
     SetMeterSideSpin((1.0f - f) * from + f * to);
     if (GolfPlayer *p = Player()) {
-      BallState scratch = p->record.ballAnim.ball;
-      gShotAimPoint = a0;
-      gAimTarget = a0;
-      scratch.probeMode = 1;
-      scratch.Launch(0, 0, 0, gPowerMeter.targetPower, 0.0f);
-      Vec3 old;
-      scratch.SwapWind(old, Vec3{});
-      scratch.BeginFlight();
-      // A ball that never settles is cut off where a recorded flight would be.
-      for (int i = 0; i < kSpinPreviewSteps && scratch.IsInFlight(); ++i) gSpinPreviewStep(scratch);
-      const Vec3 rest = scratch.position;
-      scratch.probeMode = 0;
-      gShotAimPoint = Vec3Add(a0, Vec3Subtract(l0, rest));
+      gShotAimPoint = SideSpinPreviewAim(p->record.ballAnim.ball, a0, l0);
       gAimTarget = gShotAimPoint;
     }
     ResetAim();
   } while (f < 1.0f);
   if (aim) aim->useMeterPower = 0;
+}
+
+Vec3 SideSpinPreviewAim(const BallState &ball, const Vec3 &a0, const Vec3 &l0) {
+  BallState scratch = ball;
+  gShotAimPoint = a0;
+  gAimTarget = a0;
+  scratch.probeMode = 1;
+  scratch.Launch(0, 0, 0, gPowerMeter.targetPower, 0.0f);
+  Vec3 old;
+  scratch.SwapWind(old, Vec3{});
+  scratch.BeginFlight();
+  // A ball that never settles is cut off where a recorded flight would be.
+  for (int i = 0; i < kSpinPreviewSteps && scratch.IsInFlight(); ++i) gSpinPreviewStep(scratch);
+  const Vec3 rest = scratch.position;
+  scratch.probeMode = 0;
+  return Vec3Add(a0, Vec3Subtract(l0, rest));
 }
 
 // ---- the meter's buttons ------------------------------------------------------------------------

@@ -20,6 +20,8 @@
 #include "hud/game_panel.h"
 
 class SwingMeter;
+struct BallState;
+struct Vec3;
 
 inline constexpr int32_t kSpinKnockdown = 1, kSpinDraw = 2, kSpinFade = 3, kSpinBackspin = 4;
 inline constexpr int32_t kHudArtSpinNormal = 20, kHudArtSpinFocus = 21, kHudArtSpinPressed = 22;
@@ -76,7 +78,11 @@ int16_t CreateSpinButtons(SwingMeter *meter);
 // and with captions the four buttons' help back to 0.
 void SpinButtonsClubChanged(int captions);
 // The step that flies a preview (the tests fly balls of their own).
-using SpinPreviewStep = void (*)(struct BallState &ball);
+using SpinPreviewStep = void (*)(BallState &ball);
 extern SpinPreviewStep gSpinPreviewStep;
 // Steps a side-spin preview may take before it is cut off.
 inline constexpr int kSpinPreviewSteps = 1300;
+// One frame's preview of a side-spin change: the ball launched toward a0
+// with the meter's power and spins, flown calm to rest (at most
+// kSpinPreviewSteps steps); the aim that moves that rest point onto l0.
+Vec3 SideSpinPreviewAim(const BallState &ball, const Vec3 &a0, const Vec3 &l0);
