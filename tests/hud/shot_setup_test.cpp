@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -12,7 +13,14 @@
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
+#include "course/physics/ball_state.h"
 #include "course/physics/club_tables.h"
+#include "course/physics/wind.h"
+#include "game/computer/computer_golfer.h"
+#include "game/computer/plan_status_display.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
+#include "hud/shot/replay_buffer.h"
 #include "game/flow/golf_player.h"
 #include "gfx/jw/cursor.h"
 #include "hud/game_screen.h"
@@ -92,6 +100,31 @@ TEST(ShotSetupRules, SpinHelpPercentagesAndTheBufferLimit) {
   EXPECT_EQ(std::strlen(buffer), 19u);
   FormatSpinHelp(nullptr, 5, buffer, sizeof buffer);
   EXPECT_STREQ(buffer, "");
+}
+
+// A club frame without its edge pieces, or with an edge of no size, keeps
+// the rectangle it was asked for: the tile counts divide by the edges.
+TEST(ShotSetupRules, TheClubFrameLaysOutOnlyWhatItCanMeasure) {
+  NineSliceFrame frame;
+  frame.Layout(10, 20, 77, 210);
+  EXPECT_EQ(frame.right, 77);
+  EXPECT_EQ(frame.bottom, 210);
+  for (Brush &b : frame.brushes) b.valid = 1, b.width = 6, b.height = 5;
+  frame.Layout(0, 0, 67, 190);
+  // 67 - 12 = 55: 9 columns of 6; 190 - 10 = 180: 36 rows of 5.
+  EXPECT_EQ(frame.columns, 9);
+  EXPECT_EQ(frame.rows, 36);
+  EXPECT_EQ(frame.right, 6 + 54 + 6);
+  EXPECT_EQ(frame.bottom, 5 + 180 + 5);
+  EXPECT_EQ(frame.innerWidth, 54);
+  frame.brushes[4].width = 0;
+  frame.Layout(0, 0, 67, 190);
+  EXPECT_EQ(frame.right, 67);
+  frame.brushes[4].width = 6;
+  frame.brushes[6].valid = 0;
+  frame.Layout(3, 4, 50, 60);
+  EXPECT_EQ(frame.bottom, 60);
+  for (Brush &b : frame.brushes) BrushClear(&b);
 }
 
 // ---- on the in-game screen ------------------------------------------------------------------------
@@ -408,6 +441,104 @@ TEST_F(ShotSetupTest, AggrSafeGatesAndTheChoice) {
   gAggrSafeChoice = static_cast<int32_t>(kAggrSafeSafe);
   ChooseShotTypeRow(4);
   EXPECT_EQ(gAggrSafeChoice, 0);
+}
+
+// A preview whose ball never comes to rest stops where a recorded flight
+// would end.
+TEST_F(ShotSetupTest, ASideSpinPreviewStopsAtTheFlightLimit) {
+  static int steps;
+  steps = 0;
+  gSpinPreviewStep = [](BallState &) { ++steps; };
+  Record().club = 0;
+  Record().ballAnim.ball.SetPosition({100.0f, 100.0f, 0.0f});
+  const Vec3 aim{100.0f, 300.0f, 0.0f};
+  SideSpinPreviewAim(Record().ballAnim.ball, aim, aim);
+  EXPECT_EQ(steps, kSpinPreviewSteps);
+}
+
+// A round on a sample hole: the advice buttons set the person's shot up
+// through the computer golfer and stay lit; the other button's choice
+// leaves only itself lit; the reset unlights both.
+class AggrSafeRoundTest : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    harness_.emplace();
+    harness_->UseSampleCourses();
+    StartHudDisplay();
+    gShotServices.computeShot = [](BallState &ball, const GolferRecord &record) {
+      gPowerMeter.ComputeShot(ball, record);
+    };
+    gPowerMeter = PowerMeter();
+    game_ = harness_->NewGameOnSampleHole("HARROW", 1, 1);
+    ASSERT_NE(game_, nullptr);
+    player_ = game_->playerGroup->players[0];
+    player_->record.clubBag = kRosterClubBag;
+    player_->record.flags |= kGolferInUse | kGolferSelected;
+    player_->record.courseManagement = 1;
+    gNow = 0xF0000000u;
+    gTestThread = std::this_thread::get_id();
+    clock_.now = Now;
+    clock_.sleep = [](uint32_t ms) { gNow += ms; };
+    PLAT_SetTestClock(&clock_);
+    gPlanStatusServices = PlanStatusServices();
+    gPlanStatusServices.waitForClick = [] { return int32_t{0}; };
+    gWindSpeed = 0;
+    parts_.swingMeter = [](HudBar *bar) -> UiControl * { return MakeSwingMeter(&bar->Children()); };
+    parts_.shotBar = [](HudBar *) { return MakeShotBar(); };
+    SetGameScreenParts(&parts_);
+    ASSERT_EQ(InitGameScreen(), 0);
+    gHudShown = gHudInputEnabled = gHudOverlayFlag = 1;
+    gShotServices.runAnimationFrame = nullptr;
+  }
+  void TearDown() override {
+    TearDownGameScreen();
+    gAggrSafeChoice = 0;
+    PLAT_SetTestClock(nullptr);
+    ComputerGolfer::FreeGlobals();
+    gPlanStatusServices = PlanStatusServices();
+    gPlanningShot = 0;
+    ReplayStopRecording(true);
+    JW_DisposeDisplay();
+    StopRenderer();
+    harness_.reset();
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+
+  std::optional<GolfHarness> harness_;
+  HarnessMode *game_ = nullptr;
+  GolfPlayer *player_ = nullptr;
+  GameScreenParts parts_{};
+  PlatTestClock clock_{};
+};
+
+TEST_F(AggrSafeRoundTest, TheAdviceSetsTheShotUpAndStaysLit) {
+  ASSERT_NE(gAggrSafePanel, nullptr);
+  AggrSafeButton *safe = gAggrSafePanel->safeButton, *bold = gAggrSafePanel->aggressiveButton;
+  ASSERT_NE(safe, nullptr);
+  ASSERT_NE(bold, nullptr);
+  // A set-up no planner would choose: the putter, full power, aimed at the tee.
+  player_->record.SetClub(20);
+  gPowerMeter.SetPower(0.2f, 0);
+  const Vec3 tee = player_->record.ballAnim.ball.position;
+  gShotAimPoint = tee;
+  ASSERT_TRUE(PressAggrSafe(1));
+  EXPECT_EQ(gAggrSafeChoice, static_cast<int32_t>(kAggrSafeAggressive));
+  EXPECT_TRUE(bold->IsSelected());
+  EXPECT_FALSE(safe->IsSelected());
+  EXPECT_NE(player_->record.club, 20);
+  EXPECT_GT(Vec3Length(Vec3Subtract(gShotAimPoint, tee)), 50.0f);
+  EXPECT_GT(gPowerMeter.targetPower, 0.2f);
+  ASSERT_TRUE(PressAggrSafe(0));
+  EXPECT_TRUE(safe->IsSelected());
+  EXPECT_FALSE(bold->IsSelected());
+  ResetAggrSafeChoice();
+  EXPECT_FALSE(safe->IsSelected());
+  EXPECT_FALSE(bold->IsSelected());
+  // On the driving range the pair takes nothing.
+  game_->forcedMode = 11;
+  EXPECT_FALSE(PressAggrSafe(1));
 }
 
 }  // namespace
