@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <optional>
+#include <set>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -277,8 +278,9 @@ TEST_F(ShotSetupTest, ArrowsStepTheClubAndBringBackTheShotTypeFromThePutter) {
 }
 
 TEST_F(ShotSetupTest, ShotTypeRowsSetClubTypeAndSpin) {
-  // Row 5 with the 4-iron missing: a = 3-iron, b = 5-iron, and 7 + 10 is 16 or more.
-  Record().clubBag &= ~(1u << 8);
+  // Row 5 with the 4-iron missing from a bag without the 7-wood: a = 3-iron,
+  // b = 5-iron, and 7 + 10 is 16 or more.
+  Record().clubBag = kRosterClubBag & ~(1u << 8);
   Record().club = 0;
   ChooseShotTypeRow(5);
   EXPECT_EQ(Record().club, 10);
@@ -305,7 +307,7 @@ TEST_F(ShotSetupTest, ShotTypeRowsSetClubTypeAndSpin) {
   EXPECT_EQ(Record().club, 3);
   EXPECT_EQ(player_.keepShotSetup, 1u);
   // Row 3: the pitching wedge and the manual-club flag.
-  Record().clubBag |= 0xFu << 16;
+  Record().clubBag = kRosterClubBag;
   ChooseShotTypeRow(3);
   EXPECT_EQ(Record().club, 16);
   EXPECT_EQ(Record().shotType, 4u);
@@ -352,11 +354,15 @@ TEST_F(ShotSetupTest, HoldingDrawStepsToTheSideLimit) {
   PLAT_SetAsyncKeyState(VK_LBUTTON, true);
   EXPECT_EQ(draw->OnMouseDown(x, y, 0), 1);
   EXPECT_FLOAT_EQ(gPowerMeter.sideSpinSetting, limit);
-  // Every pass ends 2.5 units further: 20 passes to +50.
-  int ends = 0;
-  for (float v : gSideSeen)
-    if (v > 0.0f && std::fabs(v / 2.5f - std::round(v / 2.5f)) < 1e-3f) ++ends;
-  EXPECT_EQ(ends, static_cast<int>(std::ceil(limit / 2.5f)));
+  // Every pass ends 2.5 units further (20 passes to +50), and the spin
+  // only grows on the way.
+  std::set<int> ends;
+  for (size_t k = 0; k < gSideSeen.size(); ++k) {
+    const float v = gSideSeen[k];
+    if (k > 0) EXPECT_GE(v, gSideSeen[k - 1]);
+    if (v > 0.0f && std::fabs(v / 2.5f - std::round(v / 2.5f)) < 1e-4f) ends.insert(static_cast<int>(std::round(v / 2.5f)));
+  }
+  EXPECT_EQ(ends.size(), static_cast<size_t>(std::ceil(limit / 2.5f)));
   EXPECT_EQ(std::string(draw->help), std::string("Draw ") + std::to_string(SpinPercent(kSpinDraw, limit)) + "%");
   // A right press puts the axis back to 0 and both texts with it.
   EXPECT_EQ(draw->OnMouseDown(x, y, 1), 1);

@@ -20,6 +20,7 @@
 #include "hud/hud_bar.h"
 #include "hud/setup/aggr_safe.h"
 #include "hud/setup/club_selector.h"
+#include "hud/setup/spin_selector.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/shot_meter.h"
 #include "hud/shot/swing_meter.h"
@@ -240,12 +241,22 @@ ShotBarTextButton::ShotBarTextButton(int32_t x, int32_t y, const char *caption, 
 int32_t ShotBarTextButton::IsActive() { return Enabled() ? PushButton::IsActive() : 0; }
 
 void ShotBarTextButton::Erase(int32_t present) {
-  if (rect_.right <= rect_.left || rect_.bottom <= rect_.top) return;
-  JW_CopyWorldRect(&gPageWorlds[gWorkPage], &rect_, &gPageWorlds[gBackgroundPage], &rect_);
+  // The caption may have been re-fitted since it was drawn: what it covered
+  // then goes too.
+  JW_Rect r = rect_;
+  if (drawn.right > drawn.left && drawn.bottom > drawn.top) {
+    if (r.right > r.left && r.bottom > r.top)
+      JW_UnionRect(&r, &drawn, &r);
+    else
+      r = drawn;
+  }
+  drawn = {};
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  JW_CopyWorldRect(&gPageWorlds[gWorkPage], &r, &gPageWorlds[gBackgroundPage], &r);
   if (present)
-    JW_CopyWorldRect(gCurrentDisplayWorld, &rect_, &gPageWorlds[gWorkPage], &rect_);
+    JW_CopyWorldRect(gCurrentDisplayWorld, &r, &gPageWorlds[gWorkPage], &r);
   else
-    JW_AddDirtyRect(&rect_);
+    JW_AddDirtyRect(&r);
 }
 
 void ShotBarTextButton::Draw(int32_t present) {
@@ -256,6 +267,7 @@ void ShotBarTextButton::Draw(int32_t present) {
     JW_AddDirtyRect(&strip);
   }
   PushButton::Draw(present);
+  drawn = rect_;
 }
 
 bool ClubTextButton::Enabled() { return ShotBar::IsEnabled(); }
@@ -308,8 +320,11 @@ void StyleList(TreeListBox *list) {
 // ---- the lists ----------------------------------------------------------------------------------
 
 ShotTypeList::ShotTypeList(int32_t x, int32_t y, JW_Handle font, UiScreen *owner, int32_t rowGap)
-    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox, kUiEnabled, 8, rowGap) {
+    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox, kUiEnabled, 8, 0) {
   StyleList(this);
+  // The display mode's gap is the rows' pitch (the list's place is reckoned
+  // from it), never closer than the font's lines.
+  SetRowHeight(std::max(rowGap, rowHeight_));
 }
 
 int32_t ShotTypeList::OnKeyDown(uint32_t key) {
@@ -329,8 +344,9 @@ void ShotTypeList::Erase(int32_t present) { EraseList(this, present); }
 
 ClubList::ClubList(int32_t x, int32_t y, int32_t rows, JW_Handle font, UiScreen *owner, int32_t rowGap)
     : TreeListBox(x, y, rows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox,
-                  kUiEnabled | kUiShown, 8 | kStyleOwnItemText, rowGap) {
+                  kUiEnabled | kUiShown, 8 | kStyleOwnItemText, 0) {
   StyleList(this);
+  SetRowHeight(std::max(rowGap, rowHeight_));
   helpText_ = ClubHelp(3);
   SetListAction(ClubListAction);
 }
@@ -374,6 +390,26 @@ void ShotBar::FormatCurrentClubText() {
     if (bar->clubTextButton) bar->clubTextButton->FitToCaption();
     if (bar->shotTypeButton) bar->shotTypeButton->FitToCaption();
   }
+}
+
+void ShotBar::KeepCaptionsApart() {
+  if (!clubTextButton || !shotTypeButton) return;
+  // The shot type keeps one place for every caption: centred on its
+  // place unless the widest caption would run into the widest club text
+  // (which ends at the arrows); then as far left as that needs.
+  int32_t widestType = 0, widestClub = 0;
+  if (JW_Handle font = HudFont()) {
+    FnpSetFont(font, nullptr, kFnpLeft, kShotBarTextColour, 0, 0, 1, 0xFF000000);
+    for (int n = 1; n <= kShotTypeRows; ++n) {
+      const char *t = ShotTypeText(n);
+      widestType = std::max(widestType, FnpTextWidth(t, static_cast<int32_t>(std::strlen(t))));
+    }
+    static constexpr const char kWidestClub[] = "s3w 888y";
+    widestClub = FnpTextWidth(kWidestClub, static_cast<int32_t>(std::strlen(kWidestClub)));
+  }
+  const int32_t centre = shotTypeButton->stripLeft;
+  const int32_t over = centre + widestType / 2 - (clubTextButton->captionX_ - widestClub - kCaptionGap);
+  shotTypeButton->SetCaptionPos(over > 0 ? centre - over : centre, -1);
 }
 
 int16_t ShotBar::Build() {
@@ -478,6 +514,10 @@ void ShotBar::Draw(int32_t present) {
   DrawClubBaseArt();
   if (clubTextButton) SetHelp(clubTextButton, ClubHelp(gClubList ? 6 : 3));
   ControlPanel::Draw(present);
+  // Drawn while the view composes its frame, the captions go into its
+  // background; drawn over a baked background they do not.
+  const GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (!view || !view->pageSaved) RememberCaptions();
 }
 
 void ShotBar::Erase(int32_t present) {
@@ -487,7 +527,42 @@ void ShotBar::Erase(int32_t present) {
 int32_t ShotBar::HasFocus() { return IsEnabled() ? ControlPanel::HasFocus() : 0; }
 int32_t ShotBar::IsActive() { return IsEnabled() ? ControlPanel::IsActive() : 0; }
 
+namespace {
+
+const char *ShotTypeCaptionFor(const GolfPlayer *p) {
+  const char *caption = ShotTypeText(ShotTypeRow(p ? p->record.shotType : 1) + 1);
+  return *caption ? caption : "Full Swing";
+}
+
+}  // namespace
+
+bool ShotBar::RebakeForNewCaptions() {
+  // Once the game view baked the HUD into its background, an erase would
+  // bring the old captions back: the view composes the frame again instead.
+  GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (!view || !view->pageSaved || !gHudBar || gHudBar->value_ == 0 || !IsEnabled()) return false;
+  // An open list would be baked with them; its closing composes the frame.
+  if (ShotTypeListShown() || gClubList) return false;
+  const char *type = ShotTypeCaptionFor(Player());
+  if (std::strcmp(bakedClubText, gClubText) == 0 && bakedShotType == type) return true;
+  if (clubTextButton) clubTextButton->SetCaption(gClubText);
+  if (shotTypeButton) shotTypeButton->SetCaption(type);
+  KeepCaptionsApart();
+  // The frame the view composes is the drawing page's: it gets the view's
+  // own frame back first, without the HUD drawn over it since.
+  JW_CopyWorldRect(&gPageWorlds[gWorkPage], &gScreenRect, &gPageWorlds[view->savedPageIndex], &gScreenRect);
+  view->Present();
+  RememberCaptions();
+  return true;
+}
+
+void ShotBar::RememberCaptions() {
+  std::snprintf(bakedClubText, sizeof bakedClubText, "%s", gClubText);
+  bakedShotType = ShotTypeCaptionFor(Player());
+}
+
 void ShotBar::Refresh() {
+  if (RebakeForNewCaptions()) return;
   if (clubTextButton) {
     clubTextButton->Erase(0);
     clubTextButton->SetCaption(gClubText);
@@ -498,12 +573,10 @@ void ShotBar::Refresh() {
 
 void ShotBar::UpdateShotTypeCaption(int32_t redraw) {
   if (!shotTypeButton) return;
-  const GolfPlayer *p = Player();
-  const char *caption = ShotTypeText(ShotTypeRow(p ? p->record.shotType : 1) + 1);
-  if (!*caption) caption = "Full Swing";
+  if (redraw && RebakeForNewCaptions()) return;
   if (redraw) shotTypeButton->Erase(0);
-  shotTypeButton->SetCaption(caption);
-  shotTypeButton->FitToCaption();
+  shotTypeButton->SetCaption(ShotTypeCaptionFor(Player()));
+  KeepCaptionsApart();
   if (redraw) shotTypeButton->Draw(0);
 }
 
@@ -666,11 +739,8 @@ void RestartAim(GolfPlayer &p) {
   aim->placingByClick = kept;
 }
 
-void SetTopBackSpinFull(GolferRecord &r) {
-  (void)r;
-  gPowerMeter.SetTopBackSpin(-50.0f, -50.0f, 50.0f);
-  if (gSwingMeterClubChanged) gSwingMeterClubChanged(0);
-}
+// Full top spin, as far as the club allows.
+void SetTopBackSpinFull() { SetMeterTopBackSpin(-50.0f); }
 
 // Rows 0, 3, 4, 7 and 8 leave a shot type that already has their value.
 bool Keeps(int32_t row, uint32_t type) {
@@ -700,7 +770,7 @@ void ChooseShotTypeRow(int32_t row) {
         }
         case 1: case 2:
           r.SetShotType(kShotTypeOfRow[row]);
-          SetTopBackSpinFull(r);
+          SetTopBackSpinFull();
           break;
         case 3: case 4: case 7: case 8: {
           static constexpr int kRowClub[9] = {0, 0, 0, 16, 13, 0, 0, 10, 20};
@@ -713,7 +783,7 @@ void ChooseShotTypeRow(int32_t row) {
           const int a = GolferRecord::PrevClubInBag(8, &r), b = GolferRecord::NextClubInBag(8, &r);
           r.SetClub(PunchRowClub(a, b));
           r.SetShotType(10);
-          SetTopBackSpinFull(r);
+          SetTopBackSpinFull();
           break;
         }
         case 6: {

@@ -62,6 +62,8 @@ inline constexpr int32_t kClubFrameWidth[5] = {54, 67, 67, 97, 97};
 inline constexpr int32_t kClubFrameHeight[5] = {150, 190, 190, 290, 290};
 
 // The text buttons' and lists' colours.
+// Pixels kept between the shot type and the club text.
+inline constexpr int32_t kCaptionGap = 8;
 inline constexpr uint32_t kShotBarTextColour = 0xFFFFFFFF, kShotBarDisabledColour = 0xFF5B5B5B,
                           kShotBarFocusedColour = 0xFFD40139, kShotBarPressedColour = 0xFFFFFC17;
 
@@ -127,6 +129,7 @@ class ShotBarTextButton : public PushButton {
   // Drawn and active while this holds.
   virtual bool Enabled() = 0;
   int32_t stripLeft = 0, stripRight = 0;
+  JW_Rect drawn{};  // what the last draw covered
 };
 
 class ClubTextButton : public ShotBarTextButton {
@@ -190,6 +193,11 @@ class ShotBar : public ControlPanel {
 
   void Refresh();
   void UpdateShotTypeCaption(int32_t redraw);
+  void KeepCaptionsApart();
+  // New captions over a HUD the view baked into its background: the frame
+  // is composed again (true); false when nothing is baked.
+  bool RebakeForNewCaptions();
+  void RememberCaptions();
   void DrawClubBaseArt();
   void DrawClubBaseArtTo(JW_GraphicsWorld *page, int32_t flag);
 
@@ -199,6 +207,9 @@ class ShotBar : public ControlPanel {
   ShotTypeButton *shotTypeButton = nullptr;
   ClubSelector *pieces[6] = {};
   NineSliceFrame frame;
+  // The captions last drawn.
+  char bakedClubText[kClubTextBytes] = {};
+  const char *bakedShotType = nullptr;
 };
 
 // ---- globals (null or zero while absent) ----------------------------------------------------

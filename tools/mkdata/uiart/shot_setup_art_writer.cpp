@@ -119,7 +119,7 @@ std::vector<uint8_t> ClubArt(const UiArtFolder &f, const std::vector<uint8_t> &c
   // 2-7: the club icon (a club head on a plate), left of the shot type.
   const int iconW = Px(26, k), iconH = std::max(6, strip - Px(6, k));
   const int shotTypeX = int(0.86 * (W - 1));
-  const int iconLeft = std::max(0, int(shotTypeX - 0.1 * W) - iconW - Px(6, k));
+  const int iconLeft = std::max(0, int(shotTypeX - 0.2 * W) - iconW);
   for (int n = 2; n <= 7; ++n) {
     ShapeImageSpec s = Blank(iconW, iconH);
     const int state = (n - 2) % 3;
