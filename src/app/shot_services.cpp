@@ -177,6 +177,7 @@ void InstallShotServices() {
     return index >= 0 && index < ReplayGetCount() ? ReplayGetRecord(index).position.z : 0.0f;
   };
   InstallShotCameraServices();
+  InstallShotSetup();
 
   InstallGolferAnimServices();
   SwingAnimServices &a = gSwingAnimServices;
@@ -216,7 +217,6 @@ void InstallHudParts() {
     static_cast<ShotBar *>(bar)->DrawClubBaseArtTo(page, flag);
   };
   SetGameScreenParts(&parts);
-  InstallShotSetup();
   InstallAimTarget();
   InstallAfterShot();
   // The pro-am's automatic pick-up says so at the centre of the screen.

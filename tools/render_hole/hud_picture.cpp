@@ -501,6 +501,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   gMainView.FaceToward(pin);
 
   InstallHudParts();
+  InstallShotSetup();
   EnterGameScreen();
   bool ok = gGameScreen != nullptr;
   if (!ok) {

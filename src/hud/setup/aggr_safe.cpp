@@ -49,6 +49,8 @@ uint16_t PlayerIndex() {
 
 AggrSafePanel::AggrSafePanel() {
   for (Brush &b : frames) BrushClear(&b);
+  // It holds no controls of its own: no key may move a focus in it.
+  SetKeyNavigation(0);
 }
 
 AggrSafePanel::~AggrSafePanel() {

@@ -29,6 +29,10 @@ class AggrSafePanel : public ControlPanel {
   // Builds the pair and adds both buttons to the HUD bar's screen; without
   // the art nothing is made.
   void Init(UiScreen *bar);
+  // The buttons are the HUD bar's: the panel itself takes no input.
+  int32_t OnKeyDown(uint32_t) override { return 0; }
+  int32_t OnMouseDown(int32_t, int32_t, uint32_t) override { return 0; }
+  int32_t HitTest(int32_t, int32_t, uint32_t) override { return 0; }
 
   AggrSafeButton *safeButton = nullptr;
   AggrSafeButton *aggressiveButton = nullptr;

@@ -320,7 +320,7 @@ void StyleList(TreeListBox *list) {
 // ---- the lists ----------------------------------------------------------------------------------
 
 ShotTypeList::ShotTypeList(int32_t x, int32_t y, JW_Handle font, UiScreen *owner, int32_t rowGap)
-    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox, kUiEnabled, 8, 0) {
+    : TreeListBox(x, y, kShotTypeRows, font, owner, kListNoScrollBar, 0, 0, kUiKindListBox, 0, 8, 0) {
   StyleList(this);
   // The display mode's gap is the rows' pitch (the list's place is reckoned
   // from it), never closer than the font's lines.
@@ -328,6 +328,8 @@ ShotTypeList::ShotTypeList(int32_t x, int32_t y, JW_Handle font, UiScreen *owner
 }
 
 int32_t ShotTypeList::OnKeyDown(uint32_t key) {
+  // Hidden, its keys are the other pieces' of the bar.
+  if (!(flags_ & kUiShown)) return 0;
   if (key == kKeyEscape) {
     CloseShotTypeList();
     return 1;
@@ -352,6 +354,7 @@ ClubList::ClubList(int32_t x, int32_t y, int32_t rows, JW_Handle font, UiScreen 
 }
 
 int32_t ClubList::OnKeyDown(uint32_t key) {
+  if (!(flags_ & kUiShown)) return 0;
   if (key == kKeyEscape) {
     ToggleClubList(false);
     return 1;
@@ -501,6 +504,12 @@ int32_t ShotBar::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
     return 1;
   }
   return 0;
+}
+
+int32_t ShotBar::OnKeyDown(uint32_t key) {
+  // Only an open list takes keys: the rest of the HUD keeps the arrows.
+  if (!IsEnabled() || !(ShotTypeListShown() || gClubList)) return 0;
+  return ControlPanel::OnKeyDown(key);
 }
 
 int32_t ShotBar::OnMouseUp(int32_t x, int32_t y, uint32_t buttons) {
@@ -679,6 +688,8 @@ int32_t OpenShotTypeList(GenericControl *) {
   const GolfPlayer *p = Player();
   if (TreeListItem *row = gShotTypeList->FindItemByData(ShotTypeRow(p ? p->record.shotType : 1))) row->Select();
   if (gShotBar && gShotBar->shotTypeButton) gShotBar->shotTypeButton->SetAction(CloseShotTypeList);
+  // Hidden, the list takes no keys: it is enabled only while shown.
+  gShotTypeList->SetFlagBits(kUiEnabled, 1);
   gShotTypeList->SetFocus(1);
   gShotTypeList->SetShown(1, 1);
   SetAnimationsSuspended(1);
@@ -690,6 +701,7 @@ int32_t CloseShotTypeList(GenericControl *) {
   if (!gShotTypeList) return 0;
   gShotTypeList->Erase(0);
   gShotTypeList->SetShown(0, 0);
+  gShotTypeList->SetFlagBits(kUiEnabled, 0);
   gShotTypeList->SetFocus(0);
   gShotTypeList->selected_ = nullptr;
   if (gShotBar) {

@@ -173,6 +173,7 @@ class ShotBar : public ControlPanel {
 
   int32_t OnMouseDown(int32_t x, int32_t y, uint32_t buttons) override;
   int32_t OnMouseUp(int32_t x, int32_t y, uint32_t buttons) override;
+  int32_t OnKeyDown(uint32_t key) override;
   void Draw(int32_t present) override;
   void Erase(int32_t present) override;
   int32_t HasFocus() override;
