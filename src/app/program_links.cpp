@@ -247,6 +247,9 @@ void InstallModeAnswers() {
   plan.onAimChanged = [] {
     if (gAimTargetControl) gAimTargetControl->OnAimChanged();
   };
+  plan.setComputerPlanFlag = [](int on) {
+    if (gAimTargetControl) gAimTargetControl->placingByClick = on ? 1 : 0;
+  };
   gShotFactServices.holesUp = MatchHolesUp;
   // A saved shot replays under the after-shot menu.
   gShotReplayHooks.createReplayBar = CreateReplayBar;

@@ -22,7 +22,11 @@
 #include "hud/icon_bar.h"
 #include "hud/road_trace.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/aggr_safe.h"
+#include "hud/setup/shot_bar.h"
+#include "hud/setup/spin_selector.h"
 #include "hud/shot/after_shot.h"
+#include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_banners.h"
@@ -210,6 +214,7 @@ void InstallShotServices() {
     return index >= 0 && index < ReplayGetCount() ? ReplayGetRecord(index).position.z : 0.0f;
   };
   InstallShotCameraServices();
+  InstallShotSetup();
 
   InstallGolferAnimServices();
   SwingAnimServices &a = gSwingAnimServices;
@@ -242,11 +247,44 @@ void InstallHudParts() {
   // Space with the settings list closed swings.
   parts.meterKey = [](UiControl *meter, uint32_t key) { meter->OnKeyDown(key); };
   parts.replayBar = []() -> UiScreen * { return CreateReplayBar() == 0 ? gReplayBar : nullptr; };
+  // The shot bar: club, shot type and the club art in the page masks.
+  parts.shotBar = [](HudBar *) { return MakeShotBar(); };
+  parts.captionShotType = [](UiControl *bar, int32_t redraw) { static_cast<ShotBar *>(bar)->UpdateShotTypeCaption(redraw); };
+  parts.clubArtMask = [](UiControl *bar, JW_GraphicsWorld *page, int32_t flag) {
+    static_cast<ShotBar *>(bar)->DrawClubBaseArtTo(page, flag);
+  };
   SetGameScreenParts(&parts);
   InstallAimTarget();
   InstallAfterShot();
   // The pro-am's automatic pick-up says so at the centre of the screen.
   gProAmServices.showPickUpMessage = ShowPickUpBanner;
+}
+
+void InstallShotSetup() {
+  SettingsMenuSeams &m = gSettingsMenuSeams;
+  m.clubListOpen = [] { return gClubList != nullptr; };
+  m.closeClubList = [] { ToggleClubList(false); };
+  m.openClubList = [] { ToggleClubList(true); };
+  m.shotTypeListShown = ShotTypeListShown;
+  m.hideShotTypeList = [] { CloseShotTypeList(); };
+  m.shotBarShown = [] { return gShotBar && (gShotBar->Flags() & kUiShown) != 0; };
+  m.showShotBar = [](int32_t on) {
+    if (gShotBar) gShotBar->SetShown(on, 1);
+  };
+  m.pressAggrSafe = PressAggrSafe;
+  m.resetAggrSafeChoice = ResetAggrSafeChoice;
+  AimTargetServices &a = gAimTargetServices;
+  a.resetAggrSafeChoice = ResetAggrSafeChoice;
+  a.refreshShotBar = [] {
+    ShotBar::UpdateClubText();
+    if (gShotBar) gShotBar->Refresh();
+  };
+  a.shotBarPopupShown = ShotTypeListShown;
+  a.clubListOpen = [] { return gClubList != nullptr; };
+  gAfterShotSeams.resetAggrSafe = ResetAggrSafeChoice;
+  // A new club or shot type holds the spins to the club and re-captions
+  // the spin buttons.
+  gSwingMeterClubChanged = SpinButtonsClubChanged;
 }
 
 void InstallAfterShot() {

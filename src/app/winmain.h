@@ -43,6 +43,9 @@ void InstallShotServices();
 void InstallHudParts();
 // The after-shot handling and its menu (app/shot_services.cpp).
 void InstallAfterShot();
+// The shot bar, the spin buttons and the safe/aggressive pair as the
+// settings menu, the aim target and the after-shot handling reach them.
+void InstallShotSetup();
 // The replay's swing: the player's two swings played again from address
 // (app/shot_services.cpp). -> error code.
 int16_t StartReplaySwing(class GolfPlayer *player);

@@ -92,6 +92,10 @@ const GameTextFormat kFormats[] = {
     {"gStatisticString", 20, "%d"},
     {"gStatisticString", 21, "%s"},
     {"sGameUILoadErrorString", 0, "The interface file %s could not be loaded."},
+    {"gKnockdownHelpStr", 0, "Knockdown %d%%"},
+    {"gDrawHelpStr", 0, "Draw %d%%"},
+    {"gFadeHelpStr", 0, "Fade %d%%"},
+    {"gBackspinHelpStr", 0, "Backspin %d%%"},
 };
 
 const GameTextFallback kFallbacks[] = {

@@ -94,8 +94,6 @@ const std::set<std::string> kWaiting = {
     "gTournamentServices", "gShowMatchBoard",
     // The online tour's service client.
     "gTourTrakClientMaker",
-    // The swing meter's spin selectors.
-    "gSwingMeterClubChanged",
     // The camera movers' markers.
     "gCameraMarkerSource",
 };

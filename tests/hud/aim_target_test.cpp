@@ -26,6 +26,7 @@
 #include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "hud/setup/spin_selector.h"
 #include "scene/view.h"
 #include "support/golf_harness.h"
 
@@ -202,6 +203,11 @@ class AimTargetTest : public dtest::Display {
     p.z = TerrainHeightAt(p.x, p.y);
     return p;
   }
+  // The side spin the meter allows the current club.
+  float ClubSideHigh() {
+    const GolferRecord &r = gCurrentPlayer->record;
+    return SpinLimitsFor(r.club, static_cast<int>(r.shotType)).sideHigh;
+  }
   void Club(int club) {
     player->record.club = static_cast<uint8_t>(club);
     player->keepShotSetup = 1;
@@ -241,9 +247,11 @@ TEST_F(AimTargetTest, ArrowKeysMoveTheAimAndShiftMovesTheSpin) {
     EXPECT_EQ(gPowerMeter.backSpinSetting, s.topBack) << s.key;
     EXPECT_NEAR(Range(before, gShotAimPoint), 0.0f, 0.01f);
   }
+  // Held to 50 and to the club's own limit (the meter's setters clamp anew
+  // after every change).
   gPowerMeter.sideSpinSetting = 49.5f;
   aim->OnKeyDown(kKeyLeft);
-  EXPECT_EQ(gPowerMeter.sideSpinSetting, 50.0f);
+  EXPECT_EQ(gPowerMeter.sideSpinSetting, std::min(50.0f, ClubSideHigh()));
   // With the putter nothing is written.
   Club(20);
   gPowerMeter.sideSpinSetting = 4.0f;
@@ -608,7 +616,7 @@ TEST_F(AimTargetTest, DragIntoTheEdgeRecentresThePointerWithoutASecondMove) {
   PLAT_SetAsyncKeyState(VK_RBUTTON, true);
   const Vec3 before = gShotAimPoint;
   ASSERT_EQ(aim->OnMouseDown(400, 300, 1), 1);
-  EXPECT_FLOAT_EQ(gPowerMeter.sideSpinSetting, 39.5f);
+  EXPECT_FLOAT_EQ(gPowerMeter.sideSpinSetting, std::min(39.5f, ClubSideHigh()));
   EXPECT_NEAR(Range(before, gShotAimPoint), 0.0f, 0.01f);
 }
 

@@ -630,7 +630,9 @@ int RunRenderHole(const std::string &arguments) {
 // at its power mark, at its accuracy mark, with the ball in flight and with
 // the ball at rest, and the aim's putt frame (grid, disc, arrow) and its
 // information box match theirs, a click on the settings icon gives the
-// frame with the settings menu open over the view, and once the ball rests
+// frame with the settings menu open over the view, a person's shot setup
+// (the shorter-club arrow clicked, the shot-type list on row 5, the draw
+// button held to the side limit) gives the reviewed pages, and once the ball rests
 // the after-shot menu opens over the hole, then the result banners (a lie,
 // a length, a score name, a two-line skins win) over it match theirs.
 // The references are redrawn with
@@ -642,7 +644,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   for (const char *size : {"800", "640"}) {
     const auto file = dir / ("hud_" + std::string(size) + ".png");
     const bool swing = std::string(size) == "800";
-    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames --menu --after-shot" : "") + " --out " +
+    ASSERT_EQ(RunRenderHole("--hud --size " + std::string(size) + (swing ? " --swing 1500,2800 --aim-frames --menu --shot-setup --after-shot" : "") + " --out " +
                             file.string()),
               0)
         << size;
@@ -656,6 +658,8 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       pictures.push_back({stem + "-putt.png", "hud_aim_putt_800.png"});
       pictures.push_back({stem + "-info.png", "hud_aim_info_800.png"});
       pictures.push_back({stem + "-menu.png", "hud_menu_800.png"});
+      for (const char *page : {"shorter", "row5", "draw"})
+        pictures.push_back({stem + "-" + page + ".png", "hud_shot_" + std::string(page) + "_800.png"});
       pictures.push_back({stem + "-after-shot.png", "hud_after_shot_800.png"});
       for (const char *banner : {"lie", "length", "score", "skins"})
         pictures.push_back({stem + "-banner-" + banner + ".png", "hud_banner_" + std::string(banner) + "_800.png"});

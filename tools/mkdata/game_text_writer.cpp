@@ -61,6 +61,22 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gIconHelpText", 5}] = "Game options";
     t[{"gIconHelpText", 8}] = "Score card";
     t[{"gOpenSettings", 0}] = "Open the settings menu";
+    // The shot bar: the shot types, the club pieces' help, the safe and
+    // aggressive buttons.
+    const char *shotTypes[10] = {"Full Swing", "Punch",     "Knockdown", "Three-Quarter", "Half Swing",
+                                 "Stinger",    "Flop Shot", "Bump and Run", "Putt",       "Caddie's Choice"};
+    for (int i = 0; i < 10; ++i) t[{"gShotTypeText", i + 1}] = shotTypes[i];
+    t[{"gShotTypesHelpText", 0}] = "Choose how to play the shot";
+    t[{"gClubHelpText", 3}] = "Choose a club from your bag";
+    t[{"gClubHelpText", 4}] = "Choose a club from your bag";
+    t[{"gClubHelpText", 5}] = "Choose a club from your bag";
+    t[{"gClubHelpText", 6}] = "Put the bag away";
+    t[{"gClubHelpText", 7}] = "Put the bag away";
+    t[{"gClubHelpText", 8}] = "Put the bag away";
+    t[{"gClubHelpText", 9}] = "A longer club";
+    t[{"gClubHelpText", 12}] = "A shorter club";
+    t[{"gBallSafeAggrHelpText", 1}] = "Play it safe: your caddie sets up the shot";
+    t[{"gBallSafeAggrHelpText", 2}] = "Go for it: your caddie sets up a bold shot";
     t[{"gGameDialogStrings", 2}] = "This game was saved before. Save over it (OK), as a new game (No), or cancel?";
     t[{"gGameDialogStrings", 3}] = "The game was saved.";
     t[{"gGameDialogStrings", 5}] = "The game could not be saved: there is no free saved-game number left.";

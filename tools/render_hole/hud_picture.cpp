@@ -28,6 +28,9 @@
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/club_selector.h"
+#include "hud/setup/shot_bar.h"
+#include "hud/setup/spin_selector.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
@@ -286,6 +289,93 @@ bool OpenMenuByIcon(HudPicture &frame) {
   return true;
 }
 
+// The shot setup by a person: a click on the shorter-club arrow, the
+// shot-type list open on row 5 (then chosen), and the draw button held on
+// the test clock until the side spin reaches the club's limit; a page each.
+struct SpinHold {
+  uint32_t now = 5000;
+  uint32_t until = 0;
+  float release = 50.0f;
+  std::thread::id thread;
+} gSpinHold;
+
+uint32_t SpinHoldClock() {
+  SpinHold &h = gSpinHold;
+  if (std::this_thread::get_id() != h.thread) return h.now;
+  ++h.now;
+  if (gPowerMeter.sideSpinSetting >= h.release || h.now >= h.until) PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+  return h.now;
+}
+
+bool ShowShotSetupFrames(GolfPlayer &player, std::vector<HudPicture> &frames, std::string &error) {
+  ClubSelector *shorter = nullptr;
+  if (gShotBar)
+    for (ClubSelector *piece : gShotBar->pieces)
+      if (piece && piece->kind == kShorterArrow) shorter = piece;
+  SpinSelector *draw = gSwingMeter ? dynamic_cast<SpinSelector *>(gSwingMeter->spinButtons[kSpinDraw - 1]) : nullptr;
+  if (!gHudBar || !shorter || !draw || !gShotTypeList) {
+    error = "the in-game screen has no shot bar or spin buttons";
+    return false;
+  }
+  const int club = player.record.club;
+  const int32_t x = (shorter->rect_.left + shorter->rect_.right) / 2, y = (shorter->rect_.top + shorter->rect_.bottom) / 2;
+  gHudBar->OnMouseDown(x, y, 0);
+  gHudBar->OnMouseUp(x, y, 0);
+  if (player.record.club == club) {
+    error = "the shorter-club arrow did not step the club";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+
+  OpenShotTypeList();
+  TreeListItem *row = gShotTypeList->FindItem(5);
+  if (!ShotTypeListShown() || !row) {
+    error = "the shot-type list did not open";
+    return false;
+  }
+  row->Select();
+  gShotTypeList->Draw(0);
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  OnShotTypeChosen(row);
+  JW_UpdateScreen();
+
+  // The draw button, pressed on an opaque pixel of its art.
+  draw->DrawArt();
+  int32_t px = -1, py = -1;
+  for (int32_t yy = draw->rect_.top; yy < draw->rect_.bottom && px < 0; ++yy)
+    for (int32_t xx = draw->rect_.left; xx < draw->rect_.right && px < 0; ++xx)
+      if (draw->PointInside(xx, yy)) px = xx, py = yy;
+  if (px < 0 || !draw->CanSpin()) {
+    error = "the draw button cannot be pressed";
+    return false;
+  }
+  gSpinHold = SpinHold{};
+  gSpinHold.thread = std::this_thread::get_id();
+  gSpinHold.until = gSpinHold.now + 60000;
+  gSpinHold.release = std::min(50.0f, SpinLimitsFor(player.record.club, static_cast<int>(player.record.shotType)).sideHigh);
+  const PlatTestClock clock{SpinHoldClock, [](uint32_t ms) { gSpinHold.now += ms; }};
+  PLAT_SetTestClock(&clock);
+  gFrameTick = gSpinHold.now;
+  draw->SetFocus(1);
+  PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+  const int32_t taken = draw->OnMouseDown(px, py, 0);
+  PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+  PLAT_SetTestClock(nullptr);
+  draw->SetFocus(0);
+  if (taken != 1 || gPowerMeter.sideSpinSetting < gSpinHold.release) {
+    error = "the draw button did not reach the side limit";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  return true;
+}
+
 // The ball at rest: the after-shot handling opens its menu (the person
 // chooses; no banners in this picture).
 bool ShowAfterShotMenu(GolfPlayer &player, HudPicture &frame, std::string &error) {
@@ -331,7 +421,8 @@ void ShowBannerFrames(std::vector<HudPicture> &frames) {
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
-                    HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames) {
+                    HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames,
+                    std::vector<HudPicture> *shotSetupFrames) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -410,6 +501,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   gMainView.FaceToward(pin);
 
   InstallHudParts();
+  InstallShotSetup();
   EnterGameScreen();
   bool ok = gGameScreen != nullptr;
   if (!ok) {
@@ -434,6 +526,13 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;
     error = "the settings icon did not open the menu";
+  }
+  if (ok && shotSetupFrames) {
+    ok = ShowShotSetupFrames(*player, *shotSetupFrames, error);
+    // The tee shot's own set-up again for what follows.
+    gPowerMeter.SetSideSpin(0.0f, -50.0f, 50.0f);
+    player->record.SetShotType(1);
+    if (ok) AimFrom(player, tee, pin, 0, false);
   }
   if (ok && aimFrames) {
     // A putt from the green, 6 yards short of the pin.

@@ -29,6 +29,9 @@ struct SwingStops {
 // information box. With menuFrame, the settings menu is opened by a click
 // on the first icon of the bar and that frame goes into menuFrame (before
 // the aim frames and any swing).
+// With shotSetupFrames, a person's shot setup follows the menu: a click on
+// the shorter-club arrow, the shot-type list open on row 5 (then chosen),
+// the draw button held to the club's side limit; a frame each.
 // With afterShotFrame (and stops), once the swing's ball rests the
 // after-shot handling runs without the automatic-continue option and the
 // frame with its menu open goes into afterShotFrame; then, with
@@ -37,6 +40,7 @@ struct SwingStops {
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,
-                    HudPicture *afterShotFrame = nullptr, std::vector<HudPicture> *bannerFrames = nullptr);
+                    HudPicture *afterShotFrame = nullptr, std::vector<HudPicture> *bannerFrames = nullptr,
+                    std::vector<HudPicture> *shotSetupFrames = nullptr);
 
 }  // namespace render_hole

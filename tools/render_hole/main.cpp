@@ -5,7 +5,7 @@
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N] [--sw [--small-buffers]]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
-//               [--aim-frames] [--menu] [--after-shot]
+//               [--aim-frames] [--menu] [--shot-setup] [--after-shot]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
@@ -28,6 +28,9 @@
 // FILE-accuracy.png, FILE-flight.png, FILE-rest.png). --aim-frames adds a
 // putt from the green (FILE-putt.png) and the tee shot's aim with its
 // information box (FILE-info.png).
+// --shot-setup also writes a person's shot setup: the shorter-club arrow
+// clicked (FILE-shorter.png), the shot-type list on row 5 (FILE-row5.png)
+// and the draw button held to the side limit (FILE-draw.png).
 // --menu also writes the frame with the settings menu opened by a click on
 // the first icon (FILE-menu.png). --after-shot (with --swing) writes the
 // frame with the after-shot menu open once the ball rests
@@ -87,7 +90,7 @@ int Usage() {
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N] [--sw [--small-buffers]]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
-               "                   [--aim-frames] [--menu] [--after-shot]\n"
+               "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot]\n"
                "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
   return 2;
 }
@@ -156,6 +159,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
+  bool shotSetup = false;
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
        chip = false, afterShot = false, software = false, smallBuffers = false;
   int32_t shotKind = 0;
@@ -170,6 +174,7 @@ int main(int argc, char **argv) {
     else if (a == "--hud") hud = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
+    else if (a == "--shot-setup") shotSetup = true;
     else if (a == "--chip") chip = true;
     else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
     else if (a == "--after-shot") afterShot = true;
@@ -196,7 +201,7 @@ int main(int argc, char **argv) {
   if (chip && !shot) return Usage();
   if (shot) view = true, width = 800, height = 600;
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
-  if ((swing || aimFrames || menu) && !hud) return Usage();
+  if ((swing || aimFrames || menu || shotSetup) && !hud) return Usage();
   if (afterShot && !swing) return Usage();
   if ((software && (!view || shot)) || (smallBuffers && !software)) return Usage();
   if (hud && width == 0) width = 800, height = 600;
@@ -220,10 +225,11 @@ int main(int argc, char **argv) {
       return testsupport::WritePng(file, testsupport::RgbFrom565(p.pixels.data(), p.width, p.height, p.width));
     };
     render_hole::HudPicture menuFrame, afterShotFrame;
-    std::vector<render_hole::HudPicture> banners;
+    std::vector<render_hole::HudPicture> banners, setup;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
                                      &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
-                                     afterShot ? &afterShotFrame : nullptr, afterShot ? &banners : nullptr))
+                                     afterShot ? &afterShotFrame : nullptr, afterShot ? &banners : nullptr,
+                                     shotSetup ? &setup : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -236,6 +242,11 @@ int main(int argc, char **argv) {
     if (swing && status == 0 && frames.size() != 4) status = Fail("the swing did not make all its frames");
     if (menu && status == 0 && !write(stem + "-menu.png", menuFrame))
       status = Fail("could not write " + stem + "-menu.png");
+    // The shot setup's pages: FILE-shorter.png, FILE-row5.png, FILE-draw.png.
+    const char *setupNames[] = {"-shorter.png", "-row5.png", "-draw.png"};
+    if (shotSetup && status == 0 && setup.size() != 3) status = Fail("the shot setup did not make all its pages");
+    for (size_t k = 0; shotSetup && status == 0 && k < setup.size(); ++k)
+      if (!write(stem + setupNames[k], setup[k])) status = Fail("could not write " + stem + setupNames[k]);
     for (size_t k = 0; swing && status == 0 && k < frames.size(); ++k)
       if (!write(stem + names[k], frames[k])) status = Fail("could not write " + stem + names[k]);
     if (afterShot && status == 0 && !write(stem + "-after-shot.png", afterShotFrame))

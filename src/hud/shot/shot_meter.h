@@ -127,10 +127,6 @@ inline PowerMeter gPowerMeter;
 // and the computer golfer set it; the dial and the shot computation read it.
 inline int32_t gShotDifficulty = 4;
 
-class ShotBar {
- public:
-  // The club name and distance shown on the bar follow the club in hand; the
-  // interface redraws it on the next frame. Counts the refreshes asked for.
-  static void UpdateClubText() { ++clubTextRefreshes; }
-  static inline uint32_t clubTextRefreshes = 0;
-};
+// The shot bar's club text: the ball code calls ShotBar::UpdateClubText,
+// which forwards to the bar when one is built.
+#include "hud/setup/shot_bar.h"

@@ -18,6 +18,8 @@
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "hud/road_trace.h"
+#include "hud/setup/aggr_safe.h"
+#include "hud/setup/spin_selector.h"
 #include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
 #include "platform/relative_pointer.h"
@@ -230,6 +232,9 @@ int16_t SwingMeter::LoadArt() {
   gPowerMeter.ResetShotValues();
   gPowerMeter.swingState = 0;
   if (owner_) owner_->AddControl(this);
+  // The spin buttons and the safe/aggressive pair sit with the meter.
+  CreateSpinButtons(this);
+  CreateAggrSafePair(owner_);
   uint32_t calibration = 60;
   if (ReadRegPref(kRegAnalogCalibration, &calibration) != 0) calibration = 60;
   gAnalogCalibration = std::clamp(calibration, kCalibrationLow, kCalibrationHigh);
@@ -559,6 +564,7 @@ void SwingMeter::RunSwing() {
   // 1: the pointer shows, pop-up help and open lists close.
   for (int i = 0; i < 64 && !JW_IsCursorShown(); ++i) JW_ShowCursor();
   HidePopupHelp();
+  CloseShotBarPopups();
   const bool mouse = MouseSwing();
   // 3: the bar redrawn and shown.
   if (gHudBar) {
