@@ -244,7 +244,7 @@ void FreeSceneBuffers() {
   FreeHardwareSceneBuffers();
   FreeSoftwareSceneBuffers();
   // The scenery's column angle tables go with the software scene's buffers.
-  if (!gHardware3DMode) NoteSeam("ClearAngleLists");
+  if (!gHardware3DMode) ClearAngleLists();
 }
 
 // ---- the walk ----------------------------------------------------------------------------------------------

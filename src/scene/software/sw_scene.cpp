@@ -15,6 +15,7 @@
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_scene.h"
 #include "scene/hole_render_data.h"
+#include "scene/scenery/scenery_layers.h"
 #include "scene/sky.h"
 #include "scene/software/sw_cells.h"
 #include "scene/software/sw_objects.h"
@@ -43,7 +44,6 @@ int32_t gDepthExtent = 0;                 // of one step-1 cell
 
 SwScene &S() { return gSwScene; }
 
-void NoteSeam(const char *name) { NotBuiltYet(name); }
 
 int32_t ToFixed(float v) {
   const double f = double(v) * 65536.0;
@@ -382,9 +382,12 @@ void DrawSky() {
   gSwHorizonRow = row;
   gSwFrameStats.horizonRow = row;
   JW_GraphicsWorld *depth = t.skyMode == 2 ? t.back : nullptr;
-  // The scenery layers are drawn elsewhere; the plain sky stands until then.
-  if (HoleHasScenery()) NoteSeam("DrawSceneryLayersFogged");
-  DrawSkySoftware(t.view, t.page, depth, t.rect, 1, row);
+  // A hole with scenery draws its rings, upper band and sky around the
+  // horizon; the ground bands come back through SwEmitGroundQuad.
+  if (HoleHasScenery())
+    DrawSceneryLayersFogged(t.view, t.page, depth, t.rect, row, 0, row);
+  else
+    DrawSkySoftware(t.view, t.page, depth, t.rect, 1, row);
   t.skyDrawn = true;
   gSwFrameStats.skyDrawn = true;
 }
@@ -797,6 +800,8 @@ void RenderSceneSoftware(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphi
   ChooseWaterHorizon();
   SaveLevelTextures();
   SwLockObjectBlock(SwOctantForHeading(view->heading));
+  // The scenery's column angles are measured anew for this frame's view.
+  ClearAngleLists();
   for (;;) {
     SetUpView(view, rect, mode, options);
     if (back) SwClearDepthImage(view, back, rect, mode, skyMode);
