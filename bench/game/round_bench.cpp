@@ -15,6 +15,7 @@
 #include "game/mode_factory.h"
 #include "program_folder.h"
 #include "support/golf_harness.h"
+#include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 
 namespace {
@@ -23,12 +24,22 @@ constexpr char kCourse[] = "HARROW";
 
 void BM_EighteenHoleStrokeRound(benchmark::State &state) {
   benchsupport::ProgramFolder();
+  // The shot cameras draw from the same random stream as the shots, and
+  // which cameras run follows the camera preferences (a profile's load puts
+  // them in order): the round plays with the preferences of a first start.
+  const GolfPrefs kept = gGolfPrefs;
   int shots = 0;
   for (auto _ : state) {
+    gGolfPrefs.SetDefaults();
+    gGolfPrefs.SetGameDefaults();
     GolfHarness harness;
     harness.UseSampleCourses();
     delete gCurrentGame;
     gCurrentGame = nullptr;
+    // The game draws its pin set from the random stream as it is made:
+    // the stream starts here, whatever ran before in the process.
+    gRandomIndex = 17;
+    gRandomIndexB = 201;
     CreateGameForMode(0);
     GameModeBase *game = gCurrentGame;
     for (int i = 0; i < 2; ++i) {
@@ -42,8 +53,6 @@ void BM_EighteenHoleStrokeRound(benchmark::State &state) {
     cs.firstHole = 0;
     cs.holeCount = 18;
     cs.roundCount = 1;
-    gRandomIndex = 17;
-    gRandomIndexB = 201;
     game->StartGame();
     harness.Pump(1000000);
     shots = harness.shotsPlayed;
@@ -52,6 +61,7 @@ void BM_EighteenHoleStrokeRound(benchmark::State &state) {
     gCurrentGame = nullptr;
     if (shots == 0) break;
   }
+  gGolfPrefs = kept;
   if (shots == 0) return state.SkipWithError("the round played no shot (no sample course?)");
   state.counters["shots"] = shots;
 }
