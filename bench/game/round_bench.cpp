@@ -14,8 +14,8 @@
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
 #include "program_folder.h"
+#include "round_start.h"
 #include "support/golf_harness.h"
-#include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 
 namespace {
@@ -24,22 +24,14 @@ constexpr char kCourse[] = "HARROW";
 
 void BM_EighteenHoleStrokeRound(benchmark::State &state) {
   benchsupport::ProgramFolder();
-  // The shot cameras draw from the same random stream as the shots, and
-  // which cameras run follows the camera preferences (a profile's load puts
-  // them in order): the round plays with the preferences of a first start.
-  const GolfPrefs kept = gGolfPrefs;
+  const benchround::FirstGameState first;
   int shots = 0;
   for (auto _ : state) {
-    gGolfPrefs.SetDefaults();
-    gGolfPrefs.SetGameDefaults();
     GolfHarness harness;
     harness.UseSampleCourses();
     delete gCurrentGame;
     gCurrentGame = nullptr;
-    // The game draws its pin set from the random stream as it is made:
-    // the stream starts here, whatever ran before in the process.
-    gRandomIndex = 17;
-    gRandomIndexB = 201;
+    first.Start(17, 201);
     CreateGameForMode(0);
     GameModeBase *game = gCurrentGame;
     for (int i = 0; i < 2; ++i) {
@@ -61,7 +53,6 @@ void BM_EighteenHoleStrokeRound(benchmark::State &state) {
     gCurrentGame = nullptr;
     if (shots == 0) break;
   }
-  gGolfPrefs = kept;
   if (shots == 0) return state.SkipWithError("the round played no shot (no sample course?)");
   state.counters["shots"] = shots;
 }
