@@ -22,6 +22,7 @@
 #include "game/mode_factory.h"
 #include "game/records/golfer_roster.h"
 #include "game/records/golfer_stats.h"
+#include "round_start.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 
@@ -46,8 +47,8 @@ Round PlayRound(int level, uint8_t cursor) {
   harness.computerTurns = true;
   delete gCurrentGame;
   gCurrentGame = nullptr;
-  gRandomIndex = cursor;
-  gRandomIndexB = static_cast<uint8_t>(cursor * 7 + 3);
+  const benchround::FirstGameState first;
+  first.Start(cursor, static_cast<uint8_t>(cursor * 7 + 3));
   if (!CreateGameForMode(0)) return result;
   GameModeBase *game = gCurrentGame;
   GolferRecord templ;

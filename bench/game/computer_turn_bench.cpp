@@ -23,6 +23,7 @@
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_meter.h"
 #include "program_folder.h"
+#include "round_start.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 
@@ -174,6 +175,7 @@ BENCHMARK(BM_ComputerTurn)
 // A scripted person and three computer golfers, 18 holes of stroke play.
 void BM_RoundAgainstThreeComputerGolfers(benchmark::State &state) {
   benchsupport::ProgramFolder();
+  const benchround::FirstGameState first;
   int computerShots = 0;
   for (auto _ : state) {
     GolfHarness harness;
@@ -182,8 +184,7 @@ void BM_RoundAgainstThreeComputerGolfers(benchmark::State &state) {
     harness.scriptedSwings = true;
     delete gCurrentGame;
     gCurrentGame = nullptr;
-    gRandomIndex = 17;
-    gRandomIndexB = 201;
+    first.Start(17, 201);
     CreateGameForMode(0);
     GameModeBase *game = gCurrentGame;
     GolferRecord &person = game->playerGroup->players[0]->record;

@@ -19,6 +19,7 @@
 #include "game/records/saved_shots.h"
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/util.h"
@@ -64,7 +65,7 @@ Folder &TheFolder() {
 // The file layer rooted at the folder for one benchmark's time.
 class InFolder {
  public:
-  InFolder() : savedProgram_(gProgramFolderSpec), savedPlayers_(gPlayersSpec) {
+  InFolder() : savedProgram_(gProgramFolderSpec), savedPlayers_(gPlayersSpec), savedPrefs_(gGolfPrefs) {
     Folder &folder = TheFolder();
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, folder.root_.string(), "QRL3D"}});
     PLAT_FilesForgetAll();
@@ -87,6 +88,9 @@ class InFolder {
     PLAT_FilesForgetAll();
     gProgramFolderSpec = savedProgram_;
     gPlayersSpec = savedPlayers_;
+    // A profile's load puts the camera preferences in order for the
+    // renderer in use; the benchmarks after these find them as they were.
+    gGolfPrefs = savedPrefs_;
   }
   InFolder(const InFolder &) = delete;
   InFolder &operator=(const InFolder &) = delete;
@@ -94,6 +98,7 @@ class InFolder {
 
  private:
   JW_FileSpec savedProgram_, savedPlayers_;
+  GolfPrefs savedPrefs_;
 };
 
 void BM_WalkSavedGames(benchmark::State &state) {

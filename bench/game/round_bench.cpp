@@ -14,6 +14,7 @@
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
 #include "program_folder.h"
+#include "round_start.h"
 #include "support/golf_harness.h"
 #include "sys/util/rand.h"
 
@@ -23,12 +24,14 @@ constexpr char kCourse[] = "HARROW";
 
 void BM_EighteenHoleStrokeRound(benchmark::State &state) {
   benchsupport::ProgramFolder();
+  const benchround::FirstGameState first;
   int shots = 0;
   for (auto _ : state) {
     GolfHarness harness;
     harness.UseSampleCourses();
     delete gCurrentGame;
     gCurrentGame = nullptr;
+    first.Start(17, 201);
     CreateGameForMode(0);
     GameModeBase *game = gCurrentGame;
     for (int i = 0; i < 2; ++i) {
@@ -42,8 +45,6 @@ void BM_EighteenHoleStrokeRound(benchmark::State &state) {
     cs.firstHole = 0;
     cs.holeCount = 18;
     cs.roundCount = 1;
-    gRandomIndex = 17;
-    gRandomIndexB = 201;
     game->StartGame();
     harness.Pump(1000000);
     shots = harness.shotsPlayed;
