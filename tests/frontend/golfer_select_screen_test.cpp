@@ -16,6 +16,7 @@
 #include "course/course_catalogue.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
+#include "frontend/golfer_edit_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/pregame_seams.h"
 #include "game/flow/current_game.h"
@@ -277,7 +278,7 @@ TEST_F(GolferScreen, ContinueLeavesThePlayersEqualToTheChosenList) {
 // stays as it was, every list and button answering the pointer; and a
 // removed golfer takes its seat label with it. Clicked with SDL's own
 // events through the library window, as a player clicks.
-TEST_F(GolferScreen, AfterNewTheListsStillTakeClicksAndARemovalRelabelsTheSeats) {
+TEST_F(GolferScreen, AfterTheEditorTheListsStillTakeClicksAndARemovalRelabelsTheSeats) {
   Seat(0, "Ann", true);
   Seat(1, "Robin Hale", true);
   sdlroad::InFreshProcess([this] {
@@ -287,14 +288,24 @@ TEST_F(GolferScreen, AfterNewTheListsStillTakeClicksAndARemovalRelabelsTheSeats)
     if (!Open()) return false;
     sdlroad::Events events(window);
     const std::string person = gPlayerInitialForGolferScreen;
-    events.Click(682, 396);  // New
+    events.Click(682, 396);  // New: the golfer editor, left again with Esc
     RunMainLoop(40);
     bool ok = true;
+    if (gGolferEditScreen == nullptr || gCurrentScreen != gGolferEditScreen) {
+      std::fprintf(stderr, "New did not open the golfer editor\n");
+      ok = false;
+    }
+    events.Key(SDL_SCANCODE_ESCAPE);
+    RunMainLoop(40);
+    if (!gAvailableGolferList || !gChosenGolferList || !gNewGolferButton) {
+      std::fprintf(stderr, "the golfer screen did not come back after the editor\n");
+      return false;
+    }
     for (UiControl *c : {static_cast<UiControl *>(gAvailableGolferList), static_cast<UiControl *>(gChosenGolferList),
                          static_cast<UiControl *>(gNewGolferButton)}) {
       const uint32_t active = kUiEnabled | kUiShown;
       if ((c->Flags() & active) != active) {
-        std::fprintf(stderr, "a control stayed out of reach after New\n");
+        std::fprintf(stderr, "a control stayed out of reach after the editor\n");
         ok = false;
       }
     }

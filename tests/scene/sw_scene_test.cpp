@@ -168,6 +168,7 @@ class SwSceneHole : public ::testing::Test {
     page_.window = colour_, page_.depthWindow = depth_, page_.bounds = gScreenRect;
   }
   void TearDown() override {
+    gPrimaryView = &gMainView;  // a test may have pointed it at the fixture's view
     if (dir_.empty()) return;
     golfer_.reset();
     if (colour_) WINDOW_destroy(colour_);
