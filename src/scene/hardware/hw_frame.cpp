@@ -17,6 +17,7 @@
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_prims.h"
+#include "scene/grid_walk.h"
 #include "scene/hole_render_data.h"
 #include "scene/scenery/scenery_layers.h"
 #include "scene/scenery/water_overlay.h"
@@ -42,55 +43,12 @@ namespace {
 
 TraversalState &Walk() { return gHwFrame.walk; }
 
-bool InGrid(int32_t x, int32_t z) { return x >= 0 && x <= Walk().xm && z >= 0 && z <= Walk().zm; }
-
-int32_t LineIndexOf(int32_t octant, int32_t c, int32_t r) {
-  const int32_t w = gGridWidth, h = gGridDepth;
-  switch (octant) {
-    case 0: return r;
-    case 1: return w - c + r - 1;
-    case 2: return w - c - 1;
-    case 3: return h - r - c + w - 2;
-    case 4: return h - r - 1;
-    case 5: return h - r + c - 1;
-    case 6: return c;
-    default: return r + c;
-  }
-}
-
 // The octant's order at the walk's current step and limits, from its far
 // corner.
 void StartOctantWalk() {
   TraversalState &t = Walk();
-  const int32_t s = t.step, xm = t.xm, zm = t.zm;
-  static constexpr int32_t kKind[8] = {1, 4, 2, 3, 1, 5, 2, 6};
-  static constexpr int32_t kBackUp[8] = {2, 3, 3, 4, 3, 3, 2, 2};
-  t.kind = kKind[t.octant];
-  t.backUp = kBackUp[t.octant];
-  t.ax = t.az = t.px = t.pz = t.lx = t.lz = t.ex = t.ez = 0;
-  switch (t.octant) {
-    case 0: t.cx = 0, t.cz = 0, t.sx = s, t.sz = s, t.lx = 0, t.ex = xm; break;
-    case 1:
-      t.cx = xm, t.cz = 0, t.sx = s, t.sz = s, t.lx = xm - s, t.lz = 0, t.ax = -s, t.az = s, t.px = 0;
-      t.ex = xm, t.ez = zm;
-      break;
-    case 2: t.cx = xm, t.cz = 0, t.sx = -s, t.sz = s, t.lz = 0, t.ez = zm; break;
-    case 3:
-      t.cx = xm, t.cz = zm, t.sx = -s, t.sz = s, t.lx = xm, t.lz = zm - s, t.ax = -s, t.az = -s, t.pz = 0;
-      t.ex = 0, t.ez = zm;
-      break;
-    case 4: t.cx = xm, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = xm, t.ex = 0; break;
-    case 5:
-      t.cx = 0, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = s, t.lz = zm, t.ax = s, t.az = -s, t.px = xm;
-      t.ex = 0, t.ez = 0;
-      break;
-    case 6: t.cx = 0, t.cz = zm, t.sx = s, t.sz = -s, t.lz = zm, t.ez = 0; break;
-    default:
-      t.cx = 0, t.cz = 0, t.sx = s, t.sz = -s, t.lx = 0, t.lz = s, t.ax = s, t.az = s, t.pz = zm;
-      t.ex = xm, t.ez = 0;
-      break;
-  }
-  t.linePosition = LineIndexOf(t.octant, t.cx, t.cz);
+  StartGridWalk(t);
+  t.linePosition = GridLineIndex(t.octant, t.cx, t.cz);
 }
 
 void SetLevelMap(int32_t step) {
@@ -305,65 +263,17 @@ void SetLevelGrid(int32_t step, int32_t shift) {
 
 int32_t StepCell() {
   TraversalState &t = Walk();
-  const auto recordRunEnd = [&] {
+  bool left = false;
+  const bool newLine = StepGridWalk(t, left, [&] {
     if (t.runEndX < 0) t.runEndX = t.cx, t.runEndZ = t.cz;
-  };
-  if (t.kind == kWalkRows) {
-    if (t.cx != t.ex) {
-      t.cx += t.sx;
-      return 0;
-    }
-    recordRunEnd();
-    t.cx = t.lx;
-    t.cz += t.sz;
-    t.done = (t.cz < 0 || t.cz > t.zm) ? 1 : t.done;
-  } else if (t.kind == kWalkColumns) {
-    if (t.cz != t.ez) {
-      t.cz += t.sz;
-      return 0;
-    }
-    recordRunEnd();
-    t.cz = t.lz;
-    t.cx += t.sx;
-    t.done = (t.cx < 0 || t.cx > t.xm) ? 1 : t.done;
-  } else {
-    if (t.cx != t.ex && t.cz != t.ez) {
-      t.cx += t.sx;
-      t.cz += t.sz;
-      return 0;
-    }
-    recordRunEnd();
-    t.cx = t.lx, t.cz = t.lz;
-    if (t.kind == 4 || t.kind == 5) {
-      if (t.lx != t.px)
-        t.lx += t.ax;
-      else
-        t.lz += t.az;
-    } else {
-      if (t.lz != t.pz)
-        t.lz += t.az;
-      else
-        t.lx += t.ax;
-    }
-    t.done = InGrid(t.cx, t.cz) ? t.done : 1;
-  }
+  });
+  if (!newLine) return 0;
+  if (left) t.done = 1;
   if (t.suppress > 0) --t.suppress;
   return 1;
 }
 
-void JumpToLineEnd() {
-  TraversalState &t = Walk();
-  if (t.kind == kWalkRows) {
-    t.cx = t.ex;
-  } else if (t.kind == kWalkColumns) {
-    t.cz = t.ez;
-  } else {
-    const int32_t nx = t.sx ? (t.ex - t.cx) / t.sx : 0, nz = t.sz ? (t.ez - t.cz) / t.sz : 0;
-    const int32_t n = std::max(0, std::min(nx, nz));
-    t.cx += n * t.sx;
-    t.cz += n * t.sz;
-  }
-}
+void JumpToLineEnd() { JumpToGridLineEnd(Walk()); }
 
 void EndLineAtCell() {
   TraversalState &t = Walk();
@@ -371,18 +281,7 @@ void EndLineAtCell() {
   JumpToLineEnd();
 }
 
-void MarkLineStart() {
-  TraversalState &t = Walk();
-  if (t.kind == kWalkRows) {
-    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx;
-  } else if (t.kind == kWalkColumns) {
-    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lz = t.cz - t.sz;
-  } else if (t.kind == 4 || t.kind == 5) {
-    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx, t.lz = t.cz;
-  } else {
-    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lx = t.cx, t.lz = t.cz - t.sz;
-  }
-}
+void MarkLineStart() { MarkGridLineStart(Walk()); }
 
 void SkipToFirstVisibleCell() {
   TraversalState &t = Walk();

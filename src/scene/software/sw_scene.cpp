@@ -14,6 +14,7 @@
 #include "gfx/cora/window.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_scene.h"
+#include "scene/grid_walk.h"
 #include "scene/hole_render_data.h"
 #include "scene/scenery/scenery_layers.h"
 #include "scene/sky.h"
@@ -61,8 +62,6 @@ int16_t ClampI16(int64_t v) { return int16_t(std::clamp<int64_t>(v, INT16_MIN, I
 
 // ---- the walk ----------------------------------------------------------------------------------------
 
-bool InGrid(int32_t x, int32_t z) { return x >= 0 && x <= S().xm && z >= 0 && z <= S().zm; }
-
 // The first object line of the coarse line through cell (c, r): the
 // farthest line its step x step block touches.
 int32_t LineStartIndex(int32_t c, int32_t r) {
@@ -82,107 +81,20 @@ void Limits(int32_t step, int32_t &xm, int32_t &zm) {
   xm = std::max(xm, 0), zm = std::max(zm, 0);
 }
 
-void StartWalk() {
-  SwScene &t = S();
-  const int32_t s = t.step, xm = t.xm, zm = t.zm;
-  static constexpr int32_t kKind[8] = {1, 4, 2, 3, 1, 5, 2, 6};
-  static constexpr int32_t kBackUp[8] = {2, 3, 3, 4, 3, 3, 2, 2};
-  t.kind = kKind[t.octant];
-  t.backUp = kBackUp[t.octant];
-  t.ax = t.az = t.px = t.pz = t.lx = t.lz = t.ex = t.ez = 0;
-  switch (t.octant) {
-    case 0: t.cx = 0, t.cz = 0, t.sx = s, t.sz = s, t.lx = 0, t.ex = xm; break;
-    case 1:
-      t.cx = xm, t.cz = 0, t.sx = s, t.sz = s, t.lx = xm - s, t.lz = 0, t.ax = -s, t.az = s, t.px = 0;
-      t.ex = xm, t.ez = zm;
-      break;
-    case 2: t.cx = xm, t.cz = 0, t.sx = -s, t.sz = s, t.lz = 0, t.ez = zm; break;
-    case 3:
-      t.cx = xm, t.cz = zm, t.sx = -s, t.sz = s, t.lx = xm, t.lz = zm - s, t.ax = -s, t.az = -s, t.pz = 0;
-      t.ex = 0, t.ez = zm;
-      break;
-    case 4: t.cx = xm, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = xm, t.ex = 0; break;
-    case 5:
-      t.cx = 0, t.cz = zm, t.sx = -s, t.sz = -s, t.lx = s, t.lz = zm, t.ax = s, t.az = -s, t.px = xm;
-      t.ex = 0, t.ez = 0;
-      break;
-    case 6: t.cx = 0, t.cz = zm, t.sx = s, t.sz = -s, t.lz = zm, t.ez = 0; break;
-    default:
-      t.cx = 0, t.cz = 0, t.sx = s, t.sz = -s, t.lx = 0, t.lz = s, t.ax = s, t.az = s, t.pz = zm;
-      t.ex = xm, t.ez = 0;
-      break;
-  }
-}
+void StartWalk() { StartGridWalk(S()); }
 
 // Moves to the next cell; true when that began a new line.
 bool NextCell() {
   SwScene &t = S();
-  if (t.kind == kWalkRows) {
-    if (t.cx != t.ex) {
-      t.cx += t.sx;
-      return false;
-    }
-    t.cx = t.lx;
-    t.cz += t.sz;
-    if (t.cz < 0 || t.cz > t.zm) t.finished = true;
-  } else if (t.kind == kWalkColumns) {
-    if (t.cz != t.ez) {
-      t.cz += t.sz;
-      return false;
-    }
-    t.cz = t.lz;
-    t.cx += t.sx;
-    if (t.cx < 0 || t.cx > t.xm) t.finished = true;
-  } else {
-    if (t.cx != t.ex && t.cz != t.ez) {
-      t.cx += t.sx;
-      t.cz += t.sz;
-      return false;
-    }
-    t.cx = t.lx, t.cz = t.lz;
-    if (t.kind == 4 || t.kind == 5) {
-      if (t.lx != t.px)
-        t.lx += t.ax;
-      else
-        t.lz += t.az;
-    } else {
-      if (t.lz != t.pz)
-        t.lz += t.az;
-      else
-        t.lx += t.ax;
-    }
-    if (!InGrid(t.cx, t.cz)) t.finished = true;
-  }
-  return true;
+  bool left = false;
+  const bool newLine = StepGridWalk(t, left, [] {});
+  if (left) t.finished = true;
+  return newLine;
 }
 
-void ToLineEnd() {
-  SwScene &t = S();
-  if (t.kind == kWalkRows) {
-    t.cx = t.ex;
-  } else if (t.kind == kWalkColumns) {
-    t.cz = t.ez;
-  } else {
-    const int32_t nx = t.sx ? (t.ex - t.cx) / t.sx : 0, nz = t.sz ? (t.ez - t.cz) / t.sz : 0;
-    const int32_t n = std::max(0, std::min(nx, nz));
-    t.cx += n * t.sx;
-    t.cz += n * t.sz;
-  }
-}
+void ToLineEnd() { JumpToGridLineEnd(S()); }
 
-// Later lines begin one step before this line's first visible cell.
-void MoveLineStart() {
-  SwScene &t = S();
-  if (t.kind == kWalkRows) {
-    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx;
-  } else if (t.kind == kWalkColumns) {
-    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lz = t.cz - t.sz;
-  } else if (t.kind == 4 || t.kind == 5) {
-    if (t.cx - t.sx >= 0 && t.cx - t.sx <= t.xm) t.lx = t.cx - t.sx, t.lz = t.cz;
-  } else {
-    if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lx = t.cx, t.lz = t.cz - t.sz;
-  }
-}
+void MoveLineStart() { MarkGridLineStart(S()); }
 
 // ---- projection -------------------------------------------------------------------------------------
 
@@ -638,19 +550,7 @@ int32_t SwOctantForHeading(uint32_t heading) {
   return std::clamp(int32_t(deg / 45.0f), 0, 7);
 }
 
-int32_t SwLineIndex(int32_t octant, int32_t c, int32_t r) {
-  const int32_t w = gGridWidth, h = gGridDepth;
-  switch (octant) {
-    case 0: return r;
-    case 1: return w - c + r - 1;
-    case 2: return w - c - 1;
-    case 3: return h - r - c + w - 2;
-    case 4: return h - r - 1;
-    case 5: return h - r + c - 1;
-    case 6: return c;
-    default: return r + c;
-  }
-}
+int32_t SwLineIndex(int32_t octant, int32_t c, int32_t r) { return GridLineIndex(octant, c, r); }
 
 void SwGridPoint(int32_t c, int32_t r, int32_t &x, int32_t &depth) {
   if (gColumnCount <= 0 || gRowCount <= 0) {
