@@ -57,7 +57,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
+# Settings and saves of its own, never the user's.
 DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
+  HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
   "$exe" /NOINTRO /NODEMO >"$dir/idle-stdout.txt" 2>"$trace" &
 game=$!
 
