@@ -538,26 +538,8 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
     if (InternetGame()) gGolferNameBox->SetEnabled(0, 0);
   }
 
-  auto addList = [this](int32_t rows, int32_t font, uint32_t style, uint32_t flags, int32_t indent, int32_t gap,
-                        const char *help) -> TreeListBox * {
-    auto *list = new (std::nothrow)
-        TreeListBox(133, 312, rows, SizeFont(font), this, style, 0, 0, kUiKindListBox, flags, kStyleOwnItemText, 0);
-    if (!list) return nullptr;
-    if (AddControl(list) != 0) {
-      delete list;
-      return nullptr;
-    }
-    list->SetColours(kListColours.normal, kListColours.disabled, kListColours.focused, kListColours.pressed);
-    list->SetWidth(indent);
-    list->SetRowHeight(gap);
-    list->activateOnArrows_ = 1;
-    list->SetListAction(OnGolferLookChosen);
-    list->ReleaseSound();
-    list->clickSound_ = GetMenuSound(1);
-    SetControlHelp(list, help, -1, -1);
-    return list;
-  };
-  gGolferLookList = addList(kLookRows, kFont12, 0x1A8, kShown, 180, 17, gGolferAnimationsStr);
+  gGolferLookList = AddMenuList(this, 133, 312, kLookRows, 180, 17, SizeFont(kFont12), 0x1A8, kShown, kListColours,
+                                OnGolferLookChosen, gGolferAnimationsStr);
   if (gGolferLookList) {
     const int64_t last = static_cast<int64_t>(GolferRoster.proCount) + kStockGolfers - 1;
     for (int32_t i = 0; i <= last && i < kRosterGolfers; ++i)
@@ -589,7 +571,8 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
   if (Mode() != kModeStrokePlay && Mode() != kModePractice)
     if (DialogChoiceButton *b = Row(kRowMulligans)) b->SetEnabled(0, 0);
 
-  gCaddieList = addList(kLookRows, kFont13, 0x120, kUiEnabled, 125, 16, gCaddieAnimationsStr);
+  gCaddieList = AddMenuList(this, 133, 312, kLookRows, 125, 16, SizeFont(kFont13), 0x120, kUiEnabled, kListColours,
+                            OnGolferLookChosen, gCaddieAnimationsStr);
   if (gCaddieList) {
     for (int i = 0; i < kCaddies; ++i) gCaddieList->AddItem(Text(gCaddieName[i]), i + 1, nullptr);
     if (GolferRecord *r = Record(); r && r->caddie >= 1 && r->caddie <= kCaddies)

@@ -148,27 +148,6 @@ int32_t AsAction(GenericControl *) {
   return F();
 }
 
-// pitch: pixels from one row to the next.
-TreeListBox *AddList(GolferSelectScreen *screen, int32_t x, int32_t y, int32_t rows, int32_t width, uint32_t style,
-                     int32_t pitch, ListAction action, const char *help) {
-  auto *list = new (std::nothrow) TreeListBox(x, y, rows, screen->SizeFont(kFont12), screen, style, 0, 0,
-                                              kUiKindListBox, kShown, kStyleOwnItemText, 0);
-  if (!list) return nullptr;
-  if (screen->AddControl(list) != 0) {
-    delete list;
-    return nullptr;
-  }
-  list->SetColours(kListColours.normal, kListColours.disabled, kListColours.focused, kListColours.pressed);
-  list->SetWidth(width);
-  list->SetRowHeight(pitch);
-  list->activateOnArrows_ = 1;
-  list->SetListAction(action);
-  list->ReleaseSound();
-  list->clickSound_ = GetMenuSound(1);
-  screen->SetControlHelp(list, help, -1, -1);
-  return list;
-}
-
 ImageButton *AddArrow(GolferSelectScreen *screen, int32_t x, int32_t y, const char *dim, const char *on,
                       const char *selected, ControlAction action, const char *help, const char *label,
                       int32_t labelX, int32_t labelY) {
@@ -524,10 +503,13 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
   gEditGolferPlayer = new (std::nothrow) GolfPlayer;
 
   gAvailableGolferList =
-      AddList(this, 147, 273, 15, 180, 0x1A8, 16, OnAvailableGolferClicked, gAvailableGolferListHelp);
+      AddMenuList(this, 147, 273, 15, 180, 16, SizeFont(kFont12), 0x1A8, kShown, kListColours, OnAvailableGolferClicked,
+                  gAvailableGolferListHelp);
   if (gAvailableGolferList) EnumGolferProfiles(AddGolferProfileToRoster, gAvailableGolferList, GameProfileKind());
-  gChosenGolferList = AddList(this, 572, 276, 4, 150, 0xAC, 18, OnChosenGolferClicked, gSelectedGolferListHelp);
-  gGolferTypeList = AddList(this, 732, 276, 4, 42, 0xAC, 18, OnGolferTypeClicked, gChangePlayerModeHelp);
+  gChosenGolferList = AddMenuList(this, 572, 276, 4, 150, 18, SizeFont(kFont12), 0xAC, kShown, kListColours,
+                                  OnChosenGolferClicked, gSelectedGolferListHelp);
+  gGolferTypeList = AddMenuList(this, 732, 276, 4, 42, 18, SizeFont(kFont12), 0xAC, kShown, kListColours,
+                                OnGolferTypeClicked, gChangePlayerModeHelp);
   rosterList = gAvailableGolferList;
   chosenList = gChosenGolferList;
   slotList = gGolferTypeList;

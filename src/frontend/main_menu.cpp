@@ -121,6 +121,26 @@ PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption
   return b;
 }
 
+TreeListBox *AddMenuList(ZelMenu *menu, int32_t x, int32_t y, int32_t rows, int32_t width, int32_t pitch, int sizeFont,
+                         uint32_t style, uint32_t flags, const MenuColours &c, ListAction action, const char *help) {
+  auto *list = new (std::nothrow)
+      TreeListBox(x, y, rows, sizeFont, menu, style, 0, 0, kUiKindListBox, flags, kStyleOwnItemText, 0);
+  if (!list) return nullptr;
+  if (menu->AddControl(list) != 0) {
+    delete list;
+    return nullptr;
+  }
+  list->SetColours(c.normal, c.disabled, c.focused, c.pressed);
+  list->SetWidth(width);
+  list->SetRowHeight(pitch);
+  list->activateOnArrows_ = 1;
+  list->SetListAction(action);
+  list->ReleaseSound();
+  list->clickSound_ = GetMenuSound(1);
+  menu->SetControlHelp(list, help, -1, -1);
+  return list;
+}
+
 void AddMainMenuHotspot(ZelMenu *menu) {
   auto *logo = new (std::nothrow) HotspotButton(menu, kUiKeyEscape, 0, 3, kUiEnabled | kUiShown, 0, nullptr);
   if (!logo) return;

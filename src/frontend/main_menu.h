@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "ui/controls/tree_list_box.h"
 #include "ui/zel_menu.h"
 
 class GenericControl;
@@ -63,6 +64,12 @@ struct MenuColours {
 };
 PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
                         const MenuColours &colours, int32_t (*action)(GenericControl *), const char *help);
+// A list box of a front-end screen in the given colours, its rows `pitch`
+// pixels apart, arrows activating the selection, menu sound 1 on a click and
+// its help; null when it could not be made or added.
+TreeListBox *AddMenuList(ZelMenu *menu, int32_t x, int32_t y, int32_t rows, int32_t width, int32_t pitch, int sizeFont,
+                         uint32_t style, uint32_t flags, const MenuColours &colours, ListAction action,
+                         const char *help);
 // The invisible button over the logo in the top left corner (Esc too) that
 // opens the main menu.
 void AddMainMenuHotspot(ZelMenu *menu);
