@@ -269,6 +269,8 @@ void InstallModeAnswers() {
   season.fadeOutSounds = [](int32_t ms) { FadeOutAllSounds(static_cast<uint32_t>(std::max(ms, int32_t{0}))); };
 }
 
+}  // namespace
+
 // The green reader: the in-game screen makes it; the aim target tells it
 // where the aim went, where its information box stands and when the
 // landing close-up covers it; the turns and the range forget its aim.
@@ -296,8 +298,6 @@ void InstallGreenReader() {
   gModeServices.clearGreenReaderCache = forget;
   gShotServices.clearGreenReaderAim = forget;
 }
-
-}  // namespace
 
 void InstallProgramLinks() {
   // What the system layer asks from the first registry read on: the error
