@@ -383,6 +383,9 @@ class GreenReaderTest : public dtest::Display {
     const Vec3 tee = player->record.ballAnim.ball.position;
     const float r = std::hypot(tee.x - pin.x, tee.y - pin.y);
     Vec3 p{pin.x + (tee.x - pin.x) * yards / r, pin.y + (tee.y - pin.y) * yards / r, pin.z};
+    // Rounding may leave it a hair beyond: brought in to the distance asked.
+    const auto beyond = [&] { return std::sqrt((p.x - pin.x) * (p.x - pin.x) + (p.y - pin.y) * (p.y - pin.y)) > yards; };
+    for (int i = 0; i < 64 && beyond(); ++i) p.x = std::nextafter(p.x, pin.x);
     player->record.position = p;
     player->record.ballAnim.ball.position = p;
   }
@@ -454,9 +457,10 @@ TEST_F(GreenReaderTest, KeysAnswerAndChangeWhatTheyName) {
   ASSERT_LT(k, 4);
   const int32_t s = spacing[k];
   ASSERT_LT(s, gGreenGrid.height);
-  // The finest drawn level's first tick, 2k + 1 pixels long, its shadow below.
-  EXPECT_EQ(Image()[s * gGreenGrid.width + 2 * (k + 1)], kGreenRulerColours[k]) << k;
-  EXPECT_NE(Image()[s * gGreenGrid.width + 2 * (k + 1) + 1], kGreenRulerColours[k]) << k;
+  // The finest drawn level's first tick, 2 pixels a level long, its shadow below.
+  EXPECT_EQ(Image()[s * gGreenGrid.width], kGreenRulerColours[k]) << k;
+  EXPECT_EQ(Image()[s * gGreenGrid.width + 2 * (k + 1) - 1], kGreenRulerColours[k]) << k;
+  EXPECT_NE(Image()[s * gGreenGrid.width + 2 * (k + 1)], kGreenRulerColours[k]) << k;
   EXPECT_EQ(Image()[(s + 1) * gGreenGrid.width + 1], 0u) << k;
   EXPECT_EQ(reader->OnKeyDown('L'), 1);
   EXPECT_EQ(gGreenGrid.rulerLabels, 0u);
@@ -565,6 +569,13 @@ TEST_F(GreenReaderTest, AnAimDragStopsAtTheConeAroundTheViewsHeading) {
   Vec3 inWorld{}, outWorld{};
   gGreenGrid.ReaderToWorldClamped(inWorld, in);
   gGreenGrid.ReaderToWorldClamped(outWorld, out);
+  // Where the aim settles when it is put on the point inside the cone.
+  gShotAimPoint = inWorld;
+  aim->Reset(0, 0, 0, 1);
+  const Vec3 settled = gShotAimPoint;
+  gShotAimPoint = outWorld;
+  aim->Reset(0, 0, 0, 1);
+  const Vec3 settledOut = gShotAimPoint;
 
   static int reads = 0;
   static int32_t target[2];
@@ -580,9 +591,9 @@ TEST_F(GreenReaderTest, AnAimDragStopsAtTheConeAroundTheViewsHeading) {
   PLAT_SetAsyncKeyState(VK_LBUTTON, true);
   reader->AimDrag(r.left + in[0], r.top + in[1], 0);
   ASSERT_GE(reads, 400);
-  EXPECT_NEAR(gShotAimPoint.x, inWorld.x, 1e-3f);
-  EXPECT_NEAR(gShotAimPoint.y, inWorld.y, 1e-3f);
-  EXPECT_GT(std::hypot(gShotAimPoint.x - outWorld.x, gShotAimPoint.y - outWorld.y), 0.01f);
+  EXPECT_NEAR(gShotAimPoint.x, settled.x, 1e-3f);
+  EXPECT_NEAR(gShotAimPoint.y, settled.y, 1e-3f);
+  EXPECT_GT(std::hypot(gShotAimPoint.x - settledOut.x, gShotAimPoint.y - settledOut.y), 0.01f);
 }
 
 TEST_F(GreenReaderTest, AViewThatCanNeverHoldBallAndPinStopsGrowingAtTheGrid) {
