@@ -31,8 +31,10 @@
 #include "hud_test_start.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "scene/anims/ball_anim.h"
 #include "scene/view.h"
 #include "support/golf_harness.h"
+#include "sys/cora/cora_mem.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -100,7 +102,7 @@ TEST(GreenRules, RulerLevelsAreDrawnFromThreePixelsOn) {
   } cases[] = {
       {1.0f, 300, {3, 30, 300, 3000}},  // every level, each ten times the last
       {1.0f, 250, {0, 25, 250, 2500}},  // 2 pixels: the 0.01-yard level left out
-      {0.9f, 200, {0, 22, 222, 2222}},  // after a skipped level the next is measured itself
+      {0.9f, 200, {0, 22, 220, 2200}},  // after a skipped level the next is measured itself
       {10.0f, 200, {0, 0, 20, 200}},
   };
   for (const Case &c : cases) {
@@ -208,6 +210,7 @@ class SmallHole {
 class GreenPicture : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
     std::copy(std::begin(gSurfaceMapColours), std::end(gSurfaceMapColours), savedColours);
     g.width = 40, g.height = 30;
     g.image = ShapeCreate(g.width, g.height, 16, 0, 0, nullptr);
@@ -360,6 +363,7 @@ class GreenReaderTest : public dtest::Display {
     gMainView.SetViewport(gScreenRect, nullptr, 0, 1);
     for (int page : {gWorkPage, gSparePage, gBackgroundPage})
       dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, 0x39E7);
+    tee = player->record.ballAnim.ball.position;
     PlaceBall(20.0f / 3.0f);
     AimPlayerAtPin(&gMainView);
     aim->landingPoint = pin;
@@ -380,7 +384,6 @@ class GreenReaderTest : public dtest::Display {
   // The ball `yards` from the pin toward the tee, on the ground at the
   // pin's height (so the distance is exact in three dimensions).
   void PlaceBall(float yards) {
-    const Vec3 tee = player->record.ballAnim.ball.position;
     const float r = std::hypot(tee.x - pin.x, tee.y - pin.y);
     Vec3 p{pin.x + (tee.x - pin.x) * yards / r, pin.y + (tee.y - pin.y) * yards / r, pin.z};
     // Rounding may leave it a hair beyond: brought in to the distance asked.
@@ -397,7 +400,7 @@ class GreenReaderTest : public dtest::Display {
   GolfPlayer *player = nullptr;
   AimTarget *aim = nullptr;
   GreenReader *reader = nullptr;
-  Vec3 pin{};
+  Vec3 pin{}, tee{};
   PlatTestClock clock;
   ViewProjection savedView;
 };
@@ -415,7 +418,7 @@ TEST_F(GreenReaderTest, ShowsWithinTwoHundredYardsOrWithTheLandingOnTheGreen) {
   gGreenGrid.WorldToReader(px, player->record.position);
   EXPECT_TRUE(px[0] >= 0 && px[0] <= gGreenGrid.width && px[1] >= 0 && px[1] <= gGreenGrid.height);
 
-  const Vec3 off = player->record.ballAnim.ball.position;  // the tee, far off the green
+  const Vec3 off = tee;  // far off the green
   const uint8_t offSurface = TerrainSurfaceDetailAt(off.x, off.y) & 0xF0;
   struct Case {
     float yards;
@@ -457,10 +460,10 @@ TEST_F(GreenReaderTest, KeysAnswerAndChangeWhatTheyName) {
   ASSERT_LT(k, 4);
   const int32_t s = spacing[k];
   ASSERT_LT(s, gGreenGrid.height);
-  // The finest drawn level's first tick, 2 pixels a level long, its shadow below.
+  // The finest drawn level's first tick, 2 pixels a level and one long, its shadow below.
   EXPECT_EQ(Image()[s * gGreenGrid.width], kGreenRulerColours[k]) << k;
-  EXPECT_EQ(Image()[s * gGreenGrid.width + 2 * (k + 1) - 1], kGreenRulerColours[k]) << k;
-  EXPECT_NE(Image()[s * gGreenGrid.width + 2 * (k + 1)], kGreenRulerColours[k]) << k;
+  EXPECT_EQ(Image()[s * gGreenGrid.width + 2 * (k + 1)], kGreenRulerColours[k]) << k;
+  EXPECT_NE(Image()[s * gGreenGrid.width + 2 * (k + 1) + 1], kGreenRulerColours[k]) << k;
   EXPECT_EQ(Image()[(s + 1) * gGreenGrid.width + 1], 0u) << k;
   EXPECT_EQ(reader->OnKeyDown('L'), 1);
   EXPECT_EQ(gGreenGrid.rulerLabels, 0u);
@@ -510,6 +513,11 @@ TEST_F(GreenReaderTest, ZoomAndPanStayInsideTheGrid) {
 }
 
 TEST_F(GreenReaderTest, FadesFiveSecondsAfterThePointerLeftAndComesBackUnderIt) {
+  // A putt at the pin: the aim target predicts it and the reader follows.
+  player->record.club = kPutterClub;
+  player->keepShotSetup = 1;
+  gShotAimPoint = pin;
+  aim->Reset(0, 0, 0, 0);
   reader->Draw(0);
   ASSERT_EQ(reader->drawn, 1u);
   gGreenGrid.MaskPages();

@@ -217,7 +217,9 @@ int32_t GreenReader::Update() {
       gGreenGrid.MaskPages();
     }
     hoverTime = now;
-  } else if (!faded && now - hoverTime > kGreenFadeDelay) {
+  } else if (!faded && drawn && now - hoverTime > kGreenFadeDelay) {
+    // Only a panel that is up fades: one that was never drawn has nothing
+    // to fade, and fading its place would dim what lies there.
     faded = 1;
     fadeStep = 0;
   } else if (faded && fadeStep < kGreenFadeFrames) {
