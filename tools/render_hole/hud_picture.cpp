@@ -420,8 +420,13 @@ void ShowBannerFrames(std::vector<HudPicture> &frames) {
 }
 
 // The putt `feet` from the pin with the green reader up; then its keys.
-bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const Vec3 &pin, const GreenReaderPage &green,
-                     HudPicture &out, std::string &error) {
+bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage &green, HudPicture &out,
+                     std::string &error) {
+  // The pin the flag stands at (the hole's first) is the one the game plays to.
+  gCurrentGame->courseSelection.pinSet = 0;
+  Vec3 pin{};
+  gCurrentGame->GetPinPosition(&pin);
+  pin.z = TerrainHeightAt(pin.x, pin.y);
   const float length = std::max(std::hypot(pin.x - tee.x, pin.y - tee.y), 1.0f), yards = green.feet / 3.0f;
   Vec3 at{pin.x - yards * (pin.x - tee.x) / length, pin.y - yards * (pin.y - tee.y) / length, 0.0f};
   at.z = TerrainHeightAt(at.x, at.y);
@@ -553,7 +558,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   pin.z = TerrainHeightAt(pin.x, pin.y);
   if (ok) AimFrom(player, tee, pin, 0, false);
   if (ok) Capture(out);
-  if (ok && green) ok = ShowGreenReader(*player, tee, pin, *green, out, error);
+  if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;
     error = "the settings icon did not open the menu";
