@@ -28,15 +28,19 @@
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_replay.h"
+#include "game/flow/shot_sequence.h"
 #include "game/game_course_link.h"
 #include "game/modes/four_ball.h"
 #include "game/modes/match_play.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/green/green_reader.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
@@ -267,6 +271,34 @@ void InstallModeAnswers() {
 
 }  // namespace
 
+// The green reader: the in-game screen makes it; the aim target tells it
+// where the aim went, where its information box stands and when the
+// landing close-up covers it; the turns and the range forget its aim.
+void InstallGreenReader() {
+  static GameScreenParts parts;
+  parts = GameParts();
+  parts.greenReader = MakeGreenReader;
+  SetGameScreenParts(&parts);
+  AimTargetServices &a = gAimTargetServices;
+  a.greenReaderFollow = [] {
+    if (GreenReader *reader = TheGreenReader()) reader->FollowAim(0);
+  };
+  a.hideGreenReader = [] {
+    if (GreenReader *reader = TheGreenReader()) reader->HideForInset();
+  };
+  a.showGreenReader = [] {
+    if (GreenReader *reader = TheGreenReader()) reader->ShowAfterAim();
+  };
+  a.greenReaderAvoid = [](const JW_Rect &r) {
+    if (GreenReader *reader = TheGreenReader()) reader->SetAvoidRect(r.left, r.top, r.right, r.bottom);
+  };
+  const auto forget = [] {
+    if (GreenReader *reader = TheGreenReader()) reader->ClearAimCache();
+  };
+  gModeServices.clearGreenReaderCache = forget;
+  gShotServices.clearGreenReaderAim = forget;
+}
+
 void InstallProgramLinks() {
   // What the system layer asks from the first registry read on: the error
   // reports' window and title, the product key of the settings path and the
@@ -300,6 +332,7 @@ void InstallProgramLinks() {
   // animations, the in-game screen's parts, the aim target and the
   // after-shot handling.
   InstallShotServices();
+  InstallGreenReader();
   // The course loader asks the game and the scene: the game's answers laid
   // over the scene's link, in place of the game's own link just installed.
   static GameCourseLinkOver<SceneCourseLink> courseLink;

@@ -9,3 +9,6 @@ void InstallProgramLinks();
 // The animations' links alone (the ball's, the flag's, the frame's), which
 // InstallProgramLinks installs with the rest.
 void InstallAnimationLinks();
+// The green reader's links alone (the game screen's factory, the aim
+// target's and the turns' calls), which InstallProgramLinks installs too.
+void InstallGreenReader();

@@ -14,6 +14,7 @@
 #include "course/holes/load_log.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/phys_world.h"
+#include "course/surface_map_colours.h"
 #include "course/terrain.h"
 #include "gfx/jw/jw_graphics.h"
 #include "platform/platform.h"
@@ -319,7 +320,10 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   int16_t error = 0;
   if (!checkOnly) {
     error = LoadHoleDescription(&gCourseFolderSpec, &general, descriptionName, &context);
-    if (error == 0) gLink->BuildLevelTerrainTextures();
+    if (error == 0) {
+      FillSurfaceMapColours();
+      gLink->BuildLevelTerrainTextures();
+    }
     if (error == 0) error = LoadPhysWorldFile(&general, true, &context);
     if (error == 0) error = LoadPhysWorldFile(&gCourseFolderSpec, false, &context);
     if (error == 0) error = static_cast<int16_t>(BuildAeroTables(gBallAero));

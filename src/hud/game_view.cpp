@@ -7,6 +7,8 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "gfx/cora/blit.h"
+#include "hud/game_screen.h"
+#include "hud/green/green_grid.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
 #include "hud/wind_panel.h"
@@ -39,12 +41,17 @@ void GameViewLink::SaveHudBarBackground() {
 void GameViewLink::EraseShotClock(int32_t) { NotBuiltYet("ShotClock::Erase"); }
 void GameViewLink::DrawShotClock(int32_t) { NotBuiltYet("ShotClock::Draw"); }
 void GameViewLink::DrawChatPanel(int32_t) { NotBuiltYet("ChatPanel::Draw"); }
-void GameViewLink::DrawGreenReader() { NotBuiltYet("GreenReader::Draw"); }
+void GameViewLink::DrawGreenReader() {
+  if (gGreenReader) gGreenReader->Draw(0);
+}
 void GameViewLink::DrawHoleMap(int32_t) { NotBuiltYet("HoleMapImage::Draw"); }
 void GameViewLink::MaskHoleMapPage() { NotBuiltYet("HoleMapImage::MaskPage"); }
 void GameViewLink::MarkHoleMapValid() { NotBuiltYet("HoleMapImage::MarkValid"); }
 void GameViewLink::PointHoleMapAtSecondView() { NotBuiltYet("HoleMapImage::SetView"); }
-void GameViewLink::TellGreenGrid() { NotBuiltYet("GreenGrid::PageRestored"); }
+// The saved page comes back without the reader's marks in its mask layer.
+void GameViewLink::TellGreenGrid() {
+  if (gGreenReader) gGreenGrid.UnmaskPages();
+}
 void GameViewLink::RetargetShotAnim(int32_t) { NotBuiltYet("ShotViewAnim::Retarget"); }
 void GameViewLink::FreezeShotAnim() { NotBuiltYet("ShotViewAnim::Freeze"); }
 void GameViewLink::UnfreezeShotAnim() { NotBuiltYet("ShotViewAnim::Unfreeze"); }

@@ -50,6 +50,7 @@
 #include "gfx/movie/movie_player.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/green/green_reader.h"
 #include "hud/settings_menu.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
@@ -96,6 +97,8 @@ const std::set<std::string> kWaiting = {
     "gTourTrakClientMaker",
     // The camera movers' markers.
     "gCameraMarkerSource",
+    // The information panels' height text under the green reader.
+    "gGreenReaderServices",
 };
 
 // Tables of plain function pointers, compared whole.
@@ -147,6 +150,7 @@ struct Before {
   SettingsMenuSeams settingsMenu = gSettingsMenuSeams;
   SwingMeterSeams swingMeter = gSwingMeterSeams;
   AimTargetServices aimTarget = gAimTargetServices;
+  GreenReaderServices greenReader = gGreenReaderServices;
   CameraMoverLinks cameraMover = gCameraMoverLinks;
   SkyOperations sky = gSkyOperations;
   RenderViewParts renderView = gRenderViewParts;
@@ -252,6 +256,7 @@ std::vector<Link> Links(const Before &b) {
       {"gSettingsMenuSeams", Same(gSettingsMenuSeams, b.settingsMenu)},
       {"gSwingMeterSeams", Same(gSwingMeterSeams, b.swingMeter)},
       {"gAimTargetServices", Same(gAimTargetServices, b.aimTarget)},
+      {"gGreenReaderServices", Same(gGreenReaderServices, b.greenReader)},
       // The front end.
       {"SetFrontEndServices", Same(FrontEnd(), b.frontEnd)},
       {"SetPreGameServices", Same(PreGame(), b.preGame)},

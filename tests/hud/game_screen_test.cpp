@@ -677,4 +677,31 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   std::filesystem::remove_all(dir);
 }
 
+// render_hole --hud --ball-to-pin: a putt 20 feet from the pin at 640 x 480
+// with the green reader up in the top right corner (its picture of the
+// green with the cup, the ball, the aim mark and the three mode buttons,
+// the lie line under it), and the page after its R, L and H keys (the
+// ruler along the edges, the legend turned off, the blue-to-red ramp).
+TEST(HudPicture, TheGreenReaderOnAPuttMatchesTheReviewedPictures) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_greenpic_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "hud_green_640.png";
+  ASSERT_EQ(RunRenderHole("--hud --size 640 --ball-to-pin 20 --keys --out " + file.string()), 0);
+  const std::pair<std::string, std::string> pictures[] = {{file.string(), "hud_green_640.png"},
+                                                          {(dir / "hud_green_640-keys.png").string(),
+                                                           "hud_green_keys_640.png"}};
+  for (const auto &[made, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
+    EXPECT_EQ(picture.width, 640);
+    const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (dir / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  }
+  // The keys need the reader: without a distance they are refused.
+  EXPECT_NE(RunRenderHole("--hud --size 640 --keys --out " + (dir / "x.png").string()), 0);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

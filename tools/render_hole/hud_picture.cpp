@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/display_setup.h"
+#include "app/program_links.h"
 #include "app/winmain.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -25,6 +26,7 @@
 #include "gfx/shapes/brush.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/green/green_reader.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
@@ -417,12 +419,41 @@ void ShowBannerFrames(std::vector<HudPicture> &frames) {
   }
 }
 
+// The putt `feet` from the pin with the green reader up; then its keys.
+bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage &green, HudPicture &out,
+                     std::string &error) {
+  // The pin the flag stands at (the hole's first) is the one the game plays to.
+  gCurrentGame->courseSelection.pinSet = 0;
+  Vec3 pin{};
+  gCurrentGame->GetPinPosition(&pin);
+  pin.z = TerrainHeightAt(pin.x, pin.y);
+  const float length = std::max(std::hypot(pin.x - tee.x, pin.y - tee.y), 1.0f), yards = green.feet / 3.0f;
+  Vec3 at{pin.x - yards * (pin.x - tee.x) / length, pin.y - yards * (pin.y - tee.y) / length, 0.0f};
+  at.z = TerrainHeightAt(at.x, at.y);
+  if (!ShowViewFrom(player, at, pin, 4.0f, error)) return false;
+  AimFrom(&player, at, pin, kPutterClub, false);
+  GreenReader *reader = TheGreenReader();
+  if (!reader) {
+    error = "the green reader is not on the screen";
+    return false;
+  }
+  reader->Draw(0);
+  JW_UpdateScreen();
+  Capture(out);
+  if (!green.keysFrame) return true;
+  gHudInputEnabled = 1;
+  for (uint32_t key : {'R', 'L', 'H'}) reader->OnKeyDown(key);
+  JW_UpdateScreen();
+  Capture(*green.keysFrame);
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
                     HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames,
-                    std::vector<HudPicture> *shotSetupFrames) {
+                    std::vector<HudPicture> *shotSetupFrames, const GreenReaderPage *green) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -502,6 +533,10 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
 
   InstallHudParts();
   InstallShotSetup();
+  if (green) {
+    InstallGreenReader();
+    player->record.greenReader = 1;
+  }
   EnterGameScreen();
   bool ok = gGameScreen != nullptr;
   if (!ok) {
@@ -523,6 +558,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   pin.z = TerrainHeightAt(pin.x, pin.y);
   if (ok) AimFrom(player, tee, pin, 0, false);
   if (ok) Capture(out);
+  if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;
     error = "the settings icon did not open the menu";

@@ -37,10 +37,19 @@ struct SwingStops {
 // frame with its menu open goes into afterShotFrame; then, with
 // bannerFrames, the result banners (a lie, a length, a score name, a
 // two-line skins win) one frame each over the hole.
+// With green, the in-game screen has its green reader: the ball `feet`
+// from the pin toward the tee, seen from behind it, the putt aimed at the
+// pin; out is then that page with the reader up (the tee's picture is not
+// kept), and keysFrame (when given) the page after the reader's R, L and H
+// keys (the ruler on, its legend turned over, the blue-to-red ramp).
+struct GreenReaderPage {
+  float feet = 0.0f;
+  HudPicture *keysFrame = nullptr;
+};
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,
                     HudPicture *afterShotFrame = nullptr, std::vector<HudPicture> *bannerFrames = nullptr,
-                    std::vector<HudPicture> *shotSetupFrames = nullptr);
+                    std::vector<HudPicture> *shotSetupFrames = nullptr, const GreenReaderPage *green = nullptr);
 
 }  // namespace render_hole

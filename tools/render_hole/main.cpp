@@ -6,6 +6,7 @@
 //               [--course NAME] [--hole N] [--sw [--small-buffers]]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //               [--aim-frames] [--menu] [--shot-setup] [--after-shot]
+//   render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
@@ -45,6 +46,9 @@
 // the glide back behind the ball (when the chain ends with it) to
 // FILE-glide.png, every frame's view (eye, heading, focal length, screen
 // centre) to FILE-views.txt.
+// --ball-to-pin: the putt from FEET feet short of the pin with the green
+// reader up in its corner (one player, no message panel); --keys also
+// writes the page after the reader's R, L and H keys (FILE-keys.png).
 // The course is a folder name of the course catalogue (default: the first
 // course), the hole 1-18 (default 1). The sample data is read from the
 // program folder; the clock stands still at 0.
@@ -91,6 +95,7 @@ int Usage() {
                "[--hole N] [--sw [--small-buffers]]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
                "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot]\n"
+               "       render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]\n"
                "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
   return 2;
 }
@@ -161,7 +166,8 @@ void StopRenderer() {
 int main(int argc, char **argv) {
   bool shotSetup = false;
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
-       chip = false, afterShot = false, software = false, smallBuffers = false;
+       chip = false, afterShot = false, software = false, smallBuffers = false, keys = false;
+  double ballToPin = -1.0;
   int32_t shotKind = 0;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
@@ -178,6 +184,8 @@ int main(int argc, char **argv) {
     else if (a == "--chip") chip = true;
     else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
     else if (a == "--after-shot") afterShot = true;
+    else if (a == "--keys") keys = true;
+    else if (a == "--ball-to-pin" && more) ballToPin = std::atof(argv[++i]);
     else if (a == "--sw") software = true;
     else if (a == "--small-buffers") smallBuffers = true;
     else if (a == "--swing" && more) {
@@ -203,6 +211,9 @@ int main(int argc, char **argv) {
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu || shotSetup) && !hud) return Usage();
   if (afterShot && !swing) return Usage();
+  const bool green = ballToPin >= 0.0;
+  if ((green || keys) && (!hud || !green || swing || aimFrames || menu || shotSetup || ballToPin > 600.0))
+    return Usage();
   if ((software && (!view || shot)) || (smallBuffers && !software)) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
@@ -226,10 +237,14 @@ int main(int argc, char **argv) {
     };
     render_hole::HudPicture menuFrame, afterShotFrame;
     std::vector<render_hole::HudPicture> banners, setup;
+    render_hole::HudPicture keysFrame;
+    render_hole::GreenReaderPage greenPage;
+    greenPage.feet = static_cast<float>(ballToPin);
+    greenPage.keysFrame = keys ? &keysFrame : nullptr;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
                                      &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
                                      afterShot ? &afterShotFrame : nullptr, afterShot ? &banners : nullptr,
-                                     shotSetup ? &setup : nullptr))
+                                     shotSetup ? &setup : nullptr, green ? &greenPage : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -240,6 +255,8 @@ int main(int argc, char **argv) {
     const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
     const char *names[] = {"-power.png", "-accuracy.png", "-flight.png", "-rest.png"};
     if (swing && status == 0 && frames.size() != 4) status = Fail("the swing did not make all its frames");
+    if (keys && status == 0 && !write(stem + "-keys.png", keysFrame))
+      status = Fail("could not write " + stem + "-keys.png");
     if (menu && status == 0 && !write(stem + "-menu.png", menuFrame))
       status = Fail("could not write " + stem + "-menu.png");
     // The shot setup's pages: FILE-shorter.png, FILE-row5.png, FILE-draw.png.

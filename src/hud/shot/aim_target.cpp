@@ -261,6 +261,7 @@ void AimTarget::OnAimChanged() {
   if (gAimTargetServices.drawHoleMap) gAimTargetServices.drawHoleMap();
   UpdateShotPanels(0);
   RedrawLieOrHudBar();
+  if (gAimTargetServices.showGreenReader) gAimTargetServices.showGreenReader();
   if (gAimTargetServices.greenReaderFollow) gAimTargetServices.greenReaderFollow();
   JW_WaitForClick();
 }

@@ -194,6 +194,8 @@ struct AimTargetServices {
   void (*greenReaderFollow)() = nullptr;
   void (*hideGreenReader)() = nullptr;
   void (*greenReaderAvoid)(const JW_Rect &rect) = nullptr;
+  // The green reader comes back after a change of aim that had hidden it.
+  void (*showGreenReader)() = nullptr;
   // The shot bar refreshes its club and yardage; its pop-up, the club list
   // and the settings menu's panel are open.
   void (*refreshShotBar)() = nullptr;

@@ -108,5 +108,35 @@ std::vector<ArtFile> CursorArtFiles() {
       return ring ? kCursorYellow : kCursorClear;
     }));
   files.push_back({"mouseaim.fsh", FramesFile(ShapeLayout::kLeadingChunk, aim, Palette())});
+
+  // The green reader's pan pointer: four arrows about the hot spot whose
+  // heads glint in turn.
+  std::vector<ShapeImageSpec> pan;
+  for (int f = 0; f < 4; ++f)
+    pan.push_back(Frame(21, 21, 10, 10, [f](int x, int y) {
+      const int dx = x - 10, dy = y - 10, ax = std::abs(dx), ay = std::abs(dy);
+      const bool shaft = (ax == 0 && ay <= 9) || (ay == 0 && ax <= 9);
+      const bool head = (ax <= 9 - ay && ay <= 3 && ax >= 6) || (ay <= 9 - ax && ax <= 3 && ay >= 6);
+      if (!shaft && !head) return kCursorClear;
+      const int arm = ay >= ax ? (dy < 0 ? 0 : 2) : (dx > 0 ? 1 : 3);
+      if (head && !shaft) return arm == f ? kCursorYellow : kCursorWhite;
+      return kCursorBlack;
+    }));
+  files.push_back({"ptrpan.fsh", FramesFile(ShapeLayout::kLeadingChunk, pan, Palette())});
+
+  // The zoom pointer: a magnifying glass whose lens is the hot spot, a
+  // light sweeping round its rim.
+  std::vector<ShapeImageSpec> zoom;
+  for (int f = 0; f < 4; ++f)
+    zoom.push_back(Frame(20, 20, 7, 7, [f](int x, int y) {
+      const double r = std::hypot(x - 7, y - 7);
+      if (r >= 5 && r < 7) {
+        const bool lit = ((x >= 7) == (f % 2 == 0)) && ((y >= 7) == (f / 2 == 0));
+        return lit ? kCursorYellow : kCursorBlack;
+      }
+      if (r < 5) return (x == 7 && std::abs(y - 7) <= 2) || (y == 7 && std::abs(x - 7) <= 2) ? kCursorBlack : kCursorWhite;
+      return x >= 11 && y >= 11 && std::abs(x - y) <= 1 ? kCursorBlack : kCursorClear;
+    }));
+  files.push_back({"ptrzoom.fsh", FramesFile(ShapeLayout::kLeadingChunk, zoom, Palette())});
   return files;
 }
