@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "support/png_image.h"
@@ -110,6 +111,34 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
   const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/water_over_ground_depth.png",
                                                  40.0, (dir_ / "failed_water_over_ground_depth.png").string());
   EXPECT_TRUE(match.matched) << match.message;
+}
+
+// The parkland hole standing in its ring of scenery, seen from the tee over
+// its pond through both scenes: the hills and clouds and the water mirror,
+// then the water's eight steps and eight more of a ball's ring on the
+// tool's clock; each matches its reviewed reference (redrawn as above with
+// --gtest_filter='HoleView.Scenery*').
+TEST_F(HoleView, SceneryMirroredInMovingWater) {
+  for (const bool software : {false, true}) {
+    const std::string kind = software ? "sw" : "hw";
+    const auto out = dir_ / ("view_" + kind + ".png");
+    ASSERT_EQ(RunTool("--water --course HARROW --hole 14 --heading 180 --size 640x480 --out " + out.string() +
+                      (software ? " --sw" : "")),
+              0)
+        << kind;
+    const std::pair<std::filesystem::path, std::string> pictures[] = {
+        {out, "scenery_" + kind + ".png"}, {dir_ / ("view_" + kind + "-wave.png"), "water_wave_" + kind + ".png"}};
+    for (const auto &[file, name] : pictures) {
+      testsupport::RgbImage picture;
+      ASSERT_TRUE(testsupport::ReadPng(file.string(), picture)) << name;
+      const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                     (dir_ / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << match.message;
+    }
+  }
+  // A hole without water in sight has nothing to show.
+  EXPECT_NE(RunTool("--water --heading 0 --size 640x480 --sw --out " + (dir_ / "dry.png").string()), 0);
+  EXPECT_NE(RunTool("--water --heading 180 --size 640x480 --depth d.png --out " + (dir_ / "x.png").string()), 0);
 }
 
 }  // namespace

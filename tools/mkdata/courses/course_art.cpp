@@ -132,6 +132,18 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
     t += Line(518, "TREE_0 NULL 10.0");
     t += Line(518, "TREE_0 DATA\\COURSES\\OBJECTS\\TREE0.FSH 10.0");
   }
+  if (course.style == 1 && hole == kSceneryHole) {
+    t += "REM scenery round the horizon, ripples on the pond, and a second water\r\n";
+    t += Line(1217);
+    t += Line(1676, "3 5 7");
+    t += Line(1035, std::to_string(kSecondWaterSlot));
+    // The ground band beyond the hole: rough, then open water and the deep
+    // water of the second surface over a third of the way round.
+    for (int segment = 1; segment <= 12; ++segment) {
+      const int texture = segment >= 4 && segment <= 6 ? 5 : segment == 7 ? kSecondWaterSlot : 3;
+      t += Line(1575, std::to_string(segment) + " " + std::to_string(texture) + " " + std::to_string(texture == 3 ? 9 : 6));
+    }
+  }
   t += "REM pins and tee markers\r\n";
   t += Line(518, "PIN_FLAG1 DATA\\COURSES\\OBJECTS\\PIN.FSH 3.0");
   for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");
@@ -311,6 +323,77 @@ bool WriteGeneral(const std::filesystem::path &courses, std::string &error) {
   return WriteBytes(general / "phyworld.xnf", phys, error);
 }
 
+std::string Two(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+
+// The scenery's colours: the object colours with hazy hill greens and blues
+// in 232-239, cloud greys in 240-247 and the plain background (the image's
+// most frequent colour, drawn as see-through) in 254.
+constexpr int kHillFirst = 232, kCloudFirst = 240, kSceneryBackground = 254;
+std::vector<uint32_t> SceneryPalette() {
+  std::vector<uint32_t> p = ObjectPalette();
+  for (int k = 0; k < 8; ++k) {
+    p[static_cast<size_t>(kHillFirst + k)] = Rgb(70 + 8 * k, 104 + 7 * k, 96 + 10 * k);
+    p[static_cast<size_t>(kCloudFirst + k)] = Rgb(200 + 7 * k, 206 + 6 * k, 220 + 4 * k);
+  }
+  p[kSceneryBackground] = Rgb(150, 190, 230);
+  return p;
+}
+
+// Fair-weather clouds for the higher band: a few soft heaps on a clear
+// background, pale grey below and white on top.
+ShapeImageSpec CloudImage(int k) {
+  constexpr int kW = 256, kH = 96;
+  ShapeImageSpec s;
+  s.width = kW, s.height = kH, s.flags = 0x4000;
+  s.pixels.assign(size_t(kW) * kH, static_cast<uint8_t>(kSceneryBackground));
+  for (int c = 0; c < 3; ++c) {
+    const double cx = 30 + (Hash(uint32_t(k * 31 + c)) % 196), cy = 48 + int(Hash(uint32_t(k * 17 + c)) % 24);
+    const double rx = 26 + (Hash(uint32_t(k * 7 + c * 3)) % 22), ry = 12 + (Hash(uint32_t(k * 5 + c)) % 8);
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        // A flat base and a lumpy top.
+        const double lump = 0.18 * std::sin(x * 0.21 + c) + 0.1 * std::sin(x * 0.53 + k);
+        if (dy > 0.55 || dx * dx + dy * dy > 1.0 + lump) continue;
+        const int shade = std::clamp(int((0.55 - dy) * 5.0), 0, 7);
+        s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(kCloudFirst + shade);
+      }
+  }
+  return s;
+}
+
+// Distant hills just above the horizon, a line of trees along their feet,
+// and on one image a church tower.
+ShapeImageSpec HillsImage(int k) {
+  constexpr int kW = 256, kH = 64;
+  ShapeImageSpec s;
+  s.width = kW, s.height = kH, s.flags = 0x4000;
+  s.pixels.assign(size_t(kW) * kH, static_cast<uint8_t>(kSceneryBackground));
+  for (int x = 0; x < kW; ++x) {
+    // Each image's ridge starts and ends at one height so that the ring joins.
+    const double u = x * 6.2831853 / kW;
+    const int ridge = 22 + int(9 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 4 * std::sin(u * 5 + k));
+    const int treeTop = kH - 14 - int(Hash(uint32_t(k * 4099 + x / 5)) % 7);
+    for (int y = ridge; y < kH; ++y) {
+      const int shade = std::clamp((y - ridge) * 8 / (kH - ridge + 1), 0, 7);
+      uint8_t p = static_cast<uint8_t>(kHillFirst + 7 - shade);
+      if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + y * kW + x)) % 40);
+      s.pixels[size_t(y) * kW + x] = p;
+    }
+  }
+  if (k == 2) {  // the village church beyond the trees
+    for (int y = 18; y < kH - 10; ++y)
+      for (int x = 150; x < 160; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 24 ? 160 : 196);
+    for (int y = 8; y < 18; ++y)
+      for (int x = 155 - (y - 8) / 2; x <= 154 + (y - 8) / 2; ++x) s.pixels[size_t(y) * kW + x] = 160;
+  }
+  return s;
+}
+
 bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &course, std::string &error) {
   const std::filesystem::path folder = courses / course.folder;
   for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
@@ -340,6 +423,12 @@ bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &co
     char name[16];
     std::snprintf(name, sizeof name, "horiz%02d.fsh", k);
     horizons.push_back({name, BrushFile(s, ClutChunk(42, SkyPalette()))});
+  }
+  if (course.style == 1) {
+    for (int k = 1; k <= kSceneryGroup1Images; ++k)
+      horizons.push_back({"scen1" + Two(k) + ".fsh", BrushFile(CloudImage(k), ClutChunk(42, SceneryPalette()))});
+    for (int k = 1; k <= kSceneryGroup2Images; ++k)
+      horizons.push_back({"scen2" + Two(k) + ".fsh", BrushFile(HillsImage(k), ClutChunk(42, SceneryPalette()))});
   }
   if (!WriteArchiveFile(folder / "horiz.viv", ArchiveForm::kFull, horizons, error)) return false;
   if (course.style == 2) {  // the seaside course has an atmosphere of its own
