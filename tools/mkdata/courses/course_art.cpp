@@ -135,6 +135,7 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   if (course.style == 1 && hole == kSceneryHole) {
     t += "REM scenery round the horizon, ripples on the pond, and a second water\r\n";
     t += Line(1217);
+    t += Line(1221);  // the sky follows the horizon the far ground shows
     t += Line(1676, "3 5 7");
     t += Line(1035, std::to_string(kSecondWaterSlot));
     // The ground band beyond the hole: rough, then open water and the deep
@@ -329,31 +330,43 @@ std::string Two(int n) {
   return text;
 }
 
-// The scenery's colours: the object colours with hazy hill greens and blues
-// in 232-239, cloud greys in 240-247 and the plain background (the image's
-// most frequent colour, drawn as see-through) in 254.
-constexpr int kHillFirst = 232, kCloudFirst = 240, kSceneryBackground = 254;
+// The scenery's colours: the horizon's (a sky of blues from deep to pale in
+// 200-231) with hazy hill greens and blues in 232-239 and cloud greys in
+// 240-247. Each image's most frequent colour is drawn as see-through: a few
+// rows of 254 where the ring hides them (the top of the upper band, off the
+// picture; the foot of the hills, under the horizon's own band).
+constexpr int kHillFirst = 232, kCloudFirst = 240, kSceneryKey = 254;
 std::vector<uint32_t> SceneryPalette() {
-  std::vector<uint32_t> p = ObjectPalette();
+  std::vector<uint32_t> p = SkyPalette();
   for (int k = 0; k < 8; ++k) {
     p[static_cast<size_t>(kHillFirst + k)] = Rgb(70 + 8 * k, 104 + 7 * k, 96 + 10 * k);
     p[static_cast<size_t>(kCloudFirst + k)] = Rgb(200 + 7 * k, 206 + 6 * k, 220 + 4 * k);
   }
-  p[kSceneryBackground] = Rgb(150, 190, 230);
+  p[kSceneryKey] = Rgb(0, 0, 0);
   return p;
 }
 
-// Fair-weather clouds for the higher band: a few soft heaps on a clear
-// background, pale grey below and white on top.
+ShapeImageSpec SceneryCanvas(int width, int height, int keyRows, bool keyAtTop, int firstBlue) {
+  ShapeImageSpec s;
+  s.width = width, s.height = height, s.flags = 0x4000;
+  s.pixels.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const bool key = keyAtTop ? y < keyRows : y >= height - keyRows;
+    const int blue = firstBlue + std::clamp(y * 16 / height, 0, 15);
+    std::fill_n(s.pixels.begin() + ptrdiff_t(y) * width, width, static_cast<uint8_t>(key ? kSceneryKey : blue));
+  }
+  return s;
+}
+
+// The higher band: fair-weather clouds in a sky from deep blue (its top,
+// far above the picture) to the paler blue over the hills.
 ShapeImageSpec CloudImage(int k) {
   constexpr int kW = 256, kH = 96;
-  ShapeImageSpec s;
-  s.width = kW, s.height = kH, s.flags = 0x4000;
-  s.pixels.assign(size_t(kW) * kH, static_cast<uint8_t>(kSceneryBackground));
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 8, true, kSkyFirst);
   for (int c = 0; c < 3; ++c) {
-    const double cx = 30 + (Hash(uint32_t(k * 31 + c)) % 196), cy = 48 + int(Hash(uint32_t(k * 17 + c)) % 24);
-    const double rx = 26 + (Hash(uint32_t(k * 7 + c * 3)) % 22), ry = 12 + (Hash(uint32_t(k * 5 + c)) % 8);
-    for (int y = 0; y < kH; ++y)
+    const double cx = 30 + (Hash(uint32_t(k * 31 + c)) % 196), cy = 50 + int(Hash(uint32_t(k * 17 + c)) % 30);
+    const double rx = 24 + (Hash(uint32_t(k * 7 + c * 3)) % 20), ry = 9 + (Hash(uint32_t(k * 5 + c)) % 6);
+    for (int y = 10; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const double dx = (x - cx) / rx, dy = (y - cy) / ry;
         // A flat base and a lumpy top.
@@ -366,19 +379,17 @@ ShapeImageSpec CloudImage(int k) {
   return s;
 }
 
-// Distant hills just above the horizon, a line of trees along their feet,
-// and on one image a church tower.
+// Distant hills just above the horizon under the pale end of the sky, a
+// line of trees along their feet, and on one image a church tower.
 ShapeImageSpec HillsImage(int k) {
   constexpr int kW = 256, kH = 64;
-  ShapeImageSpec s;
-  s.width = kW, s.height = kH, s.flags = 0x4000;
-  s.pixels.assign(size_t(kW) * kH, static_cast<uint8_t>(kSceneryBackground));
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 6, false, kSkyFirst + 16);
   for (int x = 0; x < kW; ++x) {
     // Each image's ridge starts and ends at one height so that the ring joins.
     const double u = x * 6.2831853 / kW;
-    const int ridge = 22 + int(9 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 4 * std::sin(u * 5 + k));
-    const int treeTop = kH - 14 - int(Hash(uint32_t(k * 4099 + x / 5)) % 7);
-    for (int y = ridge; y < kH; ++y) {
+    const int ridge = 30 + int(7 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 3 * std::sin(u * 5 + k));
+    const int treeTop = kH - 18 - int(Hash(uint32_t(k * 4099 + x / 5)) % 6);
+    for (int y = ridge; y < kH - 6; ++y) {
       const int shade = std::clamp((y - ridge) * 8 / (kH - ridge + 1), 0, 7);
       uint8_t p = static_cast<uint8_t>(kHillFirst + 7 - shade);
       if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + y * kW + x)) % 40);
@@ -386,10 +397,9 @@ ShapeImageSpec HillsImage(int k) {
     }
   }
   if (k == 2) {  // the village church beyond the trees
-    for (int y = 18; y < kH - 10; ++y)
-      for (int x = 150; x < 160; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 24 ? 160 : 196);
-    for (int y = 8; y < 18; ++y)
-      for (int x = 155 - (y - 8) / 2; x <= 154 + (y - 8) / 2; ++x) s.pixels[size_t(y) * kW + x] = 160;
+    for (int y = 36; y < kH - 14; ++y)
+      for (int x = 150; x < 155; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 39 ? 160 : 196);
+    for (int y = 30; y < 36; ++y) s.pixels[size_t(y) * kW + 152] = 160;
   }
   return s;
 }
