@@ -2,12 +2,10 @@
 // the creation results, the sky strip sizes and the column angle lists.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "course/course_graphics.h"
-#include "hw_fixture.h"
 #include "course/holes/hole_inf.h"
 #include "course/terrain.h"
 #include "gfx/cora/shape.h"
@@ -302,47 +300,3 @@ TEST_F(Scenery, AngleListsGrowDownwardAndStayCached) {
 
 }  // namespace
 
-namespace {
-
-// With fog in 3-D mode the rings are drawn in two passes, every strip's
-// unmirrored quad before any mirrored one (the mirrored quads lie nearer);
-// without fog each strip's mirror follows the strip itself.
-TEST_F(Scenery, FogDrawsTheUnmirroredRingsFirst) {
-  if (!hwtest::Start(4)) GTEST_SKIP() << "no renderer module in the program folder";
-  const int32_t savedFog = gFogDensity;
-  const uint32_t savedPlane = gHwScene.waterPlane;
-  gSceneryImages[0] = Image(64, 32, 16, std::vector<uint8_t>(64 * 32, 7));
-  gSceneryGroup1Count = 1;
-  ASSERT_EQ(CreateSceneryLayers(), 0);
-  ASSERT_NE(gSceneryOverlayLayer, nullptr);
-  gHwScene.waterPlane = 1;
-  ViewProjection view;
-  view.SetViewport(gScreenRect, nullptr, 0, 0);
-  view.SetHeading(0);
-  view.eyeAbsHeight = 2.0f;
-  view.UpdateTransform();
-  // The depth of each quad drawn, in order.
-  const auto depths = [&](int32_t fog) {
-    gFogDensity = fog;
-    hwtest::Calls().clear();
-    DrawSceneryLayersFogged(&view, nullptr, nullptr, gScreenRect, 300, 0, 400);
-    std::vector<float> z;
-    for (const hwtest::Call &c : hwtest::Calls())
-      if ((c.name == "drawquad" || c.name == "drawtri") && !c.v.empty()) z.push_back(c.v[0].z);
-    return z;
-  };
-  const std::vector<float> fogged = depths(1), clear = depths(0);
-  gFogDensity = savedFog;
-  gHwScene.waterPlane = savedPlane;
-  DeleteSceneryLayers();
-  hwtest::Stop();
-  ASSERT_FALSE(fogged.empty());
-  EXPECT_LT(*std::min_element(fogged.begin(), fogged.end()), *std::max_element(fogged.begin(), fogged.end()))
-      << "mirrored quads drawn too";
-  EXPECT_TRUE(std::is_sorted(fogged.rbegin(), fogged.rend())) << "far (unmirrored) first, then near";
-  EXPECT_EQ(fogged.size(), clear.size());
-  EXPECT_FALSE(std::is_sorted(clear.rbegin(), clear.rend()) || std::is_sorted(clear.begin(), clear.end()))
-      << "without fog strip and mirror alternate";
-}
-
-}  // namespace

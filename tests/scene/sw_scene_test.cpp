@@ -559,7 +559,8 @@ TEST_F(SwSceneHole, BallsCastShadowsUnlessSittingAndOtherBallsOnTheGreenAreMarke
   other->record.flags |= kGolferInUse;
   BallState &second = other->record.ballAnim.ball;
   second = ball;
-  second.SetPosition(AheadOfTee(view_, 9.0f, 0.5f));
+  second.SetPosition(AheadOfTee(view_, 25.0f, 1.5f));  // placing reads the lie there
+  second.surfaceType = 7, second.onGround = 1;
   Render(heading, 8);
   EXPECT_EQ(gSwFrameStats.sprites, 3u) << "a marker alone, no shadow";
   EXPECT_GT(CountColour(colour_, red), 0u);

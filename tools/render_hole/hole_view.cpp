@@ -200,8 +200,15 @@ bool DrawWaterFrames(uint32_t heading, WaterFrames &out, std::string &error, boo
     }
   };
   step(out.waves);
-  // A ball comes down in the middle of the water.
-  StartWaterOverlaySplash((out.left + out.right) / 2, (out.top + out.bottom) / 2);
+  // A ball comes down in the water, on the middle column of its rectangle.
+  const int32_t x = (out.left + out.right) / 2;
+  int32_t y = (out.top + out.bottom) / 2;
+  for (int32_t row = out.top; row < out.bottom; ++row)
+    if (IsWaterDepth(reinterpret_cast<const uint16_t *>(work.depthWindow->pixels + size_t(row) * work.depthWindow->pitch)[x])) {
+      y = row;
+      break;
+    }
+  StartWaterOverlaySplash(x, y);
   step(out.splash);
   ReleaseWaterOverlay();
   release();

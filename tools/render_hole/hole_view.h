@@ -36,7 +36,7 @@ bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &e
 
 // The water of the view from the first tee: the view with its water
 // mirrored, then eight steps of the water's motion and eight more after a
-// ball came down in the middle of the water, on the clock now() that each
+// ball came down in the water, on the clock now() that each
 // step moves on by 40 ms (advance); with the rectangle the water takes. Needs what DrawHoleView needs and the
 // scene's work pages free (it makes and frees them); false when no water is
 // in sight.

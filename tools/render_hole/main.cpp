@@ -21,7 +21,7 @@
 // --water: the same view with its water mirrored (FILE.png), then the
 // water's motion on a test clock of 40 ms a step: FILE-wave.png stacks the
 // water's rectangle after each of eight steps, then after each of eight
-// more once a ball came down in the middle of the water (its ring).
+// more once a ball came down in the water (its ring).
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at

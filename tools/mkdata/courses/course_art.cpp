@@ -359,13 +359,14 @@ ShapeImageSpec SceneryCanvas(int width, int height, int keyRows, bool keyAtTop, 
 }
 
 // The higher band: fair-weather clouds in a sky from deep blue (its top,
-// far above the picture) to the paler blue over the hills.
+// far above the picture) to the paler blue over the hills. The rings'
+// images are square: the 3-D renderer takes each whole as one texture.
 ShapeImageSpec CloudImage(int k) {
-  constexpr int kW = 256, kH = 96;
-  ShapeImageSpec s = SceneryCanvas(kW, kH, 8, true, kSkyFirst);
+  constexpr int kW = 128, kH = 128;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, true, kSkyFirst);
   for (int c = 0; c < 3; ++c) {
-    const double cx = 30 + (Hash(uint32_t(k * 31 + c)) % 196), cy = 50 + int(Hash(uint32_t(k * 17 + c)) % 30);
-    const double rx = 24 + (Hash(uint32_t(k * 7 + c * 3)) % 20), ry = 9 + (Hash(uint32_t(k * 5 + c)) % 6);
+    const double cx = 16 + (Hash(uint32_t(k * 31 + c)) % 96), cy = 64 + int(Hash(uint32_t(k * 17 + c)) % 40);
+    const double rx = 14 + (Hash(uint32_t(k * 7 + c * 3)) % 10), ry = 9 + (Hash(uint32_t(k * 5 + c)) % 6);
     for (int y = 10; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const double dx = (x - cx) / rx, dy = (y - cy) / ry;
@@ -382,14 +383,14 @@ ShapeImageSpec CloudImage(int k) {
 // Distant hills just above the horizon under the pale end of the sky, a
 // line of trees along their feet, and on one image a church tower.
 ShapeImageSpec HillsImage(int k) {
-  constexpr int kW = 256, kH = 64;
-  ShapeImageSpec s = SceneryCanvas(kW, kH, 6, false, kSkyFirst + 16);
+  constexpr int kW = 128, kH = 128;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, false, kSkyFirst + 16);
   for (int x = 0; x < kW; ++x) {
     // Each image's ridge starts and ends at one height so that the ring joins.
     const double u = x * 6.2831853 / kW;
-    const int ridge = 30 + int(7 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 3 * std::sin(u * 5 + k));
-    const int treeTop = kH - 18 - int(Hash(uint32_t(k * 4099 + x / 5)) % 6);
-    for (int y = ridge; y < kH - 6; ++y) {
+    const int ridge = 60 + int(14 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 6 * std::sin(u * 5 + k));
+    const int treeTop = kH - 36 - int(Hash(uint32_t(k * 4099 + x / 3)) % 12);
+    for (int y = ridge; y < kH - 10; ++y) {
       const int shade = std::clamp((y - ridge) * 8 / (kH - ridge + 1), 0, 7);
       uint8_t p = static_cast<uint8_t>(kHillFirst + 7 - shade);
       if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + y * kW + x)) % 40);
@@ -397,9 +398,9 @@ ShapeImageSpec HillsImage(int k) {
     }
   }
   if (k == 2) {  // the village church beyond the trees
-    for (int y = 36; y < kH - 14; ++y)
-      for (int x = 150; x < 155; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 39 ? 160 : 196);
-    for (int y = 30; y < 36; ++y) s.pixels[size_t(y) * kW + 152] = 160;
+    for (int y = 72; y < kH - 28; ++y)
+      for (int x = 75; x < 80; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 76 ? 160 : 196);
+    for (int y = 64; y < 72; ++y) s.pixels[size_t(y) * kW + 77] = 160;
   }
   return s;
 }
