@@ -95,13 +95,14 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
     return o;
   };
   // The pond, 52 yards across and some 60 to 100 yards out, is seen low
-  // across its width: thousands of pixels in one band of rows below the
+  // across its width, the open water of the ground band beyond the hole
+  // just above it: thousands of pixels in one band of rows below the
   // horizon, nowhere else.
   const Odd keyed = odd(picture);
   EXPECT_GT(keyed.count, 2000u);
   EXPECT_LT(keyed.count, 800u * 600u / 8);
   EXPECT_GT(keyed.top, 600 / 3);
-  EXPECT_LT(keyed.bottom - keyed.top, 40);
+  EXPECT_LT(keyed.bottom - keyed.top, 60);
   // A hole without such water keeps the depth buffer's own low bits.
   const auto plain = dir_ / "plain_depth.png";
   ASSERT_EQ(RunTool("--heading 135 --size 800x600 --out " + out.string() + " --depth " + plain.string()), 0);
