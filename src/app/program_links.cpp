@@ -357,10 +357,7 @@ void InstallProgramLinks() {
   // Without 3-D hardware the scene is the program's own software renderer.
   gRenderViewParts.renderSoftware = RenderSceneSoftware;
   // The scenery's ground bands are drawn by it at once while the sky goes in.
-  gSwEmitGroundQuad = [](JW_GraphicsWorld *window, JW_GraphicsWorld *second, const float xs[4], float yTop,
-                         float yBottom, float, float, uint32_t surface, uint32_t palette) {
-    SwEmitGroundQuad(xs[0], xs[1], xs[2], xs[3], yTop, yBottom, surface, palette, window, second);
-  };
+  InstallSwGroundBands();
   gRenderViewParts.waterOverlay = DrawWaterOverlayForView;
   InstallAnimationLinks();
   static ProgramGameView gameView;

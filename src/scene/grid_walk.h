@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "course/holes/hole_files.h"
+#include "scene/hole_render_data.h"
 
 // The scan line of cell (c, r) in an octant's order (0 is farthest).
 inline int32_t GridLineIndex(int32_t octant, int32_t c, int32_t r) {
@@ -141,4 +142,29 @@ void MarkGridLineStart(W &t) {
   } else {
     if (t.cz - t.sz >= 0 && t.cz - t.sz <= t.zm) t.lx = t.cx, t.lz = t.cz - t.sz;
   }
+}
+
+// The level of detail a frame starts at, from the depth of the walk's far
+// corner: the coarsest step whose distance it reaches, with the distances at
+// which the walk turns finer noted in order (`none` past the last). A hole
+// without that coarse cell map is walked cell by cell.
+template <class T>
+int32_t ChooseGridStartStep(T depth, T nearDistance, T midDistance, T farDistance, T none, T (&switches)[3]) {
+  std::fill(std::begin(switches), std::end(switches), none);
+  int32_t step = 1;
+  if (depth >= farDistance) {
+    step = 8;
+    switches[0] = farDistance, switches[1] = midDistance, switches[2] = nearDistance;
+  } else if (depth >= midDistance) {
+    step = 4;
+    switches[0] = midDistance, switches[1] = nearDistance;
+  } else if (depth >= nearDistance) {
+    step = 2;
+    switches[0] = nearDistance;
+  }
+  if (step > 1 && gHoleRenderData.levelCells[step == 8 ? 2 : step == 4 ? 1 : 0] == nullptr) {
+    step = 1;
+    std::fill(std::begin(switches), std::end(switches), none);
+  }
+  return step;
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 #include "support/png_image.h"
@@ -94,13 +95,14 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
     return o;
   };
   // The pond, 52 yards across and some 60 to 100 yards out, is seen low
-  // across its width: thousands of pixels in one band of rows below the
+  // across its width, the open water of the ground band beyond the hole
+  // just above it: thousands of pixels in one band of rows below the
   // horizon, nowhere else.
   const Odd keyed = odd(picture);
   EXPECT_GT(keyed.count, 2000u);
   EXPECT_LT(keyed.count, 800u * 600u / 8);
   EXPECT_GT(keyed.top, 600 / 3);
-  EXPECT_LT(keyed.bottom - keyed.top, 40);
+  EXPECT_LT(keyed.bottom - keyed.top, 60);
   // A hole without such water keeps the depth buffer's own low bits.
   const auto plain = dir_ / "plain_depth.png";
   ASSERT_EQ(RunTool("--heading 135 --size 800x600 --out " + out.string() + " --depth " + plain.string()), 0);
@@ -110,6 +112,38 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
   const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/water_over_ground_depth.png",
                                                  40.0, (dir_ / "failed_water_over_ground_depth.png").string());
   EXPECT_TRUE(match.matched) << match.message;
+}
+
+// The parkland hole standing in its ring of scenery, seen from the tee over
+// its pond through the software scene: the hills and clouds and the water
+// mirror, then the water's eight steps and eight more of a ball's ring on
+// the tool's clock; each matches its reviewed reference (redrawn as above
+// with --gtest_filter='HoleView.Scenery*'). The hardware scene's water steps
+// are drawn too.
+TEST_F(HoleView, SceneryMirroredInMovingWater) {
+  const auto out = dir_ / "view_sw.png";
+  ASSERT_EQ(RunTool("--water --sw --course HARROW --hole 14 --heading 180 --size 640x480 --out " + out.string()), 0);
+  const std::pair<std::filesystem::path, std::string> pictures[] = {{out, "scenery_sw.png"},
+                                                                    {dir_ / "view_sw-wave.png", "water_wave_sw.png"}};
+  for (const auto &[file, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng(file.string(), picture)) << name;
+    const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (dir_ / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << match.message;
+  }
+  // The water moves: the first step's band and the last one's differ.
+  testsupport::RgbImage strip;
+  ASSERT_TRUE(testsupport::ReadPng((dir_ / "view_sw-wave.png").string(), strip));
+  ASSERT_EQ(strip.height % 16, 0);
+  const size_t band = size_t(strip.width) * size_t(strip.height / 16) * 3;
+  EXPECT_FALSE(std::equal(strip.rgb.begin(), strip.rgb.begin() + ptrdiff_t(band), strip.rgb.end() - ptrdiff_t(band)));
+  const auto hardware = dir_ / "view_hw.png";
+  EXPECT_EQ(RunTool("--water --course HARROW --hole 14 --heading 180 --size 640x480 --out " + hardware.string()), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "view_hw-wave.png"));
+  // No water in sight: nothing to show; no depth file beside the water.
+  EXPECT_NE(RunTool("--water --sw --heading 0 --size 640x480 --out " + (dir_ / "dry.png").string()), 0);
+  EXPECT_NE(RunTool("--water --sw --heading 180 --size 640x480 --depth d.png --out " + (dir_ / "x.png").string()), 0);
 }
 
 }  // namespace

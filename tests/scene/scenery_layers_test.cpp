@@ -14,6 +14,7 @@
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/cora/cora_mem.h"
+#include "sys/jw/jw_mem.h"
 
 namespace {
 
@@ -209,6 +210,18 @@ TEST_F(Scenery, CreationResults) {
   // The rings stand 290-300 beyond the larger half extent.
   EXPECT_FLOAT_EQ(gSceneryOverlayLayer->r1, 390.0f);
   EXPECT_FLOAT_EQ(gSceneryOverlayLayer->r2, 400.0f);
+  // A layer that cannot be had: 2, and what was made goes with the rest.
+  DeleteSceneryLayers();
+  gHoleSettings.scenery = 1;
+  gSceneryImages[1] = Image(40, 4, 16, {});
+  gSceneryGroup2Count = 1;
+  JW_MemFailAllocationsForTest(1);
+  EXPECT_EQ(CreateSceneryLayers(), 2);
+  JW_MemFailAllocationsForTest(0);
+  EXPECT_EQ(gSceneryOverlayLayer, nullptr);
+  DeleteSceneryLayers();
+  EXPECT_EQ(CreateSceneryLayers(), 0);
+  EXPECT_NE(gSceneryMainLayer, nullptr);
 }
 
 TEST_F(Scenery, RingPointsFaceTheHeading) {
@@ -286,3 +299,4 @@ TEST_F(Scenery, AngleListsGrowDownwardAndStayCached) {
 }
 
 }  // namespace
+

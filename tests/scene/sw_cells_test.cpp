@@ -13,6 +13,7 @@
 
 #include "course/holes/hole_builder.h"
 #include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
 #include "gfx/cora/shape.h"
 #include "scene/hardware/hw_scene.h"
@@ -58,8 +59,8 @@ class SwCells : public SwDisplay {
     if (IsSkipped() || HasFatalFailure()) return;
     std::copy(std::begin(gTerrainTextures), std::end(gTerrainTextures), savedRecords_.begin());
     savedGrid_ = {gGridWidth, gGridDepth};
-    savedWater_ = {gHoleSecondWaterCode, gWaterSurfacesOff};
-    gHoleSecondWaterCode = 0;
+    savedWater_ = {gHoleWaterCode, gWaterSurfacesOff};
+    gHoleWaterCode = 0xFF;
     gWaterSurfacesOff = 0;
     for (auto &r : gTerrainTextures) r = TerrainTextureRecord{};
     for (int n = 0; n < kTerrainTextureCount; ++n) {
@@ -79,7 +80,7 @@ class SwCells : public SwDisplay {
       gHoleRenderData = HoleRenderData{};
       std::copy(savedRecords_.begin(), savedRecords_.end(), std::begin(gTerrainTextures));
       gGridWidth = savedGrid_.first, gGridDepth = savedGrid_.second;
-      gHoleSecondWaterCode = savedWater_.first, gWaterSurfacesOff = savedWater_.second;
+      gHoleWaterCode = savedWater_.first, gWaterSurfacesOff = savedWater_.second;
       gSwCellScan = SwCellScan{};
       SwUseFarEmitters();
     }
@@ -141,7 +142,7 @@ class SwCells : public SwDisplay {
   std::array<TestTexture, kTerrainTextureCount> textures_;
   std::array<TerrainTextureRecord, kTerrainTextureCount> savedRecords_{};
   std::pair<int32_t, int32_t> savedGrid_;
-  std::pair<uint16_t, uint32_t> savedWater_;
+  std::pair<uint8_t, uint32_t> savedWater_;
 };
 
 TEST_F(SwCells, FairwayStripesAreTwoColumnsWideByTheGridColumn) {
@@ -353,7 +354,7 @@ TEST_F(SwCells, DepthEntriesTakeTheFirstCornersDepthPlusTheExtent) {
 
 TEST_F(SwCells, WaterInTheDepthImageFollowsTheLayersTable) {
   // Surfaces 5 (water) and 12, the hole's second water; 3 is rough.
-  gHoleSecondWaterCode = 12 * 16;
+  gHoleWaterCode = 12 * 16;
   builder_.FillSurface(0, 0, kW - 1, kD - 1, Surf(3));
   const int kBoth = 0, kBase = 1, kOverlay = 2;
   struct Layout {

@@ -6,6 +6,7 @@
 // small that the lists run in the middle of scan lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,7 +22,9 @@
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
 #include "course/terrain.h"
+#include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "game/flow/swing_anims.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/gfx_report.h"
@@ -32,6 +35,11 @@
 #include "platform/registry_store.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
+#include "scene/anims/anim_list.h"
+#include "scene/anims/ground_effects.h"
+#include "scene/cameras/camera_mover.h"
+#include "course/overlay_shapes.h"
+#include "gfx/shapes/shape_file.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_objects.h"
 #include "scene/hardware/hw_scene.h"
@@ -348,6 +356,57 @@ TEST_F(SwSceneHole, ObjectsPlacedAtALineEndWaitForThreeMore) {
   gSwScene = saved;
 }
 
+// An object past the last visible cell of its line is a candidate only
+// when its left radius and one step reach back over that cell, and is then
+// drawn only when its image reaches into the picture's rectangle.
+TEST_F(SwSceneHole, ObjectsPastTheVisibleCellsComeOnlyWhenTheyReachIn) {
+  Render(HeadingOf(0));
+  ASSERT_EQ(gSwFrameStats.octant, 0);  // lines are rows, columns rise along them
+  const SwScene saved = gSwScene;
+  gSwScene.back = nullptr;
+  SwLockObjectBlock(0);
+  const auto *data = static_cast<const uint8_t *>(JW_MemLockHandle(gOctantBlocks[0]));
+  const uint32_t size = JW_MemGetHandleSize(gOctantBlocks[0]);
+  const auto word = [&](uint32_t at) {
+    uint32_t v;
+    std::memcpy(&v, data + at, 4);
+    return v;
+  };
+  // Objects placed for the line with the visible cells ending at lastC
+  // (-1: to the line's end).
+  const auto placed = [&](int32_t line, int32_t lastC) {
+    gSwScene.linePosition = gSwScene.nextObjectLine = line;
+    gSwScene.step = 1, gSwScene.firstC = 0, gSwScene.lastC = lastC;
+    const uint32_t before = gSwFrameStats.objects;
+    SwEmitLineObjects();
+    return gSwFrameStats.objects - before;
+  };
+  int tried = 0;
+  for (uint32_t line = 0; line < word(0) / 4 && tried < 3; ++line) {
+    const uint32_t at = word(line * 4);
+    if (at + 12 > size || word(at) != 1) continue;
+    uint16_t c;
+    std::memcpy(&c, data + at + 4, 2);
+    const uint32_t type = word(at + 8) & 0xFF;
+    if (type < 32 || type >= uint32_t(kHoleObjectCount)) continue;  // trees only
+    const int32_t reach = gHoleObjects[type].radiusLeft + 1;
+    if (c <= reach + 1 || placed(int32_t(line), -1) != 1) continue;  // drawn whole
+    ++tried;
+    EXPECT_EQ(placed(int32_t(line), c - reach), 0u) << "out of reach, line " << line;
+    gSwScene.rect.right = 32767;
+    EXPECT_EQ(placed(int32_t(line), c - reach + 1), 1u) << "reaching into the picture, line " << line;
+    gSwScene.rect.right = -32768;
+    EXPECT_EQ(placed(int32_t(line), c - reach + 1), 0u) << "its image beside the picture, line " << line;
+    gSwScene.rect = saved.rect;
+  }
+  EXPECT_GT(tried, 0) << "no lone tree on a line";
+  JW_MemUnlockHandle(gOctantBlocks[0]);
+  SwUnlockObjectBlock();
+  gSwMainList.used = 0;
+  SwResetObjectBuffers();
+  gSwScene = saved;
+}
+
 TEST_F(SwSceneHole, ThePinIsAPinEntryFromTheTeeAndTheCupOnTheGreen) {
   const uint32_t heading = HeadingToPin();
   gFlagAnim.view = nullptr;
@@ -440,6 +499,125 @@ TEST_F(SwSceneHole, AGolferOfNoReferenceHeightIsNotDrawn) {
   Render(HeadingOf(180), 4);
   EXPECT_EQ(gSwFrameStats.sprites, with - 1);
   player->record.imageScale[0] = scale;
+}
+
+// A point ahead of the first tee: the picture's centre column at that
+// distance, or to the side of it.
+Vec3 AheadOfTee(const ViewProjection &view, float ahead, float side) {
+  float x = 0, y = 0;
+  render_hole::TeePoint(0, x, y);
+  const double a = double(view.heading) * M_PI / 32768.0;
+  float fx = -float(std::sin(a)), fy = -float(std::cos(a));
+  // Forward is the way of positive depth.
+  ViewPixel pixel{};
+  Vec3 probe{x + fx * 10.0f, y + fy * 10.0f, 0.0f};
+  probe.z = TerrainHeightAt(probe.x, probe.y);
+  if (ViewWorldToScreen(&view, probe, pixel) < 0.0f) fx = -fx, fy = -fy;
+  Vec3 p{x + fx * ahead - fy * side, y + fy * ahead + fx * side, 0.0f};
+  p.z = TerrainHeightAt(p.x, p.y);
+  return p;
+}
+
+// The pixels of one 5-6-5 colour in the picture.
+size_t CountColour(const WINDOW *w, uint16_t colour) {
+  size_t n = 0;
+  for (int32_t y = 0; y < w->height; ++y) {
+    const auto *row = reinterpret_cast<const uint16_t *>(w->pixels + size_t(y) * size_t(w->pitch));
+    n += size_t(std::count(row, row + w->width, colour));
+  }
+  return n;
+}
+
+TEST_F(SwSceneHole, BallsCastShadowsUnlessSittingAndOtherBallsOnTheGreenAreMarkers) {
+  GolfPlayer *me = gCurrentPlayer;
+  ASSERT_NE(me, nullptr);
+  ASSERT_NE(gCurrentGame->playerGroup->players[1], nullptr);
+  GolfPlayer *other = gCurrentGame->playerGroup->players[1];
+  const uint32_t heading = HeadingToPin();
+  Render(heading);  // places the view
+  Vec3 p = AheadOfTee(view_, 12.0f, 0.0f);
+  ViewPixel at{};
+  ASSERT_GT(ViewWorldToScreen(&view_, p, at), 1.0f) << "the point lies ahead";
+  BallState &ball = me->record.ballAnim.ball;
+  const BallState keep = ball;
+  ball.SetPosition(p);
+  ball.surfaceType = 1;  // the fairway
+  ball.onGround = 1;
+  Render(heading, 8);
+  EXPECT_EQ(gSwFrameStats.sprites, 2u) << "the shadow, then the ball";
+  ball.surfaceType = 3;  // resting in the rough it sits down
+  Render(heading, 8);
+  EXPECT_EQ(gSwFrameStats.sprites, 1u) << "no shadow under a sitting ball";
+  // The player's own ball on the green is a ball; another's a marker bar
+  // in that player's colour.
+  ball.surfaceType = 7;
+  Render(heading, 8);
+  EXPECT_EQ(gSwFrameStats.sprites, 2u);
+  const uint16_t red = uint16_t(((kMarkerColours[1] >> 19) & 0x1F) << 11 | ((kMarkerColours[1] >> 10) & 0x3F) << 5 |
+                                ((kMarkerColours[1] >> 3) & 0x1F));
+  EXPECT_EQ(CountColour(colour_, red), 0u);
+  other->record.flags |= kGolferInUse;
+  BallState &second = other->record.ballAnim.ball;
+  second = ball;
+  second.SetPosition(AheadOfTee(view_, 25.0f, 1.5f));  // placing reads the lie there
+  second.surfaceType = 7, second.onGround = 1;
+  Render(heading, 8);
+  EXPECT_EQ(gSwFrameStats.sprites, 3u) << "a marker alone, no shadow";
+  EXPECT_GT(CountColour(colour_, red), 0u);
+  other->record.flags &= ~kGolferInUse;
+  ball = keep;
+}
+
+TEST_F(SwSceneHole, TrackedEffectsOnOneLineGiveTheFirstAndFarOffPointsAreSkipped) {
+  for (int k = 0; k < 2; ++k) ASSERT_EQ(OverlayAnim::LoadImages(&gOverlayShapeFiles[k], kGroundEffectFiles[k]), 0);
+  InitGroundEffectFrameCounts();
+  // Octant 4 walks rows: points of one world y lie on one line.
+  const uint32_t heading = HeadingOf(180);
+  Render(heading);
+  ASSERT_EQ(gSwFrameStats.octant, 4);
+  float tx = 0, ty = 0;
+  ASSERT_TRUE(render_hole::TeePoint(0, tx, ty));
+  // The row ahead of the tee, 15 yards out (the side with positive depth).
+  Vec3 near{tx, ty + 15.0f, 0.0f};
+  ViewPixel pixel{};
+  if (ViewWorldToScreen(&view_, Vec3{near.x, near.y, TerrainHeightAt(near.x, near.y)}, pixel) <= 0.0f) near.y = ty - 15.0f;
+  near.z = TerrainHeightAt(near.x, near.y);
+  const auto start = [&](uint32_t kind, const Vec3 &p) {
+    ViewPixel px{};
+    ViewWorldToScreen(&view_, p, px);
+    GroundEffectAnim *e = nullptr;
+    EXPECT_EQ(StartGroundEffect(&e, kind, nullptr, &view_, px, 0x8100, p.x, p.y, p.z), 0);
+    return e;
+  };
+  GroundEffectAnim *first = start(0, near), *second = start(1, near);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ShotCameraMover mover;
+  ShotCameraMover *const saved = gActiveCameraMover;
+  gActiveCameraMover = &mover;
+  mover.AddTrackedEffect(first, near, 0);
+  mover.AddTrackedEffect(second, near, 1);
+  Render(heading, 32);
+  EXPECT_EQ(gSwFrameStats.sprites, 1u) << "one line, one effect";
+  // The second 20 yards further on: both drawn.
+  Vec3 farther{near.x, near.y + (near.y - ty) * 2.0f, 0.0f};
+  farther.z = TerrainHeightAt(farther.x, farther.y);
+  mover.tracked[1].point = farther;
+  Render(heading, 32);
+  EXPECT_EQ(gSwFrameStats.sprites, 2u);
+  // The first on the second's line but far to the side, beyond 400 pixels
+  // off the picture: nothing on that line.
+  Vec3 aside{farther.x + 120.0f, farther.y, 0.0f};
+  aside.z = TerrainHeightAt(aside.x, aside.y);
+  ViewWorldToScreen(&view_, aside, pixel);
+  ASSERT_TRUE(pixel.x < -400 || pixel.x > 800 + 400) << pixel.x;
+  mover.tracked[0].point = aside;
+  Render(heading, 32);
+  EXPECT_EQ(gSwFrameStats.sprites, 0u);
+  gActiveCameraMover = saved;
+  mover.FreeTrackedEffects();
+  AnimListClear();
+  for (ShapeFile &f : gOverlayShapeFiles) f.Unload();
 }
 
 TEST_F(SwSceneHole, AFailedAllocationGives2AndKeepsNothing) {

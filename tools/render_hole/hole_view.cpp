@@ -1,6 +1,7 @@
 #include "hole_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
@@ -16,6 +17,8 @@
 #include "scene/anims/golfer_anim.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/render_view.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/archive/archive_mount.h"
@@ -72,26 +75,11 @@ TeeGolfer::~TeeGolfer() {
   if (mounted_) UnmountArchive();
 }
 
-bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software) {
-  float tx = 0, ty = 0;
-  if (!TeePoint(0, tx, ty)) {
-    error = "the hole has no first tee";
-    return false;
-  }
-  const int32_t w = gScreenWidth, h = gScreenHeight;
-  WINDOW *colour = WINDOW_make(w, h, 16, GFX_defaultblockflags());
-  WINDOW *depthWindow = WINDOW_make(w, h, 16, GFX_defaultblockflags());
-  if (!colour || !depthWindow) {
-    if (colour) WINDOW_destroy(colour);
-    if (depthWindow) WINDOW_destroy(depthWindow);
-    error = "no memory for the picture";
-    return false;
-  }
-  JW_GraphicsWorld page{};
-  page.window = colour;
-  page.depthWindow = depthWindow;
-  page.bounds = gScreenRect;
+namespace {
 
+// The view from the first tee at the heading into page (its window and
+// depth window, the screen's size): the golfer at address, the ball teed.
+void DrawTeeView(uint32_t heading, float tx, float ty, JW_GraphicsWorld &page, bool software) {
   ViewProjection &view = gMainView;
   // The full-width view of field-of-view mode 0, walked at all four levels.
   view.SetViewport(gScreenRect, nullptr, 0, software ? 1u : 0u);
@@ -111,18 +99,119 @@ bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &e
     RenderSceneSoftware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
   else
     RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
+}
 
-  const auto copy = [&](const WINDOW *win, Picture &p) {
-    p.width = w, p.height = h;
-    p.pixels.resize(size_t(w) * h);
-    for (int32_t y = 0; y < h; ++y)
-      std::copy_n(reinterpret_cast<const uint16_t *>(win->pixels + size_t(y) * win->pitch), w,
-                  p.pixels.begin() + ptrdiff_t(y) * w);
-  };
-  copy(colour, out);
-  if (depth) copy(depthWindow, *depth);
+void CopyWindow(const WINDOW *win, Picture &p) {
+  const int32_t w = gScreenWidth, h = gScreenHeight;
+  p.width = w, p.height = h;
+  p.pixels.resize(size_t(w) * h);
+  for (int32_t y = 0; y < h; ++y)
+    std::copy_n(reinterpret_cast<const uint16_t *>(win->pixels + size_t(y) * win->pitch), w,
+                p.pixels.begin() + ptrdiff_t(y) * w);
+}
+
+}  // namespace
+
+bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software) {
+  float tx = 0, ty = 0;
+  if (!TeePoint(0, tx, ty)) {
+    error = "the hole has no first tee";
+    return false;
+  }
+  const int32_t w = gScreenWidth, h = gScreenHeight;
+  WINDOW *colour = WINDOW_make(w, h, 16, GFX_defaultblockflags());
+  WINDOW *depthWindow = WINDOW_make(w, h, 16, GFX_defaultblockflags());
+  if (!colour || !depthWindow) {
+    if (colour) WINDOW_destroy(colour);
+    if (depthWindow) WINDOW_destroy(depthWindow);
+    error = "no memory for the picture";
+    return false;
+  }
+  JW_GraphicsWorld page{};
+  page.window = colour;
+  page.depthWindow = depthWindow;
+  page.bounds = gScreenRect;
+  DrawTeeView(heading, tx, ty, page, software);
+  CopyWindow(colour, out);
+  if (depth) CopyWindow(depthWindow, *depth);
   WINDOW_destroy(colour);
   WINDOW_destroy(depthWindow);
+  return true;
+}
+
+bool DrawWaterFrames(uint32_t heading, WaterFrames &out, std::string &error, bool software, uint32_t (*now)(),
+                     void (*advance)(uint32_t)) {
+  float tx = 0, ty = 0;
+  if (!TeePoint(0, tx, ty)) {
+    error = "the hole has no first tee";
+    return false;
+  }
+  // The three pages of the game: the view is drawn into the work page and
+  // kept whole in the background page, which the water's steps read from.
+  const int32_t w = gScreenWidth, h = gScreenHeight;
+  bool made = true;
+  for (int i = 0; i < 3; ++i) {
+    gPageWorlds[i] = JW_GraphicsWorld{};
+    gPageWorlds[i].window = WINDOW_make(w, h, 16, GFX_defaultblockflags());
+    gPageWorlds[i].depthWindow = WINDOW_make(w, h, 16, GFX_defaultblockflags());
+    gPageWorlds[i].bounds = gScreenRect;
+    made = made && gPageWorlds[i].window && gPageWorlds[i].depthWindow;
+  }
+  const auto release = [] {
+    for (auto &page : gPageWorlds) {
+      if (page.window) WINDOW_destroy(page.window);
+      if (page.depthWindow) WINDOW_destroy(page.depthWindow);
+      page = JW_GraphicsWorld{};
+    }
+  };
+  if (!made) {
+    release();
+    error = "no memory for the pages";
+    return false;
+  }
+  gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
+  JW_GraphicsWorld &work = gPageWorlds[0], &background = gPageWorlds[2];
+  DrawTeeView(heading, tx, ty, work, software);
+  if (!DrawWaterOverlay(work.window, work.depthWindow, 2)) {
+    release();
+    error = "no water in sight";
+    return false;
+  }
+  CopyWindow(work.window, out.view);
+  const JW_Rect &water = gWaterOverlayRects[0];
+  out.left = water.left, out.top = water.top, out.right = water.right, out.bottom = water.bottom;
+  const auto copyPage = [&](JW_GraphicsWorld &to, const JW_GraphicsWorld &from) {
+    for (int32_t y = 0; y < h; ++y) {
+      std::memcpy(to.window->pixels + size_t(y) * to.window->pitch,
+                  from.window->pixels + size_t(y) * from.window->pitch, size_t(w) * 2);
+      std::memcpy(to.depthWindow->pixels + size_t(y) * to.depthWindow->pitch,
+                  from.depthWindow->pixels + size_t(y) * from.depthWindow->pitch, size_t(w) * 2);
+    }
+  };
+  copyPage(background, work);
+  gWaterOverlayRects[1] = gWaterOverlayRects[0];
+  StartWaterOverlay(work.window, work.depthWindow, &background);
+  const auto step = [&](std::vector<Picture> &frames) {
+    for (int k = 0; k < 8; ++k) {
+      advance(40);
+      WaterOverlayFrame(now());
+      frames.emplace_back();
+      CopyWindow(work.window, frames.back());
+    }
+  };
+  step(out.waves);
+  // A ball comes down in the water, on the middle column of its rectangle.
+  const int32_t x = (out.left + out.right) / 2;
+  int32_t y = (out.top + out.bottom) / 2;
+  for (int32_t row = out.top; row < out.bottom; ++row)
+    if (IsWaterDepth(reinterpret_cast<const uint16_t *>(work.depthWindow->pixels + size_t(row) * work.depthWindow->pitch)[x])) {
+      y = row;
+      break;
+    }
+  StartWaterOverlaySplash(x, y);
+  step(out.splash);
+  ReleaseWaterOverlay();
+  release();
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tile_atlas.h"
 
@@ -32,6 +33,20 @@ class TeeGolfer {
 // buffers allocated. depth may be null. With software the program's own
 // software scene draws it (3-D mode off, no renderer module needed).
 bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software = false);
+
+// The water of the view from the first tee: the view with its water
+// mirrored, then eight steps of the water's motion and eight more after a
+// ball came down in the water, on the clock now() that each
+// step moves on by 40 ms (advance); with the rectangle the water takes. Needs what DrawHoleView needs and the
+// scene's work pages free (it makes and frees them); false when no water is
+// in sight.
+struct WaterFrames {
+  Picture view;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // the water's rectangle
+  std::vector<Picture> waves, splash;
+};
+bool DrawWaterFrames(uint32_t heading, WaterFrames &out, std::string &error, bool software, uint32_t (*now)(),
+                     void (*advance)(uint32_t));
 
 // The focus point of a tee (0-3) of the loaded hole; false when it has none.
 bool TeePoint(int tee, float &x, float &y);

@@ -4,6 +4,7 @@
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
 //               [--course NAME] [--hole N] [--sw [--small-buffers]]
+//   render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //               [--aim-frames] [--menu] [--shot-setup] [--after-shot]
 //   render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]
@@ -18,6 +19,10 @@
 // no renderer module); --small-buffers then gives every work buffer of that
 // scene a few kilobytes, so the lists are run many times a frame, most of
 // them in the middle of a scan line.
+// --water: the same view with its water mirrored (FILE.png), then the
+// water's motion on a test clock of 40 ms a step: FILE-wave.png stacks the
+// water's rectangle after each of eight steps, then after each of eight
+// more once a ball came down in the water (its ring).
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -93,6 +98,7 @@ int Usage() {
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
                "[--hole N] [--sw [--small-buffers]]\n"
+               "       render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
                "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot]\n"
                "       render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]\n"
@@ -130,6 +136,28 @@ testsupport::RgbImage DepthImage(const render_hole::Picture &depth) {
 
 uint32_t TheClock() { return 0; }
 
+// The water's clock: far from 0, moved on by its steps alone.
+uint32_t gWaterNow = 0x40000000u;
+uint32_t WaterClock() { return gWaterNow; }
+void AdvanceWaterClock(uint32_t ms) { gWaterNow += ms; }
+
+// The water's steps, its rectangle of each one under the other.
+testsupport::RgbImage WaterStrip(const render_hole::WaterFrames &f) {
+  const int w = f.right - f.left, h = f.bottom - f.top;
+  std::vector<const render_hole::Picture *> steps;
+  for (const auto &p : f.waves) steps.push_back(&p);
+  for (const auto &p : f.splash) steps.push_back(&p);
+  testsupport::RgbImage strip{w, h * int(steps.size()), std::vector<uint8_t>(size_t(w) * h * steps.size() * 3)};
+  for (size_t k = 0; k < steps.size(); ++k) {
+    const testsupport::RgbImage full =
+        testsupport::RgbFrom565(steps[k]->pixels.data(), steps[k]->width, steps[k]->height, steps[k]->width);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&strip.rgb[((k * size_t(h) + size_t(y)) * size_t(w)) * 3],
+                  &full.rgb[(size_t(f.top + y) * size_t(full.width) + size_t(f.left)) * 3], size_t(w) * 3);
+  }
+  return strip;
+}
+
 // The shot's three frames and its views beside FILE.
 int FilmShot(int32_t kind, bool chip, const std::string &out) {
   render_hole::ShotFilm film;
@@ -166,7 +194,7 @@ void StopRenderer() {
 int main(int argc, char **argv) {
   bool shotSetup = false;
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
-       chip = false, afterShot = false, software = false, smallBuffers = false, keys = false;
+       chip = false, afterShot = false, software = false, smallBuffers = false, keys = false, water = false;
   double ballToPin = -1.0;
   int32_t shotKind = 0;
   render_hole::SwingStops stops;
@@ -187,6 +215,7 @@ int main(int argc, char **argv) {
     else if (a == "--keys") keys = true;
     else if (a == "--ball-to-pin" && more) ballToPin = std::atof(argv[++i]);
     else if (a == "--sw") software = true;
+    else if (a == "--water") water = true;
     else if (a == "--small-buffers") smallBuffers = true;
     else if (a == "--swing" && more) {
       swing = true;
@@ -214,6 +243,7 @@ int main(int argc, char **argv) {
   const bool green = ballToPin >= 0.0;
   if ((green || keys) && (!hud || !green || swing || aimFrames || menu || shotSetup || ballToPin > 600.0))
     return Usage();
+  if (water && (!view || shot || !depthOut.empty() || smallBuffers)) return Usage();
   if ((software && (!view || shot)) || (smallBuffers && !software)) return Usage();
   if (hud && width == 0) width = 800, height = 600;
   if (hud && !((width == 640 && height == 480) || (width == 800 && height == 600))) return Usage();
@@ -286,7 +316,7 @@ int main(int argc, char **argv) {
 
   // The texture memory set-up of the hardware renderer kinds with 16-bit
   // textures, then the course and the hole start's binding.
-  const PlatTestClock still{TheClock, [](uint32_t) {}};
+  const PlatTestClock still{water ? WaterClock : TheClock, [](uint32_t) {}};
   PLAT_SetTestClock(&still);
   if (view) {
     gScreenWidth = width, gScreenHeight = height, gScreenDepth = 16;
@@ -321,6 +351,7 @@ int main(int argc, char **argv) {
       AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
     }
     InstallSkyOperations();
+    InstallSwGroundBands();
     render_hole::Picture picture, depth;
     std::string error;
     const auto heading = static_cast<uint32_t>(std::lround(degrees * 65536.0 / 360.0)) & 0xFFFF;
@@ -328,6 +359,20 @@ int main(int argc, char **argv) {
       status = Fail("no memory for the scene");
     } else if (shot) {
       status = FilmShot(shotKind, chip, out);
+    } else if (water) {
+      std::optional<render_hole::TeeGolfer> golfer{std::in_place};
+      render_hole::WaterFrames frames;
+      const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
+      if (!render_hole::DrawWaterFrames(heading, frames, error, software, WaterClock, AdvanceWaterClock))
+        status = Fail(error);
+      else if (!testsupport::WritePng(out, testsupport::RgbFrom565(frames.view.pixels.data(), frames.view.width,
+                                                                    frames.view.height, frames.view.width)))
+        status = Fail("could not write " + out);
+      else if (!testsupport::WritePng(stem + "-wave.png", WaterStrip(frames)))
+        status = Fail("could not write " + stem + "-wave.png");
+      else
+        std::printf("%s: heading %g at %dx%d, water in columns %d-%d, rows %d-%d\n", out.c_str(), degrees, width,
+                    height, frames.left, frames.right, frames.top, frames.bottom);
     } else if (std::optional<render_hole::TeeGolfer> golfer{std::in_place};
                !render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error, software)) {
       status = Fail(error);

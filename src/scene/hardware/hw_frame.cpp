@@ -226,23 +226,8 @@ void SelectStartLevel(const ViewProjection &view) {
   TraversalState &t = Walk();
   float camX, depth;
   GridCameraPoint(t.cx, t.cz, camX, depth);
-  std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), -1024.0f);
-  int32_t step = 1;
-  if (depth >= view.farClip) {
-    step = 8;
-    t.switchDistances[0] = view.farClip, t.switchDistances[1] = view.midClip, t.switchDistances[2] = view.nearClip;
-  } else if (depth >= view.midClip) {
-    step = 4;
-    t.switchDistances[0] = view.midClip, t.switchDistances[1] = view.nearClip;
-  } else if (depth >= view.nearClip) {
-    step = 2;
-    t.switchDistances[0] = view.nearClip;
-  }
-  // A hole without its coarse maps is walked cell by cell.
-  if (step > 1 && (gHoleRenderData.levelCells[step == 8 ? 2 : step == 4 ? 1 : 0] == nullptr)) {
-    step = 1;
-    std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), -1024.0f);
-  }
+  const int32_t step =
+      ChooseGridStartStep(depth, view.nearClip, view.midClip, view.farClip, -1024.0f, t.switchDistances);
   t.switchIndex = 0;
   SaveLevelTextures();
   SetLevelMap(step);

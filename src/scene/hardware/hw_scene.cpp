@@ -8,6 +8,7 @@
 
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
+#include "course/physics/ball_links.h"
 #include "gfx/drovak/clip.h"
 #include "gfx/shapes/brush.h"
 #include "scene/hardware/hw_backend.h"
@@ -19,7 +20,6 @@
 
 HardwareDrawLists gDrawLists = {};
 HardwareSceneState gHwScene = {};
-uint16_t gHoleSecondWaterCode = 0;
 uint32_t gWaterSurfacesOff = 0;
 SkyOperations gSkyOperations = {};
 uint32_t gNodeArenaLimit = kNodeArenaBytes, gNodeFlushMark = kNodeFlushMark;
@@ -53,7 +53,7 @@ void ShadeQuad(DROVAK_vertex v[4], const uint8_t shades[4], uint32_t keepUV) {
 
 bool SurfaceIsWater(uint32_t surface) {
   if (gWaterSurfacesOff) return false;
-  return surface == 5 || (gHoleSecondWaterCode != 0 && surface * 16 == gHoleSecondWaterCode);
+  return surface == 5 || (gHoleWaterCode != 0xFF && surface * 16 == gHoleWaterCode);
 }
 
 void FogOffForWater() {

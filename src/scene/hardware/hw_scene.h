@@ -249,9 +249,8 @@ struct HardwareSceneState {
 };
 extern HardwareSceneState gHwScene;
 
-// The hole's water tests: surface 5 or the second water code (code x 16)
-// count as water unless gWaterSurfacesOff is set.
-extern uint16_t gHoleSecondWaterCode;
+// The hole's water tests: surface 5 or the hole's second water code
+// (gHoleWaterCode, code x 16) count as water unless gWaterSurfacesOff is set.
 extern uint32_t gWaterSurfacesOff;
 bool SurfaceIsWater(uint32_t surface);
 // Water drawn in the key colour this frame: fog goes off the first time (the

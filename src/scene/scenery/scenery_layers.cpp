@@ -666,11 +666,23 @@ bool HorizonColourOf(const Brush &b, HorizonColour &out) {
   return true;
 }
 
+// The layers are blocks of the program's allocator: a memory shortage
+// there ends creation with 2.
+template <class Layer>
+void FreeLayer(Layer *&layer) {
+  if (layer == nullptr) return;
+  layer->~Layer();
+  JW_MemFreePtr(layer);
+  layer = nullptr;
+}
+
 template <class Layer>
 int16_t MakeLayer(Layer *&layer, int32_t arg) {
-  delete layer;
-  layer = new (std::nothrow) Layer;
-  if (layer == nullptr) return 2;
+  FreeLayer(layer);
+  void *block = JW_MemTryAllocPtr(uint32_t(sizeof(Layer)), 0);
+  if (block == nullptr) return 2;
+  layer = new (block) Layer;
+  // A layer whose strips could not be had stays without them: not drawn.
   layer->Init(arg);
   return 0;
 }
@@ -707,12 +719,9 @@ int16_t CreateSceneryLayers() {
 }
 
 void DeleteSceneryLayers() {
-  delete gSceneryMainLayer;
-  delete gSceneryOverlayLayer;
-  delete gScenerySkyLayer;
-  gSceneryMainLayer = nullptr;
-  gSceneryOverlayLayer = nullptr;
-  gScenerySkyLayer = nullptr;
+  FreeLayer(gSceneryMainLayer);
+  FreeLayer(gSceneryOverlayLayer);
+  FreeLayer(gScenerySkyLayer);
 }
 
 void FreeSceneryImages() {

@@ -198,23 +198,8 @@ void ChooseStartLevel() {
   StartWalk();
   int32_t x, depth;
   SwGridPoint(t.cx, t.cz, x, depth);
-  std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), kNoDistance);
-  int32_t step = 1;
-  if (depth >= t.farDistance) {
-    step = 8;
-    t.switchDistances[0] = t.farDistance, t.switchDistances[1] = t.midDistance, t.switchDistances[2] = t.nearDistance;
-  } else if (depth >= t.midDistance) {
-    step = 4;
-    t.switchDistances[0] = t.midDistance, t.switchDistances[1] = t.nearDistance;
-  } else if (depth >= t.nearDistance) {
-    step = 2;
-    t.switchDistances[0] = t.nearDistance;
-  }
-  // A hole without its coarse maps is walked cell by cell.
-  if (!HasLevel(step)) {
-    step = 1;
-    std::fill(std::begin(t.switchDistances), std::end(t.switchDistances), kNoDistance);
-  }
+  const int32_t step =
+      ChooseGridStartStep(depth, t.nearDistance, t.midDistance, t.farDistance, kNoDistance, t.switchDistances);
   t.switchIndex = 0;
   gSwFrameStats.startStep = step;
   UseLevel(step);
@@ -721,6 +706,13 @@ void RenderSceneSoftware(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphi
   RestoreLevelTextures();
   SwSetCellLevel(1);
   gRandomIndex = savedIndex;
+}
+
+void InstallSwGroundBands() {
+  gSwEmitGroundQuad = [](JW_GraphicsWorld *window, JW_GraphicsWorld *second, const float xs[4], float yTop,
+                         float yBottom, float, float, uint32_t surface, uint32_t palette) {
+    SwEmitGroundQuad(xs[0], xs[1], xs[2], xs[3], yTop, yBottom, surface, palette, window, second);
+  };
 }
 
 void SwEmitGroundQuad(float topLeftX, float topRightX, float bottomRightX, float bottomLeftX, float topY, float bottomY,

@@ -57,6 +57,9 @@ void RenderSceneSoftware(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphi
 // farthest value marked as water.
 void SwEmitGroundQuad(float topLeftX, float topRightX, float bottomRightX, float bottomLeftX, float topY, float bottomY,
                       uint32_t surface, uint32_t shade, JW_GraphicsWorld *page, JW_GraphicsWorld *back);
+// Makes the scenery layers draw their ground bands through SwEmitGroundQuad
+// (what the program installs at start; tools drawing the scene do the same).
+void InstallSwGroundBands();
 
 // The octant (0-7) of a 16-bit heading: 45-degree sectors centred on the
 // eight grid directions.

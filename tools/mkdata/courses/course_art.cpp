@@ -132,6 +132,19 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
     t += Line(518, "TREE_0 NULL 10.0");
     t += Line(518, "TREE_0 DATA\\COURSES\\OBJECTS\\TREE0.FSH 10.0");
   }
+  if (course.style == 1 && hole == kSceneryHole) {
+    t += "REM scenery round the horizon, ripples on the pond, and a second water\r\n";
+    t += Line(1217);
+    t += Line(1221);  // the sky follows the horizon the far ground shows
+    t += Line(1676, "3 5 7");
+    t += Line(1035, std::to_string(kSecondWaterSlot));
+    // The ground band beyond the hole: rough, then open water and the deep
+    // water of the second surface over a third of the way round.
+    for (int segment = 1; segment <= 12; ++segment) {
+      const int texture = segment >= 4 && segment <= 6 ? 5 : segment == 7 ? kSecondWaterSlot : 3;
+      t += Line(1575, std::to_string(segment) + " " + std::to_string(texture) + " " + std::to_string(texture == 3 ? 9 : 6));
+    }
+  }
   t += "REM pins and tee markers\r\n";
   t += Line(518, "PIN_FLAG1 DATA\\COURSES\\OBJECTS\\PIN.FSH 3.0");
   for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");
@@ -311,6 +324,87 @@ bool WriteGeneral(const std::filesystem::path &courses, std::string &error) {
   return WriteBytes(general / "phyworld.xnf", phys, error);
 }
 
+std::string Two(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n % 100);
+  return text;
+}
+
+// The scenery's colours: the horizon's (a sky of blues from deep to pale in
+// 200-231) with hazy hill greens and blues in 232-239 and cloud greys in
+// 240-247. Each image's most frequent colour is drawn as see-through: a few
+// rows of 254 where the ring hides them (the top of the upper band, off the
+// picture; the foot of the hills, under the horizon's own band).
+constexpr int kHillFirst = 232, kCloudFirst = 240, kSceneryKey = 254;
+std::vector<uint32_t> SceneryPalette() {
+  std::vector<uint32_t> p = SkyPalette();
+  for (int k = 0; k < 8; ++k) {
+    p[static_cast<size_t>(kHillFirst + k)] = Rgb(70 + 8 * k, 104 + 7 * k, 96 + 10 * k);
+    p[static_cast<size_t>(kCloudFirst + k)] = Rgb(200 + 7 * k, 206 + 6 * k, 220 + 4 * k);
+  }
+  p[kSceneryKey] = Rgb(0, 0, 0);
+  return p;
+}
+
+ShapeImageSpec SceneryCanvas(int width, int height, int keyRows, bool keyAtTop, int firstBlue) {
+  ShapeImageSpec s;
+  s.width = width, s.height = height, s.flags = 0x4000;
+  s.pixels.resize(size_t(width) * height);
+  for (int y = 0; y < height; ++y) {
+    const bool key = keyAtTop ? y < keyRows : y >= height - keyRows;
+    const int blue = firstBlue + std::clamp(y * 16 / height, 0, 15);
+    std::fill_n(s.pixels.begin() + ptrdiff_t(y) * width, width, static_cast<uint8_t>(key ? kSceneryKey : blue));
+  }
+  return s;
+}
+
+// The higher band: fair-weather clouds in a sky from deep blue (its top,
+// far above the picture) to the paler blue over the hills. The rings'
+// images are square: the 3-D renderer takes each whole as one texture.
+ShapeImageSpec CloudImage(int k) {
+  constexpr int kW = 128, kH = 128;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, true, kSkyFirst);
+  for (int c = 0; c < 3; ++c) {
+    const double cx = 16 + (Hash(uint32_t(k * 31 + c)) % 96), cy = 64 + int(Hash(uint32_t(k * 17 + c)) % 40);
+    const double rx = 14 + (Hash(uint32_t(k * 7 + c * 3)) % 10), ry = 9 + (Hash(uint32_t(k * 5 + c)) % 6);
+    for (int y = 10; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        const double dx = (x - cx) / rx, dy = (y - cy) / ry;
+        // A flat base and a lumpy top.
+        const double lump = 0.18 * std::sin(x * 0.21 + c) + 0.1 * std::sin(x * 0.53 + k);
+        if (dy > 0.55 || dx * dx + dy * dy > 1.0 + lump) continue;
+        const int shade = std::clamp(int((0.55 - dy) * 5.0), 0, 7);
+        s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(kCloudFirst + shade);
+      }
+  }
+  return s;
+}
+
+// Distant hills just above the horizon under the pale end of the sky, a
+// line of trees along their feet, and on one image a church tower.
+ShapeImageSpec HillsImage(int k) {
+  constexpr int kW = 128, kH = 128;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, false, kSkyFirst + 16);
+  for (int x = 0; x < kW; ++x) {
+    // Each image's ridge starts and ends at one height so that the ring joins.
+    const double u = x * 6.2831853 / kW;
+    const int ridge = 60 + int(14 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 6 * std::sin(u * 5 + k));
+    const int treeTop = kH - 36 - int(Hash(uint32_t(k * 4099 + x / 3)) % 12);
+    for (int y = ridge; y < kH - 10; ++y) {
+      const int shade = std::clamp((y - ridge) * 8 / (kH - ridge + 1), 0, 7);
+      uint8_t p = static_cast<uint8_t>(kHillFirst + 7 - shade);
+      if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + y * kW + x)) % 40);
+      s.pixels[size_t(y) * kW + x] = p;
+    }
+  }
+  if (k == 2) {  // the village church beyond the trees
+    for (int y = 72; y < kH - 28; ++y)
+      for (int x = 75; x < 80; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 76 ? 160 : 196);
+    for (int y = 64; y < 72; ++y) s.pixels[size_t(y) * kW + 77] = 160;
+  }
+  return s;
+}
+
 bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &course, std::string &error) {
   const std::filesystem::path folder = courses / course.folder;
   for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
@@ -340,6 +434,12 @@ bool WriteCourseArt(const std::filesystem::path &courses, const SampleCourse &co
     char name[16];
     std::snprintf(name, sizeof name, "horiz%02d.fsh", k);
     horizons.push_back({name, BrushFile(s, ClutChunk(42, SkyPalette()))});
+  }
+  if (course.style == 1) {
+    for (int k = 1; k <= kSceneryGroup1Images; ++k)
+      horizons.push_back({"scen1" + Two(k) + ".fsh", BrushFile(CloudImage(k), ClutChunk(42, SceneryPalette()))});
+    for (int k = 1; k <= kSceneryGroup2Images; ++k)
+      horizons.push_back({"scen2" + Two(k) + ".fsh", BrushFile(HillsImage(k), ClutChunk(42, SceneryPalette()))});
   }
   if (!WriteArchiveFile(folder / "horiz.viv", ArchiveForm::kFull, horizons, error)) return false;
   if (course.style == 2) {  // the seaside course has an atmosphere of its own

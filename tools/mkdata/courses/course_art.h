@@ -23,6 +23,16 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole);
 // pictures show, is left as it was.
 inline constexpr int kTreeRedescribedHole = 2;
 inline constexpr uint8_t kSpareTree = kSampleTreeFirst + 35;
+// The parkland hole that stands in a ring of scenery: its pond, in sight
+// from the tee, mirrors the distant hills and clouds and carries ripple
+// rings; part of the ground band round the horizon is water, part the
+// hole's second water surface (slot kSecondWaterSlot, "deep").
+inline constexpr int kSceneryHole = kPerchedPondHole;
+inline constexpr int kSecondWaterSlot = 13;
+// The scenery images of the parkland course's horizon archive: group 1
+// ("scen101.fsh" ...) the clouds of the higher band, group 2 ("scen201.fsh"
+// ...) the hills and trees just above the horizon.
+inline constexpr int kSceneryGroup1Images = 3, kSceneryGroup2Images = 4;
 // The general "gallery.inf".
 std::string GalleryInfText();
 // The scorecard of a sample course.
