@@ -9,3 +9,5 @@ void InstallProgramLinks();
 // The animations' links alone (the ball's, the flag's, the frame's), which
 // InstallProgramLinks installs with the rest.
 void InstallAnimationLinks();
+// The driving range's ball cart in the range game, the cameras and replays.
+void InstallBallCartLinks();
