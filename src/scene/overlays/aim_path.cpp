@@ -65,6 +65,15 @@ bool Empty(const JW_Rect &r) { return r.left == -1 && r.top == -1 && r.right == 
 
 }  // namespace
 
+void AimPathStep(BallState &ball) {
+  if (ball.rolling) {
+    for (int i = 0; i < 2 && ball.IsInFlight(); ++i) ball.Step(kFineStep);
+  } else {
+    ball.Step(kStep);
+  }
+}
+AimPathStepFn gAimPathStep = AimPathStep;
+
 AimPathPreview::AimPathPreview() {
   JW_SetRect(&rect, 0, 0, gScreenWidth, gScreenHeight);
   gShotAimPoint = Vec3{};
@@ -151,11 +160,7 @@ void AimPathPreview::Simulate() {
   uint32_t steps = 0;
   bool outOfSteps = false;
   for (;;) {
-    if (ball.rolling) {
-      for (int i = 0; i < 2 && ball.IsInFlight(); ++i) ball.Step(kFineStep);
-    } else {
-      ball.Step(kStep);
-    }
+    gAimPathStep(ball);
     ++steps;
     const Vec3 turn = Vec3Subtract(Unit(previousDirection), Unit(ball.velocity));
     if (Vec3Length(turn) >= kTurn) {

@@ -65,6 +65,13 @@ class AimPathPreview {
   bool boxShown = false;
 };
 
+// One step of the simulated roll: two fine steps while rolling (each only
+// while the ball moves), else one (the tests step balls of their own).
+struct BallState;
+using AimPathStepFn = void (*)(BallState &ball);
+void AimPathStep(BallState &ball);
+extern AimPathStepFn gAimPathStep;
+
 extern AimPathPreview gAimPathPreview;
 extern AimPathRecord *gAimPathPoints;  // kAimPathRecords, null until the first draw
 extern uint32_t gAimPathCount;
