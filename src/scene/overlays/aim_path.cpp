@@ -250,8 +250,8 @@ void DrawAimPathSegment(WINDOW *colour, const AimPathRecord &record, uint8_t col
 void AimPathPreview::Render() {
   GolfPlayer *player = gCurrentPlayer;
   if (!player || !(player->record.flags & kGolferSelected)) return;
-  JW_GraphicsWorld &page = gPageWorlds[gWorkPage];
-  WINDOW *colour = page.window, *depth = page.depthWindow;
+  JW_GraphicsWorld &target = page ? *page : gPageWorlds[gWorkPage];
+  WINDOW *colour = target.window, *depth = target.depthWindow;
   SetPathColours();
   JW_Rect joined = kUnsetRect;
   if (gAimPathPoints && colour) {

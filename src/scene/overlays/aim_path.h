@@ -53,6 +53,9 @@ class AimPathPreview {
 
   JW_Rect rect{};
   uint32_t updatePending = 1;
+  // The page drawn into and tested against (the terrain grid's); null: the
+  // current work page.
+  JW_GraphicsWorld *page = nullptr;
   Vec3 lastBallPosition{};
   GolfPlayer *lastPlayer = nullptr;
   // The aim point of the last simulation: aim controls write gShotAimPoint

@@ -319,6 +319,8 @@ void TerrainGridOverlay(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphic
 
   if (AimPathWanted()) {
     gAimPathPreview.SetAimPoint(aimPoint ? *aimPoint : gShotAimPoint);
+    gAimPathPreview.page = page;
     gAimPathPreview.Draw(aimOption);
+    gAimPathPreview.page = nullptr;
   }
 }
