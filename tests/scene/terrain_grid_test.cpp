@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "flat_hole_fixture.h"
@@ -14,6 +17,7 @@
 #include "scene/hardware/hw_scene.h"
 #include "scene/overlays/terrain_grid.h"
 #include "scene/render_view.h"
+#include "support/png_image.h"
 #include "sys/golf_prefs.h"
 
 namespace {
@@ -253,6 +257,35 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
     if (c.calls) EXPECT_EQ(asked, c.mode) << int(c.surface);
   }
   gRenderViewParts = saved;
+}
+
+// The sample green through render_hole, both scenes: every grid mode with
+// the putt's roll over it matches its reviewed picture. Redrawn with
+//   QRL_UPDATE_REFERENCES=1 build-test/tests/test_scene --gtest_filter='GridView.*'
+TEST(GridView, EveryModeOverBothScenesMatchesItsReference) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_gridview_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  for (const char *scene : {"sw", "hw"})
+    for (int mode = 1; mode <= 5; ++mode) {
+      const std::string name = std::string("grid_") + scene + "_" + std::to_string(mode) + ".png";
+      const auto out = dir / name;
+      const std::string command = std::string(RENDER_HOLE_TOOL) + " --grid " + std::to_string(mode) +
+                                  " --size 800x600 --out " + out.string() + (scene[0] == 's' ? " --sw" : "") +
+                                  " > /dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0) << name;
+      testsupport::RgbImage picture;
+      ASSERT_TRUE(testsupport::ReadPng(out.string(), picture));
+      const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                     (dir / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << match.message;
+    }
+  // Only modes 1-5 are pictures.
+  EXPECT_NE(std::system((std::string(RENDER_HOLE_TOOL) + " --grid 6 --size 800x600 --out " +
+                         (dir / "six.png").string() + " > /dev/null 2>&1")
+                            .c_str()),
+            0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
