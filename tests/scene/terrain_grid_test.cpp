@@ -271,7 +271,7 @@ TEST(GridView, EveryModeOverBothScenesMatchesItsReference) {
       const std::string name = std::string("grid_") + scene + "_" + std::to_string(mode) + ".png";
       const auto out = dir / name;
       const std::string command = std::string(RENDER_HOLE_TOOL) + " --grid " + std::to_string(mode) +
-                                  " --size 800x600 --out " + out.string() + (scene[0] == 's' ? " --sw" : "") +
+                                  " --course HARROW --size 800x600 --out " + out.string() + (scene[0] == 's' ? " --sw" : "") +
                                   " > /dev/null";
       ASSERT_EQ(std::system(command.c_str()), 0) << name;
       testsupport::RgbImage picture;

@@ -88,7 +88,10 @@ ShapeFile *BallCartAnim::ChooseBank() const {
 ShapeFile *BallCartAnim::Reposition(Vec3 &anchorOut, Vec3 &velocityOut) {
   const uint8_t first = RandomByte(), second = RandomByte();
   const int32_t rows = first % kCartRowsSpan + kCartRowsMin;
-  const int32_t cell = DrivingRangeGame::TeeCell(0) - rows * gTerrain.width;
+  // A hole whose tee lies nearer row 0 than that puts the cart on row 0
+  // rather than before the grid.
+  const int32_t width = std::max(gTerrain.width, 1), tee = std::max(DrivingRangeGame::TeeCell(0), 0);
+  const int32_t cell = std::max(tee / width - rows, 0) * width + tee % width;
   CellCenterPoint(cell, anchorOut);
   velocityOut = {(second & 1) ? -kCartStep : kCartStep, 0.0f, 0.0f};
   const float ox = gTerrain.halfWidth;
