@@ -26,6 +26,7 @@
 #include "scene/anims/ball_cart.h"
 #include "scene/anims/flag_anim.h"
 #include "scene/view.h"
+#include "support/png_image.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 
@@ -120,6 +121,29 @@ class Cart : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
   fs::path Range() const { return root_ / "DATA" / "COURSES" / "RANGE"; }
+  // The work page grass-green and far away.
+  static void ClearPage() {
+    const JW_GraphicsWorld &page = gPageWorlds[gWorkPage];
+    for (int32_t y = 0; y < 600; ++y) {
+      std::fill_n(reinterpret_cast<uint16_t *>(page.window->pixels + static_cast<ptrdiff_t>(y) * page.window->pitch), 800,
+                  uint16_t{0x4C26});
+      std::fill_n(
+          reinterpret_cast<uint16_t *>(page.depthWindow->pixels + static_cast<ptrdiff_t>(y) * page.depthWindow->pitch),
+          800, uint16_t{0xFFFE});
+    }
+  }
+  // The work page against its reviewed picture.
+  void ExpectPicture(const std::string &name) {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    std::vector<uint16_t> pixels(800 * 600);
+    for (int32_t y = 0; y < 600; ++y)
+      std::copy_n(reinterpret_cast<const uint16_t *>(w->pixels + static_cast<ptrdiff_t>(y) * w->pitch), 800,
+                  pixels.begin() + y * 800);
+    const auto match = testsupport::MatchReference(testsupport::RgbFrom565(pixels.data(), 800, 600, 800),
+                                                   std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (root_ / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << match.message;
+  }
   void CopyArt(bool left) {
     fs::copy_file(art_ / "rbalcart.fsh", Range() / "rbalcart.fsh", fs::copy_options::overwrite_existing);
     if (left) fs::copy_file(art_ / "lbalcart.fsh", Range() / "lbalcart.fsh", fs::copy_options::overwrite_existing);
@@ -335,6 +359,32 @@ TEST_F(Cart, StandsStillUnderTheAimMarker) {
   cart.Update(&done, gNow);
   EXPECT_NE(cart.anchor.x, at.x);
   EXPECT_EQ(marker_.redraws, 1);
+}
+
+// The cart 20 yards down the range from the tee, driving and then half way
+// through its explosion, against reviewed pictures; redrawn with
+//   QRL_UPDATE_REFERENCES=1 build-test/tests/test_scene --gtest_filter='Cart.*'
+TEST_F(Cart, PicturesOfTheDriveAndTheExplosion) {
+  BallCartAnim &cart = LoadedCart();
+  ClearPage();
+  cart.anchor = {gMainView.focusX, gMainView.focusY - 20.0f, 0.1f};
+  cart.velocity = {-kCartStep, 0.0f, 0.0f};
+  Step(cart);
+  ASSERT_GT(cart.rect.right, cart.rect.left);
+  ExpectPicture("ball_cart_drive.png");
+  gBallCart.hitCount = 2;
+  BallAt(cart, 0.0f, 0.0f, 0.0f);
+  gNow += 20000;
+  ASSERT_TRUE(cart.CheckBallHit(gNow));
+  for (int i = 0; i < 4; ++i) {
+    gNow += 200;
+    Step(cart);
+  }
+  ClearPage();
+  cart.drawn = 0;
+  Step(cart);
+  EXPECT_GT(cart.frame, kCartLoopFrames + 2);
+  ExpectPicture("ball_cart_explode.png");
 }
 
 }  // namespace
