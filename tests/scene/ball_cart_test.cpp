@@ -87,6 +87,7 @@ class Cart : public ::testing::Test {
       w->window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
       w->depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     }
+    ClearPage();
     gScreenWidth = 800, gScreenHeight = 600, gScreenRect = {0, 0, 800, 600};
     gMainView.SetViewport(gScreenRect, nullptr, 0, 0);
     // On the tee, looking down the range toward row 0.
@@ -121,9 +122,11 @@ class Cart : public ::testing::Test {
     fs::remove_all(root_, ignored);
   }
   fs::path Range() const { return root_ / "DATA" / "COURSES" / "RANGE"; }
-  // The work page grass-green and far away.
+  // The work and clean pages grass-green and far away.
   static void ClearPage() {
-    const JW_GraphicsWorld &page = gPageWorlds[gWorkPage];
+    for (const int32_t index : {gWorkPage, gBackgroundPage}) ClearPage(gPageWorlds[index]);
+  }
+  static void ClearPage(const JW_GraphicsWorld &page) {
     for (int32_t y = 0; y < 600; ++y) {
       std::fill_n(reinterpret_cast<uint16_t *>(page.window->pixels + static_cast<ptrdiff_t>(y) * page.window->pitch), 800,
                   uint16_t{0x4C26});
