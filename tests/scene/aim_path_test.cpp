@@ -15,6 +15,7 @@
 #include "gfx/shapes/brush.h"
 #include "scene/overlays/aim_path.h"
 #include "scene/scene_services.h"
+#include "sys/cora/cora_mem.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class AimPath : public FlatHole {
   void SetUp() override {
     FlatHole::SetUp();
     gHardware3DMode = 0;
+    if (!MEM_pools[0]) MEM_initdefault();
     savedPage_ = gPageWorlds[gWorkPage];
     page_.window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     page_.depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
@@ -157,15 +159,16 @@ TEST_F(AimPath, TheRollIsRecordedWhereItTurnsWithoutWind) {
   EXPECT_EQ(gAimPathCount, kAimPathRecords);
   EXPECT_EQ(gWindSeen.x, 0.0f);
   EXPECT_EQ(gWindSeen.y, 0.0f);
-  EXPECT_EQ(gBoxes, 1);
-  // Every frame simulates again: the box is not asked again for the same
+  const int oneBox = gBoxes;  // the platform is asked once per line of the box
+  EXPECT_GT(oneBox, 0);
+  // Every frame simulates again: the box is not shown again for the same
   // ball and aim, but is for a new aim point.
   gAimPathPreview.Draw(0);
   gAimPathPreview.Draw(0);
-  EXPECT_EQ(gBoxes, 1);
+  EXPECT_EQ(gBoxes, oneBox);
   gAimPathPreview.SetAimPoint({1.0f, -90.0f, 0.0f});
   gAimPathPreview.Draw(0);
-  EXPECT_EQ(gBoxes, 2);
+  EXPECT_EQ(gBoxes, 2 * oneBox);
 }
 
 TEST_F(AimPath, APageSwapTakesThePendingRedrawYetDirectAimWritesStillCount) {

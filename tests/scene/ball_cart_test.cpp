@@ -18,6 +18,7 @@
 #include "game/modes/driving_range.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
+#include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
 #include "hud/shot/replay_buffer.h"
 #include "platform/files_fs.h"
@@ -27,6 +28,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/view.h"
 #include "support/png_image.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 
@@ -81,6 +83,7 @@ class Cart : public ::testing::Test {
     clock_.sleep = [](uint32_t ms) { gNow += ms; };
     gNow = 50000;
     PLAT_SetTestClock(&clock_);
+    if (!MEM_pools[0]) MEM_initdefault();
     savedPage_ = gPageWorlds[gWorkPage];
     savedBack_ = gPageWorlds[gBackgroundPage];
     for (JW_GraphicsWorld *w : {&gPageWorlds[gWorkPage], &gPageWorlds[gBackgroundPage]}) {
@@ -88,6 +91,10 @@ class Cart : public ::testing::Test {
       w->depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     }
     ClearPage();
+    // The scaled sprite draws work in the golfer's cache.
+    savedCache_ = gGolferCache;
+    gGolferCache = JW_MemNewHandle(800 * 600 + 4096, 0);
+    BrushInitScratch();
     gScreenWidth = 800, gScreenHeight = 600, gScreenRect = {0, 0, 800, 600};
     gMainView.SetViewport(gScreenRect, nullptr, 0, 0);
     // On the tee, looking down the range toward row 0.
@@ -103,6 +110,9 @@ class Cart : public ::testing::Test {
   void TearDown() override {
     SetFlagAnimLink(nullptr);
     FreeBallCart();
+    BrushFreeScratch();
+    if (gGolferCache) JW_MemDisposeHandle(gGolferCache);
+    gGolferCache = savedCache_;
     gBallCart = BallCartState();
     for (JW_GraphicsWorld *w : {&gPageWorlds[gWorkPage], &gPageWorlds[gBackgroundPage]}) {
       WINDOW_destroy(w->window);
@@ -182,6 +192,7 @@ class Cart : public ::testing::Test {
   PlatTestClock clock_;
   JW_GraphicsWorld savedPage_{}, savedBack_{};
   MarkerLink marker_;
+  JW_Handle savedCache_ = 0;
 };
 
 TEST_F(Cart, ArtDecidesWhetherTheCartAndItsSoundsExist) {

@@ -18,6 +18,7 @@
 #include "scene/overlays/terrain_grid.h"
 #include "scene/render_view.h"
 #include "support/png_image.h"
+#include "sys/cora/cora_mem.h"
 #include "sys/golf_prefs.h"
 
 namespace {
@@ -37,6 +38,7 @@ class Grid : public FlatHole {
   void SetUp() override {
     FlatHole::SetUp();
     gHardware3DMode = 0;
+    if (!MEM_pools[0]) MEM_initdefault();
     colour_ = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     depth_ = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     ASSERT_TRUE(colour_ && depth_);
@@ -228,6 +230,9 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
   gRenderViewParts.terrainGrid = [](ViewProjection *, JW_GraphicsWorld *, JW_GraphicsWorld *, int32_t mode,
                                     int32_t, const JW_Rect &) { asked = mode, ++calls; };
   SetAppActive();
+  // No display here: nothing is presented.
+  const auto savedUpdates = gScreenUpdatesEnabled;
+  gScreenUpdatesEnabled = 0;
   struct Case {
     uint8_t surface;
     int32_t puttingGrid;
@@ -257,6 +262,7 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
     if (c.calls) EXPECT_EQ(asked, c.mode) << int(c.surface);
   }
   gRenderViewParts = saved;
+  gScreenUpdatesEnabled = savedUpdates;
 }
 
 // The sample green through render_hole, both scenes: every grid mode with
