@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "course/course_load.h"
+#include "course/physics/ball_links.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
@@ -12,8 +14,10 @@
 #include "hole_view.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_frame.h"
+#include "scene/hole_render_data.h"
 #include "scene/overlays/aim_path.h"
 #include "scene/overlays/terrain_grid.h"
+#include "scene/scene_course_link.h"
 #include "scene/software/sw_scene.h"
 #include "scene/view.h"
 
@@ -33,8 +37,9 @@ bool DrawGridView(int32_t mode, Picture &out, std::string &error, bool software)
     error = "the hole has no first tee or no golfer";
     return false;
   }
+  // The pin the web is drawn round: the hole's first pin cell.
   Vec3 pin{};
-  gCurrentGame->GetPinPosition(&pin);
+  CellCenterPoint(static_cast<int32_t>(BankPinCell()), pin);
   const float dx = pin.x - tx, dy = pin.y - ty, length = std::hypot(dx, dy);
   if (length < kPuttYards + 1.0f) {
     error = "the pin is too near the tee";
@@ -43,6 +48,10 @@ bool DrawGridView(int32_t mode, Picture &out, std::string &error, bool software)
   const float ux = dx / length, uy = dy / length;
   Vec3 ball{pin.x - ux * kPuttYards, pin.y - uy * kPuttYards, 0.0f};
   ball.z = TerrainHeightAt(ball.x, ball.y);
+  // The launch reads the putter from the game's golfer (the scene keeps
+  // its own course link).
+  InstallGameModeLinks();
+  SetCourseLoadLink(&gSceneCourseLink);
   GolferRecord &r = player->record;
   r.position = ball;
   r.ballAnim.ball.SetPosition(ball);
@@ -95,6 +104,7 @@ bool DrawGridView(int32_t mode, Picture &out, std::string &error, bool software)
   WINDOW_destroy(depthWindow);
   FreeAimPathBuffer();
   if (ownScratch) BrushFreeScratch();
+  SetBallGameLink(nullptr);
   return true;
 }
 
