@@ -67,6 +67,9 @@ class AimPath : public FlatHole {
     gPageWorlds[gWorkPage] = page_;
     Fill(page_.window, kGrass);
     Fill(page_.depthWindow, 0xFFFE);
+    // No display here: nothing is presented.
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
     BrushInitScratch();
     ASSERT_NE(gScratchShape8, nullptr);
     gBoxes = 0, gSteps = 0;
@@ -90,6 +93,7 @@ class AimPath : public FlatHole {
   void TearDown() override {
     gAimPathStep = AimPathStep;
     FreeAimPathBuffer();
+    gScreenUpdatesEnabled = savedUpdates_;
     PLAT_SetMessageBoxHook(nullptr);
     BrushFreeScratch();
     WINDOW_destroy(page_.window);
@@ -112,6 +116,7 @@ class AimPath : public FlatHole {
   }
 
   JW_GraphicsWorld page_{}, savedPage_{};
+  int32_t savedUpdates_ = 0;
 };
 
 TEST(AimPathRules, TheRibbonNarrowsFromNinePixelsAndFadesTowardItsEnd) {

@@ -90,6 +90,9 @@ class Cart : public ::testing::Test {
       w->window = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
       w->depthWindow = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     }
+    // No display here: nothing is presented.
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
     ClearPage();
     // The scaled sprite draws work in the golfer's cache.
     savedCache_ = gGolferCache;
@@ -110,6 +113,7 @@ class Cart : public ::testing::Test {
   void TearDown() override {
     SetFlagAnimLink(nullptr);
     FreeBallCart();
+    gScreenUpdatesEnabled = savedUpdates_;
     BrushFreeScratch();
     if (gGolferCache) JW_MemDisposeHandle(gGolferCache);
     gGolferCache = savedCache_;
@@ -193,6 +197,7 @@ class Cart : public ::testing::Test {
   JW_GraphicsWorld savedPage_{}, savedBack_{};
   MarkerLink marker_;
   JW_Handle savedCache_ = 0;
+  int32_t savedUpdates_ = 0;
 };
 
 TEST_F(Cart, ArtDecidesWhetherTheCartAndItsSoundsExist) {

@@ -43,6 +43,9 @@ class Grid : public FlatHole {
     depth_ = WINDOW_make(800, 600, 16, GFX_defaultblockflags());
     ASSERT_TRUE(colour_ && depth_);
     page_.window = colour_, page_.depthWindow = depth_, page_.bounds = gScreenRect;
+    // No display here: nothing is presented.
+    savedUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
     Fill(colour_, kGrass);
     Fill(depth_, kFar);
     gSegments.clear();
@@ -51,6 +54,7 @@ class Grid : public FlatHole {
   }
   void TearDown() override {
     gGridGroundLine = savedLine_;
+    gScreenUpdatesEnabled = savedUpdates_;
     gTerrainGrid = TerrainGridState();
     WINDOW_destroy(colour_);
     WINDOW_destroy(depth_);
@@ -92,6 +96,7 @@ class Grid : public FlatHole {
   WINDOW *colour_ = nullptr, *depth_ = nullptr;
   JW_GraphicsWorld page_{};
   void (*savedLine_)(ViewProjection *, Vec3, Vec3) = nullptr;
+  int32_t savedUpdates_ = 0;
 };
 
 TEST_F(Grid, SquareGridsReachThePinAndLengthenTheirRowsPastTheExtent) {
@@ -230,9 +235,6 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
   gRenderViewParts.terrainGrid = [](ViewProjection *, JW_GraphicsWorld *, JW_GraphicsWorld *, int32_t mode,
                                     int32_t, const JW_Rect &) { asked = mode, ++calls; };
   SetAppActive();
-  // No display here: nothing is presented.
-  const auto savedUpdates = gScreenUpdatesEnabled;
-  gScreenUpdatesEnabled = 0;
   struct Case {
     uint8_t surface;
     int32_t puttingGrid;
@@ -262,7 +264,6 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
     if (c.calls) EXPECT_EQ(asked, c.mode) << int(c.surface);
   }
   gRenderViewParts = saved;
-  gScreenUpdatesEnabled = savedUpdates;
 }
 
 // The sample green through render_hole, both scenes: every grid mode with
