@@ -39,6 +39,7 @@
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/ball_cart.h"
 #include "scene/anims/flag_anim.h"
 #include "scene/anims/ground_effects.h"
 #include "scene/cameras/fly_over.h"
@@ -208,6 +209,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kCloseConnection:
       DestroyCommLayer();
+      return 0;
+    case FlowCall::kRestartBallCart:
+      BallCartRestart();
       return 0;
     case FlowCall::kEnterInGameScreen:
       EnterGameScreen();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "app/activation.h"
 #include "app/display_setup.h"
@@ -37,6 +38,7 @@
 #include "game/modes/match_play.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
+#include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
@@ -44,12 +46,16 @@
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
+#include "hud/shot/shot_banners.h"
 #include "hud/shot/shot_meter.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/ball_cart.h"
 #include "scene/anims/flag_anim.h"
+#include "scene/cameras/camera_mover.h"
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
+#include "scene/overlays/terrain_grid.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
 #include "scene/scene_services.h"
@@ -179,6 +185,33 @@ class ProgramFlagAnim final : public FlagAnimLink {
     if (r.right <= r.left || r.bottom <= r.top) return false;
     *rect = r;
     return true;
+  }
+  // The marker drawn again where a sprite's old picture was erased: the
+  // pixels it covers outside the clip keep their one blend.
+  void RedrawAimMarker(const JW_Rect &clip) override {
+    AimTarget *aim = gAimTargetControl;
+    JW_Rect covered;
+    if (!aim || !aim->shown || !AimMarker(&covered)) return;
+    JW_Rect inside;
+    JW_IntersectRect(&covered, &clip, &inside);
+    if (inside.right <= inside.left || inside.bottom <= inside.top) return;
+    WINDOW *page = gPageWorlds[gWorkPage].window;
+    if (!page || !page->pixels || page->storagedepth != 16) return;
+    JW_Rect area;
+    const JW_Rect whole{0, 0, page->width, page->height};
+    JW_IntersectRect(&covered, &whole, &area);
+    if (area.right <= area.left || area.bottom <= area.top) return;
+    const int32_t w = area.right - area.left, pitch = page->pitch / 2;
+    auto *pixels = reinterpret_cast<uint16_t *>(page->pixels);
+    std::vector<uint16_t> kept(static_cast<size_t>(w) * static_cast<size_t>(area.bottom - area.top));
+    for (int32_t y = area.top; y < area.bottom; ++y)
+      std::copy_n(pixels + static_cast<ptrdiff_t>(y) * pitch + area.left, w,
+                  kept.begin() + static_cast<ptrdiff_t>(y - area.top) * w);
+    aim->Draw(0);
+    for (int32_t y = area.top; y < area.bottom; ++y)
+      for (int32_t x = area.left; x < area.right; ++x)
+        if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom)
+          pixels[static_cast<ptrdiff_t>(y) * pitch + x] = kept[static_cast<size_t>(y - area.top) * w + (x - area.left)];
   }
 };
 
@@ -359,10 +392,38 @@ void InstallProgramLinks() {
   // The scenery's ground bands are drawn by it at once while the sky goes in.
   InstallSwGroundBands();
   gRenderViewParts.waterOverlay = DrawWaterOverlayForView;
+  gRenderViewParts.terrainGrid = [](ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back,
+                                    int32_t gridMode, int32_t viewMode, const JW_Rect &rect) {
+    TerrainGridOverlay(view, page, back, gridMode, static_cast<uint32_t>(viewMode), rect, nullptr, 0);
+  };
   InstallAnimationLinks();
+  InstallBallCartLinks();
   static ProgramGameView gameView;
   SetGameViewLink(&gameView);
   SetDialogGameLinks(&kDialogGameLinks);
+}
+
+void InstallBallCartLinks() {
+  // The driving range's ball cart: its art with the range game, its drives,
+  // its copy in the picture-in-picture camera, and its part in shots and
+  // replays.
+  gModeServices.loadBallCartImages = LoadBallCartImages;
+  gModeServices.freeBallCart = FreeBallCart;
+  gModeServices.runBallCart = [] {
+    if (!BallCartExists()) CreateBallCart(&gMainView, 0);
+    BallCartRestart();
+  };
+  gModeServices.drawBallCart = DrawBallCartInView;
+  gCameraMoverLinks.createBallCart = CreateBallCart;
+  gCameraMoverLinks.freeBallCartCopy = FreeBallCartCopy;
+  gShotServices.saveBallCart = BallCartSaveState;
+  gShotBannerSeams.ballCartHit = BallCartIsHit;
+  gShotBannerSeams.restoreBallCart = [] {
+    if (!BallCartIsHit()) return;
+    BallCartRestoreState();
+    BallCartClearHit();
+  };
+  gShotBannerSeams.clearBallCartHit = BallCartClearHit;
 }
 
 void InstallAnimationLinks() {

@@ -12,3 +12,5 @@ void InstallAnimationLinks();
 // The green reader's links alone (the game screen's factory, the aim
 // target's and the turns' calls), which InstallProgramLinks installs too.
 void InstallGreenReader();
+// The driving range's ball cart in the range game, the cameras and replays.
+void InstallBallCartLinks();

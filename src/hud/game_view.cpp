@@ -11,6 +11,7 @@
 #include "hud/green/green_grid.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
+#include "scene/overlays/aim_path.h"
 #include "hud/wind_panel.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/flag_anim.h"
@@ -64,7 +65,7 @@ void GameViewLink::SetGrassOverlayWriteBack(int32_t) { NotBuiltYet("SetGrassOver
 void GameViewLink::ClearAimTargetDrawn() {
   if (gAimTargetControl) gAimTargetControl->drawn = 0;
 }
-void GameViewLink::ClearAimPathRedraw() { NotBuiltYet("AimPathPreview::ClearRedraw"); }
+void GameViewLink::ClearAimPathRedraw() { gAimPathPreview.ClearRedraw(); }
 void GameViewLink::SwapRendererSavedRects() { NotBuiltYet("SwapRendererSavedRects"); }
 int16_t GameViewLink::RenderView(ViewProjection *, const JW_Rect &, int32_t, int32_t) {
   NotBuiltYet("RenderView");

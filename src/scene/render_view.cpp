@@ -2,6 +2,7 @@
 
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/shot_sequence.h"
 #include "gfx/cora/window.h"
 #include "gfx/jw/cursor.h"
 #include "scene/detail_radius.h"
@@ -54,10 +55,12 @@ int16_t RenderView(ViewProjection *view, JW_GraphicsWorld *pageWorld, JW_Graphic
     }
   }
   if ((opts & 0x10) && backWorld && gCurrentPlayer) {
-    const int32_t putting = gCurrentPlayer->IsBallOnGreenOrFringe();
-    if (putting || (gCurrentPlayer->record.flags & kGolferPuttingArrow)) {
+    // The grid the lie calls for: the putting grid's setting on the green,
+    // the plain grid elsewhere when asked for, none on the tee.
+    const int32_t gridMode = IsPuttingSurface();
+    if (gridMode || (gCurrentPlayer->record.flags & kGolferPuttingArrow)) {
       if (gRenderViewParts.terrainGrid)
-        gRenderViewParts.terrainGrid(view, putting, int32_t(m), *rect);
+        gRenderViewParts.terrainGrid(view, pageWorld, backWorld, gridMode, int32_t(m), *rect);
       else
         NotBuiltYet("TerrainGridOverlay");
     }

@@ -29,7 +29,10 @@ struct RenderViewParts {
   void (*renderSoftware)(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
                          uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode);
   void (*waterOverlay)(JW_GraphicsWorld *page, WINDOW *depth, uint32_t skyMode);
-  void (*terrainGrid)(ViewProjection *view, int32_t putting, int32_t mode, const JW_Rect &rect);
+  // gridMode: the grid the player's lie calls for (0-5); viewMode:
+  // RenderView's mode; drawn into page over back's depth image.
+  void (*terrainGrid)(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back, int32_t gridMode,
+                      int32_t viewMode, const JW_Rect &rect);
 };
 extern RenderViewParts gRenderViewParts;
 

@@ -2,9 +2,10 @@
 
 #include "course/course_graphics.h"
 #include "scene/object_packer.h"
+#include "scene/overlays/aim_path.h"
 #include "sys/pending.h"
 
-void ReleaseOverlayBuffers() { NotBuiltYet("ReleaseOverlayBuffers"); }
+void ReleaseOverlayBuffers() { FreeAimPathBuffer(); }
 
 void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }
 // Until the scene has its options, the chosen screen size stands.

@@ -395,8 +395,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
                                "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
-                               "ReleaseOverlayBuffers", "DestroyHoleMapImage",
-                               "ReleaseSoundSets", "SoundShutdown"}));
+                               "DestroyHoleMapImage", "ReleaseSoundSets", "SoundShutdown"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);

@@ -9,6 +9,7 @@
 //               [--aim-frames] [--menu] [--shot-setup] [--after-shot]
 //   render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
+//   render_hole --grid MODE --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]
 //
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
@@ -43,6 +44,9 @@
 // (FILE-after-shot.png) and then the result banners over the hole, one a
 // frame: a lie, a length, a score name and a two-line skins win
 // (FILE-banner-lie.png, -banner-length, -banner-score, -banner-skins).
+// --grid: the terrain grid of a mode (1-5) over the hole's green, the ball
+// a few yards short of the pin with the putt's predicted roll drawn over it
+// (--sw: through the software scene).
 // --shot: a fixture drive from the first tee (or with --chip a chip that
 // ends a yard from the pin) filmed at 800 x 600 by the shot cameras of that
 // camera kind (2-19 in the window, 21-38 full screen) through the camera
@@ -79,6 +83,7 @@
 #include "support/png_image.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
+#include "grid_view.h"
 #include "hole_view.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
@@ -102,7 +107,8 @@ int Usage() {
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
                "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot]\n"
                "       render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]\n"
-               "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n");
+               "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n"
+               "       render_hole --grid MODE --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]\n");
   return 2;
 }
 
@@ -197,6 +203,7 @@ int main(int argc, char **argv) {
        chip = false, afterShot = false, software = false, smallBuffers = false, keys = false, water = false;
   double ballToPin = -1.0;
   int32_t shotKind = 0;
+  int32_t gridMode = 0;
   render_hole::SwingStops stops;
   std::string out, courseName, depthOut;
   int hole = 1, width = 0, height = 0;
@@ -226,6 +233,7 @@ int main(int argc, char **argv) {
     else if (a == "--course" && more) courseName = argv[++i];
     else if (a == "--hole" && more) hole = std::atoi(argv[++i]);
     else if (a == "--heading" && more) view = true, degrees = std::atof(argv[++i]);
+    else if (a == "--grid" && more) view = true, gridMode = std::atoi(argv[++i]);
     else if (a == "--size" && more) {
       // WxH, or a width alone for the 4:3 sizes.
       const int read = std::sscanf(argv[++i], "%dx%d", &width, &height);
@@ -236,6 +244,7 @@ int main(int argc, char **argv) {
   }
   if (int(tiles) + int(view) + int(hud) + int(shot) != 1 || out.empty() || hole < 1 || hole > 18) return Usage();
   if (chip && !shot) return Usage();
+  if (gridMode != 0 && (gridMode < 1 || gridMode > 5 || shot || !depthOut.empty())) return Usage();
   if (shot) view = true, width = 800, height = 600;
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
   if ((swing || aimFrames || menu || shotSetup) && !hud) return Usage();
@@ -373,6 +382,15 @@ int main(int argc, char **argv) {
       else
         std::printf("%s: heading %g at %dx%d, water in columns %d-%d, rows %d-%d\n", out.c_str(), degrees, width,
                     height, frames.left, frames.right, frames.top, frames.bottom);
+    } else if (gridMode != 0) {
+      render_hole::TeeGolfer golfer;
+      if (!render_hole::DrawGridView(gridMode, picture, error, software))
+        status = Fail(error);
+      else if (!testsupport::WritePng(out, testsupport::RgbFrom565(picture.pixels.data(), picture.width,
+                                                                   picture.height, picture.width)))
+        status = Fail("could not write " + out);
+      else
+        std::printf("%s: grid mode %d over the green at %dx%d\n", out.c_str(), gridMode, width, height);
     } else if (std::optional<render_hole::TeeGolfer> golfer{std::in_place};
                !render_hole::DrawHoleView(heading, picture, depthOut.empty() ? nullptr : &depth, error, software)) {
       status = Fail(error);

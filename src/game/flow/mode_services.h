@@ -29,6 +29,8 @@ struct ModeServices {
   uint16_t (*loadBallCartImages)() = nullptr;
   void (*freeBallCart)() = nullptr;
   void (*runBallCart)() = nullptr;
+  // The cart drawn and stepped in a view, after the range's marks.
+  void (*drawBallCart)(ViewProjection *view) = nullptr;
   // The in-game interface around the range's next ball: whether the aim
   // target is shown, its reset (1, 0, 0, 1), its shot set-up cleared
   // (operation 15 with 0), the shot panels, the game screen, the lie or HUD

@@ -159,6 +159,12 @@ void DrivingRangeGame::StartGame() {
   if (error != 0) JW_ReportError(static_cast<JW_Error>(error), false);
 }
 
+// The cart drives over the resting balls' marks.
+void DrivingRangeGame::RenderHook(ViewProjection *view, uint32_t mode3D) {
+  shotMarks.DrawMarks(view, mode3D);
+  if (gModeServices.drawBallCart) gModeServices.drawBallCart(view);
+}
+
 void DrivingRangeGame::ReleaseHoleData() {
   RestorePlayerSettings();
   if (gModeServices.freeBallCart)

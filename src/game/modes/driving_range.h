@@ -62,7 +62,7 @@ class DrivingRangeGame : public GameModeBase {
   uint16_t RecordRoundStatistics() override { return 0; }     // 21
   void GetTeePosition(int32_t tee, Vec3 *teePoint, Vec3 *aimPoint) override;  // 24
   void ReleaseHoleData() override;                            // 26
-  void RenderHook(ViewProjection *view, uint32_t mode3D) override { shotMarks.DrawMarks(view, mode3D); }  // 27
+  void RenderHook(ViewProjection *view, uint32_t mode3D) override;  // 27
   uint16_t LoadHole() override;                               // 31
   uint32_t IsNotRangeGame1() override { return rangeKind != 1; }  // 33
   uint32_t IsDrivingRange() override { return 1; }            // 34

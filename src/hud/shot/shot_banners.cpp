@@ -140,6 +140,7 @@ void RunReplay(int32_t choice, bool automatic) {
   // A recording needs its start and its rest to be played again.
   if (ReplayGetCount() < 2) return;
   const uint32_t duration = ReplayGetDuration();
+  if (gShotBannerSeams.restoreBallCart) gShotBannerSeams.restoreBallCart();
   gReplayRunning = 1;
   const int32_t kind = automatic ? ((PLAT_GetTickCount() & 0x100) ? kFullReverseBallCam : kFullBallCam) : 0;
   StartReplayCamera(choice, kind);
@@ -160,6 +161,7 @@ void RunReplay(int32_t choice, bool automatic) {
     if (!automatic) OnShotFinished();
   }
   gReplayRunning = 0;
+  if (gShotBannerSeams.clearBallCartHit) gShotBannerSeams.clearBallCartHit();
   ReplaySetDuration(duration);
   if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(0);
   if (error != 0) JW_ReportError(error, false);

@@ -80,6 +80,10 @@ struct ShotBannerSeams {
   // The replay's camera start (null: StartShotCamera) and the ball cart.
   void (*startReplayCamera)(int32_t choice, int32_t kind) = nullptr;
   bool (*ballCartHit)() = nullptr;
+  // Before a replay a cart that exploded is put back as the shot found it;
+  // afterwards its hit is forgotten.
+  void (*restoreBallCart)() = nullptr;
+  void (*clearBallCartHit)() = nullptr;
   // The player's swing played again for the replay: it strikes the ball at
   // its strike frame and the recorded flight plays from its start. -> error
   // code (a failure skips the replay's frames).

@@ -7,6 +7,7 @@
 #include "gfx/drovak/drovak.h"
 #include "gfx/font/fnp.h"
 #include "platform/platform.h"
+#include "scene/anims/ball_cart.h"
 #include "scene/scenery/water_overlay.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
@@ -72,7 +73,7 @@ AnimFrameLink *gFrameLink = &gStandInFrameLink;
 uint32_t AnimFrameLink::WaterOverlayIsDue(uint32_t now) { return ::WaterOverlayIsDue(now) ? 1 : 0; }
 void AnimFrameLink::WaterOverlayStep(uint32_t now) { WaterOverlayFrame(now); }
 void AnimFrameLink::CutCommentary() { NotBuiltYet("CutCommentary"); }
-void AnimFrameLink::BallCartRestart() { NotBuiltYet("BallCartRestart"); }
+void AnimFrameLink::BallCartRestart() { ::BallCartRestart(); }
 JW_Handle AnimFrameLink::InGameFont() { return gFnpFontSet[1]; }
 
 AnimFrameLink &FrameLink() { return *gFrameLink; }

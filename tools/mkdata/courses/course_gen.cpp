@@ -350,10 +350,13 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
   const bool range = course.style == 0;
   const bool seaside = course.style == 2;
   const float L = static_cast<float>(spec.yards);
-  const float teeRow = 26.0f;
   g.w = spec.par == 3 ? 150 : 200;
   if (range && hole == 1) g.w = 220;
   g.d = static_cast<int32_t>(L) + 70;
+  // The range plays toward row 0: its ball cart drives across the rows
+  // between the tees and the far end, which must lie nearer row 0.
+  const float dir = range && hole == 1 ? -1.0f : 1.0f;
+  const float teeRow = dir > 0.0f ? 26.0f : static_cast<float>(g.d) - 26.0f;
   for (float &p : g.ph) p = rng.Range(0.0f, 6.2831853f);
   g.amp1 = range ? 0.3f : (seaside ? 0.8f : 1.1f);
   g.amp2 = range ? 0.4f : (seaside ? 0.9f : 1.4f);
@@ -365,7 +368,7 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
   // The centre line: straight for a par 3, one bend for a par 4, two for a par 5.
   const float side = rng.Chance(0.5f) ? 1.0f : -1.0f;
   if (range && hole == 1) {
-    g.line.pts = {{mid, teeRow}, {mid, teeRow + L}};
+    g.line.pts = {{mid, teeRow}, {mid, teeRow + dir * L}};
   } else if (spec.par == 3) {
     const float off = rng.Range(-12.0f, 12.0f);
     g.line.pts = {{mid - off / 2, teeRow}, {mid + off / 2, teeRow + L}};
@@ -394,14 +397,14 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
     g.fairwayStart = 18.0f;
     g.fairwayHalf = 75.0f;
     const float targets[3] = {100.0f, 150.0f, 200.0f};
-    for (int k = 0; k < 3; ++k) g.extraGreens.push_back({mid + (k % 2 ? 30.0f : -28.0f), teeRow + targets[k]});
+    for (int k = 0; k < 3; ++k) g.extraGreens.push_back({mid + (k % 2 ? 30.0f : -28.0f), teeRow + dir * targets[k]});
   } else {
     g.hasFairway = spec.par > 3 || L > 120.0f;
     g.fairwayStart = spec.par == 3 ? L - 40.0f : std::min(L * 0.28f, 110.0f);
     g.fairwayHalf = spec.par == 5 ? 15.0f : (spec.par == 4 ? 14.0f : 9.0f);
   }
   g.greenRise = range ? 0.3f : rng.Range(0.6f, 1.3f);
-  g.tiltR = rng.Range(0.012f, 0.028f);  // back higher than front
+  g.tiltR = dir * rng.Range(0.012f, 0.028f);  // back higher than front
   g.tiltC = rng.Range(-0.012f, 0.012f);
 
   // Tees: back, middle, forward and front, along the centre line.
@@ -420,7 +423,7 @@ Design DesignHole(const SampleCourse &course, int hole, const SampleHoleSpec &sp
     const float ang = (k == 0 ? -0.6f : (k == 1 ? 0.7f : 3.1f)) + rng.Range(-0.3f, 0.3f);
     const float dist = 1.0f + 0.65f + rng.Range(0.0f, 0.15f);
     const P at{gc.c + std::sin(ang) * g.green.rc * dist * (k % 2 ? 1.0f : -1.0f) * side,
-               gc.r - std::cos(ang) * g.green.rr * dist};
+               gc.r - dir * std::cos(ang) * g.green.rr * dist};
     g.greenBunkers.push_back({at, rng.Range(4.0f, 6.5f), rng.Range(3.0f, 4.5f), 0.12f, rng.Range(0.0f, 6.28f)});
   }
   if (!range && spec.par > 3) {
