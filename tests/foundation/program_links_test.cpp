@@ -91,7 +91,7 @@ const std::set<std::string> kWaiting = {
     // options.
     "gGameModeServices",
     // The standings and leader-board screens.
-    "gTournamentServices", "gShowMatchBoard",
+    "gTournamentServices",
     // The online tour's service client.
     "gTourTrakClientMaker",
     // The camera movers' markers.

@@ -1,0 +1,196 @@
+// The modes' boards over the round, on the pages of the software renderer
+// with the art, fonts and texts the data tool wrote: the match texts, the
+// network match table's pages, the end-of-hole messages and the order of
+// the skins result.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../display/display_test_util.h"
+#include "hud_test_start.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/modes/skins_game.h"
+#include "hud/dialogs/mode_dialogs.h"
+#include "hud/hud_bar.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
+#include "scene/anims/anim_list.h"
+#include "sys/appstate.h"
+#include "ui/game_text.h"
+
+namespace {
+
+TEST(MatchTexts, StatusAndResult) {
+  struct Case {
+    bool decided;
+    int32_t lead, holesLeft;
+    std::string want;
+  } cases[] = {
+      {false, 0, 5, "All square"},
+      {false, 2, 5, "2 UP"},
+      {false, -2, 5, "2 DOWN"},
+      {true, 0, 0, "Halved"},
+      {true, 3, 2, "3 and 2"},  // decided with two to play
+      {true, 1, 0, "1 UP"},     // won on the last hole
+  };
+  for (const Case &c : cases) {
+    char text[32];
+    const int32_t n = c.decided ? MatchResultText(text, sizeof text, c.lead, c.holesLeft)
+                                : MatchStatusText(text, sizeof text, c.lead);
+    EXPECT_EQ(text, c.want);
+    EXPECT_EQ(n, static_cast<int32_t>(c.want.size()));
+  }
+  char tiny[4];
+  MatchResultText(tiny, sizeof tiny, 3, 2);
+  EXPECT_STREQ(tiny, "3 a");
+}
+
+std::vector<uint8_t> Board(uint32_t count, uint32_t rows) {
+  std::vector<uint8_t> b(4 + rows * kMatchBoardRowBytes, 0);
+  std::memcpy(b.data(), &count, 4);
+  for (uint32_t i = 0; i < rows; ++i) {
+    uint8_t *r = b.data() + 4 + i * kMatchBoardRowBytes;
+    r[0] = static_cast<uint8_t>(i + 1);  // holes played
+    r[2] = 2;                            // A won
+    std::memset(r + 4, 'A', kMatchBoardNameBytes);  // a name that fills its field
+    r[4 + kMatchBoardNameBytes] = 1;                // B won
+    std::memcpy(r + 6 + kMatchBoardNameBytes, "Bea", 3);
+  }
+  return b;
+}
+
+TEST(MatchBoard, PagesFiveAtATimeAndReadsOnlyWhatIsThere) {
+  const std::vector<uint8_t> b = Board(7, 7);
+  ASSERT_EQ(MatchBoardRowCount(b.data(), b.size()), 7u);
+  uint32_t first = 0, end = 5;
+  std::vector<std::pair<uint32_t, uint32_t>> pages;
+  for (int i = 0; i < 3; ++i) {
+    NextMatchPage(7, first, end);
+    pages.push_back({first, end});
+  }
+  EXPECT_EQ(pages, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 7}, {0, 5}, {5, 7}}));
+
+  // A count beyond the reply reads only the rows the bytes hold.
+  const std::vector<uint8_t> lying = Board(1000000, 3);
+  EXPECT_EQ(MatchBoardRowCount(lying.data(), lying.size()), 3u);
+  EXPECT_EQ(MatchBoardRowCount(lying.data(), 3), 0u);
+  const MatchBoardRow row = ReadMatchBoardRow(lying.data(), lying.size(), 2);
+  EXPECT_EQ(row.holesPlayed, 3);
+  EXPECT_EQ(row.wonA - row.wonB, 1);
+  EXPECT_EQ(std::string(row.nameA), std::string(kMatchBoardNameBytes, 'A'));
+  EXPECT_STREQ(row.nameB, "Bea");
+  EXPECT_STREQ(ReadMatchBoardRow(lying.data(), lying.size(), 3).nameA, "");
+}
+
+PlatResult QuietQueue(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }
+
+class BoardsTest : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    PLAT_RegisterClass("BoardsTestQueue", QuietQueue, 0);
+    gQueueWindow = PLAT_CreateWindow(0, "BoardsTestQueue", "queue", 0, 0, 0, 10, 10, 0);
+    boxes_.clear();
+    PLAT_SetMessageBoxHook([this](const char *text, const char *, uint32_t) {
+      boxes_.push_back(text ? text : "");
+      return 0;
+    });
+  }
+  void TearDown() override {
+    PLAT_SetMessageBoxHook(nullptr);
+    SetCurrentPlayer(nullptr);
+    gCurrentGame = nullptr;
+    delete game_;
+    PLAT_DestroyWindow(gQueueWindow);
+    gQueueWindow = 0;
+    FreeHudPageMasks();
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  std::vector<uint32_t> GolfMessages() {
+    std::vector<uint32_t> out;
+    PlatMsg m;
+    while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE))
+      out.push_back(static_cast<uint32_t>(m.wParam));
+    return out;
+  }
+  // The next board is closed with Escape as soon as it runs.
+  void CloseNextBoard() { PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0); }
+
+  GameModeBase *game_ = nullptr;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(BoardsTest, EndOfHoleMessages) {
+  char text[128];
+  EXPECT_FALSE(TimedGameMessageText(4, "Ann", text, sizeof text));  // no text: no box
+  EXPECT_FALSE(TimedGameMessageText(0, "Ann", text, sizeof text));
+  EXPECT_FALSE(TimedGameMessageText(12, "Ann", text, sizeof text));
+  ASSERT_TRUE(TimedGameMessageText(1, "Ann", text, sizeof text));
+  EXPECT_STREQ(text, gEndOfHoleStrings[0]);
+  ASSERT_TRUE(TimedGameMessageText(7, "Ann", text, sizeof text));
+  EXPECT_EQ(std::string(text), std::string("Ann ") + gEndOfHoleStrings[6]);
+  ShowTimedGameMessageNow(4, "Ann");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(BoardsTest, SkinsResultShowsTheCarryOverOnceThenTheBoard) {
+  auto *skins = new SkinsGame;
+  game_ = skins;
+  gCurrentGame = skins;
+  for (int seat = 0; seat < 2; ++seat) skins->playerGroup->GetPlayer(seat)->record.flags = kGolferInUse;
+  struct Case {
+    uint32_t carry, won;
+    int message;  // 0 none
+    uint32_t carryAfter, wonAfter;
+  } cases[] = {{1, 0, 1, 0, 0}, {0, 1, 2, 0, 1}, {1, 1, 1, 0, 1}, {0, 0, 0, 0, 0}};
+  for (const Case &c : cases) {
+    skins->pendingNextHole = c.carry;
+    skins->playoff = c.won;
+    boxes_.clear();
+    CloseNextBoard();
+    ShowSkinsResultNow();
+    if (c.message)
+      EXPECT_EQ(boxes_, std::vector<std::string>{gEndOfHoleStrings[c.message - 1]});
+    else
+      EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(skins->pendingNextHole, c.carryAfter);
+    EXPECT_EQ(skins->playoff, c.wonAfter);
+    EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});
+  }
+  // Over: the board closes the game.
+  skins->gameAborted = 1;
+  CloseNextBoard();
+  ShowSkinsDialogNow();
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfEndGame});
+}
+
+TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {
+  auto *skins = new SkinsGame;
+  game_ = skins;
+  gCurrentGame = skins;
+  skins->networkGame = 1;
+  uint32_t now = 50000000;
+  PlatTestClock clock{[&] { return now; }, [&](uint32_t ms) { now += ms; }};
+  PLAT_SetTestClock(&clock);
+  // Nobody presses anything: every frame moves the clock a second on.
+  SetModalIdleStep([] {
+    PLAT_Sleep(1000);
+    return 0;
+  });
+  const uint32_t start = now;
+  ShowShootoutStandingsNow(-1);
+  EXPECT_GE(now - start, kTurnOrderDialogMs);
+  EXPECT_LT(now - start, kTurnOrderDialogMs + 3000);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});
+  SetModalIdleStep(nullptr);
+  PLAT_SetTestClock(nullptr);
+}
+
+}  // namespace
