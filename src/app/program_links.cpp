@@ -36,6 +36,7 @@
 #include "game/game_course_link.h"
 #include "game/modes/four_ball.h"
 #include "game/modes/result_dialogs.h"
+#include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
 #include "game/online/inet_match_game.h"
 #include "game/records/golfer_record.h"
@@ -336,6 +337,9 @@ void InstallModeDialogs() {
   m.showShootoutStandings = ShowShootoutStandingsNow;
   m.showTimedGameMessage = [](uint32_t n, const char *name) { ShowTimedGameMessageNow(n, name); };
   gShowMatchBoard = ShowMatchInetDialog;
+  gCupBoards.showScoreBoard = ShowKelmarCupScoreBoardNow;
+  gCupBoards.showStandings = ShowKelmarCupStandingsNow;
+  gCupBoards.showWinner = ShowKelmarCupWinnerNow;
   gSeasonServices.showTimedMessage = [](int32_t n, const char *name) {
     ShowTimedGameMessageNow(static_cast<uint32_t>(std::max(n, int32_t{0})), name);
   };

@@ -15,6 +15,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/modes/skins_game.h"
+#include "game/modes/team_cup.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/hud_bar.h"
 #include "platform/platform.h"
@@ -85,6 +86,26 @@ TEST(MatchBoard, PagesFiveAtATimeAndReadsOnlyWhatIsThere) {
   EXPECT_EQ(std::string(row.nameA), std::string(kMatchBoardNameBytes, 'A'));
   EXPECT_STREQ(row.nameB, "Bea");
   EXPECT_STREQ(ReadMatchBoardRow(lying.data(), lying.size(), 3).nameA, "");
+}
+
+TEST(CupBoards, ScoreAndTheColumnOfStartedMatches) {
+  struct Case {
+    int32_t won0, won1, halved;
+    const char *want;
+  } cases[] = {{3, 2, 1, "3.5 - 2.5"}, {3, 2, 2, "4 - 3"}, {0, 0, 0, "0 - 0"}, {1, 0, 3, "2.5 - 1.5"}};
+  for (const Case &c : cases) {
+    char text[32];
+    CupScoreText(c.won0, c.won1, c.halved, text, sizeof text);
+    EXPECT_STREQ(text, c.want);
+  }
+  KelmarCupMatch cup;
+  for (uint16_t m = 0; m < 5; ++m) cup.SetMatchKind(0, m, 1);
+  cup.SetMatchHolesPlayed(0, 0, 4);
+  cup.SetMatchKind(0, 1, 0);  // the person's match, not begun yet
+  EXPECT_EQ(CupStatusRows(cup, 0, 5), 2);
+  cup.SetMatchHolesPlayed(0, 2, 1);
+  EXPECT_EQ(CupStatusRows(cup, 0, 5), 3);
+  EXPECT_EQ(CupStatusRows(cup, 30, 5), 2);  // the table ends at match 31
 }
 
 PlatResult QuietQueue(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }

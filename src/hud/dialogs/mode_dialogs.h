@@ -57,3 +57,16 @@ void ShowSkinsDialogNow();
 void ShowShootoutStandingsNow(int32_t seat);
 // A row's name on the skins and shoot-out boards.
 void BoardPlayerName(int32_t seat, bool skins, char *out, size_t size);
+
+// ---- the team cup ----
+
+class KelmarCupMatch;
+// The cup score under the boards: "3.5 - 2.5" with a halved match over,
+// two halved matches a point to each side.
+void CupScoreText(int32_t won0, int32_t won1, int32_t halved, char *out, size_t size);
+// The status rows a board shows of rows matches from first: up to the first
+// match that has not started.
+int32_t CupStatusRows(KelmarCupMatch &cup, int32_t first, int32_t rows);
+void ShowKelmarCupStandingsNow();
+void ShowKelmarCupScoreBoardNow();
+void ShowKelmarCupWinnerNow(int32_t secondPicture);
