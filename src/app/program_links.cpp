@@ -24,7 +24,9 @@
 #include "course/physics/ball_links.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
+#include "frontend/leaderboard/run_leaderboard.h"
 #include "game/events/season_tour.h"
+#include "game/events/tournament_game.h"
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
@@ -45,6 +47,8 @@
 #include "hud/chat/chat_panel.h"
 #include "hud/clock/shot_clock.h"
 #include "hud/dialogs/mode_dialogs.h"
+#include "hud/dialogs/standings_view.h"
+#include "hud/settings_menu.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -340,6 +344,14 @@ void InstallModeDialogs() {
   gCupBoards.showScoreBoard = ShowKelmarCupScoreBoardNow;
   gCupBoards.showStandings = ShowKelmarCupStandingsNow;
   gCupBoards.showWinner = ShowKelmarCupWinnerNow;
+  // The events' standings and the leaderboard they are shown in.
+  gRunLeaderboard = [](uint32_t pendingMessage, uint32_t kind) { RunLeaderboard(pendingMessage, kind, 0); };
+  gTournamentServices.showEventStandings = ShowEventStandingsNow;
+  gTournamentServices.showRoundStandings = ShowRoundStandingsNow;
+  gSeasonServices.showFieldStandings = ShowTournamentFieldStandingsNow;
+  gSeasonServices.showLeaderboard = [](int32_t) { ShowEventStandingsNow(); };
+  gSettingsMenuSeams.showRoundStandings = [](int32_t reason) { ShowRoundStandingsNow(static_cast<uint32_t>(reason)); };
+  gSettingsMenuSeams.showStandingsFromMenu = ShowStandingsFromMenuNow;
   gSeasonServices.showTimedMessage = [](int32_t n, const char *name) {
     ShowTimedGameMessageNow(static_cast<uint32_t>(std::max(n, int32_t{0})), name);
   };

@@ -90,8 +90,6 @@ const std::set<std::string> kWaiting = {
     // The network game layer: the host flag, the network game's name and
     // options.
     "gGameModeServices",
-    // The standings and leader-board screens.
-    "gTournamentServices",
     // The online tour's service client.
     "gTourTrakClientMaker",
     // The camera movers' markers.

@@ -16,7 +16,9 @@
 #include "game/flow/player_group.h"
 #include "game/modes/skins_game.h"
 #include "game/modes/team_cup.h"
+#include "frontend/leaderboard/run_leaderboard.h"
 #include "hud/dialogs/mode_dialogs.h"
+#include "hud/dialogs/standings_view.h"
 #include "hud/hud_bar.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -108,6 +110,48 @@ TEST(CupBoards, ScoreAndTheColumnOfStartedMatches) {
   EXPECT_EQ(CupStatusRows(cup, 30, 5), 2);  // the table ends at match 31
 }
 
+TEST(Standings, PagesScoresAndButtons) {
+  // Ten rows a page; the rows left out of a page are stepped over too.
+  EXPECT_EQ(NextStandingsPage(0, 0, 25), 10u);
+  EXPECT_EQ(NextStandingsPage(10, 0, 25), 20u);
+  EXPECT_EQ(NextStandingsPage(20, 0, 25), 0u);
+  EXPECT_EQ(NextStandingsPage(0, 3, 25), 13u);
+  EXPECT_EQ(NextStandingsPage(0, 0, 10), 0u);
+  char text[16];
+  for (auto [score, want] : {std::pair{0, "E"}, {-3, "-3"}, {2, "+2"}}) {
+    FormatStandingsScore(score, text, sizeof text);
+    EXPECT_STREQ(text, want);
+  }
+  // Bits: continue, next page, save, quit.
+  struct Case {
+    uint32_t kind;
+    uint16_t mode;
+    bool turnOrder;
+    uint32_t want;
+  } cases[] = {{0, 2, false, 15}, {1, 2, false, 15}, {6, 2, false, 15}, {0, 6, true, 11}, {2, 2, false, 3},
+               {2, 13, false, 11}, {3, 2, false, 3}, {4, 13, false, 3}, {5, 13, false, 3}};
+  for (const Case &c : cases)
+    EXPECT_EQ(LeaderboardButtons(c.kind, c.mode, c.turnOrder), c.want) << c.kind << " " << c.mode;
+  EXPECT_STREQ(LeaderboardArt(0, 14, false), "leader4back.fsh");
+  EXPECT_STREQ(LeaderboardArt(2, 13, true), "leader1back.fsh");
+  EXPECT_STREQ(LeaderboardArt(2, 2, false), "leader2back.fsh");
+  EXPECT_STREQ(LeaderboardArt(5, 13, false), "leader3back.fsh");
+}
+
+TEST(Standings, ATitleOfLongNamesIsCut) {
+  GameModeBase game;
+  gCurrentGame = &game;
+  std::memset(game.courseSelection.courseText4, 'c', kCourseTextBytes - 1);
+  char title[kLeaderboardTitleBytes];
+  LeaderboardTitle(0, title);
+  EXPECT_EQ(std::strlen(title), kLeaderboardTitleBytes - 1u);
+  std::memset(game.courseSelection.courseText4, 0, kCourseTextBytes);
+  std::strcpy(game.courseSelection.courseText4, "Lakeside^Open");
+  LeaderboardTitle(0, title);
+  EXPECT_STREQ(title, "Lakeside");  // cut at the first "^"
+  gCurrentGame = nullptr;
+}
+
 PlatResult QuietQueue(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }
 
 class BoardsTest : public dtest::Display {
@@ -190,6 +234,20 @@ TEST_F(BoardsTest, SkinsResultShowsTheCarryOverOnceThenTheBoard) {
   CloseNextBoard();
   ShowSkinsDialogNow();
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfEndGame});
+}
+
+TEST_F(BoardsTest, ClosingTheStandingsPostsByKind) {
+  game_ = new GameModeBase;
+  gCurrentGame = game_;
+  struct Case {
+    uint32_t kind;
+    std::vector<uint32_t> want;
+  } cases[] = {{0, {kGolfStandingsClosed}}, {1, {kGolfStandingsClosed}}, {2, {kGolfEndGame}}, {3, {}}};
+  for (const Case &c : cases) {
+    LeaderboardScreen board(0, c.kind, "leader1back.fsh");
+    StandingsView_Close(board);
+    EXPECT_EQ(GolfMessages(), c.want) << c.kind;
+  }
 }
 
 TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {
