@@ -14,6 +14,9 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/events/field_entry.h"
+#include "game/events/tournament_game.h"
+#include "game/events/tournament_roster.h"
 #include "game/modes/skins_game.h"
 #include "game/modes/team_cup.h"
 #include "frontend/leaderboard/run_leaderboard.h"
@@ -248,6 +251,42 @@ TEST_F(BoardsTest, ClosingTheStandingsPostsByKind) {
     StandingsView_Close(board);
     EXPECT_EQ(GolfMessages(), c.want) << c.kind;
   }
+}
+
+TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
+  auto *event = new TournamentGame;
+  game_ = event;
+  gCurrentGame = event;
+  TournamentRoster &field = *event->roster;
+  for (int32_t i = 0; i < 25; ++i) {
+    const std::string name = "Golfer " + std::to_string(i);
+    auto e = std::make_unique<ListedEntry>(field.entryCount, &field);
+    e->Init(field.entryCount - 1, name.c_str());
+    field.entries[field.entryCount++] = std::move(e);
+    ++field.listedCount;
+  }
+  field.listHead[2] = field.listHead[0] = 0;
+  for (int32_t i = 0; i < field.entryCount; ++i) {
+    field.entries[i]->JoinEvent(i - 1);
+    field.entries[i]->score[0] = i - 3;  // "Golfer 3" is at even par
+  }
+  field.SortStandings();
+  // A golfer of the group who is out of play is left out of the table.
+  GolfPlayer *out = event->playerGroup->GetPlayer(0);
+  std::strcpy(out->record.name, "Golfer 5");
+  out->record.flags = kGolferInUse | kGolferOutOfPlay;
+
+  LeaderboardScreen board(0, 0, "leader1back.fsh");
+  std::vector<std::pair<uint32_t, int32_t>> pages;  // first row, rows drawn
+  for (int i = 0; i < 4; ++i) {
+    const int32_t drawn = StandingsView_Paint(board);
+    pages.push_back({board.firstRow, drawn});
+    board.firstRow = NextStandingsPage(board.firstRow, gStandings.skipped, field.CountLinkedEntries(0));
+  }
+  EXPECT_EQ(pages, (std::vector<std::pair<uint32_t, int32_t>>{{0, 10}, {11, 10}, {21, 4}, {0, 10}}));
+  char even[16];
+  FormatStandingsScore(field.GetLinkedEntry(0, 3)->score[0], even, sizeof even);
+  EXPECT_STREQ(even, gDrawRoundScore[0]);
 }
 
 TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {

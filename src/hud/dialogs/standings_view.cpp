@@ -136,10 +136,10 @@ void StandingsView_FillColumns(LeaderboardScreen &board) {
   }
 }
 
-void StandingsView_Paint(LeaderboardScreen &board) {
+int32_t StandingsView_Paint(LeaderboardScreen &board) {
   TournamentRoster *field = CurrentField();
   gStandings.skipped = 0;
-  if (!field || !board.rowFont) return;
+  if (!field || !board.rowFont) return 0;
   const ListRect r = board.GetListRect();
   const uint32_t kind = std::min<uint32_t>(board.kind, kStandingsKinds - 1);
   const double *columns = kind == 2 && Mode() == kTourMode ? Columns(0) : Columns(kind);
@@ -206,6 +206,7 @@ void StandingsView_Paint(LeaderboardScreen &board) {
     y += step;
     ++drawn;
   }
+  return drawn;
 }
 
 uint32_t NextStandingsPage(uint32_t first, int32_t skipped, int32_t rowCount) {

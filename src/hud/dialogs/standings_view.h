@@ -38,7 +38,8 @@ uint32_t ChooseStandingsKind(uint32_t reason);
 void FormatStandingsScore(int32_t toPar, char *out, size_t size);
 
 void StandingsView_FillColumns(LeaderboardScreen &board);
-void StandingsView_Paint(LeaderboardScreen &board);
+// The rows of the board's page; answers how many were drawn.
+int32_t StandingsView_Paint(LeaderboardScreen &board);
 // The next-page button's action: the board's next page, the first after the last.
 int32_t StandingsView_Tick(GenericControl *button);
 // The page after the one that starts at first (rows drawn and skipped).
