@@ -3,6 +3,7 @@
 // beside memcpy of the list area's rectangle between two 800 x 600 pages.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
