@@ -110,6 +110,8 @@ TEST(CupBoards, ScoreAndTheColumnOfStartedMatches) {
   EXPECT_EQ(CupStatusRows(cup, 0, 5), 2);
   cup.SetMatchHolesPlayed(0, 2, 1);
   EXPECT_EQ(CupStatusRows(cup, 0, 5), 3);
+  cup.SetMatchHolesPlayed(0, 30, 3);
+  cup.SetMatchHolesPlayed(0, 31, 1);
   EXPECT_EQ(CupStatusRows(cup, 30, 5), 2);  // the table ends at match 31
 }
 
@@ -258,12 +260,21 @@ TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
   game_ = event;
   gCurrentGame = event;
   TournamentRoster &field = *event->roster;
+  // A golfer of the group who is out of play is left out of the table.
+  GolfPlayer *out = event->playerGroup->GetPlayer(0);
+  std::strcpy(out->record.name, "Golfer 5");
+  out->record.flags = kGolferInUse | kGolferOutOfPlay;
   for (int32_t i = 0; i < 25; ++i) {
     const std::string name = "Golfer " + std::to_string(i);
-    auto e = std::make_unique<ListedEntry>(field.entryCount, &field);
-    e->Init(field.entryCount - 1, name.c_str());
+    std::unique_ptr<FieldEntry> e;
+    if (i == 5) {
+      e = std::make_unique<HumanEntry>(field.entryCount, &field);
+      e->Init(field.entryCount - 1, &out->record);
+    } else {
+      e = std::make_unique<ListedEntry>(field.entryCount, &field);
+      e->Init(field.entryCount - 1, name.c_str());
+    }
     field.entries[field.entryCount++] = std::move(e);
-    ++field.listedCount;
   }
   field.listHead[2] = field.listHead[0] = 0;
   for (int32_t i = 0; i < field.entryCount; ++i) {
@@ -271,10 +282,8 @@ TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
     field.entries[i]->score[0] = i - 3;  // "Golfer 3" is at even par
   }
   field.SortStandings();
-  // A golfer of the group who is out of play is left out of the table.
-  GolfPlayer *out = event->playerGroup->GetPlayer(0);
-  std::strcpy(out->record.name, "Golfer 5");
-  out->record.flags = kGolferInUse | kGolferOutOfPlay;
+  ASSERT_EQ(field.GetLinkedEntry(0, 5)->FindPlayer(), out);
+  out->record.flags |= kGolferOutOfPlay;  // joining the event put him in play
 
   LeaderboardScreen board(0, 0, "leader1back.fsh");
   std::vector<std::pair<uint32_t, int32_t>> pages;  // first row, rows drawn

@@ -34,7 +34,6 @@ class ShotClockTest : public dtest::Display {
   void SetUp() override {
     dtest::Display::SetUp();
     StartHudDisplay();
-    ASSERT_EQ(LoadHudArt(&gInterfaceArtSpec[1]), 0);
     PLAT_RegisterClass("ShotClockTestQueue", QuietQueue, 0);
     gQueueWindow = PLAT_CreateWindow(0, "ShotClockTestQueue", "queue", 0, 0, 0, 10, 10, 0);
     clock_ = {[this] { return now_; }, [this](uint32_t ms) { now_ += ms; }};
@@ -43,6 +42,7 @@ class ShotClockTest : public dtest::Display {
     gCurrentGame = game_;
     for (int seat = 0; seat < 2; ++seat) game_->playerGroup->GetPlayer(seat)->record.flags = kGolferInUse | kGolferSelected;
     SetCurrentPlayer(game_->playerGroup->GetPlayer(0));
+    ASSERT_EQ(InitGameScreen(), 0);
     gHudInputEnabled = 1;
     gDialogOpen = 0;
     clockPanel_ = static_cast<ShotClock *>(MakeShotClock());
@@ -55,13 +55,13 @@ class ShotClockTest : public dtest::Display {
   void TearDown() override {
     delete clockPanel_;
     gShotClockServices = {};
+    TearDownGameScreen();
     SetCurrentPlayer(nullptr);
     gCurrentGame = nullptr;
     delete game_;
     PLAT_SetTestClock(nullptr);
     PLAT_DestroyWindow(gQueueWindow);
     gQueueWindow = 0;
-    FreeHudArt();
     FreeHudPageMasks();
     StopHudDisplay();
     dtest::Display::TearDown();
