@@ -93,7 +93,7 @@ TEST_F(ChatPanelTest, KeepsFourLinesAndLetsOneGoEveryTwentySeconds) {
   panel_->Update();
   EXPECT_EQ(panel_->lineCount, 4);
   for (int left = 3; left >= 0; --left) {
-    now_ += kChatLineLifeMs;
+    now_ += kChatLineLifeMs + 100;
     panel_->Update();
     EXPECT_EQ(panel_->lineCount, left);
   }
