@@ -1,6 +1,8 @@
 // The golf flow's import table as the program fills it: the parts that
 // exist answer for themselves; a part still to come records its name in
 // the not-built log and answers "nothing done".
+#include <cstring>
+
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/winmain.h"
@@ -29,6 +31,8 @@
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/chat/chat_panel.h"
+#include "hud/clock/shot_clock.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/road_trace.h"
@@ -61,6 +65,15 @@
 namespace {
 
 UiScreen *gDetachedScreen = nullptr;  // the screen set aside while a hole loads
+
+// The player of a machine of the network game, or null.
+const GolfPlayer *NetworkPlayer(uint32_t netId) {
+  const PlayerGroup *group = gCurrentGame ? gCurrentGame->playerGroup : nullptr;
+  if (!group) return nullptr;
+  for (const GolfPlayer *p : group->players)
+    if (p && (p->record.flags & kGolferInUse) && p->netPlayerId == netId) return p;
+  return nullptr;
+}
 
 intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
   switch (call) {
@@ -335,6 +348,18 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
         if (player->IsBallOnGreenOrFringe()) TraceShotStage("putt", &gMainView);
         player->BeginTurn();
       }
+      return 0;
+    // A chat line is shown under the name of the machine that sent it; a
+    // machine that has no player in the game is not listened to.
+    case FlowCall::kAddChatLine:
+      if (const GolfPlayer *sender = NetworkPlayer(static_cast<uint32_t>(b)); sender && a) {
+        char name[sizeof sender->record.netName + 1] = {};
+        std::memcpy(name, sender->record.netName, strnlen(sender->record.netName, sizeof sender->record.netName));
+        AddChatLineToPanel(name, reinterpret_cast<const char *>(a));
+      }
+      return 0;
+    case FlowCall::kStartShotClock:
+      if (TheShotClock()) TheShotClock()->Start();
       return 0;
     case FlowCall::kClearCheckpoint:
       gCheckPoint.Clear();

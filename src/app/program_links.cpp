@@ -25,9 +25,12 @@
 #include "course/physics/ball_links.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
+#include "frontend/leaderboard/run_leaderboard.h"
 #include "game/events/season_tour.h"
+#include "game/events/tournament_game.h"
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
+#include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
@@ -35,19 +38,29 @@
 #include "game/flow/shot_sequence.h"
 #include "game/game_course_link.h"
 #include "game/modes/four_ball.h"
+#include "game/modes/result_dialogs.h"
+#include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
+#include "game/online/inet_match_game.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "hud/chat/chat_panel.h"
+#include "hud/clock/shot_clock.h"
+#include "hud/dialogs/mode_dialogs.h"
+#include "hud/dialogs/standings_view.h"
+#include "hud/settings_menu.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
 #include "hud/hud_bar.h"
+#include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/shot_banners.h"
 #include "hud/shot/shot_meter.h"
+#include "hud/shot/swing_meter.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/ball_cart.h"
@@ -247,6 +260,15 @@ class ProgramGameView final : public GameViewLink {
   }
   void SetGrassOverlayWriteBack(int32_t on) override { SetWaterOverlayWriteBack(on != 0 ? 1u : 0u); }
   void SwapRendererSavedRects() override { SwapWaterOverlayRects(); }
+  void EraseShotClock(int32_t toFront) override {
+    if (TheShotClock()) TheShotClock()->Erase(toFront);
+  }
+  void DrawShotClock(int32_t toFront) override {
+    if (TheShotClock()) TheShotClock()->Draw(toFront);
+  }
+  void DrawChatPanel(int32_t toFront) override {
+    if (gChatMessagePanel) gChatMessagePanel->Draw(toFront);
+  }
 };
 
 // A dialog over the game restores the whole game frame from the page that
@@ -258,8 +280,8 @@ const DialogGameLinks kDialogGameLinks = {
     [] {
       if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
     },
-    [] { return false; },  // no shot clock yet
-    [] {},
+    [] { return TheShotClock() != nullptr; },
+    UpdateShotClock,
 };
 
 // ---- the game's modes ---------------------------------------------------------------------
@@ -300,6 +322,73 @@ void InstallModeAnswers() {
   };
   season.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
   season.fadeOutSounds = [](int32_t ms) { FadeOutAllSounds(static_cast<uint32_t>(std::max(ms, int32_t{0}))); };
+}
+
+// The timed turn: the clock is made with the in-game screen, started at
+// every turn by the flow, stopped by the swing and kept going by the modal
+// loops; a late shot's infraction is judged once the shot is over.
+void InstallShotClockAndChat() {
+  static GameScreenParts parts;
+  parts = GameParts();
+  parts.shotClock = MakeShotClock;
+  // The chat of a network round: its lines go out to the game's machines
+  // under this machine's player name.
+  parts.chatPanel = MakeChatPanel;
+  parts.closeChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->CloseInputLine(); };
+  parts.resetChatLines = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ResetLines(); };
+  SetGameScreenParts(&parts);
+  gShotServices.closeChatInput = [] {
+    if (gChatMessagePanel) gChatMessagePanel->CloseInputLine();
+  };
+  gAfterShotSeams.eraseMessagePanel = [] {
+    if (gChatMessagePanel) gChatMessagePanel->Erase(0);
+  };
+  gChatServices.send = [](const uint8_t *record, uint32_t size) {
+    if (gGameComm.sendGameData) gGameComm.sendGameData(record, size);
+  };
+  gChatServices.localName = []() -> const char * {
+    const GolfPlayer *local = gCurrentGame ? gCurrentGame->GetLocalPlayer() : nullptr;
+    return local ? local->record.netName : "";
+  };
+  gSwingMeterSeams.stopShotClock = [] {
+    if (TheShotClock()) TheShotClock()->Stop();
+  };
+  gAimTargetServices.updateShotClock = UpdateShotClock;
+  gShotServices.updateShotClock = UpdateShotClock;
+  gAfterShotSeams.shotClockExpired = [] { return TheShotClock() && TheShotClock()->IsTimedOut(); };
+  gAfterShotSeams.shotClockTimeOut = [] {
+    if (TheShotClock()) TheShotClock()->OnTimeOut();
+  };
+  gShotClockServices.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
+  gShotClockServices.refreshHoleInfo = [](int32_t seat) {
+    if (gAfterShotSeams.refreshHoleInfoLine) gAfterShotSeams.refreshHoleInfoLine(seat);
+  };
+}
+
+// The modes' boards and messages over the round.
+void InstallModeDialogs() {
+  ModeServices &m = gModeServices;
+  m.showMatchDialog = ShowMatchDialogNow;
+  m.showSkinsDialog = ShowSkinsDialogNow;
+  m.showSkinsResult = ShowSkinsResultNow;
+  m.finishSkinsHole = FinishSkinsHoleNow;
+  m.showShootoutStandings = ShowShootoutStandingsNow;
+  m.showTimedGameMessage = [](uint32_t n, const char *name) { ShowTimedGameMessageNow(n, name); };
+  gShowMatchBoard = ShowMatchInetDialog;
+  gCupBoards.showScoreBoard = ShowKelmarCupScoreBoardNow;
+  gCupBoards.showStandings = ShowKelmarCupStandingsNow;
+  gCupBoards.showWinner = ShowKelmarCupWinnerNow;
+  // The events' standings and the leaderboard they are shown in.
+  gRunLeaderboard = [](uint32_t pendingMessage, uint32_t kind) { RunLeaderboard(pendingMessage, kind, 0); };
+  gTournamentServices.showEventStandings = ShowEventStandingsNow;
+  gTournamentServices.showRoundStandings = ShowRoundStandingsNow;
+  gSeasonServices.showFieldStandings = ShowTournamentFieldStandingsNow;
+  gSeasonServices.showLeaderboard = [](int32_t) { ShowEventStandingsNow(); };
+  gSettingsMenuSeams.showRoundStandings = [](int32_t reason) { ShowRoundStandingsNow(static_cast<uint32_t>(reason)); };
+  gSettingsMenuSeams.showStandingsFromMenu = ShowStandingsFromMenuNow;
+  gSeasonServices.showTimedMessage = [](int32_t n, const char *name) {
+    ShowTimedGameMessageNow(static_cast<uint32_t>(std::max(n, int32_t{0})), name);
+  };
 }
 
 }  // namespace
@@ -383,6 +472,8 @@ void InstallProgramLinks() {
   // while there is no game).
   InstallPlayerServices();
   InstallModeAnswers();
+  InstallShotClockAndChat();
+  InstallModeDialogs();
 
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.

@@ -29,6 +29,7 @@
 #include "game/events/pro_am.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
+#include "game/modes/team_cup.h"
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
@@ -49,6 +50,9 @@
 #include "game/records/saved_shots.h"
 #include "gfx/movie/movie_player.h"
 #include "hud/game_screen.h"
+#include "hud/chat/chat_panel.h"
+#include "hud/clock/shot_clock.h"
+#include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
 #include "hud/settings_menu.h"
@@ -91,8 +95,6 @@ const std::set<std::string> kWaiting = {
     // The network game layer: the host flag, the network game's name and
     // options.
     "gGameModeServices",
-    // The standings and leader-board screens.
-    "gTournamentServices", "gShowMatchBoard",
     // The online tour's service client.
     "gTourTrakClientMaker",
     // The camera movers' markers.
@@ -169,6 +171,10 @@ struct Before {
   decltype(gSwingMeterClubChanged) swingMeterClubChanged = gSwingMeterClubChanged;
   decltype(gTourTrakClientMaker) tourTrakClientMaker = gTourTrakClientMaker;
   decltype(gShowMatchBoard) showMatchBoard = gShowMatchBoard;
+  CupBoards cupBoards = gCupBoards;
+  ShotClockServices shotClock = gShotClockServices;
+  ChatServices chat = gChatServices;
+  decltype(gRunLeaderboard) runLeaderboard = gRunLeaderboard;
   decltype(gSetAmbientMixHook) setAmbientMixHook = gSetAmbientMixHook;
   decltype(gCameraMarkerSource) cameraMarkerSource = gCameraMarkerSource;
 };
@@ -228,6 +234,10 @@ std::vector<Link> Links(const Before &b) {
       {"gSwingMeterClubChanged", gSwingMeterClubChanged == b.swingMeterClubChanged},
       {"gTourTrakClientMaker", gTourTrakClientMaker == b.tourTrakClientMaker},
       {"gShowMatchBoard", gShowMatchBoard == b.showMatchBoard},
+      {"gCupBoards", Same(gCupBoards, b.cupBoards)},
+      {"gShotClockServices", Same(gShotClockServices, b.shotClock)},
+      {"gChatServices", Same(gChatServices, b.chat)},
+      {"gRunLeaderboard", gRunLeaderboard == b.runLeaderboard},
       // The scene.
       {"SetBallAnimLink", &BallLink() == b.ballAnim},
       {"SetFlagAnimLink", &FlagLink() == b.flagAnim},

@@ -49,6 +49,7 @@ struct Seen {
   std::vector<ViewPixel> splashes;
   int turns = 0;
   std::vector<std::string> shown;  // what was wrongly on the course, or hidden
+  int boards = 0;                  // the boards the round showed (closed by the player)
 };
 Seen gSeen;
 
@@ -150,10 +151,20 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
       gSeen.splashes.push_back({gWaterOverlay.ringX, gWaterOverlay.ringY});
     return ran;
   };
+  // The player closes each board the round shows (the match's at its end).
+  SetModalIdleStep([] {
+    if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) {
+      ++gSeen.boards;
+      board->EndDialog(1);
+    }
+    return 0;
+  });
   ClearNotBuiltLog();
   game->StartGame();
   harness_.Pump(200000);
   gShotServices.runAnimationFrame = runFrame;
+  SetModalIdleStep(nullptr);
+  EXPECT_GE(gSeen.boards, 1) << "the match's board";
 
   EXPECT_TRUE(aimed) << "the hole has a pond";
   EXPECT_GE(gSeen.turns, 4);

@@ -157,10 +157,10 @@ TEST_F(GolfFlow, ChatTextStaysInsideItsBlock) {
     std::string text;
     std::string expected;
   } cases[] = {
-      {20, "twelve bytes", "twelve bytes"},  // fills the block, no terminator
+      {24, "twelve bytes", "twelve bytes"},  // fills the block, no terminator
       {8, "", ""},                           // nothing after the header
       {40, "hi", "hi"},
-      {200, hundredFifty, std::string(100, 'x')},  // at most 100 bytes
+      {200, hundredFifty, std::string(80, 'x')},  // at most the record's 80 bytes
   };
   for (const Case &c : cases) {
     harness.chat.clear();

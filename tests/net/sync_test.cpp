@@ -369,12 +369,7 @@ TEST_F(Sync, WhatNoMachineSendsIsDropped) {
       {"infraction from a machine not on turn", kGolfShotClockInfraction, 1,
        Block(kInfractionBlockSize, 1, kGolfShotClockInfraction), true},
       {"short barrier answer", kGolfSyncAck, 2, Block(12, 2, kGolfSyncAck), true},
-      {"unterminated chat text", kGolfChatLine, 2, [] {
-         auto *b = static_cast<uint8_t *>(JW_MemAllocPtr(120, 0));
-         std::memset(b, 'x', 120);
-         Put(b, 2);
-         return reinterpret_cast<intptr_t>(b);
-       }(), true},
+      {"chat block without its text", kGolfChatLine, 2, Block(12, 2, kGolfChatLine), true},
       {"a pin moved by a peer", kGolfMovePin, 2, 7, false},
       {"a ball placed by a peer", kGolfPlaceBall, 2, Position(2, 0, 0, 0, 1), true},
       {"an id nobody sends", 0x7ff, 2, 2, false},

@@ -17,8 +17,6 @@ struct WaitingFlowCall {
 inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
     {FlowCall::kUpdateGolferInset, "the golfer inset (in-game interface)"},
     {FlowCall::kBuildHoleMap, "the hole map (in-game interface)"},
-    {FlowCall::kAddChatLine, "the chat panel (in-game interface)"},
-    {FlowCall::kStartShotClock, "the shot clock (in-game interface)"},
     {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
     {FlowCall::kRefreshHoleInfo, "the hole information panel (in-game interface)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},

@@ -2,7 +2,10 @@
 // in every interface-art folder, and "mdlback.fsh", the panel of message
 // boxes over the menus, in the menus folder. Each is one 8-bit image that
 // the dialogs stretch to their size: a soft vertical shade inside a darker
-// two-ring border.
+// two-ring border. The boards of the modes are made the same way: the
+// match board, the team cup's boards and winner pictures beside the dialog
+// panel, the leaderboards' four backgrounds in the menus folder (these take
+// their size from the art, 640 x 460).
 #include <algorithm>
 #include <fstream>
 
@@ -12,11 +15,13 @@
 
 namespace {
 
-constexpr int kWidth = 320, kHeight = 230;
+constexpr int kPanelWidth = 320, kPanelHeight = 230;
+constexpr int kBoardWidth = 640, kBoardHeight = 460;
 constexpr int kShades = 64;
 constexpr uint8_t kOuterRim = 64, kInnerRim = 65;
 
-std::vector<uint8_t> PanelFile(uint32_t top, uint32_t bottom, uint32_t rim) {
+std::vector<uint8_t> PanelFile(uint32_t top, uint32_t bottom, uint32_t rim, int width = kPanelWidth,
+                               int height = kPanelHeight) {
   std::vector<uint32_t> palette(256, 0xFF000000u);
   auto mix = [](uint32_t a, uint32_t b, int k, int n) {
     uint32_t out = 0xFF000000u;
@@ -31,14 +36,14 @@ std::vector<uint8_t> PanelFile(uint32_t top, uint32_t bottom, uint32_t rim) {
   palette[kInnerRim] = mix(rim, bottom, 1, 2);
   ShapeImageSpec image;
   image.type = 123;
-  image.width = kWidth;
-  image.height = kHeight;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const int ring = std::min(std::min(x, y), std::min(kWidth - 1 - x, kHeight - 1 - y));
+  image.width = width;
+  image.height = height;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const int ring = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
       image.pixels.push_back(ring < 3   ? kOuterRim
                              : ring < 5 ? kInnerRim
-                                        : static_cast<uint8_t>(y * (kShades - 1) / (kHeight - 1)));
+                                        : static_cast<uint8_t>(y * (kShades - 1) / (height - 1)));
     }
   return BrushFile(image, ClutChunk(42, palette));
 }
@@ -58,6 +63,34 @@ bool WriteDialogArt(const std::filesystem::path &root, std::string &error) {
   const std::vector<uint8_t> inGame = PanelFile(0xFFE8E0C8u, 0xFFB8AC8Cu, 0xFF3C3428u);
   for (const char *folder : {gUi640FolderName, gUi800FolderName, gUi1280FolderName})
     if (!Write(root / gDataFolderName / folder / "bkdialog.fsh", inGame, error)) return false;
+  struct Board {
+    const char *name;
+    uint32_t top, bottom, rim;
+  };
+  // The match board is stretched to its dialog; the cup's boards and the
+  // winner pictures are drawn at their size.
+  static constexpr Board kInGameBoards[] = {
+      {"matchback.fsh", 0xFFDCE8D0u, 0xFF9CB488u, 0xFF24402Cu},
+      {"kcscore1.fsh", 0xFFE0E4EEu, 0xFFA8B0C8u, 0xFF1C2850u},
+      {"kcscore2.fsh", 0xFFE6E2EEu, 0xFFB0A8C8u, 0xFF281C50u},
+      {"kcwin1.fsh", 0xFFF4E8C0u, 0xFFC8A850u, 0xFF1C2850u},
+      {"kcwin2.fsh", 0xFFF4E8C0u, 0xFFC8A850u, 0xFF501C28u},
+  };
+  for (const char *folder : {gUi640FolderName, gUi800FolderName, gUi1280FolderName})
+    for (const Board &b : kInGameBoards)
+      if (!Write(root / gDataFolderName / folder / b.name,
+                 PanelFile(b.top, b.bottom, b.rim, kBoardWidth, kBoardHeight), error))
+        return false;
+  static constexpr Board kLeaderboards[] = {
+      {"leader1back.fsh", 0xFFE8ECE0u, 0xFFB4C0A4u, 0xFF20381Cu},
+      {"leader2back.fsh", 0xFFF4ECD0u, 0xFFD0B870u, 0xFF40301Cu},
+      {"leader3back.fsh", 0xFFE4EAF0u, 0xFFA8B8C8u, 0xFF1C3048u},
+      {"leader4back.fsh", 0xFFEEE6E0u, 0xFFC4ACA0u, 0xFF482C20u},
+  };
+  for (const Board &b : kLeaderboards)
+    if (!Write(root / gDataFolderName / gMenusFolderName / b.name,
+               PanelFile(b.top, b.bottom, b.rim, kBoardWidth, kBoardHeight), error))
+      return false;
   return Write(root / gDataFolderName / gMenusFolderName / "mdlback.fsh",
                PanelFile(0xFFF0ECE0u, 0xFFC8C0A8u, 0xFF28305Cu), error);
 }

@@ -206,7 +206,7 @@ void AddArrayTexts(GameTextMap &t) {
   Put(t, "gToken_tbl_opponents", 7, {"Legend"});
 
   Put(t, "gTournamentTypes", 1, {"Official", "Unofficial", "Practice Round"});
-  Put(t, "gTourneyScreenTitles", 1, {"Standings After Round", "Final Standings", "Leaderboard", "Playoff",
+  Put(t, "gTourneyScreenTitles", 1, {"Standings After Round %d", "Final Standings After Round %d", "Leaderboard", "Playoff",
                                      "Money List", "Tournament Winner"});
 
   Put(t, "gWeatherTypes", 1, {"Clear", "Breezy", "Windy", "Overcast", "Gusty", "Stormy", "Random"});
@@ -231,6 +231,7 @@ void AddArrayTexts(GameTextMap &t) {
                             "Swing", "Click swing", "Mouse swing", "Speed", "Slow", "Fast", "Sound", "Music",
                             "Commentary", "Menu sounds", "Display", "Preferences"});
   Put(t, "gDialogStr", 46, {"Detail"});
+  Put(t, "gDialogStr", 121, {"Save Game"});
   Put(t, "gDialogStr", 48, {"Texture Depth"});
   Put(t, "gDialogStr", 51, {"Animate Water", "Resolution", "Hole map", "Full-screen camera", "Ball camera",
                             "Reverse ball camera", "Gallery camera", "Inset camera", "Tower camera",
@@ -386,11 +387,11 @@ void AddScalarTexts(GameTextMap &t) {
       {"gTourCard", "Tour card"},
       // Shot clock.
       {"gShotClockString", "Shot clock"},
-      {"gFirstShotClockInfraction", "was too slow: a warning."},
-      {"gSecondShotClockInfraction", "was too slow again: one stroke penalty."},
-      {"gThirdShotClockInfraction", "was too slow a third time: two strokes penalty."},
-      {"gFourthShotClockInfraction", "was too slow a fourth time: loss of the hole."},
-      {"gFifthShotClockInfraction", "was too slow once too often and is out of the round."},
+      {"gFirstShotClockInfraction", "ran out of time: a warning."},
+      {"gSecondShotClockInfraction", "ran out of time again: a last warning."},
+      {"gThirdShotClockInfraction", "ran out of time a third time: one penalty stroke."},
+      {"gFourthShotClockInfraction", "ran out of time a fourth time: two penalty strokes."},
+      {"gFifthShotClockInfraction", "ran out of time a fifth time and is out of the round."},
       {"gShotClockHelp", "How long each golfer has for a shot"},
       // Conditions.
       {"gCalmStr", "Calm"},
@@ -542,7 +543,7 @@ void AddScalarTexts(GameTextMap &t) {
       {"gOnTheTeeStr", "On the tee"},
       {"gWithGolfersStr", "with"},
       {"gSkinsAtStr", "Skins at"},
-      {"gMatchplayAtStr", "Match play at"},
+      {"gMatchplayAtStr", "Match play at %s"},
       {"gShootOutTypes", "Shoot-Out"},
       {"gWaitingForShotPrefixStr", "Waiting for "},
       {"gWaitingForShotSuffixStr", " to play his shot..."},

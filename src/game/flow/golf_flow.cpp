@@ -87,7 +87,7 @@ void PurgeQueuedMessages() {
     if (m.message == kGolfMessage) FreeBlock(static_cast<uint32_t>(m.wParam) & 0xFFFFu, m.lParam);
 }
 
-// The chat text of a 0x703 block: at most 100 bytes from byte 8 and never
+// The chat text of a 0x703 block: at most 80 bytes from byte 12 and never
 // past the block's end; always terminated.
 void CopyChatText(const void *block, char (&out)[kChatTextMax + 1]) {
   out[0] = '\0';
@@ -369,9 +369,13 @@ void GameModeBase::HandleGolfMessage(uint32_t id, intptr_t value) {
 
     case kGolfChatLine: {
       char text[kChatTextMax + 1];
-      CopyChatText(reinterpret_cast<const void *>(value), text);
+      const void *block = reinterpret_cast<const void *>(value);
+      CopyChatText(block, text);
+      // The line is shown under the name of the machine it came from.
+      uint32_t sender = 0;
+      if (block && JW_MemGetPtrSize(block) >= 4) std::memcpy(&sender, block, 4);
       FreeBlock(id, value);
-      Call(F::kAddChatLine, Ptr(text));
+      Call(F::kAddChatLine, Ptr(text), static_cast<intptr_t>(sender));
       return;
     }
 

@@ -68,9 +68,11 @@ enum GolfMessageId : uint32_t {
 bool GolfMessageCarriesBlock(uint32_t id);
 // lParam 666 of 0x70b redraws the turn without going on to 0x70a.
 inline constexpr intptr_t kRedrawTurnOnly = 666;
-// 0x703: the chat text starts at byte 8 and is at most 100 bytes long.
-inline constexpr size_t kChatTextOffset = 8;
-inline constexpr size_t kChatTextMax = 100;
+// 0x703: the block's header, then the record's code at byte 8, its text at
+// byte 12 in at most 80 bytes (zero-terminated only by the sender's word)
+// and a name the receiver does not show.
+inline constexpr size_t kChatTextOffset = 12;
+inline constexpr size_t kChatTextMax = 80;
 
 // ---- the dispatcher's and the flow's globals ---------------------------------------------------
 
@@ -136,7 +138,7 @@ enum class FlowCall : uint16_t {
   kMeterActive,          // a: 1 activate, 0 deactivate
   kUpdateGolferInset,    // a: the player
   kBuildHoleMap,
-  kAddChatLine,          // a: terminated text
+  kAddChatLine,          // a: terminated text, b: the sender's network id
   kStartShotClock,
   kHoleOutSequence,
   kTakeBackShot,

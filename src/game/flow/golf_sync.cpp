@@ -221,13 +221,10 @@ bool AcceptNetworkGolfMessage(const GameModeBase &game, uint32_t id, uint32_t se
       return ok;
     }
     case kGolfChatLine: {
-      bool terminated = false;
-      if (size > kChatTextOffset) {
-        const size_t n = std::min<size_t>(kChatTextMax, size - kChatTextOffset);
-        terminated = std::memchr(static_cast<const char *>(block) + kChatTextOffset, 0, n) != nullptr;
-      }
-      if (!terminated) Drop("chat text not terminated within its 100 bytes", id);
-      return terminated;
+      // The text is cut at its field's end when the sender left it open.
+      const bool hasText = size > kChatTextOffset;
+      if (!hasText) Drop("chat block without its text", id);
+      return hasText;
     }
     default:
       if (id >= kShootoutFirst && id <= kShootoutLast) return true;

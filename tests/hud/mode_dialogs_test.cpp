@@ -1,0 +1,323 @@
+// The modes' boards over the round, on the pages of the software renderer
+// with the art, fonts and texts the data tool wrote: the match texts, the
+// network match table's pages, the end-of-hole messages and the order of
+// the skins result.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../display/display_test_util.h"
+#include "hud_test_start.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/events/field_entry.h"
+#include "game/events/tournament_game.h"
+#include "game/events/tournament_roster.h"
+#include "game/modes/skins_game.h"
+#include "game/modes/team_cup.h"
+#include "frontend/leaderboard/run_leaderboard.h"
+#include "hud/dialogs/mode_dialogs.h"
+#include "hud/dialogs/standings_view.h"
+#include "hud/hud_bar.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
+#include "scene/anims/anim_list.h"
+#include "sys/appstate.h"
+#include "ui/game_text.h"
+
+namespace {
+
+TEST(MatchTexts, StatusAndResult) {
+  struct Case {
+    bool decided;
+    int32_t lead, holesLeft;
+    std::string want;
+  } cases[] = {
+      {false, 0, 5, "All square"},
+      {false, 2, 5, "2 UP"},
+      {false, -2, 5, "2 DOWN"},
+      {true, 0, 0, "Halved"},
+      {true, 3, 2, "3 and 2"},  // decided with two to play
+      {true, 1, 0, "1 UP"},     // won on the last hole
+  };
+  for (const Case &c : cases) {
+    char text[32];
+    const int32_t n = c.decided ? MatchResultText(text, sizeof text, c.lead, c.holesLeft)
+                                : MatchStatusText(text, sizeof text, c.lead);
+    EXPECT_EQ(text, c.want);
+    EXPECT_EQ(n, static_cast<int32_t>(c.want.size()));
+  }
+  char tiny[4];
+  MatchResultText(tiny, sizeof tiny, 3, 2);
+  EXPECT_STREQ(tiny, "3 a");
+}
+
+std::vector<uint8_t> Board(uint32_t count, uint32_t rows) {
+  std::vector<uint8_t> b(4 + rows * kMatchBoardRowBytes, 0);
+  std::memcpy(b.data(), &count, 4);
+  for (uint32_t i = 0; i < rows; ++i) {
+    uint8_t *r = b.data() + 4 + i * kMatchBoardRowBytes;
+    r[0] = static_cast<uint8_t>(i + 1);  // holes played
+    r[2] = 2;                            // A won
+    std::memset(r + 4, 'A', kMatchBoardNameBytes);  // a name that fills its field
+    r[4 + kMatchBoardNameBytes] = 1;                // B won
+    std::memcpy(r + 6 + kMatchBoardNameBytes, "Bea", 3);
+  }
+  return b;
+}
+
+TEST(MatchBoard, PagesFiveAtATimeAndReadsOnlyWhatIsThere) {
+  const std::vector<uint8_t> b = Board(7, 7);
+  ASSERT_EQ(MatchBoardRowCount(b.data(), b.size()), 7u);
+  uint32_t first = 0, end = 5;
+  std::vector<std::pair<uint32_t, uint32_t>> pages;
+  for (int i = 0; i < 3; ++i) {
+    NextMatchPage(7, first, end);
+    pages.push_back({first, end});
+  }
+  EXPECT_EQ(pages, (std::vector<std::pair<uint32_t, uint32_t>>{{5, 7}, {0, 5}, {5, 7}}));
+
+  // A count beyond the reply reads only the rows the bytes hold.
+  const std::vector<uint8_t> lying = Board(1000000, 3);
+  EXPECT_EQ(MatchBoardRowCount(lying.data(), lying.size()), 3u);
+  EXPECT_EQ(MatchBoardRowCount(lying.data(), 3), 0u);
+  const MatchBoardRow row = ReadMatchBoardRow(lying.data(), lying.size(), 2);
+  EXPECT_EQ(row.holesPlayed, 3);
+  EXPECT_EQ(row.wonA - row.wonB, 1);
+  EXPECT_EQ(std::string(row.nameA), std::string(kMatchBoardNameBytes, 'A'));
+  EXPECT_STREQ(row.nameB, "Bea");
+  EXPECT_STREQ(ReadMatchBoardRow(lying.data(), lying.size(), 3).nameA, "");
+}
+
+TEST(CupBoards, ScoreAndTheColumnOfStartedMatches) {
+  struct Case {
+    int32_t won0, won1, halved;
+    const char *want;
+  } cases[] = {{3, 2, 1, "3.5 - 2.5"}, {3, 2, 2, "4 - 3"}, {0, 0, 0, "0 - 0"}, {1, 0, 3, "2.5 - 1.5"}};
+  for (const Case &c : cases) {
+    char text[32];
+    CupScoreText(c.won0, c.won1, c.halved, text, sizeof text);
+    EXPECT_STREQ(text, c.want);
+  }
+  KelmarCupMatch cup;
+  for (uint16_t m = 0; m < 5; ++m) cup.SetMatchKind(0, m, 1);
+  cup.SetMatchHolesPlayed(0, 0, 4);
+  cup.SetMatchKind(0, 1, 0);  // the person's match, not begun yet
+  EXPECT_EQ(CupStatusRows(cup, 0, 5), 2);
+  cup.SetMatchHolesPlayed(0, 2, 1);
+  EXPECT_EQ(CupStatusRows(cup, 0, 5), 3);
+  cup.SetMatchHolesPlayed(0, 30, 3);
+  cup.SetMatchHolesPlayed(0, 31, 1);
+  EXPECT_EQ(CupStatusRows(cup, 30, 5), 2);  // the table ends at match 31
+}
+
+TEST(Standings, PagesScoresAndButtons) {
+  // Ten rows a page; the rows left out of a page are stepped over too.
+  EXPECT_EQ(NextStandingsPage(0, 0, 25), 10u);
+  EXPECT_EQ(NextStandingsPage(10, 0, 25), 20u);
+  EXPECT_EQ(NextStandingsPage(20, 0, 25), 0u);
+  EXPECT_EQ(NextStandingsPage(0, 3, 25), 13u);
+  EXPECT_EQ(NextStandingsPage(0, 0, 10), 0u);
+  char text[16];
+  for (auto [score, want] : {std::pair{0, "E"}, {-3, "-3"}, {2, "+2"}}) {
+    FormatStandingsScore(score, text, sizeof text);
+    EXPECT_STREQ(text, want);
+  }
+  // Bits: continue, next page, save, quit.
+  struct Case {
+    uint32_t kind;
+    uint16_t mode;
+    bool turnOrder;
+    uint32_t want;
+  } cases[] = {{0, 2, false, 15}, {1, 2, false, 15}, {6, 2, false, 15}, {0, 6, true, 11}, {2, 2, false, 3},
+               {2, 13, false, 11}, {3, 2, false, 3}, {4, 13, false, 3}, {5, 13, false, 3}};
+  for (const Case &c : cases)
+    EXPECT_EQ(LeaderboardButtons(c.kind, c.mode, c.turnOrder), c.want) << c.kind << " " << c.mode;
+  EXPECT_STREQ(LeaderboardArt(0, 14, false), "leader4back.fsh");
+  EXPECT_STREQ(LeaderboardArt(2, 13, true), "leader1back.fsh");
+  EXPECT_STREQ(LeaderboardArt(2, 2, false), "leader2back.fsh");
+  EXPECT_STREQ(LeaderboardArt(5, 13, false), "leader3back.fsh");
+}
+
+TEST(Standings, ATitleOfLongNamesIsCut) {
+  GameModeBase game;
+  gCurrentGame = &game;
+  std::memset(game.courseSelection.courseText4, 'c', kCourseTextBytes - 1);
+  char title[kLeaderboardTitleBytes];
+  LeaderboardTitle(0, title);
+  EXPECT_EQ(std::strlen(title), kLeaderboardTitleBytes - 1u);
+  std::memset(game.courseSelection.courseText4, 0, kCourseTextBytes);
+  std::strcpy(game.courseSelection.courseText4, "Lakeside^Open");
+  LeaderboardTitle(0, title);
+  EXPECT_STREQ(title, "Lakeside");  // cut at the first "^"
+  gCurrentGame = nullptr;
+}
+
+PlatResult QuietQueue(PlatHwnd, uint32_t, PlatWParam, PlatLParam) { return 0; }
+
+class BoardsTest : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    PLAT_RegisterClass("BoardsTestQueue", QuietQueue, 0);
+    gQueueWindow = PLAT_CreateWindow(0, "BoardsTestQueue", "queue", 0, 0, 0, 10, 10, 0);
+    boxes_.clear();
+    PLAT_SetMessageBoxHook([this](const char *text, const char *, uint32_t) {
+      boxes_.push_back(text ? text : "");
+      return 0;
+    });
+  }
+  void TearDown() override {
+    PLAT_SetMessageBoxHook(nullptr);
+    SetCurrentPlayer(nullptr);
+    gCurrentGame = nullptr;
+    delete game_;
+    PLAT_DestroyWindow(gQueueWindow);
+    gQueueWindow = 0;
+    FreeHudPageMasks();
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  std::vector<uint32_t> GolfMessages() {
+    std::vector<uint32_t> out;
+    PlatMsg m;
+    while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE))
+      out.push_back(static_cast<uint32_t>(m.wParam));
+    return out;
+  }
+  // The next board is closed with Escape as soon as it runs.
+  void CloseNextBoard() { PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0); }
+
+  GameModeBase *game_ = nullptr;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(BoardsTest, EndOfHoleMessages) {
+  char text[128];
+  EXPECT_FALSE(TimedGameMessageText(4, "Ann", text, sizeof text));  // no text: no box
+  EXPECT_FALSE(TimedGameMessageText(0, "Ann", text, sizeof text));
+  EXPECT_FALSE(TimedGameMessageText(12, "Ann", text, sizeof text));
+  ASSERT_TRUE(TimedGameMessageText(1, "Ann", text, sizeof text));
+  EXPECT_STREQ(text, gEndOfHoleStrings[0]);
+  ASSERT_TRUE(TimedGameMessageText(7, "Ann", text, sizeof text));
+  EXPECT_EQ(std::string(text), std::string("Ann ") + gEndOfHoleStrings[6]);
+  ShowTimedGameMessageNow(4, "Ann");
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(BoardsTest, SkinsResultShowsTheCarryOverOnceThenTheBoard) {
+  auto *skins = new SkinsGame;
+  game_ = skins;
+  gCurrentGame = skins;
+  for (int seat = 0; seat < 2; ++seat) skins->playerGroup->GetPlayer(seat)->record.flags = kGolferInUse;
+  struct Case {
+    uint32_t carry, won;
+    int message;  // 0 none
+    uint32_t carryAfter, wonAfter;
+  } cases[] = {{1, 0, 1, 0, 0}, {0, 1, 2, 0, 1}, {1, 1, 1, 0, 1}, {0, 0, 0, 0, 0}};
+  for (const Case &c : cases) {
+    skins->pendingNextHole = c.carry;
+    skins->playoff = c.won;
+    boxes_.clear();
+    CloseNextBoard();
+    ShowSkinsResultNow();
+    if (c.message)
+      EXPECT_EQ(boxes_, std::vector<std::string>{gEndOfHoleStrings[c.message - 1]});
+    else
+      EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(skins->pendingNextHole, c.carryAfter);
+    EXPECT_EQ(skins->playoff, c.wonAfter);
+    EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});
+  }
+  // Over: the board closes the game.
+  skins->gameAborted = 1;
+  CloseNextBoard();
+  ShowSkinsDialogNow();
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfEndGame});
+}
+
+TEST_F(BoardsTest, ClosingTheStandingsPostsByKind) {
+  game_ = new GameModeBase;
+  gCurrentGame = game_;
+  struct Case {
+    uint32_t kind;
+    std::vector<uint32_t> want;
+  } cases[] = {{0, {kGolfStandingsClosed}}, {1, {kGolfStandingsClosed}}, {2, {kGolfEndGame}}, {3, {}}};
+  for (const Case &c : cases) {
+    LeaderboardScreen board(0, c.kind, "leader1back.fsh");
+    StandingsView_Close(board);
+    EXPECT_EQ(GolfMessages(), c.want) << c.kind;
+  }
+}
+
+TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
+  auto *event = new TournamentGame;
+  game_ = event;
+  gCurrentGame = event;
+  TournamentRoster &field = *event->roster;
+  // A golfer of the group who is out of play is left out of the table.
+  GolfPlayer *out = event->playerGroup->GetPlayer(0);
+  std::strcpy(out->record.name, "Golfer 5");
+  out->record.flags = kGolferInUse | kGolferOutOfPlay;
+  for (int32_t i = 0; i < 25; ++i) {
+    const std::string name = "Golfer " + std::to_string(i);
+    std::unique_ptr<FieldEntry> e;
+    if (i == 5) {
+      e = std::make_unique<HumanEntry>(field.entryCount, &field);
+      e->Init(field.entryCount - 1, &out->record);
+    } else {
+      e = std::make_unique<ListedEntry>(field.entryCount, &field);
+      e->Init(field.entryCount - 1, name.c_str());
+    }
+    field.entries[field.entryCount++] = std::move(e);
+  }
+  field.listHead[2] = field.listHead[0] = 0;
+  for (int32_t i = 0; i < field.entryCount; ++i) {
+    field.entries[i]->JoinEvent(i - 1);
+    field.entries[i]->score[0] = i - 3;  // "Golfer 3" is at even par
+  }
+  field.SortStandings();
+  ASSERT_EQ(field.GetLinkedEntry(0, 5)->FindPlayer(), out);
+  out->record.flags |= kGolferOutOfPlay;  // joining the event put him in play
+
+  LeaderboardScreen board(0, 0, "leader1back.fsh");
+  std::vector<std::pair<uint32_t, int32_t>> pages;  // first row, rows drawn
+  for (int i = 0; i < 4; ++i) {
+    const int32_t drawn = StandingsView_Paint(board);
+    pages.push_back({board.firstRow, drawn});
+    board.firstRow = NextStandingsPage(board.firstRow, gStandings.skipped, field.CountLinkedEntries(0));
+  }
+  EXPECT_EQ(pages, (std::vector<std::pair<uint32_t, int32_t>>{{0, 10}, {11, 10}, {21, 4}, {0, 10}}));
+  char even[16];
+  FormatStandingsScore(field.GetLinkedEntry(0, 3)->score[0], even, sizeof even);
+  EXPECT_STREQ(even, gDrawRoundScore[0]);
+}
+
+TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {
+  auto *skins = new SkinsGame;
+  game_ = skins;
+  gCurrentGame = skins;
+  skins->networkGame = 1;
+  uint32_t now = 50000000;
+  PlatTestClock clock{[&] { return now; }, [&](uint32_t ms) { now += ms; }};
+  PLAT_SetTestClock(&clock);
+  // Nobody presses anything: every frame moves the clock a second on.
+  SetModalIdleStep([] {
+    PLAT_Sleep(1000);
+    return 0;
+  });
+  const uint32_t start = now;
+  ShowShootoutStandingsNow(-1);
+  EXPECT_GE(now - start, kTurnOrderDialogMs);
+  EXPECT_LT(now - start, kTurnOrderDialogMs + 3000);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});
+  SetModalIdleStep(nullptr);
+  PLAT_SetTestClock(nullptr);
+}
+
+}  // namespace
