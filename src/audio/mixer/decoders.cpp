@@ -262,8 +262,8 @@ int32_t PacketPosition(const MixFilter *f) { return static_cast<const Packet *>(
 
 void PacketRelease(MixFilter *f) {
   Packet &p = *static_cast<Packet *>(f);
-  if (p.lpcframe) SNDMEMI_free(p.lpcframe);
-  if (p.lpc) SNDMEMI_free(p.lpc);
+  if (p.lpcframe) MIXI_free(p.lpcframe);
+  if (p.lpc) MIXI_free(p.lpc);
 }
 
 }  // namespace
@@ -303,7 +303,7 @@ MixFilter *MIXI_newpacket(int rep, int32_t player, int channel) {
   p->release = PacketRelease;
   if (p->rep == 4) {
     p->lpc = LPC_new();
-    p->lpcframe = static_cast<float *>(SNDMEMI_alloc(sizeof(float) * kLpcFrame));
+    p->lpcframe = static_cast<float *>(MIXI_alloc(sizeof(float) * kLpcFrame));
     p->lpcpos = kLpcFrame;
   }
   return p;

@@ -32,11 +32,11 @@ SndStartHook gStartHook = nullptr;
 
 void Free() {
   if (!gBus.installed) return;
-  for (int i = 0; i < gBus.nlines; ++i) SNDMEMI_free(gBus.lines[i].buf);
-  SNDMEMI_free(gBus.lines);
-  SNDMEMI_free(gBus.send);
-  SNDMEMI_free(gBus.b);
-  SNDMEMI_free(gBus.c);
+  for (int i = 0; i < gBus.nlines; ++i) MIXI_free(gBus.lines[i].buf);
+  MIXI_free(gBus.lines);
+  MIXI_free(gBus.send);
+  MIXI_free(gBus.b);
+  MIXI_free(gBus.c);
   gBus.installed = false;
   gBus.lines = nullptr;
   gBus.send = gBus.b = gBus.c = nullptr;
@@ -44,7 +44,7 @@ void Free() {
 }
 
 float *Buffer(uint32_t floats) {
-  auto *p = static_cast<float *>(SNDMEMI_alloc(floats * 4));
+  auto *p = static_cast<float *>(MIXI_alloc(floats * 4));
   std::memset(p, 0, size_t(floats) * 4);
   return p;
 }
@@ -55,7 +55,7 @@ void Install(const uint8_t *header, uint32_t rate) {
   Free();
   const int n = header[4] + header[5] + header[6];
   const float s = float(header[7] + 100) / 350.0f;
-  gBus.lines = static_cast<Line *>(SNDMEMI_alloc(uint32_t(sizeof(Line) * size_t(std::max(n, 1)))));
+  gBus.lines = static_cast<Line *>(MIXI_alloc(uint32_t(sizeof(Line) * size_t(std::max(n, 1)))));
   for (int i = 0; i < n; ++i) {
     const uint8_t *p = header + 8 + 4 * i;
     Line &l = gBus.lines[i];
@@ -93,7 +93,9 @@ void RunLine(Line &l, const float *in, float *out, int n) {
 
 // The bus set-up with the stored request (started), or its removal.
 void Setup(bool started) {
-  SNDSERVER_lock();
+  // Without a running library there is no lock to take (and no one to race).
+  const bool lock = gSnd.created;
+  if (lock) SNDSERVER_lock();
   const uint32_t rate = MIXI_rate() ? MIXI_rate() : gSnd.current.mixrate;
   if (!started || gBus.type == 0 || rate == 0) {
     Free();
@@ -105,7 +107,7 @@ void Setup(bool started) {
                                 : kMixBuiltinFx;
     Install(header, rate);
   }
-  SNDSERVER_unlock();
+  if (lock) SNDSERVER_unlock();
 }
 
 template <typename Fn>

@@ -41,7 +41,7 @@ uint32_t LPC_bits(LpcDecoder &d, int n) {
 }
 
 LpcDecoder *LPC_new() {
-  auto *d = static_cast<LpcDecoder *>(SNDMEMI_alloc(sizeof(LpcDecoder)));
+  auto *d = static_cast<LpcDecoder *>(MIXI_alloc(sizeof(LpcDecoder)));
   std::memset(d, 0, sizeof *d);
   return d;
 }
@@ -160,8 +160,8 @@ int32_t LpcPosition(const MixFilter *f) { return static_cast<const LpcSource *>(
 
 void LpcRelease(MixFilter *f) {
   LpcSource &s = *static_cast<LpcSource *>(f);
-  SNDMEMI_free(s.frame);
-  SNDMEMI_free(s.dec);
+  MIXI_free(s.frame);
+  MIXI_free(s.dec);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ MixFilter *MIXI_newlpc(const uint8_t *data, uint32_t bytes, int32_t length) {
   s->position = LpcPosition;
   s->release = LpcRelease;
   s->dec = LPC_new();
-  s->frame = static_cast<float *>(SNDMEMI_alloc(sizeof(float) * kLpcFrame));
+  s->frame = static_cast<float *>(MIXI_alloc(sizeof(float) * kLpcFrame));
   s->framepos = kLpcFrame;
   s->length = std::max(length, 0);
   s->ended = !data || !LPC_start(*s->dec, data, data + bytes);

@@ -21,7 +21,7 @@ struct LpcDecoder {
   float exc[kLpcHistory];
 };
 
-// From the library heap; freed with SNDMEMI_free.
+// From the library heap; freed with MIXI_free.
 LpcDecoder *LPC_new();
 // Reads a stream header at data (bits from the low end of each byte) and
 // clears the decoder: false when the data cannot hold one.

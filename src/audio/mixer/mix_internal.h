@@ -25,6 +25,10 @@ struct MixFilter {
 // Floats in each of the two work buffers (18,384 bytes).
 inline constexpr int kMixWork = 4596;
 
+// The library heap at 8-byte alignment (the heap itself aligns to 4).
+void *MIXI_alloc(uint32_t size);
+void MIXI_free(void *p);
+
 // Every filter comes from the library heap: size bytes, header cleared.
 MixFilter *MIXI_newfilter(uint32_t size, int order);
 void MIXI_freefilter(MixFilter *f);

@@ -32,6 +32,7 @@ struct Mixer {
   void *blocks[6] = {};
 };
 Mixer gMix;
+bool gSent = false;  // a voice sent to the bus in this block
 
 // 16-byte aligned pieces of the heap; the heap itself aligns to 4.
 void *Aligned(uint32_t bytes, void **keep) {
@@ -86,7 +87,8 @@ void AddVoice(MixVoice &v, const float *buf, int from, int n, bool ramp, float *
       float *m = gMix.mix + c * kMixBlock + from;
       for (int i = 0; i < n; ++i) m[i] += buf[i] * (g0 + dg * float(i + 1));
     }
-    if (send && v.send != 0.0f) {
+    if (send && v.send != 0.0f && (v.prevvolume != 0.0f || v.volume != 0.0f)) {
+      gSent = true;
       const float s0 = v.prevvolume * v.send, ds = (v.volume * v.send - s0) / steps;
       for (int i = 0; i < n; ++i) send[from + i] += buf[i] * (s0 + ds * float(i + 1));
     }
@@ -94,7 +96,10 @@ void AddVoice(MixVoice &v, const float *buf, int from, int n, bool ramp, float *
   }
   for (int c = 0; c < gMix.channels; ++c)
     if (v.gains[c] != 0.0f) gMixKernels.mixadd(gMix.mix + c * kMixBlock + from, buf, n, v.gains[c]);
-  if (send && v.effsend != 0.0f) gMixKernels.mixadd(send + from, buf, n, v.effsend);
+  if (send && v.effsend != 0.0f) {
+    gSent = true;
+    gMixKernels.mixadd(send + from, buf, n, v.effsend);
+  }
 }
 
 
@@ -148,8 +153,21 @@ void MixVoiceBlock(int index, int n, float *send) {
 
 MixKernels gMixKernels = MIXI_plainkernels();
 
+void *MIXI_alloc(uint32_t size) {
+  auto *raw = static_cast<uint8_t *>(SNDMEMI_alloc(size + 8));
+  uint8_t *p = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(raw) + 8) & ~uintptr_t(7));
+  p[-1] = uint8_t(p - raw);
+  return p;
+}
+
+void MIXI_free(void *p) {
+  if (!p) return;
+  auto *q = static_cast<uint8_t *>(p);
+  SNDMEMI_free(q - q[-1]);
+}
+
 MixFilter *MIXI_newfilter(uint32_t size, int order) {
-  void *p = SNDMEMI_alloc(size);
+  void *p = MIXI_alloc(size);
   std::memset(p, 0, size);
   auto *f = static_cast<MixFilter *>(p);
   f->order = order;
@@ -158,7 +176,7 @@ MixFilter *MIXI_newfilter(uint32_t size, int order) {
 
 void MIXI_freefilter(MixFilter *f) {
   if (f->release) f->release(f);
-  SNDMEMI_free(f);
+  MIXI_free(f);
 }
 
 uint32_t MIXI_rate() { return gMix.running ? gMix.rate : 0; }
@@ -176,8 +194,7 @@ void MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndF
   std::memset(gMix.mix, 0, size_t(kMixBlock) * 4 * size_t(gMix.channels));
   gMix.interleave = nullptr;
   if (gMix.interleaved) gMix.interleave = static_cast<int16_t *>(Aligned(1024, &gMix.blocks[3]));
-  gMix.blocks[4] = SNDMEMI_alloc(uint32_t(sizeof(MixVoice) * size_t(std::max(gMix.voices, 1))));
-  gMix.voice = static_cast<MixVoice *>(gMix.blocks[4]);
+  gMix.voice = static_cast<MixVoice *>(Aligned(uint32_t(sizeof(MixVoice) * size_t(std::max(gMix.voices, 1))), &gMix.blocks[4]));
   for (int i = 0; i < gMix.voices; ++i) new (&gMix.voice[i]) MixVoice{};
   gMix.running = true;
   MIX_selectcodecs();
@@ -299,16 +316,12 @@ void MIX_mixblock(int16_t **outputs, int n) {
   if (!gMix.running) return;
   n = std::clamp(n, 0, kMixBlock);
   float *send = MIXI_fxsend();
-  bool sent = false;
-  for (int i = 0; i < gMix.voices; ++i) {
-    MixVoice &v = gMix.voice[i];
-    if (!v.active) continue;
-    sent = sent || (send && v.effsend != 0.0f) || (send && v.changed && v.send != 0.0f);
-    MixVoiceBlock(i, n, send);
-  }
+  gSent = false;
+  for (int i = 0; i < gMix.voices; ++i)
+    if (gMix.voice[i].active) MixVoiceBlock(i, n, send);
   float *mix[4];
   for (int c = 0; c < gMix.channels; ++c) mix[c] = gMix.mix + c * kMixBlock;
-  MIXI_fxrun(mix, gMix.channels, n, sent);
+  MIXI_fxrun(mix, gMix.channels, n, gSent);
   for (int c = 0; c < gMix.channels; ++c) {
     gMixKernels.toint16(mix[c], n, outputs[c], 1);
     std::memset(mix[c], 0, sizeof(float) * size_t(n));

@@ -28,8 +28,8 @@ struct Stretch : MixFilter {
 
 void Release(MixFilter *f) {
   Stretch &s = *static_cast<Stretch *>(f);
-  SNDMEMI_free(s.in);
-  SNDMEMI_free(s.outbuf);
+  MIXI_free(s.in);
+  MIXI_free(s.outbuf);
 }
 
 void Consume(Stretch &s, int32_t k) {
@@ -176,7 +176,7 @@ MixFilter *FILTERI_timestretchinit(int32_t player, const uint8_t *stretch, uint3
   s->n = n;
   s->h = h;
   s->left = frames;
-  s->in = static_cast<float *>(SNDMEMI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
-  s->outbuf = static_cast<float *>(SNDMEMI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
+  s->in = static_cast<float *>(MIXI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
+  s->outbuf = static_cast<float *>(MIXI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
   return s;
 }
