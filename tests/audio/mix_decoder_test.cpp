@@ -417,7 +417,7 @@ TEST_F(MixLibrary, LoopingLpcSamplePlaysOnceAndPitchPlaysFaster) {
   SNDREC_run(20);
   EXPECT_TRUE(SNDisdone(h));
   // Rendered sound reaches the output at the tick schedule's rate.
-  EXPECT_EQ(SNDREC_output().size(), size_t(2 * 22050 / 4));
+  EXPECT_EQ(SNDREC_output().size(), size_t(2 * (22050 * 25 / 100)));
   EXPECT_GT(std::count_if(SNDREC_output().begin(), SNDREC_output().end(), [](int16_t s) { return s != 0; }), 1000);
 }
 

@@ -46,6 +46,9 @@ void MIX_setfxsend(int voice, float send);
 void MIX_render(int16_t **outputs, uint32_t frames);
 // The source decoder's sample position; -1 without one.
 int32_t MIX_position(int voice);
+// The bytes the running mixer holds on the library heap, and in how many
+// blocks.
+uint32_t MIX_heapbytes(int *blocks);
 // Mixes one block of n <= 256 frames into outputs (one pointer per channel).
 void MIX_mixblock(int16_t **outputs, int n);
 

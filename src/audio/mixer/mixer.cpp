@@ -30,6 +30,7 @@ struct Mixer {
   int16_t *interleave = nullptr;
   MixVoice *voice = nullptr;
   void *blocks[6] = {};
+  uint32_t sizes[6] = {};
 };
 Mixer gMix;
 bool gSent = false;  // a voice sent to the bus in this block
@@ -37,6 +38,7 @@ bool gSent = false;  // a voice sent to the bus in this block
 // 16-byte aligned pieces of the heap; the heap itself aligns to 4.
 void *Aligned(uint32_t bytes, void **keep) {
   *keep = SNDMEMI_alloc(bytes + 16);
+  gMix.sizes[keep - gMix.blocks] = (bytes + 16 + 3) & ~3u;
   const uintptr_t p = reinterpret_cast<uintptr_t>(*keep);
   return reinterpret_cast<void *>((p + 15) & ~uintptr_t(15));
 }
@@ -212,6 +214,19 @@ void MIX_shutdown() {
 }
 
 bool MIX_running() { return gMix.running; }
+
+uint32_t MIX_heapbytes(int *blocks) {
+  uint32_t bytes = 0;
+  int n = 0;
+  if (gMix.running)
+    for (void *const &b : gMix.blocks)
+      if (b) {
+        bytes += gMix.sizes[&b - gMix.blocks];
+        ++n;
+      }
+  if (blocks) *blocks = n;
+  return bytes;
+}
 
 void MIX_selectcodecs() {
   // The 3DNow! record takes the SSE path when it has SSE, else the plain
