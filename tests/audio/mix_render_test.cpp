@@ -2,7 +2,7 @@
 // into WAV files; the checks measure what they hear and compare each render
 // with its reviewed reference under tests/audio/ref, sample by sample within
 // 2 (the references were rendered by the same code; the slack is for a
-// compiler's different float code). QRL_UPDATE_REFS=1 writes them anew.
+// compiler's different float code). QRL_UPDATE_REFERENCES=1 writes them anew.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -75,7 +75,7 @@ class MixRender : public ::testing::Test {
     EXPECT_EQ(w.channels, 2) << name;
     EXPECT_EQ(w.rate, 22050u) << name;
     const fs::path ref = fs::path(QRL_SOURCE_DIR) / "tests" / "audio" / "ref" / (name + ".wav");
-    if (std::getenv("QRL_UPDATE_REFS")) {
+    if (std::getenv("QRL_UPDATE_REFERENCES")) {
       std::ofstream(ref, std::ios::binary).write(reinterpret_cast<const char *>(w.bytes.data()), std::streamsize(w.bytes.size()));
       return w;
     }
