@@ -17,6 +17,7 @@
 #include "audio/snd_internal.h"
 #include "sounds/bank_writer.h"
 #include "sounds/lpc_encoder.h"
+#include "sys/cora/cora_proc.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ const Forms &FormsAt(uint32_t rate) {
 class Mixer {
  public:
   Mixer(uint32_t rate, int quality, bool reverb) : heap_(600000) {
+    // The processor's own kernels, as the game chooses them.
+    PROC_identify();
     SNDMEMI_init(heap_.data(), uint32_t(heap_.size()));
     gSnd.current.quality = uint8_t(quality);
     gSnd.current.procmixing = 1;
@@ -112,9 +115,10 @@ void BM_MixVoices(benchmark::State &state) {
   // Voice-seconds mixed per second of one core: the voices a core carries.
   state.counters["voices_per_core"] =
       benchmark::Counter(double(rendered) * kVoices / rate, benchmark::Counter::kIsRate);
-  state.counters["cores_for_64_voices_pct"] =
-      benchmark::Counter(double(rate) * 64 * 100 / (double(rendered) * kVoices), benchmark::Counter::kIsRate |
-                                                                                    benchmark::Counter::kInvert);
+  // The share of a core that 64 such voices take, in percent (aim: ADPCM,
+  // cubic, with reverb under 5).
+  state.counters["core_pct_for_64"] = benchmark::Counter(double(rendered) * kVoices / (double(rate) * 6400),
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel(gMixKernels.name);
 }
 BENCHMARK(BM_MixVoices)->ArgsProduct({{22050, 44100}, {8, 9, 10, 4}, {0, 50}, {0, 1}});

@@ -422,3 +422,35 @@ TEST_F(MixLibrary, LoopingLpcSamplePlaysOnceAndPitchPlaysFaster) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MixLibrary, SendLevelsReachTheBus) {
+  const int32_t bank = LoadTestBank();
+  ASSERT_GE(bank, 0);
+  SNDfxinitbus(0, 127, 2, -1, -1);
+  // The impulse's timbre sends everything; a level of 0 for its voice, or
+  // for the bus, leaves the reverb idle.
+  const struct {
+    int voiceLevel, busLevel;
+    bool works;
+  } kCases[] = {{127, 127, true}, {0, 127, false}, {127, 0, false}, {64, 90, true}};
+  for (const auto &c : kCases) {
+    const uint32_t before = MIXI_fxworkblocks();
+    EXPECT_EQ(SNDfxmasterlevel(0, c.busLevel), 0);
+    SNDPLAYOPTS o = Opts();
+    const int32_t h = SNDplay(bank, kPatchImpulse, &o);
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(SNDfxlevel(h, 0, c.voiceLevel), h & 63);
+    EXPECT_EQ(gSnd.voices[h & 63].fxlevel, c.voiceLevel);
+    SNDREC_run(3);
+    EXPECT_EQ(MIXI_fxworkblocks() > before, c.works) << c.voiceLevel << " " << c.busLevel;
+    SNDREC_run(300);  // the bus goes quiet again
+  }
+  EXPECT_EQ(SNDfxlevel(12345, 0, 10), SND_ERR_BADHANDLE);
+  EXPECT_EXIT(SNDfxlevel(0, 1, 10), ::testing::ExitedWithCode(1), "SNDfxlevel - BUS OF 1 OUT OF RANGE");
+  EXPECT_EXIT(SNDfxlevel(0, 0, 128), ::testing::ExitedWithCode(1), "SNDfxlevel - LEVEL OF 128 OUT OF RANGE");
+  EXPECT_EXIT(SNDfxmasterlevel(0, -1), ::testing::ExitedWithCode(1), "SNDfxmasterlevel - -1 IS AN INVALID LEVEL");
+}
+
+}  // namespace
