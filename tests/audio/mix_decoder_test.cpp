@@ -429,6 +429,7 @@ TEST_F(MixLibrary, SendLevelsReachTheBus) {
   const int32_t bank = LoadTestBank();
   ASSERT_GE(bank, 0);
   SNDfxinitbus(0, 127, 2, -1, -1);
+  SNDREC_setcapture(false);
   // The impulse's timbre sends everything; a level of 0 for its voice, or
   // for the bus, leaves the reverb idle.
   const struct {
@@ -445,8 +446,9 @@ TEST_F(MixLibrary, SendLevelsReachTheBus) {
     EXPECT_EQ(gSnd.voices[h & 63].fxlevel, c.voiceLevel);
     SNDREC_run(3);
     EXPECT_EQ(MIXI_fxworkblocks() > before, c.works) << c.voiceLevel << " " << c.busLevel;
-    SNDREC_run(300);  // the bus goes quiet again
+    SNDREC_run(2400);  // 2,000 quiet blocks: the bus sleeps again
   }
+  SNDREC_setcapture(true);
   EXPECT_EQ(SNDfxlevel(12345, 0, 10), SND_ERR_BADHANDLE);
   EXPECT_EXIT(SNDfxlevel(0, 1, 10), ::testing::ExitedWithCode(1), "SNDfxlevel - BUS OF 1 OUT OF RANGE");
   EXPECT_EXIT(SNDfxlevel(0, 0, 128), ::testing::ExitedWithCode(1), "SNDfxlevel - LEVEL OF 128 OUT OF RANGE");
