@@ -38,8 +38,9 @@ TEST_F(MixTest, PitchStepAboveEightPlaysAtEight) {
   for (const uint32_t step : {9u << 16, 8u << 16}) {
     PlayPcm(0, bytes, int32_t(ramp.size()));
     MIX_setpitch(0, step);
-    const auto out = Render(256);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(out[0][size_t(i)], 8 * i) << step;
+    // Two blocks: the second goes on from where the first left off.
+    const auto out = Render(512);
+    for (int i = 0; i < 512; ++i) ASSERT_EQ(out[0][size_t(i)], 8 * i) << step << " " << i;
     MIX_stop(0);
     Render(256);
   }

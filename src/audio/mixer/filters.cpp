@@ -29,8 +29,9 @@ int32_t Resample(MixFilter *f, int32_t frames, float *out, float *scratch) {
   std::memcpy(in, r.hist, sizeof r.hist);
   std::memcpy(in + kKeep, r.ahead, sizeof(float) * size_t(r.nahead));
   const uint64_t last = r.pos + r.step * uint64_t(frames - 1);
-  // Cubic reads one ahead of linear's pair.
-  const int32_t need = int32_t(last >> 32) + 3;
+  // Cubic reads one ahead of linear's pair; a step above 3 also skips
+  // input the next call must find already read.
+  const int32_t need = std::max(int32_t(last >> 32) + 3, int32_t((last + r.step) >> 32));
   int32_t have = r.nahead;
   if (need > have) {
     const int32_t got = r.next->process(r.next, need - have, in + kKeep + have, scratch + kMixWork / 2);
