@@ -89,16 +89,14 @@ TEST_F(MixTest, OneShotEndsTheVoiceAndTellsTheDriver) {
   EXPECT_EQ(MIX_position(5), -1);
 }
 
-TEST_F(MixTest, StopFadesOverOneBlock) {
-  const auto bytes = Pcm16Bytes(Constant(3000, 10000));
+TEST_F(MixTest, StopLetsGoOfTheDataAtOnce) {
+  auto bytes = Pcm16Bytes(Constant(3000, 10000));
   PlayPcm(0, bytes, 3000);
   Render(256);
   MIX_stop(0);
   EXPECT_EQ(MIX_position(0), -1);
-  const auto out = Render(256)[0];
-  EXPECT_GT(out[0], 9900);
-  EXPECT_LT(out[255], 100);
-  EXPECT_TRUE(std::is_sorted(out.rbegin(), out.rend()));
+  // The data may go with its bank the moment the voice stops.
+  std::vector<uint8_t>().swap(bytes);
   EXPECT_THAT(Render(256)[0], ::testing::Each(0));
 }
 

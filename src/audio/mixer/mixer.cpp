@@ -262,7 +262,10 @@ void MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t by
 void MIX_stop(int voice) {
   MixVoice *v = Voice(voice);
   if (!v || !v->active || v->stopping) return;
-  v->stopping = true;
+  // The chain goes at once: a removed bank's data may be freed right after
+  // the stop, so no fade may read it later.
+  FreeChain(*v);
+  v->active = false;
 }
 
 void MIX_setvol(int voice, float volume, const float *gains) {
