@@ -33,6 +33,7 @@ seeds_of() {
     fuzz_holedesc) echo fuzz/corpus/holedesc ;;
     fuzz_catalogue) echo fuzz/corpus/catalogue ;;
     fuzz_bank) echo fuzz/corpus/bank ;;
+    fuzz_mixdata) echo fuzz/corpus/mixdata ;;
     fuzz_stream) echo fuzz/corpus/stream ;;
     *) echo fuzz/corpus/unpack ;;
   esac

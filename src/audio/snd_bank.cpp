@@ -60,6 +60,7 @@ struct Sample {
   bool hasslot = false;
   uint32_t slotlength = 0;
   const uint8_t *stretch[4] = {nullptr, nullptr, nullptr, nullptr};
+  uint32_t stretchlen[4] = {0, 0, 0, 0};
   int32_t angle[4] = {0, 0, 0, 0};
   // What play uses: representation and bytes per channel.
   int playrep() const {
@@ -89,7 +90,10 @@ void ReadSample(const uint8_t *p, const uint8_t *end, Sample &s) {
       case 149: s.offset[3] = t.value; s.hasoffset[3] = true; break;
       case 146: s.method = t.value; break;
       case 147: s.hasslot = true; s.slotlength = t.length; break;
-      case 152: case 153: case 154: case 155: s.stretch[t.tag - 152] = t.data; break;
+      case 152: case 153: case 154: case 155:
+        s.stretch[t.tag - 152] = t.data;
+        s.stretchlen[t.tag - 152] = t.length;
+        break;
       case 156: case 157: case 158: case 159: s.angle[t.tag - 156] = t.value; break;
       case 160: s.rep = t.value; break;
       default: break;
@@ -168,10 +172,12 @@ bool CheckSample(CheckState &c, const Sample &s, const uint8_t *base) {
   const int32_t ls = std::max(s.loopstart, -1), le = std::max(s.loopend, -1);
   if (ls >= s.length || le >= s.length) return false;
   if (le > 0 && (ls < 0 || ls > le)) return false;
-  if (le > 0 && s.playrep() == 4) return false;  // no looping decoder for that form
   const bool splits = s.version == 0 && s.channels == 2 && s.method != 3;
   if (splits && rep != 0 && rep != 2 && rep != 3) return false;
-  const uint64_t bytes = iSNDchannelbytes(s.playrep(), uint32_t(s.length));
+  // LPC frames take what their bits take: the header's two bytes at least,
+  // and the decoder reads no further than the image.
+  const uint64_t bytes =
+      s.playrep() == 4 ? std::min<uint64_t>(2, uint64_t(s.length)) : iSNDchannelbytes(s.playrep(), uint32_t(s.length));
   const int64_t baseoff = base - c.lo;
   for (int ch = 0; ch < s.channels; ++ch) {
     if (s.version == 1 ? !s.hasoffset[ch] : !s.hasoffset[0]) return false;
@@ -550,8 +556,8 @@ int32_t SNDbankremovepat(int32_t bank, int32_t patnum) {
 namespace {
 
 // Starts a timbre's sample on its voices.
-int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, uint16_t angle, int32_t send,
-                     const SNDPLAYOPTS &o) {
+int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, const uint8_t *dataend, uint16_t angle,
+                     int32_t send, const SNDPLAYOPTS &o) {
   if (s.version > 1) SND_ABORT("SNDBANK_play - PATCH PLATFORM VERSION OF %i NOT SUPPORTED.\n", s.version);
   const int method = (s.method == 1 || s.method == 2) ? 0 : s.method;
   if (method != 0 && method != 3) SND_ABORT("SNDBANK_play - UNSUPPORTED 3D METHOD.\n");
@@ -579,9 +585,12 @@ int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, uint16_t a
     for (int k = 0; k < 4; ++k) cv.gains[k] = row[k] / 127.0f;
     SndChannelStart st{};
     st.rep = rep;
-    st.looping = le > 0;
+    // A looping LPC sample has no loop decoder: it plays once.
+    st.looping = le > 0 && rep != 4;
     st.data = base + ChannelOffset(s, c);
+    st.databytes = st.data < dataend ? uint32_t(dataend - st.data) : 0;
     st.stretch = s.stretch[c];
+    st.stretchbytes = s.stretchlen[c];
     st.length = s.length;
     st.loopstart = ls;
     st.loopend = le;
@@ -600,7 +609,8 @@ int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, uint16_t a
 }
 
 int32_t SNDBANKI_playtimbre(int bank, int32_t patnum, const Params &p, const uint8_t *sample, const uint8_t *end,
-                            const uint8_t *base, int32_t patchoffset, const SNDPLAYOPTS &o, int32_t *handle) {
+                            const uint8_t *base, const uint8_t *dataend, int32_t patchoffset, const SNDPLAYOPTS &o,
+                            int32_t *handle) {
   if (o.pan > 127) SND_ABORT("SNDBANKI_playtimbre - PAN OF %i OUT OF RANGE.\n", o.pan);
   if (o.vol > 127) SND_ABORT("SNDBANKI_playtimbre - VOLUME OF %i OUT OF RANGE.\n", o.vol);
   if (o.fxlevel0 > 127) SND_ABORT("SNDBANKI_playtimbre - FXLEVEL0 OF %i OUT OF RANGE.\n", o.fxlevel0);
@@ -652,7 +662,7 @@ int32_t SNDBANKI_playtimbre(int bank, int32_t patnum, const Params &p, const uin
   SNDVOICEI_calcvol(voice);
   const uint16_t angle = o.use3d ? o.azimuth : iSNDpanangle(o.pan, v.panscale, int(timbrepan));
   const int32_t send = o.fxlevel0 * v.timbresend * gSnd.busreturn / 16129;
-  const int32_t r = SNDBANK_play(voice, s, base, angle, send, o);
+  const int32_t r = SNDBANK_play(voice, s, base, dataend, angle, send, o);
   if (r < 0) {
     SNDDRV_stopvoice(voice);
     return r;
@@ -668,6 +678,7 @@ int32_t SNDBANKI_playpatch(int bank, const uint8_t *patch, uint32_t size, SNDPLA
   if (o.keynum > 127) SND_ABORT("SNDBANKI_playpatch - KEYNUM OF %i OUT OF RANGE.\n", int(int8_t(o.keynum)));
   const SndBankHandle &b = gSnd.banks[bank];
   const uint8_t *base = b.made ? patch : b.base;
+  const uint8_t *dataend = b.made ? patch + size : b.image + b.size;
   Params p;
   ResetParams(p, true);
   Lock lock;
@@ -688,7 +699,7 @@ int32_t SNDBANKI_playpatch(int bank, const uint8_t *patch, uint32_t size, SNDPLA
   auto close = [&]() -> int32_t {
     if (sample && o.velocity >= p.v[1] && o.velocity <= p.v[2] && o.keynum >= p.v[3] && o.keynum <= p.v[4]) {
       int32_t h = 0;
-      const int32_t r = SNDBANKI_playtimbre(bank, o.patnum, p, sample, end, base, patchoffset, o, &h);
+      const int32_t r = SNDBANKI_playtimbre(bank, o.patnum, p, sample, end, base, dataend, patchoffset, o, &h);
       if (r < 0) return r;
       last = h;
       if (n < kSndMaxVoices) played[n++] = h & 63;

@@ -147,6 +147,8 @@ struct SndChannelStart {
   const uint8_t *data;
   const uint8_t *stretch;
   int32_t length, loopstart, loopend;
+  uint32_t databytes;     // bytes the data may be read to
+  uint32_t stretchbytes;  // bytes of the time-stretch block
   float volume;
   float gains[4];
   uint16_t timestretch;
@@ -169,6 +171,8 @@ struct SndDriver {
   void (*setpitch)(int voice, uint32_t step);
   // Sample position of a channel, -1 when it has none.
   int32_t (*position)(int voice);
+  // A channel's effect send, 0..1 (null: the output has no effect bus).
+  void (*setfxsend)(int voice, float send);
 };
 // Null: no output; the probe answers SND_ERR_NOTCREATED.
 void SNDDRV_setdriver(const SndDriver *driver);

@@ -3,25 +3,41 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/mixer/mix.h"
+
 namespace {
 
 SndRecordChannel gChannels[kSndMaxVoices];
 std::vector<SndRecordTick> gTrace;
 bool gTraceOn = true;
 uint32_t gTick = 0;
+std::vector<int16_t> gOutput;
+bool gCapture = true;
 
 int32_t Probe(uint8_t *hw3d, uint8_t *eax, uint8_t *vm) {
   *hw3d = *eax = *vm = 0;
   return 0;
 }
 
+void Ended(int voice) {
+  gChannels[voice].active = false;
+  SNDDRV_channelended(voice);
+}
+
 int32_t Start() {
   for (auto &c : gChannels) c = SndRecordChannel{};
   gTick = 0;
+  gOutput.clear();
+  const int channels = gSnd.current.channels ? gSnd.current.channels : 2;
+  MIX_init(gSnd.current.mixrate ? gSnd.current.mixrate : 22050, gSnd.nvoices, channels,
+           channels >= 2 && !gSnd.current.surround, Ended);
+  SNDDRV_runstarthook(true);
   return 0;
 }
 
 void Stop() {
+  SNDDRV_runstarthook(false);
+  MIX_shutdown();
   for (auto &c : gChannels) c.active = false;
 }
 
@@ -33,40 +49,52 @@ void Play(int voice, const SndChannelStart &start) {
   c.volume = start.volume;
   std::copy(start.gains, start.gains + 4, c.gains);
   c.step = start.pitchstep;
+  MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
+           start.loopstart, start.loopend, start.volume, start.gains, float(start.timestretch) / 4096.0f);
+  MIX_setpitch(voice, start.pitchstep);
+  MIX_setlowpass(voice, start.lowpass);
+  MIX_sethighpass(voice, start.highpass);
+  MIX_setfxsend(voice, start.fxsend);
 }
 
-void StopChannel(int voice) { gChannels[voice].active = false; }
+void StopChannel(int voice) {
+  gChannels[voice].active = false;
+  MIX_stop(voice);
+}
 
 void SetVol(int voice, float volume, const float gains[4]) {
   gChannels[voice].volume = volume;
   std::copy(gains, gains + 4, gChannels[voice].gains);
+  MIX_setvol(voice, volume, gains);
 }
 
-void SetPitch(int voice, uint32_t step) { gChannels[voice].step = step; }
-
-int32_t Position(int voice) {
-  const SndRecordChannel &c = gChannels[voice];
-  return c.active ? int32_t(c.position >> 16) : -1;
+void SetPitch(int voice, uint32_t step) {
+  gChannels[voice].step = step;
+  MIX_setpitch(voice, step);
 }
 
-constexpr SndDriver kDriver = {Probe, Start, Stop, Play, StopChannel, SetVol, SetPitch, Position};
+int32_t Position(int voice) { return gChannels[voice].active ? MIX_position(voice) : -1; }
 
-// Moves every channel on by frames output frames.
+void SetFxSend(int voice, float send) { MIX_setfxsend(voice, send); }
+
+constexpr SndDriver kDriver = {Probe, Start, Stop, Play, StopChannel, SetVol, SetPitch, Position, SetFxSend};
+
+// Renders frames of every channel through the mixer.
 void Mix(uint32_t frames) {
-  for (int i = 0; i < kSndMaxVoices; ++i) {
-    SndRecordChannel &c = gChannels[i];
-    if (!c.active) continue;
-    c.position += uint64_t(c.step) * frames;
-    const uint64_t length = uint64_t(std::max(c.start.length, 0)) << 16;
-    if (c.start.looping) {
-      const uint64_t lo = uint64_t(std::max(c.start.loopstart, 0)) << 16;
-      const uint64_t hi = (uint64_t(c.start.loopend) + 1) << 16;
-      if (hi > lo && c.position >= hi) c.position = lo + (c.position - hi) % (hi - lo);
-    } else if (c.position >= length) {
-      c.active = false;
-      SNDDRV_channelended(i);
-    }
+  const int channels = gSnd.current.channels ? gSnd.current.channels : 2;
+  std::vector<int16_t> block(size_t(frames) * size_t(channels));
+  if (channels == 2 && !gSnd.current.surround) {
+    int16_t *out[1] = {block.data()};
+    MIX_render(out, frames);
+  } else {
+    std::vector<int16_t> planes(block.size());
+    int16_t *out[4] = {};
+    for (int c = 0; c < channels; ++c) out[c] = planes.data() + size_t(c) * frames;
+    MIX_render(out, frames);
+    for (uint32_t i = 0; i < frames; ++i)
+      for (int c = 0; c < channels; ++c) block[size_t(i) * size_t(channels) + size_t(c)] = out[c][i];
   }
+  if (gCapture) gOutput.insert(gOutput.end(), block.begin(), block.end());
 }
 
 }  // namespace
@@ -74,6 +102,7 @@ void Mix(uint32_t frames) {
 void SNDREC_install(bool on) {
   SNDDRV_setdriver(on ? &kDriver : nullptr);
   gTrace.clear();
+  gOutput.clear();
 }
 
 void SNDREC_run(int ticks) {
@@ -97,3 +126,5 @@ void SNDREC_run(int ticks) {
 const SndRecordChannel &SNDREC_channel(int voice) { return gChannels[voice]; }
 void SNDREC_settrace(bool on) { gTraceOn = on; }
 std::vector<SndRecordTick> &SNDREC_trace() { return gTrace; }
+void SNDREC_setcapture(bool on) { gCapture = on; }
+std::vector<int16_t> &SNDREC_output() { return gOutput; }

@@ -1,8 +1,8 @@
-// An output driver without a device: it keeps every channel as the library
-// sets it, moves play positions on as simulated time passes (ending one-shot
-// samples, wrapping loops) and runs the voice tick 100 times per simulated
-// second, recording each channel's volume, pitch step and angle per tick.
-// The checks and benchmarks drive the library through it.
+// An output driver without a device: it plays every channel on the software
+// mixer as the library sets it, renders the mixed sound into memory on the
+// voice tick's schedule (100 ticks per second of sound) and records each
+// channel's volume, pitch step and angle per tick. The checks, the
+// benchmarks and the sound renderer drive the library through it.
 #pragma once
 
 #include <cstdint>
@@ -35,3 +35,7 @@ const SndRecordChannel &SNDREC_channel(int voice);
 // Recording costs time: the benchmarks leave it off.
 void SNDREC_settrace(bool on);
 std::vector<SndRecordTick> &SNDREC_trace();
+// The rendered sound, frames of interleaved 16-bit samples (one per output
+// channel); kept while capture is on (the default).
+void SNDREC_setcapture(bool on);
+std::vector<int16_t> &SNDREC_output();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/mixer/mix.h"
 #include "audio/snd_internal.h"
 #include "audio/snd_stream.h"
 #include "sys/cora/cora_error.h"
@@ -325,6 +326,7 @@ int32_t SNDSYS_create(void *heap, int32_t size) {
   gLock = CRIT_create();
   gSnd.ticks = 0;
   gSnd.mastervol = 127;
+  gSnd.busreturn = 127;
   gSnd.nesting = 0;
   const int32_t started = gDriver ? gDriver->start() : SND_ERR_NOTCREATED;
   if (started < 0) {
@@ -349,6 +351,7 @@ int32_t SNDSYS_create(void *heap, int32_t size) {
 int32_t SNDSYS_destroy() {
   if (gSnd.aborted) return 0;
   if (!gSnd.created) return SND_ERR_NOTCREATED;
+  SNDfxinitbus(0, 0, 0, -1, -1);
   if (gSnd.streamshutdown) gSnd.streamshutdown();
   for (int i = 0; i < gSnd.nvoices; ++i)
     if (gSnd.voices[i].state != 0 && gSnd.voices[i].handle >= 0) SNDstop(gSnd.voices[i].handle);

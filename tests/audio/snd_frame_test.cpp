@@ -9,6 +9,7 @@
 
 #include <unistd.h>
 
+#include "audio/mixer/mix.h"
 #include "snd_fixture.h"
 
 namespace {
@@ -163,9 +164,13 @@ TEST_F(SndFrame, InitModeWordsPickChannelsAndRate) {
     ASSERT_EQ(SNDinit(c.mode), 0) << c.mode;
     EXPECT_EQ(gSnd.current.channels, c.channels) << c.mode;
     EXPECT_EQ(gSnd.current.mixrate, c.rate) << c.mode;
-    // The library's own block of 204,800 bytes holds the two tables.
+    // The library's own block of 204,800 bytes holds the two tables and
+    // the mixer's work areas.
     const uint32_t tables = uint32_t(((sizeof(SndVoice) * 24 + 7) & ~size_t(7)) + ((sizeof(SndBankHandle) * 16 + 7) & ~size_t(7)));
-    EXPECT_EQ(SNDMEMI_room(), 204800 - 32 - 2 * 8 - tables) << c.mode;
+    int blocks = 0;
+    const uint32_t mixer = MIX_heapbytes(&blocks);
+    EXPECT_GT(mixer, 2u * 18384);
+    EXPECT_EQ(SNDMEMI_room(), 204800 - 32 - uint32_t(2 + blocks) * 8 - tables - mixer) << c.mode;
   }
   SNDSYS_destroy();
   SNDSYSOPTS o;
@@ -196,9 +201,10 @@ TEST_F(SndFrame, WithoutADriverNothingStarts) {
 
 TEST_F(SndFrame, DestroyReportsThePeakAndFreesItsTables) {
   const int32_t peak = SNDSYS_destroy();
-  // The voice and bank tables and their descriptors: a few percent.
+  // The voice and bank tables, the mixer's work areas and their
+  // descriptors: under a fifth of the game's heap.
   EXPECT_GT(peak, 0);
-  EXPECT_LT(peak, 10);
+  EXPECT_LT(peak, 20);
   EXPECT_EQ(SNDSYS_destroy(), SND_ERR_NOTCREATED);
   ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
 }

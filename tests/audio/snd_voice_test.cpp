@@ -260,8 +260,15 @@ TEST_F(SndVoices, PitchAndKeyMoveTheStepAndTimeLeftFollowsIt) {
   // 2205 samples at 22050 Hz: 10 hundredths.
   EXPECT_EQ(SNDtimeleft(h), 10);
   SNDREC_run(5);
-  EXPECT_EQ(SNDtimeleft(h), 5);
+  // The resampler reads a few samples ahead of what is heard.
+  EXPECT_EQ(SNDtimeleft(h), 4);
   SNDREC_run(5);
+  EXPECT_EQ(SNDtimeleft(h), 0);
+  // The source ends on the call after its last sample, and the resampler
+  // on the call after that: the voice is done two ticks later.
+  SNDREC_run(1);
+  EXPECT_EQ(SNDisdone(h), 0);
+  SNDREC_run(1);
   EXPECT_EQ(SNDisdone(h), 1);
   EXPECT_EQ(SNDtimeleft(h), SND_ERR_BADHANDLE);
 }

@@ -1,5 +1,7 @@
 #include "sounds/bank_writer.h"
 
+#include "sounds/lpc_encoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -234,6 +236,23 @@ void MonoSample(BankAssembler &a, int rep, int blob, bool loop) {
   a.Offset(136, blob);
 }
 
+// The tags of a version-1 mono sample of any length, with a time-stretch
+// block when one is given.
+void MonoSampleOf(BankAssembler &a, int rep, int blob, int length, bool loop, const std::vector<uint8_t> &stretch = {}) {
+  a.Marker(253);
+  a.Param(128, 1);
+  a.Param(160, rep);
+  a.Param(130, 1);
+  a.Param(132, kToneRate);
+  a.Param(133, length);
+  if (loop) {
+    a.Param(134, kLoopStart);
+    a.Param(135, kLoopEnd);
+  }
+  if (!stretch.empty()) a.Inline(152, stretch);
+  a.Offset(136, blob);
+}
+
 // The tags of a version-0 stereo clip.
 void StereoSample(BankAssembler &a, int bits, int compression, int blob) {
   a.Marker(253);
@@ -247,6 +266,13 @@ void StereoSample(BankAssembler &a, int bits, int compression, int blob) {
 }
 
 }  // namespace
+
+std::vector<int16_t> SineSource() {
+  std::vector<int16_t> s(kSineLength);
+  for (int i = 0; i < kSineLength; ++i)
+    s[size_t(i)] = int16_t(std::lround(kSineLevel * std::sin(2 * M_PI * kSineHz * i / double(kToneRate))));
+  return s;
+}
 
 std::vector<SoundFile> SampleSounds() {
   const std::vector<int16_t> tone = SoundSource("tone"), left = SoundSource("left"), right = SoundSource("right");
@@ -319,6 +345,28 @@ std::vector<SoundFile> SampleSounds() {
   a.EndPatch();
   a.BeginPatch();  // kPatchStereoAdpcm
   StereoSample(a, 16, 7, stereoAdpcm);
+  a.EndPatch();
+  const int toneLpc = a.Blob(LpcEncode(tone.data(), tone.size()).bytes);
+  a.BeginPatch();  // kPatchLpc
+  MonoSampleOf(a, 4, toneLpc, kToneLength, false);
+  a.EndPatch();
+  a.BeginPatch();  // kPatchLpcLoop
+  MonoSampleOf(a, 4, toneLpc, kToneLength, true);
+  a.EndPatch();
+  const std::vector<int16_t> sine = SineSource();
+  const int sine16 = a.Blob(Pcm16(sine));
+  a.BeginPatch();  // kPatchSine
+  MonoSampleOf(a, 8, sine16, kSineLength, false);
+  a.EndPatch();
+  std::vector<int16_t> impulse(kImpulseLength, 0);
+  impulse[0] = kImpulseLevel;
+  const int impulse16 = a.Blob(Pcm16(impulse));
+  a.BeginPatch();  // kPatchImpulse
+  a.Param(19, 127);
+  MonoSampleOf(a, 8, impulse16, kImpulseLength, false);
+  a.EndPatch();
+  a.BeginPatch();  // kPatchStretch
+  MonoSampleOf(a, 8, sine16, kSineLength, false, StretchBlock(sine.data(), sine.size(), kStretchHalf));
   a.EndPatch();
 
   // The patch files: a chime of the tone, and a warbling ADPCM loop.

@@ -81,6 +81,11 @@ enum TestPatch {
   kPatchSequences,  // volume and pitch step sequences
   kPatchStereo8,    // a stereo 8-bit clip of the older layout
   kPatchStereoAdpcm,  // a stereo ADPCM clip of the older layout
+  kPatchLpc,        // the tone LPC-coded, one shot
+  kPatchLpcLoop,    // the same with loop points (a coded form plays once)
+  kPatchSine,       // a 1 kHz 16-bit sine, root key 60
+  kPatchImpulse,    // one loud sample then silence, full effect send
+  kPatchStretch,    // the sine with its time-stretch block
   kTestPatches
 };
 // The numbers the patches above are played with.
@@ -92,5 +97,10 @@ inline constexpr int kBendSemitones = 2;
 inline constexpr int8_t kVolSeq[4] = {127, 64, 32, 96};
 inline constexpr int8_t kPitchSeq[3] = {64, 96, 32};
 inline constexpr int kPitchDepth = 100;
+inline constexpr int kSineHz = 1000, kSineLength = 11025, kSineLevel = 12000;
+inline constexpr int kStretchHalf = 200;
+inline constexpr int kImpulseLength = 64, kImpulseLevel = 16000;
+// The sine of the sine patches; the LPC patches' clip is the tone.
+std::vector<int16_t> SineSource();
 inline constexpr uint8_t VolCurve(int i) { return uint8_t(i * i / 127); }
 inline constexpr uint8_t BendCurve(int i) { return uint8_t(127 - i); }
