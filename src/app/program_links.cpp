@@ -16,6 +16,7 @@
 #include "app/movie_display.h"
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "audio/output/snd_output.h"
 #include "audio/snd_lib.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
@@ -33,6 +34,7 @@
 #include "game/game_course_link.h"
 #include "game/modes/four_ball.h"
 #include "game/modes/match_play.h"
+#include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
 #include "gfx/drovak/drovak_driver.h"
@@ -291,6 +293,15 @@ void InstallProgramLinks() {
   // fatal errors through the system library's hook and runs its service
   // clients among the synchronous tasks.
   SNDSYS_bindplatform(DROVAK_islocked);
+  // It is heard through the platform's sound output: SDL2, or the null or
+  // WAV capture backend the environment asks for.
+  SNDDX_install();
+  // The music plays during rounds, not during replays of highlights.
+  SetMusicRoundQuery([] { return GameShown() && !gCurrentGame->highlightPlayback; });
+  GetDataFolderServices().musicSourceHasDisc = [] { gCdAudioPlayer.CheckDisc(1); };
+  gCheckpointServices.checkMusicEnabled = [] {
+    if (gMusicSource) gMusicSource->CheckEnabled();
+  };
 
   InstallBusyCursorCalls();
   InstallGameModeLinks();
