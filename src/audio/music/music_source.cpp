@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/mci.h"
+#include "platform/platform.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
@@ -24,13 +25,7 @@ bool (*gRoundInPlay)() = nullptr;
 bool RoundInPlay() { return gRoundInPlay && gRoundInPlay(); }
 
 // The program folder's "mp3" on the host.
-std::filesystem::path Mp3Folder() {
-  JW_FileSpec spec{};
-  if (JW_GetAppFolderSpec(&spec) != 0) return {};
-  char path[4096];
-  if (JW_GetFilePath(&spec, "mp3", path, sizeof path) != 0) return {};
-  return std::filesystem::path(path);
-}
+std::filesystem::path Mp3Folder() { return std::filesystem::path(PLAT_ProgramFolder()) / "mp3"; }
 
 bool IsMp3(const std::filesystem::path &p) {
   std::string ext = p.extension().string();

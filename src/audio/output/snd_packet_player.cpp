@@ -118,7 +118,7 @@ int32_t SNDPKTPLAY_start(int32_t id, const SNDSTREAMFORMAT &format, const SNDSTR
     cv.length = 0;
     cv.kind = 0;
     cv.channels = uint8_t(channels);
-    uint16_t a = options.use3d ? options.azimuth : iSNDpanangle(options.pan, 0, header.pan);
+    uint16_t a = options.use3d ? options.azimuth : iSNDpanangle(options.pan, 1, header.pan);
     if (channels > 1)
       a = uint16_t(uint32_t(gSnd.channelangles[channels - 1][c]) + (stereoOut ? 0u : uint32_t(header.angles[c])));
     cv.angle = a;

@@ -75,5 +75,6 @@ int32_t SNDSTRMI_stop(int32_t stream);
 int32_t SNDSTRMI_destroy(int32_t stream);
 // The stream service pass (a library service client; tests run it).
 void SNDSTRMI_service();
-// A stream's packet player, -1 when none.
+// A stream's packet player, -1 when none; its voice handle, -1 when stopped.
 int32_t SNDSTRMI_player(int32_t stream);
+int32_t SNDSTRMI_voice(int32_t stream);

@@ -27,6 +27,10 @@ std::vector<Channel> gChannels;
 std::vector<float> gMix;
 int gOutChannels = 2;
 
+// Speakers come in angle order, the right one (16384) first; the output is
+// interleaved left first.
+int Speaker(int outChannel) { return gOutChannels == 2 ? 1 - outChannel : outChannel; }
+
 float Sample(const Channel &c, const uint8_t *data, uint32_t i) {
   if (c.start.rep == 9) return float(int8_t(data[i])) * 256.0f;
   return float(int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8)));
@@ -104,7 +108,7 @@ bool RenderSample(Channel &c, uint32_t frames, float scale) {
     const float a = Sample(c, c.start.data, i);
     const float b = i + 1 < length ? Sample(c, c.start.data, i + 1) : a;
     const float s = (a + (b - a) * float(c.position & 0xFFFF) / 65536.0f) * scale;
-    for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[k];
+    for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[Speaker(k)];
     c.position += c.step;
   }
   return true;
@@ -131,7 +135,7 @@ void RenderPackets(Channel &c, uint32_t frames, float scale) {
     }
     const auto i = uint32_t(c.position >> 16);
     const float s = Sample(c, c.packet, i) * scale;
-    for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[k];
+    for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[Speaker(k)];
     const uint64_t before = c.position >> 16;
     c.position += c.step;
     used += (c.position >> 16) - before;

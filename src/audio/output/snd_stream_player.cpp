@@ -511,3 +511,8 @@ int32_t SNDSTRMI_player(int32_t stream) {
   const Stream *s = Valid(stream);
   return s ? s->player : -1;
 }
+
+int32_t SNDSTRMI_voice(int32_t stream) {
+  const Stream *s = Valid(stream);
+  return s ? s->voice : -1;
+}

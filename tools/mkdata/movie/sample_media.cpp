@@ -84,6 +84,10 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
   std::vector<uint8_t> file;
   const uint32_t duration = (1000u << 16) / static_cast<uint32_t>(spec.framesPerSecond);
   const int samplesPerFrame = 22050 / spec.framesPerSecond;
+  if (spec.toneHz > 0) {
+    const std::vector<uint8_t> c = SoundHeaderChunk(22050, static_cast<uint32_t>(samplesPerFrame * spec.frames));
+    file.insert(file.end(), c.begin(), c.end());
+  }
   for (int i = 0; i < spec.frames; ++i) {
     if (spec.toneHz > 0) {
       std::vector<int16_t> samples(static_cast<size_t>(samplesPerFrame));
@@ -91,13 +95,17 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
         const double t = (i * samplesPerFrame + s) / 22050.0;
         samples[static_cast<size_t>(s)] = static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * t));
       }
-      const std::vector<uint8_t> c = SoundChunk(samples, 22050);
+      const std::vector<uint8_t> c = SoundChunk(samples);
       file.insert(file.end(), c.begin(), c.end());
     }
     const int inGroup = i % spec.keyEvery;
     const uint32_t id = inGroup == 0 ? kMadKeyId : (inGroup % 2 ? kMadPredId : kMadDropId);
     const std::vector<uint8_t> c =
         encoder.Frame(RgbToYuv(spec.picture(i, spec.width, spec.height), spec.width, spec.height), id, duration);
+    file.insert(file.end(), c.begin(), c.end());
+  }
+  if (spec.toneHz > 0) {
+    const std::vector<uint8_t> c = SoundEndChunk();
     file.insert(file.end(), c.begin(), c.end());
   }
   return file;
