@@ -53,16 +53,17 @@ TEST_F(SndOutput, AnUnderrunRaisesTheLeadByTheMarginUpToTheLimit) {
   Step(before + 300);
   const uint32_t raised = SNDDXI_state().lead;
   EXPECT_GE(raised, before + 300);
-  EXPECT_LE(raised, before + 300 + 16 + 224);
+  EXPECT_LE(raised, before + 300 + 16);
   EXPECT_EQ(raised % 16, 0u);
   EXPECT_EQ(SNDDXI_state().passes, 0u);
   // Far past: the lead stops at its limit.
-  for (int i = 0; i < 4; ++i) Step(6000);
+  for (int i = 0; i < 3; ++i) Step(8000);
   EXPECT_EQ(SNDDXI_state().lead, 7040u);
 }
 
 TEST_F(SndOutput, ThreeThousandCleanPassesLowerTheLeadBy16) {
-  for (int i = 0; i < 2999; ++i) Step(208);
+  // The first pass starts the ring at the player; the next 3000 are clean.
+  for (int i = 0; i < 3000; ++i) Step(208);
   EXPECT_EQ(SNDDXI_state().lead, 432u);
   Step(208);
   EXPECT_EQ(SNDDXI_state().lead, 416u);

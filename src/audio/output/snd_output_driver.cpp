@@ -77,7 +77,11 @@ void MixInto(uint32_t at, uint32_t frames) {
   ++gMixCalls;
 }
 
-void AdaptLead(uint32_t region) {
+// Counts clean passes and lowers the lead after many; a play position that
+// overtook the writer raises it by the distance. Written and played count
+// frames from the same start, so their difference is the sound still ahead
+// of the player.
+void AdaptLead(uint32_t pos) {
   if (gOut.written > (17u << 24)) {
     gOut.written -= 1u << 28;
     gOut.played -= 1u << 28;
@@ -94,15 +98,17 @@ void AdaptLead(uint32_t region) {
       if (gOut.smallestmargin > 16 && gOut.lead > 16) gOut.lead -= 16;
       gOut.smallestmargin = int32_t(gOut.ring);
     }
-  } else if (gOut.written > 0 || region > 0) {
-    // The play position overtook the writer: write further ahead.
+    return;
+  }
+  if (gOut.written > 0) {
     const uint64_t raised = (uint64_t(gOut.lead) + uint64_t(-margin) + 15) & ~uint64_t(15);
     gOut.lead = uint32_t(std::min<uint64_t>(raised, gOut.leadlimit));
     gOut.passes = 0;
     gOut.smallestmargin = int32_t(gOut.ring);
-    // What the player skipped is lost; count from where it is.
-    gOut.written = gOut.played;
   }
+  // What the player passed is gone: writing starts again at the player.
+  gOut.writecursor = pos;
+  gOut.written = gOut.played;
 }
 
 void Pass() {
@@ -118,6 +124,7 @@ void Pass() {
   gOut.stalls = moved == 0 ? gOut.stalls + 1 : 0;
   gOut.lastplay = pos;
 
+  AdaptLead(pos);
   uint32_t target = 0, region = 0;
   for (;;) {
     target = (pos + gOut.lead) % ring;
@@ -125,11 +132,6 @@ void Pass() {
     if (region < ring - 16 || gOut.lead >= gOut.leadlimit) break;
     gOut.lead += 16;
   }
-  AdaptLead(region);
-  // After a raised lead the target moves on; what lies between is written
-  // now, so the ring holds no stale sound ahead of the player.
-  target = (pos + gOut.lead) % ring;
-  region = (target + ring - gOut.writecursor) % ring;
   if (region >= ring - 16) region = 0;
   const uint32_t first = std::min(region, ring - gOut.writecursor);
   gOut.written += region;

@@ -473,6 +473,7 @@ int32_t SNDSTRMI_requeststatus(int32_t request, int32_t status[4]) {
 }
 
 int32_t SNDSTRMI_stop(int32_t stream) {
+  if (!gSnd.created) return SND_ERR_NOTCREATED;
   Lock lock;
   Stream *s = Valid(stream);
   if (!s) return SND_ERR_BADHANDLE;
@@ -490,6 +491,7 @@ int32_t SNDSTRMI_stop(int32_t stream) {
 }
 
 int32_t SNDSTRMI_destroy(int32_t stream) {
+  if (!gSnd.created) return SND_ERR_NOTCREATED;
   Lock lock;
   Stream *s = Valid(stream);
   if (!s) return SND_ERR_BADHANDLE;
