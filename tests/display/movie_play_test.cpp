@@ -198,10 +198,13 @@ struct FakeSound {
   static inline int64_t samples = 0;
   static void Take() {
     while (uint8_t *c = STREAM_get(tap)) {
-      uint32_t n;
-      std::memcpy(&n, c + 12, 4);
-      samples += n;
-      ++chunks;
+      uint32_t id, n;
+      std::memcpy(&id, c, 4);
+      std::memcpy(&n, c + 8, 4);
+      if (id == kMovieSoundId) {
+        samples += n;
+        ++chunks;
+      }
       STREAM_release(tap, c);
     }
   }
