@@ -181,6 +181,9 @@ TEST_F(Music, NoneIsTheSilentSourceAndNoFilesLeaveMp3Silent) {
   EXPECT_EQ(gMusicSource->Update(), 1);
   EXPECT_EQ(gMusicSource->IsAvailable(), 0);
 
+  // The folder is read once, at the source's first update: a fresh source.
+  gMp3MusicSource.Close();
+  static_cast<MusicSource &>(gMp3MusicSource) = MusicSource();
   ProgramWith({});
   gGolfPrefs.SetMp3Music(1);
   gMusicSource = &gMp3MusicSource;

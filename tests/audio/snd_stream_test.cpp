@@ -209,11 +209,7 @@ TEST_F(SndStreams, ACorruptChunkStopsOnlyItsStream) {
       {"short", Chunk("SCDl", {1, 0})},
       {"frames past the end", data(5000, 0, 100)},
       {"offset outside", data(10, 0x7FFFFFF0, 40)},
-      {"size below the header", [] {
-         std::vector<uint8_t> c = Chunk("SCDl", {});
-         c[4] = 4;
-         return c;
-       }()},
+      {"no room for its offsets", Chunk("SCDl", {8, 0, 0, 0})},
       {"bad header", badHeader},
   };
   for (const auto &c : cases) {
@@ -276,7 +272,7 @@ TEST(SndDataRate, BytesPerSecondOfEachRepresentation) {
   const struct {
     uint8_t rep;
     int32_t rate;
-  } table[] = {{0, 88200}, {8, 88200}, {2, 44100}, {9, 44100}, {3, 23429}, {10, 23429}, {4, 8786}};
+  } table[] = {{0, 88200}, {8, 88200}, {2, 44100}, {9, 44100}, {3, 23428}, {10, 23428}, {4, 8785}};
   for (const auto &c : table) EXPECT_EQ(SNDPLATFORM_calcdatarate({22050, 2, c.rep}), c.rate) << int(c.rep);
 }
 

@@ -32,11 +32,11 @@ int gOutChannels = 2;
 int Speaker(int outChannel) { return gOutChannels == 2 ? 1 - outChannel : outChannel; }
 
 float Sample(const Channel &c, const uint8_t *data, uint32_t i) {
-  if (c.start.rep == 9) return float(int8_t(data[i])) * 256.0f;
+  if (c.start.rep == 9 || c.start.rep == 2) return float(int8_t(data[i])) * 256.0f;
   return float(int16_t(uint16_t(data[2 * i] | data[2 * i + 1] << 8)));
 }
 
-bool Renders(int rep) { return rep == 8 || rep == 9; }
+bool Renders(int rep) { return rep == 0 || rep == 8 || rep == 2 || rep == 9; }
 
 int32_t Init(uint32_t, int channels, int voices) {
   gChannels.assign(size_t(std::max(voices, 1)), Channel{});
@@ -114,7 +114,9 @@ bool RenderSample(Channel &c, uint32_t frames, float scale) {
   return true;
 }
 
-void RenderPackets(Channel &c, uint32_t frames, float scale) {
+// A packet channel in a form this mixer cannot decode still moves on in
+// silence, so a stream's clock runs.
+void RenderPackets(Channel &c, uint32_t frames, float scale, bool audible) {
   uint64_t used = 0;  // source frames taken in this render
   for (uint32_t f = 0; f < frames; ++f) {
     while (!c.packet || (c.position >> 16) >= c.packetframes) {
@@ -133,9 +135,10 @@ void RenderPackets(Channel &c, uint32_t frames, float scale) {
       c.packet = data;
       c.packetframes = n;
     }
-    const auto i = uint32_t(c.position >> 16);
-    const float s = Sample(c, c.packet, i) * scale;
-    for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[Speaker(k)];
+    if (audible) {
+      const float s = Sample(c, c.packet, uint32_t(c.position >> 16)) * scale;
+      for (int k = 0; k < gOutChannels; ++k) gMix[size_t(f) * gOutChannels + k] += s * c.gains[Speaker(k)];
+    }
     const uint64_t before = c.position >> 16;
     c.position += c.step;
     used += (c.position >> 16) - before;
@@ -150,10 +153,12 @@ void Render(int16_t *out, uint32_t frames) {
   const float master = float(gSnd.mastervol) / 127.0f;
   for (size_t v = 0; v < gChannels.size(); ++v) {
     Channel &c = gChannels[v];
-    if (!c.active || !Renders(c.start.rep)) continue;
+    if (!c.active) continue;
     const float scale = c.volume * master;
     if (c.player >= 0) {
-      RenderPackets(c, frames, scale);
+      RenderPackets(c, frames, scale, Renders(c.start.rep));
+    } else if (!Renders(c.start.rep)) {
+      continue;
     } else if (!RenderSample(c, frames, scale)) {
       c.active = false;
       SNDDRV_channelended(int(v));

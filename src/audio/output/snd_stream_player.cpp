@@ -95,7 +95,10 @@ void ProgressCallback(int player, uint32_t frames) {
       r.pending -= take;
       r.played += take;
       left -= take;
-      const bool done = (r.total > 0 && r.played >= r.total) || (r.ended && r.pending == 0);
+      // Done once its end chunk came and all it brought has played: a
+      // request may hold several sounds, each header naming only its own
+      // length.
+      const bool done = r.ended && r.pending == 0;
       if (!done) break;
       RemoveRequest(s, 0);
     }
@@ -243,8 +246,8 @@ bool OnData(Stream &s, uint8_t *chunk, uint32_t size) {
     }
   } else {
     if (perchannel * channels > size - 12) return false;
-    if (channels > 1) SNDSTRMI_deinterleave(chunk + 12, frames, channels, f.rep);
-    for (int c = 0; c < channels; ++c) packet.data[c] = chunk + 12 + perchannel * c;
+    const uint64_t block = channels > 1 ? uint64_t(SNDSTRMI_deinterleave(chunk + 12, frames, channels, f.rep)) : 0;
+    for (int c = 0; c < channels; ++c) packet.data[c] = chunk + 12 + block * c;
   }
   if (frames == 0) {
     Release(s, chunk);
@@ -295,7 +298,8 @@ void ServiceStream(Stream &s) {
     }
   }
   int budget = s.state == 0 ? 10 : SNDPKTPLAY_submitspace(s.player);
-  while (budget-- > 0 && s.nrequests > 0) {
+  // A new sound's chunks wait until the old one's frames have played.
+  while (budget-- > 0 && s.nrequests > 0 && s.state != 2) {
     uint8_t *chunk = STREAM_get(s.tap);
     if (!chunk) break;
     const uint32_t tag = Le32(chunk), size = ChunkSize(chunk);
