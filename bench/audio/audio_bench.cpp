@@ -7,13 +7,17 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <mpg123.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "audio/music/mp3_player.h"
+#include "music/mp3_writer.h"
 #include "audio/output/snd_output.h"
 #include "platform/audio_out.h"
 
@@ -205,12 +209,17 @@ void BM_ServicePass_PeerSdlMixAudioFormat(benchmark::State &state) {
 }
 BENCHMARK(BM_ServicePass_PeerSdlMixAudioFormat);
 
+// The data tool's first tune, encoded once into a file of the run's own.
 std::filesystem::path FirstMp3() {
-  const std::filesystem::path folder = std::filesystem::path(QRL_BENCH_PROGRAM_DIR) / "mp3";
-  std::error_code error;
-  for (const auto &e : std::filesystem::directory_iterator(folder, error))
-    if (e.path().extension() == ".mp3") return e.path();
-  return {};
+  static const std::filesystem::path file = [] {
+    std::vector<uint8_t> bytes;
+    if (!EncodeMp3(Mp3TunePcm(0, kMp3TuneRate), kMp3TuneRate, bytes)) return std::filesystem::path();
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("qrl_bench_tune_" + std::to_string(::getpid()) + ".mp3");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  }();
+  return file;
 }
 
 // A second of music through the MP3 player: decoding and resampling to the
