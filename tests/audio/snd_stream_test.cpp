@@ -3,8 +3,12 @@
 // through the output driver on the null backend.
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
+
+#include <unistd.h>
 
 #include "audio/output/snd_packet_player.h"
 #include "movie/mad_encoder.h"
@@ -152,6 +156,32 @@ TEST_F(SndStreams, ARequestWaitsThenPlaysItsToneThenFinishes) {
   EXPECT_EQ(SNDSTRMI_requeststatus(-1, status), SND_ERR_BADHANDLE);
   EXPECT_EQ(SNDSTRMI_requeststatus(r + 256 * 5, status), 0);
   EXPECT_EQ(status[0], 3) << "never queued reads finished";
+}
+
+TEST_F(SndStreams, AStreamOfItsOwnReadsMemoryAndFilesAfterPreBuffering) {
+  const int32_t requests = 3, packets = 30;
+  std::vector<uint8_t> memory(size_t(SNDSTRM_calcmemsizewithstream(requests, packets)) + 65536);
+  const int32_t s = SNDSTRM_create(nullptr, requests, packets, memory.data(), int32_t(memory.size()));
+  ASSERT_GE(s, 0);
+  const std::vector<uint8_t> track = Track(440, 10, 1470);
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("qrl_stream_" + std::to_string(::getpid()) + ".snd");
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char *>(track.data()), std::streamsize(track.size()));
+  const int32_t a = SNDSTRM_queuemem(s, 0, track.data(), uint32_t(track.size()));
+  // The file waits for 300 ms of its sound read ahead.
+  const int32_t b = SNDSTRM_queuefile(s, 300, file.string().c_str());
+  const int32_t c = SNDSTRM_queuemem(s, 0, track.data(), uint32_t(track.size()));
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  EXPECT_EQ(SNDSTRM_queuemem(s, 0, track.data(), uint32_t(track.size())), SND_ERR_QUEUEFULL);
+  ASSERT_TRUE(Run([&] { return State(a) == 2; }));
+  ASSERT_TRUE(Run([&] { return State(b) == 2; }));
+  EXPECT_EQ(State(a), 3);
+  ASSERT_TRUE(Run([&] { return State(c) == 3; }));
+  EXPECT_EQ(SNDSTRM_stop(s), 0);
+  EXPECT_EQ(SNDSTRMI_destroy(s), 0);  // before its memory goes
+  std::filesystem::remove(file);
 }
 
 TEST_F(SndStreams, AnIdenticalHeaderKeepsTheVoiceANewOneWaitsForTheOutstandingFrames) {

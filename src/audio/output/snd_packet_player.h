@@ -73,6 +73,12 @@ int32_t SNDSTRMI_queue(int32_t stream, int32_t prebufferms, const void *source, 
 int32_t SNDSTRMI_requeststatus(int32_t request, int32_t status[4]);
 int32_t SNDSTRMI_stop(int32_t stream);
 int32_t SNDSTRMI_destroy(int32_t stream);
+// The calls under their own names, on a stream of the stream's own source
+// (SNDSTRM_create) and its file and memory requests.
+int32_t SNDSTRM_create(const SNDPLAYOPTS *options, int32_t requests, int32_t packets, void *memory, int32_t size);
+int32_t SNDSTRM_queuefile(int32_t stream, int32_t prebufferms, const char *name);
+int32_t SNDSTRM_queuemem(int32_t stream, int32_t prebufferms, const void *address, uint32_t size);
+int32_t SNDSTRM_stop(int32_t stream);
 // The stream service pass (a library service client; tests run it).
 void SNDSTRMI_service();
 // A stream's packet player, -1 when none; its voice handle, -1 when stopped.

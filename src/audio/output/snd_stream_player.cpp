@@ -522,3 +522,17 @@ int32_t SNDSTRMI_voice(int32_t stream) {
   const Stream *s = Valid(stream);
   return s ? s->voice : -1;
 }
+
+int32_t SNDSTRM_create(const SNDPLAYOPTS *options, int32_t requests, int32_t packets, void *memory, int32_t size) {
+  return SNDSTRMI_create(options, requests, packets, memory, size, nullptr);
+}
+
+int32_t SNDSTRM_queuefile(int32_t stream, int32_t prebufferms, const char *name) {
+  return SNDSTRMI_queue(stream, prebufferms, name, 0, 0);
+}
+
+int32_t SNDSTRM_queuemem(int32_t stream, int32_t prebufferms, const void *address, uint32_t size) {
+  return SNDSTRMI_queue(stream, prebufferms, address, size, 1);
+}
+
+int32_t SNDSTRM_stop(int32_t stream) { return SNDSTRMI_stop(stream); }
