@@ -122,6 +122,14 @@ void Pass() {
   const uint32_t moved = (pos + ring - gOut.lastplay) % ring;
   gOut.played += moved;
   gOut.stalls = moved == 0 ? gOut.stalls + 1 : 0;
+  // What was just played is cleared: should the player ever overtake the
+  // writer it hears a gap, not sound from the ring's last lap.
+  if (moved > 0 && moved < ring) {
+    int16_t *base = AUDIO_ring();
+    const uint32_t first = std::min(moved, ring - gOut.lastplay);
+    std::memset(base + size_t(gOut.lastplay) * gChannels, 0, size_t(first) * gChannels * 2);
+    if (moved > first) std::memset(base, 0, size_t(moved - first) * gChannels * 2);
+  }
   gOut.lastplay = pos;
 
   AdaptLead(pos);
