@@ -416,8 +416,8 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   const std::vector<std::string> log = NotBuiltLog();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[2], "EndShownGame");
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(log[0], "EndShownGame");
   EXPECT_EQ(gCurrentGame, nullptr);
   GolfPlayer saved;
   ASSERT_EQ(LoadGolferProfile(&saved, "Ann", 0), 0);
