@@ -17,6 +17,7 @@
 #include "app/movie_display.h"
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "audio/output/snd_output.h"
 #include "audio/snd_lib.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
@@ -42,6 +43,7 @@
 #include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
 #include "game/online/inet_match_game.h"
+#include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
@@ -445,6 +447,15 @@ void InstallProgramLinks() {
   // fatal errors through the system library's hook and runs its service
   // clients among the synchronous tasks.
   SNDSYS_bindplatform(DROVAK_islocked);
+  // It is heard through the platform's sound output: SDL2, or the null or
+  // WAV capture backend the environment asks for.
+  SNDDX_install();
+  // The music plays during rounds, not during replays of highlights.
+  SetMusicRoundQuery([] { return GameShown() && !gCurrentGame->highlightPlayback; });
+  GetDataFolderServices().musicSourceHasDisc = [] { gCdAudioPlayer.CheckDisc(1); };
+  gCheckpointServices.checkMusicEnabled = [] {
+    if (gMusicSource) gMusicSource->CheckEnabled();
+  };
 
   InstallBusyCursorCalls();
   InstallGameModeLinks();

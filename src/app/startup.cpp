@@ -304,7 +304,7 @@ int16_t StartupSequence() {
 
 void ShutdownSequence() {
   if (gShutdownDone) return;
-  if (gMusicSource) gMusicSource->Stop();
+  if (gMusicSource) gMusicSource->Close();
   CloseCdAudioPlayer();
   CloseMp3MusicSource();
 

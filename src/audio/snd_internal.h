@@ -37,6 +37,11 @@ void SNDMEMI_clear(void *address, uint32_t length);
 // Bytes that one more allocation could have at the end of the data.
 uint32_t SNDMEMI_room();
 
+// The library lock without the surface test: the output's service thread
+// mixes while the main thread may hold surfaces locked.
+void SNDSERVERI_enter();
+void SNDSERVERI_leave();
+
 // ---- service clients --------------------------------------------------------------------
 
 using SndClient = void (*)();

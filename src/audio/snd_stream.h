@@ -1,9 +1,8 @@
 // The sound library's stream player as the movie player uses it: sound
-// chunks of a chunk stream (sys/cora/stream.h) played as they arrive, with a
-// play position and a finished state. Until the library plays streams itself
-// the calls go to a backend; none is installed in the game, so movies play
-// silent on the tick counter. Tests install a backend of their own, which
-// then also answers SNDinit.
+// chunks of a chunk stream (sys/filesys/stream.h) played as they arrive,
+// with a play position and a finished state (audio/output/
+// snd_packet_player.h plays them). A test may put a backend of its own in
+// front, which then also answers SNDinit.
 #pragma once
 
 #include <cstdint>
@@ -32,11 +31,12 @@ void SND_setstreambackend(const SndStreamBackend *backend);
 
 // While a backend is installed it answers SNDinit: true with its result.
 bool SND_streambackendinit(int32_t mode, int32_t *result);
-int32_t SNDSTRM_calcmemsize(int32_t channels, int32_t blocks);
+int32_t SNDSTRM_calcmemsize(int32_t requests, int32_t packets);
 // Null when there is no sound library.
-SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t channels, int32_t blocks, void *memory,
+SNDSTREAM SNDSTRM_createtap(STREAM tap, const SNDPLAYOPTS *options, int32_t requests, int32_t packets, void *memory,
                             int32_t memorySize);
-// A request id >= 0, or a negative error.
-int32_t SNDSTRM_queuerequest(SNDSTREAM stream, int32_t flags, uint32_t streamRequest);
+// A request already on the tap's stream, played after prebufferms of it
+// are read: a request id >= 0, or a negative error.
+int32_t SNDSTRM_queuerequest(SNDSTREAM stream, int32_t prebufferms, uint32_t streamRequest);
 int32_t SNDSTRM_requeststatus(int32_t request, int32_t status[4]);
 int32_t SNDSTRM_destroy(SNDSTREAM stream);

@@ -423,3 +423,10 @@ void SNDSERVER_unlock() {
   --gSnd.nesting;
   CRIT_leave(gLock);
 }
+
+void SNDSERVERI_enter() {
+  CRIT_enter(gLock);
+  ++gSnd.nesting;
+}
+
+void SNDSERVERI_leave() { SNDSERVER_unlock(); }

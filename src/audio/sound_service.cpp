@@ -2,8 +2,6 @@
 
 #include "sys/pending.h"
 
-MusicSource *gMusicSource = nullptr;
-
 // Not built yet: the sound library and the game's sound sets come with the
 // audio issue.
 void SoundStartup() { NotBuiltYet("SoundStartup"); }
@@ -16,10 +14,15 @@ void ReleaseSoundSets() { NotBuiltYet("ReleaseSoundSets"); }
 void FadeOutAllSounds(uint32_t) { NotBuiltYet("FadeOutAllSounds"); }
 
 MusicSource *CreateMusicSource(MusicSourceKind kind) {
-  static const char *const kNames[] = {"CreateMusicSource: plain", "CreateMusicSource: MP3",
-                                       "CreateMusicSource: CD audio"};
-  NotBuiltYet(kNames[kind]);
-  return nullptr;
+  switch (kind) {
+    case kMp3MusicSource:
+      return &gMp3MusicSource;
+    case kCdAudioPlayer:
+      return &gCdAudioPlayer;
+    default:
+      return &gPlainMusicSource;
+  }
 }
-void CloseCdAudioPlayer() { NotBuiltYet("CloseCdAudioPlayer"); }
-void CloseMp3MusicSource() { NotBuiltYet("CloseMp3MusicSource"); }
+
+void CloseCdAudioPlayer() { gCdAudioPlayer.Close(); }
+void CloseMp3MusicSource() { gMp3MusicSource.Close(); }

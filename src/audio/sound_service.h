@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "sys/jw/jw_mem.h"
+#include "audio/music/music_source.h"
 
 void SoundStartup();
 void SoundShutdown();
@@ -17,21 +17,10 @@ void CreateGameSounds();
 void ReleaseSoundSets();
 void FadeOutAllSounds(uint32_t milliseconds);
 
-// The music source (plain, MP3 or CD audio); the screen manager calls its
-// update every 10,001 ms or more, the shut-down its stop.
-class MusicSource : public JW_MemObject {
- public:
-  virtual ~MusicSource() = default;
-  virtual void Update() {}
-  virtual void Stop() {}
-  uint32_t hasDisc = 0;
-};
-extern MusicSource *gMusicSource;
-
 // The music sources the start-up chooses from: the plain source, the MP3
-// source and the CD-audio player; null while the source is not built.
+// source and the CD-audio player.
 enum MusicSourceKind { kPlainMusicSource, kMp3MusicSource, kCdAudioPlayer };
 MusicSource *CreateMusicSource(MusicSourceKind kind);
-// Stop and release (shut-down).
+// Close them (shut-down).
 void CloseCdAudioPlayer();
 void CloseMp3MusicSource();

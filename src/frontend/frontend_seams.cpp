@@ -1,3 +1,4 @@
+#include "audio/music/music_source.h"
 #include "frontend/frontend_seams.h"
 
 #include "frontend/game_mode_screen.h"
@@ -33,8 +34,12 @@ FrontEndServices StandIns() {
   };
   s.startShellMusic = [] { NotBuiltYet("StartShellMusic"); };
   s.stopShellMusic = [] { NotBuiltYet("StopShellMusic"); };
-  s.applyMusicPrefs = [] { NotBuiltYet("MusicSource::ApplyPrefs"); };
-  s.checkGameMusic = [] { NotBuiltYet("MusicSource::CheckEnabled"); };
+  s.applyMusicPrefs = [] {
+    if (gMusicSource) gMusicSource->ApplyPrefs();
+  };
+  s.checkGameMusic = [] {
+    if (gMusicSource) gMusicSource->CheckEnabled();
+  };
   s.stopAmbienceAndMusic = [] { NotBuiltYet("StopAmbienceAndMusic"); };
   s.startRangeAmbience = [] { NotBuiltYet("StartRangeAmbience"); };
   s.openGolferSelect = [](int32_t) { OpenGolferSelect(nullptr); };

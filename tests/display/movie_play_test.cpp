@@ -181,7 +181,7 @@ TEST_F(MoviePlay, OddMoviesAreRefusedOrSkippedSafely) {
   std::ofstream(scratch_ + "/huge.mad", std::ios::binary)
       .write(reinterpret_cast<const char *>(big.data()), std::streamsize(big.size()));
   EXPECT_EQ(Play(&scratchSpec_, "huge.mad"), -2);
-  const std::vector<uint8_t> sound = SoundChunk(std::vector<int16_t>(100), 22050);
+  const std::vector<uint8_t> sound = SoundChunk(std::vector<int16_t>(100));
   std::ofstream(scratch_ + "/quiet.mad", std::ios::binary)
       .write(reinterpret_cast<const char *>(sound.data()), std::streamsize(sound.size()));
   EXPECT_EQ(Play(&scratchSpec_, "quiet.mad"), -2);
@@ -198,10 +198,13 @@ struct FakeSound {
   static inline int64_t samples = 0;
   static void Take() {
     while (uint8_t *c = STREAM_get(tap)) {
-      uint32_t n;
-      std::memcpy(&n, c + 12, 4);
-      samples += n;
-      ++chunks;
+      uint32_t id, n;
+      std::memcpy(&id, c, 4);
+      std::memcpy(&n, c + 8, 4);
+      if (id == kMovieSoundId) {
+        samples += n;
+        ++chunks;
+      }
       STREAM_release(tap, c);
     }
   }

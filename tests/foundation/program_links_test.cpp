@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "audio/music/music_source.h"
+#include "audio/snd_internal.h"
 #include "app/winmain.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -199,6 +201,10 @@ std::vector<Link> Links(const Before &b) {
       {"DataFolderServices.gameInPlay", !folders.gameInPlay},
       {"DataFolderServices.golferFiles", !folders.golferFiles},
       {"DataFolderServices.activePlayer", !folders.activePlayer},
+      {"DataFolderServices.musicSourceHasDisc", !folders.musicSourceHasDisc},
+      // The sound's output and the music's question to the game.
+      {"SNDDX_install", SNDDRV_driver() == nullptr},
+      {"SetMusicRoundQuery", MusicRoundQueryIsStandIn()},
       // The graphics layer.
       {"gMovieDisplayHooks", Same(gMovieDisplayHooks, b.movieDisplay)},
       // The course.

@@ -196,8 +196,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
-  const std::vector<std::string> head = {"LoadDefaultSchedules", "CreateMusicSource: plain",
-                                         "SoundStartup", "CreateGameSounds"};
+  const std::vector<std::string> head = {"LoadDefaultSchedules", "SoundStartup", "CreateGameSounds"};
   const std::vector<std::string> movies = {"sleep 100", "PlayMovie kvslogo.mad -1 -1 640x480",
                                            "PlayMovie intro.mad -1 -1 640x480"};
   const struct {
@@ -394,8 +393,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
-                               "DestroyHoleMapImage", "ReleaseSoundSets", "SoundShutdown"}));
+                               "DestroyCommLayer", "DestroyHoleMapImage", "ReleaseSoundSets", "SoundShutdown"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);
@@ -416,8 +414,8 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   const std::vector<std::string> log = NotBuiltLog();
-  ASSERT_GE(log.size(), 3u);
-  EXPECT_EQ(log[2], "EndShownGame");
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(log[0], "EndShownGame");
   EXPECT_EQ(gCurrentGame, nullptr);
   GolfPlayer saved;
   ASSERT_EQ(LoadGolferProfile(&saved, "Ann", 0), 0);

@@ -34,7 +34,10 @@ struct RecordingPanel : ChatPanel {
 };
 
 struct RecordingMusic : MusicSource {
-  void Update() override { Log().push_back("music"); }
+  int32_t Update() override {
+    Log().push_back("music");
+    return 1;
+  }
 };
 
 const ScreenManagerLinks kRecordingLinks = {

@@ -358,16 +358,39 @@ std::vector<uint8_t> StreamChunk(uint32_t id, const std::vector<uint8_t> &payloa
   return c;
 }
 
-std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples, uint32_t rate) {
+namespace {
+// A tag with its value in the fewest big-endian bytes that hold it (one
+// more when the top bit would read as a sign).
+void SoundTag(std::vector<uint8_t> &p, int tag, uint32_t value) {
+  int n = 1;
+  while (n < 4 && (value >> (8 * n - 1)) != 0) ++n;
+  p.push_back(static_cast<uint8_t>(tag));
+  p.push_back(static_cast<uint8_t>(n));
+  for (int i = n - 1; i >= 0; --i) p.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+}  // namespace
+
+std::vector<uint8_t> SoundHeaderChunk(uint32_t rate, uint32_t totalSamples) {
+  std::vector<uint8_t> p = {0x50, 0x54, 0, 0};  // patch id, platform, flags
+  SoundTag(p, 128, 1);    // layout version
+  SoundTag(p, 132, rate);
+  SoundTag(p, 130, 1);    // channels
+  SoundTag(p, 160, 8);    // 16-bit samples
+  SoundTag(p, 133, totalSamples);
+  p.push_back(255);
+  return StreamChunk(kMovieSoundHeaderId, p);
+}
+
+std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples) {
   std::vector<uint8_t> p(8 + samples.size() * 2);
-  const uint32_t n = static_cast<uint32_t>(samples.size());
-  for (int i = 0; i < 4; ++i) {
-    p[i] = static_cast<uint8_t>(rate >> (8 * i));
-    p[4 + i] = static_cast<uint8_t>(n >> (8 * i));
-  }
+  const auto n = static_cast<uint32_t>(samples.size());
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(n >> (8 * i));
+  // Bytes 4..7: channel 0 starts right after the offset list.
   for (size_t i = 0; i < samples.size(); ++i) {
     p[8 + 2 * i] = static_cast<uint8_t>(samples[i]);
     p[9 + 2 * i] = static_cast<uint8_t>(static_cast<uint16_t>(samples[i]) >> 8);
   }
   return StreamChunk(kMovieSoundId, p);
 }
+
+std::vector<uint8_t> SoundEndChunk() { return StreamChunk(kMovieSoundEndId, {}); }

@@ -63,6 +63,12 @@ std::vector<uint8_t> EncodeDctPicture(const YuvImage &image, int quality);
 
 // A stream chunk: id, size, payload.
 std::vector<uint8_t> StreamChunk(uint32_t id, const std::vector<uint8_t> &payload);
-// A sound chunk ("SCDl"): sample rate, sample count, 16-bit mono samples.
+// The sound track: a header chunk ("SCHl", a patch naming rate, channels,
+// 16-bit samples and the total length), data chunks ("SCDl": frame count,
+// channel 0's offset, 16-bit mono samples) and an end chunk ("SCEl").
+inline constexpr uint32_t kMovieSoundHeaderId = 0x6C484353;
 inline constexpr uint32_t kMovieSoundId = 0x6C444353;
-std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples, uint32_t rate);
+inline constexpr uint32_t kMovieSoundEndId = 0x6C454353;
+std::vector<uint8_t> SoundHeaderChunk(uint32_t rate, uint32_t totalSamples);
+std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples);
+std::vector<uint8_t> SoundEndChunk();

@@ -84,20 +84,34 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
   std::vector<uint8_t> file;
   const uint32_t duration = (1000u << 16) / static_cast<uint32_t>(spec.framesPerSecond);
   const int samplesPerFrame = 22050 / spec.framesPerSecond;
-  for (int i = 0; i < spec.frames; ++i) {
-    if (spec.toneHz > 0) {
-      std::vector<int16_t> samples(static_cast<size_t>(samplesPerFrame));
-      for (int s = 0; s < samplesPerFrame; ++s) {
-        const double t = (i * samplesPerFrame + s) / 22050.0;
-        samples[static_cast<size_t>(s)] = static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * t));
-      }
-      const std::vector<uint8_t> c = SoundChunk(samples, 22050);
-      file.insert(file.end(), c.begin(), c.end());
+  // The sound runs half a second ahead of the pictures, as a player reads
+  // it: the mixer always has the next chunk before it needs it.
+  constexpr int kSoundLead = 8;
+  auto sound = [&](int frame) {
+    if (spec.toneHz <= 0 || frame >= spec.frames) return;
+    std::vector<int16_t> samples(static_cast<size_t>(samplesPerFrame));
+    for (int s = 0; s < samplesPerFrame; ++s) {
+      const double t = (frame * samplesPerFrame + s) / 22050.0;
+      samples[static_cast<size_t>(s)] = static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * t));
     }
+    const std::vector<uint8_t> c = SoundChunk(samples);
+    file.insert(file.end(), c.begin(), c.end());
+  };
+  if (spec.toneHz > 0) {
+    const std::vector<uint8_t> c = SoundHeaderChunk(22050, static_cast<uint32_t>(samplesPerFrame * spec.frames));
+    file.insert(file.end(), c.begin(), c.end());
+  }
+  for (int i = 0; i < kSoundLead; ++i) sound(i);
+  for (int i = 0; i < spec.frames; ++i) {
+    sound(i + kSoundLead);
     const int inGroup = i % spec.keyEvery;
     const uint32_t id = inGroup == 0 ? kMadKeyId : (inGroup % 2 ? kMadPredId : kMadDropId);
     const std::vector<uint8_t> c =
         encoder.Frame(RgbToYuv(spec.picture(i, spec.width, spec.height), spec.width, spec.height), id, duration);
+    file.insert(file.end(), c.begin(), c.end());
+  }
+  if (spec.toneHz > 0) {
+    const std::vector<uint8_t> c = SoundEndChunk();
     file.insert(file.end(), c.begin(), c.end());
   }
   return file;

@@ -1,0 +1,56 @@
+// The sound output: one looping ring of 16-bit frames that the sound
+// library's service thread writes ahead of a play position, and one pulled
+// stream for the music, which must play without the sound library. Three
+// backends answer: SDL2 (the speakers), null (a virtual clock, run by real
+// time or stepped by a caller; nothing is heard) and WAV capture (the null
+// clock on real time, everything heard written to a file). The null and WAV
+// backends also keep what was played for a caller to read back.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum class AudioBackend { kNone, kNull, kWav, kSdl };
+
+// The backend the environment asks for: QRL_AUDIO_CAPTURE=file gives WAV,
+// QRL_AUDIO=null the null clock, anything else SDL2.
+AudioBackend AUDIO_fromenvironment();
+// Chooses the backend for the next opens (kNone: no driver).
+void AUDIO_use(AudioBackend backend);
+AudioBackend AUDIO_backend();
+
+// 0 when the backend has a device to open, else -10.
+int32_t AUDIO_probe();
+// 0; -10 when the backend has no device; -1 when the device refused.
+int32_t AUDIO_open(uint32_t rate, int channels, uint32_t frames);
+// The ring: frames x channels samples, written by the caller.
+int16_t *AUDIO_ring();
+// The play position in frames within the ring.
+uint32_t AUDIO_playposition();
+// Picks a stalled device up again.
+void AUDIO_restore();
+void AUDIO_close();
+bool AUDIO_isopen();
+
+// The music stream: pull writes frames of interleaved 16-bit samples from
+// the audio thread (or the null clock's caller). 0, -10 or -1 as above.
+using AudioPull = void (*)(int16_t *out, uint32_t frames, void *user);
+int32_t AUDIO_openmusic(uint32_t rate, int channels, AudioPull pull, void *user);
+void AUDIO_closemusic();
+
+// ---- the null clock -------------------------------------------------------------------
+
+// Stepped: the clock moves only by AUDIO_nullstep; otherwise by real time.
+void AUDIO_nullsetstepped(bool stepped);
+// Plays frames of the open streams (at the ring's rate, or the music's when
+// no ring is open).
+void AUDIO_nullstep(uint32_t frames);
+// The play position stays put for the next reads of it.
+void AUDIO_nullstall(int reads);
+// Restores asked for since the backend was chosen.
+uint32_t AUDIO_restores();
+// What the null and WAV backends played: interleaved stereo at the capture
+// rate (the first stream opened sets it). Taken out, so the next call
+// returns what came after.
+std::vector<int16_t> AUDIO_takecapture();
+uint32_t AUDIO_capturerate();

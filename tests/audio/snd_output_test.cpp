@@ -1,0 +1,156 @@
+// The output driver: the ring and its lead, the voice-tick schedule, stalls
+// and underruns, and pan and pitch as they are heard.
+#include <algorithm>
+
+#include "snd_output_fixture.h"
+
+namespace {
+
+using SndOutput = SndOutputTest;
+
+TEST_F(SndOutput, RingLeadAndLimitAt22050) {
+  const SndOutputState &s = SNDDXI_state();
+  EXPECT_EQ(s.ring, 8816u);
+  EXPECT_EQ(s.lead, 432u);
+  EXPECT_EQ(s.leadlimit, 7040u);
+}
+
+TEST_F(SndOutput, VoiceTicksAre208Or224FramesApartAHundredASecond) {
+  uint32_t due = 0, t = 1;
+  for (; t <= 1000; ++t) {
+    const uint32_t gap = SNDDXI_framestotick(22050, t, due);
+    ASSERT_TRUE(gap == 208 || gap == 224) << "tick " << t << ": " << gap;
+    due += gap;
+  }
+  // Ten seconds of ticks end within one step of ten seconds of sound.
+  EXPECT_LE(220500 - due, 16u);
+  // The running driver ticks on the same schedule as it writes.
+  Play(2.0);
+  const SndOutputState &s = SNDDXI_state();
+  const uint64_t written = uint64_t(s.written);
+  // The tick due at the end of what was written runs when the next part is
+  // mixed.
+  EXPECT_NEAR(double(s.ticksrun), double(written) * 100.0 / 22050.0, 2.0);
+  EXPECT_GE(s.ticksrun, 200u);
+}
+
+TEST_F(SndOutput, APositionStuckForOverAHundredPassesIsRestored) {
+  Step(224);
+  AUDIO_nullstall(1000);
+  for (int i = 0; i < 101; ++i) Step(224);
+  EXPECT_EQ(AUDIO_restores(), 0u) << "101 stalled passes, the restore comes on the next";
+  Step(224);
+  EXPECT_EQ(AUDIO_restores(), 1u);
+  // The position moves again after the restore, and the ring is filled.
+  Step(224);
+  Step(224);
+  EXPECT_EQ(SNDDXI_state().stalls, 0u);
+}
+
+TEST_F(SndOutput, AnUnderrunRaisesTheLeadByTheMarginUpToTheLimit) {
+  Step(224);
+  Step(224);
+  const uint32_t before = SNDDXI_state().lead;
+  // The player runs about 300 frames past what was written (positions count
+  // in steps of 16).
+  Step(before + 300);
+  const uint32_t raised = SNDDXI_state().lead;
+  EXPECT_GE(raised, before + 300 - 16);
+  EXPECT_LE(raised, before + 300 + 16);
+  EXPECT_EQ(raised % 16, 0u);
+  EXPECT_EQ(SNDDXI_state().passes, 0u);
+  // Far past: the lead stops at its limit.
+  for (int i = 0; i < 3; ++i) Step(8000);
+  EXPECT_EQ(SNDDXI_state().lead, 7040u);
+}
+
+TEST_F(SndOutput, ThreeThousandCleanPassesLowerTheLeadBy16) {
+  // The first pass starts the ring at the player; the next 3000 are clean.
+  for (int i = 0; i < 3000; ++i) Step(208);
+  EXPECT_EQ(SNDDXI_state().lead, 432u);
+  Step(208);
+  EXPECT_EQ(SNDDXI_state().lead, 416u);
+  for (int i = 0; i < 10; ++i) Step(208);
+  EXPECT_EQ(SNDDXI_state().lead, 400u);
+}
+
+TEST_F(SndOutput, PanTableAndWhatPansSoundLike) {
+  uint8_t g[4];
+  const struct {
+    uint16_t angle;
+    uint8_t left, right;
+  } table[] = {
+      {49152, 127, 0},  // the left speaker
+      {16384, 0, 127},  // the right speaker
+      {0, 96, 96},      // halfway, in front
+      {32768, 96, 96},  // halfway, behind
+  };
+  for (const auto &c : table) {
+    SNDDRV_pangains(c.angle, g);
+    // Speaker 0 is the right one (16384), speaker 1 the left (49152).
+    EXPECT_EQ(g[1], c.left) << c.angle;
+    EXPECT_EQ(g[0], c.right) << c.angle;
+  }
+  // 2x - x²/127 of a rounded x: a quarter of the way gives 32 and 119.
+  SNDDRV_pangains(16384 + 8192, g);
+  EXPECT_EQ(g[0], 2 * 95 - 95 * 95 / 127);
+  EXPECT_EQ(g[1], 2 * 32 - 32 * 32 / 127);
+
+  const int32_t bank = ConstantBank(4000, 8000);
+  // Pan 127 lies one table row short of the right speaker: 2 and 127.
+  for (const auto &[pan, left, right] : {std::tuple{0, 127, 0}, {64, 96, 96}, {127, 2, 127}}) {
+    SNDPLAYOPTS o;
+    SNDdefaultplayopts(&o);
+    o.pan = uint8_t(pan);
+    ASSERT_GE(SNDplay(bank, 0, &o), 0);
+    const std::vector<int16_t> out = Play(0.1);
+    ASSERT_GT(out.size(), 400u);
+    // Well inside the sound: both sides at the gains of the table.
+    const size_t mid = 2 * 1000;
+    const double l = out[mid], r = out[mid + 1];
+    EXPECT_NEAR(l, 8000.0 * left / 127.0, 80.0) << "pan " << pan;
+    EXPECT_NEAR(r, 8000.0 * right / 127.0, 80.0) << "pan " << pan;
+    Play(0.2);
+  }
+}
+
+TEST_F(SndOutput, TimeLeftNeedsAPitchMultiplierOf16) {
+  const int32_t bank = ConstantBank(4000, 1000);
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  const int32_t h = SNDplay(bank, 0, &o);
+  ASSERT_GE(h, 0);
+  const int v = h & 63;
+  SNDSERVER_lock();
+  const uint16_t saved = gSnd.voices[v].pitch;
+  gSnd.voices[v].pitch = 15;
+  const int32_t leftLow = SNDDRV_timeleft(v);
+  gSnd.voices[v].pitch = 16;
+  const int32_t leftSlow = SNDDRV_timeleft(v);
+  gSnd.voices[v].pitch = 4096;
+  const int32_t left = SNDDRV_timeleft(v);
+  gSnd.voices[v].pitch = saved;
+  SNDSERVER_unlock();
+  EXPECT_EQ(leftLow, -1);
+  EXPECT_EQ(left, 4000 * 100 / 22050);
+  EXPECT_EQ(leftSlow, 4000 * 100 / 22050 * 4096 / 16);
+  // Played out, the sound ends and frees its voice.
+  Play(0.3);
+  EXPECT_EQ(SNDisdone(h), 1);
+}
+
+TEST(SndOutputProbe, NoDeviceAndARefusedOpen) {
+  AUDIO_use(AudioBackend::kNone);
+  uint8_t a, b, c;
+  EXPECT_EQ(SNDDX_probecaps(&a, &b, &c), -10);
+  EXPECT_EQ(AUDIO_open(22050, 2, 8816), -10);
+  AUDIO_use(AudioBackend::kNull);
+  EXPECT_EQ(SNDDX_probecaps(&a, &b, &c), 0);
+  EXPECT_EQ(a + b + c, 0) << "no 3-D buffers, EAX or voice manager";
+  EXPECT_EQ(SNDDX_newslot(8, 22050, 100, -1, -1, nullptr), 0);
+  EXPECT_EQ(SNDDX_play3d(1, 0, 0, 22050, 127, 0, 0, 0), -1);
+  EXPECT_EQ(AUDIO_open(22050, 3, 8816), -1) << "stereo at most";
+  AUDIO_use(AudioBackend::kNone);
+}
+
+}  // namespace
