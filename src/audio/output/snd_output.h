@@ -26,10 +26,13 @@ struct SndMixer {
   // Adds frames of every channel into out (interleaved at the output's
   // channel count), which the caller has zeroed.
   void (*render)(int16_t *out, uint32_t frames);
+  void (*setfxsend)(int voice, float send);
 };
 void SNDDRV_setmixer(const SndMixer *mixer);
 const SndMixer *SNDDRV_mixer();
-const SndMixer &SNDMIX_standin();
+// The software mixer, the one the output renders with unless a test sets
+// another.
+const SndMixer &SNDMIX_software();
 
 // Makes this driver the library's output (platform/audio_out.h chooses the
 // backend).
@@ -45,8 +48,6 @@ int32_t SNDDX_newslot(int rep, uint16_t rate, uint32_t length, int32_t loopstart
 void SNDDX_freeslot(int slot);
 int32_t SNDDX_play3d(int slot, int voice, int looping, uint16_t frequency, int volume, int fxlevel, uint16_t angle,
                      int16_t elevation);
-// Run with the effect type after the output starts, with 0 when it stops.
-void SNDDRV_setstarthook(void (*hook)(int type), int type);
 
 // What the service thread works with, for the checks and the benchmarks.
 struct SndOutputState {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "audio/mixer/mix.h"
 #include "audio/output/snd_output.h"
 #include "platform/audio_out.h"
 #include "sys/cora/cora_thread.h"
@@ -19,8 +20,6 @@ bool gThreaded = true;
 int gChannels = 2;
 uint32_t gRate = 22050;
 uint32_t gMixCalls = 0;
-void (*gStartHook)(int) = nullptr;
-int gEffectType = 0;
 
 THREADREC gThread{};
 std::atomic<bool> gRun{false};
@@ -29,7 +28,7 @@ uint32_t gServiceThreadId = 0;
 
 uint32_t Trunc16(uint64_t v) { return uint32_t(v & ~uint64_t(15)); }
 
-const SndMixer &Mixer() { return gMixer ? *gMixer : SNDMIX_standin(); }
+const SndMixer &Mixer() { return gMixer ? *gMixer : SNDMIX_software(); }
 
 // ---- the library's driver table -----------------------------------------------------------
 
@@ -38,9 +37,10 @@ void StopChannel(int voice) { Mixer().stopchannel(voice); }
 void SetVol(int voice, float volume, const float gains[4]) { Mixer().setvol(voice, volume, gains); }
 void SetPitch(int voice, uint32_t step) { Mixer().setpitch(voice, step); }
 int32_t Position(int voice) { return Mixer().position(voice); }
+void SetFxSend(int voice, float send) { Mixer().setfxsend(voice, send); }
 
-constexpr SndDriver kDriver = {SNDDX_probecaps, SNDDRV_start, SNDDRV_stop, Play, StopChannel, SetVol, SetPitch,
-                               Position};
+constexpr SndDriver kDriver = {SNDDX_probecaps, SNDDRV_start, SNDDRV_stop, Play,     StopChannel,
+                               SetVol,          SetPitch,     Position,    SetFxSend};
 
 // ---- mixing -------------------------------------------------------------------------------
 
@@ -193,7 +193,7 @@ int32_t SNDDRV_start() {
     return opened;
   }
   gStarted = true;
-  if (gStartHook) gStartHook(gEffectType);
+  SNDDRV_runstarthook(true);
   if (gThreaded) {
     gRun.store(true);
     if (!THREAD_create(ServiceLoop, 0, kTimeCritical, 0, &gThread)) {
@@ -207,7 +207,7 @@ int32_t SNDDRV_start() {
 
 void SNDDRV_stop() {
   if (!gStarted) return;
-  if (gStartHook) gStartHook(0);
+  SNDDRV_runstarthook(false);
   if (gRun.load()) {
     gRun.store(false);
     // A fatal error on the service thread ends the process from there: it
@@ -228,10 +228,6 @@ int32_t SNDDX_newslot(int, uint16_t, uint32_t, int32_t, int32_t, const uint8_t *
 void SNDDX_freeslot(int) {}
 int32_t SNDDX_play3d(int, int, int, uint16_t, int, int, uint16_t, int16_t) { return -1; }
 
-void SNDDRV_setstarthook(void (*hook)(int type), int type) {
-  gStartHook = hook;
-  gEffectType = type;
-}
 
 const SndOutputState &SNDDXI_state() { return gOut; }
 void SNDDXI_setthreaded(bool threaded) { gThreaded = threaded; }
