@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "app/winmain.h"
+#include "audio/game_sounds.h"
+#include "audio/sound_object.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
@@ -85,8 +87,6 @@ namespace fs = std::filesystem;
 const std::set<std::string> kWaiting = {
     // The preferences screen.
     "SetPreferencesOpener",
-    // The ambient sounds that follow the wind.
-    "gSetAmbientMixHook",
     // The network game layer: the host flag, the network game's name and
     // options.
     "gGameModeServices",
@@ -189,6 +189,7 @@ std::vector<Link> Links(const Before &b) {
       {"DataFolderServices.gameInPlay", !folders.gameInPlay},
       {"DataFolderServices.golferFiles", !folders.golferFiles},
       {"DataFolderServices.activePlayer", !folders.activePlayer},
+      {"DataFolderServices.allowSoundLoads", !folders.allowSoundLoads},
       // The graphics layer.
       {"gMovieDisplayHooks", Same(gMovieDisplayHooks, b.movieDisplay)},
       // The course.
@@ -198,6 +199,9 @@ std::vector<Link> Links(const Before &b) {
       {"SetOverlayServices", &CurrentOverlayServices() == b.overlays},
       {"SetHoleObjectQuery", HoleObjectQueryIsStandIn()},
       {"gSetAmbientMixHook", gSetAmbientMixHook == b.setAmbientMixHook},
+      // The sound sets.
+      {"gSoundGameLink", !gSoundGameLink.gameInPlay || !gSoundGameLink.windSetting || !gSoundGameLink.shotFacts},
+      {"gSoundBallLandedQuery", !gSoundBallLandedQuery},
       // The game.
       {"gGolfFlowService", gGolfFlowService == b.golfFlow},
       {"gShotServices", Same(gShotServices, b.shot)},
