@@ -46,6 +46,7 @@ class SoundSets : public ::testing::Test {
     SoundShutdown();
     SNDREC_install(false);
     gSoundGameLink = {};
+    gSnd.optsread = false;  // the library's own checks start from its defaults
   }
 
   // n frames of 10 ms: the library mixes one tick, then the service runs.

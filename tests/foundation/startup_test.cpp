@@ -196,8 +196,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
-  const std::vector<std::string> head = {"LoadDefaultSchedules", "CreateMusicSource: plain",
-                                         "SoundStartup", "CreateGameSounds"};
+  const std::vector<std::string> head = {"LoadDefaultSchedules", "CreateMusicSource: plain"};
   const std::vector<std::string> movies = {"sleep 100", "PlayMovie kvslogo.mad -1 -1 640x480",
                                            "PlayMovie intro.mad -1 -1 640x480"};
   const struct {
@@ -395,8 +394,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
                                "CloseCdAudioPlayer", "CloseMp3MusicSource", "DestroyCommLayer",
-                               "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid",
-                               "ReleaseSoundSets", "SoundShutdown"}));
+                               "ReleaseOverlayBuffers", "DestroyHoleMapImage", "ReleaseGreenGrid"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);

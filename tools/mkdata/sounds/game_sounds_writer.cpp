@@ -27,10 +27,11 @@ uint32_t NameHash(const std::string &name) {
 }
 
 std::vector<uint8_t> SoundBytes(const GameSoundFile &f) {
-  const int length = kBlock * (f.loop ? kLoopBlocks : kOneShotBlocks);
-  // Loops: a whole number of cycles over the length, so the loop is seamless.
+  // A loop runs from its second block to its end, a whole number of cycles,
+  // so that it joins without a click.
+  const int length = kBlock * (f.loop ? kLoopBlocks + 1 : kOneShotBlocks);
   const int cycles = GameSoundCycles(f.name, f.loop);
-  const double freq = double(cycles) * kRate / length;
+  const double freq = double(cycles) * kRate / (kBlock * (f.loop ? kLoopBlocks : kOneShotBlocks));
   std::vector<int16_t> pcm(static_cast<size_t>(length));
   for (int i = 0; i < length; ++i) {
     const double t = double(i) / kRate;
@@ -47,7 +48,7 @@ std::vector<uint8_t> SoundBytes(const GameSoundFile &f) {
   a.Param(132, kRate);
   a.Param(133, length);
   if (f.loop) {
-    a.Param(134, 0);
+    a.Param(134, kBlock);
     a.Param(135, length - 1);
   }
   a.Offset(136, blob);
