@@ -277,7 +277,7 @@ const char *CourseSoundRefusal(const char *name, int32_t interval) {
 
 bool SpawnCrowdOneShot(const char *name, int32_t chance, int32_t interval, int32_t volume, int32_t pan) {
   if (CourseSoundRefusal(name, interval)) return false;
-  if (Rand15() % 100 > chance || gCourseSoundCount >= kMaxCourseSounds) return false;
+  if (SoundRand15() % 100 > chance || gCourseSoundCount >= kMaxCourseSounds) return false;
   auto *o = new (std::nothrow) SoundObject(name, kSndUnloadWhenDone, nullptr);
   if (!o) return false;
   if (o->PatchNumber() == -1) {

@@ -43,7 +43,7 @@ bool HasExtension(const std::string &name, const char *ext) {
 // A draw in lo..hi-1 (lo when the ends meet).
 int32_t Draw(int32_t a, int32_t b) {
   const int32_t lo = std::min(a, b), hi = std::max(a, b);
-  return hi > lo ? lo + Rand31() % (hi - lo) : lo;
+  return hi > lo ? lo + SoundRand31() % (hi - lo) : lo;
 }
 
 void Link(SoundObject *o) {
@@ -68,6 +68,34 @@ void Unlink(SoundObject *o) {
 }  // namespace
 
 void SetSoundPlayWatch(const SoundPlayWatch *watch) { gWatch = watch; }
+
+namespace {
+uint8_t gSoundIndexA = 0, gSoundIndexB = 128;
+
+template <class Draw>
+int32_t OnSoundCursor(Draw draw) {
+  const uint8_t a = gRandomIndex, b = gRandomIndexB;
+  gRandomIndex = gSoundIndexA;
+  gRandomIndexB = gSoundIndexB;
+  const int32_t r = draw();
+  gSoundIndexA = gRandomIndex;
+  gSoundIndexB = gRandomIndexB;
+  gRandomIndex = a;
+  gRandomIndexB = b;
+  return r;
+}
+}  // namespace
+
+int32_t SoundRand15() { return OnSoundCursor(Rand15); }
+int32_t SoundRand31() { return OnSoundCursor(Rand31); }
+void GetSoundRandomCursor(uint8_t &a, uint8_t &b) {
+  a = gSoundIndexA;
+  b = gSoundIndexB;
+}
+void SetSoundRandomCursor(uint8_t a, uint8_t b) {
+  gSoundIndexA = a;
+  gSoundIndexB = b;
+}
 
 SoundObject::SoundObject(const char *name, uint32_t flags, const char *folder) { Init(name, flags, folder); }
 
@@ -254,7 +282,7 @@ void SoundObject::ScheduleNext() {
   // Two draws over the interval put repeats one interval apart on average;
   // an interval below 1 ms would divide by nothing and comes as 1.
   const int32_t interval = std::max(repeatInterval_, int32_t{1});
-  const uint32_t a = static_cast<uint32_t>(Rand31() % interval), b = static_cast<uint32_t>(Rand31() % interval);
+  const uint32_t a = static_cast<uint32_t>(SoundRand31() % interval), b = static_cast<uint32_t>(SoundRand31() % interval);
   nextEventTick_ = gFrameTick + a + b;
 }
 

@@ -146,5 +146,13 @@ struct SoundPlayWatch {
 };
 void SetSoundPlayWatch(const SoundPlayWatch *watch);
 
+// The sounds' own draws from the game's random table, on a cursor of their
+// own: a sound that loops or repeats never moves the cursor a replayed
+// shot or a scripted round depends on.
+int32_t SoundRand15();
+int32_t SoundRand31();
+void GetSoundRandomCursor(uint8_t &a, uint8_t &b);
+void SetSoundRandomCursor(uint8_t a, uint8_t b);
+
 // The shared menu sounds (audio/ambience.h), which every control clicks with.
 SoundObject *GetMenuSound(int32_t index);

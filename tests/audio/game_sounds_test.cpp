@@ -166,22 +166,27 @@ TEST_F(SoundSets, CourseSoundsAreCheckedDrawnCappedAndRecur) {
   EXPECT_FALSE(SpawnCrowdOneShot("nothere", 100, 30, 60, -1));  // no file: not kept
   EXPECT_EQ(CourseSoundCount(), 0);
 
-  // Levels from the file are brought inside; a huge interval is capped.
+  // Levels from the file are brought inside; a huge interval is capped. The
+  // draws leave the game's own random cursor where it was.
+  const uint8_t gameA = gRandomIndex, gameB = gRandomIndexB;
   ASSERT_TRUE(SpawnCrowdOneShot("birdsong", 100, 2000000000, 300, 500));
   SoundObject *first = CourseSound(0);
   EXPECT_EQ(first->VolumeLow(), 63);
   EXPECT_EQ(first->VolumeHigh(), 127);
   EXPECT_EQ(first->Pan(), 127);
   EXPECT_EQ(CourseSoundInterval(0), kMaxCourseSoundIntervalMs);
+  EXPECT_EQ(gRandomIndex, gameA);
+  EXPECT_EQ(gRandomIndexB, gameB);
   EXPECT_EQ(first->PatchNumber(), -1);  // unloaded until its turn
   DeleteCourseSounds();
 
   // Chance 0 takes a sound only on a draw of 0 (mod 100).
   int taken = 0, zeros = 0;
   for (int i = 0; i < 400; ++i) {
-    const uint8_t a = gRandomIndex, b = gRandomIndexB;
-    const bool zero = Rand15() % 100 == 0;
-    gRandomIndex = a, gRandomIndexB = b;
+    uint8_t a = 0, b = 0;
+    GetSoundRandomCursor(a, b);
+    const bool zero = SoundRand15() % 100 == 0;
+    SetSoundRandomCursor(a, b);
     zeros += zero;
     const bool got = SpawnCrowdOneShot("distclap", 0, 45, 50, 90);
     EXPECT_EQ(got, zero);

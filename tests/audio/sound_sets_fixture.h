@@ -34,8 +34,7 @@ class SoundSets : public ::testing::Test {
     gGolfPrefs.SetGameSounds(1);
     gGolfPrefs.SetMenuSounds(1);
     gFrameTick = kClockStart;
-    gRandomIndex = 17;
-    gRandomIndexB = 201;
+    SetSoundRandomCursor(17, 201);
     gSoundGameLink = {};
     SoundStartup();
     ASSERT_EQ(gSoundRunning, 1);

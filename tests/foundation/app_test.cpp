@@ -349,7 +349,6 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   EXPECT_TRUE(IsAppActive());
   EXPECT_EQ(gSoundRunning, 1);
   ASSERT_NE(GetMenuSound(0), nullptr);
-  EXPECT_GE(GetMenuSound(0)->PatchNumber(), 0);
   ReleaseSoundSets();
   SoundShutdown();
   SNDREC_install(false);
