@@ -6,6 +6,8 @@
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/winmain.h"
+#include "audio/game_sounds.h"
+#include "audio/sound_object.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -65,6 +67,8 @@
 namespace {
 
 UiScreen *gDetachedScreen = nullptr;  // the screen set aside while a hole loads
+// The last crowd clip fades over this many ticks of the volume ramp (1 s).
+constexpr int32_t kCrowdFadeTicks = 100;
 
 // The player of a machine of the network game, or null.
 const GolfPlayer *NetworkPlayer(uint32_t netId) {
@@ -155,6 +159,16 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kCreateGameSounds:
       CreateGameSounds();
+      return 0;
+    case FlowCall::kStopAmbientLoops:
+      StopAmbientLoops();
+      return 0;
+    case FlowCall::kStartAmbientLoops:
+      StartAmbientLoops();
+      return 0;
+    case FlowCall::kFadeShotLoop:
+      // The last shot's crowd dies away as the next turn starts.
+      if (gCrowdReaction) gCrowdReaction->FadeOut(kCrowdFadeTicks);
       return 0;
     case FlowCall::kHoleLoaded:
       return gHoleHeader != 0;

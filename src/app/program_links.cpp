@@ -18,12 +18,16 @@
 #include "app/startup.h"
 #include "app/winmain.h"
 #include "audio/output/snd_output.h"
+#include "audio/ambience.h"
+#include "audio/game_sounds.h"
 #include "audio/snd_lib.h"
+#include "audio/sound_object.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
 #include "course/physics/ball_links.h"
+#include "course/physics/wind.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
 #include "frontend/leaderboard/run_leaderboard.h"
@@ -43,6 +47,7 @@
 #include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
 #include "game/online/inet_match_game.h"
+#include "game/modes/shootout_game.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
 #include "gfx/cora/display.h"
@@ -61,6 +66,7 @@
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/shot_banners.h"
+#include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_meter.h"
 #include "hud/shot/swing_meter.h"
 #include "scene/anims/anim_list.h"
@@ -83,6 +89,7 @@
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
+#include "sys/jw/jw_file.h"
 #include "sys/pending.h"
 #include "sys/registry_key.h"
 #include "ui/busy_pump.h"
@@ -187,6 +194,8 @@ class ProgramBallAnim final : public BallAnimLink {
   }
   // The full-screen camera preference 1 films the shot without divots.
   bool NoDivotInShotView() override { return GameModeBase::GetFullCameraPref() == 1; }
+  // The crowd answers the shot once the played-back ball comes to rest.
+  void UpdatePositionalSounds(uint8_t holed) override { PlayCrowdReaction(holed); }
 };
 
 class ProgramFlagAnim final : public FlagAnimLink {
@@ -323,7 +332,58 @@ void InstallModeAnswers() {
     if (name && FindMovieFile(name, &spec)) PlayMoviesInMovieMode({name});
   };
   season.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
-  season.fadeOutSounds = [](int32_t ms) { FadeOutAllSounds(static_cast<uint32_t>(std::max(ms, int32_t{0}))); };
+  season.fadeOutSounds = FadeOutAllSounds;
+}
+
+// ---- sound --------------------------------------------------------------------------------
+
+// What the crowd judges a shot by: where the ball lay, where its flight
+// ended and where it is now against the pin, the stroke against par.
+bool CrowdShotFactsNow(CrowdShotFacts &f) {
+  GameModeBase *game = gCurrentGame;
+  GolfPlayer *player = gCurrentPlayer;
+  if (!game || !player) return false;
+  const BallState &ball = player->record.ballAnim.ball;
+  const Vec3 last = ReplayLastPosition();
+  Vec3 pin{};
+  game->GetPinPosition(&pin);
+  f.mode = game->GetGameMode(0);
+  f.shotLength = Vec3Length(Vec3Subtract(last, ball.launchPosition));
+  f.pinDistance = 3.0 * Vec3Length(Vec3Subtract(pin, last));
+  f.ballPinDistance = 3.0 * Vec3Length(Vec3Subtract(pin, ball.position));
+  f.lastSurface = ReplayLastState()[kReplayLieByte] & 0x0F;
+  f.club = player->record.club;
+  uint32_t strokes = 0;
+  player->GetHoleStrokes(&strokes, nullptr);
+  f.strokes = static_cast<int32_t>(strokes) + 1;
+  f.par = ScorecardPar(game->GetCurrentHole());
+  f.replayNearCup = ReplayCurrentState()[kReplayRollingByte] != 0;
+  f.cupContact = ball.lipHit != 0 || ball.rimDone != 0;
+  auto *shootout = dynamic_cast<ShootoutGame *>(game);
+  f.decidesShootout = shootout && shootout->IsGameDecidingShot() != 0;
+  return true;
+}
+
+void PlayEffect(const char *name) {
+  if (SoundObject *sound = GameSound(name)) sound->Play();
+}
+
+void InstallSoundLinks() {
+  // The library keeps out of the renderer's surface lock on every start.
+  SetSoundSurfaceTest(DROVAK_islocked);
+  gSoundGameLink.gameInPlay = [] { return gCurrentGame && gCurrentGame->gameActive; };
+  gSoundGameLink.windSetting = [] { return gCurrentPlayer ? int32_t{gCurrentPlayer->record.windSetting} : 0; };
+  gSoundGameLink.shotFacts = CrowdShotFactsNow;
+  gSoundBallLandedQuery = [] { return gCurrentPlayer && gCurrentPlayer->record.ballAnim.ball.onGround != 0; };
+  gSetAmbientMixHook = ApplyAmbientMix;
+  gAfterShotSeams.playCupSound = [] { PlayEffect("intocup1.bnk"); };
+  gAfterShotSeams.playCrowdReaction = [](int holed) { PlayCrowdReaction(holed); };
+  gPlanStatusServices.playVoice = PlayEffect;
+  gCheckpointServices.stopAmbienceAndMusic = StopAmbienceAndMusic;
+  gCheckpointServices.startRangeAmbience = StartRangeAmbience;
+  // Sounds keep going while the game waits for the disk.
+  JW_SetDiskWaitService([] { ServiceSounds(1); });
+  GetDataFolderServices().allowSoundLoads = [](bool on) { gSoundLoadEnabled = on ? 1 : 0; };
 }
 
 // The timed turn: the clock is made with the in-game screen, started at
@@ -485,6 +545,7 @@ void InstallProgramLinks() {
   InstallModeAnswers();
   InstallShotClockAndChat();
   InstallModeDialogs();
+  InstallSoundLinks();
 
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.

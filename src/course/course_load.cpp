@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/game_sounds.h"
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "course/course_grid.h"
@@ -43,8 +44,11 @@ void CourseLoadLink::ReleaseHoleTextures() { NotBuiltYet("ReleaseHoleTextures");
 void CourseLoadLink::BuildLevelTerrainTextures() { NotBuiltYet("BuildLevelTerrainTextures"); }
 void CourseLoadLink::FreeLevelTerrainTextures() { NotBuiltYet("FreeLevelTerrainTextures"); }
 void CourseLoadLink::FreeSceneCourseData() { NotBuiltYet("FreeSceneCourseData"); }
-void CourseLoadLink::CreateGameSounds() { NotBuiltYet("CreateGameSounds"); }
-void CourseLoadLink::DeleteAmbientObjects() { NotBuiltYet("DeleteAmbientObjects"); }
+void CourseLoadLink::CreateGameSounds() { ::CreateGameSounds(); }
+void CourseLoadLink::DeleteAmbientObjects() {
+  DeleteLandingSounds();
+  DeleteCourseSounds();
+}
 void CourseLoadLink::ForgetHoleMapImage() { NotBuiltYet("HoleMapImage::FreeImage"); }
 
 namespace {
@@ -107,7 +111,9 @@ void ShowLoadFailure() {
 CourseLoadLink &CourseLink() { return *gLink; }
 void SetCourseLoadLink(CourseLoadLink *link) { gLink = link != nullptr ? link : &gStandInLink; }
 
-void SpawnCrowdOneShot(const char *, int32_t, int32_t, int32_t, int32_t) { NotBuiltYet("SpawnCrowdOneShot"); }
+void SpawnCourseSound(const char *name, int32_t chance, int32_t interval, int32_t volume, int32_t pan) {
+  SpawnCrowdOneShot(name, chance, interval, volume, pan);
+}
 
 std::string PhysWorldKey() { return TextKeySetting("Physics World Key", kPhysWorldKeyDefault); }
 
@@ -308,7 +314,7 @@ int16_t LoadCourseFiles(int32_t courseIndex, int32_t hole, bool checkOnly) {
   context.uiSpec = &uiSpec;
   context.gallery = 1;
   context.textReaderOption = 1;
-  context.soundCallback = SpawnCrowdOneShot;
+  context.soundCallback = SpawnCourseSound;
   context.packObjectTextures =
       context.hardware3D && !gLink->IsNetworkGame() && gLink->ObjectDetail() < 3 ? 1 : 0;
   if (context.hardware3D) {

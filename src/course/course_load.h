@@ -59,8 +59,9 @@ class CourseLoadLink {
 CourseLoadLink &CourseLink();
 void SetCourseLoadLink(CourseLoadLink *link);  // null puts the stand-in back
 
-// The ambient sound of a description (the sound system's one-shot crowd).
-void SpawnCrowdOneShot(const char *name, int32_t percent, int32_t a, int32_t b, int32_t c);
+// The ambient sound of a description (name, chance in percent, interval in
+// seconds, volume, pan), handed to the round's sound set.
+void SpawnCourseSound(const char *name, int32_t chance, int32_t interval, int32_t volume, int32_t pan);
 
 extern JW_FileSpec gCourseFolderSpec;
 extern int32_t gWaterOverGround;

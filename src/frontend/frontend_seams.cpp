@@ -1,6 +1,7 @@
 #include "audio/music/music_source.h"
 #include "frontend/frontend_seams.h"
 
+#include "audio/ambience.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
@@ -32,16 +33,16 @@ FrontEndServices StandIns() {
   s.setPracticeHoleMask = [](GameModeBase *game, uint32_t mask) {
     if (auto *practice = dynamic_cast<PracticeGame *>(game)) practice->practiceHoleMask = mask;
   };
-  s.startShellMusic = [] { NotBuiltYet("StartShellMusic"); };
-  s.stopShellMusic = [] { NotBuiltYet("StopShellMusic"); };
+  s.startShellMusic = StartShellMusic;
+  s.stopShellMusic = StopShellMusic;
   s.applyMusicPrefs = [] {
     if (gMusicSource) gMusicSource->ApplyPrefs();
   };
   s.checkGameMusic = [] {
     if (gMusicSource) gMusicSource->CheckEnabled();
   };
-  s.stopAmbienceAndMusic = [] { NotBuiltYet("StopAmbienceAndMusic"); };
-  s.startRangeAmbience = [] { NotBuiltYet("StartRangeAmbience"); };
+  s.stopAmbienceAndMusic = StopAmbienceAndMusic;
+  s.startRangeAmbience = StartRangeAmbience;
   s.openGolferSelect = [](int32_t) { OpenGolferSelect(nullptr); };
   s.openGameModeScreen = [] { OpenGameModeScreen(nullptr); };
   s.startNetworkPlay = [](int32_t) {

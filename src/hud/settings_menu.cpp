@@ -44,7 +44,7 @@ constexpr const char *kSettingsFonts[5] = {"aurora11.ffn", "aurora14.ffn", "auro
 constexpr int32_t kSettingsRowHeight[5] = {14, 17, 22, 30, 40};
 constexpr uint32_t kMouseSwing = 0x30000000;
 constexpr uint32_t kTurnOrderIdleMs = 5000;
-constexpr uint32_t kSoundFadeMs = 300;
+constexpr int32_t kSoundFadeTicks = 300;  // 3 s of the volume ramp
 constexpr uint8_t kTeeLie = 6;
 
 JW_Handle gSettingsFont = 0;
@@ -167,7 +167,7 @@ void LeavePracticeHole() {
   SEAM(resetAggrSafeChoice);
   PostGolfMessage(kGolfSkipHole, 0);
   if (gHudBar) gHudBar->SetActive(0, 1);
-  FadeOutAllSounds(kSoundFadeMs);
+  FadeOutAllSounds(kSoundFadeTicks);
 }
 
 int32_t ChooseEntry(TreeListItem *item) {
@@ -363,7 +363,7 @@ void QuitFromSettingsMenu() {
   }
   game->gameAborted = 1;
   game->modalDialog = 0;
-  FadeOutAllSounds(kSoundFadeMs);
+  FadeOutAllSounds(kSoundFadeTicks);
   PostGolfMessage(kGolfQuitGame, 0);
   SetAnimationsSuspended(0);
   StartTimeout(nullptr, 0);

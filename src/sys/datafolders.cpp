@@ -114,7 +114,9 @@ int16_t RunPrompt(const std::string &text, bool twoButtons, PromptKind kind) {
   if (hide && gServices.hideOverlayScreen) gServices.hideOverlayScreen();
   if (gServices.setCursorAnimation) gServices.setCursorAnimation(false);
   PLAT_Sleep(500);
+  if (gServices.allowSoundLoads) gServices.allowSoundLoads(false);
   int choice = ShowBox(text, twoButtons ? 2 : 1);
+  if (gServices.allowSoundLoads) gServices.allowSoundLoads(true);
   if (gServices.setInputBlock) gServices.setInputBlock(block);
   if (gServices.setCursorAnimation) gServices.setCursorAnimation(true);
   if (choice == 0 && gServices.waitForDisc) {

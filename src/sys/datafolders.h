@@ -103,6 +103,9 @@ struct DataFolderServices {
   std::function<void(bool running)> setCursorAnimation;
   // The music source learns that a disc is in the drive.
   std::function<void()> musicSourceHasDisc;
+  // Sounds load (true) or not (false, while the insert-disc box is shown:
+  // a sound read then could be the disc's).
+  std::function<void(bool)> allowSoundLoads;
   // Asked to quit: the disc waits and prompts give up. Null: SIGINT or
   // SIGTERM arrived (PLAT_QuitSignalled).
   std::function<bool()> quitRequested;

@@ -99,6 +99,13 @@ TEST_F(HoleInf, CommandsAndTheirChecks) {
        {"LINE " + InfWord(518) + " -1 TREE_0 5\t\tERROR parameter object with value -1 out of valid range "
                                  "[0..127]\r\n"},
        nullptr},
+      // A course sound the game cannot take is left out and logged; the hole loads.
+      {L(476, "..\\crowd 50 30 60 -1"), 0,
+       {"LINE " + InfWord(476) + " ..\\crowd 50 30 60 -1\t\tERROR the sound's name is not a plain file name\r\n"},
+       nullptr},
+      {L(476, "birdsong 50 0 60 -1"), 0,
+       {"LINE " + InfWord(476) + " birdsong 50 0 60 -1\t\tERROR the sound's interval is below one second\r\n"},
+       nullptr},
       {"FROB 1\r\n", 1, {"ERROR INF command <FROB> is unknown or no longer supported.\r\n"}, nullptr},
       {"END\r\nFROB 1\r\n", 0, {}, nullptr},
       {"REM a remark\r\n\r\n" + L(1676, "3 99 5") + L(615) + L(1081), 0, {},

@@ -10,6 +10,10 @@
 #include "app/activation.h"
 #include "app/pending_services.h"
 #include "app/winmain.h"
+#include "audio/game_sounds.h"
+#include "audio/snd_record_driver.h"
+#include "audio/sound_object.h"
+#include "audio/sound_service.h"
 #include "game/flow/current_game.h"
 #include "gfx/cora/libwindow.h"
 #include "gfx/drovak/drovak.h"
@@ -311,10 +315,10 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   if (!MEM_pools[0]) MEM_init(64u << 20);  // the cursors' save-under windows
   ASSERT_NE(GRAPH_init(640, 480, 0), nullptr);
   ASSERT_TRUE(GRAPH_isactive());
-  auto has = [](const char *step) {
-    const std::vector<std::string> log = NotBuiltLog();
-    return std::find(log.begin(), log.end(), step) != log.end();
-  };
+  // Sound over the recording driver, so that its state shows.
+  SNDREC_install(true);
+  SoundStartup();
+  ASSERT_EQ(gSoundRunning, 1);
   ClearNotBuiltLog();
   EXPECT_EQ(MainWndProc(gQueueWindow, WM_PAINT, 0, 0), 0);
   EXPECT_TRUE(NotBuiltLog().empty());
@@ -324,12 +328,13 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
   MainWndProc(gQueueWindow, WM_ACTIVATE, WA_INACTIVE, 0);
   DROVAK_callbacktable.lock(0);
   EXPECT_FALSE(IsAppActive());
-  EXPECT_FALSE(has("SoundShutdown"));
+  EXPECT_EQ(gSoundRunning, 1);
 
-  // The next paint runs every resume step not built yet, in order; the one after runs none.
+  // The next paint resumes (every step of it built), the one after does nothing.
   ClearNotBuiltLog();
   MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
-  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"EnsureSoundStarted", "ResetSoundLoadFailures", "CreateGameSounds"}));
+  EXPECT_TRUE(NotBuiltLog().empty());
+  EXPECT_EQ(gSoundRunning, 1);
   EXPECT_TRUE(IsAppActive());
   EXPECT_EQ(gAltTabSeen.load(), 0u);
   ClearNotBuiltLog();
@@ -338,8 +343,15 @@ TEST_F(App, ResumeRunsOnceAfterASuspendAndTheDisplayLockKeepsTheSound) {
 
   // Without the lock a suspend stops the sound.
   SuspendApp();
-  EXPECT_TRUE(has("SoundShutdown"));
-  SetAppActive();
+  EXPECT_EQ(gSoundRunning, 0);
+  // The resume starts it again, with the game's sounds.
+  MainWndProc(gQueueWindow, WM_PAINT, 0, 0);
+  EXPECT_TRUE(IsAppActive());
+  EXPECT_EQ(gSoundRunning, 1);
+  ASSERT_NE(GetMenuSound(0), nullptr);
+  ReleaseSoundSets();
+  SoundShutdown();
+  SNDREC_install(false);
   gAltTabSeen = 0;
   GRAPH_close();
 }

@@ -17,6 +17,8 @@
 #include "audio/music/music_source.h"
 #include "audio/snd_internal.h"
 #include "app/winmain.h"
+#include "audio/game_sounds.h"
+#include "audio/sound_object.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
@@ -92,8 +94,6 @@ namespace fs = std::filesystem;
 const std::set<std::string> kWaiting = {
     // The preferences screen.
     "SetPreferencesOpener",
-    // The ambient sounds that follow the wind.
-    "gSetAmbientMixHook",
     // The network game layer: the host flag, the network game's name and
     // options.
     "gGameModeServices",
@@ -205,6 +205,7 @@ std::vector<Link> Links(const Before &b) {
       // The sound's output and the music's question to the game.
       {"SNDDX_install", SNDDRV_driver() == nullptr},
       {"SetMusicRoundQuery", MusicRoundQueryIsStandIn()},
+      {"DataFolderServices.allowSoundLoads", !folders.allowSoundLoads},
       // The graphics layer.
       {"gMovieDisplayHooks", Same(gMovieDisplayHooks, b.movieDisplay)},
       // The course.
@@ -214,6 +215,9 @@ std::vector<Link> Links(const Before &b) {
       {"SetOverlayServices", &CurrentOverlayServices() == b.overlays},
       {"SetHoleObjectQuery", HoleObjectQueryIsStandIn()},
       {"gSetAmbientMixHook", gSetAmbientMixHook == b.setAmbientMixHook},
+      // The sound sets.
+      {"gSoundGameLink", !gSoundGameLink.gameInPlay || !gSoundGameLink.windSetting || !gSoundGameLink.shotFacts},
+      {"gSoundBallLandedQuery", !gSoundBallLandedQuery},
       // The game.
       {"gGolfFlowService", gGolfFlowService == b.golfFlow},
       {"gShotServices", Same(gShotServices, b.shot)},

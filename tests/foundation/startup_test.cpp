@@ -196,7 +196,7 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 }
 
 TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
-  const std::vector<std::string> head = {"LoadDefaultSchedules", "SoundStartup", "CreateGameSounds"};
+  const std::vector<std::string> head = {"LoadDefaultSchedules"};
   const std::vector<std::string> movies = {"sleep 100", "PlayMovie kvslogo.mad -1 -1 640x480",
                                            "PlayMovie intro.mad -1 -1 640x480"};
   const struct {
@@ -393,7 +393,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ClearNotBuiltLog();
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "DestroyCommLayer", "DestroyHoleMapImage", "ReleaseSoundSets", "SoundShutdown"}));
+                               "DestroyCommLayer", "DestroyHoleMapImage"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);

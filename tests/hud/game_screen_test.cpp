@@ -15,6 +15,7 @@
 #include "hud_test_start.h"
 #include "app/winmain.h"
 #include "audio/sound_object.h"
+#include "support/sound_recorder.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
@@ -294,6 +295,7 @@ class PanelTest : public GameScreenTest {
  protected:
   void SetUp() override {
     GameScreenTest::SetUp();
+    RecordSounds();
     EnterGameScreen();
     ASSERT_NE(GetHudArtFile(20), nullptr);
     ASSERT_EQ(GetHudArtFile(20)->GetFrameShape(1, &art_, 0, 1), 0);

@@ -10,6 +10,7 @@
 
 #include "app/program_links.h"
 #include "audio/sound_object.h"
+#include "support/sound_recorder.h"
 #include "course/physics/point_events.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
@@ -44,9 +45,7 @@ class Ball : public scenetest::OnSampleHole {
     player_->record.club = 5;
     gCurrentPlayer = player_.get();
     gGolfPrefs.SetGameSounds(1);
-    SetSoundPlayLength(0);
-    SoundPlayLog().clear();
-    SoundPlayDetails().clear();
+    RecordSounds();
     gPointEventList.Clear();
     ASSERT_EQ(PrepareBallImages(), 0);
     gShotAimPoint = pin_;
@@ -267,7 +266,7 @@ TEST_F(Ball, ContactSequences) {
       {"a landing sound per contact", {{1, 0, 0, 0, 0}, {1, 1, 1, 0, 0}, {1, 1, 1, 0, 0}, {1, 0, 1, 0, 0}, {1, 1, 2, 0, 0}},
        true, false, {"landfway", "landfway"}},
       {"a lip, then the cup: the lip only", {{7, 0, 0, 0, 0}, {7, 1, 1, 0, 1}, {7, 1, 1, 1, 0}}, true, false,
-       {"skipcup.bnk"}},
+       {"skipcup"}},
       {"the cup, then a lip: the cup only", {{7, 0, 0, 0, 0}, {7, 1, 1, 1, 0}, {7, 1, 1, 0, 1}}, true, false,
        {"intocup"}},
       {"game sounds off", {{2, 0, 0, 0, 0}, {2, 1, 1, 0, 0}, {7, 1, 1, 1, 0}}, false, false, {}},

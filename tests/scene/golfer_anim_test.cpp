@@ -11,6 +11,7 @@
 
 #include "app/winmain.h"
 #include "audio/sound_object.h"
+#include "support/sound_recorder.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/shot_sequence.h"
@@ -111,8 +112,7 @@ class Swing : public scenetest::OnSampleHole {
     r.ballAnim.ball.SetPosition(r.position);
     gCurrentPlayer = player_.get();
     gGolfPrefs.SetGameSounds(1);
-    SetSoundPlayLength(0);
-    SoundPlayLog().clear();
+    RecordSounds();
     ASSERT_EQ(PrepareBallImages(), 0);
     gShotAimPoint = pin_;
     PlaceMainView(8.0f);
@@ -159,9 +159,9 @@ class Swing : public scenetest::OnSampleHole {
   }
   // Sounds played from the impact banks.
   static uint32_t ImpactSounds() {
-    static const char *const kBanks[] = {"putter.bnk",   "ironpine.bnk", "3woodchp.bnk", "sandwedg.bnk",
-                                         "chiprugh.bnk", "chipfair.bnk", "woodfway.bnk", "woodrgh1.bnk",
-                                         "woodrgh2.bnk", "mtldrvr.bnk",  "ironfway.bnk", "ironruff.bnk"};
+    static const char *const kBanks[] = {"putter",   "ironpine", "3woodchp", "sandwedg",
+                                         "chiprugh", "chipfair", "woodfway", "woodrgh1",
+                                         "woodrgh2", "mtldrvr",  "ironfway", "ironruff"};
     uint32_t n = 0;
     for (const char *bank : kBanks) n += uint32_t(std::count(SoundPlayLog().begin(), SoundPlayLog().end(), bank));
     return n;

@@ -21,13 +21,6 @@ inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
     {FlowCall::kRefreshHoleInfo, "the hole information panel (in-game interface)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
     {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},
-    // These two reach the sound library's own stand-ins, which answer
-    // under the same names.
-    {FlowCall::kResetSoundLoadFailures, "the game's sound sets (audio)"},
-    {FlowCall::kCreateGameSounds, "the game's sound sets (audio)"},
-    {FlowCall::kStopAmbientLoops, "the ambient sounds (audio)"},
-    {FlowCall::kStartAmbientLoops, "the ambient sounds (audio)"},
-    {FlowCall::kFadeShotLoop, "the shot's sound loop (audio)"},
     {FlowCall::kFlushAnnouncer, "the announcer (audio)"},
     {FlowCall::kAnnounceHole, "the announcer (audio)"},
     {FlowCall::kHoleCommentary, "the announcer (audio)"},

@@ -233,8 +233,7 @@ TEST_F(Manager, StandInsRecordThemselves) {
   ClearNotBuiltLog();
   ScreenManagerFrame();
   ScreenManagerKeyDown('k');
-  std::vector<std::string> log = NotBuiltLog();
-  std::erase(log, "ServiceSounds");  // the sound service's own stand-in
+  const std::vector<std::string> log = NotBuiltLog();
   EXPECT_EQ(log,
             (std::vector<std::string>{"CutCommentary", "announcer fade", "ReleaseHoleData",
                                       "ExitGameToMenus"}));

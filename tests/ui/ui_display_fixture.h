@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "audio/sound_object.h"
+#include "support/sound_recorder.h"
 #include "display/display_test_util.h"
 #include "game/flow/current_game.h"
 #include "platform/winmsg.h"
@@ -34,8 +35,7 @@ class OnDisplay : public dtest::WithArt {
     gFrameTick = gLastInputTick = now_;
     gGolfPrefs.SetMenuSounds(1);
     gGolfPrefs.SetGameSounds(1);
-    SetSoundPlayLength(0);
-    SoundPlayLog().clear();
+    RecordSounds();
     gCurrentScreen = nullptr;
     gInputLocked = 0;
     gMouseButtonDown = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "audio/game_sounds.h"
 #include "course/course_graphics.h"
 #include "course/holes/load_log.h"
 #include "course/physics/ball_links.h"
@@ -524,10 +525,15 @@ int16_t Dispatch(const Line &line, int32_t id) {
       const InfArgs a = Scan(line.rest, "sdddd");
       if (!line.CountIs(a, 5)) return 1;
       if (!line.IntIn("playChance", a.i[1], 0, 100)) return 1;
-      if (context->soundCallback) {
-        const std::string name(a.word[0].substr(0, 63));
-        context->soundCallback(name.c_str(), a.i[1], a.i[2], a.i[3], a.i[4]);
+      const std::string name(a.word[0].substr(0, 63));
+      // A sound the game cannot take is left out of the hole; the rest of
+      // the hole is sound.
+      if (const char *refusal = CourseSoundRefusal(name.c_str(), a.i[2])) {
+        LogText(line.log(), "LINE " + std::string(line.token) + " " + std::string(line.rest) + "\t\tERROR " +
+                                refusal + "\r\n");
+        return 0;
       }
+      if (context->soundCallback) context->soundCallback(name.c_str(), a.i[1], a.i[2], a.i[3], a.i[4]);
       return 0;
     }
     case 479: {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/sound_service.h"
 #include "course/course_catalogue.h"
 #include "game/events/schedule.h"
 #include "game/flow/course_selection.h"
@@ -34,7 +35,7 @@ SeasonServices StandIns() {
     if (FindMovieFile(name, &spec)) NotBuiltYet("PlayEventMovie");
   };
   s.showMessage = [](const char *) { NotBuiltYet("SeasonMessageBox"); };
-  s.fadeOutSounds = [](int32_t) { NotBuiltYet("FadeOutAllSounds"); };
+  s.fadeOutSounds = FadeOutAllSounds;
   return s;
 }
 

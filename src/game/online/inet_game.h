@@ -40,7 +40,7 @@ struct InternetServices {
   // presented, before a recorded stroke is played.
   void (*redrawGameScreen)() = nullptr;
   // Every sound faded out over the time (ending a tournament).
-  void (*fadeOutAllSounds)(uint32_t ms) = nullptr;
+  void (*fadeOutAllSounds)(int32_t ticks) = nullptr;
 };
 extern InternetServices gInternetServices;
 

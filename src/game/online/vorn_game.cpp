@@ -32,7 +32,7 @@ constexpr int32_t kOk = 200;
 constexpr uint32_t kRetryWaitMs = 120000;
 constexpr uint32_t kWaitStepMs = 100;
 constexpr int32_t kOkCancelButtons = 2;
-constexpr uint32_t kEndFadeMs = 300;
+constexpr int32_t kEndFadeTicks = 300;  // 3 s of the volume ramp
 constexpr int kHolesPerRound = 18;
 constexpr int kLastRoundIndex = 4;
 
@@ -112,7 +112,7 @@ class DownloadWait {
         game->gameAborted = 1;
         game->inputBlocked = 0;
       }
-      if (gInternetServices.fadeOutAllSounds) gInternetServices.fadeOutAllSounds(kEndFadeMs);
+      if (gInternetServices.fadeOutAllSounds) gInternetServices.fadeOutAllSounds(kEndFadeTicks);
       Call(F::kDetachScreen);
       gVornDownloadBusy = 0;
       PostGolfMessage(kGolfQuitGame, 0);

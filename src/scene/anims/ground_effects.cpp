@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "audio/game_sounds.h"
 #include "audio/sound_object.h"
 #include "course/overlay_shapes.h"
 #include "course/physics/ball_links.h"
@@ -54,13 +55,6 @@ bool IsWaterLie(uint8_t lie) {
 
 
 }  // namespace
-
-SoundObject *GameSound(const char *name) {
-  static std::map<std::string, std::unique_ptr<SoundObject>> sounds;
-  auto &slot = sounds[name];
-  if (!slot) slot = std::make_unique<SoundObject>(name, 0, 0);
-  return slot.get();
-}
 
 // ---- the effects ----------------------------------------------------------------------------
 
@@ -170,12 +164,13 @@ void LandingSounds(BallAnim &anim, const uint8_t *s) {
   if (anim.aimedAtHazard && !anim.foreDone) {
     const Vec3 golfer{view->focusX, view->focusY, view->baseHeight};
     if (Vec3Length(Vec3Subtract(position, golfer)) > Vec3Length(Vec3Subtract(gShotAimPoint, golfer)) * 0.25f) {
-      SoundObject *shout = GameSound("forenear");
-      if (BallLink().DeepVoice())
-        shout->SetPitchRange(59, 69);
-      else
-        shout->SetPitchRange(79, 82);
-      shout->Play();
+      if (SoundObject *shout = GameSound("forenear")) {
+        if (BallLink().DeepVoice())
+          shout->SetPitchRange(59, 69);
+        else
+          shout->SetPitchRange(79, 82);
+        shout->Play();
+      }
       anim.foreDone = 1;
     }
   }
@@ -185,9 +180,9 @@ void LandingSounds(BallAnim &anim, const uint8_t *s) {
     anim.contactSoundDone = 1;
     const uint8_t lie = s[kLieByte] & 0x0F;
     if (IsWaterLie(lie))
-      chosen = GameSound("inwater");
+      chosen = LandingSound(kSurfWater >> 4);
     else if (lie != 0)
-      chosen = GameSound(kSurfaceLandSounds[lie]);
+      chosen = LandingSound(lie);
   }
   if (s[kHoledByte] && !anim.cupSoundDone) {
     static const char *const kCup[3] = {"intocup1.bnk", "intocup2.bnk", "intocup3.bnk"};

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "audio/game_sounds.h"
 #include "scene/anims/sprite_anim.h"
 
 class BallAnim;
@@ -44,5 +45,3 @@ extern OverlayAnim *gShotSprites[4];
 extern ShapeFile gShotShapeFiles[4];
 extern uint32_t gShotShapeLoaded[4];
 
-// The sound objects played here, by bank name (made on first use, kept).
-SoundObject *GameSound(const char *name);

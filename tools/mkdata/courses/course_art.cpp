@@ -150,6 +150,9 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");
   t += Line(518, "TEE_AIM_1 DATA\\COURSES\\OBJECTS\\TEEMARK.FSH 0.5");
   for (int k = 2; k <= 4; ++k) t += Line(518, "TEE_AIM_" + std::to_string(k) + " TEE_AIM_1 0.5");
+  t += "REM the hole's own sounds: name, chance, seconds apart, volume, pan (-1 anywhere)\r\n";
+  t += Line(476, "birdsong 100 30 70 -1");
+  t += Line(476, "distclap 100 45 50 90");
   t += "REM surfaces\r\n";
   t += Line(617, "12 Heavy Rough 0");
   t += Line(1267, "6 sandland");
