@@ -15,12 +15,10 @@ struct WaitingFlowCall {
 };
 
 inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
-    {FlowCall::kUpdateGolferInset, "the golfer inset (in-game interface)"},
     {FlowCall::kBuildHoleMap, "the hole map (in-game interface)"},
     {FlowCall::kAddChatLine, "the chat panel (in-game interface)"},
     {FlowCall::kStartShotClock, "the shot clock (in-game interface)"},
     {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
-    {FlowCall::kRefreshHoleInfo, "the hole information panel (in-game interface)"},
     {FlowCall::kRestartBallCart, "the driving range's ball cart (3D scene)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
     {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "app/display_setup.h"
+#include "app/info_services.h"
 #include "app/winmain.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -56,6 +57,9 @@
 #include "ui/screen_manager.h"
 
 namespace render_hole {
+
+bool gInfoPanels = false;
+
 
 namespace {
 
@@ -502,7 +506,10 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
 
   InstallHudParts();
   InstallShotSetup();
+  if (gInfoPanels) InstallInfoPanels();
   EnterGameScreen();
+  // The flow places the player's figure as the turn starts.
+  if (gInfoPanels && gGolferInset && GameParts().updateGolferInset) GameParts().updateGolferInset(gGolferInset);
   bool ok = gGameScreen != nullptr;
   if (!ok) {
     error = "the in-game screen could not be built";

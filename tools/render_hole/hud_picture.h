@@ -37,6 +37,9 @@ struct SwingStops {
 // frame with its menu open goes into afterShotFrame; then, with
 // bannerFrames, the result banners (a lie, a length, a score name, a
 // two-line skins win) one frame each over the hole.
+// With infoPanels the screen also carries the distance, lie and hole
+// panels and the golfer figure at the ball (render_hole --info).
+extern bool gInfoPanels;
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,

@@ -17,6 +17,8 @@
 // no renderer module); --small-buffers then gives every work buffer of that
 // scene a few kilobytes, so the lists are run many times a frame, most of
 // them in the middle of a scan line.
+// --info (with --hud) adds the distance, lie and hole panels and the golfer
+// figure at the ball.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -172,6 +174,7 @@ int main(int argc, char **argv) {
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
+    else if (a == "--info") render_hole::gInfoPanels = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
     else if (a == "--shot-setup") shotSetup = true;
