@@ -4,7 +4,9 @@
 // figure's depth, scale and forced draw.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "../display/display_test_util.h"
@@ -19,6 +21,8 @@
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
 #include "platform/platform.h"
+#include "scene/view.h"
+#include "support/png_image.h"
 #include "sys/appstate.h"
 
 namespace {
@@ -300,6 +304,12 @@ TEST_F(InfoPanels, TheHolePanelsLinesAndPortraits) {
 }
 
 TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack) {
+  // The view looks at the golfer from 20 yards behind him.
+  const uint32_t keepAngle = 0;
+  gMainView.SetViewport(gScreenRect, &keepAngle, 0, 1);
+  gMainView.PlaceEye(0.0f, -20.0f, 0.0f);
+  gMainView.FaceToward(Vec3{0.0f, 0.0f, 0.0f});
+  gCurrentPlayer->record.position = {0.0f, 0.0f, 0.0f};
   auto *inset = static_cast<GolferInset *>(MakeGolferInset());
   ASSERT_NE(inset, nullptr);
   inset->SetShown(1, 0);
@@ -317,6 +327,38 @@ TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack
   link.DrawGolferInset(0);
   EXPECT_NE(inset->GetPlayerRecord(), nullptr);
   delete inset;
+}
+
+}  // namespace
+
+// ---- the pictures -------------------------------------------------------------------------------
+
+namespace {
+
+// render_hole --hud --info: the sample course's first tee with the distance,
+// lie and hole panels and the golfer at address, and the same screen once
+// the swing's ball rests, match the reviewed pictures. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HudInfoPicture.*'
+TEST(HudInfoPicture, TheFirstTeeAndTheRestWithThePanelsMatchTheReviewedPictures) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudinfo_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "hud_info_800.png";
+  const std::string command = std::string(RENDER_HOLE_TOOL) + " --hud --info --size 800 --swing 1500,2800 --out " +
+                              file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::pair<std::string, std::string> pictures[] = {
+      {file.string(), "hud_info_800.png"},
+      {(dir / "hud_info_800-rest.png").string(), "hud_info_rest_800.png"},
+  };
+  for (const auto &[made, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
+    const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (dir / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

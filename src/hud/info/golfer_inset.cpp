@@ -47,7 +47,7 @@ bool FigureOfCurrentPlayer(GolferFigure &out) {
 
 uint16_t InsetSoftwareDepth(float z, bool fullWidth) {
   if (z >= 350.0f) return 0xFFFE;
-  if (z <= 0.0f) return 0x8000;
+  if (!(z > 0.0f)) return 0x8000;  // behind the eye, or no depth at all
   int64_t d = static_cast<int64_t>(z * 65536.0f) / 700;
   d &= ~int64_t{1};
   if (fullWidth) d |= 0x8000;

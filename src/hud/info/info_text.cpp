@@ -200,14 +200,14 @@ int32_t LieFrame(bool onTee, int32_t lieClass) {
 }
 
 void AppendLieNotes(char (&notes)[kInfoTextBytes], int32_t surface, int32_t lieFlags) {
-  if (lieFlags & 0x1) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 24, ""));
+  if (lieFlags & 0x1) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 24, "Above your feet"));
   if (lieFlags & 0x4) {
     if (surface == 3 || surface == 4)
-      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 26, ""));
+      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 26, "Sitting down in the rough"));
     else if (surface == 2 || surface == 8)
-      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 28, ""));
+      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 28, "Plugged in the sand"));
   }
-  if (lieFlags & 0x2) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 27, ""));
+  if (lieFlags & 0x2) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 27, "Uneven stance"));
 }
 
 void JoinLieNotes(char (&name)[kInfoTextBytes], char (&notes)[kInfoTextBytes]) {
