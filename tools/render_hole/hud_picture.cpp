@@ -7,8 +7,10 @@
 #include "app/display_setup.h"
 #include "app/info_services.h"
 #include "app/winmain.h"
+#include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
@@ -479,6 +481,13 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
   CellCenterPoint(header->pins[0], pin);
   CellCenterPoint(header->tees[0], tee);
+  // The panels read the hole's pin and the course's card as a round does.
+  if (gInfoPanels) {
+    for (int k = 0; k < 4; ++k) gHolePinCells[k] = header->pins[k];
+    CourseLoadContext context{};
+    context.tolerateMissingFile = 1;
+    LoadScorecardFile(&gCourseFolderSpec, &context);
+  }
   JW_MemUnlockHandle(gHoleHeader);
   // The ball sits on the ground of the tee.
   tee.z = TerrainHeightAt(tee.x, tee.y);

@@ -1,5 +1,6 @@
 #include "hud/info/golfer_inset.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -61,7 +62,8 @@ uint16_t InsetNearerDepth(uint16_t depth) {
 int32_t InsetScale(float pixels, int32_t reference, int32_t keep) {
   if (reference <= 0) return keep;
   const double dy = std::max<double>(pixels, kInsetMinPixels);
-  return static_cast<int32_t>(dy / reference * 65536.0);
+  // A golfer right beside the eye is drawn at the largest scale the word holds.
+  return static_cast<int32_t>(std::min(dy / reference * 65536.0, 2147483647.0));
 }
 
 int32_t InsetPageOf(uint32_t a) {

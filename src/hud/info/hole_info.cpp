@@ -13,6 +13,7 @@
 #include "game/records/user_bitmaps.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/shape_file.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -48,9 +49,11 @@ uint16_t GameMode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
 bool ShowsScores() { return gCurrentGame && gCurrentGame->UsesHoleBehaviour() != 0; }
 bool CalibrationUp() { return GameParts().calibrationUp && GameParts().calibrationUp(); }
 
+// A player the panel lists: in the game, or out of play but still shown.
 GolfPlayer *Seat(int i) {
   if (!gCurrentGame || !gCurrentGame->playerGroup || i < 0 || i >= kGroupPlayers) return nullptr;
-  return gCurrentGame->playerGroup->players[i];
+  GolfPlayer *p = gCurrentGame->playerGroup->players[i];
+  return p && (p->record.flags & (kGolferInUse | kGolferOutOfPlay)) ? p : nullptr;
 }
 int32_t CurrentSeat() { return gCurrentGame ? gCurrentGame->GetCurrentPlayerIndex() : 0; }
 
@@ -113,6 +116,19 @@ void DrawFaded(Brush &b, int32_t left, int32_t top, int32_t alpha, const JW_Rect
   Grow(drawn, out);
 }
 
+// A picture of the pictures folder: the first image of a shape file, or a
+// BMP; true when the brush holds it.
+bool LoadPicture(Brush &b, JW_FileSpec *folder, const char *name) {
+  const size_t len = std::strlen(name);
+  if (len >= 3 && strcasecmp(name + len - 3, "bmp") == 0)
+    return BrushLoad(&b, folder, name, 0, 0, 0, 0) == kBrushOk && BrushLock(&b) == 0;
+  ShapeFile file;
+  if (file.Load(folder, name, 0) != 0) return false;
+  const bool ok = file.GetFrameShape(1, &b, 0, 1) == 0 && b.valid == 1 && BrushLock(&b) == 0;
+  file.Unload();
+  return ok;
+}
+
 void FreeBrush(Brush &b) {
   if (b.valid) BrushFree(&b);
   BrushClear(&b);
@@ -121,7 +137,7 @@ void FreeBrush(Brush &b) {
 int32_t CountPanelPlayers() {
   int32_t n = 0;
   for (int i = 0; i < kGroupPlayers; ++i)
-    if (const GolfPlayer *p = Seat(i); p && (p->record.flags & (kGolferInUse | kGolferOutOfPlay))) ++n;
+    if (Seat(i)) ++n;
   return n;
 }
 
@@ -155,10 +171,10 @@ HoleInfo::HoleInfo() : UiControl(kUiShown | kUiEnabled, 0, kUiKindHoleInfo, 0, n
 
   JW_FileSpec pics = PicturesFolder();
   const int32_t count = std::clamp(players, 1, kHoleInfoPlayers);
-  if (BrushLoad(&background, &pics, kBackgrounds[count - 1], 0, 0, 0, 0) == kBrushOk) BrushLock(&background);
+  if (!LoadPicture(background, &pics, kBackgrounds[count - 1])) FreeBrush(background);
   for (int i = 0; i < kHoleInfoPlayers; ++i)
     if (Seat(i)) SetPortrait(i);
-  if (BrushLoad(&charge, &pics, kChargeArt, 0, 0, 0, 0) == kBrushOk) BrushLock(&charge);
+  if (!LoadPicture(charge, &pics, kChargeArt)) FreeBrush(charge);
   if (FnpLoadFont(&font, &gFontsSpec, kPanelFonts[Mode()], 0) != kFnpOk) {
     font = 0;
     JW_ReportError(7, false);
@@ -280,18 +296,17 @@ void HoleInfo::LoadPortrait(int32_t player, const char *name) {
     JW_AppendFolder(&user, gUserFolderName);
     char file[kUserBitmapNameBytes];
     if (!UserPictureFile(name, file, sizeof file)) std::snprintf(file, sizeof file, "%s", name);
-    loaded = BrushLoad(&portraits[player], &user, file, 0, 0, 0, 0) == kBrushOk;
-    if (BrushLoad(&circles[player], &pics, kPortraitCircle, 0, 0, 0, 0) == kBrushOk) BrushLock(&circles[player]);
+    loaded = LoadPicture(portraits[player], &user, file);
+    if (!LoadPicture(circles[player], &pics, kPortraitCircle)) FreeBrush(circles[player]);
   } else {
-    loaded = BrushLoad(&portraits[player], &pics, name, 0, 0, 0, 0) == kBrushOk;
+    loaded = LoadPicture(portraits[player], &pics, name);
   }
   if (!loaded) {
     FreeBrush(portraits[player]);
     FreeBrush(circles[player]);
-    loaded = BrushLoad(&portraits[player], &pics, kNoPortrait, 0, 0, 0, 0) == kBrushOk;
+    if (!LoadPicture(portraits[player], &pics, kNoPortrait)) FreeBrush(portraits[player]);
     std::snprintf(portraitNames[player], sizeof portraitNames[player], "%s", kNoPortrait);
   }
-  if (loaded) BrushLock(&portraits[player]);
   // Every picture sits 2 pixels right and 1 down of its box.
   for (Brush *b : {&portraits[player], &circles[player]})
     if (b->valid) {

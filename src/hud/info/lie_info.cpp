@@ -269,7 +269,8 @@ void LieInfo::DrawLieBox() {
                                                 : gTerrainTextures[kTexGreenReduced].image;
   else
     texture = gTerrainTextures[code].image;
-  if (!texture) return;
+  // The faces are shaded through the hole's ramps, made with the hole.
+  if (!texture || !gSwShadeRamps[0]) return;
   const uint32_t edge = GRAPH_makecolour(kEdge);
   auto quad = [&](const int16_t (&c)[4][2], const uint8_t *shades) {
     SwPoint q[4];
