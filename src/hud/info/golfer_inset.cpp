@@ -138,7 +138,11 @@ void GolferInset::LoadRecord(GolferRecord &g, int32_t page, uint32_t animation) 
   r.sprite.shapes = nullptr;
   r.sprite.depthWindow = nullptr;
   if (r.sprite.scale == 0) r.sprite.scale = 0x10000;
-  r.sprite.decoded = LoadSwingFirstFrame(g.golferIndex, animation, &r.sprite.brush) == 0 ? 1 : 0;
+  // A golfer without the images of this swing still stands at the ball, in
+  // the address of his page's swing, or of his first.
+  r.sprite.decoded = 0;
+  for (uint32_t id : {animation, static_cast<uint32_t>(2 * page), 0u})
+    if (!r.sprite.decoded && LoadSwingFirstFrame(g.golferIndex, id, &r.sprite.brush) == 0) r.sprite.decoded = 1;
   if (!r.sprite.decoded) BrushClear(&r.sprite.brush);
   Place(r, g, animation);
   r.depth = DepthFor(g, true);
