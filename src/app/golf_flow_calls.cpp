@@ -37,6 +37,8 @@
 #include "hud/clock/shot_clock.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/info/golfer_inset.h"
+#include "hud/info/hole_info.h"
 #include "hud/road_trace.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_buffer.h"
@@ -377,6 +379,21 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return 0;
     case FlowCall::kClearCheckpoint:
       gCheckPoint.Clear();
+      return 0;
+    case FlowCall::kUpdateGolferInset: {
+      // a: the player placed; 1 from a saved shot's replay, which shows the
+      // figure at once.
+      GolfPlayer *player = a > 1 ? reinterpret_cast<GolfPlayer *>(a) : gCurrentPlayer;
+      if (!gGolferInsetPanel || !player) return 0;
+      gGolferInsetPanel->Update(player->record);
+      if (a == 1) gGolferInsetPanel->Draw(0, 0);
+      return 0;
+    }
+    case FlowCall::kRefreshHoleInfo:
+      if (gHoleInfoPanel) {
+        gHoleInfoPanel->ResetForHole();
+        gHoleInfoPanel->Draw(0);
+      }
       return 0;
     case FlowCall::kPlayComputerShot:
       if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();

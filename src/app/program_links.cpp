@@ -14,6 +14,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
+#include "app/info_services.h"
 #include "app/movie_display.h"
 #include "app/startup.h"
 #include "app/winmain.h"
@@ -526,6 +527,8 @@ void InstallProgramLinks() {
   // after-shot handling.
   InstallShotServices();
   InstallGreenReader();
+  // The distance, lie and hole panels and the golfer figure.
+  InstallInfoPanels();
   // The course loader asks the game and the scene: the game's answers laid
   // over the scene's link, in place of the game's own link just installed.
   static GameCourseLinkOver<SceneCourseLink> courseLink;

@@ -10,6 +10,8 @@
 #include "hud/game_screen.h"
 #include "hud/green/green_grid.h"
 #include "hud/hud_bar.h"
+#include "hud/info/golfer_inset.h"
+#include "hud/info/hole_info.h"
 #include "hud/shot/aim_target.h"
 #include "scene/overlays/aim_path.h"
 #include "hud/wind_panel.h"
@@ -26,10 +28,29 @@ uint32_t gInsetRendered = 0;
 
 // ---- the stand-in panels ----------------------------------------------------------------
 
-void GameViewLink::SetGolferInset(int32_t) { NotBuiltYet("GolferInset::SetValue"); }
-void GameViewLink::DrawGolferInset(int32_t) { NotBuiltYet("GolferInset::Draw"); }
-void GameViewLink::ShowHoleInfo(int32_t) { NotBuiltYet("HoleInfo::SetShown"); }
-void GameViewLink::DrawHoleInfo(int32_t) { NotBuiltYet("DrawHoleInfo"); }
+// The present sets the value and draws the figure at once: that draw is
+// the forced one, the only one while the value stays set.
+namespace {
+bool gInsetDrawForced = false;
+}
+void GameViewLink::SetGolferInset(int32_t value) {
+  gInsetDrawForced = value != 0;
+  if (gGolferInsetPanel) gGolferInsetPanel->SetValue(value);
+}
+void GameViewLink::DrawGolferInset(int32_t toFront) {
+  const int32_t force = gInsetDrawForced ? 1 : 0;
+  gInsetDrawForced = false;
+  if (gGolferInsetPanel) gGolferInsetPanel->Draw(toFront, force);
+}
+void GameViewLink::ShowHoleInfo(int32_t shown) {
+  if (gHoleInfoPanel) gHoleInfoPanel->SetShown(shown, shown ? 0 : 1);
+}
+// Drawn, and its pixels kept out of the grass and scene overlays.
+void GameViewLink::DrawHoleInfo(int32_t toFront) {
+  if (!gHoleInfoPanel) return;
+  gHoleInfoPanel->Draw(toFront);
+  gHoleInfoPanel->RestoreBackground(0);
+}
 void GameViewLink::SetHudBar(int32_t value) {
   if (gHudBar) gHudBar->SetValue(value);
 }

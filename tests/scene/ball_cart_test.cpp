@@ -28,6 +28,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/view.h"
 #include "support/png_image.h"
+#include "support/sound_recorder.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
@@ -78,7 +79,7 @@ class Cart : public ::testing::Test {
     SetCurrentPlayer(&player_);
     gGolfPrefs = GolfPrefs();
     gGolfPrefs.SetGameSounds(1);
-    SoundPlayLog().clear();
+    RecordSounds();
     clock_.now = [] { return gNow; };
     clock_.sleep = [](uint32_t ms) { gNow += ms; };
     gNow = 50000;

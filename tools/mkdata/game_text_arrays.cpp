@@ -167,7 +167,7 @@ void AddArrayTexts(GameTextMap &t) {
   Put(t, "gScoringLabel", 13, {"Skins", "Purse", "Winnings", "Points", "Strokes", "Winner", "Skin", nullptr,
                                "Net"});
   Put(t, "gScoringLabel", 23, {"Putts"});
-  Put(t, "gScoringLabel", 25, {"Round"});
+  Put(t, "gScoringLabel", 25, {"Stroke"});
 
   Put(t, "gSettingsHelpText", 1,
       {"Show the score card", "Show the standings", "Save this game to finish later", "Load a saved game",

@@ -6,9 +6,12 @@
 
 #include "app/display_setup.h"
 #include "app/program_links.h"
+#include "app/info_services.h"
 #include "app/winmain.h"
+#include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
+#include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
@@ -58,6 +61,9 @@
 #include "ui/screen_manager.h"
 
 namespace render_hole {
+
+bool gInfoPanels = false;
+
 
 namespace {
 
@@ -506,6 +512,13 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   const auto *header = static_cast<const HoleHeader *>(JW_MemLockHandle(gHoleHeader));
   CellCenterPoint(header->pins[0], pin);
   CellCenterPoint(header->tees[0], tee);
+  // The panels read the hole's pin and the course's card as a round does.
+  if (gInfoPanels) {
+    for (int k = 0; k < 4; ++k) gHolePinCells[k] = header->pins[k];
+    CourseLoadContext context{};
+    context.tolerateMissingFile = 1;
+    LoadScorecardFile(&gCourseFolderSpec, &context);
+  }
   JW_MemUnlockHandle(gHoleHeader);
   // The ball sits on the ground of the tee.
   tee.z = TerrainHeightAt(tee.x, tee.y);
@@ -537,7 +550,10 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     InstallGreenReader();
     player->record.greenReader = 1;
   }
+  if (gInfoPanels) InstallInfoPanels();
   EnterGameScreen();
+  // The flow places the player's figure as the turn starts.
+  if (gInfoPanels && gGolferInset && GameParts().updateGolferInset) GameParts().updateGolferInset(gGolferInset);
   bool ok = gGameScreen != nullptr;
   if (!ok) {
     error = "the in-game screen could not be built";

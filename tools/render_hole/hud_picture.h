@@ -46,6 +46,9 @@ struct GreenReaderPage {
   float feet = 0.0f;
   HudPicture *keysFrame = nullptr;
 };
+// With infoPanels the screen also carries the distance, lie and hole
+// panels and the golfer figure at the ball (render_hole --info).
+extern bool gInfoPanels;
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,

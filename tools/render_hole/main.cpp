@@ -24,6 +24,8 @@
 // water's motion on a test clock of 40 ms a step: FILE-wave.png stacks the
 // water's rectangle after each of eight steps, then after each of eight
 // more once a ball came down in the water (its ring).
+// --info (with --hud) adds the distance, lie and hole panels and the golfer
+// figure at the ball.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -213,6 +215,7 @@ int main(int argc, char **argv) {
     const bool more = i + 1 < argc;
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
+    else if (a == "--info") render_hole::gInfoPanels = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
     else if (a == "--shot-setup") shotSetup = true;

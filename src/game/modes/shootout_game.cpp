@@ -58,12 +58,7 @@ uint32_t HoleScore(GameModeBase &game, int seat) {
 }
 
 uint32_t CurrentPar(const GameModeBase &game) {
-  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-  if (!card) return 0;
-  const uint16_t h = game.courseSelection.currentHole;
-  const uint32_t par = h < kScoreHoles ? static_cast<uint32_t>(card->par[h]) : 0;
-  JW_MemUnlockHandle(gScorecard);
-  return par;
+  return static_cast<uint32_t>(std::max<int32_t>(ScorecardPar(game.courseSelection.currentHole), 0));
 }
 
 }  // namespace

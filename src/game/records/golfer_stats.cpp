@@ -61,11 +61,9 @@ bool KeepsNoStatistics(uint16_t mode) { return mode == kModePractice || mode == 
 
 bool HolePar(int hole, int32_t &par) {
   if (!gScorecard || hole < 0 || hole >= 18) return false;
-  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-  if (!card) return false;
-  par = card->par[hole];
-  JW_MemUnlockHandle(gScorecard);
-  return true;
+  // A card that cannot be read has no par of 0 or less.
+  par = ScorecardPar(hole);
+  return par > 0;
 }
 
 DriveCountRules LoadedHoleDriveRules() {

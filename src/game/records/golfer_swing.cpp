@@ -8,6 +8,7 @@
 #include "game/records/golfer_roster.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_sprite.h"
+#include "gfx/shapes/shape_file.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 
@@ -62,6 +63,27 @@ bool FindSwingFolder(const SwingEntry &e, int pip, JW_FileSpec &found) {
 }
 
 }  // namespace
+
+int16_t LoadSwingFirstFrame(uint32_t golferIndex, uint32_t id, Brush *out) {
+  if (!out) return kFileNotFound;
+  const SwingEntry *e = RosterSwingEntry(golferIndex, SwingPairOf(id), id % 2);
+  if (!e || e->fileName[0] == '\0') return kFileNotFound;
+  // Only what lies on the hard disk: a figure is never worth a disc prompt.
+  JW_FileSpec folder{};
+  bool found = false;
+  for (int level = 0; level <= 1 && !found; ++level) {
+    JW_FileSpec root = gProgramFolderSpec;
+    if (level == 1) JW_AppendFolder(&root, gTempFolderName);
+    folder = ImageFolder(root, 0);
+    found = FileIn(folder, *e);
+  }
+  if (!found) return kFileNotFound;
+  ShapeFile images;
+  if (int16_t code = JW_LoadShapeFile(&folder, e->fileName, &images)) return code;
+  const int16_t code = images.GetFrameShape(1, out, 0, 1);
+  JW_UnloadShapeFile(&images);
+  return code;
+}
 
 int16_t GolferRecord::LoadSwingImage(int view, uint32_t id, WINDOW *window, uint16_t depth, int pip, int single) {
   if (view < 0 || view > 1) return kFileNotFound;

@@ -9,12 +9,17 @@
 
 #include "course/vec3.h"
 
+struct Brush;
 struct ViewProjection;
 
 // 1 when the golfer's first swing image (pair 0, main view) lies in the
 // program's image folder, or with alsoDisc on the game disc. 0 for anything
 // outside the table.
 int IsGolferInstalled(uint32_t golferIndex, int alsoDisc);
+// Frame 1 of swing `id` of a built-in golfer as a brush of its own (the
+// golfer figure at the ball). 0, or a file-layer code (7 when the image is
+// not on the hard disk).
+int16_t LoadSwingFirstFrame(uint32_t golferIndex, uint32_t id, Brush *out);
 
 // The scene's projection of a world point through a view to screen pixels
 // (x, y; z the depth). False when the point cannot be projected. Until the

@@ -56,14 +56,7 @@ const char *PlayerName(int32_t seat) {
   return p ? p->record.name : "";
 }
 
-int32_t HolePar() {
-  const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard));
-  if (!card || !gCurrentGame) return 0;
-  const uint16_t h = gCurrentGame->GetCurrentHole();
-  const int32_t par = h < 18 ? card->par[h] : 0;
-  JW_MemUnlockHandle(gScorecard);
-  return par;
-}
+int32_t HolePar() { return gCurrentGame ? ScorecardPar(gCurrentGame->GetCurrentHole()) : 0; }
 
 void Show(const char *text) {
   if (!text || !*text) return;

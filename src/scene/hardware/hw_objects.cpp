@@ -13,6 +13,7 @@
 #include "game/flow/player_group.h"
 #include "game/flow/swing_anims.h"
 #include "game/records/golfer_record.h"
+#include "scene/anims/golfer_figure.h"
 #include "gfx/jw/jw_sprite.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
@@ -348,6 +349,24 @@ void PushBillboard(OverlayAnim &sprite, float x, float y, float z, float width, 
   PushFrontNode(node);
 }
 
+// A billboard of a brush of its own (no shape file behind it).
+void PushBillboardImage(Brush *image, float x, float y, float z, float width, float height, float scale) {
+  auto *node = NewNode<BillboardNode>();
+  if (node == nullptr) return;
+  node->handler = DrawBillboardNode;
+  node->file = nullptr;
+  node->frame = 1;
+  node->image = image;
+  node->paletteKind = 0;
+  node->x = x, node->y = y, node->depth = z;
+  node->width = width, node->height = height;
+  node->anchorScale = scale;
+  const HardwareTextureSettings textures = HardwareTextures();
+  node->format = textures.billboardFormat;
+  node->paletted = textures.spritePalette;
+  PushFrontNode(node);
+}
+
 }  // namespace
 
 void DrawShotSprite(uint32_t second) {
@@ -390,8 +409,17 @@ void DrawGolferBillboard(uint32_t options, float *outDepth, float *outPulledDept
   } else if (options & 4) {
     slot = 0;
   }
-  // Without a swing the golfer-inset picture stands in; it is not drawn here.
-  if (slot < 0) return;
+  // Without a swing the HUD's figure of the player stands at the ball.
+  if (slot < 0) {
+    GolferFigure figure;
+    if (!gGolferFigure || !gGolferFigure(figure) || !figure.image || figure.image->valid != 1) return;
+    const float scale = float(figure.scale) / 65536.0f;
+    if (!(scale > 0.0f)) return;
+    PushBillboardImage(const_cast<Brush *>(figure.image), float(figure.x), float(figure.y), ActorBandDepth(pulled),
+                       float(figure.image->width) * scale, float(figure.image->height) * scale, scale);
+    gDrawLists.cost += kCostBillboard;
+    return;
+  }
   auto *anim = dynamic_cast<GolferSwingAnim *>(player->record.golferAnim[slot]);
   const float imageScale = float(player->record.imageScale[slot]) / 65536.0f;
   if (!anim || !anim->bank || imageScale <= 0.0f) return;

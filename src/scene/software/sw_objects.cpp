@@ -18,6 +18,7 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
 #include "scene/anims/golfer_anim.h"
+#include "scene/anims/golfer_figure.h"
 #include "scene/anims/ground_effects.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/detail_radius.h"
@@ -298,9 +299,15 @@ void Golfer(uint8_t bits) {
     ViewWorldToScreen(view, feet, foot);
     ViewWorldToScreen(view, Vec3{feet.x, feet.y, feet.z + 2.0f}, top);
     const int slot = (bits & kSwMarkSecondSwing) ? 1 : (bits & kSwMarkFirstSwing) ? 0 : -1;
+    GolferFigure figure;
     if (slot < 0) {
-      // The golfer inset's picture of the player stands in for a swing.
-      NotBuiltYet("GolferInset::PlayerImage");
+      // With no swing playing the HUD's figure of the player stands at the ball.
+      if (gGolferFigure && gGolferFigure(figure) && figure.image && !FarOff(figure.x, figure.y)) {
+        const int64_t w = (int64_t(figure.image->width) * figure.scale) >> 16;
+        const int64_t h = (int64_t(figure.image->height) * figure.scale) >> 16;
+        AppendBrush(const_cast<Brush *>(figure.image), figure.x, figure.y, int32_t(std::min<int64_t>(w, INT16_MAX)),
+                    int32_t(std::min<int64_t>(h, INT16_MAX)));
+      }
     } else if (!FarOff(foot.x, foot.y)) {
       auto *anim = dynamic_cast<GolferSwingAnim *>(player->record.golferAnim[slot]);
       const int64_t reference = player->record.imageScale[slot];

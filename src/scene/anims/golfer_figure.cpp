@@ -1,0 +1,3 @@
+#include "scene/anims/golfer_figure.h"
+
+bool (*gGolferFigure)(GolferFigure &out) = nullptr;

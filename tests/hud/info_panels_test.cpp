@@ -1,0 +1,364 @@
+// The information panels: the distance and height texts with their units
+// and the tee's yardage, the lie line and its frames, the hole panel's
+// names, scores, counts, colours, portraits and fading, and the golfer
+// figure's depth, scale and forced draw.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "../display/display_test_util.h"
+#include "hud_test_start.h"
+#include "course/course_graphics.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/user_bitmaps.h"
+#include "hud/game_view.h"
+#include "hud/info/golfer_inset.h"
+#include "hud/info/hole_info.h"
+#include "hud/info/info_panels.h"
+#include "platform/platform.h"
+#include "scene/view.h"
+#include "support/png_image.h"
+#include "sys/appstate.h"
+
+namespace {
+
+std::string Distance(float yards, int32_t kind, int32_t club, int32_t surface) {
+  char out[kInfoTextBytes];
+  FormatDistanceValue(out, sizeof out, yards, kind, club, surface);
+  return out;
+}
+
+TEST(InfoText, DistancesReadInInchesFeetOrYards) {
+  const int32_t iron = 5, fairway = 1;
+  struct Case {
+    Vec3 ball;
+    int32_t kind, club, surface, teeYards;
+    const char *text;
+  } cases[] = {
+      // To the pin, which stands 0.0667 yards inside the cup's edge.
+      {{0.5f, 0, 0}, kDistanceToPin, iron, kSurfaceGreen, 0, "16 in"},
+      {{5, 0, 0}, kDistanceToPin, iron, kSurfaceGreen, 0, "15 ft"},
+      {{5, 0, 0}, kDistanceToPin, iron, kSurfaceFringe, 0, "15 ft"},
+      {{150, 0, 0}, kDistanceToPin, iron, fairway, 0, "150 yds"},
+      {{0, 40, 0}, kDistanceToPin, kPutterClub, fairway, 0, "120 ft"},
+      // Never 0: a point a hundredth of a yard away is an inch.
+      {{0.01f, 0, 0}, kDistanceToPoint, iron, fairway, 0, "1 in"},
+      // The tee of a long hole reads the card; a card without it the pin.
+      {{200, 0, 0}, kDistanceToPin, 1, kSurfaceTee, 412, "412 yds"},
+      {{200, 0, 0}, kDistanceToPin, 1, kSurfaceTee, 0, "200 yds"},
+  };
+  for (const Case &c : cases) {
+    DistanceFacts f;
+    f.ball = c.ball;
+    f.point = {};
+    f.pin = {};
+    f.club = c.club;
+    f.surface = c.surface;
+    f.teeYards = c.teeYards;
+    EXPECT_EQ(Distance(DistanceYards(f, c.kind), c.kind, c.club, c.surface), c.text) << c.text;
+  }
+  // The green rule is the pin's alone: a point on the green reads yards.
+  EXPECT_EQ(Distance(5.0f, kDistanceToPoint, iron, kSurfaceGreen), "5 yds");
+  // The last shot: from where it was struck to the ball.
+  DistanceFacts shot;
+  shot.ball = {0, 180, 0};
+  shot.shotStart = {0, 0, 0};
+  EXPECT_FLOAT_EQ(DistanceYards(shot, kDistanceLastShot), 180.0f);
+}
+
+TEST(InfoText, HeightsNameTheChangeAndWhetherItIsDownhill) {
+  struct Case {
+    float inches;
+    const char *text;
+    int32_t uphill;
+  } cases[] = {
+      {-30.0f, "3 ft", 0},  // 2.5 feet, rounded
+      {0.0f, "", 1},     {0.4f, "", 1},     {-0.4f, "", 0},
+      {12.0f, "12 in", 1}, {-23.0f, "23 in", 0}, {24.0f, "2 ft", 1},
+  };
+  for (const Case &c : cases) {
+    char out[kInfoTextBytes] = "x";
+    EXPECT_EQ(FormatHeightValue(out, sizeof out, c.inches), c.uphill) << c.inches;
+    EXPECT_STREQ(out, c.text) << c.inches;
+  }
+}
+
+TEST(InfoText, TheLieLineKeepsToThirtyOneCharacters) {
+  struct Case {
+    bool tee;
+    int32_t lieClass, frame;
+  } frames[] = {{true, 6, 10}, {false, 2, 2}, {false, 5, 5}, {false, 6, 8}, {false, 7, 9},
+                {false, 8, 6}, {false, 9, 7}, {false, 1, 1}, {false, 12, 1}};
+  for (const Case &c : frames) EXPECT_EQ(LieFrame(c.tee, c.lieClass), c.frame) << c.lieClass;
+
+  char name[kInfoTextBytes], notes[kInfoTextBytes] = "Uneven stance";
+  std::snprintf(name, sizeof name, "%s", std::string(28, 'n').c_str());
+  JoinLieNotes(name, notes);
+  EXPECT_EQ(std::string(name), std::string(28, 'n') + "Une");
+  EXPECT_STREQ(notes, "");
+  // A full name takes none, and the notes wait for the next draw.
+  std::snprintf(name, sizeof name, "%s", std::string(31, 'n').c_str());
+  std::snprintf(notes, sizeof notes, "Uneven stance");
+  JoinLieNotes(name, notes);
+  EXPECT_EQ(std::strlen(name), 31u);
+  EXPECT_STREQ(notes, "Uneven stance");
+  // Every note the flags name, cut where the line ends.
+  char all[kInfoTextBytes] = {};
+  AppendLieNotes(all, 3, 0x7);
+  EXPECT_EQ(std::strlen(all), kLieTextChars);
+  EXPECT_EQ(std::string(SurfaceName(4)), "Heavy Rough");
+  EXPECT_EQ(std::string(SurfaceName(14)), "Fairway");
+}
+
+TEST(InfoText, HolePanelNamesScoresAndCounts) {
+  struct Name {
+    int32_t handicap, rank, mode;
+    const char *text;
+  } names[] = {{7, 7, 0, "Ann*"}, {8, 7, 0, "Ann*"}, {6, 7, 0, "Ann"}, {7, 7, 1, "Ann"},  {7, 7, 2, "Ann"},
+               {7, 7, 6, "Ann"},  {7, 7, 7, "Ann"},  {7, 7, 11, "Ann"}, {18, 1, 8, "Ann*"}};
+  for (const Name &n : names) {
+    char out[kInfoTextBytes];
+    FormatHolePlayerName(out, sizeof out, "Ann", 16, n.handicap, n.rank, n.mode);
+    EXPECT_STREQ(out, n.text) << n.handicap << " " << n.rank << " mode " << n.mode;
+  }
+  // A name that fills its field keeps its mark; the text stays bounded.
+  char longName[16];
+  std::memset(longName, 'w', sizeof longName);  // no terminator in the field
+  char out[kInfoTextBytes];
+  FormatHolePlayerName(out, sizeof out, longName, sizeof longName, 9, 1, 0);
+  EXPECT_EQ(std::string(out), std::string(16, 'w') + "*");
+
+  char score[kInfoTextBytes];
+  FormatScoreToPar(score, sizeof score, 3);
+  EXPECT_STREQ(score, "(+3)");
+  FormatScoreToPar(score, sizeof score, -2);
+  EXPECT_STREQ(score, "(-2)");
+  FormatScoreToPar(score, sizeof score, 0);
+  EXPECT_STREQ(score, "E");
+
+  struct Count {
+    int32_t n, hole, mode;
+    const char *text;
+  } counts[] = {{1, 1, 0, "Hole 1"}, {18, 1, 0, "Hole 18"}, {3, 0, 0, "Stroke 3"}, {2, 1, 11, "Closest to the Pin"},
+                {103, 1, 11, "Target Practice"}, {10, 1, 11, "Hole 10"}, {2, 0, 11, "Stroke 2"}};
+  for (const Count &c : counts) {
+    char text[kInfoTextBytes];
+    FormatCountText(c.n, text, sizeof text, c.hole, c.mode);
+    EXPECT_STREQ(text, c.text) << c.n;
+  }
+  char tight[8];
+  FormatCountText(12345, tight, sizeof tight, 0, 0);
+  EXPECT_STREQ(tight, "Stroke ");
+
+  // The stroke being played: 1 before the first; with the bar collapsed
+  // after a stroke the count itself.
+  EXPECT_EQ(StrokeNumberShown(0, false, false), 1);
+  EXPECT_EQ(StrokeNumberShown(0, true, false), 1);
+  EXPECT_EQ(StrokeNumberShown(1, false, false), 1);
+  EXPECT_EQ(StrokeNumberShown(1, true, false), 2);
+  EXPECT_EQ(StrokeNumberShown(1, false, true), 2);
+
+  EXPECT_EQ(HoleLineColour(0, 0, 1, true), 0xFFFFFC17u) << "one player is never the current colour";
+  EXPECT_EQ(HoleLineColour(1, 1, 2, true), 0xFFD40139u);
+  EXPECT_EQ(HoleLineColour(0, 1, 2, true), 0xFFFFFC17u);
+  EXPECT_EQ(HoleLineColour(0, 1, 2, false), 0xFF5B5B5Bu);
+}
+
+TEST(InfoText, PortraitNames) {
+  char name[kInfoTextBytes];
+  HolePortraitName(name, sizeof name, "ANN", 16, 3, true, 1);
+  EXPECT_STREQ(name, "ANN.bmp");
+  HolePortraitName(name, sizeof name, "Old Tom", 16, 30, false, 1);
+  EXPECT_STREQ(name, "senior.fsh");
+  HolePortraitName(name, sizeof name, "Star", 16, 15, false, 1);
+  EXPECT_STREQ(name, "golf15.fsh");
+  HolePortraitName(name, sizeof name, "Star", 16, 15, false, 2);
+  EXPECT_STREQ(name, "gol215.fsh");
+  HolePortraitName(name, sizeof name, "Star", 16, 15, false, 3);
+  EXPECT_STREQ(name, "gol315.fsh");
+}
+
+TEST(GolferFigure, DepthScaleAndPage) {
+  EXPECT_EQ(InsetNearerDepth(InsetSoftwareDepth(400.0f, true)), 0xFFFE - 138);
+  EXPECT_EQ(InsetNearerDepth(InsetSoftwareDepth(-3.0f, true)), 0x8000 - 138);
+  EXPECT_EQ(InsetSoftwareDepth(350.0f, false), 0xFFFE);
+  // 100 yards: 100 x 65536 / 700 = 9362, the mark bit cleared, the full
+  // view's half.
+  EXPECT_EQ(InsetSoftwareDepth(100.0f, false), 9362);
+  EXPECT_EQ(InsetSoftwareDepth(100.0f, true), 9362 | 0x8000);
+  EXPECT_EQ(InsetNearerDepth(138), 0);
+  EXPECT_EQ(InsetNearerDepth(100), 1) << "no wrap past 0";
+
+  EXPECT_EQ(InsetScale(50.0f, 100, 7), 32768);
+  EXPECT_EQ(InsetScale(3.0f, 100, 7), 8 * 65536 / 100) << "the 8-pixel floor";
+  EXPECT_EQ(InsetScale(50.0f, 0, 7), 7) << "an unfilled table keeps the scale";
+  EXPECT_EQ(InsetScale(50.0f, -1, 7), 7) << "an empty entry keeps the scale";
+
+  const int32_t pages[][2] = {{0, 0}, {2, 1}, {4, 2}, {6, 3}, {8, 3}, {1, 0}, {10, 0}};
+  for (const auto &p : pages) EXPECT_EQ(InsetPageOf(static_cast<uint32_t>(p[0])), p[1]) << p[0];
+}
+
+// ---- on the game display ----------------------------------------------------------------------
+
+class InfoGame : public GameModeBase {
+ public:
+  uint16_t GetGameMode(uint32_t) override { return mode; }
+  void FormatScore(uint16_t *player, char *out, size_t size) override {
+    std::snprintf(out, size, "S%d", player ? *player : -1);
+  }
+  uint16_t mode = 0;
+};
+
+uint32_t gNow = 0;
+
+class InfoPanels : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    clock_.now = [] { return gNow; };
+    clock_.sleep = [](uint32_t ms) { gNow += ms; };
+    gNow = 0xF0000000u;  // far from 0
+    PLAT_SetTestClock(&clock_);
+    game_ = new InfoGame;
+    gCurrentGame = game_;
+    for (int i = 0; i < 2; ++i) {
+      GolfPlayer *p = game_->playerGroup->GetPlayer(i);
+      p->record.flags = kGolferInUse | kGolferSelected;
+      p->record.golferIndex = 3;  // a stock golfer: no picture of his own
+    }
+    SetCurrentPlayer(game_->playerGroup->GetPlayer(0));
+    gHudOverlayFlag = 1;
+    gUserBitmapList.Build();
+  }
+  void TearDown() override {
+    delete panel_;
+    SetCurrentPlayer(nullptr);
+    gCurrentGame = nullptr;
+    delete game_;
+    gHudOverlayFlag = 0;
+    PLAT_SetTestClock(nullptr);
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  HoleInfo *Panel() {
+    delete panel_;
+    panel_ = static_cast<HoleInfo *>(MakeHoleInfo());
+    return panel_;
+  }
+  PlatTestClock clock_;
+  InfoGame *game_ = nullptr;
+  HoleInfo *panel_ = nullptr;
+};
+
+TEST_F(InfoPanels, TheHolePanelFadesFiveSecondsAfterThePointerLeavesAndReturnsAtOnce) {
+  HoleInfo *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  panel->Draw(0);
+  ASSERT_GT(panel->rect_.right, panel->rect_.left) << "the panel drew";
+  gMouseX = 700, gMouseY = 400;  // away from the panel
+  panel->Update();
+  gNow += 4999;
+  panel->Update();
+  EXPECT_EQ(panel->alpha, 255);
+  gNow += 1;
+  panel->Update();
+  EXPECT_EQ(panel->alpha, 247);
+  panel->Update();
+  EXPECT_EQ(panel->alpha, 239);
+  for (int i = 0; i < 40; ++i) panel->Update();
+  EXPECT_EQ(panel->alpha, 0);
+  // The pointer over the panel shows it whole, and the wait starts again.
+  gMouseX = panel->rect_.left + 2, gMouseY = panel->rect_.top + 2;
+  panel->Update();
+  EXPECT_EQ(panel->alpha, 255);
+  gMouseX = 700, gMouseY = 400;
+  gNow += 4999;
+  panel->Update();
+  EXPECT_EQ(panel->alpha, 255);
+}
+
+TEST_F(InfoPanels, TheHolePanelsLinesAndPortraits) {
+  GolfPlayer *ann = game_->playerGroup->GetPlayer(0);
+  std::snprintf(ann->record.name, sizeof ann->record.name, "ANN");  // her picture is "ann.bmp"
+  GolfPlayer *bo = game_->playerGroup->GetPlayer(1);
+  std::snprintf(bo->record.name, sizeof bo->record.name, "Bo");
+  HoleInfo *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->players, 2);
+  EXPECT_STREQ(panel->portraitNames[0], "ANN.bmp");
+  EXPECT_TRUE(panel->portraits[0].valid);
+  EXPECT_TRUE(panel->circles[0].valid) << "a user picture wears the circle";
+  EXPECT_STREQ(panel->portraitNames[1], kNoPortrait) << "a missing portrait";
+  EXPECT_TRUE(panel->portraits[1].valid);
+  EXPECT_FALSE(panel->circles[1].valid);
+  EXPECT_TRUE(panel->background.valid) << "the two-player background";
+  panel->RefreshScores();
+  EXPECT_STREQ(panel->scores[1], "S1");
+  EXPECT_STREQ(panel->strokeText, "Stroke 1");
+}
+
+TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack) {
+  // The view looks at the golfer from 20 yards behind him.
+  const uint32_t keepAngle = 0;
+  gMainView.SetViewport(gScreenRect, &keepAngle, 0, 1);
+  gMainView.PlaceEye(0.0f, -20.0f, 0.0f);
+  gMainView.FaceToward(Vec3{0.0f, 0.0f, 0.0f});
+  gCurrentPlayer->record.position = {0.0f, 0.0f, 0.0f};
+  auto *inset = static_cast<GolferInset *>(MakeGolferInset());
+  ASSERT_NE(inset, nullptr);
+  inset->SetShown(1, 0);
+  EXPECT_EQ(inset->GetPlayerRecord(), nullptr);
+  inset->Update(gCurrentPlayer->record);
+  EXPECT_EQ(inset->GetPlayerRecord(), nullptr) << "no record before the first draw after a load";
+  GameViewLink link;
+  link.SetGolferInset(1);  // the present
+  link.DrawGolferInset(0);
+  ASSERT_NE(inset->GetPlayerRecord(), nullptr) << "the present's draw is forced";
+  inset->currentPage = -1;
+  link.DrawGolferInset(0);  // the HUD's redraw
+  EXPECT_EQ(inset->GetPlayerRecord(), nullptr) << "not drawn while the present's value stands";
+  link.SetGolferInset(0);  // the saved page is back
+  link.DrawGolferInset(0);
+  EXPECT_NE(inset->GetPlayerRecord(), nullptr);
+  delete inset;
+}
+
+}  // namespace
+
+// ---- the pictures -------------------------------------------------------------------------------
+
+namespace {
+
+// render_hole --hud --info: the sample course's first tee with the distance,
+// lie and hole panels and the golfer at address, and the same screen once
+// the swing's ball rests, match the reviewed pictures. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HudInfoPicture.*'
+TEST(HudInfoPicture, TheFirstTeeAndTheRestWithThePanelsMatchTheReviewedPictures) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudinfo_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "hud_info_800.png";
+  const std::string command = std::string(RENDER_HOLE_TOOL) + " --hud --info --size 800 --swing 1500,2800 --out " +
+                              file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::pair<std::string, std::string> pictures[] = {
+      {file.string(), "hud_info_800.png"},
+      {(dir / "hud_info_800-rest.png").string(), "hud_info_rest_800.png"},
+  };
+  for (const auto &[made, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
+    const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (dir / ("failed_" + name)).string());
+    EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
