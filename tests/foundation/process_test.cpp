@@ -336,15 +336,17 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
   ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
   const std::string err = Read(a.errFile);
   // The start-up and shut-down of the system layer, the drawing layer and
-  // the course data, the golfer table and the game's sounds are built; the
-  // music sources, screens and the rest are the steps still missing.
+  // the course data, the golfer table, the game's sounds and the music
+  // sources are built; the network layer and the rest are the steps still
+  // missing.
   for (const char *built : {"StartupSequence", "ShutdownSequence", "JW_", "Fnp", "Font", "Cursor", "atalogue",
                             "corecard", "Wind", "Movie", "Dct", "Picture", "CleanTempGolferFolder", "Sleep",
                             "InitBuiltInGolfers", "CreateGameForMode", "FreeComputerGolferGlobals", "Sound",
                             "StartShellMusic", "StopAmbienceAndMusic", "StartRangeAmbience", "CreateGameSounds",
-                            "ServiceSounds", "ReleaseSoundSets", "FadeOutAllSounds", "EnsureSoundStarted"})
+                            "ServiceSounds", "ReleaseSoundSets", "FadeOutAllSounds", "EnsureSoundStarted",
+                            "CreateMusicSource", "CloseMp3MusicSource", "CloseCdAudioPlayer"})
     EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
-  for (const char *missing : {"CreateMusicSource: plain"})
+  for (const char *missing : {"DestroyCommLayer"})
     EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
   EXPECT_TRUE(fs::exists(config + "/data/qrl3d/qrl3d.dat"));
 }
