@@ -7,12 +7,12 @@
 #include <cstring>
 #include <system_error>
 
+#include "audio/sound_object.h"
 #include "platform/mci.h"
 #include "platform/platform.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
-#include "sys/util/rand.h"
 
 MusicSource gPlainMusicSource;
 Mp3MusicSource gMp3MusicSource;
@@ -82,9 +82,9 @@ int32_t Mp3MusicSource::Update() {
 
 void Mp3MusicSource::PlayRandomTrack() {
   if (!available || !ready || trackCount == 0) return;
-  int32_t r = Rand15() % trackCount;
+  int32_t r = SoundRand15() % trackCount;
   if (trackCount > 1)
-    while (r == currentTrack) r = Rand15() % trackCount;
+    while (r == currentTrack) r = SoundRand15() % trackCount;
   PlayTrack(int16_t(r));
 }
 
@@ -183,9 +183,9 @@ int32_t CdAudioPlayer::Update() {
 void CdAudioPlayer::PlayRandomTrack() {
   if (!available || trackCount <= 0 || !ready) return;
   Stop();
-  int32_t r = Rand15() % trackCount + 1;
+  int32_t r = SoundRand15() % trackCount + 1;
   if (trackCount > 1)
-    while (r == currentTrack) r = Rand15() % trackCount + 1;
+    while (r == currentTrack) r = SoundRand15() % trackCount + 1;
   PlayTrack(int16_t(r));
 }
 

@@ -6,26 +6,7 @@
 
 #include "music/mp3_writer.h"
 
-#if defined(QRL_HAVE_LAME_H)
 #include <lame/lame.h>
-#else
-// The encoder's calls, declared here when only its run-time library is on
-// the machine.
-extern "C" {
-struct lame_global_struct;
-using lame_global_flags = lame_global_struct;
-lame_global_flags *lame_init(void);
-int lame_set_in_samplerate(lame_global_flags *, int);
-int lame_set_num_channels(lame_global_flags *, int);
-int lame_set_brate(lame_global_flags *, int);
-int lame_set_quality(lame_global_flags *, int);
-int lame_set_bWriteVbrTag(lame_global_flags *, int);
-int lame_init_params(lame_global_flags *);
-int lame_encode_buffer_interleaved(lame_global_flags *, short int pcm[], int samples, unsigned char *out, int size);
-int lame_encode_flush(lame_global_flags *, unsigned char *out, int size);
-int lame_close(lame_global_flags *);
-}
-#endif
 
 namespace {
 
