@@ -7,15 +7,21 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/shot_sequence.h"
 #include "hud/game_screen.h"
+#include "hud/green/green_reader.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
+#include "hud/info/info_text.h"
 #include "hud/settings_menu.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/shot_banners.h"
 
 void InstallInfoPanels() {
+  // The green reader's lie line carries the same height text as the panels.
+  gGreenReaderServices.formatHeightText = [](char *text, size_t size, int32_t flag, const Vec3 &point) {
+    return FormatHeightText(text, size, flag, &point);
+  };
   static GameScreenParts parts;
   parts = GameParts();
   parts.golferInset = MakeGolferInset;

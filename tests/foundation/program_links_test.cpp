@@ -101,8 +101,6 @@ const std::set<std::string> kWaiting = {
     "gTourTrakClientMaker",
     // The camera movers' markers.
     "gCameraMarkerSource",
-    // The information panels' height text under the green reader.
-    "gGreenReaderServices",
 };
 
 // Tables of plain function pointers, compared whole.
