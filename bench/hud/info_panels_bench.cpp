@@ -65,10 +65,12 @@ struct PanelFixture {
 // pixman's OVER of a rectangle of the given size at half alpha onto 5-6-5.
 void PixmanOver(benchmark::State &state, int w, int h) {
   std::vector<uint32_t> source(size_t(w) * h, 0xFF20603Au);
-  std::vector<uint16_t> page(size_t(w) * h, 0x2C84);
+  // pixman's rows are whole 32-bit words: an odd width's rows are padded.
+  const int stride = ((w * 2 + 3) / 4) * 4;
+  std::vector<uint16_t> page(size_t(stride / 2) * h, 0x2C84);
   pixman_image_t *src = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, source.data(), w * 4);
-  pixman_image_t *dst = pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t *>(page.data()),
-                                                 ((w * 2 + 3) / 4) * 4);
+  pixman_image_t *dst =
+      pixman_image_create_bits(PIXMAN_r5g6b5, w, h, reinterpret_cast<uint32_t *>(page.data()), stride);
   pixman_color_t half{0, 0, 0, 0x8080};
   pixman_image_t *mask = pixman_image_create_solid_fill(&half);
   if (!src || !dst || !mask) {
