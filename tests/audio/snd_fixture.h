@@ -34,21 +34,27 @@ inline std::vector<uint8_t> SoundFileBytes(const std::string &name) {
   return ReadBytes(std::filesystem::path(program) / "DATA" / "SOUNDS" / name);
 }
 
+// Starts the library on the game's 256,000-byte heap, 24 voices of 22,050 Hz
+// stereo, over whatever driver is installed.
+inline void CreateTestSoundLibrary(std::vector<uint8_t> &heap) {
+  SNDSYSOPTS o;
+  ASSERT_EQ(SNDSYS_getopts(&o), 0);
+  o.issurfacelocked = NotLocked;
+  o.report = ReportToStderr;
+  o.voices = 24;
+  o.mixrate = 22050;
+  o.channels = 2;
+  SNDSYS_setopts(&o);
+  heap.resize(256000);
+  ASSERT_EQ(SNDSYS_create(heap.data(), int32_t(heap.size())), 0);
+}
+
 class SndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SNDREC_install(true);
     SNDREC_settrace(true);
-    SNDSYSOPTS o;
-    ASSERT_EQ(SNDSYS_getopts(&o), 0);
-    o.issurfacelocked = NotLocked;
-    o.report = ReportToStderr;
-    o.voices = 24;
-    o.mixrate = 22050;
-    o.channels = 2;
-    SNDSYS_setopts(&o);
-    heap_.resize(256000);
-    ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
+    CreateTestSoundLibrary(heap_);
   }
   void TearDown() override {
     SNDSYS_destroy();

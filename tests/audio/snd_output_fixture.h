@@ -19,16 +19,8 @@ class SndOutputTest : public ::testing::Test {
     AUDIO_nullsetstepped(true);
     SNDDX_install();
     SNDDXI_setthreaded(false);
-    SNDSYSOPTS o;
-    ASSERT_EQ(SNDSYS_getopts(&o), 0);
-    o.issurfacelocked = NotLocked;
-    o.report = ReportToStderr;
-    o.voices = 24;
-    o.mixrate = 22050;
-    o.channels = 2;
-    SNDSYS_setopts(&o);
-    heap_.resize(256000);
-    ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
+    CreateTestSoundLibrary(heap_);
+    if (HasFatalFailure()) return;
     AUDIO_takecapture();
   }
   void TearDown() override {

@@ -8,16 +8,7 @@ namespace {
 using Painter = std::function<uint8_t(int x, int y)>;
 
 ShapeImageSpec Frame(int w, int h, int anchorX, int anchorY, const Painter &paint) {
-  ShapeImageSpec s;
-  s.type = 123;
-  s.width = w;
-  s.height = h;
-  s.anchorX = anchorX;
-  s.anchorY = anchorY;
-  s.flags = 0x4000;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.pixels.push_back(paint(x, y));
-  return s;
+  return PaintedImage(w, h, anchorX, anchorY, paint);
 }
 
 // The classic arrow: a black outline around a white (or lit) body.

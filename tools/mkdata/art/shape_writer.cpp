@@ -24,6 +24,21 @@ std::vector<uint8_t> Header(uint8_t type, int width, int height) {
 
 }  // namespace
 
+ShapeImageSpec PaintedImage(int width, int height, int anchorX, int anchorY,
+                            const std::function<uint8_t(int x, int y)> &paint) {
+  ShapeImageSpec s;
+  s.type = 123;
+  s.width = width;
+  s.height = height;
+  s.anchorX = anchorX;
+  s.anchorY = anchorY;
+  s.flags = 0x4000;
+  s.pixels.reserve(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) s.pixels.push_back(paint(x, y));
+  return s;
+}
+
 std::vector<uint8_t> ClutChunk(uint8_t type, const std::vector<uint32_t> &entries, bool straight) {
   const size_t entry = type == 42 ? 4 : type == 36 ? 3 : 2;
   std::vector<uint8_t> c = Header(type, 256, 1);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct ShapeImageSpec {
   std::vector<uint8_t> clut;    // a CLUT chunk chained behind the pixels, or empty
   uint8_t packMethod = 0;       // 0: plain; else PackData's method
 };
+
+// An 8-bit image whose colour 0 lets what lies under it through, painted
+// pixel by pixel, rows top first.
+ShapeImageSpec PaintedImage(int width, int height, int anchorX, int anchorY,
+                            const std::function<uint8_t(int x, int y)> &paint);
 
 // A 256-entry CLUT chunk: type 42 (8888, entries 0xAARRGGBB), 41 (565) or
 // 36 (888). straight sets header flag bit 15 (colours with straight alpha).

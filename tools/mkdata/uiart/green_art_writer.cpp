@@ -48,16 +48,7 @@ std::vector<uint32_t> Palette() {
 using Painter = std::function<uint8_t(int x, int y)>;
 
 std::vector<uint8_t> Art(int w, int h, int anchorX, int anchorY, const Painter &paint) {
-  ShapeImageSpec s;
-  s.type = 123;
-  s.width = w;
-  s.height = h;
-  s.anchorX = anchorX;
-  s.anchorY = anchorY;
-  s.flags = 0x4000;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) s.pixels.push_back(paint(x, y));
-  return BrushFile(s, ClutChunk(42, Palette()));
+  return BrushFile(PaintedImage(w, h, anchorX, anchorY, paint), ClutChunk(42, Palette()));
 }
 
 double Distance(int x, int y, double cx, double cy) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy); }
