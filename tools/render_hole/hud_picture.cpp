@@ -31,6 +31,8 @@
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
 #include "hud/hud_bar.h"
+#include "hud/map/hole_map.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/club_selector.h"
@@ -46,9 +48,11 @@
 #include "hud/wind_panel.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "sys/golf_prefs.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
+#include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
@@ -63,6 +67,7 @@
 namespace render_hole {
 
 bool gInfoPanels = false;
+bool gHoleMapShown = false;
 
 
 namespace {
@@ -459,7 +464,8 @@ bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
                     HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames,
-                    std::vector<HudPicture> *shotSetupFrames, const GreenReaderPage *green) {
+                    std::vector<HudPicture> *shotSetupFrames, const GreenReaderPage *green,
+                    HudPicture *holeMapTexture) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -551,6 +557,18 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     player->record.greenReader = 1;
   }
   if (gInfoPanels) InstallInfoPanels();
+  if (gHoleMapShown) {
+    InstallHoleMap();
+    gGolfPrefs.SetFlagBit10(1);
+    // A second golfer whose ball lies 60 % of the way to the pin.
+    GolfPlayer *other = game->playerGroup->GetPlayer(1);
+    if (other) {
+      other->record.flags |= kGolferInUse | kGolferRoster;
+      Vec3 p{tee.x + 0.6f * (pin.x - tee.x), tee.y + 0.6f * (pin.y - tee.y), 0.0f};
+      p.z = TerrainHeightAt(p.x, p.y);
+      other->record.position = other->record.ballAnim.ball.position = p;
+    }
+  }
   EnterGameScreen();
   // The flow places the player's figure as the turn starts.
   if (gInfoPanels && gGolferInset && GameParts().updateGolferInset) GameParts().updateGolferInset(gGolferInset);
@@ -573,7 +591,28 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   // The tee shot's default aim: the arrow and the ribbon of its flight.
   pin.z = TerrainHeightAt(pin.x, pin.y);
   if (ok) AimFrom(player, tee, pin, 0, false);
+  if (ok && gHoleMapShown && gHoleMap) {
+    // The software scene's map (its limits, drawn into the page) over the
+    // picture, with the other golfer's ball and the aim line.
+    gHardware3DMode = 0;
+    gHoleMapImage.FreeImage();
+    gHoleMapImage.BuildCurrent();
+    gHardware3DMode = 1;
+    gHoleMap->Draw(0);
+  }
   if (ok) Capture(out);
+  if (ok && gHoleMapShown && holeMapTexture) {
+    // The map as the one texture of the hardware renderer, over the
+    // renderer's own picture of the hole, read back.
+    gHoleMapImage.SetHardwareMode(1);
+    gHoleMapImage.Draw(0);
+    WINDOW_set(gPageWorlds[gWorkPage].window);
+    ReadScreenRect(gScreenRect, gScreenWidth, gScreenHeight,
+                   reinterpret_cast<uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window)), 0);
+    WINDOW_unset();
+    Capture(*holeMapTexture);
+    gHoleMapImage.SetHardwareMode(0);
+  }
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;
@@ -609,6 +648,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   if (ok && stops && swingFrames && afterShotFrame) ok = ShowAfterShotMenu(*player, *afterShotFrame, error);
   if (ok && stops && swingFrames && afterShotFrame && bannerFrames) ShowBannerFrames(*bannerFrames);
   TearDownGameScreen();
+  gHoleMapImage.FreeAll();
   FreeBallImages();
   SetCurrentPlayer(nullptr);
   gCurrentGame = nullptr;

@@ -29,6 +29,8 @@ GreenInsetImage gGreenInsetImage;
 
 namespace {
 
+GreenInset *gActiveInset = nullptr;
+
 float Distance(const Vec3 &a, const Vec3 &b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
   return std::sqrt(dx * dx + dy * dy + dz * dz);
@@ -327,6 +329,7 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
   auto *drop = new (std::nothrow) ShellAnim(kDropPointer, 0, 0, 1, 15, 0, 0);
   auto *noDrop = new (std::nothrow) ShellAnim(kNoDropPointer, 0, 0, 1, 15, 0, 0);
   inset.done = 0;
+  gActiveInset = &inset;
   int32_t state = 0;
   while (!inset.done) {
     int16_t mx = 0, my = 0;
@@ -355,6 +358,7 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
       RunModalIdleStep();
     }
   }
+  gActiveInset = nullptr;
   JW_SetArrowCursor();
   if (gCursorSprite == drop || gCursorSprite == noDrop) JW_SetCursorSprite(nullptr);
   delete drop;
@@ -363,10 +367,13 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
   return inset.chosen;
 }
 
+GreenInset *ActiveGreenInset() { return gActiveInset; }
+
 Vec3 ChooseDropPointOnInset(const Vec3 &start) {
   auto *inset = new (std::nothrow) GreenInset();
   if (!inset) return start;
-  UiScreen *screen = gGameScreen;
+  // The screen that gets the input: the game screen, or what stands over it.
+  UiScreen *screen = gCurrentScreen ? gCurrentScreen : gGameScreen;
   if (screen) screen->AddControl(inset);
   const Vec3 chosen = DropPointChooser(*inset, start);
   if (screen) screen->RemoveControl(inset);

@@ -121,5 +121,7 @@ class GreenInset : public UiControl {
 // or the last reference point at once when the search found no allowed
 // ground. The caller puts the control in the screen that gets the input.
 Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start);
+// The inset whose choice is running, null outside one.
+GreenInset *ActiveGreenInset();
 // The whole choice over the game screen (the after-shot handling's hook).
 Vec3 ChooseDropPointOnInset(const Vec3 &start);
