@@ -519,7 +519,7 @@ void InstallHoleMap() {
   SetGameScreenParts(&parts);
   static OverlayServices overlays;
   overlays = CurrentOverlayServices();
-  overlays.loadBackspinShape = [](JW_FileSpec *) { return gHoleMapImage.LoadBackspinShape(); };
+  overlays.loadBackspinShape = [](JW_FileSpec *folder) { return gHoleMapImage.LoadBackspinShape(folder); };
   overlays.freeHoleMapImages = [] { gHoleMapImage.FreeAll(); };
   SetOverlayServices(&overlays);
   gCheckpointServices.buildHoleMap = [] {

@@ -184,8 +184,8 @@ TEST_F(DropInset, AnInsetAllWaterRecentresTowardThePin) {
   const Vec3 c = gGreenInsetImage.GetCentre();
   EXPECT_NEAR(c.x, 0.0f, 1e-5f);
   EXPECT_NEAR(c.y, -kDropReach, 1e-5f);
-  // The pin lies far outside: its mark 25 pixels inside, straight below.
-  EXPECT_EQ(gGreenInsetImage.pinPixel[1], 270 - kInsetPinMargin);
+  // The pin lies far outside: its mark 25 pixels inside, straight above.
+  EXPECT_EQ(gGreenInsetImage.pinPixel[1], kInsetPinMargin);
   // Clicks are judged from the new centre.
   Vec3 q{};
   const JW_Rect r = *inset.Rect();

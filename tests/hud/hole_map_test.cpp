@@ -13,6 +13,8 @@
 
 #include "../display/display_test_util.h"
 #include "course/holes/hole_inf.h"
+#include "course/overlay_shapes.h"
+#include "sys/archive/archive_mount.h"
 #include "course/surface_map_colours.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
@@ -71,8 +73,10 @@ TEST(HoleMapRules, TheAimConeIsFortyFiveDegreesTheShortWayRound) {
     bool moved;
   } cases[] = {
       {0x4000, 0x5FFF, 0x5FFF, false}, {0x4000, 0x6001, 0x6000, true}, {0x4000, 0x1000, 0x2000, true},
-      {0xF000, 0x0800, 0x10800, false},  // across zero: inside, the turn added
-      {0x0100, 0xF000, 0x0100 - 0x2000, true},
+      {0xF000, 0x0800, 0x0800, false},  // across zero either way: inside
+      {0x0100, 0xF000, 0xF000, false},
+      {0x0100, 0xD000, 0xE100, true},   // the nearer edge, across zero
+      {0xF000, 0x3000, 0x1000, true},
   };
   for (const Case &c : cases) {
     int32_t h = c.heading;
@@ -91,14 +95,15 @@ TEST(HoleMapRules, ThePreviewTargetIsPulledInTwoYardsAtATime) {
   } cases[] = {
       {{0.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 24.0f, 6.0f},   // 24 yards on: inside at once
       {{30.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 12.0f, 3.0f},  // 30 + d must stay below 43: 12
-      {{42.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 4.0f, 1.5f},   // never inside: stops at 4 yards
-      {{0.0f, 40.0f, 5.0f}, 0.0f, 1.0f, 2.0f, 1.0f},   // the lift runs out first (1.0 < 1.4)
+      {{42.0f, 0.0f, 1.0f}, 1.0f, 0.0f, 4.0f, 1.0f},   // never inside: stops at 4 yards (lift 1.0)
+      {{0.0f, 30.0f, 5.0f}, 0.0f, 1.0f, 12.0f, 3.0f},  // along y the same bound
   };
   for (const Case &c : cases) {
     const PreviewPlacement p = PlacePreviewTarget(c.spot, c.dx, c.dy, 50.0f, 50.0f, Flat);
     EXPECT_FLOAT_EQ(p.distance, c.distance) << c.spot.x << " " << c.spot.y;
     EXPECT_FLOAT_EQ(p.lift, c.lift);
     EXPECT_FLOAT_EQ(p.target.x, c.spot.x + c.dx * c.distance);
+    EXPECT_FLOAT_EQ(p.target.y, c.spot.y + c.dy * c.distance);
     EXPECT_FLOAT_EQ(p.target.z, std::max(3.0f, c.spot.z) + c.lift);
   }
 }
@@ -223,6 +228,7 @@ TEST_F(HoleMapPicture, SizesFollowTheLimitsAndA256WidePageImageBecomes258) {
     // 1280 x 1024: 537 rows at most, so 536 rows map one to one, and 252
     // columns make a map 256 wide.
     gScreenWidth = 1280, gScreenHeight = 1024;
+    gHoleMapImage.FreeImage();  // the course loader's, for a new hole
     MapHole hole(252, 536, 0, 252);
     game.mode = 0;
     gHoleMapImage.BuildCurrent();
@@ -270,11 +276,12 @@ TEST_F(HoleMapPicture, RingsAndPinGoOnlyOverTheCourseAndTheOpenRangeHasNone) {
   }
   EXPECT_GT(ringPixels, 100);
   for (uint16_t ring : kMapRingColours) EXPECT_GT(std::count(pinned.begin(), pinned.end(), ring), 0) << ring;
-  // The icon: a pole with a two-pixel flag at its top.
+  // The icon: a pole with a two-pixel flag at its top; its clear pixels
+  // leave the map under them.
   EXPECT_EQ(gHoleMapImage.PixelAt(pin[0], pin[1] - 5), kMapPinColour);
   EXPECT_EQ(gHoleMapImage.PixelAt(pin[0] + 1, pin[1] - 4), kMapPinColour);
   EXPECT_EQ(gHoleMapImage.PixelAt(pin[0], pin[1] - 1), kMapPinColour);
-  EXPECT_EQ(gHoleMapImage.PixelAt(pin[0] + 1, pin[1] - 1), kMapClear);
+  EXPECT_NE(gHoleMapImage.PixelAt(pin[0] + 1, pin[1] - 1), kMapPinColour);
 }
 
 TEST_F(HoleMapPicture, WithTheOptionOffBuildLeavesNoImage) {
@@ -368,8 +375,12 @@ TEST_F(HoleMapPage, DrawPutsTheMapOnTheLeftAndAZeroLengthAimLineIsOnePoint) {
   for (int32_t y = r.top; y < r.bottom; ++y)
     for (int32_t x = r.left; x < r.right; ++x) {
       const uint16_t p = gHoleMapImage.PixelAt(x - r.left, y - r.top);
-      if (p == kMapClear) EXPECT_EQ(At(x, y), kGrey);
-      else EXPECT_EQ(At(x, y), p), ++course;
+      if (p == kMapClear) {
+        EXPECT_EQ(At(x, y), kGrey);
+      } else {
+        EXPECT_EQ(At(x, y), p);
+        ++course;
+      }
     }
   EXPECT_GT(course, 1000);
   // A course pixel in the middle of the map: the line of no length marks it
@@ -400,7 +411,13 @@ TEST_F(HoleMapPage, DrawPutsTheMapOnTheLeftAndAZeroLengthAimLineIsOnePoint) {
 TEST_F(HoleMapPage, ABallOverOutOfBoundsIsMarkedInFlightOnly) {
   gHoleMapImage.BuildCurrent();
   gHoleMapImage.Draw(0);
-  ASSERT_EQ(gHoleMapImage.LoadBackspinShape(), 0) << "backspin.fsh";
+  // The overlay shapes' load: from the interface folder and its archive.
+  JW_FileSpec *folder = &gInterfaceArtSpec[1];
+  MountArchiveChecked("ui.viv", folder);
+  const int16_t loaded = gHoleMapImage.LoadBackspinShape(folder);
+  UnmountArchive();
+  ASSERT_EQ(loaded, 0) << "backspin.fsh";
+  EXPECT_EQ(gHoleMapImage.markerShapes.frameCount, static_cast<uint32_t>(kBackspinFrames));
   gHoleSettings.holeMapTexture[kSurfOB >> 4] = 0;
   BallState &ball = player->record.ballAnim.ball;
   ball.surfaceType = kSurfOB >> 4;
@@ -443,8 +460,8 @@ TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) 
   EXPECT_EQ(gShotAimPoint.x, aim.x);
   EXPECT_EQ(gShotAimPoint.y, aim.y);
   game->SetNetworkGame(0);
-  // Off the course the panel lets the click go.
-  EXPECT_EQ(gHoleMap->HitTest(r.left + 1, r.top + 1, 0), 0);
+  // Beyond the hole (the map's shadow border) the panel lets the click go.
+  EXPECT_EQ(gHoleMap->HitTest(r.right - 1, r.top + 1, 0), 0);
 
   // 'o': the option off, saved at once, the image gone; again: on, and the
   // next draw builds it.

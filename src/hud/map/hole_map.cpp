@@ -104,9 +104,10 @@ PreviewPlacement PlacePreviewTarget(const Vec3 &spot, float dx, float dy, float 
 }
 
 bool ClampHeadingToCone(int32_t reference, int32_t &heading) {
-  if (std::abs(reference - heading) > kHoleMapAimCone) heading += 0x10000;
-  if (std::abs(reference - heading) <= kHoleMapAimCone) return false;
-  heading = heading < reference ? reference - kHoleMapAimCone : reference + kHoleMapAimCone;
+  // The short way round, on either side of zero.
+  const int32_t off = ((heading - reference) % 0x10000 + 0x18000) % 0x10000 - 0x8000;
+  if (std::abs(off) <= kHoleMapAimCone) return false;
+  heading = (reference + (off < 0 ? -kHoleMapAimCone : kHoleMapAimCone)) & 0xFFFF;
   return true;
 }
 

@@ -39,9 +39,8 @@ struct PreviewPlacement {
 PreviewPlacement PlacePreviewTarget(const Vec3 &spot, float dx, float dy, float halfWidth, float halfDepth,
                                     float (*groundAt)(float x, float y));
 // The target's heading clamped to the cone of the reference heading: a
-// heading more than 45 degrees off the reference moves onto the cone's
-// nearer edge (both 16-bit angles; the answer may lie outside 0..65535).
-// True when it moved.
+// heading more than 45 degrees off the reference (the short way round)
+// moves onto the cone's nearer edge (16-bit angles). True when it moved.
 bool ClampHeadingToCone(int32_t reference, int32_t &heading);
 
 class HoleMap : public UiControl {

@@ -146,9 +146,10 @@ void HoleMapImage::FreeAll() {
   FreeImage();
 }
 
-int16_t HoleMapImage::LoadBackspinShape() {
+int16_t HoleMapImage::LoadBackspinShape(JW_FileSpec *folder) {
   if (markerShapesLoaded) return 0;
-  const JW_Error error = OverlayAnim::LoadImages(&markerShapes, kBackspinFile);
+  const int16_t error = folder ? markerShapes.Load(folder, kBackspinFile, 0)
+                               : static_cast<int16_t>(OverlayAnim::LoadImages(&markerShapes, kBackspinFile));
   if (error == 0) markerShapesLoaded = 1;
   return error;
 }
@@ -337,16 +338,12 @@ void HoleMapImage::Draw(int32_t toScreen) {
     uint16_t *page = PagePixels(WorkPage(), pw, ph);
     const uint16_t *src = Pixels();
     if (page && src) {
-      // The whole image, clear pixels included: the map is an opaque block
-      // over the view whose clear parts are the page's own background.
-      int32_t bw = 0, bh = 0;
-      const uint16_t *back = PagePixels(BackPage(), bw, bh);
+      // Clear pixels let the page show through.
       const JW_Rect r = Clipped(MapRect(), pw, ph);
       for (int32_t y = r.top; y < r.bottom; ++y)
         for (int32_t x = r.left; x < r.right; ++x) {
           const uint16_t p = src[static_cast<size_t>(y - mapRect[1]) * surfaceWidth + (x - mapRect[0])];
           if (p != kMapClear) page[static_cast<size_t>(y) * pw + x] = p;
-          else if (back && bw == pw && y < bh) page[static_cast<size_t>(y) * pw + x] = back[static_cast<size_t>(y) * bw + x];
         }
     }
     Show(MapRect(), toScreen);

@@ -26,6 +26,7 @@
 #include "course/vec3.h"
 #include "gfx/jw/jw_graphics.h"
 #include "gfx/shapes/shape_file.h"
+#include "sys/jw/jw_file.h"
 #include "scene/anims/sprite_anim.h"
 
 struct WINDOW;
@@ -105,7 +106,9 @@ class HoleMapImage {
   void WorldToMap(const Vec3 &world, int32_t out[2]) const;
   void MapToWorld(const int32_t map[2], Vec3 &out) const;
   void SnapToMap(int32_t map[2], Vec3 &out) const;
-  int16_t LoadBackspinShape();
+  // From the folder (the mounted interface archive first), or the
+  // interface art without one.
+  int16_t LoadBackspinShape(JW_FileSpec *folder = nullptr);
   void FreeImage();
   void FreeAll();
   void DrawObject(int32_t id, uint16_t *pixels, int32_t surfaceWidth, int32_t mapHeight, int32_t x, int32_t y);
