@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "../display/display_test_util.h"
@@ -24,7 +27,9 @@
 #include "hud/hud_bar.h"
 #include "hud/map/hole_map_image.h"
 #include "hud_test_start.h"
+#include "platform/platform.h"
 #include "support/golf_harness.h"
+#include "support/png_image.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/golf_prefs.h"
 
@@ -480,6 +485,31 @@ TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) 
   EXPECT_EQ(stored.GetFlagBit10(), 1);
   gHoleMap->Draw(0);
   EXPECT_NE(gHoleMapImage.image, nullptr);
+}
+
+// ---- the picture -------------------------------------------------------------------------------
+
+// render_hole --hud --map: the first tee of the sample course at 800 x 600
+// with the hole map at the left (limits 206 x 315: the course in its
+// colours with the trees' overviews, the shadow, the rings round the pin
+// only over the course, the pin, the second golfer's ball and the tee
+// shot's aim line) matches the reviewed picture. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HoleMapScreen.*'
+TEST(HoleMapScreen, TheFirstTeeWithTheMapMatchesTheReviewedPicture) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_mappic_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "hud_map_800.png";
+  const std::string command =
+      std::string(RENDER_HOLE_TOOL) + " --hud --map --size 800 --out " + file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng(file.string(), picture));
+  EXPECT_EQ(picture.width, 800);
+  const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/hud_map_800.png", 40.0,
+                                                 (dir / "failed_hud_map_800.png").string());
+  EXPECT_TRUE(match.matched) << match.message;
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -52,7 +52,6 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
-#include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
@@ -464,8 +463,7 @@ bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
                     std::vector<HudPicture> *swingFrames, std::vector<HudPicture> *aimFrames,
                     HudPicture *menuFrame, HudPicture *afterShotFrame, std::vector<HudPicture> *bannerFrames,
-                    std::vector<HudPicture> *shotSetupFrames, const GreenReaderPage *green,
-                    HudPicture *holeMapTexture) {
+                    std::vector<HudPicture> *shotSetupFrames, const GreenReaderPage *green) {
   gDisplayModeIndex = mode;
   gHardware3DMode = 0;
   gScreenUpdatesEnabled = 1;
@@ -601,18 +599,6 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     gHoleMap->Draw(0);
   }
   if (ok) Capture(out);
-  if (ok && gHoleMapShown && holeMapTexture) {
-    // The map as the one texture of the hardware renderer, over the
-    // renderer's own picture of the hole, read back.
-    gHoleMapImage.SetHardwareMode(1);
-    gHoleMapImage.Draw(0);
-    WINDOW_set(gPageWorlds[gWorkPage].window);
-    ReadScreenRect(gScreenRect, gScreenWidth, gScreenHeight,
-                   reinterpret_cast<uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window)), 0);
-    WINDOW_unset();
-    Capture(*holeMapTexture);
-    gHoleMapImage.SetHardwareMode(0);
-  }
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;

@@ -50,15 +50,13 @@ struct GreenReaderPage {
 // panels and the golfer figure at the ball (render_hole --info).
 extern bool gInfoPanels;
 // With gHoleMapShown the screen also carries the hole map, a second
-// golfer's ball on it and the tee shot's aim line (render_hole --map); with
-// holeMapTexture the frame of the map drawn as the hardware renderer's
-// texture over its picture of the hole goes there.
+// golfer's ball on it and the tee shot's aim line (render_hole --map), drawn
+// as the software scene draws it.
 extern bool gHoleMapShown;
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,
                     HudPicture *afterShotFrame = nullptr, std::vector<HudPicture> *bannerFrames = nullptr,
-                    std::vector<HudPicture> *shotSetupFrames = nullptr, const GreenReaderPage *green = nullptr,
-                    HudPicture *holeMapTexture = nullptr);
+                    std::vector<HudPicture> *shotSetupFrames = nullptr, const GreenReaderPage *green = nullptr);
 
 }  // namespace render_hole

@@ -26,9 +26,8 @@
 // more once a ball came down in the water (its ring).
 // --info (with --hud) adds the distance, lie and hole panels and the golfer
 // figure at the ball.
-// --map (with --hud) adds the hole map at the left, a second golfer's ball
-// on it and the aim line, and writes FILE-texture.png: the map as the
-// hardware renderer's one texture over its picture of the hole.
+// --map (with --hud) adds the hole map at the left (as the software scene
+// draws it), a second golfer's ball on it and the aim line.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -283,15 +282,14 @@ int main(int argc, char **argv) {
     };
     render_hole::HudPicture menuFrame, afterShotFrame;
     std::vector<render_hole::HudPicture> banners, setup;
-    render_hole::HudPicture keysFrame, mapTexture;
+    render_hole::HudPicture keysFrame;
     render_hole::GreenReaderPage greenPage;
     greenPage.feet = static_cast<float>(ballToPin);
     greenPage.keysFrame = keys ? &keysFrame : nullptr;
     if (!render_hole::DrawHudPicture(course, width == 640 ? 0 : 1, picture, error, swing ? &stops : nullptr,
                                      &frames, aimFrames ? &aims : nullptr, menu ? &menuFrame : nullptr,
                                      afterShot ? &afterShotFrame : nullptr, afterShot ? &banners : nullptr,
-                                     shotSetup ? &setup : nullptr, green ? &greenPage : nullptr,
-                                     render_hole::gHoleMapShown ? &mapTexture : nullptr))
+                                     shotSetup ? &setup : nullptr, green ? &greenPage : nullptr))
       status = Fail(error);
     else if (!write(out, picture))
       status = Fail("could not write " + out);
@@ -302,8 +300,6 @@ int main(int argc, char **argv) {
     const std::string stem = out.size() > 4 ? out.substr(0, out.size() - 4) : out;
     const char *names[] = {"-power.png", "-accuracy.png", "-flight.png", "-rest.png"};
     if (swing && status == 0 && frames.size() != 4) status = Fail("the swing did not make all its frames");
-    if (render_hole::gHoleMapShown && status == 0 && !write(stem + "-texture.png", mapTexture))
-      status = Fail("could not write " + stem + "-texture.png");
     if (keys && status == 0 && !write(stem + "-keys.png", keysFrame))
       status = Fail("could not write " + stem + "-keys.png");
     if (menu && status == 0 && !write(stem + "-menu.png", menuFrame))

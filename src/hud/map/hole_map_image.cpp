@@ -594,8 +594,10 @@ void HoleMapImage::SetHardwareMode(int32_t on) {
     BuildCurrent();
   }
   if (!image) return;
+  // One 256 x 256 texture of the renderer's set: 1555 texels with the alpha
+  // bit, or the image itself where textures are 5-6-5.
   const HardwareTextureSettings t = HardwareTextures();
-  const int format = t.compositeFormat ? t.compositeFormat : kTexture1555;
+  const int format = t.compositeFormat == kTexture565 ? kTexture565 : kTexture1555;
   const size_t count = static_cast<size_t>(surfaceWidth) * surfaceHeight;
   if (!converted && format != kTexture565) {
     converted = new (std::nothrow) uint16_t[count];
@@ -609,10 +611,9 @@ void HoleMapImage::SetHardwareMode(int32_t on) {
     std::memcpy(staged.data(), source, 16);
     std::memcpy(staged.data() + 16, converted, count * 2);
     texture = CreateTextureFromShape(reinterpret_cast<const SHAPE *>(staged.data()), kHoleMapTextureSide, kTexture1555,
-                                     t.compositeFlags, kHoleMapTextureKey, 1, nullptr, &texture);
+                                     0, kHoleMapTextureKey, 1, nullptr, &texture);
   } else {
-    texture = CreateTextureFromShape(source, kHoleMapTextureSide, format, t.compositeFlags, kHoleMapTextureKey, 1,
-                                     nullptr, &texture);
+    texture = CreateTextureFromShape(source, kHoleMapTextureSide, format, 0, kHoleMapTextureKey, 1, nullptr, &texture);
   }
   if (texture) texture->inUse = 1;
 }
