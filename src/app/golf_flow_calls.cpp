@@ -39,6 +39,7 @@
 #include "hud/game_view.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/road_trace.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_buffer.h"
@@ -304,6 +305,10 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     // The animation list.
     case FlowCall::kSuspendAnimations:
       SetAnimationsSuspended(1);
+      return 0;
+    // The hole map of the hole (and player and pin) now in play.
+    case FlowCall::kBuildHoleMap:
+      gHoleMapImage.BuildCurrent();
       return 0;
     case FlowCall::kResumeAnimations:
       SetAnimationsSuspended(0);

@@ -25,6 +25,7 @@
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
 #include "course/course_load.h"
+#include "course/overlay_shapes.h"
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
 #include "course/physics/ball_links.h"
@@ -42,6 +43,7 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_replay.h"
 #include "game/flow/shot_sequence.h"
+#include "game/flow/swing_anims.h"
 #include "game/game_course_link.h"
 #include "game/modes/four_ball.h"
 #include "game/modes/result_dialogs.h"
@@ -61,7 +63,10 @@
 #include "hud/settings_menu.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
+#include "hud/drop/green_inset.h"
 #include "hud/green/green_reader.h"
+#include "hud/map/hole_map.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
@@ -140,6 +145,12 @@ class ProgramShotView final : public ShotViewLink {
   }
 };
 
+// A new course or hole leaves the hole map's image behind.
+class ProgramCourseLink final : public GameCourseLinkOver<SceneCourseLink> {
+ public:
+  void ForgetHoleMapImage() override { gHoleMapImage.FreeImage(); }
+};
+
 // ---- the scene ----------------------------------------------------------------------------
 
 // The mode in which a pair plays one ball (foursomes), and the scene's
@@ -160,10 +171,10 @@ int32_t SeatOf(const GameModeBase &game, const BallAnim &anim) {
 
 class ProgramBallAnim final : public BallAnimLink {
  public:
-  // The preferences ask the hole map to follow the ball; the map is still
-  // to come.
+  // The preferences ask the hole map to follow the ball.
   bool HoleMapTracksBall() override { return GameModeBase::IsPrefBit10Set() != 0; }
-  void TrackBallOnHoleMap(const Vec3 &) override { NotBuiltYet("HoleMapImage::TrackBall"); }
+  void TrackBallOnHoleMap(const Vec3 &point) override { gHoleMapImage.TrackBall(point); }
+  void ShowBackspinMarker() override { gHoleMapImage.ShowBackspinMarker(); }
   void WaterSpot(const ViewPixel &pixel) override { StartWaterOverlaySplash(pixel.x, pixel.y); }
   // Only the balls of golfers in play are on the course; in foursomes the
   // pair plays one ball, so the partner's own (left where the pair's last
@@ -280,6 +291,19 @@ class ProgramGameView final : public GameViewLink {
   }
   void DrawChatPanel(int32_t toFront) override {
     if (gChatMessagePanel) gChatMessagePanel->Draw(toFront);
+  }
+  // The hole map goes into the frame with the other panels; the scene's
+  // flagged pixels keep clear of it.
+  void DrawHoleMap(int32_t) override {
+    if (gHoleMap) gHoleMap->Draw(0);
+    else gHoleMapImage.Draw(0);
+  }
+  void MaskHoleMapPage() override { gHoleMapImage.MaskPage(); }
+  void MarkHoleMapValid() override {
+    if (gHoleMapImage.image) gHoleMapImage.buildState = kMapShown;
+  }
+  void PointHoleMapAtSecondView() override {
+    JW_SetSpriteOptions(&gHoleMapImage.marker.sprite, &gPageWorlds[gWorkPage], nullptr, 0);
   }
 };
 
@@ -484,6 +508,48 @@ void InstallGreenReader() {
   gShotServices.clearGreenReaderAim = forget;
 }
 
+// The hole map: the in-game screen makes its panel; the flow, the restore,
+// the shot, the after-shot handling, the cameras, the scene and the course
+// loads build, draw, track, switch and free its image; the after-shot
+// handling asks the player where to drop.
+void InstallHoleMap() {
+  static GameScreenParts parts;
+  parts = GameParts();
+  parts.holeMap = MakeHoleMap;
+  SetGameScreenParts(&parts);
+  static OverlayServices overlays;
+  overlays = CurrentOverlayServices();
+  overlays.loadBackspinShape = [](JW_FileSpec *folder) { return gHoleMapImage.LoadBackspinShape(folder); };
+  overlays.freeHoleMapImages = [] { gHoleMapImage.FreeAll(); };
+  SetOverlayServices(&overlays);
+  gCheckpointServices.buildHoleMap = [] {
+    gHoleMapImage.BuildCurrent();
+    gHoleMapImage.MaskPage();
+  };
+  gModeServices.freeHoleMapImage = [] { gHoleMapImage.FreeImage(); };
+  gCameraMoverLinks.holeMapSetHardwareMode = [](int32_t on) { gHoleMapImage.SetHardwareMode(on); };
+  gCameraMoverLinks.holeMapDraw = [](int32_t flag) { gHoleMapImage.Draw(flag); };
+  gCameraMoverLinks.holeMapMaskPage = [] { gHoleMapImage.MaskPage(); };
+  const auto showBall = [] {
+    gHoleMapImage.Draw(0);
+    gHoleMapImage.ShowBackspinMarker();
+    if (gCurrentPlayer) gHoleMapImage.TrackBall(gCurrentPlayer->record.position);
+  };
+  gShotServices.trackBallOnHoleMap = showBall;
+  gAfterShotSeams.showBallOnHoleMap = showBall;
+  gShotServices.drawHoleMap = [] {
+    if (gHoleMap) gHoleMap->Draw(0);
+  };
+  gSwingAnimServices.maskPageUnderMap = [] { gHoleMapImage.MaskPage(); };
+  gAimTargetServices.drawHoleMap = [] {
+    if (gHoleMap) gHoleMap->Draw(0);
+  };
+  gAimTargetServices.drawHoleMapAim = [](const Vec3 &from, const Vec3 &to) {
+    if (HoleMap *map = TheHoleMap()) map->DrawAimOverlay(from, to, 0);
+  };
+  gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
+}
+
 void InstallProgramLinks() {
   // What the system layer asks from the first registry read on: the error
   // reports' window and title, the product key of the settings path and the
@@ -527,11 +593,12 @@ void InstallProgramLinks() {
   // after-shot handling.
   InstallShotServices();
   InstallGreenReader();
+  InstallHoleMap();
   // The distance, lie and hole panels and the golfer figure.
   InstallInfoPanels();
   // The course loader asks the game and the scene: the game's answers laid
   // over the scene's link, in place of the game's own link just installed.
-  static GameCourseLinkOver<SceneCourseLink> courseLink;
+  static ProgramCourseLink courseLink;
   SetCourseLoadLink(&courseLink);
   SetHoleObjectQuery(HoleObjectRecord);
   static ProgramShotView shotView;

@@ -12,5 +12,9 @@ void InstallAnimationLinks();
 // The green reader's links alone (the game screen's factory, the aim
 // target's and the turns' calls), which InstallProgramLinks installs too.
 void InstallGreenReader();
+// The hole map's links alone (the panel's factory, the image's builds,
+// draws, tracking and frees, the drop chooser), which InstallProgramLinks
+// installs too.
+void InstallHoleMap();
 // The driving range's ball cart in the range game, the cameras and replays.
 void InstallBallCartLinks();

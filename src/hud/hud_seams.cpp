@@ -1,7 +1,7 @@
 #include "hud/hud_seams.h"
 
 #include "hud/green/green_grid.h"
-#include "sys/pending.h"
+#include "hud/map/hole_map_image.h"
 
-void DestroyHoleMapImage() { NotBuiltYet("DestroyHoleMapImage"); }
+void DestroyHoleMapImage() { gHoleMapImage.FreeAll(); }
 void ReleaseGreenGrid() { gGreenGrid.Release(); }

@@ -77,6 +77,7 @@ bool DialogGameLinksAreStandIns() {
 }
 void SetModalIdleStep(int (*idle)()) { gIdleStep = idle ? idle : DefaultIdleStep; }
 bool ModalIdleStepIsStandIn() { return gIdleStep == DefaultIdleStep; }
+int RunModalIdleStep() { return gIdleStep(); }
 
 void ZelDialog::SetFont(JW_Handle *font, const char *name) {
   if (!name) return;

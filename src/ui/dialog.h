@@ -43,6 +43,8 @@ bool DialogGameLinksAreStandIns();
 // hands in its own (null: the screen manager's frame and the present).
 void SetModalIdleStep(int (*idle)());
 bool ModalIdleStepIsStandIn();
+// One turn of that idle step, for the modal loops outside the dialogs.
+int RunModalIdleStep();
 
 // The pop-up help of a dialog's or menu's control: white text, no fill or
 // frame, shown at once, anchored at (x, y).

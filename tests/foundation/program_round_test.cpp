@@ -28,6 +28,7 @@
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
 #include "game/modes/four_ball.h"
+#include "hud/drop/green_inset.h"
 #include "hud/hud_test_start.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
@@ -49,6 +50,7 @@ struct Seen {
   std::vector<ViewPixel> splashes;
   int turns = 0;
   std::vector<std::string> shown;  // what was wrongly on the course, or hidden
+  int drops = 0;                   // the drops the player chose on the inset
   int boards = 0;                  // the boards the round showed (closed by the player)
 };
 Seen gSeen;
@@ -151,11 +153,24 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
       gSeen.splashes.push_back({gWaterOverlay.ringX, gWaterOverlay.ringY});
     return ran;
   };
-  // The player closes each board the round shows (the match's at its end).
+  // The player closes each board the round shows (the match's at its end)
+  // and drops a ball from the pond where the drop's inset first allows.
   SetModalIdleStep([] {
     if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) {
       ++gSeen.boards;
       board->EndDialog(1);
+    }
+    if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
+      const JW_Rect r = *inset->Rect();
+      Vec3 q{};
+      for (int32_t y = r.top; y < r.bottom && !inset->done; y += 2)
+        for (int32_t x = r.left; x < r.right && !inset->done; x += 2)
+          if (inset->Allows(x, y, q)) {
+            ++gSeen.drops;
+            PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
+            PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, (static_cast<PlatLParam>(y) << 16) | x);
+            return 0;
+          }
     }
     return 0;
   });

@@ -15,7 +15,6 @@ struct WaitingFlowCall {
 };
 
 inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
-    {FlowCall::kBuildHoleMap, "the hole map (in-game interface)"},
     {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
     {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},

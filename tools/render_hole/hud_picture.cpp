@@ -31,6 +31,8 @@
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
 #include "hud/hud_bar.h"
+#include "hud/map/hole_map.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/club_selector.h"
@@ -46,6 +48,7 @@
 #include "hud/wind_panel.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
+#include "sys/golf_prefs.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
@@ -63,6 +66,7 @@
 namespace render_hole {
 
 bool gInfoPanels = false;
+bool gHoleMapShown = false;
 
 
 namespace {
@@ -551,6 +555,18 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     player->record.greenReader = 1;
   }
   if (gInfoPanels) InstallInfoPanels();
+  if (gHoleMapShown) {
+    InstallHoleMap();
+    gGolfPrefs.SetFlagBit10(1);
+    // A second golfer whose ball lies 60 % of the way to the pin.
+    GolfPlayer *other = game->playerGroup->GetPlayer(1);
+    if (other) {
+      other->record.flags |= kGolferInUse | kGolferRoster;
+      Vec3 p{tee.x + 0.6f * (pin.x - tee.x), tee.y + 0.6f * (pin.y - tee.y), 0.0f};
+      p.z = TerrainHeightAt(p.x, p.y);
+      other->record.position = other->record.ballAnim.ball.position = p;
+    }
+  }
   EnterGameScreen();
   // The flow places the player's figure as the turn starts.
   if (gInfoPanels && gGolferInset && GameParts().updateGolferInset) GameParts().updateGolferInset(gGolferInset);
@@ -573,6 +589,15 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   // The tee shot's default aim: the arrow and the ribbon of its flight.
   pin.z = TerrainHeightAt(pin.x, pin.y);
   if (ok) AimFrom(player, tee, pin, 0, false);
+  if (ok && gHoleMapShown && gHoleMap) {
+    // The software scene's map (its limits, drawn into the page) over the
+    // picture, with the other golfer's ball and the aim line.
+    gHardware3DMode = 0;
+    gHoleMapImage.FreeImage();
+    gHoleMapImage.BuildCurrent();
+    gHardware3DMode = 1;
+    gHoleMap->Draw(0);
+  }
   if (ok) Capture(out);
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
@@ -609,6 +634,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   if (ok && stops && swingFrames && afterShotFrame) ok = ShowAfterShotMenu(*player, *afterShotFrame, error);
   if (ok && stops && swingFrames && afterShotFrame && bannerFrames) ShowBannerFrames(*bannerFrames);
   TearDownGameScreen();
+  gHoleMapImage.FreeAll();
   FreeBallImages();
   SetCurrentPlayer(nullptr);
   gCurrentGame = nullptr;

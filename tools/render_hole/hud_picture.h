@@ -49,6 +49,10 @@ struct GreenReaderPage {
 // With infoPanels the screen also carries the distance, lie and hole
 // panels and the golfer figure at the ball (render_hole --info).
 extern bool gInfoPanels;
+// With gHoleMapShown the screen also carries the hole map, a second
+// golfer's ball on it and the tee shot's aim line (render_hole --map), drawn
+// as the software scene draws it.
+extern bool gHoleMapShown;
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,

@@ -26,6 +26,8 @@
 // more once a ball came down in the water (its ring).
 // --info (with --hud) adds the distance, lie and hole panels and the golfer
 // figure at the ball.
+// --map (with --hud) adds the hole map at the left (as the software scene
+// draws it), a second golfer's ball on it and the aim line.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -216,6 +218,7 @@ int main(int argc, char **argv) {
     if (a == "--tiles") tiles = true;
     else if (a == "--hud") hud = true;
     else if (a == "--info") render_hole::gInfoPanels = true;
+    else if (a == "--map") render_hole::gHoleMapShown = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
     else if (a == "--shot-setup") shotSetup = true;

@@ -17,6 +17,7 @@
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_prims.h"
+#include "scene/cameras/camera_mover.h"
 #include "scene/grid_walk.h"
 #include "scene/hole_render_data.h"
 #include "scene/scenery/scenery_layers.h"
@@ -625,7 +626,9 @@ void RenderSceneHardware(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphi
   for (;;) {
     ScenePass(view, page, depthWorld, rect, flags, mode, options, skyMode);
     if (page == nullptr) {
-      NoteSeam("HoleMapImage::Draw");
+      // Straight to the screen: the hole map goes over the frame as a texture.
+      if (gCameraMoverLinks.holeMapDraw) gCameraMoverLinks.holeMapDraw(0);
+      else NoteSeam("HoleMapImage::Draw");
       break;
     }
     ReadBack(page, depthWorld, rect);

@@ -129,5 +129,29 @@ std::vector<ArtFile> CursorArtFiles() {
       return x >= 11 && y >= 11 && std::abs(x - y) <= 1 ? kCursorBlack : kCursorClear;
     }));
   files.push_back({"ptrzoom.fsh", FramesFile(ShapeLayout::kLeadingChunk, zoom, Palette())});
+
+  // The ball drop's pointers, hot spot at the centre: a ball over a white
+  // ring where the ball may go, a struck-through ring where it may not.
+  std::vector<ShapeImageSpec> drop, noDrop;
+  for (int f = 0; f < 2; ++f) {
+    drop.push_back(Frame(21, 21, 10, 10, [f](int x, int y) {
+      const double r = std::hypot(x - 10, y - 10);
+      if (r < 3.0) return kCursorWhite;
+      if (r < 4.0) return kCursorBlack;
+      if (std::fabs(r - (7.5 + f)) < 0.9) return kCursorWhite;
+      if (std::fabs(r - (7.5 + f)) < 1.7) return kCursorBlack;
+      return kCursorClear;
+    }));
+    noDrop.push_back(Frame(21, 21, 10, 10, [f](int x, int y) {
+      const double r = std::hypot(x - 10, y - 10);
+      const bool bar = std::abs(x - y) <= 1 && r < 8.5;
+      if (bar) return f == 0 ? kCursorYellow : kCursorWhite;
+      if (std::fabs(r - 7.5) < 0.9) return kCursorYellow;
+      if (std::fabs(r - 7.5) < 1.7) return kCursorBlack;
+      return kCursorClear;
+    }));
+  }
+  files.push_back({"ptrdrop.fsh", FramesFile(ShapeLayout::kLeadingChunk, drop, Palette())});
+  files.push_back({"ptrnodrp.fsh", FramesFile(ShapeLayout::kLeadingChunk, noDrop, Palette())});
   return files;
 }

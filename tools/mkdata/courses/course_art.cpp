@@ -122,8 +122,9 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   t += Line(course.style == 2 ? 960 : 625, "30.0 1 horiz");
   t += "REM the course's trees, the six kinds the holes place\r\n";
   for (int k = 0; k < kSampleTreeKinds; ++k) {
-    char line[96];
-    std::snprintf(line, sizeof line, "TREE_%d DATA\\COURSES\\OBJECTS\\TREE%d.FSH %d.0", k, k, 10 + 2 * k);
+    char line[160];
+    std::snprintf(line, sizeof line, "TREE_%d DATA\\COURSES\\OBJECTS\\TREE%d.FSH %d.0 DATA\\COURSES\\OBJECTS\\TREE%dO.FSH", k,
+                  k, 10 + 2 * k, k);
     t += Line(518, line);
   }
   if (hole == kTreeRedescribedHole) {
@@ -480,6 +481,29 @@ std::vector<ArchiveMember> OverlayMembers() {
   const char *effects[3] = {"divot.fsh", "sand.fsh", "splash.fsh"};
   const int colours[3] = {110, 135, 190};
   for (int k = 0; k < 3; ++k) members.push_back({effects[k], FramesFile(ShapeLayout::kImagesOnly, frames(6, 16, 16, colours[k]), {})});
+  // The hole map's backspin marker: seven sizes by the ball's height, each
+  // a ring whose bright quarter turns in three phases.
+  std::vector<ShapeImageSpec> marker;
+  for (int size = 0; size < 7; ++size)
+    for (int phase = 0; phase < 3; ++phase) {
+      const int w = 5 + 2 * size;
+      ShapeImageSpec s;
+      s.width = s.height = w;
+      s.anchorX = s.anchorY = w / 2;
+      s.flags = 0x4000;
+      s.clut = ClutChunk(42, ObjectPalette());
+      s.pixels.assign(static_cast<size_t>(w) * w, 255);
+      const double c = (w - 1) / 2.0;
+      for (int y = 0; y < w; ++y)
+        for (int x = 0; x < w; ++x) {
+          const double dx = x - c, dy = y - c, r = std::hypot(dx, dy);
+          if (r > c + 0.3 || r < c - 1.2) continue;
+          const int quarter = (dx >= 0 ? 0 : 1) + (dy >= 0 ? 0 : 2);
+          s.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(quarter == phase ? 160 : 170);
+        }
+      marker.push_back(s);
+    }
+  members.push_back({"backspin.fsh", FramesFile(ShapeLayout::kImagesOnly, marker, {})});
   for (const char *flag : {"flagsoft.fsh", "flaghn.fsh", "flaghe.fsh", "flaghs.fsh", "flaghw.fsh", "flaghne.fsh", "flaghnw.fsh"})
     members.push_back({flag, FramesFile(ShapeLayout::kImagesOnly, frames(4, 12, 8, 160), {})});
   return members;
@@ -496,6 +520,18 @@ bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
   for (int k = 0; k < kSampleTreeKinds; ++k)
     if (!WriteBytes(objects / ("TREE" + std::to_string(k) + ".FSH"), Brush8(TreeImage(48 + 8 * k, 96 + 8 * k, 6 + k, k)), error))
       return false;
+  // The trees seen from above, for the hole map: a crown with its lit side.
+  for (int k = 0; k < kSampleTreeKinds; ++k) {
+    const int w = 16 + 2 * k;
+    ShapeImageSpec crown = ObjectCanvas(w, w);
+    const double c = (w - 1) / 2.0;
+    for (int y = 0; y < w; ++y)
+      for (int x = 0; x < w; ++x) {
+        const double r = std::hypot(x - c, y - c);
+        if (r <= c) crown.pixels[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(r < c * 0.5 && x < c ? 40 + k : 8 + k);
+      }
+    if (!WriteBytes(objects / ("TREE" + std::to_string(k) + "O.FSH"), Brush8(crown), error)) return false;
+  }
   if (!WriteBytes(objects / "PIN.FSH", Brush8(SimpleObject(16, 48, 0)), error)) return false;
   if (!WriteBytes(objects / "TEEMARK.FSH", Brush8(SimpleObject(8, 8, 1)), error)) return false;
   if (!WriteBytes(courses / "pinflag.fsh", Brush8(SimpleObject(16, 48, 0)), error)) return false;
