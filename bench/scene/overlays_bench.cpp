@@ -39,10 +39,11 @@ class PinGame : public GameModeBase {
   }
 };
 
-// A roll that turns on every step and never settles.
+// A roll that never settles and turns on every step by more than the
+// preview needs to begin a segment, so that every step records one.
 void Circling(BallState &ball) {
   if (Vec3Length(ball.velocity) == 0.0f) ball.velocity = {2.0f, 0.0f, 0.0f};
-  const float c = std::cos(0.01f), s = std::sin(0.01f);
+  const float c = std::cos(0.02f), s = std::sin(0.02f);
   const Vec3 v = ball.velocity;
   ball.velocity = {v.x * c - v.y * s, v.x * s + v.y * c, 0.0f};
   ball.position = Vec3Add(ball.position, Vec3Scale(ball.velocity, 0.025f));

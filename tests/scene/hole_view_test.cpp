@@ -115,32 +115,44 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
 }
 
 // The parkland hole standing in its ring of scenery, seen from the tee over
-// its pond through the software scene: the hills and clouds and the water
-// mirror, then the water's eight steps and eight more of a ball's ring on
-// the tool's clock; each matches its reviewed reference (redrawn as above
-// with --gtest_filter='HoleView.Scenery*'). The hardware scene's water steps
-// are drawn too.
+// its pond through both scenes: the hills and clouds and the water mirror,
+// then the water's eight steps and eight more of a ball's ring on the
+// tool's clock; each matches its reviewed reference (redrawn as above with
+// --gtest_filter='HoleView.Scenery*').
 TEST_F(HoleView, SceneryMirroredInMovingWater) {
-  const auto out = dir_ / "view_sw.png";
-  ASSERT_EQ(RunTool("--water --sw --course HARROW --hole 14 --heading 180 --size 640x480 --out " + out.string()), 0);
-  const std::pair<std::filesystem::path, std::string> pictures[] = {{out, "scenery_sw.png"},
-                                                                    {dir_ / "view_sw-wave.png", "water_wave_sw.png"}};
-  for (const auto &[file, name] : pictures) {
-    testsupport::RgbImage picture;
-    ASSERT_TRUE(testsupport::ReadPng(file.string(), picture)) << name;
-    const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
-                                                   (dir_ / ("failed_" + name)).string());
-    EXPECT_TRUE(match.matched) << match.message;
+  for (const char *scene : {"sw", "hw"}) {
+    const bool software = std::string(scene) == "sw";
+    const auto out = dir_ / ("view_" + std::string(scene) + ".png");
+    const auto wave = dir_ / ("view_" + std::string(scene) + "-wave.png");
+    ASSERT_EQ(RunTool(std::string("--water ") + (software ? "--sw " : "") +
+                      "--course HARROW --hole 14 --heading 180 --size 640x480 --out " + out.string()),
+              0)
+        << scene;
+    const std::pair<std::filesystem::path, std::string> pictures[] = {
+        {out, "scenery_" + std::string(scene) + ".png"}, {wave, "water_wave_" + std::string(scene) + ".png"}};
+    for (const auto &[file, name] : pictures) {
+      testsupport::RgbImage picture;
+      ASSERT_TRUE(testsupport::ReadPng(file.string(), picture)) << name;
+      const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                     (dir_ / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << match.message;
+    }
+    // The rings stand above the horizon: the top rows show the upper band's
+    // sky, not the page's black.
+    testsupport::RgbImage view;
+    ASSERT_TRUE(testsupport::ReadPng(out.string(), view));
+    size_t black = 0;
+    for (size_t k = 0; k < size_t(view.width) * 40 * 3; k += 3)
+      black += view.rgb[k] == 0 && view.rgb[k + 1] == 0 && view.rgb[k + 2] == 0 ? 1 : 0;
+    EXPECT_EQ(black, 0u) << scene;
+    // The water moves: the first step's band and the last one's differ.
+    testsupport::RgbImage strip;
+    ASSERT_TRUE(testsupport::ReadPng(wave.string(), strip));
+    ASSERT_EQ(strip.height % 16, 0);
+    const size_t band = size_t(strip.width) * size_t(strip.height / 16) * 3;
+    EXPECT_FALSE(std::equal(strip.rgb.begin(), strip.rgb.begin() + ptrdiff_t(band), strip.rgb.end() - ptrdiff_t(band)))
+        << scene;
   }
-  // The water moves: the first step's band and the last one's differ.
-  testsupport::RgbImage strip;
-  ASSERT_TRUE(testsupport::ReadPng((dir_ / "view_sw-wave.png").string(), strip));
-  ASSERT_EQ(strip.height % 16, 0);
-  const size_t band = size_t(strip.width) * size_t(strip.height / 16) * 3;
-  EXPECT_FALSE(std::equal(strip.rgb.begin(), strip.rgb.begin() + ptrdiff_t(band), strip.rgb.end() - ptrdiff_t(band)));
-  const auto hardware = dir_ / "view_hw.png";
-  EXPECT_EQ(RunTool("--water --course HARROW --hole 14 --heading 180 --size 640x480 --out " + hardware.string()), 0);
-  EXPECT_TRUE(std::filesystem::exists(dir_ / "view_hw-wave.png"));
   // No water in sight: nothing to show; no depth file beside the water.
   EXPECT_NE(RunTool("--water --sw --heading 0 --size 640x480 --out " + (dir_ / "dry.png").string()), 0);
   EXPECT_NE(RunTool("--water --sw --heading 180 --size 640x480 --depth d.png --out " + (dir_ / "x.png").string()), 0);

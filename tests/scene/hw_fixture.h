@@ -178,10 +178,10 @@ inline Call LastOf(const char *name) {
   return Call{};
 }
 
-// The first hole of the sample course loaded and bound for the hardware
-// scene (its buffers made, the sky's operations installed), with the
-// registry kept in a fresh temporary folder `dir`; and its undoing.
-inline void OpenSampleHole(const std::filesystem::path &dir) {
+// A hole of the sample course (the first unless told) loaded and bound for
+// the hardware scene (its buffers made, the sky's operations installed),
+// with the registry kept in a fresh temporary folder `dir`; and its undoing.
+inline void OpenSampleHole(const std::filesystem::path &dir, int32_t hole = 1) {
   std::filesystem::create_directories(dir);
   REGSTORE_UseFile((dir / "registry.txt").string());
   PLAT_FilesSetRoots({});
@@ -194,7 +194,7 @@ inline void OpenSampleHole(const std::filesystem::path &dir) {
   SetSceneDetail(2, 0, 2);
   gDisplayModeIndex = 1;
   InitDepthRanges();
-  ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
+  ASSERT_EQ(LoadCourseFiles(course, hole, false), 0);
   ASSERT_EQ(LockHoleRenderData(), 0);
   // The hole start's texture step: terrain textures, then the course's
   // object images packed into the pools.

@@ -6,7 +6,8 @@
 // golfer's on the tee, facing down the hole, with the hole's textures set
 // up as at the hole's start: the first hole's matches its reviewed
 // picture. On the hole whose pond stands above lower ground the pond is in
-// sight and its water keyed in the depth image.
+// sight and its water keyed in the depth image. On the driving range the
+// ball cart takes its hits, explodes and explodes again in the replay.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/program_links.h"
 #include "app/winmain.h"
 #include "course/course_catalogue.h"
 #include "course/terrain.h"
@@ -24,18 +26,23 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
+#include "game/modes/driving_range.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
 #include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_banners.h"
 #include "hw_fixture.h"
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
+#include "scene/anims/ball_cart.h"
 #include "scene/cameras/camera.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/scratch_program.h"
+#include "support/sound_recorder.h"
+#include "sys/golf_prefs.h"
 #include "sys/appstate.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
@@ -345,6 +352,136 @@ TEST_P(MainRoad, TheFirstTeeViewOfThePondHoleKeysItsWater) {
   EXPECT_GT(keyed, 2000u);
   EXPECT_LT(keyed, 800u * 600u / 8);
   EXPECT_EQ(keyedOffWater, 0u);
+}
+
+// The driving range's ball cart in a range game played through the program:
+// the in-game menu's range reset sends the cart out, and three scripted
+// shots come down on it (a swing cannot aim at a moving cart, so the cart
+// is steered under each ball as it comes down low, well away from the
+// tee). Each hit cuts the flight there and sounds; the third explodes the
+// cart, and the program replays that shot: the cart back where the shot
+// found it, and the replayed ball explodes it again.
+struct CartWatch {
+  bool (*next)() = nullptr;
+  float lastZ = 0.0f;
+  uint32_t lastCount = 0;
+  // The cart's drive before any steering: the first sample and the first a
+  // second or more after it.
+  std::vector<std::pair<uint32_t, float>> drive;
+  int steers = 0;
+  struct Hit {
+    uint32_t count;
+    bool replay;
+    Vec3 ball, cart;
+    int32_t records;
+  };
+  std::vector<Hit> hits;
+  // The cart as the replay began.
+  bool replaySeen = false;
+  Vec3 replayAnchor{}, savedAnchor{};
+  uint32_t replayCount = 0, replayFlag = 0, replayFrames = 0;
+};
+CartWatch gCartWatch;
+
+bool SteerCartUnderTheBall() {
+  CartWatch &w = gCartWatch;
+  BallCartAnim *cart = gBallCart.main;
+  if (cart && gCurrentPlayer) {
+    BallAnim &b = gCurrentPlayer->record.ballAnim;
+    const Vec3 p = b.ball.position;
+    const float ground = TerrainHeightAt(p.x, p.y);
+    if (gReplayRunning && !w.replaySeen) {
+      w.replaySeen = true;
+      w.replayAnchor = cart->anchor, w.savedAnchor = cart->savedAnchor;
+      w.replayCount = gBallCart.hitCount, w.replayFlag = gBallCart.hitFlag, w.replayFrames = cart->frameCount;
+    }
+    // The golfer stands where the shot left.
+    const Vec3 start = gCurrentPlayer->record.position;
+    const bool away = std::hypot(p.x - start.x, p.y - start.y) > 20.0f;
+    const bool descending = p.z < w.lastZ;
+    w.lastZ = p.z;
+    if (b.inFlight && !b.holedOut && !b.ball.rolling && away && descending && p.z - ground < kCartHitAbove) {
+      cart->anchor = {p.x, p.y, ground + 0.1f};
+      ++w.steers;
+    } else if (w.steers == 0 && (w.drive.empty() || (w.drive.size() == 1 && PLAT_GetTickCount() >= w.drive[0].first + 1000))) {
+      w.drive.emplace_back(PLAT_GetTickCount(), cart->anchor.x);
+    }
+  }
+  const bool ran = w.next();
+  // A hit counts one more (the replay's restoring sets the count back).
+  if (cart && gBallCart.hitCount == w.lastCount + 1 && gCurrentPlayer)
+    w.hits.push_back({gBallCart.hitCount, gReplayRunning != 0, gCurrentPlayer->record.ballAnim.ball.position,
+                      cart->anchor, ReplayGetCount()});
+  w.lastCount = gBallCart.hitCount;
+  return ran;
+}
+
+TEST_P(MainRoad, TheRangeCartIsHitExplodesAndExplodesAgainInTheReplay) {
+  ASSERT_TRUE(CreateGameForMode(11));
+  auto *range = static_cast<DrivingRangeGame *>(gCurrentGame);
+  range->rangeKind = 0;
+  GolferRecord &r = range->playerGroup->players[0]->record;
+  r.flags |= kGolferInUse | kGolferSelected;
+  std::snprintf(r.name, sizeof r.name, "%s", "Ann");
+  // The program's cart links; the sounds recorded.
+  InstallBallCartLinks();
+  gGolfPrefs = GolfPrefs();
+  gGolfPrefs.SetGameSounds(1);
+  RecordSounds();
+  gCartWatch = CartWatch{};
+  gCartWatch.next = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = SteerCartUnderTheBall;
+  const auto played = [](const char *name) {
+    return std::count(SoundPlayLog().begin(), SoundPlayLog().end(), std::string(name));
+  };
+  bool reset = false;
+  harness_->onCall = [&](FlowCall call) {
+    if (call == FlowCall::kBeginTurn && !reset) {
+      reset = true;
+      range->ResetRange();
+      ASSERT_TRUE(BallCartExists()) << "the range's cart art is in the sample data";
+    }
+  };
+  range->StartGame();
+  while (harness_->shotsPlayed < 3 && harness_->Pump(1) == 1) {
+  }
+  harness_->onCall = nullptr;
+  gShotServices.runAnimationFrame = gCartWatch.next;
+  const CartWatch &w = gCartWatch;
+
+  // It drives across the range at a yard a second.
+  ASSERT_EQ(w.drive.size(), 2u);
+  EXPECT_NEAR(std::fabs(w.drive[1].second - w.drive[0].second) * 1000.0f / float(w.drive[1].first - w.drive[0].first),
+              1.0f, 0.15f);
+  // Three hits in play, the third again in the replay, each where the ball
+  // came down on the cart.
+  ASSERT_EQ(w.hits.size(), 4u);
+  for (size_t k = 0; k < w.hits.size(); ++k) {
+    const CartWatch::Hit &h = w.hits[k];
+    EXPECT_EQ(h.count, k < 3 ? k + 1 : 3u) << k;
+    EXPECT_EQ(h.replay, k == 3) << k;
+    EXPECT_LE(std::fabs(h.ball.x - h.cart.x), kCartHitAcross) << k;
+    EXPECT_LE(std::fabs(h.ball.y - h.cart.y), kCartHitAlong) << k;
+  }
+  // The replay plays the recording cut at the hit: its ball comes down on
+  // the cart where the shot's did.
+  EXPECT_NEAR(w.hits[3].ball.x, w.hits[2].ball.x, 1e-3f);
+  EXPECT_NEAR(w.hits[3].ball.y, w.hits[2].ball.y, 1e-3f);
+  EXPECT_EQ(w.hits[3].records, w.hits[2].records);
+  EXPECT_EQ(played("carthit"), 4);
+  EXPECT_EQ(played("cart1"), 1);
+  EXPECT_EQ(played("cart2"), 1);
+  EXPECT_EQ(played("cartexpl"), 2);
+  // The replay began with the cart whole again where the third shot found
+  // it, two hits counted.
+  ASSERT_TRUE(w.replaySeen);
+  EXPECT_EQ(w.replayCount, 2u);
+  EXPECT_EQ(w.replayFlag, 0u);
+  EXPECT_EQ(w.replayFrames, kCartLoopFrames);
+  EXPECT_FLOAT_EQ(w.replayAnchor.x, w.savedAnchor.x);
+  EXPECT_FLOAT_EQ(w.replayAnchor.y, w.savedAnchor.y);
+  PostGolfMessage(kGolfQuitGame, 0);
+  harness_->Pump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MainRoad, ::testing::Values(4));

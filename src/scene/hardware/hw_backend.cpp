@@ -358,6 +358,10 @@ int16_t ConvertBrushTo16(Brush *brush, int32_t size, int32_t format, int32_t key
                     reinterpret_cast<uint16_t *>(out->data()), size, size);
   out->setwidth(size);
   out->settype(SHAPE_TYPE_565);
+  // The source's link to its colour table lay behind its own pixels; the
+  // direct-colour copy has no table, and a link past its block would make
+  // the lock below refuse it.
+  out->setnext(0);
   JW_MemUnlockHandle(handle);
   BrushUnlock(brush);
   const JW_Handle old = brush->imageHandle;

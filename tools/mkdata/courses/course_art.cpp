@@ -362,20 +362,29 @@ ShapeImageSpec SceneryCanvas(int width, int height, int keyRows, bool keyAtTop, 
   return s;
 }
 
+// The rings' images are square and 256 pixels a side: the 3-D renderer
+// takes each whole as one texture of the plain sky format, and 256 is the
+// one size of that format the renderer's texture lists hold at every
+// terrain detail. The painters below lay out their shapes on a 128-unit
+// grid scaled by kSceneryScale.
+constexpr int kSceneryScale = 2, kScenerySide = 128 * kSceneryScale;
+
 // The higher band: fair-weather clouds in a sky from deep blue (its top,
-// far above the picture) to the paler blue over the hills. The rings'
-// images are square: the 3-D renderer takes each whole as one texture.
+// far above the picture) to the paler blue over the hills.
 ShapeImageSpec CloudImage(int k) {
-  constexpr int kW = 128, kH = 128;
-  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, true, kSkyFirst);
+  constexpr int kW = kScenerySide, kH = kScenerySide, kS = kSceneryScale;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10 * kS, true, kSkyFirst);
   for (int c = 0; c < 3; ++c) {
-    const double cx = 16 + (Hash(uint32_t(k * 31 + c)) % 96), cy = 64 + int(Hash(uint32_t(k * 17 + c)) % 40);
-    const double rx = 14 + (Hash(uint32_t(k * 7 + c * 3)) % 10), ry = 9 + (Hash(uint32_t(k * 5 + c)) % 6);
-    for (int y = 10; y < kH; ++y)
+    const double cx = kS * (16 + double(Hash(uint32_t(k * 31 + c)) % 96)),
+                 cy = kS * (64 + double(Hash(uint32_t(k * 17 + c)) % 40));
+    const double rx = kS * (14 + double(Hash(uint32_t(k * 7 + c * 3)) % 10)),
+                 ry = kS * (9 + double(Hash(uint32_t(k * 5 + c)) % 6));
+    for (int y = 10 * kS; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
         const double dx = (x - cx) / rx, dy = (y - cy) / ry;
         // A flat base and a lumpy top.
-        const double lump = 0.18 * std::sin(x * 0.21 + c) + 0.1 * std::sin(x * 0.53 + k);
+        const double u = double(x) / kS;
+        const double lump = 0.18 * std::sin(u * 0.21 + c) + 0.1 * std::sin(u * 0.53 + k);
         if (dy > 0.55 || dx * dx + dy * dy > 1.0 + lump) continue;
         const int shade = std::clamp(int((0.55 - dy) * 5.0), 0, 7);
         s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(kCloudFirst + shade);
@@ -387,24 +396,26 @@ ShapeImageSpec CloudImage(int k) {
 // Distant hills just above the horizon under the pale end of the sky, a
 // line of trees along their feet, and on one image a church tower.
 ShapeImageSpec HillsImage(int k) {
-  constexpr int kW = 128, kH = 128;
-  ShapeImageSpec s = SceneryCanvas(kW, kH, 10, false, kSkyFirst + 16);
+  constexpr int kW = kScenerySide, kH = kScenerySide, kS = kSceneryScale;
+  ShapeImageSpec s = SceneryCanvas(kW, kH, 10 * kS, false, kSkyFirst + 16);
   for (int x = 0; x < kW; ++x) {
     // Each image's ridge starts and ends at one height so that the ring joins.
     const double u = x * 6.2831853 / kW;
-    const int ridge = 60 + int(14 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 6 * std::sin(u * 5 + k));
-    const int treeTop = kH - 36 - int(Hash(uint32_t(k * 4099 + x / 3)) % 12);
-    for (int y = ridge; y < kH - 10; ++y) {
+    const int ridge =
+        kS * 60 + int(kS * (14 * std::sin(u * (k % 2 + 1) + k) * std::sin(u / 2) + 6 * std::sin(u * 5 + k)));
+    const int treeTop = kH - kS * (36 + int(Hash(uint32_t(k * 4099 + x / (3 * kS))) % 12));
+    for (int y = ridge; y < kH - 10 * kS; ++y) {
       const int shade = std::clamp((y - ridge) * 8 / (kH - ridge + 1), 0, 7);
       uint8_t p = static_cast<uint8_t>(kHillFirst + 7 - shade);
-      if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + y * kW + x)) % 40);
+      if (y >= treeTop) p = static_cast<uint8_t>(Hash(uint32_t(k * 7919 + (y / kS) * 128 + x / kS)) % 40);
       s.pixels[size_t(y) * kW + x] = p;
     }
   }
   if (k == 2) {  // the village church beyond the trees
-    for (int y = 72; y < kH - 28; ++y)
-      for (int x = 75; x < 80; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 76 ? 160 : 196);
-    for (int y = 64; y < 72; ++y) s.pixels[size_t(y) * kW + 77] = 160;
+    for (int y = 72 * kS; y < kH - 28 * kS; ++y)
+      for (int x = 75 * kS; x < 80 * kS; ++x) s.pixels[size_t(y) * kW + x] = static_cast<uint8_t>(y < 76 * kS ? 160 : 196);
+    for (int y = 64 * kS; y < 72 * kS; ++y)
+      for (int x = 77 * kS; x < 78 * kS; ++x) s.pixels[size_t(y) * kW + x] = 160;
   }
   return s;
 }
