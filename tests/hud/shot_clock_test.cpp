@@ -12,6 +12,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "hud/clock/shot_clock.h"
+#include "hud/game_view.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "platform/platform.h"
@@ -80,8 +81,9 @@ class ShotClockTest : public dtest::Display {
       out.push_back(static_cast<uint32_t>(m.wParam));
     return out;
   }
-  int RedPixels() {
-    const auto *p = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window));
+  int RedPixels() { return RedPixels(gWorkPage); }
+  int RedPixels(int32_t page) {
+    const auto *p = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[page].window));
     const JW_Rect &r = clockPanel_->rect_;
     int n = 0;
     // RGB 212, 1, 57 in 5-6-5.
@@ -140,6 +142,37 @@ TEST_F(ShotClockTest, CountsOnlyWhileThePersonOnTurnMaySwing) {
   clockPanel_->Start();
   EXPECT_FALSE(clockPanel_->IsTimedOut());
   EXPECT_EQ(clockPanel_->RemainingSeconds(), 60u);
+}
+
+// The game view keeps its frame, clock and all, as the page the HUD erases
+// back to: the clock's next erase must not bring back the seconds it was
+// kept with.
+TEST_F(ShotClockTest, ThePageKeptUnderTheHudTakesAClockWithoutDigits) {
+  clockPanel_->Start();
+  Run(50000);
+  ASSERT_EQ(clockPanel_->shownSeconds, 10u);
+  ASSERT_GT(RedPixels(), 0);
+  // The view alone on the spare page; the frame with the clock kept.
+  GameView view;
+  view.pageSaved = 1;
+  view.savedPageIndex = gSparePage;
+  GameView *const ownView = game_->gameView;
+  game_->gameView = &view;
+  dtest::Fill(gPageWorlds[gSparePage].window, 0, 0, 800, 600, 0x07E0);
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  ASSERT_GT(RedPixels(gBackgroundPage), 0) << "the kept frame holds the digits";
+  clockPanel_->SetBackWindow(&gPageWorlds[gBackgroundPage], 0);
+  EXPECT_EQ(clockPanel_->copiedToBack, 0u);
+  Run(1000);
+  EXPECT_EQ(clockPanel_->shownSeconds, 9u);
+  EXPECT_EQ(clockPanel_->copiedToBack, 1u);
+  EXPECT_EQ(RedPixels(gBackgroundPage), 0) << "the kept page shows a plain clock";
+  EXPECT_GT(RedPixels(), 0) << "the page shown says 9";
+  // Once only: the kept page is not touched again.
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  Run(1000);
+  EXPECT_GT(RedPixels(gBackgroundPage), 0);
+  game_->gameView = ownView;
 }
 
 TEST_F(ShotClockTest, LateShotsWarnTwiceThenCostOneAndTwoStrokesThenDisqualify) {
