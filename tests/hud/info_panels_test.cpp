@@ -32,6 +32,7 @@
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "sys/appstate.h"
+#include "sys/golf_prefs.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_screen.h"
 
@@ -288,8 +289,18 @@ TEST_F(InfoPanels, TheHolePanelFadesFiveSecondsAfterThePointerLeavesAndReturnsAt
   EXPECT_EQ(panel->alpha, 247);
   panel->Update();
   EXPECT_EQ(panel->alpha, 239);
+  // Gone, the panel gives its corner back to the hole map when the player
+  // shows it (once, not at every step).
+  static int mapRedraws = 0;
+  mapRedraws = 0;
+  gHoleInfoRedrawHoleMap = [] { ++mapRedraws; };
+  const uint32_t savedPrefs = gGolfPrefs.flags;
+  gGolfPrefs.SetFlagBit10(1);
   for (int i = 0; i < 40; ++i) panel->Update();
   EXPECT_EQ(panel->alpha, 0);
+  EXPECT_EQ(mapRedraws, 1);
+  gGolfPrefs.flags = savedPrefs;
+  gHoleInfoRedrawHoleMap = nullptr;
   // The pointer over the panel shows it whole, and the wait starts again.
   gMouseX = panel->rect_.left + 2, gMouseY = panel->rect_.top + 2;
   panel->Update();
