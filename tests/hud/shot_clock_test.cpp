@@ -11,6 +11,7 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/online/internet_player.h"
 #include "hud/clock/shot_clock.h"
 #include "hud/game_view.h"
 #include "hud/hud_art.h"
@@ -204,6 +205,36 @@ TEST_F(ShotClockTest, LateShotsWarnTwiceThenCostOneAndTwoStrokesThenDisqualify) 
   SetCurrentPlayer(game_->playerGroup->GetPlayer(1));
   for (int i = 0; i < 5; ++i) clockPanel_->OnTimeOut();
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfQuitGame});
+}
+
+// An Internet round's player out on his fifth late shot: he leaves the
+// game, the tournament service hears that his round was quit, and the game
+// ends on this machine.
+class OnlineClockGame : public InterNetPlayer, public GameModeBase {
+ public:
+  OnlineClockGame() : InterNetPlayer(nullptr) {}
+  uint16_t GetGameMode(uint32_t) override { return 6; }
+  int32_t SendRoundState(uint32_t code) override {
+    states.push_back(code);
+    return 1;
+  }
+  std::vector<uint32_t> states;
+};
+
+TEST_F(ShotClockTest, TheFifthLateShotOfAnInternetRoundQuitsItWithTheService) {
+  OnlineClockGame online;
+  online.networkGame = 1;
+  online.playerGroup->GetPlayer(0)->record.flags = kGolferInUse | kGolferSelected;
+  gCurrentGame = &online;
+  SetCurrentPlayer(online.playerGroup->GetPlayer(0));
+  for (int i = 0; i < 4; ++i) clockPanel_->OnTimeOut();
+  EXPECT_TRUE(online.states.empty());
+  GolfMessages();  // what the counts told the other machines
+  clockPanel_->OnTimeOut();
+  EXPECT_EQ(online.states, std::vector<uint32_t>{kRoundQuit});
+  EXPECT_EQ(GolfMessages(), (std::vector<uint32_t>{kGolfDiscardCheckpoint, kGolfQuitGame}));
+  SetCurrentPlayer(game_->playerGroup->GetPlayer(0));
+  gCurrentGame = game_;
 }
 
 }  // namespace

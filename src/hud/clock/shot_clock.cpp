@@ -97,7 +97,6 @@ void TellOtherMachines() {
   gGameComm.sendGameData(message, kInfractionMessageSize);
 }
 
-// The fifth infraction takes the player out of the round.
 // The page that holds the 3-D view alone while the game view keeps its
 // frame with the HUD as the background; null while it keeps none.
 JW_GraphicsWorld *ScenePageUnderHud() {
@@ -106,6 +105,7 @@ JW_GraphicsWorld *ScenePageUnderHud() {
   return &gPageWorlds[std::clamp<int32_t>(view->savedPageIndex, 0, 2)];
 }
 
+// The fifth infraction takes the player out of the round.
 void Disqualify(GameModeBase &game, GolfPlayer &player, int32_t seat) {
   StartTimeout(nullptr, 0);
   if (game.IsNetworkGame()) {
