@@ -289,6 +289,9 @@ class ProgramGameView final : public GameViewLink {
   void DrawShotClock(int32_t toFront) override {
     if (TheShotClock()) TheShotClock()->Draw(toFront);
   }
+  void SetShotClockBackWindow(JW_GraphicsWorld *page) override {
+    if (TheShotClock()) TheShotClock()->SetBackWindow(page, 0);
+  }
   void DrawChatPanel(int32_t toFront) override {
     if (gChatMessagePanel) gChatMessagePanel->Draw(toFront);
   }
@@ -423,6 +426,7 @@ void InstallShotClockAndChat() {
   parts.chatPanel = MakeChatPanel;
   parts.closeChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->CloseInputLine(); };
   parts.resetChatLines = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ResetLines(); };
+  parts.reopenChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ReopenInputLine(); };
   SetGameScreenParts(&parts);
   gShotServices.closeChatInput = [] {
     if (gChatMessagePanel) gChatMessagePanel->CloseInputLine();
@@ -465,6 +469,7 @@ void InstallModeDialogs() {
   gCupBoards.showScoreBoard = ShowKelmarCupScoreBoardNow;
   gCupBoards.showStandings = ShowKelmarCupStandingsNow;
   gCupBoards.showWinner = ShowKelmarCupWinnerNow;
+  gSettingsMenuSeams.showTeamCupBoards = ShowKelmarCupBoardsFromMenu;
   // The events' standings and the leaderboard they are shown in.
   gRunLeaderboard = [](uint32_t pendingMessage, uint32_t kind) { RunLeaderboard(pendingMessage, kind, 0); };
   gTournamentServices.showEventStandings = ShowEventStandingsNow;

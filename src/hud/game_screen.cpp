@@ -186,6 +186,7 @@ void EnterGameScreen() {
     if (gAttractDemo) DrawAttractStatus();
   }
   if (gChatPanel && gParts->resetChatLines) gParts->resetChatLines(gChatPanel);
+  if (gChatPanel && gParts->reopenChatInput) gParts->reopenChatInput(gChatPanel);
 }
 
 int16_t ResetGameScreenPanels() {

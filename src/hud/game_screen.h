@@ -69,6 +69,8 @@ struct GameScreenParts {
   void (*updateGolferInset)(UiControl *inset);
   void (*closeChatInput)(UiControl *chat);
   void (*resetChatLines)(UiControl *chat);
+  // An input line the game closed (a shot, a dialog) opens again.
+  void (*reopenChatInput)(UiControl *chat);
   // The swing meter: a calibration screen is up; its key; its face and the
   // shot bar's club art into a page's mask layer (page null: the drawing
   // page's, put back).

@@ -62,6 +62,7 @@ void GameViewLink::SaveHudBarBackground() {
 }
 void GameViewLink::EraseShotClock(int32_t) { NotBuiltYet("ShotClock::Erase"); }
 void GameViewLink::DrawShotClock(int32_t) { NotBuiltYet("ShotClock::Draw"); }
+void GameViewLink::SetShotClockBackWindow(JW_GraphicsWorld *) { NotBuiltYet("ShotClock::SetBackWindow"); }
 void GameViewLink::DrawChatPanel(int32_t) { NotBuiltYet("ChatPanel::Draw"); }
 void GameViewLink::DrawGreenReader() {
   if (gGreenReader) gGreenReader->Draw(0);
@@ -160,6 +161,9 @@ int16_t GameView::Present() {
     panels.SetGrassOverlayWriteBack(1);
     gBackgroundPage = gSparePage;
     gSparePage = savedPageIndex;
+    // The frame kept now holds the clock with this second's digits: the
+    // clock's next erase goes back to its plain face instead.
+    panels.SetShotClockBackWindow(&Page(gBackgroundPage));
   }
 
   panels.DrawGreenReader();
@@ -182,6 +186,7 @@ void GameView::RestoreSavedPage() {
   panels.ShowHoleInfo(0);
   panels.SetHudBar(0);
   panels.SetGrassOverlayWriteBack(0);
+  panels.SetShotClockBackWindow(nullptr);
   pageSaved = 0;
   panels.RetargetFlagSprites(0);
 }

@@ -150,6 +150,9 @@ class GameViewLink {
   virtual void SaveHudBarBackground();
   virtual void EraseShotClock(int32_t toFront);
   virtual void DrawShotClock(int32_t toFront);
+  // The page the shot clock erases back to: its clean pictures go there
+  // once (null: none).
+  virtual void SetShotClockBackWindow(JW_GraphicsWorld *page);
   virtual void DrawChatPanel(int32_t toFront);
   virtual void DrawGreenReader();
   // The hole map: drawn (masked), kept out of the 3-D frame's flagged

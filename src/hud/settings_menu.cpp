@@ -19,6 +19,7 @@
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
+#include "hud/info/golfer_inset.h"
 #include "hud/shot/swing_meter.h"
 #include "hud/wind_panel.h"
 #include "scene/anims/anim_list.h"
@@ -187,10 +188,17 @@ int32_t ChooseEntry(TreeListItem *item) {
       if (SEAM(runCameraDialog)) SEAM(aimToDefault);
       break;
     case kEntryGameOptions: RunGameOptionsFromMenu(); break;
-    case kEntryPlayOptions:
+    case kEntryPlayOptions: {
       RestoreScreenRect(nullptr);
+      // A new swing type stands the golfer at the ball differently: the
+      // figure's pictures load again at the next update.
+      const GolfPlayer *p = gCurrentPlayer;
+      const uint32_t swing = p ? p->record.swingType : 0;
       SEAM(runPlayOptionsDialog);
+      if (gCurrentPlayer && gCurrentPlayer == p && p->record.swingType != swing && gGolferInsetPanel)
+        gGolferInsetPanel->ForgetPlayers();
       break;
+    }
     case kEntryPreferences: SEAM(runPreferencesDialog); break;
     case kEntryMouseCalibration: SEAM(openMouseCalibration); break;
     case kEntryGiveUpHole:
@@ -612,4 +620,8 @@ int32_t CreateSettingsMenu(HudBar *bar, int32_t lastX, int32_t lastY) {
   menu->SetCloseCallback(CloseMenu);
   menu->list->markCallback_ = MarkItem;
   return 1;
+}
+
+void RedrawSettingsStrip(int32_t toFront) {
+  if (gSettingsMenu && gSettingsMenu->IsOpen()) gSettingsMenu->list->Draw(toFront);
 }

@@ -88,6 +88,9 @@ void ResetSettingsLook();
 int32_t SettingsEntriesForGame(int32_t *entries, int32_t room);
 // Whether an entry is enabled for the current game and player.
 bool SettingsEntryEnabled(int32_t entry);
+// The open settings list drawn again over a panel that was just drawn
+// under it; nothing while the list is closed.
+void RedrawSettingsStrip(int32_t toFront);
 // The quit road of entry 19 and Esc.
 void QuitFromSettingsMenu();
 // The save road of entry 2.

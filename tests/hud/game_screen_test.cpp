@@ -23,6 +23,7 @@
 #include "gfx/font/fnp.h"
 #include "hud/game_panel.h"
 #include "hud/game_screen.h"
+#include "hud/chat/chat_panel.h"
 #include "hud/game_view.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
@@ -424,6 +425,31 @@ TEST_F(GameScreenTest, ChatAndShotClockOnlyWhenTheGameAsksForThem) {
     EXPECT_EQ(gChatPanel != nullptr, c.chat == 1);
     TearDownGameScreen();
   }
+}
+
+// A line the game closed under the player's typing (a shot, a dialog)
+// opens again when play comes back to the in-game screen; one the player
+// closed stays closed.
+TEST_F(GameScreenTest, EnteringTheScreenReopensAChatLineTheGameClosed) {
+  parts_.chatPanel = MakeChatPanel;
+  parts_.closeChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->CloseInputLine(); };
+  parts_.resetChatLines = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ResetLines(); };
+  parts_.reopenChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ReopenInputLine(); };
+  game_->SetNetworkGame(1);
+  for (int i = 0; i < 2; ++i) game_->playerGroup->GetPlayer(i)->record.flags = kGolferInUse | kGolferSelected;
+  SetCurrentPlayer(game_->playerGroup->GetPlayer(0));
+  EnterGameScreen();
+  ASSERT_NE(gChatMessagePanel, nullptr);
+  gChatMessagePanel->OpenInput(true);
+  ASSERT_EQ(gChatInputOpen, 1u);
+  gChatMessagePanel->CloseInputLine();  // as a shot starts
+  EXPECT_EQ(gChatInputOpen, 0u);
+  EnterGameScreen();
+  EXPECT_EQ(gChatInputOpen, 1u);
+  EXPECT_EQ(gChatInputWasOpen, 0u);
+  gChatMessagePanel->OpenInput(false);  // the player's Esc
+  EnterGameScreen();
+  EXPECT_EQ(gChatInputOpen, 0u);
 }
 
 TEST_F(GameScreenTest, NoKind7IconInPracticeAndOnTheRange) {

@@ -46,6 +46,9 @@ class RecordingPanels : public GameViewLink {
   void SaveHudBarBackground() override { Log("hud save"); }
   void EraseShotClock(int32_t) override { Log("clock erase"); }
   void DrawShotClock(int32_t) override { Log("clock draw"); }
+  void SetShotClockBackWindow(JW_GraphicsWorld *page) override {
+    Log(page ? "clock back " + std::to_string(page - gPageWorlds) : std::string("clock back none"));
+  }
   void DrawChatPanel(int32_t) override { Log("chat"); }
   void DrawGreenReader() override { Log("green reader"); }
   void DrawHoleMap(int32_t) override { Log("holemap draw"); }
@@ -157,15 +160,16 @@ TEST_F(GameViewTest, PresentBakesTheHudIntoANewBackgroundAndTheNextRestoresTheOl
   const std::vector<std::string> first = {
       "holemap mask", "grass", "anim retarget", "inset 1", "inset draw", "holeinfo 1", "holeinfo draw",
       "holemap draw", "hud 1", "hud draw", "hud save", "clock draw", "anim freeze", "grass writeback 1",
-      "green reader", "flags", "aim drawn 0"};
+      "clock back " + std::to_string(gBackgroundPage), "green reader", "flags", "aim drawn 0"};
   EXPECT_EQ(panels_.calls, first);
 
   // The second present first puts the saved background back.
   panels_.calls.clear();
   dtest::Fill(gPageWorlds[gWorkPage].window, 0, 0, 800, 600, kFrame);
   ASSERT_EQ(view_->Present(), 0);
-  const std::vector<std::string> restore = {"green grid", "holemap valid", "inset 0", "anim unfreeze",
-                                            "holeinfo 0", "hud 0", "grass writeback 0", "flags"};
+  const std::vector<std::string> restore = {"green grid",        "holemap valid", "inset 0", "anim unfreeze",
+                                            "holeinfo 0",        "hud 0",         "grass writeback 0",
+                                            "clock back none",   "flags"};
   ASSERT_GT(panels_.calls.size(), restore.size());
   EXPECT_EQ(std::vector<std::string>(panels_.calls.begin(), panels_.calls.begin() + restore.size()), restore);
   // No mask after a restore; the indices and the saved page as after the

@@ -4,26 +4,37 @@
 // figure's depth, scale and forced draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
+#include "app/info_services.h"
 #include "course/course_graphics.h"
+#include "course/course_catalogue.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/records/user_bitmaps.h"
 #include "hud/game_view.h"
+#include "hud/hud_bar.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
+#include "hud/shot/after_shot.h"
 #include "platform/platform.h"
 #include "scene/view.h"
+#include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "sys/appstate.h"
+#include "sys/golf_prefs.h"
+#include "ui/screen_manager.h"
+#include "ui/ui_screen.h"
 
 namespace {
 
@@ -209,9 +220,16 @@ class InfoGame : public GameModeBase {
  public:
   uint16_t GetGameMode(uint32_t) override { return mode; }
   void FormatScore(uint16_t *player, char *out, size_t size) override {
-    std::snprintf(out, size, "S%d", player ? *player : -1);
+    if (!countStrokes || !player) {
+      std::snprintf(out, size, "S%d", player ? *player : -1);
+      return;
+    }
+    uint32_t strokes = 0;
+    playerGroup->GetPlayer(*player)->GetHoleStrokes(&strokes, nullptr);
+    std::snprintf(out, size, "%u", strokes);
   }
   uint16_t mode = 0;
+  bool countStrokes = false;  // the score is the hole's strokes
 };
 
 uint32_t gNow = 0;
@@ -271,8 +289,18 @@ TEST_F(InfoPanels, TheHolePanelFadesFiveSecondsAfterThePointerLeavesAndReturnsAt
   EXPECT_EQ(panel->alpha, 247);
   panel->Update();
   EXPECT_EQ(panel->alpha, 239);
+  // Gone, the panel gives its corner back to the hole map when the player
+  // shows it (once, not at every step).
+  static int mapRedraws = 0;
+  mapRedraws = 0;
+  gHoleInfoRedrawHoleMap = [] { ++mapRedraws; };
+  const uint32_t savedPrefs = gGolfPrefs.flags;
+  gGolfPrefs.SetFlagBit10(1);
   for (int i = 0; i < 40; ++i) panel->Update();
   EXPECT_EQ(panel->alpha, 0);
+  EXPECT_EQ(mapRedraws, 1);
+  gGolfPrefs.flags = savedPrefs;
+  gHoleInfoRedrawHoleMap = nullptr;
   // The pointer over the panel shows it whole, and the wait starts again.
   gMouseX = panel->rect_.left + 2, gMouseY = panel->rect_.top + 2;
   panel->Update();
@@ -303,6 +331,61 @@ TEST_F(InfoPanels, TheHolePanelsLinesAndPortraits) {
   EXPECT_STREQ(panel->strokeText, "Stroke 1");
 }
 
+TEST_F(InfoPanels, AShotUnderTheAfterShotMenuCountsInItsPlayersScoreAndNowhereElse) {
+  game_->countStrokes = true;
+  GolfPlayer *ann = game_->playerGroup->GetPlayer(0);
+  GolfPlayer *bo = game_->playerGroup->GetPlayer(1);
+  ann->record.SetHoleStrokes(0, 0, 2, 0);
+  bo->record.SetHoleStrokes(0, 0, 3, 0);
+  HoleInfo *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  UiScreen menu;
+  UiScreen *const savedBar = gReplayBar, *const savedScreen = gCurrentScreen;
+  struct Case {
+    bool pending, menuUp;
+    const char *ann;
+  } cases[] = {{false, false, "2"}, {true, false, "2"}, {false, true, "2"}, {true, true, "3"}};
+  for (const Case &c : cases) {
+    gAfterShot.afterShotActive = c.pending ? 1 : 0;
+    gReplayBar = &menu;
+    gCurrentScreen = c.menuUp ? &menu : nullptr;
+    panel->UpdateScoreTexts();
+    EXPECT_STREQ(panel->scores[0], c.ann) << c.pending << c.menuUp;
+    EXPECT_STREQ(panel->scores[1], "3") << "only the player on the shot owes it";
+    uint32_t strokes = 0, putts = 7;
+    ann->GetHoleStrokes(&strokes, &putts);
+    EXPECT_EQ(strokes, 2u) << "the card is left as it was";
+    EXPECT_EQ(putts, 0u);
+  }
+  gAfterShot.afterShotActive = 0;
+  gReplayBar = savedBar;
+  gCurrentScreen = savedScreen;
+}
+
+TEST_F(InfoPanels, TheChargeMarksOnlyItsOwnPixels) {
+  GolfPlayer *ann = game_->playerGroup->GetPlayer(0);
+  ann->record.streakWord = 1;
+  HoleInfo *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  ASSERT_TRUE(panel->charge.valid) << "the sample data's charge art";
+  panel->Draw(0);
+  ASSERT_GT(panel->chargeRect.right, panel->chargeRect.left) << "the charge art drew";
+  PageMask &mask = HudPageMask(&gPageWorlds[gWorkPage]);
+  ASSERT_FALSE(mask.cells.empty());
+  std::fill(mask.cells.begin(), mask.cells.end(), uint16_t{0});
+  panel->RestoreBackground(0);
+  // The ribbon's slanted ends leave its top corners to the scene; its
+  // middle is the art's.
+  const JW_Rect &r = panel->chargeRect;
+  auto cell = [&](int32_t x, int32_t y) { return mask.cells[static_cast<size_t>(y) * mask.width + x]; };
+  EXPECT_EQ(cell(r.right - 1, r.top), 0) << "a see-through corner stays the scene's";
+  EXPECT_NE(cell((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0) << "the ribbon is marked";
+  EXPECT_EQ(cell(r.right, (r.top + r.bottom) / 2), 0) << "nothing beside it";
+  panel->RestoreBackground(1);
+  EXPECT_EQ(cell((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0) << "unmarked again";
+  ann->record.streakWord = 0;
+}
+
 TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack) {
   // The view looks at the golfer from 20 yards behind him.
   const uint32_t keepAngle = 0;
@@ -327,6 +410,85 @@ TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack
   link.DrawGolferInset(0);
   EXPECT_NE(inset->GetPlayerRecord(), nullptr);
   delete inset;
+}
+
+// ---- a round ------------------------------------------------------------------------------------
+
+// Two golfers play the sample course's first three holes through the
+// program's in-game screen and panels; each stand-in stroke drops into the
+// cup. At every turn the hole panel shows the hole, its par, the stroke
+// about to be played and both players' lines.
+class InfoRound : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    harness_.emplace();
+    StartHudDisplay();
+    InstallInfoPanels();
+    harness_->UseSampleCourses();
+    harness_->scriptedSwings = false;  // every stroke holes out
+    gCurrentScreen = nullptr;
+    ForwardToProgram(*harness_, {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
+                                 FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen,
+                                 FlowCall::kRefreshHoleInfo});
+  }
+  void TearDown() override {
+    TearDownGameScreen();
+    JW_DisposeDisplay();
+    StopRenderer();
+    harness_.reset();
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  std::optional<GolfHarness> harness_;
+};
+
+TEST_F(InfoRound, EachTurnShowsTheHoleItsParTheStrokeAndBothScores) {
+  HarnessMode *game = harness_->NewGame(3, 2);
+  game->courseSelection.courseIndex = static_cast<uint16_t>(FindCourseByName("HARROW"));
+  GolfPlayer *ann = game->playerGroup->GetPlayer(0);
+  GolfPlayer *bo = game->playerGroup->GetPlayer(1);
+  std::snprintf(ann->record.name, sizeof ann->record.name, "Ann");
+  std::snprintf(bo->record.name, sizeof bo->record.name, "Bo");
+  ann->record.handicap = 0;
+  bo->record.handicap = 8;  // a stroke where the card ranks the hole 1-8
+  struct Seen {
+    int32_t current;
+    std::string hole, par, stroke, names[2], scores[2];
+  };
+  std::vector<Seen> seen;
+  harness_->onCall = [&](FlowCall call) {
+    if (call != FlowCall::kBeginTurn || !gHoleInfoPanel) return;
+    HoleInfo &p = *gHoleInfoPanel;
+    p.RefreshScores();
+    seen.push_back({game->GetCurrentPlayerIndex(), p.holeText, p.parText, p.strokeText, {p.names[0], p.names[1]},
+                    {p.scores[0], p.scores[1]}});
+  };
+  game->StartGame();
+  harness_->Pump();
+  EXPECT_EQ(game->roundEnds, 1);
+  // The card's ranks on these holes are 1, 8 and 15, its pars 4, 4 and 3;
+  // every stroke holes out, and Bo's handicap stroke comes off his score.
+  // The lower score has the honour on the next tee.
+  const std::vector<Seen> want = {
+      {0, "Hole 1", "Par 4", "Stroke 1", {"Ann", "Bo*"}, {"E", "E"}},
+      {1, "Hole 1", "Par 4", "Stroke 1", {"Ann", "Bo*"}, {"-3", "E"}},
+      {1, "Hole 2", "Par 4", "Stroke 1", {"Ann", "Bo*"}, {"-3", "-4"}},
+      {0, "Hole 2", "Par 4", "Stroke 1", {"Ann", "Bo*"}, {"-3", "-8"}},
+      {1, "Hole 3", "Par 3", "Stroke 1", {"Ann", "Bo"}, {"-6", "-8"}},
+      {0, "Hole 3", "Par 3", "Stroke 1", {"Ann", "Bo"}, {"-6", "-10"}},
+  };
+  ASSERT_EQ(seen.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(seen[i].current, want[i].current) << i;
+    EXPECT_EQ(seen[i].hole, want[i].hole) << i;
+    EXPECT_EQ(seen[i].par, want[i].par) << i;
+    EXPECT_EQ(seen[i].stroke, want[i].stroke) << i;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(seen[i].names[k], want[i].names[k]) << i << " " << k;
+      EXPECT_EQ(seen[i].scores[k], want[i].scores[k]) << i << " " << k;
+    }
+  }
 }
 
 }  // namespace

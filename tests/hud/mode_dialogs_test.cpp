@@ -4,7 +4,10 @@
 // the skins result.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,13 +22,16 @@
 #include "game/events/tournament_roster.h"
 #include "game/modes/skins_game.h"
 #include "game/modes/team_cup.h"
+#include "game/online/internet_player.h"
 #include "frontend/leaderboard/run_leaderboard.h"
+#include "gfx/cora/window.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/hud_bar.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "scene/anims/anim_list.h"
+#include "support/png_image.h"
 #include "sys/appstate.h"
 #include "ui/game_text.h"
 
@@ -296,6 +302,206 @@ TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
   char even[16];
   FormatStandingsScore(field.GetLinkedEntry(0, 3)->score[0], even, sizeof even);
   EXPECT_STREQ(even, gDrawRoundScore[0]);
+}
+
+// The standings board waves the leading team's flag beside each started
+// match and none beside a level one; from the in-game menu in mid-hole it
+// moves nothing on closing, at the hole's end it lets play go on.
+TEST_F(BoardsTest, TheCupBoardWavesTheLeadersFlagsAndOnlyTheHolesEndMovesOn) {
+  auto *cup = new KelmarCupMatch;
+  game_ = cup;
+  gCurrentGame = cup;
+  cup->matchFormat = kCupFourBall;
+  cup->currentMatch = 0;
+  for (uint16_t m = 0; m < 5; ++m) cup->SetMatchKind(0, m, 1);
+  const int32_t leads[] = {2, 0, -1};  // the first team 2 up, level, the second 1 up
+  for (uint16_t m = 0; m < 3; ++m) {
+    cup->SetMatchHolesPlayed(0, m, 4);
+    cup->SetMatchResult(0, m, leads[m]);
+  }
+  static std::vector<int32_t> flagsSeen;
+  flagsSeen.clear();
+  // While the board runs: the flags it waves, then Escape.
+  SetModalIdleStep([] {
+    flagsSeen.push_back(ShownCupFlags());
+    PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0);
+    return 0;
+  });
+  ShowKelmarCupBoardsFromMenu();
+  EXPECT_EQ(flagsSeen, std::vector<int32_t>{2});
+  EXPECT_TRUE(GolfMessages().empty()) << "a look from the menu leaves the hole where it was";
+  EXPECT_EQ(ShownCupFlags(), 0) << "the flags go with the board";
+  ShowKelmarCupStandingsNow();
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});
+  cup->gameAborted = 1;
+  ShowKelmarCupStandingsNow();
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfEndGame});
+  EXPECT_EQ(flagsSeen, (std::vector<int32_t>{2, 2, 2}));
+  SetModalIdleStep(nullptr);
+}
+
+// An Internet round's standings come from the service's table, not a
+// field: its rows page ten at a time, a count beyond the table is held to
+// what it holds, and a name that fills its field ends there.
+class NetStandingsGame : public InterNetPlayer, public GameModeBase {
+ public:
+  NetStandingsGame() : InterNetPlayer(nullptr) {}
+  uint16_t GetGameMode(uint32_t) override { return 6; }
+};
+
+TEST_F(BoardsTest, AnInternetRoundsStandingsAreTheServicesRows) {
+  auto *net = new NetStandingsGame;
+  game_ = net;
+  gCurrentGame = net;
+  net->entryTable = new uint8_t[kStandingsTableBytes]();
+  net->entryCount = 13;
+  for (int32_t i = 0; i < 13; ++i) {
+    uint8_t *e = net->GetEntryPtr(i);
+    std::snprintf(reinterpret_cast<char *>(e), kStandingsNameBytes, "Player %d", i);
+    e[kEntryRank] = static_cast<uint8_t>(i + 1);
+  }
+  std::memset(net->GetEntryPtr(4), 'n', kStandingsNameBytes);  // no end in the field
+  net->GetEntryPtr(2)[kEntryState] = 4;                       // quit
+  net->GetEntryPtr(1)[kEntryHighlight] = 1;                   // this machine's player
+  EXPECT_EQ(StandingsRowCount(), 13);
+  LeaderboardScreen board(0, 0, "leader1back.fsh");
+  std::vector<std::pair<uint32_t, int32_t>> pages;
+  for (int i = 0; i < 3; ++i) {
+    const int32_t drawn = StandingsView_Paint(board);
+    pages.push_back({board.firstRow, drawn});
+    board.firstRow = NextStandingsPage(board.firstRow, gStandings.skipped, StandingsRowCount());
+  }
+  EXPECT_EQ(pages, (std::vector<std::pair<uint32_t, int32_t>>{{0, 10}, {10, 3}, {0, 10}}));
+  net->entryCount = 1000;  // more than the table holds
+  EXPECT_EQ(StandingsRowCount(), kMaxStandingsEntries);
+  board.firstRow = 75;
+  EXPECT_EQ(StandingsView_Paint(board), 5);
+
+  // Asked for from the menu while the round goes on; over, the final table.
+  net->playerGroup->GetPlayer(0)->record.flags = kGolferInUse;
+  EXPECT_EQ(ChooseStandingsKind(kStandingsFromMenu), 6u);
+  EXPECT_EQ(ChooseStandingsKind(2), 0u);
+  net->gameAborted = 1;
+  EXPECT_EQ(ChooseStandingsKind(kStandingsFromMenu), 0u);
+}
+
+// ---- the pages ----
+
+// The board's page as the player sees it, taken while it waits for him,
+// then closed with Escape.
+testsupport::RgbImage gBoardPicture;
+int BoardPictureThenEscape() {
+  WINDOW *page = gPageWorlds[gWorkPage].window;
+  gBoardPicture = testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(JW_GetImagePixels(page)), page->width,
+                                          page->height, page->pitch / 2);
+  PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0);
+  return 0;
+}
+
+void ExpectBoardPage(const char *name) {
+  ASSERT_GT(gBoardPicture.width, 0) << name << ": the board never waited";
+  // Redrawn with QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='BoardsTest.ThePages*'
+  const auto match = testsupport::MatchReference(
+      gBoardPicture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+      (std::filesystem::temp_directory_path() / (std::string("failed_") + name)).string());
+  EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  gBoardPicture = {};
+}
+
+// A field of 14 in an event's second round: its standings from the menu
+// (the hole each is on, the scores), and the event's final leaderboard
+// (rounds, totals, winnings); a served table of seven matches; the cup's
+// four-ball board with a flag beside each leading match.
+TEST_F(BoardsTest, ThePagesOfTheStandingsTheLeaderboardTheMatchTableAndTheCup) {
+  auto *event = new TournamentGame;
+  game_ = event;
+  gCurrentGame = event;
+  std::snprintf(event->courseSelection.courseText4, kCourseTextBytes, "%s", "Harrow Heath Classic");
+  event->courseSelection.roundCount = 2;
+  event->courseSelection.currentRound = 1;
+  TournamentRoster &field = *event->roster;
+  const char *names[] = {"Ann Rowe", "Bo Lind", "Cal Fenn", "Dee Marsh", "Eli Stone", "Fay Moor", "Gus Hale",
+                         "Hal Brook", "Ivy Dale", "Jon Reed", "Kit Vane", "Lou Ash", "Max Pike", "Ned Cole"};
+  for (int32_t i = 0; i < 14; ++i) {
+    auto e = std::make_unique<ListedEntry>(field.entryCount, &field);
+    e->Init(field.entryCount - 1, names[i]);
+    field.entries[field.entryCount++] = std::move(e);
+  }
+  field.listHead[2] = field.listHead[0] = 0;
+  for (int32_t i = 0; i < field.entryCount; ++i) {
+    FieldEntry &e = *field.entries[i];
+    e.JoinEvent(i - 1);
+    e.score[0] = (i * 5) % 9 - 4;
+    e.roundScore[0] = e.score[0] / 2;
+    e.money[0] = 90000 / (i + 1);
+  }
+  field.SortStandings();
+  SetModalIdleStep(BoardPictureThenEscape);
+  gRunLeaderboard = [](uint32_t pending, uint32_t kind) { RunLeaderboard(pending, kind, 0); };
+
+  ShowStandingsFromMenuNow();
+  ExpectBoardPage("hud_standings_800.png");
+  EXPECT_TRUE(GolfMessages().empty()) << "from the menu play goes on";
+
+  event->gameAborted = 1;  // the event is over
+  ShowRoundStandingsNow(2);
+  ExpectBoardPage("hud_leaderboard_800.png");
+  GolfMessages();
+
+  // Seven matches: leads either way, one level, one decided.
+  const struct {
+    int holes, wonA, wonB;
+    const char *a, *b;
+  } matches[] = {{6, 3, 1, "Ann Rowe", "Bo Lind"}, {6, 2, 2, "Cal Fenn", "Dee Marsh"}, {1, 0, 1, "Eli Stone", "Fay Moor"},
+                 {16, 5, 1, "Gus Hale", "Hal Brook"}, {9, 2, 4, "Ivy Dale", "Jon Reed"}, {3, 1, 0, "Kit Vane", "Lou Ash"},
+                 {4, 0, 0, "Max Pike", "Ned Cole"}};
+  std::vector<uint8_t> table(4 + 7 * kMatchBoardRowBytes, 0);
+  table[0] = 7;
+  for (size_t i = 0; i < 7; ++i) {
+    uint8_t *r = table.data() + 4 + i * kMatchBoardRowBytes;
+    r[0] = static_cast<uint8_t>(matches[i].holes);
+    r[2] = static_cast<uint8_t>(matches[i].wonA);
+    std::memcpy(r + 4, matches[i].a, std::strlen(matches[i].a));
+    r[4 + kMatchBoardNameBytes] = static_cast<uint8_t>(matches[i].wonB);
+    std::memcpy(r + 6 + kMatchBoardNameBytes, matches[i].b, std::strlen(matches[i].b));
+  }
+  ShowMatchInetDialog(table.data(), table.size());
+  ExpectBoardPage("hud_match_table_800.png");
+  GolfMessages();
+
+  SetCurrentPlayer(nullptr);
+  gCurrentGame = nullptr;
+  delete game_;
+  auto *cup = new KelmarCupMatch;
+  game_ = cup;
+  gCurrentGame = cup;
+  std::snprintf(cup->courseSelection.courseText4, kCourseTextBytes, "%s", "Harrow Heath");
+  cup->matchFormat = kCupFourBall;
+  for (uint16_t m = 0; m < 5; ++m) {
+    cup->SetMatchKind(0, m, 1);
+    for (uint16_t t = 0; t < 2; ++t)
+      for (uint16_t k = 0; k < 2; ++k) cup->SetMatchGolfer(t, m, k, static_cast<uint16_t>(2 * m + k));
+  }
+  const char *first[] = {"Ann Rowe", "Bo Lind", "Cal Fenn", "Dee Marsh", "Eli Stone", "Fay Moor", "Gus Hale",
+                         "Hal Brook", "Ivy Dale", "Jon Reed"};
+  const char *second[] = {"Kit Vane", "Lou Ash", "Max Pike", "Ned Cole", "Oda Finch", "Pat Quill", "Rex Hume",
+                          "Sal Penn", "Tam Grey", "Uma West"};
+  for (int k = 0; k < 10; ++k) {
+    std::snprintf(cup->teams[0].roster[k].name, kCupNameBytes, "%s", first[k]);
+    std::snprintf(cup->teams[1].roster[k].name, kCupNameBytes, "%s", second[k]);
+  }
+  cup->teams[0].matchesWon = 3;
+  cup->teams[1].matchesWon = 2;
+  cup->teams[0].matchesHalved = cup->teams[1].matchesHalved = 1;
+  const int32_t leads[] = {2, 0, -1, 3};
+  for (uint16_t m = 0; m < 4; ++m) {
+    cup->SetMatchHolesPlayed(0, m, static_cast<uint16_t>(5 + m));
+    cup->SetMatchResult(0, m, leads[m]);
+  }
+  ShowKelmarCupBoardsFromMenu();
+  ExpectBoardPage("hud_cup_board_800.png");
+  SetModalIdleStep(nullptr);
+  gRunLeaderboard = nullptr;
 }
 
 TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {

@@ -21,6 +21,7 @@
 #include "game/flow/player_group.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
+#include "hud/info/golfer_inset.h"
 #include "hud/settings_menu.h"
 #include "hud/shot/swing_meter.h"
 #include "platform/winmsg.h"
@@ -307,6 +308,29 @@ TEST_F(SettingsMenuTest, AChosenEntryLeavesTheMenuClosedInItsClosedLook) {
     EXPECT_EQ(game_->modalDialog, 0u) << entry;
   }
   EXPECT_EQ(gAsked.calls, (std::vector<std::string>{"gameOptions", "scoreScreen"}));
+}
+
+// A new swing type from the play options stands the golfer at the ball
+// differently: every player's figure pictures load again at the next
+// update; the options closed with the same swing keep them.
+TEST_F(SettingsMenuTest, ANewSwingTypeFromThePlayOptionsLoadsTheGolferFiguresAgain) {
+  Build();
+  auto *inset = static_cast<GolferInset *>(MakeGolferInset());
+  ASSERT_NE(inset, nullptr);
+  static uint32_t chosenSwing = 0;
+  gSettingsMenuSeams.runPlayOptionsDialog = [] { gCurrentPlayer->record.swingType = chosenSwing; };
+  struct Case {
+    uint32_t swing, loadedAfter;
+  } cases[] = {{kSwingThreeClick, 1}, {kSwingProTouch, 0}};
+  for (const Case &c : cases) {
+    inset->loaded[0] = inset->loaded[2] = 1;
+    gCurrentPlayer->record.swingType = kSwingThreeClick;
+    chosenSwing = c.swing;
+    Choose(kEntryPlayOptions);
+    EXPECT_EQ(inset->loaded[0], c.loadedAfter) << c.swing;
+    EXPECT_EQ(inset->loaded[2], c.loadedAfter) << c.swing;
+  }
+  delete inset;
 }
 
 TEST_F(SettingsMenuTest, ATurnOrderGameClosesTheMenuFiveSecondsAfterTheLastInput) {

@@ -11,7 +11,9 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/online/internet_player.h"
 #include "hud/clock/shot_clock.h"
+#include "hud/game_view.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "platform/platform.h"
@@ -80,8 +82,9 @@ class ShotClockTest : public dtest::Display {
       out.push_back(static_cast<uint32_t>(m.wParam));
     return out;
   }
-  int RedPixels() {
-    const auto *p = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[gWorkPage].window));
+  int RedPixels() { return RedPixels(gWorkPage); }
+  int RedPixels(int32_t page) {
+    const auto *p = reinterpret_cast<const uint16_t *>(JW_GetImagePixels(gPageWorlds[page].window));
     const JW_Rect &r = clockPanel_->rect_;
     int n = 0;
     // RGB 212, 1, 57 in 5-6-5.
@@ -142,6 +145,37 @@ TEST_F(ShotClockTest, CountsOnlyWhileThePersonOnTurnMaySwing) {
   EXPECT_EQ(clockPanel_->RemainingSeconds(), 60u);
 }
 
+// The game view keeps its frame, clock and all, as the page the HUD erases
+// back to: the clock's next erase must not bring back the seconds it was
+// kept with.
+TEST_F(ShotClockTest, ThePageKeptUnderTheHudTakesAClockWithoutDigits) {
+  clockPanel_->Start();
+  Run(50000);
+  ASSERT_EQ(clockPanel_->shownSeconds, 10u);
+  ASSERT_GT(RedPixels(), 0);
+  // The view alone on the spare page; the frame with the clock kept.
+  GameView view;
+  view.pageSaved = 1;
+  view.savedPageIndex = gSparePage;
+  GameView *const ownView = game_->gameView;
+  game_->gameView = &view;
+  dtest::Fill(gPageWorlds[gSparePage].window, 0, 0, 800, 600, 0x07E0);
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  ASSERT_GT(RedPixels(gBackgroundPage), 0) << "the kept frame holds the digits";
+  clockPanel_->SetBackWindow(&gPageWorlds[gBackgroundPage], 0);
+  EXPECT_EQ(clockPanel_->copiedToBack, 0u);
+  Run(1000);
+  EXPECT_EQ(clockPanel_->shownSeconds, 9u);
+  EXPECT_EQ(clockPanel_->copiedToBack, 1u);
+  EXPECT_EQ(RedPixels(gBackgroundPage), 0) << "the kept page shows a plain clock";
+  EXPECT_GT(RedPixels(), 0) << "the page shown says 9";
+  // Once only: the kept page is not touched again.
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  Run(1000);
+  EXPECT_GT(RedPixels(gBackgroundPage), 0);
+  game_->gameView = ownView;
+}
+
 TEST_F(ShotClockTest, LateShotsWarnTwiceThenCostOneAndTwoStrokesThenDisqualify) {
   GolfPlayer *player = game_->playerGroup->GetPlayer(0);
   struct Step {
@@ -171,6 +205,36 @@ TEST_F(ShotClockTest, LateShotsWarnTwiceThenCostOneAndTwoStrokesThenDisqualify) 
   SetCurrentPlayer(game_->playerGroup->GetPlayer(1));
   for (int i = 0; i < 5; ++i) clockPanel_->OnTimeOut();
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfQuitGame});
+}
+
+// An Internet round's player out on his fifth late shot: he leaves the
+// game, the tournament service hears that his round was quit, and the game
+// ends on this machine.
+class OnlineClockGame : public InterNetPlayer, public GameModeBase {
+ public:
+  OnlineClockGame() : InterNetPlayer(nullptr) {}
+  uint16_t GetGameMode(uint32_t) override { return 6; }
+  int32_t SendRoundState(uint32_t code) override {
+    states.push_back(code);
+    return 1;
+  }
+  std::vector<uint32_t> states;
+};
+
+TEST_F(ShotClockTest, TheFifthLateShotOfAnInternetRoundQuitsItWithTheService) {
+  OnlineClockGame online;
+  online.networkGame = 1;
+  online.playerGroup->GetPlayer(0)->record.flags = kGolferInUse | kGolferSelected;
+  gCurrentGame = &online;
+  SetCurrentPlayer(online.playerGroup->GetPlayer(0));
+  for (int i = 0; i < 4; ++i) clockPanel_->OnTimeOut();
+  EXPECT_TRUE(online.states.empty());
+  GolfMessages();  // what the counts told the other machines
+  clockPanel_->OnTimeOut();
+  EXPECT_EQ(online.states, std::vector<uint32_t>{kRoundQuit});
+  EXPECT_EQ(GolfMessages(), (std::vector<uint32_t>{kGolfDiscardCheckpoint, kGolfQuitGame}));
+  SetCurrentPlayer(game_->playerGroup->GetPlayer(0));
+  gCurrentGame = game_;
 }
 
 }  // namespace

@@ -3,10 +3,11 @@
 // boxes over the menus, in the menus folder. Each is one 8-bit image that
 // the dialogs stretch to their size: a soft vertical shade inside a darker
 // two-ring border. The boards of the modes are made the same way: the
-// match board, the team cup's boards and winner pictures beside the dialog
-// panel, the leaderboards' four backgrounds in the menus folder (these take
+// match board, the team cup's boards, flags and winner pictures beside the
+// dialog panel, the leaderboards' four backgrounds in the menus folder (these take
 // their size from the art, 640 x 460).
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "art/shape_writer.h"
@@ -59,6 +60,47 @@ bool Write(const std::filesystem::path &file, const std::vector<uint8_t> &bytes,
   return true;
 }
 
+// The team cup's waving flags beside a leading match: eight frames of a
+// small flag on its pole, the cloth rippling from the pole outwards. The
+// first team flies red and white stripes under a blue corner, the second a
+// gold ring on blue.
+std::vector<uint8_t> CupFlag(bool firstTeam) {
+  constexpr int kW = 21, kH = 13, kFrames = 8, kClothTop = 1, kClothRows = 10;
+  enum : uint8_t { kSeeThrough = 0, kPole = 1, kRed = 2, kWhite = 3, kBlue = 4, kGold = 5, kShade = 8 };
+  std::vector<uint32_t> palette(256, 0);
+  palette[kPole] = 0xFF3A3A3Au;
+  const uint32_t cloth[] = {0, 0, 0xFFC8202Cu, 0xFFF4F4F4u, 0xFF1C3C8Cu, 0xFFE8C040u};
+  for (int c = kRed; c <= kGold; ++c) {
+    palette[c] = cloth[c];
+    // The same colour in the ripple's shadow.
+    const uint32_t v = cloth[c];
+    palette[c + kShade] = 0xFF000000u | (((v >> 16) & 0xFF) * 3 / 4) << 16 | (((v >> 8) & 0xFF) * 3 / 4) << 8 |
+                          ((v & 0xFF) * 3 / 4);
+  }
+  std::vector<ShapeImageSpec> frames;
+  for (int f = 0; f < kFrames; ++f) {
+    frames.push_back(PaintedImage(kW, kH, 0, 0, [&](int x, int y) -> uint8_t {
+      if (x == 0) return kPole;
+      // The cloth's top edge at this column: a wave that grows away from
+      // the pole and travels outwards frame by frame.
+      const double phase = (x * 0.6) - f * (6.2831853 / kFrames);
+      const double lift = std::sin(phase) * std::min(1.0, x / 8.0);
+      const int top = kClothTop + static_cast<int>(std::lround(lift));
+      const int row = y - top;
+      if (row < 0 || row >= kClothRows) return kSeeThrough;
+      uint8_t c;
+      if (firstTeam) {
+        c = (x <= 8 && row < 5) ? kBlue : ((row / 2) % 2 == 0 ? kRed : kWhite);
+      } else {
+        const double d = std::hypot(x - 10.5, row - 4.5);
+        c = d > 2.2 && d < 3.8 ? kGold : kBlue;
+      }
+      return std::cos(phase) < -0.5 ? static_cast<uint8_t>(c + kShade) : c;
+    }));
+  }
+  return FramesFile(ShapeLayout::kPaired, frames, ClutChunk(42, palette));
+}
+
 bool WriteDialogArt(const std::filesystem::path &root, std::string &error) {
   const std::vector<uint8_t> inGame = PanelFile(0xFFE8E0C8u, 0xFFB8AC8Cu, 0xFF3C3428u);
   for (const char *folder : {gUi640FolderName, gUi800FolderName, gUi1280FolderName})
@@ -81,6 +123,10 @@ bool WriteDialogArt(const std::filesystem::path &root, std::string &error) {
       if (!Write(root / gDataFolderName / folder / b.name,
                  PanelFile(b.top, b.bottom, b.rim, kBoardWidth, kBoardHeight), error))
         return false;
+  for (const char *folder : {gUi640FolderName, gUi800FolderName, gUi1280FolderName})
+    if (!Write(root / gDataFolderName / folder / "kcusflag.fsh", CupFlag(true), error) ||
+        !Write(root / gDataFolderName / folder / "kcintflag.fsh", CupFlag(false), error))
+      return false;
   static constexpr Board kLeaderboards[] = {
       {"leader1back.fsh", 0xFFE8ECE0u, 0xFFB4C0A4u, 0xFF20381Cu},
       {"leader2back.fsh", 0xFFF4ECD0u, 0xFFD0B870u, 0xFF40301Cu},

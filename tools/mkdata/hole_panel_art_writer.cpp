@@ -12,6 +12,7 @@
 namespace {
 
 constexpr uint8_t kClear = 255;
+constexpr uint8_t kChargeSeeThrough = 139;  // pal[139] stays clear
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
@@ -69,6 +70,9 @@ std::vector<uint8_t> Charge() {
       if (fy > 0 && fx * fx < fy * (1.2 - fy)) c = fy > 0.5 && std::fabs(fx) < 0.3 ? 3 : 2;
       s.pixels[static_cast<size_t>(y) * w + x] = c;
     }
+  // The ribbon's see-through colour is the one the panel leaves to the scene.
+  for (uint8_t &p : s.pixels)
+    if (p == kClear) p = kChargeSeeThrough;
   return FramesFile(ShapeLayout::kPaired, {s}, ClutChunk(42, pal));
 }
 

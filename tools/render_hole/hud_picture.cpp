@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "app/display_setup.h"
@@ -17,6 +18,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
+#include "game/records/golfer_roster.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/game_course_link.h"
@@ -249,6 +251,12 @@ bool FlyTheShot(GolfPlayer &player, const Vec3 &pin, std::vector<HudPicture> &fr
     gMainView.focusX = rest.x, gMainView.focusY = rest.y;
     gMainView.baseHeight = TerrainHeightAt(rest.x, rest.y);
     gMainView.UpdateTransform();
+  }
+  // The golfer walks to his ball and stands there for the next stroke, as
+  // the next turn places him.
+  if (ok && gInfoPanels && gGolferInset && GameParts().updateGolferInset) {
+    player.record.position = rest;
+    GameParts().updateGolferInset(gGolferInset);
   }
   return ok && PresentShotFrame(player, frames, error);
 }
@@ -533,6 +541,13 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   game->PrepareGame();  // the sprites' scaling room
   GolfPlayer *player = game->playerGroup->GetPlayer(0);
   player->record.flags |= kGolferInUse | kGolferSelected | kGolferRoster;
+  if (gInfoPanels) {
+    // The panels name the golfer and show him at the ball: the first of
+    // the built-in golfers, with his swing pictures.
+    GolferRoster = BuiltInGolferTable();
+    player->record.golferIndex = 0;
+    std::snprintf(player->record.name, sizeof player->record.name, "%s", GolferRoster.displayNames[0]);
+  }
   player->record.windSetting = 1;
   player->record.clubBag = 0x1FFFFF;  // every club, 0-20
   player->record.position = tee;

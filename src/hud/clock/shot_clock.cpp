@@ -10,10 +10,12 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/modes/four_ball.h"
+#include "game/online/internet_player.h"
 #include "gfx/cora/blit.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
+#include "hud/game_view.h"
 #include "hud/hud_art.h"
 #include "platform/platform.h"
 #include "sys/appstate.h"
@@ -95,12 +97,24 @@ void TellOtherMachines() {
   gGameComm.sendGameData(message, kInfractionMessageSize);
 }
 
+// The page that holds the 3-D view alone while the game view keeps its
+// frame with the HUD as the background; null while it keeps none.
+JW_GraphicsWorld *ScenePageUnderHud() {
+  const GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (!view || !view->pageSaved) return nullptr;
+  return &gPageWorlds[std::clamp<int32_t>(view->savedPageIndex, 0, 2)];
+}
+
 // The fifth infraction takes the player out of the round.
 void Disqualify(GameModeBase &game, GolfPlayer &player, int32_t seat) {
   StartTimeout(nullptr, 0);
   if (game.IsNetworkGame()) {
     const uint16_t mode = game.GetGameMode(0);
-    if (mode == kInternetModeA || mode == kInternetModeB) PostGolfMessage(kGolfDiscardCheckpoint, 0);
+    if (mode == kInternetModeA || mode == kInternetModeB) {
+      PostGolfMessage(kGolfDiscardCheckpoint, 0);
+      // The tournament service hears that this round ends unfinished.
+      if (InterNetPlayer *online = CurrentInternetPlayer()) online->SendRoundState(kRoundQuit);
+    }
     PostGolfMessage(kGolfQuitGame, 0);
     return;
   }
@@ -250,17 +264,27 @@ void ShotClock::Draw(int32_t present) {
     Join(rect_, text);
   }
   Present(rect_, present);
-  if (backWindow && !copiedToBack) {
-    // The plate and the plain face go into the second window once, so the
-    // picture kept there shows the clock too.
-    JW_CopyWorldRect(backWindow, &plateRect, page, &plateRect);
-    JW_CopyWorldRect(backWindow, &faceRect, page, &faceRect);
-    copiedToBack = 1;
-  }
+  CopyToBack();
+}
+
+void ShotClock::CopyToBack() {
+  if (!backWindow || copiedToBack) return;
+  // The plate and the face with no infractions, without digits, go into the
+  // kept page once: erasing the digits then leaves a plain clock, not the
+  // seconds the page was kept with. The digits reach past the face's ring
+  // and show through its glass: the view alone goes under it first.
+  if (JW_GraphicsWorld *scene = ScenePageUnderHud(); scene && scene != backWindow && !IsEmpty(rect_))
+    JW_CopyWorldRect(backWindow, &rect_, scene, &rect_);
+  const ShotClockLayout &l = kShotClockLayout[Mode()];
+  JW_Rect drawn;
+  BrushDrawClipped(&faces[0], backWindow, l.faceX, l.faceY, &drawn, nullptr);
+  BrushDrawClipped(&plate, backWindow, l.faceX + l.plateDx, l.faceY + l.plateDy, &drawn, nullptr);
+  copiedToBack = 1;
 }
 
 void ShotClock::Erase(int32_t present) {
   if (!IsRunning() || IsEmpty(rect_)) return;
+  CopyToBack();
   JW_CopyWorldRect(&gPageWorlds[gWorkPage], &rect_, &gPageWorlds[gBackgroundPage], &rect_);
   Present(rect_, present);
 }

@@ -101,6 +101,9 @@ class ShotClock : public UiControl {
   uint32_t copiedToBack = 0;
   JW_Rect faceRect{}, plateRect{};
   uint32_t shownColour = 0;  // the colour the digits were last written in
+
+ private:
+  void CopyToBack();
 };
 
 // The clock of the in-game screen (gShotClockPanel), null when there is none.

@@ -8,6 +8,7 @@
 #include "game/modes/team_cup.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/jw/shell_anim.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "scene/anims/anim_list.h"
 #include "sys/appstate.h"
@@ -20,6 +21,11 @@ namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu, kGrey = 0xFF9E9E9Eu;
 constexpr int32_t kPairRows = 5, kSinglesRows = 12, kFirstSingles = 20;
+// The flags wave this far left (first team) and right (second team) of the
+// status column.
+constexpr int32_t kPairFlagLeft = 71, kPairFlagRight = 50, kSinglesFlagLeft = 76, kSinglesFlagRight = 55;
+constexpr int32_t kFlagRate = 15;  // frames a second
+constexpr const char *kFirstTeamFlag = "kcusflag.fsh", *kSecondTeamFlag = "kcintflag.fsh";
 
 void Write(JW_Handle font, uint8_t alignment, int32_t x, int32_t y, uint32_t colour, const char *text) {
   if (!font || !text) return;
@@ -40,12 +46,36 @@ const char *RosterName(KelmarCupMatch &cup, uint16_t team, uint16_t member, char
   return out;
 }
 
+class KelmarCupBoard;
+// The board on screen: its flags ask it to paint under them.
+KelmarCupBoard *gShownCupBoard = nullptr;
+void PaintUnderFlag(uint32_t, const JW_Rect *rect, int32_t);
+
 class KelmarCupBoard : public LeaderboardScreen {
  public:
-  explicit KelmarCupBoard(const char *art = "kcscore2.fsh") : LeaderboardScreen(0, 0, art) {
+  explicit KelmarCupBoard(const char *art = "kcscore2.fsh", int32_t flagLeft = kPairFlagLeft,
+                          int32_t flagRight = kPairFlagRight)
+      : LeaderboardScreen(0, 0, art), flagLeft_(flagLeft), flagRight_(flagRight) {
     const uint16_t mode = gCurrentGame ? gCurrentGame->GetGameMode(0) : 0;
     const char *format = mode == kCupFoursomes ? gFoursomesAtStr : mode == kCupFourBall ? gFourballAtStr : nullptr;
     if (format) FormatTitle(title, format, gCurrentGame->courseSelection.courseText4);
+    gShownCupBoard = this;
+  }
+  ~KelmarCupBoard() override {
+    for (ShellAnim *&flag : flags_) DropFlag(flag);
+    if (gShownCupBoard == this) gShownCupBoard = nullptr;
+  }
+  int32_t Update() override {
+    const int32_t result = LeaderboardScreen::Update();
+    for (ShellAnim *flag : flags_)
+      if (flag) flag->Update();
+    return result;
+  }
+  // The flags now waving: one per leading match of the page.
+  int32_t FlagsShown() const {
+    int32_t n = 0;
+    for (const ShellAnim *flag : flags_) n += flag ? 1 : 0;
+    return n;
   }
   void DrawTitle() override {
     if (!font4_ || !title[0]) return;
@@ -95,7 +125,33 @@ class KelmarCupBoard : public LeaderboardScreen {
       }
       Write(rowFont, kFnpCentre, x, y, kWhite, text);
       if (!thruOnLine && thru[0]) Write(rowFont, kFnpCentre, x, y + 19, kWhite, thru);
+      PlaceFlag(m - first, lead, x, y);
     }
+    // Rows past the column's end wave nothing.
+    for (int32_t row = shown; row < kFlagRows; ++row) DropFlag(flags_[row]);
+  }
+  // The leading team's flag beside its row; a level match shows none. A
+  // new paint replaces the row's old flag.
+  void PlaceFlag(int32_t row, int32_t lead, int32_t x, int32_t y) {
+    if (row < 0 || row >= kFlagRows) return;
+    DropFlag(flags_[row]);
+    if (lead == 0) return;
+    const bool first = lead > 0;
+    auto *flag = new (std::nothrow) ShellAnim(first ? kFirstTeamFlag : kSecondTeamFlag, UiArtArchive(),
+                                              first ? x - flagLeft_ : x + flagRight_, y, kAnimLoop, kFlagRate, 0, 0);
+    if (!flag) return;
+    if (flag->frameCount <= 0) {
+      delete flag;
+      return;
+    }
+    flag->SetOwner(PaintUnderFlag, 0);
+    flag->Start();
+    flag->Update();
+    flags_[row] = flag;
+  }
+  static void DropFlag(ShellAnim *&flag) {
+    delete flag;
+    flag = nullptr;
   }
   void DrawCupScore(KelmarCupMatch &cup, int32_t x, int32_t y) {
     JW_Handle font = 0;
@@ -105,11 +161,20 @@ class KelmarCupBoard : public LeaderboardScreen {
     Write(font, kFnpCentre, x, y, kBlack, text);
     FnpFreeFont(&font);
   }
+
+ private:
+  static constexpr int32_t kFlagRows = kSinglesRows;
+  ShellAnim *flags_[kFlagRows] = {};
+  int32_t flagLeft_, flagRight_;
 };
+
+void PaintUnderFlag(uint32_t, const JW_Rect *rect, int32_t) {
+  if (gShownCupBoard && rect) gShownCupBoard->PaintBackground(rect, 0);
+}
 
 class KelmarCupScoreBoard : public KelmarCupBoard {
  public:
-  KelmarCupScoreBoard() : KelmarCupBoard("kcscore1.fsh") {
+  KelmarCupScoreBoard() : KelmarCupBoard("kcscore1.fsh", kSinglesFlagLeft, kSinglesFlagRight) {
     FormatTitle(title, gMatchplayAtStr, gCurrentGame ? gCurrentGame->courseSelection.courseText4 : "");
   }
   void Paint() override {
@@ -122,7 +187,9 @@ class KelmarCupScoreBoard : public KelmarCupBoard {
   }
 };
 
-void RunCupBoard(KelmarCupBoard *board) {
+// post: the board closes a hole or a round and the game moves on when it
+// is closed; a board looked at from the menu in mid-hole moves nothing.
+void RunCupBoard(KelmarCupBoard *board, bool post) {
   if (!board) {
     JW_ReportError(static_cast<JW_Error>(2), false);
     return;
@@ -130,7 +197,7 @@ void RunCupBoard(KelmarCupBoard *board) {
   board->AddButton(570, 435, EndDialogWithButtonId);
   RunBoardOverGame(*board, 0);
   delete board;
-  PostBoardClosed();
+  if (post) PostBoardClosed();
 }
 
 }  // namespace
@@ -159,13 +226,25 @@ int32_t CupStatusRows(KelmarCupMatch &cup, int32_t first, int32_t rows) {
 
 void ShowKelmarCupStandingsNow() {
   PrepareBoardOverGame();
-  RunCupBoard(new (std::nothrow) KelmarCupBoard);
+  RunCupBoard(new (std::nothrow) KelmarCupBoard, true);
 }
 
 void ShowKelmarCupScoreBoardNow() {
   PrepareBoardOverGame();
-  RunCupBoard(new (std::nothrow) KelmarCupScoreBoard);
+  RunCupBoard(new (std::nothrow) KelmarCupScoreBoard, true);
 }
+
+void ShowKelmarCupBoardsFromMenu() {
+  KelmarCupMatch *cup = Cup();
+  if (!cup) return;
+  PrepareBoardOverGame();
+  if (cup->matchFormat == kCupSingles)
+    RunCupBoard(new (std::nothrow) KelmarCupScoreBoard, false);
+  else
+    RunCupBoard(new (std::nothrow) KelmarCupBoard, false);
+}
+
+int32_t ShownCupFlags() { return gShownCupBoard ? gShownCupBoard->FlagsShown() : 0; }
 
 void ShowKelmarCupWinnerNow(int32_t secondPicture) {
   const uint32_t suspended = AnimationsSuspended();

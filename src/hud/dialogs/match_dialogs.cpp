@@ -141,14 +141,16 @@ class MatchInetDialog : public LeaderboardScreen {
 
 int32_t Scaled(int32_t units) { return units * gScreenWidth / 640; }
 
-void RunMatchBoard(LeaderboardScreen *dialog, const char *source) {
+// closeX: where the close button's caption is centred, from the dialog's
+// left edge (below 0: the middle).
+void RunMatchBoard(LeaderboardScreen *dialog, const char *source, int32_t closeX) {
   if (!dialog) {
     JW_ReportError(static_cast<JW_Error>(2), false);
     (void)source;
     return;
   }
   PrepareBoardOverGame();
-  dialog->AddButton(dialog->width_ / 2, dialog->height_ - 40, EndDialogWithButtonId);
+  dialog->AddButton(closeX < 0 ? dialog->width_ / 2 : closeX, dialog->height_ - 40, EndDialogWithButtonId);
   RunBoardOverGame(*dialog, kTurnOrderDialogMs);
   delete dialog;
   PostBoardClosed();
@@ -218,7 +220,7 @@ void NextMatchPage(uint32_t count, uint32_t &first, uint32_t &end) {
 }
 
 void ShowMatchDialogNow() {
-  RunMatchBoard(new (std::nothrow) MatchDialog(Scaled(480), Scaled(425)), "Matchui");
+  RunMatchBoard(new (std::nothrow) MatchDialog(Scaled(480), Scaled(425)), "Matchui", -1);
 }
 
 void ShowMatchInetDialog(const uint8_t *board, size_t size) {
@@ -229,5 +231,7 @@ void ShowMatchInetDialog(const uint8_t *board, size_t size) {
                                                  kFnpCentre, 3, MatchInetDialog::TurnPage);
     (void)next;
   }
-  RunMatchBoard(dialog, "MATCHINETUI");
+  // The next-page button stands right of the middle: the close button
+  // goes to the left of it, never over it.
+  RunMatchBoard(dialog, "MATCHINETUI", Scaled(110));
 }

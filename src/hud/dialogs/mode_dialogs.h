@@ -70,3 +70,8 @@ int32_t CupStatusRows(KelmarCupMatch &cup, int32_t first, int32_t rows);
 void ShowKelmarCupStandingsNow();
 void ShowKelmarCupScoreBoardNow();
 void ShowKelmarCupWinnerNow(int32_t secondPicture);
+// The board of the cup's current stage from the in-game menu: closing it
+// leaves the hole where it was (nothing is posted).
+void ShowKelmarCupBoardsFromMenu();
+// The flags waving on the board now shown (0 with none shown).
+int32_t ShownCupFlags();

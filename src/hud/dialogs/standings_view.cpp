@@ -14,6 +14,7 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/online/internet_player.h"
 #include "game/records/golfer_record.h"
 #include "game/modes/result_dialogs.h"
 #include "gfx/font/fnp.h"
@@ -43,7 +44,7 @@ const double kStandingsColumnsProAm[kStandingsKinds][kStandingsColumns] = {
 
 namespace {
 
-constexpr uint16_t kTourMode = 13, kProAmMode = 14;
+constexpr uint16_t kInternetModeA = 6, kInternetModeB = 7, kTourMode = 13, kProAmMode = 14;
 constexpr uint32_t kBlack = 0xFF000000u, kGrey = 0xFF9E9E9Eu, kHighlight = 0xFFD40139u;
 // Kind 2 of a tour event without winnings.
 constexpr double kTourFinalColumns[kStandingsColumns] = {-0.028, 0.058, -1, 0.452, 0.58, -1};
@@ -63,6 +64,17 @@ void Upper(char *text) {
 }
 
 const char *Or(const char *text, const char *fallback) { return text && *text ? text : fallback; }
+
+// The Internet modes show the service's standings, not a field.
+InterNetPlayer *OnlineStandings() {
+  const uint16_t mode = Mode();
+  return mode == kInternetModeA || mode == kInternetModeB ? CurrentInternetPlayer() : nullptr;
+}
+
+// The rows the service sent, never more than the table holds.
+int32_t OnlineRowCount(InterNetPlayer &net) {
+  return std::clamp<int32_t>(net.GetEntryCount(), 0, std::min(net.GetMaxEntries(), kMaxStandingsEntries));
+}
 
 // The course's par: the sum of the scorecard's 18 hole pars.
 int32_t CoursePar() {
@@ -85,20 +97,45 @@ void FormatStandingsScore(int32_t toPar, char *out, size_t size) {
     std::snprintf(out, size, Or(gDrawRoundScore[1], "%+d"), toPar);
 }
 
+int32_t StandingsRowCount() {
+  if (InterNetPlayer *net = OnlineStandings()) return OnlineRowCount(*net);
+  TournamentRoster *field = CurrentField();
+  return field ? field->CountLinkedEntries(0) : 0;
+}
+
 uint32_t ChooseStandingsKind(uint32_t reason) {
   GameModeBase *game = gCurrentGame;
   TournamentRoster *field = CurrentField();
-  gStandings.rowCount = field ? field->CountLinkedEntries(0) : 0;
+  gStandings.rowCount = StandingsRowCount();
   if (!game) return 0;
+  const CourseSelection &cs = game->courseSelection;
+  const bool online = OnlineStandings() != nullptr;
   bool over = game->gameAborted != 0;
   uint32_t kind = 0;
-  if (!over) kind = field && field->roundComplete == 1 ? 1 : 0;
+  if (online) {
+    const bool allDone = game->playerGroup && game->playerGroup->AllPlayersDone();
+    if (!game->playoff && !game->gameAborted) {
+      if (allDone) {
+        const int32_t played = cs.currentHole + 1 + cs.currentRound * 18;
+        over = played >= static_cast<int32_t>(cs.holeCount) * cs.roundCount;
+        kind = !over && cs.currentHole == 17 ? 1 : 0;
+      }
+    } else {
+      over = allDone || game->gameAborted != 0;
+      kind = 1;
+    }
+  } else {
+    if (!over) kind = field && field->roundComplete == 1 ? 1 : 0;
+  }
   if (over) {
     kind = 2;
-    const uint16_t rounds = std::max<uint16_t>(game->courseSelection.roundCount, 1);
+    const uint16_t rounds = std::max<uint16_t>(cs.roundCount, 1);
     game->courseSelection.currentRound = static_cast<uint16_t>(rounds - 1);
   }
-  (void)reason;
+  if (online) {
+    if (reason == kStandingsFromMenu) kind = 6;
+    if (over) kind = 0;
+  }
   return kind;
 }
 
@@ -136,10 +173,74 @@ void StandingsView_FillColumns(LeaderboardScreen &board) {
   }
 }
 
+namespace {
+
+// A page of the service's standings: its rows as the service ranked them,
+// this machine's player's row marked.
+int32_t PaintOnlineRows(LeaderboardScreen &board, InterNetPlayer &net) {
+  const ListRect r = board.GetListRect();
+  const uint32_t kind = std::min<uint32_t>(board.kind, kStandingsKinds - 1);
+  const double *columns = Columns(kind);
+  FnpSetFont(board.rowFont, &gPageWorlds[gWorkPage], kFnpLeft, kBlack, 0, 0, 0, kGrey);
+  const int32_t step = FnpLineHeight() + 7;
+  int32_t y = r.Y(kStandingsFirstRowY);
+  int32_t drawn = 0;
+  const int32_t count = OnlineRowCount(net);
+  for (int32_t row = static_cast<int32_t>(board.firstRow); drawn < kStandingsRowsPerPage && row < count; ++row) {
+    const uint32_t colour = net.GetEntryHighlight(row) ? kHighlight : kBlack;
+    auto cell = [&](int c, const char *text, bool centred) {
+      if (columns[c] < -0.5 || !text) return;
+      FnpSetFont(board.rowFont, &gPageWorlds[gWorkPage], centred ? kFnpCentre : kFnpLeft, colour, 0, 0, 0, kGrey);
+      FnpDrawText(r.X(columns[c]), y, text);
+    };
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%d",
+                  net.GetEntryTied(row) ? Or(gDrawRanking[0], "T") : Or(gDrawRanking[1], ""), net.GetEntryRank(row));
+    Upper(text);
+    cell(0, text, true);
+    // The service's name field is its own: it ends within the field whatever
+    // it holds.
+    char name[kStandingsNameBytes + 1] = {};
+    if (const uint8_t *entry = net.GetEntryPtr(row)) {
+      for (size_t i = 0; i < kStandingsNameBytes && entry[kEntryName + i]; ++i)
+        name[i] = std::iscntrl(entry[kEntryName + i]) ? ' ' : static_cast<char>(entry[kEntryName + i]);
+    }
+    cell(1, name, false);
+    if (kind == 0 || kind == 3) {
+      const int32_t holes = net.GetEntryHolesPlayed(row);
+      if (static_cast<uint32_t>(net.GetEntryState(row)) == kRoundQuit)
+        std::snprintf(text, sizeof text, "%s", Or(gQuitHoleLbStr, "Out"));
+      else if (holes < 1)
+        std::snprintf(text, sizeof text, "-");
+      else if (holes >= 18)
+        std::snprintf(text, sizeof text, "%s", Or(gFinishedHoleLbStr, "Done"));
+      else
+        std::snprintf(text, sizeof text, "%d", holes);
+      cell(2, text, true);
+      FormatStandingsScore(net.GetEntryToPar(row), text, sizeof text);
+      Upper(text);
+      cell(4, text, true);
+    } else if (kind == 1 || kind == 2) {
+      std::snprintf(text, sizeof text, "%d", net.GetEntryTotal(row));
+      cell(3, text, true);
+      FormatStandingsScore(net.GetEntryToPar(row), text, sizeof text);
+      Upper(text);
+      cell(4, text, true);
+    }
+    y += step;
+    ++drawn;
+  }
+  return drawn;
+}
+
+}  // namespace
+
 int32_t StandingsView_Paint(LeaderboardScreen &board) {
   TournamentRoster *field = CurrentField();
   gStandings.skipped = 0;
-  if (!field || !board.rowFont) return 0;
+  if (!board.rowFont) return 0;
+  if (InterNetPlayer *net = OnlineStandings()) return PaintOnlineRows(board, *net);
+  if (!field) return 0;
   const ListRect r = board.GetListRect();
   const uint32_t kind = std::min<uint32_t>(board.kind, kStandingsKinds - 1);
   const double *columns = kind == 2 && Mode() == kTourMode ? Columns(0) : Columns(kind);
@@ -218,7 +319,9 @@ int32_t StandingsView_Tick(GenericControl *button) {
   auto *board = dynamic_cast<LeaderboardScreen *>(button ? button->Owner() : nullptr);
   if (!board) return 0;
   TournamentRoster *field = CurrentField();
-  const int32_t count = field ? field->CountLinkedEntries(ListOf(board->kind)) : gStandings.rowCount;
+  InterNetPlayer *net = OnlineStandings();
+  const int32_t count =
+      net ? OnlineRowCount(*net) : field ? field->CountLinkedEntries(ListOf(board->kind)) : gStandings.rowCount;
   board->firstRow = NextStandingsPage(board->firstRow, gStandings.skipped, count);
   board->Show(0);
   return 0;
@@ -259,8 +362,7 @@ void ShowRoundStandingsNow(uint32_t reason) {
 
 void ShowEventStandingsNow() {
   GameModeBase *game = gCurrentGame;
-  TournamentRoster *field = CurrentField();
-  gStandings.rowCount = field ? field->CountLinkedEntries(0) : 0;
+  gStandings.rowCount = StandingsRowCount();
   if (game && game->courseSelection.currentHole == game->courseSelection.firstHole &&
       game->courseSelection.currentRound == 0 && gRunLeaderboard) {
     gRunLeaderboard(0, 0);
@@ -270,8 +372,7 @@ void ShowEventStandingsNow() {
 }
 
 void ShowStandingsFromMenuNow() {
-  TournamentRoster *field = CurrentField();
-  gStandings.rowCount = field ? field->CountLinkedEntries(0) : 0;
+  gStandings.rowCount = StandingsRowCount();
   if (gRunLeaderboard) gRunLeaderboard(0, 3);
 }
 

@@ -31,6 +31,11 @@ extern StandingsState gStandings;
 
 // The field of the current game's event, or null.
 TournamentRoster *CurrentField();
+// The rows the standings have: the service's rows in the Internet modes,
+// else the event field's.
+int32_t StandingsRowCount();
+// The reason the settings menu passes.
+inline constexpr uint32_t kStandingsFromMenu = 8;
 // The kind to show after a round (ShowRoundStandings's choice); sets the
 // row count, and the round word to the last round once the event is over.
 uint32_t ChooseStandingsKind(uint32_t reason);

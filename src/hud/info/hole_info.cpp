@@ -17,6 +17,9 @@
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
+#include "hud/green/green_reader.h"
+#include "hud/settings_menu.h"
+#include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/player_stats.h"
 #include "sys/appstate.h"
@@ -28,6 +31,7 @@
 #include "ui/screen_manager.h"
 
 HoleInfo *gHoleInfoPanel = nullptr;
+void (*gHoleInfoRedrawHoleMap)() = nullptr;
 
 namespace {
 
@@ -56,6 +60,18 @@ GolfPlayer *Seat(int i) {
   return p && (p->record.flags & (kGolferInUse | kGolferOutOfPlay)) ? p : nullptr;
 }
 int32_t CurrentSeat() { return gCurrentGame ? gCurrentGame->GetCurrentPlayerIndex() : 0; }
+
+// The green and the fringe, where the green reader stands in for the map.
+bool BallOnGreen() {
+  const GolfPlayer *p = gCurrentPlayer;
+  if (!p) return false;
+  const int32_t code = p->record.ballAnim.ball.surfaceType & 0x0F;
+  return code == kSurfaceGreen || code == kSurfaceFringe;
+}
+
+// A shot has been played and waits under the after-shot menu for its
+// stroke to be counted.
+bool StrokePending() { return gAfterShot.afterShotActive != 0 && gReplayBar && gCurrentScreen == gReplayBar; }
 
 JW_FileSpec PicturesFolder() {
   JW_FileSpec spec = *MainArchive();
@@ -258,10 +274,22 @@ void HoleInfo::UpdateStrokeText() {
 
 void HoleInfo::UpdateScoreTexts() {
   if (!ShowsScores()) return;
+  const int32_t current = CurrentSeat();
   for (int i = 0; i < kHoleInfoPlayers; ++i) {
-    if (!Seat(i)) continue;
+    GolfPlayer *p = Seat(i);
+    if (!p) continue;
     uint16_t index = static_cast<uint16_t>(i);
+    // Under the after-shot menu the shot just played is not counted yet,
+    // but the player's score already owes it: it is counted for the text
+    // alone and the hole's words are put back exactly as they were.
+    const bool owes = i == current && (p->record.flags & kGolferInUse) && StrokePending();
+    uint32_t strokes = 0, putts = 0;
+    const bool held = owes && p->GetHoleStrokes(&strokes, &putts) == 0;
+    if (held) p->AddStroke(1, 0);
     gCurrentGame->FormatScore(&index, scores[i], sizeof scores[i]);
+    if (held) {
+      p->record.SetHoleStrokes(gCurrentGame->GetCurrentRound(), gCurrentGame->GetCurrentHole(), strokes, putts);
+    }
   }
 }
 
@@ -344,7 +372,7 @@ void HoleInfo::PresentArt() {
   if (Charged()) {
     const int32_t x = static_cast<int32_t>(0.5L * gScreenWidth - 0.5L * charge.width);
     JW_Rect out{0, 0, 0, 0};
-    DrawFaded(charge, x, 10, 255, nullptr, out);
+    DrawFaded(charge, x, kChargeTop, 255, nullptr, out);
     chargeRect = out;
     JW_AddDirtyRect(&chargeRect);
   }
@@ -455,6 +483,15 @@ int32_t HoleInfo::Update() {
         gAimTargetControl->Erase(0);
         gAimTargetControl->Draw(0);
       }
+      // So may the hole map and the open settings menu over it.
+      if (GameModeBase::IsPrefBit10Set() && !BallOnGreen()) {
+        if (gHoleInfoRedrawHoleMap) gHoleInfoRedrawHoleMap();
+        RedrawSettingsStrip(0);
+      }
+      if (GreenReader *reader = TheGreenReader()) {
+        reader->Erase(0);
+        reader->Draw(0);
+      }
     }
   }
   return 1;
@@ -468,9 +505,38 @@ void HoleInfo::RestoreBackground(int32_t clear) {
   JW_Rect cells;
   JW_IntersectRect(&rect_, &whole, &cells);
   if (!Empty(cells) && !mask.cells.empty()) JW_MarkRectCells(mask.cells.data(), &cells, mask.width, clear ? 0 : 1);
-  if (Charged() && !Empty(chargeRect)) {
+  if (Charged() && !Empty(chargeRect) && !mask.cells.empty()) MarkChargeCells(mask, clear ? 0 : 1);
+}
+
+// Only the charge art's own pixels belong to the panel: its keyed
+// background lets the scene show through and stays the scene's.
+void HoleInfo::MarkChargeCells(PageMask &mask, int32_t set) {
+  const JW_Rect whole{0, 0, mask.width, mask.height};
+  const SHAPE *image = charge.image;
+  const int32_t w = charge.width, h = charge.height;
+  const bool keyed = image && !charge.packed && w > 0 && h > 0 && image->type() == SHAPE_TYPE_8 &&
+                     image->width() == w && image->height() == h;
+  const size_t rowBytes = keyed ? static_cast<size_t>(SHAPE_rowbytes(image)) : 0;
+  const size_t room = static_cast<size_t>(SHAPE_HEADERSIZE) + rowBytes * static_cast<size_t>(h);
+  if (!keyed || rowBytes < static_cast<size_t>(w) || (charge.imageRoom != 0 && room > charge.imageRoom)) {
+    JW_Rect cells;
     JW_IntersectRect(&chargeRect, &whole, &cells);
-    if (!Empty(cells) && !mask.cells.empty()) JW_MarkRectCells(mask.cells.data(), &cells, mask.width, clear ? 0 : 1);
+    if (!Empty(cells)) JW_MarkRectCells(mask.cells.data(), &cells, mask.width, set);
+    return;
+  }
+  // The art's top-left corner as the draw placed it.
+  const int32_t left = static_cast<int32_t>(0.5L * gScreenWidth - 0.5L * w), top = kChargeTop;
+  const uint8_t *pixels = image->data();
+  for (int32_t row = 0; row < h; ++row) {
+    const int32_t y = top + row;
+    if (y < chargeRect.top || y >= chargeRect.bottom || y < 0 || y >= mask.height) continue;
+    for (int32_t col = 0; col < w; ++col) {
+      const int32_t x = left + col;
+      if (x < chargeRect.left || x >= chargeRect.right || x < 0 || x >= mask.width) continue;
+      if (pixels[static_cast<size_t>(row) * rowBytes + static_cast<size_t>(col)] == kChargeKey) continue;
+      JW_Rect one{x, y, x + 1, y + 1};
+      JW_MarkRectCells(mask.cells.data(), &one, mask.width, set);
+    }
   }
 }
 

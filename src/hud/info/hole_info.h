@@ -14,6 +14,8 @@
 #include "sys/jw/jw_mem.h"
 #include "ui/ui_control.h"
 
+struct PageMask;
+
 inline constexpr uint16_t kUiKindHoleInfo = 15;
 inline constexpr int kHoleInfoPlayers = 4;
 inline constexpr uint32_t kHoleInfoFadeDelay = 5000;  // ms without the pointer
@@ -22,6 +24,8 @@ inline constexpr const char *kNoPortrait = "sbea.fsh";
 inline constexpr const char *kSeniorPortrait = "senior.fsh";
 inline constexpr const char *kPortraitCircle = "circle.fsh";
 inline constexpr const char *kChargeArt = "charge.fsh";
+inline constexpr int32_t kChargeTop = 10;     // the charge art's top edge on the screen
+inline constexpr uint8_t kChargeKey = 139;    // the charge art's see-through colour
 
 // The panel's places for a display mode 0-4.
 struct HoleInfoLayout {
@@ -89,8 +93,12 @@ class HoleInfo : public UiControl {
   bool Charged() const;
   bool Usable() const;
   void CopyToBackground();
+  void MarkChargeCells(PageMask &mask, int32_t set);
 };
 
 extern HoleInfo *gHoleInfoPanel;
+// The hole map drawn again once the faded panel has left its corner (null
+// until the hole map installs it).
+extern void (*gHoleInfoRedrawHoleMap)();
 
 UiControl *MakeHoleInfo();

@@ -13,6 +13,7 @@
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "hud/info/info_panels.h"
+#include "hud/settings_menu.h"
 #include "scene/hole_render_data.h"
 #include "scene/software/sw_lists.h"
 #include "scene/software/sw_raster.h"
@@ -149,6 +150,8 @@ void DistanceInfo::Draw(int32_t toFront) {
   }
   rect_ = grown;
   ShowRect(rect_, toFront);
+  // The settings list opens over the bar and may cover the lie box.
+  RedrawSettingsStrip(toFront);
 }
 
 void DistanceInfo::Erase(int32_t toFront) {
@@ -303,6 +306,8 @@ void LieInfo::Draw(int32_t toFront) {
   PanelText((blockRect.left + blockRect.right) / 2, blockRect.bottom - line, lieName, kFnpCentre, grown);
   rect_ = grown;
   ShowRect(rect_, toFront);
+  // The settings list opens over the bar and may cover the lie box.
+  RedrawSettingsStrip(toFront);
 }
 
 void LieInfo::Erase(int32_t toFront) {
