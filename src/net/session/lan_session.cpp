@@ -407,6 +407,10 @@ int LanTcpSession::Init() {
 }
 
 void LanTcpSession::CloseSocket() {
+  // Both closed before either goes: a handler of one answers through the
+  // other, and a close waits for its own socket's handler only.
+  if (shared_) shared_->Close();
+  if (own_) own_->Close();
   own_.reset();
   shared_.reset();
 }
