@@ -1,11 +1,11 @@
-// Another copy of the game on the LAN, for the session tests and the
-// network benchmark: lan_copy ADDRESS PORT KEY [--quiet]. It takes ADDRESS
-// as its own (a settings folder of its own), enters the lobby view of the
-// course key made of the byte KEY, prints "ready", waits until it hears
-// another copy, chats, hosts a game and, when its input closes, withdraws
-// the game and leaves. Then it prints what it heard: "own presence",
-// "presence ADDRESS PRESENT", "game ID ANNOUNCED", "chat TEXT". Exits 0, 2
-// when the LAN could not be opened.
+// Another copy of the game on the LAN, for the session tests: lan_copy
+// ADDRESS PORT KEY. It takes ADDRESS as its own (a settings folder of its
+// own), enters the lobby view of the course key made of the byte KEY, prints
+// "ready", waits until it hears another copy (three seconds at most), chats,
+// hosts a game and, when its input closes, withdraws the game and leaves.
+// Then it prints what it heard: "own presence", "presence ADDRESS PRESENT",
+// "game ADDRESS ANNOUNCED", "chat TEXT". Exits 0, 2 when the LAN could not
+// be opened.
 #include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
@@ -87,7 +87,7 @@ int main(int argc, char **argv) {
   std::printf("ready\n");
   std::fflush(stdout);
 
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (!Drain(*s, report) && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   s->SendLobbyChat("Anyone for nine holes?");

@@ -378,14 +378,14 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
 TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   auto s = std::make_unique<LanTcpSession>();
   ASSERT_EQ(s->Init(), 1);
-  StartCopy(0x3C);
   s->EnterLobby(Lobby(0x5A));
+  StartCopy(0x3C);  // it enters its view and asks for replies
   std::vector<Event> all;
   CollectUntil(all, [](const std::vector<Event> &got) { return CountOf(got, kNetEvLobbyPresence) >= 2; });
-  std::this_thread::sleep_for(2500ms);  // its game and chat have gone out by now
+  s->SendLobbyChat("Is this seat taken?");
+  std::this_thread::sleep_for(5000ms);  // it hears no one, then chats and hosts
   CollectUntil(all, [](const std::vector<Event> &) { return true; });
   EXPECT_EQ(CountOf(all, kNetEvGameListChange), 0u);
-  EXPECT_EQ(CountOf(all, kNetEvLobbyChat), 0u);
   size_t departures = 0;
   for (const Event &e : all)
     if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == Ip("127.0.0.3")) {
@@ -393,9 +393,10 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
       ++departures;
     }
   EXPECT_EQ(departures, 1u);
+  EXPECT_EQ(CountOf(all, kNetEvLobbyChat), 1u);  // its own line only
   const std::string report = FinishCopy();
-  EXPECT_NE(report.find("presence 127.0.0.2 0\n"), std::string::npos) << report;
   EXPECT_EQ(report.find("chat"), std::string::npos) << report;
+  EXPECT_EQ(report.find("presence 127.0.0.2"), std::string::npos) << report;
   s->Shutdown();
 }
 
@@ -654,7 +655,7 @@ TEST_F(AgainstServer, ChunksFillTheTableAndTheLobbyTrafficArrives) {
   Until(1, kNetEvGameListChange);
   EXPECT_EQ(session_->GetRecordCount(), 251u);
   SessionRecord found{};
-  EXPECT_EQ(session_->FindByFirst(100, found), 1);
+  EXPECT_EQ(session_->FindByFirst(1000, found), 1);  // the id the server gave
   EXPECT_STREQ(reinterpret_cast<const char *>(found.bytes + SessionRecord::kNameAt), "Ace's Game");
   ASSERT_TRUE(server_.WaitFor(kLobbyLeave));  // hosting leaves the lobby
   session_->SendLobbyChat("Good luck out there");

@@ -83,7 +83,7 @@ class GameServer {
   };
   std::vector<RoomRecord> records_;
   uint32_t perChunk_ = 100;
-  uint32_t nextGameId_ = 100;
+  uint32_t nextGameId_ = 1000;
   int connections_ = 0;
   bool stopping_ = false;
   std::thread thread_;
