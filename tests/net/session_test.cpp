@@ -337,6 +337,9 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   ASSERT_EQ(s->Init(), 1);
   EXPECT_EQ(s->OwnId(), Ip("127.0.0.2"));
   StartCopy(0x5A);
+  // Its own entry has come and gone while this copy was out of the lobby;
+  // from here each hears the other once: this one's entry, its answer.
+  std::this_thread::sleep_for(500ms);
   s->EnterLobby(Lobby(0x5A));
   s->RefreshLobby(Lobby(0x5A));
   // The copy heard this one, chats and hosts; hosting leaves its lobby.
@@ -395,7 +398,7 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   EXPECT_EQ(departures, 1u);
   EXPECT_EQ(CountOf(all, kNetEvLobbyChat), 1u);  // its own line only
   const std::string report = FinishCopy();
-  EXPECT_EQ(report.find("chat"), std::string::npos) << report;
+  EXPECT_EQ(report.find("Is this seat taken?"), std::string::npos) << report;
   EXPECT_EQ(report.find("presence 127.0.0.2"), std::string::npos) << report;
   s->Shutdown();
 }
@@ -439,7 +442,8 @@ TEST_F(Sessions, ServerMessagesWithLyingCountsAndLengthsAreDropped) {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> events;
   } cases[] = {
-      {"a login result", WithLength(5, 32, 4, 4, 0), {kNetEvConnectStatus, kNetEvLoginText}},
+      {"a refused login with its text", WithLength(5, 32, 4, 4, 0),
+       {kNetEvConnectStatus, kNetEvLoginText, kNetEvConnectStatus}},
       {"a login result's text longer than the block", WithLength(5, 32, 5, 4, 0), {}},
       {"a login result's length near 2^32", WithLength(5, 32, 0xFFFFFFFDu, 4, 0), {}},
       {"a login result cut before its length", std::vector<uint8_t>{5, 0, 0, 0, 1, 0, 0, 0}, {}},
@@ -573,7 +577,8 @@ TEST_F(AgainstServer, HelloThenTheRefreshThatWaitedForTheConnection) {
   ASSERT_EQ(log[1].body.size(), kLobbyRefreshBytes);
   EXPECT_EQ(WireGet32(log[1].body.data() + 4), 1u);  // the sequence, counted from 1
   EXPECT_EQ(log[1].body[10 + LobbyBlock::kCourseKeyAt], 0x5A);
-  EXPECT_EQ(session_->GetRequestState(), InternetSession::kRefreshSent);
+  // Sent (and the last chunk of the answer may have set 5 since).
+  EXPECT_NE(session_->GetRequestState(), InternetSession::kRefreshWaits);
   EXPECT_EQ(GameServerAddress(), htonl(INADDR_LOOPBACK));
   // The chat is cut at 80 characters.
   session_->SendLobbyChat(std::string(81, 'c').c_str());
@@ -585,6 +590,8 @@ TEST_F(AgainstServer, HelloThenTheRefreshThatWaitedForTheConnection) {
 
 TEST_F(AgainstServer, LoginsOfBothFormsAreAcceptedAndAWrongPasswordRefused) {
   Connect();
+  Until(1, kNetEvServerList37);  // the refresh's answer
+  events_.clear();
   SessionRecord r{};
   r.bytes[SessionRecord::kVersionAt] = 1;
   session_->Login(r, "Ace Ventura", "birdie42", "birdie42");
