@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "app/activation.h"
@@ -50,6 +51,7 @@
 #include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
 #include "game/online/inet_match_game.h"
+#include "game/online/net_records.h"
 #include "game/modes/shootout_game.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
@@ -334,7 +336,17 @@ int32_t MatchHolesUp(GolfPlayer *player) {
   return 0;
 }
 
+// The name of the network game (the lobby's record) for the game's own
+// texts: cut at its field's end whatever the record holds.
+const char *NetGameName() {
+  static char name[SessionRecord::kNameBytes];
+  std::memcpy(name, gNetGameRecord.bytes + SessionRecord::kNameAt, sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  return name;
+}
+
 void InstallModeAnswers() {
+  gGameModeServices.netGameName = NetGameName;
   // The computer golfer's advice moves the aim target the player sees.
   PlanStatusServices &plan = gPlanStatusServices;
   plan.resetAimTarget = [](int arg, int redraw, int keepAim, int refresh) {

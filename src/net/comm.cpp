@@ -5,12 +5,23 @@
 #include "game/online/vorn_http.h"
 #include "game/records/checkpoint.h"
 #include "sys/pending.h"
+#include "sys/registry_key.h"
 
 namespace {
 
 // The built-in default hosts belong to the network layer's settings, which
-// are not built yet: until then the default is empty (no server).
+// are not built yet: until then the default is empty (no server). The game
+// server's is the setting "GameServerHost" of the "Network" settings.
 std::string gGameServerHost, gTourTrakHost, gShotServerHost;
+
+std::string DefaultGameServerHost() {
+  RegistryKey key("Network", 1);
+  char text[129] = {};
+  const int got = key.GetString("GameServerHost", text, sizeof text);
+  key.Close();
+  if (got && text[0] && text[sizeof text - 1] == '\0') return text;
+  return "localhost";
+}
 
 int SetHost(std::string &host, int reset, const char *text) {
   if (reset) {
@@ -39,7 +50,7 @@ void DestroyCommLayer() {
 int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerHost, reset, text); }
 int SetTourTrakHost(int reset, const char *text) { return SetHost(gTourTrakHost, reset, text); }
 int SetShotServerHost(int reset, const char *text) { return SetHost(gShotServerHost, reset, text); }
-std::string GameServerHost() { return gGameServerHost; }
+std::string GameServerHost() { return gGameServerHost.empty() ? DefaultGameServerHost() : gGameServerHost; }
 std::string TourTrakHost() { return gTourTrakHost; }
 std::string ShotServerHost() { return gShotServerHost; }
 int SetVornHost(int reset, const char *text) { return SetHost(gVornServiceHost, reset, text); }

@@ -18,7 +18,8 @@ void CommMessageDispatch(uintptr_t wParam, intptr_t lParam, int flags);
 void DestroyCommLayer();
 
 // (reset, text) -> 1, or 0 when the text is not 1-128 characters. With reset
-// the built-in default host is taken again.
+// the built-in default host is taken again (the game server's: the setting
+// "GameServerHost" of "Network", else "localhost"; "host[:port]").
 int SetGameServerHost(int reset, const char *text);
 int SetTourTrakHost(int reset, const char *text);
 int SetShotServerHost(int reset, const char *text);

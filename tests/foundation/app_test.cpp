@@ -460,10 +460,10 @@ TEST(CommandLineHosts, ValuesOfOneTo128CharactersOnly) {
     std::string game, shot;
   } cases[] = {
       {"/GS " + longest, longest, ""},
-      {"/gs " + tooLong, "", ""},  // too long: the host stays as reset
-      {"/SS shots.example.net", "", "shots.example.net"},
-      {"/NOINTRO /SS", "", ""},    // last on the line: an empty value changes nothing
-      {"/SS a b", "", "a b"},      // the whole rest of the line
+      {"/gs " + tooLong, "localhost", ""},  // too long: the host stays as reset (the default game server)
+      {"/SS shots.example.net", "localhost", "shots.example.net"},
+      {"/NOINTRO /SS", "localhost", ""},  // last on the line: an empty value changes nothing
+      {"/SS a b", "localhost", "a b"},    // the whole rest of the line
   };
   for (const Case &c : cases) {
     ParseCommandLine(c.line.c_str(), s);

@@ -94,8 +94,7 @@ namespace fs = std::filesystem;
 const std::set<std::string> kWaiting = {
     // The preferences screen.
     "SetPreferencesOpener",
-    // The network game layer: the host flag, the network game's name and
-    // options.
+    // The network game layer: the host flag and the network game's options.
     "gGameModeServices",
     // The online tour's service client.
     "gTourTrakClientMaker",
@@ -179,6 +178,13 @@ struct Before {
   decltype(gCameraMarkerSource) cameraMarkerSource = gCameraMarkerSource;
 };
 
+// The game-mode table but for the network game's name, which the sessions
+// fill apart from the rest.
+GameModeServices WithoutNetGameName(GameModeServices services, const GameModeServices &before) {
+  services.netGameName = before.netGameName;
+  return services;
+}
+
 struct Link {
   const char *name;
   bool standIn;
@@ -221,7 +227,8 @@ std::vector<Link> Links(const Before &b) {
       {"gShotServices", Same(gShotServices, b.shot)},
       {"gSwingAnimServices", Same(gSwingAnimServices, b.swingAnim)},
       {"gModeServices", Same(gModeServices, b.mode)},
-      {"gGameModeServices", Same(gGameModeServices, b.gameMode)},
+      {"gGameModeServices", Same(WithoutNetGameName(gGameModeServices, b.gameMode), b.gameMode)},
+      {"gGameModeServices.netGameName", gGameModeServices.netGameName == b.gameMode.netGameName},
       {"gCheckpointServices", Same(gCheckpointServices, b.checkpoint)},
       {"gInternetServices", Same(gInternetServices, b.internet)},
       {"gProAmServices", Same(gProAmServices, b.proAm)},

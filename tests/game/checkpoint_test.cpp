@@ -626,7 +626,7 @@ class MatchCheckpoints : public Checkpoints {
     gCheckpointServices.waitForResumedPlayers = [](int hosted) { waited_.push_back(hosted); };
     waited_.clear();
     gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
-    gNetGameRecord.bytes[SessionRecord::kGameIdAt] = 0x5C;
+    gNetGameRecord.bytes[SessionRecord::kGroupIdAt] = 0x5C;
     gNetPlayerRecord.bytes[7] = 0x77;
     gCheckPoint.InitFromNumber(0xbeef);
     gCheckPoint.Write();
@@ -653,7 +653,7 @@ TEST_F(MatchCheckpoints, ResumedTheLobbyPartIsPreparedAndTheHostingFlagPicksTheW
     EXPECT_EQ(waited_, std::vector<int>{static_cast<int>(hosting)});
     EXPECT_EQ(gCheckPoint.IsMatchResumePending(), 1u);
     EXPECT_EQ(gCheckPoint.IsResuming(), 1u);
-    EXPECT_EQ(gCheckPoint.GetSavedGameRecord()->GameId() & 0xFF, 0x5Cu);
+    EXPECT_EQ(gCheckPoint.GetSavedGameRecord()->GroupId() & 0xFF, 0x5Cu);
     EXPECT_EQ(gCheckPoint.GetSavedPlayerRecord()->bytes[7], 0x77);
     auto *match = dynamic_cast<INetTourneyMatchGame *>(gCheckPoint.GetMatchGame());
     ASSERT_NE(match, nullptr);

@@ -20,7 +20,7 @@ class TableOnly : public NetSessionBase {
   void RemoveGamePlayer(const PlayerInfo &) override {}
   void SendLobbyChat(const char *) override {}
   void LeaveLobby() override {}
-  void Login(const SessionRecord &, const char *, const char *, const uint8_t *) override {}
+  void Login(const SessionRecord &, const char *, const char *, const char *) override {}
 };
 
 SessionRecord Rec(uint32_t first, uint32_t second, const char *name = "") {

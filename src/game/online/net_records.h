@@ -10,13 +10,29 @@
 #include <cstdint>
 
 inline constexpr uint32_t kSessionRecordBytes = 754;
-// A session record as the Internet game server sends it: the 32-bit game id
-// at byte 4, the 16-bit game type at byte 44, the local network address
-// area from byte 618.
+// One game (or group) as the sessions carry it between machines: a wire
+// structure, little-endian. The first two words are its key: the game id
+// (on the LAN the host's id; 0 in a group record) and the group id (0 for
+// a game outside any group). The lobby fills the game's fields; the
+// network code carries them unchanged, but for the host's address, which
+// a LAN receiver rewrites to the sender it saw.
 struct SessionRecord {
   uint8_t bytes[kSessionRecordBytes];
-  static constexpr uint32_t kGameIdAt = 4, kGameTypeAt = 44, kAddressAt = 618;
+  static constexpr uint32_t kGameIdAt = 0, kGroupIdAt = 4;
+  static constexpr uint32_t kNameAt = 8, kNameBytes = 32;
+  // The option flags; their second byte is the record's format version.
+  static constexpr uint32_t kOptionsAt = 40, kVersionAt = 41;
+  static constexpr uint32_t kGameTypeAt = 44;  // the net mode index (u16)
+  static constexpr uint32_t kLevelAt = 46, kShotClockAt = 48;
+  static constexpr uint32_t kCourseKeyNameAt = 52, kCourseKeyNameBytes = 32;
+  static constexpr uint32_t kCourseKeyAt = 84, kCourseKeyBytes = 16;
+  static constexpr uint32_t kAuthorAt = 100, kAuthorBytes = 512;
+  static constexpr uint32_t kRoundsAt = 612, kWeatherAt = 614;
+  static constexpr uint32_t kAddressAt = 618, kAddressBytes = 16;
+  static constexpr uint32_t kPlayersAt = 634, kPlayerSlots = 4, kPlayerBytes = 26;
+  static constexpr uint32_t kPasswordAt = 738, kPasswordBytes = 16;
   uint32_t GameId() const;
+  uint32_t GroupId() const;
   uint16_t GameType() const;
 };
 static_assert(sizeof(SessionRecord) == kSessionRecordBytes);

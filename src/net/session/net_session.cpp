@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#include "sys/pending.h"
+#include "game/flow/golf_sync.h"
+#include "net/session/internet_session.h"
+#include "net/session/lan_session.h"
+#include "sys/jw/jw_error.h"
 
 namespace {
 
@@ -55,8 +58,73 @@ int NetSessionBase::FindBySecondFirstSet(uint32_t value, SessionRecord &out) con
   return 0;
 }
 
-// The session kinds are not built yet: no kind can be created.
-NetSessionBase *CreateNetSession(int) {
-  NotBuiltYet("CreateNetSession");
-  return nullptr;
+NetSessionBase *CreateNetSession(int type) {
+  switch (type) {
+    case 0:
+      return new InternetSession();
+    case 1:
+      return new LanTcpSession();
+    case 2:
+      return new LanIpxSession();
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+void NetworkNameAsPlayer(PlayerInfo &out) {
+  out = PlayerInfo{};
+  WireText(reinterpret_cast<uint8_t *>(out.name), sizeof out.name, gNetPlayerName);
+}
+
+}  // namespace
+
+void (*gSessionLocalPlayer)(PlayerInfo &out) = NetworkNameAsPlayer;
+
+PlayerInfo SessionLocalPlayer() {
+  PlayerInfo p{};
+  (gSessionLocalPlayer ? gSessionLocalPlayer : NetworkNameAsPlayer)(p);
+  p.id = 0;
+  p.flags = 0;
+  p.name[sizeof p.name - 1] = '\0';
+  return p;
+}
+
+void ShowSessionMessage(const char *text) {
+  if (!text) return;
+  if (gNetMessageHook)
+    gNetMessageHook(text, 0);
+  else
+    DebugOutputText(text);
+}
+
+bool WireTextEnds(const uint8_t *bytes, size_t at, size_t size) {
+  return std::memchr(bytes + at, 0, size) != nullptr;
+}
+
+bool PlayerNameEnds(const uint8_t *player) { return WireTextEnds(player, 10, 16); }
+
+bool RecordTextsEnd(const uint8_t *r) {
+  using R = SessionRecord;
+  if (!WireTextEnds(r, R::kNameAt, R::kNameBytes) || !WireTextEnds(r, R::kCourseKeyNameAt, R::kCourseKeyNameBytes) ||
+      !WireTextEnds(r, R::kAuthorAt, R::kAuthorBytes) || !WireTextEnds(r, R::kPasswordAt, R::kPasswordBytes))
+    return false;
+  for (uint32_t i = 0; i < R::kPlayerSlots; ++i)
+    if (!PlayerNameEnds(r + R::kPlayersAt + i * R::kPlayerBytes)) return false;
+  return true;
+}
+
+void WireText(uint8_t *field, size_t size, const char *text) {
+  std::memset(field, 0, size);
+  if (!text || size == 0) return;
+  const size_t n = strnlen(text, size - 1);
+  std::memcpy(field, text, n);
+}
+
+void WritePlayerInfo(uint8_t *at, const PlayerInfo &p) {
+  WirePut32(at, p.id);
+  WirePut32(at + 4, p.flags);
+  WirePut16(at + 8, p.golferValue);
+  std::memcpy(at + 10, p.name, sizeof p.name);
 }

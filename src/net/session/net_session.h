@@ -4,6 +4,7 @@
 // session knows; a joiner takes the host's address from one of them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "game/online/net_records.h"
@@ -41,8 +42,9 @@ class NetSessionBase {
   virtual void RemoveGamePlayer(const PlayerInfo &player) = 0;
   virtual void SendLobbyChat(const char *text) = 0;
   virtual void LeaveLobby() = 0;
-  virtual void Login(const SessionRecord &record, const char *user, const char *password,
-                     const uint8_t *key) = 0;
+  // The key is a text (at most 64 characters) for the record formats that
+  // carry one.
+  virtual void Login(const SessionRecord &record, const char *user, const char *password, const char *key) = 0;
 
   // The table of the game records the session knows (at most 500).
   uint32_t GetRecordCount() const { return count_; }
@@ -76,3 +78,41 @@ NetSessionBase *CreateNetSession(int type);
 // a test puts its own double here.
 using NetSessionMaker = NetSessionBase *(*)(int type);
 extern NetSessionMaker gMakeNetSession;
+
+// The local network golfer as the sessions announce it (id 0, flags 0, its
+// golfer value and name). The comm layer's golfer lookup fills it in; until
+// then the player's network name with golfer value 0.
+extern void (*gSessionLocalPlayer)(PlayerInfo &out);
+PlayerInfo SessionLocalPlayer();
+
+// A message box for the sessions' failures (through the game's network
+// message hook; the debug output without one).
+void ShowSessionMessage(const char *text);
+
+// ---- reading and writing the wire formats ----------------------------------------------------
+
+inline uint32_t WireGet32(const uint8_t *p) {
+  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+inline uint16_t WireGet16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline void WirePut32(uint8_t *p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+  p[2] = static_cast<uint8_t>(v >> 16);
+  p[3] = static_cast<uint8_t>(v >> 24);
+}
+inline void WirePut16(uint8_t *p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+// Whether a zero-terminated text starting at `at` ends within `size` bytes.
+bool WireTextEnds(const uint8_t *bytes, size_t at, size_t size);
+// Whether every text of a game record (name, course key name, author,
+// players' names, password) ends within its field: no writer of ours sends
+// one that does not.
+bool RecordTextsEnd(const uint8_t *record);
+// A player's name ends within its 16 bytes.
+bool PlayerNameEnds(const uint8_t *player);
+// Copies a text into a zero-padded field of `size` bytes, cut to size - 1.
+void WireText(uint8_t *field, size_t size, const char *text);
+void WritePlayerInfo(uint8_t *at, const PlayerInfo &player);

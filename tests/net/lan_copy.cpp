@@ -1,0 +1,118 @@
+// Another copy of the game on the LAN, for the session tests: lan_copy
+// ADDRESS PORT KEY. It takes ADDRESS as its own (a settings folder of its
+// own), enters the lobby view of the course key made of the byte KEY, prints
+// "ready", waits until it hears another copy (three seconds at most), chats,
+// hosts a game and, when its input closes, withdraws the game and leaves.
+// Then it prints what it heard: "own presence", "presence ADDRESS PRESENT",
+// "game ADDRESS ANNOUNCED", "chat TEXT". Exits 0, 2 when the LAN could not
+// be opened.
+#include <arpa/inet.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "net/session/lan_session.h"
+#include "net/session/session_events.h"
+#include "net/sockets/socket_window.h"
+#include "sys/jw/jw_mem.h"
+#include "sys/registry_key.h"
+
+namespace {
+
+std::string Dotted(uint32_t hostOrder) {
+  in_addr a{htonl(hostOrder)};
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a, text, sizeof text);
+  return text;
+}
+
+// Takes the events that waited; true when one came from another copy.
+bool Drain(const LanSession &s, std::string &report) {
+  bool other = false;
+  SessionEvent e{};
+  while (PopSessionEvent(e)) {
+    auto *b = reinterpret_cast<const uint8_t *>(e.data);
+    if (e.code == kNetEvLobbyPresence) {
+      const uint32_t id = WireGet32(b + 16);
+      if (id == s.OwnId()) {
+        report += "own presence\n";
+      } else {
+        report += "presence " + Dotted(id) + " " + std::to_string(WireGet32(b + 8)) + "\n";
+        other = true;
+      }
+    } else if (e.code == kNetEvGameListChange) {
+      report += "game " + Dotted(WireGet32(b + 12)) + " " + std::to_string(WireGet32(b + 8)) + "\n";
+    } else if (e.code == kNetEvLobbyChat) {
+      report += std::string("chat ") + reinterpret_cast<const char *>(b) + "\n";
+    }
+    if (SessionEventHasBlock(e.code)) FreeSessionData(reinterpret_cast<void *>(e.data));
+  }
+  return other;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: lan_copy ADDRESS PORT KEY\n");
+    return 1;
+  }
+  // A settings folder of its own, so its address is its own.
+  char folder[] = "/tmp/lan_copy.XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  setenv("XDG_CONFIG_HOME", folder, 1);
+  {
+    RegistryKey key("Network", 1);
+    key.SetString("LanAddress", argv[1]);
+    key.Close();
+  }
+  LanTcpSession::SetPortForTest(static_cast<uint16_t>(std::atoi(argv[2])));
+  const uint8_t keyByte = static_cast<uint8_t>(std::atoi(argv[3]));
+  if (CreateSocketWindow() != 1) return 2;
+  auto s = std::make_unique<LanTcpSession>();
+  if (!s->Init()) return 2;
+  std::string report;
+  LobbyBlock lobby{};
+  WireText(lobby.bytes + LobbyBlock::kCourseNameAt, LobbyBlock::kCourseNameBytes, "Pinewood Links");
+  std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, keyByte, LobbyBlock::kCourseKeyBytes);
+  s->EnterLobby(lobby);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!Drain(*s, report) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  s->SendLobbyChat("Anyone for nine holes?");
+  SessionRecord game{};
+  WireText(game.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Sunday Fourball");
+  std::memset(game.bytes + SessionRecord::kCourseKeyAt, keyByte, SessionRecord::kCourseKeyBytes);
+  WirePut16(game.bytes + SessionRecord::kAddressAt, AF_INET);
+  WirePut16(game.bytes + SessionRecord::kAddressAt + 2, htons(45000));
+  s->HostGame(game);
+
+  for (;;) {
+    Drain(*s, report);
+    pollfd in{0, POLLIN, 0};
+    if (poll(&in, 1, 50) > 0) {
+      char c[64];
+      if (read(0, c, sizeof c) <= 0) break;
+    }
+  }
+  s->StopHosting();
+  s->Shutdown();
+  Drain(*s, report);
+  s.reset();
+  StopSocketWindow();
+  std::fputs(report.c_str(), stdout);
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  return 0;
+}
