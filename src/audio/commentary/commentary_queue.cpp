@@ -1,0 +1,65 @@
+#include "audio/commentary/commentary_queue.h"
+
+#include <cstring>
+#include <vector>
+
+#include "audio/sound_object.h"
+#include "sys/golf_prefs.h"
+
+CommentaryTurnState gCommentaryTurn;
+uint32_t gHoleClipFlags = 0;
+void (*gCommentaryQueuedWatch)(const char *name, const char *folder, uint32_t flags) = nullptr;
+
+namespace {
+
+bool CommentaryOn() { return gGolfPrefs.GetGameSounds() && gGolfPrefs.GetCommentary(); }
+
+SoundObject *LastInQueue() {
+  SoundObject *o = gAnnouncerQueueHead;
+  while (o && o->Chained()) o = o->Chained();
+  return o;
+}
+
+}  // namespace
+
+void PlayCommentaryClip(int32_t, const char *name, const char *folder, uint32_t flags) {
+  if (!CommentaryOn() || !name || !*name) return;
+  if (folder && std::strlen(folder) >= kCommentaryFolderBytes) return;
+  if (gCommentaryQueuedWatch) gCommentaryQueuedWatch(name, folder ? folder : "", flags);
+  auto *clip = new SoundObject(name, flags | kSndDeleteWhenDone, folder);
+  clip->SetVolume(127);
+  if (SoundObject *last = LastInQueue())
+    last->SetChained(clip);
+  else
+    gAnnouncerQueueHead = clip;
+}
+
+void StartCommentary() {
+  if (!gAnnouncerQueueHead || gAnnouncerQueuePlaying) return;
+  gAnnouncerQueuePlaying = 1;
+  gAnnouncerQueueHead->Play();
+}
+
+int32_t CutCommentary() {
+  if (gAnnouncerQueueHead && (gAnnouncerQueueHead->Flags() & kSndWaitForLanding)) StartCommentary();
+  return 1;
+}
+
+void FlushCommentaryQueue() {
+  if (gAnnouncerQueueHead && !gAnnouncerQueueHead->IsPlaying()) {
+    std::vector<SoundObject *> queued;
+    for (SoundObject *o = gAnnouncerQueueHead; o; o = o->Chained()) queued.push_back(o);
+    gAnnouncerQueueHead = nullptr;
+    gAnnouncerQueuePlaying = 0;
+    for (SoundObject *o : queued) delete o;
+  }
+  gCommentaryTurn = CommentaryTurnState{};
+}
+
+SoundObject *CommentaryQueueHead() { return gAnnouncerQueueHead; }
+
+void FadeCommentary(uint32_t milliseconds) {
+  if (gAnnouncerQueueHead) gAnnouncerQueueHead->FadeOut(static_cast<int32_t>(milliseconds / 10));
+}
+
+void ResetHoleClipFlags() { gHoleClipFlags = 0; }
