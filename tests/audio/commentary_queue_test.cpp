@@ -122,6 +122,32 @@ TEST_F(Commentary, ALandingLineSoundsWhenTheBallComesDownAndTheHeldLineAfterTheP
   EXPECT_NE(CommentaryQueueHead()->VoiceA(), -1);
 }
 
+TEST_F(Commentary, AStartWhileTheLandingLineSpeaksIsNotLostOnTheHeldLineBehindIt) {
+  PlayCommentaryClip(0, "FTEE2", "data|sounds|inflight", kSndWaitForLanding);
+  PlayCommentaryClip(0, "AT4FAIR5", kFolder, kSndHoldQueue);
+  gLanded = true;
+  CutCommentary();
+  Frames(5);
+  ASSERT_NE(CommentaryQueueHead()->VoiceA(), -1);
+  // The playback ends while the landing line still speaks.
+  StartCommentary();
+  for (int i = 0; i < 100; ++i) {
+    Frames(1);
+    CutCommentary();  // the game view's frame
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ftee2.bnk", "ftee2.bnk", "at4fair5.bnk"}));
+  // Without that start the held line waits, frames or not.
+  PlayCommentaryClip(0, "FTEE3", "data|sounds|inflight", kSndWaitForLanding);
+  PlayCommentaryClip(0, "AT4FAIR1", kFolder, kSndHoldQueue);
+  for (int i = 0; i < 100; ++i) {
+    Frames(1);
+    CutCommentary();
+  }
+  EXPECT_EQ(Names().back(), "ftee3.bnk");
+  ASSERT_NE(CommentaryQueueHead(), nullptr);
+  EXPECT_EQ(CommentaryQueueHead()->Name(), "at4fair1.bnk");
+}
+
 TEST_F(Commentary, AFlushLetsASpeakingClipEndAndEmptiesAWaitingQueue) {
   PlayCommentaryClip(0, "OUT1", kFolder, 0);
   PlayCommentaryClip(0, "OUT2", kFolder, 0);

@@ -34,14 +34,39 @@ void PlayCommentaryClip(int32_t, const char *name, const char *folder, uint32_t 
     gAnnouncerQueueHead = clip;
 }
 
+namespace {
+// The held line behind a head that still spoke when a start came: it must
+// not wait for a start that has already come. Only compared with the links
+// of the queue, never followed.
+const SoundObject *gStartedEarly = nullptr;
+
+bool InQueue(const SoundObject *clip) {
+  for (SoundObject *o = gAnnouncerQueueHead; o; o = o->Chained())
+    if (o == clip) return true;
+  return false;
+}
+}  // namespace
+
 void StartCommentary() {
-  if (!gAnnouncerQueueHead || gAnnouncerQueuePlaying) return;
+  if (!gAnnouncerQueueHead) return;
+  if (gAnnouncerQueuePlaying) {
+    for (SoundObject *o = gAnnouncerQueueHead->Chained(); o; o = o->Chained())
+      if (o->Flags() & kSndHoldQueue) {
+        gStartedEarly = o;
+        break;
+      }
+    return;
+  }
+  gStartedEarly = nullptr;
   gAnnouncerQueuePlaying = 1;
   gAnnouncerQueueHead->Play();
 }
 
 int32_t CutCommentary() {
-  if (gAnnouncerQueueHead && (gAnnouncerQueueHead->Flags() & kSndWaitForLanding)) StartCommentary();
+  if (gStartedEarly && !InQueue(gStartedEarly)) gStartedEarly = nullptr;
+  if (gAnnouncerQueueHead && !gAnnouncerQueuePlaying &&
+      ((gAnnouncerQueueHead->Flags() & kSndWaitForLanding) || gAnnouncerQueueHead == gStartedEarly))
+    StartCommentary();
   return 1;
 }
 
@@ -52,6 +77,7 @@ void FlushCommentaryQueue() {
     gAnnouncerQueueHead = nullptr;
     gAnnouncerQueuePlaying = 0;
     for (SoundObject *o : queued) delete o;
+    gStartedEarly = nullptr;
   }
   gCommentaryTurn = CommentaryTurnState{};
 }

@@ -32,9 +32,12 @@ inline constexpr size_t kCommentaryFolderBytes = 128;
 // when game sounds and commentary are both on. The clip does not start by
 // itself. The first argument is not used.
 void PlayCommentaryClip(int32_t unused, const char *name, const char *folder, uint32_t flags);
-// Plays the head when the queue has one and is not already playing.
+// Plays the head when the queue has one and is not already playing. A
+// start that comes while the head still speaks is kept: the line held
+// behind it starts at the first CutCommentary after it is done.
 void StartCommentary();
-// Arms a head that waits for the ball's landing; always 1.
+// Run every frame while a game is shown: arms a head that waits for the
+// ball's landing, and starts a held line whose start came early; always 1.
 int32_t CutCommentary();
 // Empties the queue when its head is not playing (a clip still playing
 // finishes, and the rest follows it), then resets the per-turn state.

@@ -260,7 +260,10 @@ bool LieNameIs(uint8_t code, const char *name) {
 
 bool IsPineStraw(uint8_t code) { return LieNameIs(code, "PINE_STRAW") || LieNameIs(code, "PINE STRAW"); }
 
+int32_t gPuttSimulations = 0;
+
 bool PuttAimCorrection(float &angle) {
+  gPuttSimulations = 0;
   GolfPlayer *player = gCurrentPlayer;
   if (!player) return false;
   const BallState &ball = player->record.ballAnim.ball;
@@ -288,6 +291,7 @@ bool PuttAimCorrection(float &angle) {
     b.BeginFlight();
     for (int step = 0; step < kPuttSteps && b.IsInFlight(); ++step) b.Step(kPuttStep);
     rest = b.position;
+    ++gPuttSimulations;
     const float rolled = Vec3LengthXY(Vec3Subtract(rest, ball.position));
     simulated = true;
     // A putt that does not roll gives no ratio to correct the power by.

@@ -64,6 +64,8 @@ bool IsPineStraw(uint8_t code);
 // The putt's aim correction (radians, 0..2 pi) from at most six simulated
 // putts along the aim; false when no putt could be simulated.
 bool PuttAimCorrection(float &angle);
+// How many putts the last correction simulated.
+extern int32_t gPuttSimulations;
 
 // ---- draws, on the sounds' own random cursor --------------------------------------------
 
