@@ -381,7 +381,7 @@ void InstallSoundLinks() {
   gSoundGameLink.gameInPlay = [] { return gCurrentGame && gCurrentGame->gameActive; };
   gSoundGameLink.windSetting = [] { return gCurrentPlayer ? int32_t{gCurrentPlayer->record.windSetting} : 0; };
   gSoundGameLink.shotFacts = CrowdShotFactsNow;
-  gSoundBallLandedQuery = [] { return gCurrentPlayer && gCurrentPlayer->record.ballAnim.ball.onGround != 0; };
+  gSoundBallLandedQuery = ShotBallHasLanded;
   // The in-flight line reads where the recorded flight first came down and
   // where it rests.
   gAnnouncerLinks.firstLandingSurface = [] { return gFirstLandingSurface; };
@@ -492,6 +492,15 @@ void InstallGreenReader() {
   };
   gModeServices.clearGreenReaderCache = forget;
   gShotServices.clearGreenReaderAim = forget;
+}
+
+bool ShotBallHasLanded() {
+  // The launch's own record has the ball on the ground: only a later one
+  // counts. A ball that stops where it first comes down (out of bounds off
+  // the hole) never counts a bounce, but lies on the ground.
+  if (!ReplayIsPlaying() || !(ReplayGetProgress() > 0.0)) return false;
+  const uint8_t *state = ReplayCurrentState();
+  return state[kReplayContactCountByte] > 0 || state[kReplayGroundByte] != 0;
 }
 
 void InstallProgramLinks() {

@@ -15,8 +15,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "app/program_links.h"
 #include "audio/commentary/commentary_queue.h"
 #include "audio/output/snd_output.h"
 #include "audio/sound_object.h"
@@ -27,6 +29,7 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
+#include "gfx/jw/jw_graphics.h"
 #include "platform/audio_out.h"
 #include "sounds/commentary_clips.h"
 #include "support/golf_harness.h"
@@ -75,7 +78,11 @@ class AnnouncerCapture : public ::testing::Test {
     AUDIO_nullsetstepped(true);
     SNDDX_install();
     SNDDXI_setthreaded(false);
+    // Sound objects play only while the program is active; there is no
+    // screen to mark dirty here.
     SetAppActive();
+    savedScreenUpdates_ = gScreenUpdatesEnabled;
+    gScreenUpdatesEnabled = 0;
     gGolfPrefs.SetGameSounds(1);
     gGolfPrefs.SetCommentary(1);
     gGolfPrefs.SetMusicSources(0, 0);
@@ -85,12 +92,15 @@ class AnnouncerCapture : public ::testing::Test {
       gClips.push_back({name, folder, flags});
     };
     harness_.UseSampleCourses();
+    // The program's own answer to whether the ball is down.
+    gSoundBallLandedQuery = ShotBallHasLanded;
     SoundStartup();
     ASSERT_EQ(gSoundRunning, 1);
     AUDIO_takecapture();
   }
   void TearDown() override {
     gCommentaryQueuedWatch = nullptr;
+    gSoundBallLandedQuery = nullptr;
     std::vector<SoundObject *> left;
     for (SoundObject *o = CommentaryQueueHead(); o; o = o->Chained()) left.push_back(o);
     for (SoundObject *o : left) delete o;
@@ -98,6 +108,7 @@ class AnnouncerCapture : public ::testing::Test {
     SoundShutdown();
     SNDDXI_setthreaded(true);
     AUDIO_use(AudioBackend::kNone);
+    gScreenUpdatesEnabled = savedScreenUpdates_;
   }
 
   // One 10-ms tick of sound: the output plays it, the library's service
@@ -135,6 +146,7 @@ class AnnouncerCapture : public ::testing::Test {
   GolfHarness harness_;
   std::vector<int16_t> heard_;  // the left channel, as heard
   uint32_t frames_ = 0;
+  int32_t savedScreenUpdates_ = 0;
 };
 
 TEST_F(AnnouncerCapture, ATeeShotOutOfBoundsIsCalledAsItLandsAndJudgedAfterThePlayback) {
@@ -195,12 +207,21 @@ TEST_F(AnnouncerCapture, ATeeShotOutOfBoundsIsCalledAsItLandsAndJudgedAfterThePl
   // The first shot is the one heard: the round stops there.
   gShotServices.onShotFinished = [] { firstShotDone = true; };
 
+  // Every play asked for from here on, with where the sound stood.
+  static std::vector<std::pair<std::string, size_t>> played;
+  played.clear();
+  static SoundPlayWatch watch;
+  watch.played = [](const SoundObject &o) { played.emplace_back(o.Name(), self->heard_.size()); };
+  SetSoundPlayWatch(&watch);
   GolfPlayer *player = game->playerGroup->players[0];
   const size_t roundStart = heard_.size();
   game->StartGame();
   // Where the tee is, once the hole is set up: aim 250 yards to its side.
   harness_.onCall = [&](FlowCall call) {
     if (call != FlowCall::kBeginTurn || harness_.nextAim) return;
+    // Only the announcer is heard: the hole's load made the game's effects
+    // (the club, the shout, the landing), which go again.
+    ReleaseSoundSets();
     const Vec3 tee = player->record.ballAnim.ball.position;
     harness_.nextAim = Vec3{tee.x + 250.0f, tee.y, tee.z};
   };
@@ -208,14 +229,27 @@ TEST_F(AnnouncerCapture, ATeeShotOutOfBoundsIsCalledAsItLandsAndJudgedAfterThePl
   ASSERT_TRUE(firstShotDone);
   for (int i = 0; i < 150; ++i) Tick(true);
   (void)harnessFinished;
+  SetSoundPlayWatch(nullptr);
 
   ASSERT_EQ(gClips.size(), 2u);
-  EXPECT_TRUE(gClips[0].name.rfind("FOB", 0) == 0) << gClips[0].name;
+  // Out of bounds in the end: where it first came down decides the call.
+  EXPECT_TRUE(gClips[0].name.rfind("FOB", 0) == 0 || gClips[0].name.rfind("FBAD", 0) == 0) << gClips[0].name;
   EXPECT_EQ(gClips[0].folder, kCommentaryInFlightFolder);
   EXPECT_NE(gClips[0].flags & kSndWaitForLanding, 0u);
   EXPECT_TRUE(gClips[1].name.rfind("OUT", 0) == 0) << gClips[1].name;
   EXPECT_NE(gClips[1].flags & kSndHoldQueue, 0u);
 
+  // The in-flight line is armed as the playback begins and sounds once the
+  // ball is down; the after-shot line once the playback is over and the
+  // in-flight line has had its say (here the ball stops where it lands, so
+  // the playback ends while that line still speaks).
+  ASSERT_EQ(played.size(), 3u);
+  EXPECT_EQ(played[0].first, played[1].first);
+  EXPECT_LT(played[0].second, landedAt);
+  EXPECT_EQ(played[1].second, landedAt);
+  const size_t clipEnd = played[1].second + kCommentaryClipSamples;
+  EXPECT_GE(played[2].second, std::max(playbackEndAt, clipEnd));
+  EXPECT_LE(played[2].second, std::max(playbackEndAt, clipEnd + latency) + 2 * 221);
   ASSERT_GT(landedAt, 0u);
   ASSERT_GT(playbackEndAt, landedAt);
   // Nothing before the landing; the in-flight line within a tick of it.

@@ -364,6 +364,8 @@ TEST_F(Announcer, TheBallsFlagForTheGreenIsSetByABounceOnTheFringeAndClearedByTh
   for (int n = 0; n < 2000 && ball.IsInFlight(); ++n) ball.Step(0.025f);
   EXPECT_EQ(ball.IsInFlight(), 0);
   EXPECT_EQ(BallTouchedGreen(), 1);
+  // The next flight, from the fairway, clears it.
+  ball.SetPosition(Vec3{pin.x, pin.y + 60.0f, TerrainHeightAt(pin.x, pin.y + 60.0f)});
   ball.BeginFlight();
   EXPECT_EQ(BallTouchedGreen(), 0);
 }

@@ -124,11 +124,12 @@ int32_t PickClipVariant(const char *stem, int32_t count) {
   uint32_t mask = ExclusionMask(stem) & all;
   if ((mask & all) == all) return 0;
   if (entry) {
-    mask |= entry->used;
-    if ((mask & all) == all) {
+    // A new round of the stem once every variant left has been said; the
+    // variants left out stay out (a new round is no reason to say them).
+    if (((mask | entry->used) & all) == all)
       entry->used = 0;
-      mask = 0;
-    }
+    else
+      mask |= entry->used;
   }
   int32_t r = SoundRand31() % count;
   while (mask & (1u << r)) r = r + 1 == count ? 0 : r + 1;
