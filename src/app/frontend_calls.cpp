@@ -10,6 +10,7 @@
 #include "frontend/game_launch.h"
 #include "frontend/main_menu.h"
 #include "frontend/pregame_seams.h"
+#include "audio/commentary/commentary_queue.h"
 #include "game/flow/current_game.h"
 #include "net/comm.h"
 #include "scene/anims/anim_list.h"
@@ -39,7 +40,7 @@ void InstallFrontEndCalls() {
         if (gCurrentGame) gCurrentGame->ReleaseHoleData();
       },
       ExitGameToMenus,
-      [](uint32_t) { NotBuiltYet("announcer fade"); },
+      FadeCommentary,
   };
   SetScreenManagerLinks(&links);
   SetMainMenuOpener([] { OpenMainMenu(nullptr); });

@@ -6,6 +6,7 @@
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/winmain.h"
+#include "audio/commentary/commentary_queue.h"
 #include "audio/game_sounds.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
@@ -17,6 +18,7 @@
 #include "course/physics/wind.h"
 #include "course/terrain.h"
 #include "frontend/game_launch.h"
+#include "game/announcer/announcer.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
@@ -356,8 +358,25 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return gCurrentGame && gCurrentGame->fetchHolePin && !gCurrentGame->fetchHolePin(*gCurrentGame) ? 1 : 0;
     case FlowCall::kSurfaceUnderEye:
       return TerrainSurfaceDetailAt(gMainView.eyeX, gMainView.eyeY) >> 4;
-    // Answers, not work: nothing of these is there yet.
+    // The announcer: a turn begins with the queue flushed (a clip still
+    // playing finishes) and the turn's lines; an event's very first shot is
+    // introduced whatever the queue holds; a hole starts with its course
+    // clips unsaid.
+    case FlowCall::kFlushAnnouncer:
+      BeginCommentaryTurn();
+      return 0;
+    case FlowCall::kAnnounceHole:
+      AnnounceTurn();
+      return 0;
+    case FlowCall::kHoleCommentary:
+      AnnounceTurnIfEnabled();
+      return 0;
+    case FlowCall::kClearAnnouncerHole:
+      ResetHoleClipFlags();
+      return 0;
     case FlowCall::kAnnouncerPlaying:
+      return CommentaryQueueHead() != nullptr ? 1 : 0;
+    // Answers, not work: nothing of these is there yet.
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kTextureReloadPending:
     case FlowCall::kNetConnectionType:

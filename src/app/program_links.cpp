@@ -19,6 +19,7 @@
 #include "app/movie_display.h"
 #include "app/startup.h"
 #include "app/winmain.h"
+#include "audio/commentary/commentary_queue.h"
 #include "audio/output/snd_output.h"
 #include "audio/ambience.h"
 #include "audio/game_sounds.h"
@@ -31,6 +32,7 @@
 #include "course/holes/hole_inf.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
+#include "game/announcer/announcer.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
 #include "frontend/leaderboard/run_leaderboard.h"
@@ -364,8 +366,8 @@ void InstallModeAnswers() {
   gShotFactServices.holesUp = MatchHolesUp;
   // A saved shot replays under the after-shot menu.
   gShotReplayHooks.createReplayBar = CreateReplayBar;
-  // The season's movies, boxes and fades; its pages, clips and standings
-  // keep their stand-ins.
+  // The season's movies, boxes, fades and the announcer's welcome lines;
+  // its pages and standings keep their stand-ins.
   SeasonServices &season = gSeasonServices;
   season.playMovie = [](const char *name) {
     JW_FileSpec spec{};
@@ -373,6 +375,10 @@ void InstallModeAnswers() {
   };
   season.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
   season.fadeOutSounds = FadeOutAllSounds;
+  season.playClip = [](const char *name) {
+    PlayCommentaryClip(0, name, kCommentaryGeneralFolder, 0);
+    StartCommentary();
+  };
 }
 
 // ---- sound --------------------------------------------------------------------------------
@@ -414,7 +420,11 @@ void InstallSoundLinks() {
   gSoundGameLink.gameInPlay = [] { return gCurrentGame && gCurrentGame->gameActive; };
   gSoundGameLink.windSetting = [] { return gCurrentPlayer ? int32_t{gCurrentPlayer->record.windSetting} : 0; };
   gSoundGameLink.shotFacts = CrowdShotFactsNow;
-  gSoundBallLandedQuery = [] { return gCurrentPlayer && gCurrentPlayer->record.ballAnim.ball.onGround != 0; };
+  gSoundBallLandedQuery = ShotBallHasLanded;
+  // The in-flight line reads where the recorded flight first came down and
+  // where it rests.
+  gAnnouncerLinks.firstLandingSurface = [] { return gFirstLandingSurface; };
+  gAnnouncerLinks.restSurface = [] { return gRestSurface; };
   gSetAmbientMixHook = ApplyAmbientMix;
   gAfterShotSeams.playCupSound = [] { PlayEffect("intocup1.bnk"); };
   gAfterShotSeams.playCrowdReaction = [](int holed) { PlayCrowdReaction(holed); };
@@ -565,6 +575,15 @@ void InstallHoleMap() {
     if (HoleMap *map = TheHoleMap()) map->DrawAimOverlay(from, to, 0);
   };
   gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
+}
+
+bool ShotBallHasLanded() {
+  // The launch's own record has the ball on the ground: only a later one
+  // counts. A ball that stops where it first comes down (out of bounds off
+  // the hole) never counts a bounce, but lies on the ground.
+  if (!ReplayIsPlaying() || !(ReplayGetProgress() > 0.0)) return false;
+  const uint8_t *state = ReplayCurrentState();
+  return state[kReplayContactCountByte] > 0 || state[kReplayGroundByte] != 0;
 }
 
 void InstallProgramLinks() {

@@ -18,3 +18,9 @@ void InstallGreenReader();
 void InstallHoleMap();
 // The driving range's ball cart in the range game, the cameras and replays.
 void InstallBallCartLinks();
+// Whether the ball of the shot being played back has come down: the
+// replay plays and its current record, past the launch, has a ground
+// contact. A line that
+// waits for the landing sounds then (not while the golfer still swings over
+// a ball at rest).
+bool ShotBallHasLanded();

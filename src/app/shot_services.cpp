@@ -5,7 +5,9 @@
 // empty; the checkpoint is written through gCheckPoint.
 #include "app/aim_services.h"
 #include "app/winmain.h"
+#include "audio/commentary/commentary_queue.h"
 #include "audio/sound_service.h"
+#include "game/announcer/announcer.h"
 #include "game/computer/computer_golfer.h"
 #include "game/events/pro_am.h"
 #include "game/flow/current_game.h"
@@ -145,6 +147,12 @@ void InstallShotServices() {
   s.recordBallFlight = ReplayRecordBallFlight;
   s.writeCheckpoint = [] { gCheckPoint.Write(); };
   s.setRestSurface = [](uint16_t surface) { gRestSurface = surface; };
+  // The announcer hears the shot at its launch: the in-flight line waits
+  // for the landing, the lines after it for the playback's end.
+  s.announceShotResult = [](int startSurface, int yards, int club) { AnnounceShotResult(startSurface, yards, club); };
+  s.clearCommentaryCut = [] { gCommentaryCut = 0; };
+  s.announceFlightEnd = [](const BallState &ball) { AnnounceShotLanding(ball); };
+  s.stopCommentary = StartCommentary;
   s.addReplayRecord = [](uint32_t time, const Vec3 &position, const uint8_t *state, const Vec3 *spin) {
     ReplayAddRecord(time, position, state, spin);
   };

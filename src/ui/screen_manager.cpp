@@ -3,6 +3,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "audio/commentary/commentary_queue.h"
 #include "audio/sound_service.h"
 #include "game/flow/current_game.h"
 #include "gfx/jw/cursor.h"
@@ -33,7 +34,7 @@ const ScreenManagerLinks kStandIns = {
     [] { AnimFrame(); },
     [] { NotBuiltYet("ReleaseHoleData"); },
     [](int32_t) { NotBuiltYet("ExitGameToMenus"); },
-    [](uint32_t) { NotBuiltYet("announcer fade"); },
+    FadeCommentary,
 };
 ScreenManagerLinks gLinks = kStandIns;
 

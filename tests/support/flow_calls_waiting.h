@@ -18,10 +18,6 @@ inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
     {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
     {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},
-    {FlowCall::kFlushAnnouncer, "the announcer (audio)"},
-    {FlowCall::kAnnounceHole, "the announcer (audio)"},
-    {FlowCall::kHoleCommentary, "the announcer (audio)"},
-    {FlowCall::kClearAnnouncerHole, "the announcer (audio)"},
     {FlowCall::kClearTextureReload, "the team cup's set-up screen (front end)"},
     {FlowCall::kReopenHighlights, "the saved highlights screen (front end)"},
 };

@@ -235,8 +235,7 @@ TEST_F(Manager, StandInsRecordThemselves) {
   ScreenManagerKeyDown('k');
   const std::vector<std::string> log = NotBuiltLog();
   EXPECT_EQ(log,
-            (std::vector<std::string>{"CutCommentary", "announcer fade", "ReleaseHoleData",
-                                      "ExitGameToMenus"}));
+            (std::vector<std::string>{"ReleaseHoleData", "ExitGameToMenus"}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/commentary/commentary_queue.h"
 #include "game/flow/current_game.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak.h"
@@ -72,7 +73,7 @@ AnimFrameLink *gFrameLink = &gStandInFrameLink;
 
 uint32_t AnimFrameLink::WaterOverlayIsDue(uint32_t now) { return ::WaterOverlayIsDue(now) ? 1 : 0; }
 void AnimFrameLink::WaterOverlayStep(uint32_t now) { WaterOverlayFrame(now); }
-void AnimFrameLink::CutCommentary() { NotBuiltYet("CutCommentary"); }
+void AnimFrameLink::CutCommentary() { ::CutCommentary(); }
 void AnimFrameLink::BallCartRestart() { ::BallCartRestart(); }
 JW_Handle AnimFrameLink::InGameFont() { return gFnpFontSet[1]; }
 
