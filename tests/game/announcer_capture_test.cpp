@@ -21,6 +21,7 @@
 #include "app/program_links.h"
 #include "audio/commentary/commentary_queue.h"
 #include "audio/output/snd_output.h"
+#include "audio/snd_internal.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
 #include "course/physics/ball_state.h"
@@ -80,6 +81,8 @@ class AnnouncerCapture : public ::testing::Test {
     SNDDXI_setthreaded(false);
     // Sound objects play only while the program is active; there is no
     // screen to mark dirty here.
+    wasActive_ = IsAppActive() != 0;
+    savedPrefs_ = gGolfPrefs;
     SetAppActive();
     savedScreenUpdates_ = gScreenUpdatesEnabled;
     gScreenUpdatesEnabled = 0;
@@ -107,8 +110,12 @@ class AnnouncerCapture : public ::testing::Test {
     gAnnouncerQueuePlaying = 0;
     SoundShutdown();
     SNDDXI_setthreaded(true);
+    SNDDRV_setdriver(nullptr);
     AUDIO_use(AudioBackend::kNone);
+    // The tests after this one find the program as it was.
     gScreenUpdatesEnabled = savedScreenUpdates_;
+    gGolfPrefs = savedPrefs_;
+    if (!wasActive_) ClearAppActive();
   }
 
   // One 10-ms tick of sound: the output plays it, the library's service
@@ -147,6 +154,8 @@ class AnnouncerCapture : public ::testing::Test {
   std::vector<int16_t> heard_;  // the left channel, as heard
   uint32_t frames_ = 0;
   int32_t savedScreenUpdates_ = 0;
+  bool wasActive_ = false;
+  GolfPrefs savedPrefs_;
 };
 
 TEST_F(AnnouncerCapture, ATeeShotOutOfBoundsIsCalledAsItLandsAndJudgedAfterThePlayback) {
