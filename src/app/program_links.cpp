@@ -69,6 +69,7 @@
 #include "hud/game_view.h"
 #include "hud/drop/green_inset.h"
 #include "hud/green/green_reader.h"
+#include "hud/info/hole_info.h"
 #include "hud/map/hole_map.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/hud_bar.h"
@@ -575,6 +576,10 @@ void InstallHoleMap() {
     if (HoleMap *map = TheHoleMap()) map->DrawAimOverlay(from, to, 0);
   };
   gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
+  // The hole panel's fade-out uncovers the map: draw it again.
+  gHoleInfoRedrawHoleMap = [] {
+    if (gHoleMap) gHoleMap->Draw(0);
+  };
 }
 
 bool ShotBallHasLanded() {
