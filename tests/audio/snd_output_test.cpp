@@ -139,6 +139,40 @@ TEST_F(SndOutput, TimeLeftNeedsAPitchMultiplierOf16) {
   EXPECT_EQ(SNDisdone(h), 1);
 }
 
+// A mono output: one speaker takes every pan at the full level, and its
+// ring holds one sample a frame.
+class SndMonoOutput : public SndOutputTest {
+ protected:
+  SndMonoOutput() { channels_ = 1; }
+};
+
+TEST_F(SndMonoOutput, EveryPanIsHeardAtTheFullLevel) {
+  uint8_t g[4];
+  for (const uint16_t angle : {0, 16384, 32768, 49152}) {
+    SNDDRV_pangains(angle, g);
+    EXPECT_EQ(g[0], 127) << angle;
+    EXPECT_EQ(g[1] + g[2] + g[3], 0) << angle;
+  }
+  const int32_t bank = ConstantBank(4000, 8000);
+  for (const int pan : {0, 64, 127}) {
+    SNDPLAYOPTS o;
+    SNDdefaultplayopts(&o);
+    o.pan = uint8_t(pan);
+    ASSERT_GE(SNDplay(bank, 0, &o), 0);
+    const std::vector<int16_t> out = Play(0.1);
+    // The capture shows the one speaker on both its sides; a frame read as
+    // two samples would halve the sound's length and mix in its neighbour.
+    ASSERT_GT(out.size(), 4000u);
+    const size_t mid = 2 * 1000;
+    EXPECT_NEAR(out[mid], 8000, 80) << "pan " << pan;
+    EXPECT_EQ(out[mid], out[mid + 1]);
+    const std::vector<int16_t> rest = Play(0.2);
+    const auto sounding = std::count_if(out.begin(), out.end(), [](int16_t v) { return v > 4000; }) +
+                          std::count_if(rest.begin(), rest.end(), [](int16_t v) { return v > 4000; });
+    EXPECT_NEAR(double(sounding) / 2, 4000.0, 64.0) << "the whole sample, once";
+  }
+}
+
 TEST(SndOutputProbe, NoDeviceAndARefusedOpen) {
   AUDIO_use(AudioBackend::kNone);
   uint8_t a, b, c;
