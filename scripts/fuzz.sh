@@ -35,6 +35,7 @@ seeds_of() {
     fuzz_bank) echo fuzz/corpus/bank ;;
     fuzz_mixdata) echo fuzz/corpus/mixdata ;;
     fuzz_stream) echo fuzz/corpus/stream ;;
+    fuzz_soundstream) echo fuzz/corpus/soundstream ;;
     *) echo fuzz/corpus/unpack ;;
   esac
 }

@@ -64,6 +64,33 @@ TEST_F(SndOutput, AnUnderrunRaisesTheLeadByTheMarginUpToTheLimit) {
   EXPECT_EQ(SNDDXI_state().lead, 7040u);
 }
 
+TEST_F(SndOutput, AnUnderrunLosesNoFrameOfTheSound) {
+  const int32_t bank = ConstantBank(4000, 8000);
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  ASSERT_GE(SNDplay(bank, 0, &o), 0);
+  std::vector<int16_t> heard;
+  auto take = [&] {
+    const std::vector<int16_t> got = AUDIO_takecapture();
+    heard.insert(heard.end(), got.begin(), got.end());
+  };
+  Step(224);
+  Step(224);
+  take();
+  // The player runs past the writer to a frame off the 16-frame steps the
+  // driver reads positions in.
+  Step(SNDDXI_state().lead + 300 + 7);
+  EXPECT_EQ(SNDDXI_state().passes, 0u) << "an underrun";
+  for (int i = 0; i < 40; ++i) {
+    Step(224);
+    take();
+  }
+  // The sample's every frame is heard once, at the middle of the pan; the
+  // underrun only put silence between them.
+  const auto sounding = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return v > 4000; });
+  EXPECT_EQ(sounding / 2, 4000);
+}
+
 TEST_F(SndOutput, ThreeThousandCleanPassesLowerTheLeadBy16) {
   // The first pass starts the ring at the player; the next 3000 are clean.
   for (int i = 0; i < 3000; ++i) Step(208);

@@ -106,9 +106,13 @@ void AdaptLead(uint32_t pos) {
     gOut.passes = 0;
     gOut.smallestmargin = int32_t(gOut.ring);
   }
-  // What the player passed is gone: writing starts again at the player.
-  gOut.writecursor = pos;
-  gOut.written = gOut.played;
+  // What the player passed is gone: writing starts again just ahead of the
+  // player. The position read is rounded down to 16 frames and the player
+  // may be up to 15 beyond it: writing from it would lose those frames of
+  // the sound, so it starts at the next step (silence until then).
+  const uint32_t ahead = gOut.written > 0 ? 16 : 0;
+  gOut.writecursor = (pos + ahead) % gOut.ring;
+  gOut.written = gOut.played + ahead;
 }
 
 void Pass() {
