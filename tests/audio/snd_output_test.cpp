@@ -91,6 +91,33 @@ TEST_F(SndOutput, AnUnderrunLosesNoFrameOfTheSound) {
   EXPECT_EQ(sounding / 2, 4000);
 }
 
+TEST_F(SndOutput, APassHeldUpForMoreThanTheRingHearsSilenceNotOldSound) {
+  const int32_t bank = ConstantBank(12000, 8000);
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  ASSERT_GE(SNDplay(bank, 0, &o), 0);
+  std::vector<int16_t> heard;
+  auto take = [&] {
+    const std::vector<int16_t> got = AUDIO_takecapture();
+    heard.insert(heard.end(), got.begin(), got.end());
+  };
+  Step(224);
+  Step(224);
+  // The player goes round the whole ring and more with no pass between.
+  AUDIO_nullstep(SNDDXI_state().ring + 1000);
+  SNDDXI_pass();
+  EXPECT_EQ(SNDDXI_state().passes, 0u) << "the lap is an underrun";
+  take();
+  for (int i = 0; i < 80; ++i) {
+    Step(224);
+    take();
+  }
+  // Every frame of the sample once: what was written before the lap, then
+  // silence, then the rest; nothing of the lap before is heard again.
+  const auto sounding = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return v > 4000; });
+  EXPECT_EQ(sounding / 2, 12000);
+}
+
 TEST_F(SndOutput, ThreeThousandCleanPassesLowerTheLeadBy16) {
   // The first pass starts the ring at the player; the next 3000 are clean.
   for (int i = 0; i < 3000; ++i) Step(208);
