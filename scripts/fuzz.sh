@@ -36,6 +36,7 @@ seeds_of() {
     fuzz_mixdata) echo fuzz/corpus/mixdata ;;
     fuzz_stream) echo fuzz/corpus/stream ;;
     fuzz_session) echo fuzz/corpus/session ;;
+    fuzz_soundstream) echo fuzz/corpus/soundstream ;;
     *) echo fuzz/corpus/unpack ;;
   esac
 }

@@ -38,6 +38,7 @@ Music gMusic;
 uint32_t gRestores = 0;
 int gStallReads = 0;
 uint32_t gStuckPosition = 0;
+uint64_t gStuckPlayed = 0;
 
 // ---- the null clock and the capture -----------------------------------------------------
 
@@ -96,9 +97,10 @@ void Consume(uint32_t frames) {
     uint64_t pos = gRing.played.load();
     const int ch = gRing.channels;
     for (uint32_t i = 0; i < frames; ++i, ++pos) {
-      const int16_t *f = &gRing.samples[size_t(pos % gRing.frames) * ch];
+      int16_t *f = &gRing.samples[size_t(pos % gRing.frames) * ch];
       out[2 * i] = f[0];
       out[2 * i + 1] = ch > 1 ? f[1] : f[0];
+      std::fill(f, f + ch, int16_t{0});
     }
     gRing.played.store(pos);
   }
@@ -182,8 +184,11 @@ void SdlRingCallback(void *, Uint8 *stream, int len) {
   const int ch = gRing.channels;
   const uint32_t frames = uint32_t(len) / uint32_t(2 * ch);
   uint64_t pos = gRing.played.load();
-  for (uint32_t i = 0; i < frames; ++i, ++pos)
-    std::memcpy(out + size_t(i) * ch, &gRing.samples[size_t(pos % gRing.frames) * ch], size_t(2 * ch));
+  for (uint32_t i = 0; i < frames; ++i, ++pos) {
+    int16_t *f = &gRing.samples[size_t(pos % gRing.frames) * ch];
+    std::memcpy(out + size_t(i) * ch, f, size_t(2 * ch));
+    std::fill(f, f + ch, int16_t{0});
+  }
   gRing.played.store(pos);
 }
 
@@ -279,6 +284,18 @@ uint32_t AUDIO_playposition() {
   return now;
 }
 
+uint64_t AUDIO_playedframes() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  if (!gRing.open) return 0;
+  const uint64_t now = gRing.played.load();
+  if (gStallReads > 0) {
+    --gStallReads;
+    return gStuckPlayed;
+  }
+  gStuckPlayed = now;
+  return now;
+}
+
 void AUDIO_restore() {
   std::lock_guard<std::mutex> lock(gMutex);
   ++gRestores;
@@ -356,6 +373,7 @@ void AUDIO_nullstall(int reads) {
   std::lock_guard<std::mutex> lock(gMutex);
   gStallReads = reads;
   gStuckPosition = gRing.open ? uint32_t(gRing.played.load() % gRing.frames) : 0;
+  gStuckPlayed = gRing.open ? gRing.played.load() : 0;
 }
 
 uint32_t AUDIO_restores() {

@@ -27,6 +27,11 @@ int32_t AUDIO_open(uint32_t rate, int channels, uint32_t frames);
 int16_t *AUDIO_ring();
 // The play position in frames within the ring.
 uint32_t AUDIO_playposition();
+// Frames played since the ring was opened: the position with the ring's
+// laps counted, so a writer held up for longer than the ring lasts still
+// knows how far the player went. What the player has played it clears, so
+// a lap replays silence, never old sound.
+uint64_t AUDIO_playedframes();
 // Picks a stalled device up again.
 void AUDIO_restore();
 void AUDIO_close();

@@ -35,15 +35,15 @@ inline std::vector<uint8_t> SoundFileBytes(const std::string &name) {
 }
 
 // Starts the library on the game's 256,000-byte heap, 24 voices of 22,050 Hz
-// stereo, over whatever driver is installed.
-inline void CreateTestSoundLibrary(std::vector<uint8_t> &heap) {
+// stereo (or the channels given), over whatever driver is installed.
+inline void CreateTestSoundLibrary(std::vector<uint8_t> &heap, uint8_t channels = 2) {
   SNDSYSOPTS o;
   ASSERT_EQ(SNDSYS_getopts(&o), 0);
   o.issurfacelocked = NotLocked;
   o.report = ReportToStderr;
   o.voices = 24;
   o.mixrate = 22050;
-  o.channels = 2;
+  o.channels = channels;
   SNDSYS_setopts(&o);
   heap.resize(256000);
   ASSERT_EQ(SNDSYS_create(heap.data(), int32_t(heap.size())), 0);

@@ -19,7 +19,7 @@ class SndOutputTest : public ::testing::Test {
     AUDIO_nullsetstepped(true);
     SNDDX_install();
     SNDDXI_setthreaded(false);
-    CreateTestSoundLibrary(heap_);
+    CreateTestSoundLibrary(heap_, channels_);
     if (HasFatalFailure()) return;
     AUDIO_takecapture();
   }
@@ -63,6 +63,7 @@ class SndOutputTest : public ::testing::Test {
     return bank;
   }
 
+  uint8_t channels_ = 2;  // the output's, set before SetUp
   std::vector<uint8_t> heap_;
   std::vector<uint8_t> image_;
 };

@@ -64,6 +64,60 @@ TEST_F(SndOutput, AnUnderrunRaisesTheLeadByTheMarginUpToTheLimit) {
   EXPECT_EQ(SNDDXI_state().lead, 7040u);
 }
 
+TEST_F(SndOutput, AnUnderrunLosesNoFrameOfTheSound) {
+  const int32_t bank = ConstantBank(4000, 8000);
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  ASSERT_GE(SNDplay(bank, 0, &o), 0);
+  std::vector<int16_t> heard;
+  auto take = [&] {
+    const std::vector<int16_t> got = AUDIO_takecapture();
+    heard.insert(heard.end(), got.begin(), got.end());
+  };
+  Step(224);
+  Step(224);
+  take();
+  // The player runs past the writer to a frame off the 16-frame steps the
+  // driver reads positions in.
+  Step(SNDDXI_state().lead + 300 + 7);
+  EXPECT_EQ(SNDDXI_state().passes, 0u) << "an underrun";
+  for (int i = 0; i < 40; ++i) {
+    Step(224);
+    take();
+  }
+  // The sample's every frame is heard once, at the middle of the pan; the
+  // underrun only put silence between them.
+  const auto sounding = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return v > 4000; });
+  EXPECT_EQ(sounding / 2, 4000);
+}
+
+TEST_F(SndOutput, APassHeldUpForMoreThanTheRingHearsSilenceNotOldSound) {
+  const int32_t bank = ConstantBank(12000, 8000);
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  ASSERT_GE(SNDplay(bank, 0, &o), 0);
+  std::vector<int16_t> heard;
+  auto take = [&] {
+    const std::vector<int16_t> got = AUDIO_takecapture();
+    heard.insert(heard.end(), got.begin(), got.end());
+  };
+  Step(224);
+  Step(224);
+  // The player goes round the whole ring and more with no pass between.
+  AUDIO_nullstep(SNDDXI_state().ring + 1000);
+  SNDDXI_pass();
+  EXPECT_EQ(SNDDXI_state().passes, 0u) << "the lap is an underrun";
+  take();
+  for (int i = 0; i < 80; ++i) {
+    Step(224);
+    take();
+  }
+  // Every frame of the sample once: what was written before the lap, then
+  // silence, then the rest; nothing of the lap before is heard again.
+  const auto sounding = std::count_if(heard.begin(), heard.end(), [](int16_t v) { return v > 4000; });
+  EXPECT_EQ(sounding / 2, 12000);
+}
+
 TEST_F(SndOutput, ThreeThousandCleanPassesLowerTheLeadBy16) {
   // The first pass starts the ring at the player; the next 3000 are clean.
   for (int i = 0; i < 3000; ++i) Step(208);
@@ -137,6 +191,40 @@ TEST_F(SndOutput, TimeLeftNeedsAPitchMultiplierOf16) {
   // Played out, the sound ends and frees its voice.
   Play(0.3);
   EXPECT_EQ(SNDisdone(h), 1);
+}
+
+// A mono output: one speaker takes every pan at the full level, and its
+// ring holds one sample a frame.
+class SndMonoOutput : public SndOutputTest {
+ protected:
+  SndMonoOutput() { channels_ = 1; }
+};
+
+TEST_F(SndMonoOutput, EveryPanIsHeardAtTheFullLevel) {
+  uint8_t g[4];
+  for (const uint16_t angle : {0, 16384, 32768, 49152}) {
+    SNDDRV_pangains(angle, g);
+    EXPECT_EQ(g[0], 127) << angle;
+    EXPECT_EQ(g[1] + g[2] + g[3], 0) << angle;
+  }
+  const int32_t bank = ConstantBank(4000, 8000);
+  for (const int pan : {0, 64, 127}) {
+    SNDPLAYOPTS o;
+    SNDdefaultplayopts(&o);
+    o.pan = uint8_t(pan);
+    ASSERT_GE(SNDplay(bank, 0, &o), 0);
+    const std::vector<int16_t> out = Play(0.1);
+    // The capture shows the one speaker on both its sides; a frame read as
+    // two samples would halve the sound's length and mix in its neighbour.
+    ASSERT_GT(out.size(), 4000u);
+    const size_t mid = 2 * 1000;
+    EXPECT_NEAR(out[mid], 8000, 80) << "pan " << pan;
+    EXPECT_EQ(out[mid], out[mid + 1]);
+    const std::vector<int16_t> rest = Play(0.2);
+    const auto sounding = std::count_if(out.begin(), out.end(), [](int16_t v) { return v > 4000; }) +
+                          std::count_if(rest.begin(), rest.end(), [](int16_t v) { return v > 4000; });
+    EXPECT_NEAR(double(sounding) / 2, 4000.0, 64.0) << "the whole sample, once";
+  }
 }
 
 TEST(SndOutputProbe, NoDeviceAndARefusedOpen) {

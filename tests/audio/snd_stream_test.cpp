@@ -2,6 +2,8 @@
 // request states, header changes and chunks no writer makes, played
 // through the output driver on the null backend.
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +298,118 @@ TEST_F(SndStreams, VersionZeroSplitsInterleavedStereo) {
   int both = 0;
   for (size_t i = 0; i + 1 < heard.size(); i += 2) both += heard[i] > 3000 && heard[i + 1] < -3000;
   EXPECT_GT(both, 5000) << "the left channel on the left, the right on the right";
+}
+
+// Where a tone starts in a capture (interleaved stereo) and the frames it
+// sounds for, silences of 32 frames or more left out.
+struct Heard {
+  size_t first = 0, sounding = 0;
+};
+Heard Sounding(const std::vector<int16_t> &stereo) {
+  Heard h;
+  const size_t frames = stereo.size() / 2;
+  while (h.first < frames && stereo[2 * h.first] == 0) ++h.first;
+  size_t quiet = 0;
+  for (size_t i = h.first; i < frames; ++i) {
+    if (stereo[2 * i] == 0 && stereo[2 * i + 1] == 0) {
+      ++quiet;
+      continue;
+    }
+    if (quiet < 32) h.sounding += quiet;
+    quiet = 0;
+    ++h.sounding;
+  }
+  return h;
+}
+
+// The error of one side of a capture against the tone it should carry, as
+// a fraction of the tone's level: the best scale fitted, at the best start
+// within a few frames of first (a tone may begin on a zero sample).
+double ToneError(const std::vector<int16_t> &stereo, int side, size_t first, const std::vector<int16_t> &tone) {
+  double best = 1.0;
+  const size_t frames = stereo.size() / 2;
+  for (size_t at = first > 3 ? first - 3 : 0; at <= first + 3 && at < frames; ++at) {
+    const size_t n = std::min(tone.size(), frames - at);
+    double xy = 0, yy = 0;
+    for (size_t i = 0; i < n; ++i) {
+      xy += double(stereo[2 * (at + i) + size_t(side)]) * tone[i];
+      yy += double(tone[i]) * tone[i];
+    }
+    if (yy <= 0 || xy == 0) continue;
+    const double scale = xy / yy;
+    double err = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double d = stereo[2 * (at + i) + size_t(side)] - scale * tone[i];
+      err += d * d;
+    }
+    best = std::min(best, std::sqrt(err / yy) / std::abs(scale));
+  }
+  return best;
+}
+
+TEST_F(SndStreams, AdpcmChunksCarryTheirDecodersStartState) {
+  // A stereo ADPCM track of the older layout: 440 Hz on the left, 660 Hz
+  // on the right, in chunks of 1470 frames (no whole number of blocks), so
+  // every chunk starts its decoders from the state it carries.
+  constexpr size_t kFrames = 1470 * 12;
+  std::vector<int16_t> track(2 * kFrames), left(kFrames), right(kFrames);
+  for (size_t i = 0; i < kFrames; ++i) {
+    left[i] = int16_t(6000 * std::sin(2 * M_PI * 440 * double(i) / 22050));
+    right[i] = int16_t(6000 * std::sin(2 * M_PI * 660 * double(i) / 22050));
+    track[2 * i] = left[i];
+    track[2 * i + 1] = right[i];
+  }
+  std::vector<uint8_t> bytes = AdpcmSoundHeaderChunk(22050, 2, uint32_t(kFrames));
+  for (size_t at = 0; at < kFrames; at += 1470) Append(bytes, AdpcmSoundChunk(track, 2, at, 1470));
+  Append(bytes, SoundEndChunk());
+  const auto [tap, source] = Feed(bytes);
+  const int32_t s = Make(tap);
+  const int32_t r = SNDSTRMI_queue(s, 0, nullptr, source, 2);
+  std::vector<int16_t> heard;
+  ASSERT_TRUE(Run([&] {
+    const std::vector<int16_t> got = AUDIO_takecapture();
+    heard.insert(heard.end(), got.begin(), got.end());
+    return State(r) == 3;
+  }));
+  // The last frames were written ahead of the player when the request was
+  // done: they are heard after.
+  const std::vector<int16_t> tail = Play(0.1);
+  heard.insert(heard.end(), tail.begin(), tail.end());
+  const Heard h = Sounding(heard);
+  EXPECT_NEAR(double(h.sounding), double(kFrames), 28.0) << "every frame of the track, none of the padding";
+  // ADPCM keeps each side within 5 % of its tone; a decoder started from
+  // the wrong state, or a block read from the wrong place, is far off.
+  EXPECT_LT(ToneError(heard, 0, h.first, left), 0.05);
+  EXPECT_LT(ToneError(heard, 1, h.first, right), 0.05);
+}
+
+TEST_F(SndStreams, TheIntrosAdpcmSoundPlaysItsToneForFourSeconds) {
+  const char *program = std::getenv("QRL_PROGRAM_DIR");
+  ASSERT_NE(program, nullptr);
+  const std::string file = std::string(program) + "/DATA/VIDEO/intro.mad";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::vector<uint8_t> memory(size_t(SNDSTRM_calcmemsizewithstream(1, 30)) + 65536);
+  const int32_t s = SNDSTRM_create(nullptr, 1, 30, memory.data(), int32_t(memory.size()));
+  ASSERT_GE(s, 0);
+  // The movie's pictures pass unread; its sound is the ADPCM stream.
+  const int32_t r = SNDSTRM_queuefile(s, 0, file.c_str());
+  ASSERT_GE(r, 0);
+  std::vector<int16_t> heard;
+  ASSERT_TRUE(Run(
+      [&] {
+        const std::vector<int16_t> got = AUDIO_takecapture();
+        heard.insert(heard.end(), got.begin(), got.end());
+        return State(r) == 3;
+      },
+      8.0));
+  const std::vector<int16_t> tail = Play(0.1);
+  heard.insert(heard.end(), tail.begin(), tail.end());
+  const Heard h = Sounding(heard);
+  EXPECT_NEAR(double(h.sounding) / 22050, 4.0, 0.005);
+  std::vector<int16_t> tone(4 * 22050);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(6000 * std::sin(2 * M_PI * 330 * double(i) / 22050));
+  EXPECT_LT(ToneError(heard, 0, h.first, tone), 0.05);
+  EXPECT_EQ(SNDSTRMI_destroy(s), 0);
 }
 
 TEST(SndDataRate, BytesPerSecondOfEachRepresentation) {

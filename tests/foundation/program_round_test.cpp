@@ -18,6 +18,10 @@
 
 #include "../display/display_test_util.h"
 #include "app/program_links.h"
+#include "audio/game_sounds.h"
+#include "audio/snd_lib.h"
+#include "audio/sound_object.h"
+#include "audio/sound_service.h"
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
 #include "gfx/cora/blit.h"
@@ -30,6 +34,7 @@
 #include "game/modes/four_ball.h"
 #include "hud/drop/green_inset.h"
 #include "hud/hud_test_start.h"
+#include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
@@ -37,6 +42,9 @@
 #include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
+#include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
+#include "sys/jw/jw_file.h"
 #include "sys/pending.h"
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
@@ -225,6 +233,85 @@ TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   delete dialog;
   EXPECT_EQ(gCurrentScreen, behind);
   EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
+}
+
+// ---- the crowd ------------------------------------------------------------------------------
+
+struct CrowdHeard {
+  int group, clip;
+  std::string name;
+  // The groups the rules give the shot's facts as the clip starts, the ball
+  // not holed and holed.
+  int ruled[2] = {-1, -1};
+  bool sounded = false;  // its voice was playing on the next frame
+};
+std::vector<CrowdHeard> gCrowdHeard;
+const SoundObject *gCrowdPending = nullptr;
+
+void CrowdPlayed(const SoundObject &o) {
+  for (int g = 0; g < kCrowdGroups; ++g)
+    for (int k = 0; k < kCrowdClipsPerGroup; ++k)
+      if (CrowdClip(g, k) == &o) {
+        CrowdHeard h{g, k, o.Name()};
+        CrowdShotFacts f;
+        if (gSoundGameLink.shotFacts && gSoundGameLink.shotFacts(f))
+          for (int holed = 0; holed < 2; ++holed) h.ruled[holed] = ChooseCrowdGroup(f, holed);
+        gCrowdHeard.push_back(h);
+        gCrowdPending = &o;
+      }
+}
+
+// Two golfers play the sample course's first hole with the program's sound
+// system up on the null backend: every shot's end asks the crowd for its
+// reaction through the program's own links. Each reaction is a clip of the
+// group the rules give the shot's facts, the group's next clip in turn, and
+// is heard.
+TEST_F(ProgramRound, EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
+  // The program's own output driver, on a backend that needs no device.
+  SoundShutdown();
+  AUDIO_use(AudioBackend::kNull);
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  gGolfPrefs.SetGameSounds(1);
+  SoundStartup();
+  ASSERT_EQ(gSoundRunning, 1);
+  gCrowdHeard.clear();
+  gCrowdPending = nullptr;
+  static const SoundPlayWatch watch{CrowdPlayed, nullptr};
+  SetSoundPlayWatch(&watch);
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    if (const SoundObject *o = gCrowdPending) {
+      gCrowdPending = nullptr;
+      gCrowdHeard.back().sounded = o->VoiceA() != -1 && SNDisdone(o->VoiceA()) == 0;
+    }
+    return runFrame();
+  };
+
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 2);
+  ASSERT_NE(game, nullptr);
+  game->StartGame();
+  harness_.Pump(200000);
+  gShotServices.runAnimationFrame = runFrame;
+  SetSoundPlayWatch(nullptr);
+  ReleaseSoundSets();
+  SoundShutdown();
+  AUDIO_use(AUDIO_fromenvironment());
+
+  ASSERT_GE(gCrowdHeard.size(), 2u) << "the crowd reacts to a shot of each golfer at least";
+  int turn[kCrowdGroups];
+  std::fill(turn, turn + kCrowdGroups, -1);
+  for (const CrowdHeard &h : gCrowdHeard) {
+    SCOPED_TRACE(h.name);
+    EXPECT_TRUE(h.group == h.ruled[0] || h.group == h.ruled[1])
+        << "group " << h.group << ", the rules give " << h.ruled[0] << " or, holed, " << h.ruled[1];
+    // Where each group's turn stood before the round is the game's; from its
+    // first clip on, the group goes round its clips.
+    if (turn[h.group] >= 0 && CrowdClip(h.group, turn[h.group]))
+      EXPECT_EQ(h.clip, turn[h.group]) << "group " << h.group << " plays its clips in turn";
+    turn[h.group] = h.clip + 1 < kCrowdClipsPerGroup ? h.clip + 1 : 0;
+    EXPECT_TRUE(h.sounded || &h == &gCrowdHeard.back()) << "the clip was heard";
+  }
 }
 
 }  // namespace

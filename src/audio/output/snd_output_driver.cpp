@@ -15,6 +15,7 @@ constexpr uint32_t kQuietPasses = 3000;
 
 const SndMixer *gMixer = nullptr;
 SndOutputState gOut;
+uint64_t gPlayedAt = 0;  // the player's frames at the last pass
 bool gStarted = false;
 bool gThreaded = true;
 int gChannels = 2;
@@ -106,9 +107,13 @@ void AdaptLead(uint32_t pos) {
     gOut.passes = 0;
     gOut.smallestmargin = int32_t(gOut.ring);
   }
-  // What the player passed is gone: writing starts again at the player.
-  gOut.writecursor = pos;
-  gOut.written = gOut.played;
+  // What the player passed is gone: writing starts again just ahead of the
+  // player. The position read is rounded down to 16 frames and the player
+  // may be up to 15 beyond it: writing from it would lose those frames of
+  // the sound, so it starts at the next step (silence until then).
+  const uint32_t ahead = gOut.written > 0 ? 16 : 0;
+  gOut.writecursor = (pos + ahead) % gOut.ring;
+  gOut.written = gOut.played + ahead;
 }
 
 void Pass() {
@@ -118,8 +123,12 @@ void Pass() {
     return;
   }
   const uint32_t ring = gOut.ring;
-  const uint32_t pos = Trunc16(AUDIO_playposition() % ring);
-  const uint32_t moved = (pos + ring - gOut.lastplay) % ring;
+  // The frames played since the last pass, laps of the ring included: a
+  // pass held up for longer than the ring lasts sees the underrun it is.
+  const uint64_t playedNow = AUDIO_playedframes() & ~uint64_t(15);
+  const uint32_t pos = uint32_t(playedNow % ring);
+  const uint32_t moved = uint32_t(std::min<uint64_t>(playedNow - std::min(gPlayedAt, playedNow), 4ull * ring));
+  gPlayedAt = playedNow;
   gOut.played += moved;
   gOut.stalls = moved == 0 ? gOut.stalls + 1 : 0;
   // What was just played is cleared: should the player ever overtake the
@@ -179,6 +188,7 @@ int32_t SNDDRV_start() {
   for (int i = 0; i < gSnd.nvoices; ++i) std::memset(gSnd.voices[i].links, 255, 4);
   if (Mixer().init(gRate, gChannels, gSnd.nvoices) < 0) return SND_ERR_PLATFORM;
   gOut = SndOutputState{};
+  gPlayedAt = 0;
   gOut.lead = Trunc16(uint64_t(gRate) * 20 / 1000);
   gOut.ring = Trunc16(uint64_t(gRate) * 400 / 1000);
   gOut.leadlimit = Trunc16(uint64_t(gOut.ring) * 8 / 10);

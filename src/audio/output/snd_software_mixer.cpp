@@ -23,15 +23,15 @@ std::array<float, 4> OutputGains(const float gains[4]) {
   return g;
 }
 
-// The master volume scales every voice as it starts or changes.
-float Scaled(float volume) { return volume * float(gSnd.mastervol) / 127.0f; }
-
 void Ended(int voice) { SNDDRV_channelended(voice); }
 
 bool NextPacket(int32_t player, int channel, const uint8_t **data, uint32_t *bytes, uint32_t *frames) {
   if (player < 0 || player >= kSndMaxPlayers) return false;
   if (!SNDPKTPLAY_nextpacket(player, channel, data, frames)) return false;
-  *bytes = uint32_t(std::min<uint64_t>(iSNDchannelbytes(gPlayerRep[size_t(player)], *frames), UINT32_MAX));
+  // An ADPCM channel's packet begins with its decoder's start state.
+  const int rep = gPlayerRep[size_t(player)];
+  const uint64_t state = rep == 3 || rep == 10 ? 4 : 0;
+  *bytes = uint32_t(std::min<uint64_t>(iSNDchannelbytes(rep, *frames) + state, UINT32_MAX));
   return true;
 }
 
@@ -69,7 +69,7 @@ void Settings(int voice, const SndChannelStart &start) {
 void Play(int voice, const SndChannelStart &start) {
   const auto gains = OutputGains(start.gains);
   MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
-           start.loopstart, start.loopend, Scaled(start.volume), gains.data(), float(start.timestretch) / 4096.0f);
+           start.loopstart, start.loopend, start.volume, gains.data(), float(start.timestretch) / 4096.0f);
   Settings(voice, start);
 }
 
@@ -78,7 +78,7 @@ void PlayPackets(int voice, const SndChannelStart &start, int player, int channe
   gPlayerRep[size_t(player)] = start.rep;
   const auto gains = OutputGains(start.gains);
   MIX_play(voice, start.rep, 0, nullptr, 0, start.stretch, start.stretchbytes, player, channel, 0,
-           Scaled(start.volume), gains.data(), float(start.timestretch) / 4096.0f);
+           start.volume, gains.data(), float(start.timestretch) / 4096.0f);
   Settings(voice, start);
 }
 
@@ -86,7 +86,7 @@ void StopChannel(int voice) { MIX_stop(voice); }
 
 void SetVol(int voice, float volume, const float gains[4]) {
   const auto g = OutputGains(gains);
-  MIX_setvol(voice, Scaled(volume), g.data());
+  MIX_setvol(voice, volume, g.data());
 }
 
 void SetPitch(int voice, uint32_t step) { MIX_setpitch(voice, step); }

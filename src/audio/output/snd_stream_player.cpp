@@ -224,8 +224,11 @@ bool OnHeader(Stream &s, const uint8_t *chunk, uint32_t size) {
   return true;
 }
 
-// The bytes a channel of frames takes in a representation.
-uint64_t ChannelBytes(int rep, uint32_t frames) { return iSNDchannelbytes(rep, frames); }
+bool Adpcm(int rep) { return rep == 3 || rep == 10; }
+
+// The bytes a channel of frames takes in a chunk: an ADPCM channel's
+// blocks come after its decoder's start state.
+uint64_t ChannelBytes(int rep, uint32_t frames) { return iSNDchannelbytes(rep, frames) + (Adpcm(rep) ? 4 : 0); }
 
 bool OnData(Stream &s, uint8_t *chunk, uint32_t size) {
   if (!s.hascurrent || s.parsing >= s.nrequests || size < 12) return false;
@@ -245,8 +248,14 @@ bool OnData(Stream &s, uint8_t *chunk, uint32_t size) {
       packet.data[c] = chunk + at;
     }
   } else {
-    if (perchannel * channels > size - 12) return false;
-    const uint64_t block = channels > 1 ? uint64_t(SNDSTRMI_deinterleave(chunk + 12, frames, channels, f.rep)) : 0;
+    // The split knows one or two interleaved channels; ADPCM data holds
+    // two start states whatever the channel count.
+    if (channels > 2) return false;
+    const uint64_t need = Adpcm(f.rep) ? 8 + (perchannel - 4) * channels : perchannel * channels;
+    if (need > size - 12) return false;
+    const uint64_t block = channels > 1 || Adpcm(f.rep)
+                               ? uint64_t(SNDSTRMI_deinterleave(chunk + 12, frames, channels, f.rep))
+                               : 0;
     for (int c = 0; c < channels; ++c) packet.data[c] = chunk + 12 + block * c;
   }
   if (frames == 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "gfx/movie/mad.h"
+#include "sounds/bank_writer.h"
 
 namespace {
 
@@ -394,3 +395,36 @@ std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples) {
 }
 
 std::vector<uint8_t> SoundEndChunk() { return StreamChunk(kMovieSoundEndId, {}); }
+
+std::vector<uint8_t> AdpcmSoundHeaderChunk(uint32_t rate, int channels, uint32_t totalSamples) {
+  std::vector<uint8_t> p = {0x50, 0x54, 0, 0};
+  SoundTag(p, 128, 0);  // layout version
+  SoundTag(p, 132, rate);
+  SoundTag(p, 130, static_cast<uint32_t>(channels));
+  SoundTag(p, 131, 7);  // ADPCM
+  SoundTag(p, 129, 4);
+  SoundTag(p, 133, totalSamples);
+  p.push_back(255);
+  return StreamChunk(kMovieSoundHeaderId, p);
+}
+
+std::vector<uint8_t> AdpcmSoundChunk(const std::vector<int16_t> &track, int channels, size_t first, size_t frames) {
+  const auto ch = static_cast<size_t>(channels);
+  std::vector<uint8_t> p(4);
+  for (int i = 0; i < 4; ++i) p[static_cast<size_t>(i)] = static_cast<uint8_t>(frames >> (8 * i));
+  std::vector<uint8_t> blocks[2];
+  for (size_t c = 0; c < 2; ++c) {
+    auto at = [&](size_t back) -> int16_t {
+      return c < ch && first >= back ? track[(first - back) * ch + c] : int16_t{0};
+    };
+    const int16_t last = at(1), before = at(2);
+    for (const int16_t v : {last, before}) {
+      p.push_back(static_cast<uint8_t>(v));
+      p.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+    }
+    if (c < ch) blocks[c] = AdpcmEncode(track.data() + first * ch + c, frames, ch, last, before);
+  }
+  const std::vector<uint8_t> data = ch == 2 ? AdpcmInterleave(blocks[0], blocks[1]) : blocks[0];
+  p.insert(p.end(), data.begin(), data.end());
+  return StreamChunk(kMovieSoundId, p);
+}

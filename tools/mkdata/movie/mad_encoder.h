@@ -72,3 +72,12 @@ inline constexpr uint32_t kMovieSoundEndId = 0x6C454353;
 std::vector<uint8_t> SoundHeaderChunk(uint32_t rate, uint32_t totalSamples);
 std::vector<uint8_t> SoundChunk(const std::vector<int16_t> &samples);
 std::vector<uint8_t> SoundEndChunk();
+// The older ADPCM layout of the same track: a header of layout version 0
+// naming compression 7, and data chunks holding, after the frame count,
+// each channel's decoder start state (its two samples before the chunk,
+// the later first; four bytes for channel 1 even in a mono track) and then
+// the 28-sample blocks, a stereo track's two channels interleaved nibble by
+// nibble. A chunk encodes frames of track (interleaved by channels) from
+// frame first on.
+std::vector<uint8_t> AdpcmSoundHeaderChunk(uint32_t rate, int channels, uint32_t totalSamples);
+std::vector<uint8_t> AdpcmSoundChunk(const std::vector<int16_t> &track, int channels, size_t first, size_t frames);

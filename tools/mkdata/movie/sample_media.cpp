@@ -87,18 +87,23 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
   // The sound runs half a second ahead of the pictures, as a player reads
   // it: the mixer always has the next chunk before it needs it.
   constexpr int kSoundLead = 8;
+  std::vector<int16_t> track;
+  if (spec.toneHz > 0)
+    for (int s = 0; s < samplesPerFrame * spec.frames; ++s)
+      track.push_back(static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * s / 22050.0)));
   auto sound = [&](int frame) {
     if (spec.toneHz <= 0 || frame >= spec.frames) return;
-    std::vector<int16_t> samples(static_cast<size_t>(samplesPerFrame));
-    for (int s = 0; s < samplesPerFrame; ++s) {
-      const double t = (frame * samplesPerFrame + s) / 22050.0;
-      samples[static_cast<size_t>(s)] = static_cast<int16_t>(6000 * std::sin(2 * kPi * spec.toneHz * t));
-    }
-    const std::vector<uint8_t> c = SoundChunk(samples);
+    const auto first = static_cast<size_t>(frame) * samplesPerFrame;
+    const std::vector<uint8_t> c =
+        spec.adpcmSound
+            ? AdpcmSoundChunk(track, 1, first, static_cast<size_t>(samplesPerFrame))
+            : SoundChunk(std::vector<int16_t>(track.begin() + static_cast<std::ptrdiff_t>(first),
+                                              track.begin() + static_cast<std::ptrdiff_t>(first + samplesPerFrame)));
     file.insert(file.end(), c.begin(), c.end());
   };
   if (spec.toneHz > 0) {
-    const std::vector<uint8_t> c = SoundHeaderChunk(22050, static_cast<uint32_t>(samplesPerFrame * spec.frames));
+    const auto total = static_cast<uint32_t>(samplesPerFrame * spec.frames);
+    const std::vector<uint8_t> c = spec.adpcmSound ? AdpcmSoundHeaderChunk(22050, 1, total) : SoundHeaderChunk(22050, total);
     file.insert(file.end(), c.begin(), c.end());
   }
   for (int i = 0; i < kSoundLead; ++i) sound(i);
@@ -118,4 +123,5 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
 }
 
 const MovieSpec kLogoMovie = {"kvslogo.mad", 320, 240, 30, 15, 15, 6, 440, LogoFrame};
-const MovieSpec kIntroMovie = {"intro.mad", 320, 240, 60, 15, 15, 6, 330, IntroFrame};
+// The intro's sound is the ADPCM stream of the set.
+const MovieSpec kIntroMovie = {"intro.mad", 320, 240, 60, 15, 15, 6, 330, IntroFrame, true};

@@ -14,6 +14,7 @@ struct MovieSpec {
   int scale;      // quantiser scale
   double toneHz;  // the sound chunks' tone, 0 for none
   std::vector<uint32_t> (*picture)(int frame, int width, int height);  // 0xRRGGBB
+  bool adpcmSound = false;  // the tone in the older ADPCM layout, else 16-bit
 };
 extern const MovieSpec kLogoMovie;
 extern const MovieSpec kIntroMovie;

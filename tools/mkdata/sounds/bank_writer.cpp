@@ -26,9 +26,9 @@ void PutBe32(std::vector<uint8_t> &out, size_t at, uint32_t v) {
 
 // ---- ADPCM ------------------------------------------------------------------------------
 
-std::vector<uint8_t> AdpcmEncode(const int16_t *pcm, size_t n, size_t stride) {
+std::vector<uint8_t> AdpcmEncode(const int16_t *pcm, size_t n, size_t stride, int16_t last, int16_t beforeLast) {
   std::vector<uint8_t> out;
-  float p1 = 0, p2 = 0;
+  float p1 = last, p2 = beforeLast;
   for (size_t b = 0; b < (n + 27) / 28; ++b) {
     float x[28];
     for (int k = 0; k < 28; ++k) {

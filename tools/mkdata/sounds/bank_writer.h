@@ -11,8 +11,11 @@
 
 // Encodes n samples (every stride-th value of pcm) into 15-byte blocks of 28
 // samples, choosing for each block the filter and shift whose decoding comes
-// nearest to the source; the last block is padded with silence.
-std::vector<uint8_t> AdpcmEncode(const int16_t *pcm, size_t n, size_t stride = 1);
+// nearest to the source; the last block is padded with silence. The decoder
+// starts from last and beforeLast, the two samples before the first (0 for
+// a bank sample; a stream chunk stores them ahead of its blocks).
+std::vector<uint8_t> AdpcmEncode(const int16_t *pcm, size_t n, size_t stride = 1, int16_t last = 0,
+                                 int16_t beforeLast = 0);
 // Interleaves two channels' blocks nibble by nibble, as two-channel samples
 // of the older layout store them (channel 0 in the low nibbles).
 std::vector<uint8_t> AdpcmInterleave(const std::vector<uint8_t> &ch0, const std::vector<uint8_t> &ch1);
