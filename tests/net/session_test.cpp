@@ -679,18 +679,33 @@ TEST_F(AgainstServer, ChunksFillTheTableAndTheLobbyTrafficArrives) {
   EXPECT_EQ(events_.back().Text(), "The server restarts at midnight.");
 }
 
-TEST_F(AgainstServer, AReconnectRequestConnectsAgainAndAStoppedServerCloses) {
+TEST_F(AgainstServer, AReconnectRequestConnectsAgainAndAMalformedStreamCloses) {
   Connect();
   server_.AskReconnect(0);
   ASSERT_TRUE(server_.WaitFor(kLobbyHello, 2));
   EXPECT_EQ(server_.Connections(), 2);
   for (int i = 0; i < 200 && session_->IsConnected() == 0; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(session_->IsConnected(), 1u);
-  // A malformed stream from the server closes the connection like a stop.
-  server_.Stop();
+  // A frame no server sends (a lobby message of 2 MiB) ends the connection
+  // before anything is taken.
+  std::vector<uint8_t> header(8);
+  WirePut32(header.data(), 2u << 20);
+  server_.SendRaw(0, header);
   Until(1, kNetEvConnectStatus);
   ASSERT_EQ(CountOf(events_, kNetEvConnectStatus), 1u);
   EXPECT_EQ(events_.back().value, kNetStatusClosed);
+  EXPECT_EQ(session_->GetRequestState(), InternetSession::kClosed);
+  EXPECT_EQ(session_->IsConnected(), 0u);
+}
+
+TEST_F(AgainstServer, AStoppedServerClosesTheSession) {
+  Connect();
+  Until(1, kNetEvServerList37);
+  events_.clear();
+  server_.Stop();
+  Until(1, kNetEvConnectStatus);
+  ASSERT_EQ(Codes(events_), std::vector<uint32_t>{kNetEvConnectStatus});
+  EXPECT_EQ(events_[0].value, kNetStatusClosed);
   EXPECT_EQ(session_->GetRequestState(), InternetSession::kClosed);
 }
 

@@ -72,7 +72,7 @@ class NetSessionBase {
 extern NetSessionBase *gNetSession;
 
 // Creates the session of a connection type (0 Internet, 1 LAN over TCP/IP,
-// 2 LAN over IPX); null for any other type or when the kind is not built.
+// 2 LAN over IPX); null for any other type. The caller runs its Init.
 NetSessionBase *CreateNetSession(int type);
 // What the comm layer calls to make its session: `CreateNetSession`, unless
 // a test puts its own double here.
