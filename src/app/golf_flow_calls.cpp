@@ -237,8 +237,10 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       ResetAfterShotForHole();
       return 0;
     case FlowCall::kCloseConnection:
-      DestroyCommLayer();
+      CloseCommLayer();
       return 0;
+    case FlowCall::kNetConnectionType:
+      return GetConnectionType();
     case FlowCall::kRestartBallCart:
       BallCartRestart();
       return 0;
@@ -355,7 +357,6 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kAnnouncerPlaying:
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kTextureReloadPending:
-    case FlowCall::kNetConnectionType:
     case FlowCall::kRestoreHighlightGame:
       return 0;
     case FlowCall::kBeginTurn:
