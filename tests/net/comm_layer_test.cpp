@@ -17,6 +17,7 @@
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_sync.h"
+#include "game/records/checkpoint.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
 #include "net/comm/comm_thread.h"
@@ -40,12 +41,6 @@ void Hear(const char *text) {
 std::vector<std::string> Heard() {
   std::lock_guard<std::mutex> lock(gHeardLock);
   return gHeard;
-}
-
-uint32_t Word(const void *p, size_t at) {
-  uint32_t v;
-  std::memcpy(&v, static_cast<const uint8_t *>(p) + at, 4);
-  return v;
 }
 
 // A block as the comm thread receives it: sender, length, the words.
@@ -166,7 +161,7 @@ TEST_F(CommLayer, WhatIsBuiltAndWhatAFailureLeavesBehind) {
   EXPECT_FALSE(CommThreadRunning());
   EXPECT_EQ(gGameComm.sendToAll, nullptr);
   EXPECT_EQ(gCheckpointServices.isHosting, nullptr);
-  EXPECT_EQ(Counting::shutdowns, 1);
+  EXPECT_EQ(Counting::shutdowns, 2);  // the one that could not start was shut down too
   EXPECT_EQ(Counting::deleted, 2);
   DestroyCommLayer();  // again: nothing there
 }
