@@ -214,8 +214,9 @@ int CommManager::Init() {
 }
 
 int CommManager::Shutdown() {
-  CloseConnections();
+  // The listener first: nothing new is accepted while the rest close.
   CloseListener();
+  CloseConnections();
   StopWorker();
   if (InternetKind()) StopPingThread();
   const int stopped = StopSocketWindow();

@@ -18,6 +18,7 @@
 // may be waiting for the lock).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -150,8 +151,8 @@ class CommManager : public CommManagerBase {
   uint32_t GetPingTarget();
   void DistributePeerList();
 
-  int IsHosting() const { return m_hosting; }
-  int HasJoined() const { return m_joined; }
+  int IsHosting() const { return static_cast<int>(m_hosting.load()); }
+  int HasJoined() const { return static_cast<int>(m_joined.load()); }
   int32_t Family() const { return m_family; }
 
   // The socket handlers' ways in (socket-notification thread).
@@ -195,19 +196,20 @@ class CommManager : public CommManagerBase {
   void OnChat(PeerSocket *peer, const uint8_t *body, uint32_t size);
   void PostCopy(uint32_t code, const uint8_t *body, uint32_t size);
 
-  uint32_t m_hosting = 0;
-  uint32_t m_gameStarted = 0;
+  // Flags the screens read while the socket thread may change them.
+  std::atomic<uint32_t> m_hosting{0};
+  std::atomic<uint32_t> m_gameStarted{0};
   int32_t m_family;
   ListenSocket *m_listener = nullptr;
   PeerSocket *m_hostConnection = nullptr;
   PlayerInfo m_self{};
   Entry m_table[kConnections];
   PendingEntry m_pending[kPending];
-  uint32_t m_joined = 0;
+  std::atomic<uint32_t> m_joined{0};
   uint32_t m_playerCount = 0;
   std::recursive_mutex m_lock;
   uint32_t m_peerListHandled = 0;
-  uint32_t m_accepting = 1;
+  std::atomic<uint32_t> m_accepting{1};
   uint32_t m_nextId = 1;
   // Every connection object the manager owns, whatever its role: accepted
   // ones before they identify themselves, the pending ones, the host link.
