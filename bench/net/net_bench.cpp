@@ -1,7 +1,10 @@
 // A barrier's round trip (the leader asks, the other machine answers, the
-// turn goes on) and golf messages per second through the loopback comm
-// layer, each beside the same exchange over plain sockets: the floor that
-// TCP on 127.0.0.1 sets.
+// turn goes on) and golf messages per second through the comm layer, each
+// beside the same exchange over plain sockets: the floor that TCP on
+// 127.0.0.1 sets. And four machines (this process hosting, three members
+// forked off it): a message sent to all with SendGameDataToAll until the
+// members' golf messages answer it, paced as the game sends and unpaced,
+// with the round trip's p50 and p99.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -9,7 +12,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -21,7 +29,10 @@
 #include "game/flow/player_group.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
-#include "support/loopback_comm.h"
+#include "net/comm/comm_layer.h"
+#include "net/comm/comm_manager.h"
+#include "net/sockets/csock.h"
+#include "support/comm_machine.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
 
@@ -45,9 +56,17 @@ bool WriteAll(int fd, const uint8_t *p, size_t n) {
   }
   return true;
 }
-// One frame as the loopback layer writes it: length, code, value.
+// One message over plain sockets: length, code, value.
 void PutFrame(uint8_t out[12], uint32_t code, uint32_t value) {
   const uint32_t words[3] = {8, code, value};
+  std::memcpy(out, words, sizeof words);
+}
+
+// A game-data frame as the comm layer carries it: header (length, frame
+// id 2), sender, data length, code, value, filler.
+constexpr size_t kGameFrame = 8 + 12 + 8;
+void PutGameFrame(uint8_t out[kGameFrame], uint32_t code, uint32_t value) {
+  const uint32_t words[7] = {20, 2, 0, 8, code, value, 0};
   std::memcpy(out, words, sizeof words);
 }
 
@@ -80,13 +99,14 @@ void TcpPair(int &a, int &b) {
   close(listener);
 }
 
-// The game as the leading machine of two, linked to a socket that plays
-// the other machine.
+// The game as the leading machine of two, hosting through the comm layer;
+// a plain socket that has joined plays the other machine.
 struct LeaderGame {
   GolfHarness harness;
-  LoopbackComm comm;
+  CommMachine comm;
   int peer = -1;
   GameModeBase *game = nullptr;
+  bool ready = false;
 
   LeaderGame() {
     game = harness.NewGame(1, 2);
@@ -96,18 +116,26 @@ struct LeaderGame {
     game->playerGroup->players[1]->netPlayerId = 2;
     game->courseSelection.SetCurrentPlayerIndex(0);
     gLocalNetId = 1;
-    peer = ConnectTo(comm.Listen());
-    comm.AcceptPeers(1, 3000);
-    uint8_t hello[8];
-    ReadAll(peer, hello, sizeof hello);
-    comm.Start(LoopbackTiming{});
+    const uint16_t port = comm.Listen();
+    if (port == 0 || (peer = ConnectTo(port)) < 0) return;
+    // The join request: type 17, a player with no id, a listening address.
+    uint8_t join[8 + 46] = {46, 0, 0, 0, 1, 0, 0, 0, 17};
+    std::memcpy(join + 8 + 14, "Peer", 4);
+    join[8 + 30] = 2;
+    uint8_t reply[8 + 60];
+    if (!WriteAll(peer, join, sizeof join) || !ReadAll(peer, reply, sizeof reply)) return;
+    if (!comm.AcceptPeers(1, 3000)) return;
+    uint8_t readyMark[8 + 8];
+    if (!ReadAll(peer, readyMark, sizeof readyMark)) return;
+    comm.Start(CommTiming{});
+    ready = true;
   }
   ~LeaderGame() {
     comm.Shutdown();
-    close(peer);
+    if (peer >= 0) close(peer);
     gLocalNetId = 0;
   }
-  // Dispatches golf messages until `id` comes; false when the peer is gone.
+  // Dispatches golf messages until `id` comes.
   bool RunUntil(uint32_t id) {
     PlatMsg m{};
     for (;;) {
@@ -121,16 +149,20 @@ struct LeaderGame {
   }
 };
 
-void BM_BarrierRoundTrip_Loopback(benchmark::State &state) {
+void BM_BarrierRoundTrip_CommLayer(benchmark::State &state) {
   LeaderGame g;
+  if (!g.ready) {
+    state.SkipWithError("the other machine could not join");
+    return;
+  }
   // The other machine answers every request with the state asked for.
   std::thread other([fd = g.peer] {
-    uint8_t in[12], out[12];
+    uint8_t in[kGameFrame], out[kGameFrame];
     while (ReadAll(fd, in, sizeof in)) {
-      uint32_t words[3];
+      uint32_t words[7];
       std::memcpy(words, in, sizeof words);
-      if (words[1] != kGolfSyncRequest) continue;
-      PutFrame(out, kGolfSyncAck, words[2]);
+      if (words[1] != 2 || words[4] != kGolfSyncRequest) continue;
+      PutGameFrame(out, kGolfSyncAck, words[5]);
       if (!WriteAll(fd, out, sizeof out)) return;
     }
   });
@@ -143,7 +175,7 @@ void BM_BarrierRoundTrip_Loopback(benchmark::State &state) {
   g.comm.Shutdown();
   other.join();
 }
-BENCHMARK(BM_BarrierRoundTrip_Loopback)->UseRealTime();
+BENCHMARK(BM_BarrierRoundTrip_CommLayer)->UseRealTime();
 
 // The floor: one 12-byte request and its answer over plain TCP sockets.
 void BM_BarrierRoundTrip_PlainSockets(benchmark::State &state) {
@@ -170,10 +202,15 @@ BENCHMARK(BM_BarrierRoundTrip_PlainSockets)->UseRealTime();
 constexpr int kBurst = 2000;
 
 // Golf messages from the other machine taken off the game's queue.
-void BM_GolfMessages_Loopback(benchmark::State &state) {
+void BM_GolfMessages_CommLayer(benchmark::State &state) {
   LeaderGame g;
-  std::vector<uint8_t> burst(12 * kBurst);
-  for (int i = 0; i < kBurst; ++i) PutFrame(burst.data() + 12 * i, kGolfSetWindDirection, static_cast<uint32_t>(i));
+  if (!g.ready) {
+    state.SkipWithError("the other machine could not join");
+    return;
+  }
+  std::vector<uint8_t> burst(kGameFrame * kBurst);
+  for (int i = 0; i < kBurst; ++i)
+    PutGameFrame(burst.data() + kGameFrame * i, kGolfSetWindDirection, static_cast<uint32_t>(i));
   for (auto _ : state) {
     std::thread other([&] { WriteAll(g.peer, burst.data(), burst.size()); });
     PlatMsg m{};
@@ -183,7 +220,7 @@ void BM_GolfMessages_Loopback(benchmark::State &state) {
   }
   state.SetItemsProcessed(state.iterations() * kBurst);
 }
-BENCHMARK(BM_GolfMessages_Loopback)->UseRealTime();
+BENCHMARK(BM_GolfMessages_CommLayer)->UseRealTime();
 
 // The floor: the same frames read and parsed off a plain socket.
 void BM_GolfMessages_PlainSockets(benchmark::State &state) {
@@ -204,5 +241,133 @@ void BM_GolfMessages_PlainSockets(benchmark::State &state) {
   close(b);
 }
 BENCHMARK(BM_GolfMessages_PlainSockets)->UseRealTime();
+
+// ---- four machines ------------------------------------------------------------------------------
+
+constexpr int kMembers = 3;
+constexpr uint32_t kAsk = 0x729, kAnswer = 0x72A;  // golf messages that carry their parameter
+
+// A member, forked before the host makes anything: joins, then answers
+// every ask with its number until the host goes.
+[[noreturn]] void RunMember(uint16_t port, bool paced) {
+  {
+    GolfHarness harness;
+    CommMachine member;
+    if (!member.Join(port, 5000)) _exit(3);
+    CSock::SetPacingForTest(paced);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    PlatMsg m{};
+    for (bool on = true; on && std::chrono::steady_clock::now() < until;) {
+      if (!PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        continue;
+      }
+      const uint32_t id = m.wParam & 0xFFFF, sender = (m.wParam >> 16) & 0x7FFF;
+      if (id == kAsk && sender == 1) gCommManager->PostGameMessage(1, kAnswer, static_cast<uint32_t>(m.lParam));
+      if (id == kGolfPlayerDropped && m.lParam == 1) on = false;
+    }
+    member.Shutdown();
+  }
+  _exit(0);
+}
+
+// The host sends one message to all; the round is over when every member's
+// answer has come back as a golf message.
+void FourMachines(benchmark::State &state, bool paced) {
+  // The members are forked while this process runs no thread of the comm
+  // layer; the listener is made after, so its port goes through a pipe.
+  int ports[2];
+  if (pipe(ports) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  std::vector<pid_t> members;
+  for (int i = 0; i < kMembers; ++i) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      uint16_t port = 0;
+      if (read(ports[0], &port, sizeof port) != sizeof port) _exit(2);
+      RunMember(port, paced);
+    }
+    members.push_back(pid);
+  }
+  auto reap = [&members] {
+    for (pid_t pid : members) {
+      int status = 0;
+      for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+      }
+    }
+  };
+  {
+    GolfHarness harness;
+    CommMachine host;
+    const uint16_t port = host.Listen();
+    for (int i = 0; i < kMembers; ++i)
+      if (write(ports[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port)) break;
+    if (port == 0 || !host.AcceptPeers(kMembers, 10000)) {
+      state.SkipWithError("the members could not join");
+      host.Shutdown();
+      reap();
+      return;
+    }
+    // The mesh made: every member connected to every other.
+    bool meshed = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!meshed && std::chrono::steady_clock::now() < until) {
+      CommEvent e;
+      while (gCommManager->PopEvent(e)) {
+        meshed = meshed || e.code == kNetEvMeshComplete;
+        if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!meshed) {
+      state.SkipWithError("the mesh was not made");
+      host.Shutdown();
+      reap();
+      return;
+    }
+    CSock::SetPacingForTest(paced);
+    std::vector<double> rounds;
+    uint32_t seq = 0;
+    PlatMsg m{};
+    for (auto _ : state) {
+      ++seq;
+      const auto start = std::chrono::steady_clock::now();
+      const uint32_t ask[2] = {kAsk, seq};
+      gCommManager->SendGameDataToAll(0, ask, sizeof ask);
+      for (int answers = 0; answers < kMembers;) {
+        if (!PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+          std::this_thread::sleep_for(std::chrono::microseconds(20));
+          continue;
+        }
+        if ((m.wParam & 0xFFFF) == kAnswer && static_cast<uint32_t>(m.lParam) == seq) ++answers;
+      }
+      rounds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(rounds.begin(), rounds.end());
+    if (!rounds.empty()) {
+      state.counters["p50_us"] = rounds[rounds.size() / 2];
+      state.counters["p99_us"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
+    }
+    // Each round: the message to three members and their three answers.
+    state.SetItemsProcessed(state.iterations() * 2 * kMembers);
+    CSock::SetPacingForTest(false);
+    host.Shutdown();
+  }
+  reap();
+  close(ports[0]);
+  close(ports[1]);
+}
+
+void BM_SendGameDataToAll_FourMachines_Unpaced(benchmark::State &state) { FourMachines(state, false); }
+BENCHMARK(BM_SendGameDataToAll_FourMachines_Unpaced)->UseRealTime()->Iterations(2000);
+// Paced as the game sends: at most one send a connection every 500 ms.
+void BM_SendGameDataToAll_FourMachines_Paced(benchmark::State &state) { FourMachines(state, true); }
+BENCHMARK(BM_SendGameDataToAll_FourMachines_Paced)->UseRealTime()->Iterations(4);
 
 }  // namespace

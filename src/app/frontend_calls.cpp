@@ -32,6 +32,7 @@ void InstallFrontEndCalls() {
   // Backing out of a network game's golfer choice closes the network layer.
   PreGameServices pregame;
   pregame.destroyCommLayer = DestroyCommLayer;
+  pregame.connectionType = GetConnectionType;
   SetPreGameServices(&pregame);
 
   static const ScreenManagerLinks links = {

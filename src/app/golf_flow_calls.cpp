@@ -240,8 +240,10 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       ResetAfterShotForHole();
       return 0;
     case FlowCall::kCloseConnection:
-      DestroyCommLayer();
+      CloseCommLayer();
       return 0;
+    case FlowCall::kNetConnectionType:
+      return GetConnectionType();
     case FlowCall::kRestartBallCart:
       BallCartRestart();
       return 0;
@@ -379,7 +381,6 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     // Answers, not work: nothing of these is there yet.
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kTextureReloadPending:
-    case FlowCall::kNetConnectionType:
     case FlowCall::kRestoreHighlightGame:
       return 0;
     case FlowCall::kBeginTurn:

@@ -61,6 +61,8 @@
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "hud/chat/chat_panel.h"
+#include "net/comm/comm_layer.h"
+#include "net/session/session_events.h"
 #include "hud/clock/shot_clock.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/dialogs/standings_view.h"
@@ -432,6 +434,12 @@ void InstallSoundLinks() {
   gPlanStatusServices.playVoice = PlayEffect;
   gCheckpointServices.stopAmbienceAndMusic = StopAmbienceAndMusic;
   gCheckpointServices.startRangeAmbience = StartRangeAmbience;
+  // A resumed Internet match makes its comm layer; the manager's Init
+  // installs the rest of the comm slots.
+  gCheckpointServices.createCommLayer = [](uint32_t type) { return CreateCommLayer(static_cast<int32_t>(type)) != 0; };
+  // The sessions post into the comm layer's event queue, which the network
+  // screens drain.
+  gSessionEventSink = PostCommEvent;
   // Sounds keep going while the game waits for the disk.
   JW_SetDiskWaitService([] { ServiceSounds(1); });
   GetDataFolderServices().allowSoundLoads = [](bool on) { gSoundLoadEnabled = on ? 1 : 0; };

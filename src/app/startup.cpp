@@ -326,7 +326,7 @@ void ShutdownSequence() {
   FreeCourseWorkArray();
   FreeCourseCatalogue();
 
-  DestroyCommLayer();
+  CloseCommLayer();
   JW_RestoreSystemCursor();
   // A tip still on screen (the game ended by a signal, not through a menu)
   // is put away while its page and the dirty-rectangle list exist: the

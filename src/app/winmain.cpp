@@ -68,7 +68,7 @@ const uint32_t kForwardedMessages[20] = {
     WM_ACTIVATE,    WM_NCACTIVATE,   WM_PAINT,      WM_MOUSEMOVE, WM_LBUTTONDBLCLK,
     WM_LBUTTONDOWN, WM_RBUTTONDOWN,  WM_RBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP,
     WM_SYSKEYUP,    WM_SYSKEYDOWN,   WM_KEYUP,      WM_KEYDOWN,   WM_SYSCOMMAND,
-    WM_CHAR,        kGolfMessage,    WM_TIMER,      kCommMessage, kMessage800,
+    WM_CHAR,        kGolfMessage,    WM_TIMER,      kCommUserMessage, kMessage800,
 };
 
 namespace {
@@ -393,9 +393,6 @@ PlatResult MainWndProc(PlatHwnd window, uint32_t message, PlatWParam wParam, Pla
     case kDeferredClickMessage:
       RunDeferredClick(static_cast<uint32_t>(wParam), lParam);
       return 0;
-    case kCommMessage:
-      CommMessageDispatch(wParam, lParam, 0);
-      return 0;
     default:
       return PLAT_DefWindowProc(window, message, wParam, lParam);
   }
@@ -406,7 +403,7 @@ int IdleFrame() {
   if (!IsAppActive() || gAltTabSeen.load()) return static_cast<int>(kLongestRestMs);
   if (gRelaunchPending) {
     if (!gRelaunchShutdownDone) {
-      DestroyCommLayer();
+      CloseCommLayer();
       ShutdownSequence();
       if (gMessageQueue) {
         delete gMessageQueue;

@@ -3,8 +3,6 @@
 #include <cstring>
 
 #include "game/online/vorn_http.h"
-#include "game/records/checkpoint.h"
-#include "sys/pending.h"
 #include "sys/registry_key.h"
 
 namespace {
@@ -35,17 +33,6 @@ int SetHost(std::string &host, int reset, const char *text) {
 }
 
 }  // namespace
-
-void CommMessageDispatch(uintptr_t, intptr_t, int) { NotBuiltYet("CommMessageDispatch"); }
-void DestroyCommLayer() {
-  // Leaving network play: a match resume still waiting for its game will
-  // not get it now; its checkpoint stays for the next entry.
-  if (gCheckPoint.IsMatchResumePending()) {
-    gCheckPoint.ForgetMatchResume();
-    gCheckPoint.resuming = 0;
-  }
-  NotBuiltYet("DestroyCommLayer");
-}
 
 int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerHost, reset, text); }
 int SetTourTrakHost(int reset, const char *text) { return SetHost(gTourTrakHost, reset, text); }

@@ -15,7 +15,7 @@ void MessageQueue::Clear() {
   mHead = mTail = nullptr;
 }
 
-MessageQueue::Node *MessageQueue::NewNode(uint32_t id, uint32_t param1, uint32_t param2) {
+MessageQueue::Node *MessageQueue::NewNode(uint32_t id, uintptr_t param1, uintptr_t param2) {
   Node *n = new (std::nothrow) Node;
   if (!n) {
     // Posting threads are not the main thread: no box here, the message is
@@ -30,7 +30,7 @@ MessageQueue::Node *MessageQueue::NewNode(uint32_t id, uint32_t param1, uint32_t
   return n;
 }
 
-bool MessageQueue::PostBack(uint32_t id, uint32_t param1, uint32_t param2) {
+bool MessageQueue::PostBack(uint32_t id, uintptr_t param1, uintptr_t param2) {
   std::lock_guard<std::mutex> lock(mMutex);
   Node *n = NewNode(id, param1, param2);
   if (!n) return false;
@@ -43,7 +43,7 @@ bool MessageQueue::PostBack(uint32_t id, uint32_t param1, uint32_t param2) {
   return true;
 }
 
-bool MessageQueue::PostFront(uint32_t id, uint32_t param1, uint32_t param2) {
+bool MessageQueue::PostFront(uint32_t id, uintptr_t param1, uintptr_t param2) {
   std::lock_guard<std::mutex> lock(mMutex);
   Node *n = NewNode(id, param1, param2);
   if (!n) return false;
@@ -61,7 +61,14 @@ bool MessageQueue::HasMessages() {
   return mHead != nullptr;
 }
 
-int MessageQueue::Pop(uint32_t record[4]) {
+uint32_t MessageQueue::Count() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  uint32_t n = 0;
+  for (Node *node = mHead; node; node = node->next) ++n;
+  return n;
+}
+
+int MessageQueue::Pop(uintptr_t record[4]) {
   Node *n;
   {
     std::lock_guard<std::mutex> lock(mMutex);

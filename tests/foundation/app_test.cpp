@@ -187,12 +187,12 @@ TEST_F(App, WindowProcedureStateActivationAndNetwork) {
   }
   EXPECT_TRUE(IsAppActive());
 
-  // Network messages go to the comm dispatcher (a seam until the network
-  // layer exists), never to the screen or the game.
+  // Network messages belong to the comm thread: one that reaches the
+  // window goes to neither the screen nor the game.
   ClearNotBuiltLog();
   gCalls.clear();
-  EXPECT_EQ(MainWndProc(gQueueWindow, kCommMessage, 1, 2), 0);
-  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"CommMessageDispatch"}));
+  MainWndProc(gQueueWindow, kCommUserMessage, 1, 2);
+  EXPECT_TRUE(NotBuiltLog().empty());
   EXPECT_TRUE(gCalls.empty());
 
   // Losing activation suspends the game.

@@ -337,17 +337,14 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
   const std::string err = Read(a.errFile);
   // The start-up and shut-down of the system layer, the drawing layer and
   // the course data, the golfer table, the game's sounds and the music
-  // sources are built; the network layer and the rest are the steps still
-  // missing.
+  // sources and the comm layer's shut-down are built.
   for (const char *built : {"StartupSequence", "ShutdownSequence", "JW_", "Fnp", "Font", "Cursor", "atalogue",
                             "corecard", "Wind", "Movie", "Dct", "Picture", "CleanTempGolferFolder", "Sleep",
                             "InitBuiltInGolfers", "CreateGameForMode", "FreeComputerGolferGlobals", "Sound",
                             "StartShellMusic", "StopAmbienceAndMusic", "StartRangeAmbience", "CreateGameSounds",
                             "ServiceSounds", "ReleaseSoundSets", "FadeOutAllSounds", "EnsureSoundStarted",
-                            "CreateMusicSource", "CloseMp3MusicSource", "CloseCdAudioPlayer"})
+                            "CreateMusicSource", "CloseMp3MusicSource", "CloseCdAudioPlayer", "DestroyCommLayer"})
     EXPECT_EQ(err.find(std::string("qrl3d: ") + built), std::string::npos) << built << "\n" << err;
-  for (const char *missing : {"DestroyCommLayer"})
-    EXPECT_NE(err.find(std::string("qrl3d: ") + missing + " is not built yet"), std::string::npos) << missing;
   EXPECT_TRUE(fs::exists(config + "/data/qrl3d/qrl3d.dat"));
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 TEST(MessageQueueTest, OrderFrontAndClear) {
   MessageQueue q;
-  uint32_t r[4] = {0xAAAA, 0, 0, 0};
+  uintptr_t r[4] = {0xAAAA, 0, 0, 0};
   EXPECT_EQ(q.Pop(r), 0);
   q.PostBack(1, 10, 100);
   q.PostBack(2, 20, 200);
@@ -62,7 +62,7 @@ TEST(MessageQueueTest, NoMemoryForANodeDropsThatMessageOnly) {
   EXPECT_EQ(q.DroppedCount(), 2u);
   EXPECT_TRUE(q.PostBack(4, 0, 0));
   std::vector<uint32_t> ids;
-  uint32_t r[4];
+  uintptr_t r[4];
   while (q.Pop(r)) ids.push_back(r[2]);
   EXPECT_EQ(ids, (std::vector<uint32_t>{1, 4}));
 }
@@ -79,7 +79,7 @@ TEST(MessageQueueTest, SeveralProducersDeliverEachMessageOnce) {
     });
   std::vector<int> next(kThreads, 0);
   int got = 0;
-  uint32_t r[4];
+  uintptr_t r[4];
   while (got < kThreads * kEach) {
     if (q.Pop(r)) {
       // Each producer's messages arrive in its own order, each exactly once.

@@ -43,7 +43,7 @@
 #include "platform/registry_store.h"
 #include "support/fresh_memory.h"
 #include "support/golf_harness.h"
-#include "support/loopback_comm.h"
+#include "support/comm_machine.h"
 #include "support/scratch_program.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
@@ -203,13 +203,13 @@ std::string Value(const char *name) {
 struct LoneMachine {
   LoneMachine() {
     if (comm.Listen() == 0 || !comm.AcceptPeers(0, 1000)) return;
-    LoopbackTiming timing;
+    CommTiming timing;
     timing.checkIntervalMs = 20;
     comm.Start(timing);
     ready = true;
   }
   ~LoneMachine() { comm.Shutdown(); }
-  LoopbackComm comm;
+  CommMachine comm;
   bool ready = false;
 };
 

@@ -161,6 +161,25 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
 }
 
 // The defaults make only the kinds that are missing and keep what exists.
+TEST_F(Profiles, TheNetworkGolferIsFoundByNameWithItsValue) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", kProfileKindNetwork), 0);
+  p.record.handicap = 7;
+  ASSERT_EQ(SaveGolferProfile(&p), 0);
+  gNetGolferValue = 0;
+  EXPECT_EQ(FindGolferFileByName("aNN"), 1);
+  EXPECT_EQ(gNetGolferValue, 7u);
+  // Only a network profile counts, and only a name a profile may have.
+  gNetGolferValue = 5;
+  EXPECT_EQ(FindGolferFileByName("Bo"), 0);
+  EXPECT_EQ(FindGolferFileByName("../Ann"), 0);
+  ASSERT_EQ(DeleteGolferProfileFile("Ann", kProfileKindNetwork), 0);
+  EXPECT_EQ(GolferFileExists("Ann"), 1);
+  EXPECT_EQ(FindGolferFileByName("Ann"), 0);
+  EXPECT_EQ(gNetGolferValue, 5u);
+}
+
 TEST_F(Profiles, DefaultProfilesFillOnlyTheMissingKinds) {
   ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
   fs::remove(File("^ann.net"));

@@ -1,6 +1,6 @@
 // One machine of a two-machine network game, for the tests that start it
 // twice: the game library on the headless platform, scripted swings for
-// this machine's own golfer, and the loopback comm layer between the two.
+// this machine's own golfer, and the comm layer between the two.
 //
 //   net_golfer host <folder> <scenario>        listens, writes <folder>/port
 //   net_golfer join <folder> <scenario> <port>
@@ -55,7 +55,7 @@
 #include "game/online/vorn_game.h"
 #include "game/online/vorn_http.h"
 #include "support/golf_harness.h"
-#include "support/loopback_comm.h"
+#include "support/comm_machine.h"
 #include "support/scratch_program.h"
 #include "sys/util/rand.h"
 
@@ -182,7 +182,7 @@ void InstallShootout(GolfHarness &harness, bool host) {
   };
 }
 
-int PlayVornRound(GolfHarness &harness, LoopbackComm &comm, bool host, const std::string &folder);
+int PlayVornRound(GolfHarness &harness, CommMachine &comm, bool host, const std::string &folder);
 
 }  // namespace
 
@@ -207,7 +207,7 @@ int main(int argc, char **argv) {
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
   gNetMessageHook = [](const char *text, uint32_t) { gShown.emplace_back(text); };
 
-  LoopbackComm comm;
+  CommMachine comm;
   if (host) {
     const uint16_t port = comm.Listen();
     if (port == 0) return 3;
@@ -217,7 +217,7 @@ int main(int argc, char **argv) {
   } else {
     if (argc < 5 || !comm.Join(static_cast<uint16_t>(std::atoi(argv[4])), 30000)) return 4;
   }
-  LoopbackTiming timing;
+  CommTiming timing;
   // Shorter than the game's own: a barrier is asked again every 100 ms for
   // 15 s, the player on turn every second for 6 s.
   timing.checkIntervalMs = 100;
@@ -390,7 +390,7 @@ constexpr uint32_t kProNetId = 3;
 
 // Seat 0 is the host's golfer, seat 1 the joiner's, seat 2 the professional;
 // an unscored round of the sample course's first three holes.
-int PlayVornRound(GolfHarness &harness, LoopbackComm &comm, bool host, const std::string &folder) {
+int PlayVornRound(GolfHarness &harness, CommMachine &comm, bool host, const std::string &folder) {
   std::ifstream(folder + "/vorn_host") >> gVornServiceHost;
   if (gVornServiceHost.empty()) return 8;
   gVornGame = VornGameRecord{};

@@ -725,7 +725,7 @@ TEST_F(AgainstServer, NoServerIsAFailedConnection) {
   ASSERT_EQ(session_->Init(), 1);
   Until(1, kNetEvConnectStatus);
   ASSERT_EQ(events_.size(), 1u);
-  EXPECT_EQ(events_[0].value, kNetStatusConnectFailed);
+  EXPECT_EQ(events_[0].value, kNetStatusFailed);
   EXPECT_EQ(session_->GetRequestState(), InternetSession::kConnectFailed);
 }
 

@@ -11,6 +11,7 @@
 // Main thread only.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -245,7 +246,9 @@ class GameModeBase : public JW_MemObject {
   uint32_t mayCancel = 0;       // Esc in the course-disc prompt abandons a course load
   uint32_t quitFlag = 0;        // set when a course load is abandoned
   uint32_t turnInProgress = 0;  // cleared then
-  uint32_t modalDialog = 0;     // 1 while a modal dialog runs
+  // 1 while a modal dialog runs; the comm thread reads it to hold network
+  // messages back.
+  std::atomic<uint32_t> modalDialog{0};
 
   // The flow's few questions that only some modes answer. The numbered
   // operations are the whole of this class's virtual table (the modes

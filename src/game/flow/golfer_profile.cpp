@@ -1,5 +1,7 @@
 #include "game/flow/golfer_profile.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -442,6 +444,24 @@ void ProfileNameFromFile(const char *fileName, char *displayName, size_t display
   std::unique_ptr<GolfPlayer> p = NewPlayer();
   if (!p || LoadInto(p.get(), stem, kind, true) != 0) return;
   std::snprintf(displayName, displaySize, "%s", p->record.name);
+}
+
+uint32_t gNetGolferValue = 0;
+
+int32_t FindGolferFileByName(const char *name) {
+  char file[32];
+  if (!name || !ProfileFileName(name, kProfileKindNetwork, file, sizeof file)) return 0;
+  JW_FileHandle h = kJW_NoFile;
+  if (JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h) != 0) return 0;
+  GolferRecord stored;
+  const bool taken = ReadProfile(h, stored);
+  JW_CloseFile(h);
+  // The file's name is the golfer's lower-cased: the record must agree.
+  char storedName[kProfileNameChars + 1];
+  CopyText(storedName, stored.name, kProfileNameChars);
+  if (!taken || !(stored.flags & kProfileKindNetwork) || strcasecmp(storedName, name) != 0) return 0;
+  gNetGolferValue = stored.handicap;
+  return 1;
 }
 
 int32_t GolferFileExists(const char *name) {

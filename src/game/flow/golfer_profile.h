@@ -73,3 +73,8 @@ void ProfileNameFromFile(const char *fileName, char *displayName, size_t display
 // Non-zero when a local, network or tour profile of that name exists (the
 // files are lower-cased: case is ignored).
 int32_t GolferFileExists(const char *name);
+// 1 when a network profile of that name exists (case ignored); its golfer
+// value (the record's handicap word) is then in gNetGolferValue, whose low
+// 16 bits the network passes around with the player.
+int32_t FindGolferFileByName(const char *name);
+extern uint32_t gNetGolferValue;

@@ -9,6 +9,7 @@
 #include "game/flow/current_game.h"
 #include "game/online/net_records.h"
 #include "net/comm.h"
+#include "net/comm/comm_layer.h"
 #include "net/session/session_events.h"
 #include "sys/cora/cora_print.h"
 #include "sys/jw/jw_mem.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-std::atomic<uint32_t> gServerAddress{0};
 
 // Clears a buffer that held a key or a password so the compiler keeps the
 // stores.
@@ -108,7 +108,7 @@ bool ParseServerHost(const std::string &text, std::string &host, uint16_t &port)
   return !host.empty();
 }
 
-uint32_t GameServerAddress() { return gServerAddress; }
+uint32_t GameServerAddress() { return gGameServerAddress; }
 
 class InternetSession::Connection : public StreamSocket {
  public:
@@ -294,11 +294,11 @@ void InternetSession::OnConnect(int32_t error) {
     std::lock_guard<std::recursive_mutex> l(lock_);
     sockaddr_in peer{};
     if (connection_ && connection_->GetPeerAddress(reinterpret_cast<sockaddr *>(&peer)))
-      gServerAddress = peer.sin_addr.s_addr;
+      gGameServerAddress = peer.sin_addr.s_addr;
   }
   if (error) {
     debugprint(PRINT_CONNECTION, "InternetSession - the game server could not be reached (%d)\n", error);
-    PostSessionEvent(kNetEvConnectStatus, kNetStatusConnectFailed);
+    PostSessionEvent(kNetEvConnectStatus, kNetStatusFailed);
     request_ = kConnectFailed;
     return;
   }
@@ -334,7 +334,7 @@ void InternetSession::Reconnect() {
     if (ok) connection_ = std::move(c);
   }
   if (!ok || !Connect()) {
-    PostSessionEvent(kNetEvConnectStatus, kNetStatusConnectFailed);
+    PostSessionEvent(kNetEvConnectStatus, kNetStatusFailed);
     request_ = kConnectFailed;
   }
   // `old` may be the connection whose handler runs now; it is deleted on

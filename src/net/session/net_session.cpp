@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "game/flow/golf_sync.h"
+#include "game/flow/golfer_profile.h"
 #include "net/session/internet_session.h"
 #include "net/session/lan_session.h"
 #include "sys/jw/jw_error.h"
@@ -76,6 +77,7 @@ namespace {
 void NetworkNameAsPlayer(PlayerInfo &out) {
   out = PlayerInfo{};
   WireText(reinterpret_cast<uint8_t *>(out.name), sizeof out.name, gNetPlayerName);
+  if (FindGolferFileByName(gNetPlayerName)) out.golferValue = static_cast<uint16_t>(gNetGolferValue);
 }
 
 }  // namespace

@@ -12,27 +12,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// The codes the sessions post. Integers: login accepted (the account id)
-// and connect status. Every other code carries a block.
-inline constexpr uint32_t kNetEvLoginAccepted = 0x2401;
-inline constexpr uint32_t kNetEvRoomPlayers = 0x2402;
-inline constexpr uint32_t kNetEvServerNotice = 0x2403;
-inline constexpr uint32_t kNetEvGameListChange = 0x2405;
-inline constexpr uint32_t kNetEvLobbyChat = 0x2406;
-inline constexpr uint32_t kNetEvConnectStatus = 0x2407;
-inline constexpr uint32_t kNetEvLoginText = 0x2408;
-inline constexpr uint32_t kNetEvLobbyPresence = 0x2409;
-inline constexpr uint32_t kNetEvValidateReply = 0x240A;
-inline constexpr uint32_t kNetEvTourneyReply = 0x240B;
-inline constexpr uint32_t kNetEvServerList37 = 0x240C;
-inline constexpr uint32_t kNetEvServerMsg8 = 0x240D;
+#include "net/comm/comm_layer.h"
 
-// The values of kNetEvConnectStatus.
-inline constexpr uint32_t kNetStatusReady = 0;
-inline constexpr uint32_t kNetStatusConnectFailed = 1;
-inline constexpr uint32_t kNetStatusClosed = 3;
-inline constexpr uint32_t kNetStatusRefused = 5;
-
+// The codes and connect statuses are the comm layer's event codes: the
+// sessions post into the same queue the comm manager posts into.
 // True for the codes whose data is a block owned by the taker.
 bool SessionEventHasBlock(uint32_t code);
 

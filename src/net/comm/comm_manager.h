@@ -1,0 +1,217 @@
+// The comm manager links the players of one network game directly to each
+// other: one player hosts (listens), the others join the host, the host
+// hands every member the addresses of the members before it so each pair
+// holds its own connection, and game messages then go straight from the
+// sender to every other member. Beside the game data it carries the
+// pre-game room's control messages (joining, roster, ready marks, chat)
+// and keeps the player list the screens show.
+//
+// What arrives is hostile: every control message is taken only at its own
+// length, on the connection its role allows, with names that end within
+// their field; game data only from a connection that has identified
+// itself. Anything else is dropped with a debug line.
+//
+// Socket handlers run on the socket-notification thread; the screens and
+// the game call from the main thread, the comm thread for its answers. The
+// manager lock guards the tables; no connection is closed or deleted while
+// it is held (a close waits for the connection's running handler, which
+// may be waiting for the lock).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "net/comm/comm_layer.h"
+#include "net/player_info.h"
+#include "net/sockets/stream_socket.h"
+
+// One row of the player list the screens show.
+struct PlayerListEntry {
+  uint32_t id;
+  char name[52];
+};
+static_assert(sizeof(PlayerListEntry) == 56);
+inline constexpr uint32_t kPlayerListSize = 4;
+extern PlayerListEntry gPlayerList[kPlayerListSize];
+
+// The network timing the game's golf-message handler uses during a network
+// game, as Init sets it.
+inline constexpr uint32_t kNetCheckIntervalMs = 3000;
+inline constexpr uint32_t kNetCheckTries = 30;
+inline constexpr uint32_t kNetWaitIntervalMs = 15000;
+inline constexpr uint32_t kNetWaitTries = 6;
+
+// The control messages (frame 1), by their first word.
+enum : uint32_t {
+  kCtlJoinRequest = 17,
+  kCtlJoinReply = 18,
+  kCtlPeerList = 19,
+  kCtlMeshDone = 20,
+  kCtlPeerHello = 21,
+  kCtlHelloReply = 22,
+  kCtlRoster = 23,
+  kCtlPlayerJoined = 24,
+  kCtlPlayerLeft = 25,
+  kCtlReady = 26,
+  kCtlNotReady = 27,
+  kCtlChat = 28,
+};
+inline constexpr uint32_t kJoinRequestBytes = 46;
+inline constexpr uint32_t kJoinProofBytes = 16;  // a join request may carry a password proof after it
+inline constexpr uint32_t kJoinReplyBytes = 60;
+inline constexpr uint32_t kJoinRefused = 99;
+inline constexpr uint32_t kMaxPeerListAddresses = 2;
+inline constexpr uint32_t kMaxRosterPlayers = 33;
+inline constexpr uint32_t kMaxChatChars = 80;
+// Game data: sender, length, the data, 4 bytes of filler.
+inline constexpr uint32_t kGameDataOverhead = 12;
+inline constexpr uint32_t kMinGameData = 8;
+// The comm manager's own notice to the comm thread: a member left.
+inline constexpr uint32_t kCommNoticePlayerLeft = 5132;
+
+class CommManager;
+
+// A connection to another player: a framed stream that knows the player's
+// id, name and golfer value, and the address the player listens on.
+class PeerSocket : public StreamSocket {
+ public:
+  PeerSocket(CommManager *manager, int toHost);
+  void OnConnect(int32_t error) override;
+  void OnClose(int32_t error) override;
+  void OnMessage(uint32_t frameId, void *body) override;
+
+  uint32_t connected = 0;
+  uint32_t toHost = 0;
+  uint32_t playerId = 0;
+  uint16_t golferValue = 0;
+  char name[16] = {};
+  uint8_t listenAddress[16] = {};
+
+ private:
+  CommManager *m_manager;
+};
+
+class ListenSocket : public CStreamSock {
+ public:
+  explicit ListenSocket(CommManager *manager) : m_manager(manager) {}
+  void OnAccept(int32_t error) override;
+  uint8_t boundAddress[16] = {};
+
+ private:
+  CommManager *m_manager;
+};
+
+class CommManager : public CommManagerBase {
+ public:
+  static constexpr uint32_t kConnections = 32;
+  static constexpr uint32_t kPending = 2;
+  static constexpr int32_t kListenBacklog = 5;
+
+  explicit CommManager(int32_t family);
+  ~CommManager() override;
+
+  int Init() override;
+  int Shutdown() override;
+  void PostGameMessage(uint32_t destination, uint32_t code, uint32_t parameter) override;
+  void SendGameData(uint32_t destination, const void *data, uint32_t length) override;
+  void PostGameMessageToAll(uint32_t playerId, uint32_t code, uint32_t parameter) override;
+  void SendGameDataToAll(uint32_t playerId, const void *data, uint32_t length) override;
+  void SetLocalPlayerName(const char *name) override;
+  uint32_t GetLocalPlayerId() override;
+  void RebuildPlayerList(int includeSelf) override;
+  uint32_t GetPlayerCount() override;
+  const PlayerListEntry *GetPlayerEntry(uint32_t index) override;
+  void DropPlayer(uint32_t playerId) override;
+  void BeginGame() override;
+  void GetPlayerAddress(uint32_t playerId, uint8_t out[16]) override;
+  void SetLocalPlayerInfo(const uint8_t info[26]) override;
+  void GetLocalPlayerInfo(uint8_t out[26]) override;
+
+  // Hosting: listens (id 1) and copies the bound address out. 0 when the
+  // listener cannot be made.
+  int OpenListener(uint8_t outAddress[16]);
+  // Joining: listens too (for the members after this one) and connects to
+  // the host. 0 when either cannot be started.
+  int JoinHost(const uint8_t hostAddress[16]);
+  void Close();
+  void CloseListener();
+  void CloseConnections();
+  void SetAcceptingPlayers(int on) { m_accepting = on ? 1 : 0; }
+  void SendControl(int32_t destination, const void *data, uint32_t length);
+  // A roster message: its count word at offset 4 gives its length.
+  void SendRecordList(int32_t destination, const uint8_t *message, uint32_t size);
+  void SendPlayerJoined(const PlayerInfo &info);
+  void SendPlayerLeft(const PlayerInfo &info);
+  void SetPlayerReady(uint32_t id);
+  void ClearPlayerReady(uint32_t id);
+  void SendChat(const char *text);
+  // The IPv4 address (network order) the ping thread aims at.
+  uint32_t GetPingTarget();
+  void DistributePeerList();
+
+  int IsHosting() const { return static_cast<int>(m_hosting.load()); }
+  int HasJoined() const { return static_cast<int>(m_joined.load()); }
+  int32_t Family() const { return m_family; }
+
+  // The socket handlers' ways in (socket-notification thread).
+  void OnAccepted(ListenSocket *listener);
+  void OnPeerConnected(PeerSocket *peer, int32_t error);
+  void OnPeerClosed(PeerSocket *peer);
+  void OnPeerMessage(PeerSocket *peer, uint32_t frameId, uint8_t *body);
+
+ private:
+  struct Entry {
+    uint32_t inUse = 0, ready = 0, meshDone = 0;
+    PeerSocket *connection = nullptr;
+  };
+  struct PendingEntry {
+    uint32_t inUse = 0, done = 0;
+    PeerSocket *connection = nullptr;
+  };
+  enum class Role { kUnknown, kUnidentified, kPending, kToHost, kIdentified };
+
+  PeerSocket *FindConnectionLocked(uint32_t id);
+  int AddConnectionLocked(PeerSocket *connection);
+  // Frees the connection's entry (when it has one); the notices follow.
+  int RemoveConnection(PeerSocket *connection);
+  Role RoleOfLocked(PeerSocket *peer) const;
+  // Forgets the connection wherever it is kept; true when it was ours to
+  // delete. The caller deletes it once the lock is released.
+  bool DetachLocked(PeerSocket *peer);
+  void DeleteConnections(std::vector<PeerSocket *> &connections);
+  int CreateListener();
+  void MarkPeerConnected(PeerSocket *peer);
+  void SendFrame(PeerSocket *peer, uint32_t frameId, const void *body, uint32_t length);
+
+  void OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size);
+  void OnGameData(PeerSocket *peer, uint8_t *body, uint32_t size);
+  void OnJoinRequest(PeerSocket *peer, const uint8_t *body);
+  void OnJoinReply(PeerSocket *peer, const uint8_t *body);
+  void OnPeerList(const uint8_t *body, uint32_t count);
+  void OnMeshDone(PeerSocket *peer);
+  void OnPeerHello(PeerSocket *peer, const uint8_t *body);
+  void OnPeerHelloReply(PeerSocket *peer, const uint8_t *body);
+  void OnChat(PeerSocket *peer, const uint8_t *body, uint32_t size);
+  void PostCopy(uint32_t code, const uint8_t *body, uint32_t size);
+
+  // Flags the screens read while the socket thread may change them.
+  std::atomic<uint32_t> m_hosting{0};
+  std::atomic<uint32_t> m_gameStarted{0};
+  int32_t m_family;
+  ListenSocket *m_listener = nullptr;
+  PeerSocket *m_hostConnection = nullptr;
+  PlayerInfo m_self{};
+  Entry m_table[kConnections];
+  PendingEntry m_pending[kPending];
+  std::atomic<uint32_t> m_joined{0};
+  uint32_t m_playerCount = 0;
+  std::recursive_mutex m_lock;
+  uint32_t m_peerListHandled = 0;
+  std::atomic<uint32_t> m_accepting{1};
+  uint32_t m_nextId = 1;
+  // Every connection object the manager owns, whatever its role: accepted
+  // ones before they identify themselves, the pending ones, the host link.
+  std::vector<PeerSocket *> m_owned;
+};

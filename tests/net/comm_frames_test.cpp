@@ -1,0 +1,481 @@
+// The comm manager against raw sockets playing the other machines: joining
+// a host (ids, the join reply, the table's limit, a refusal), game data
+// from a member becoming golf messages with the member's id, the answers a
+// dialog cannot wait for, a member leaving; and every frame no valid
+// machine sends dropped with nothing changed.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/flow/golf_flow.h"
+#include "game/flow/golf_sync.h"
+#include "net/comm/comm_layer.h"
+#include "net/comm/comm_manager.h"
+#include "net/comm/comm_thread.h"
+#include "net/sockets/csock.h"
+#include "platform/winmsg.h"
+#include "support/comm_machine.h"
+#include "support/golf_harness.h"
+#include "sys/appstate.h"
+#include "game/flow/course_selection.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void Put(Bytes &b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+uint32_t Word(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+// A PlayerInfo: id, flags, golfer value, the name in 16 bytes (unterminated
+// when `endless`).
+void PutInfo(Bytes &b, uint32_t id, const char *name, bool endless = false) {
+  Put(b, id);
+  Put(b, 0);
+  b.push_back(7);
+  b.push_back(0);
+  uint8_t field[16] = {};
+  if (endless)
+    std::memset(field, 'x', sizeof field);
+  else
+    std::strncpy(reinterpret_cast<char *>(field), name, 15);
+  b.insert(b.end(), field, field + 16);
+}
+
+Bytes JoinRequest(const char *name, uint32_t extra = 0) {
+  Bytes b;
+  Put(b, kCtlJoinRequest);
+  PutInfo(b, 0, name);
+  uint8_t address[16] = {2, 0, 0x30, 0x39, 127, 0, 0, 1};
+  b.insert(b.end(), address, address + 16);
+  b.resize(b.size() + extra, 0);
+  return b;
+}
+
+// A machine that speaks the framed stream by hand.
+class RawPeer {
+ public:
+  explicit RawPeer(uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+  }
+  explicit RawPeer(int fd) : fd_(fd), connected_(true) {}
+  ~RawPeer() { Close(); }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  bool connected() const { return connected_; }
+  void Send(uint32_t frameId, const Bytes &body, uint32_t claimed = ~0u) {
+    Bytes f;
+    Put(f, claimed == ~0u ? static_cast<uint32_t>(body.size()) : claimed);
+    Put(f, frameId);
+    f.insert(f.end(), body.begin(), body.end());
+    ASSERT_EQ(send(fd_, f.data(), f.size(), MSG_NOSIGNAL), static_cast<ssize_t>(f.size()));
+  }
+  void GameData(std::vector<uint32_t> words, int32_t lengthDelta = 0) {
+    Bytes b;
+    Put(b, 0);
+    Put(b, static_cast<uint32_t>(4 * words.size() + lengthDelta));
+    for (uint32_t w : words) Put(b, w);
+    Put(b, 0);
+    Send(StreamSocket::kFrameGameData, b);
+  }
+  // The next frame: false when none came in time or the connection ended.
+  bool Read(uint32_t &frameId, Bytes &body, int timeoutMs = 3000) {
+    uint8_t head[8];
+    if (!ReadAll(head, 8, timeoutMs)) return false;
+    frameId = Word(head + 4);
+    body.assign(Word(head), 0);
+    return ReadAll(body.data(), body.size(), timeoutMs);
+  }
+  // True when the other end closed (before anything else came).
+  bool SeesClose(int timeoutMs = 3000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) != 1) return false;
+    uint8_t byte;
+    return recv(fd_, &byte, 1, 0) <= 0;
+  }
+
+ private:
+  bool ReadAll(uint8_t *out, size_t n, int timeoutMs) {
+    while (n > 0) {
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, timeoutMs) != 1) return false;
+      const ssize_t got = recv(fd_, out, n, 0);
+      if (got <= 0) return false;
+      out += got;
+      n -= static_cast<size_t>(got);
+    }
+    return true;
+  }
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+class CommFrames : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    game = harness.NewGame(1, 2);
+    port = machine.Listen();
+    ASSERT_NE(port, 0);
+    gCommManager->SetLocalPlayerName("Host");
+    gCommDebugHook = [](const char *) {};
+  }
+  void TearDown() override {
+    game->modalDialog = 0;
+    machine.Shutdown();
+    PlatMsg m{};
+    while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE))
+      if (IsBlockCode(static_cast<uint32_t>(m.wParam & 0xFFFF))) FreeCommData(reinterpret_cast<void *>(m.lParam));
+  }
+  static bool IsBlockCode(uint32_t id) { return id == 0x717 || id == 0x718 || id == 0x716; }
+
+  // A member that has joined: its reply read, the host's event taken.
+  std::unique_ptr<RawPeer> Member(const char *name, uint32_t *id = nullptr) {
+    auto peer = std::make_unique<RawPeer>(port);
+    EXPECT_TRUE(peer->connected());
+    peer->Send(StreamSocket::kFrameControl, JoinRequest(name));
+    uint32_t frame = 0;
+    Bytes reply;
+    EXPECT_TRUE(peer->Read(frame, reply));
+    EXPECT_EQ(frame, StreamSocket::kFrameControl);
+    EXPECT_EQ(reply.size(), kJoinReplyBytes);
+    if (reply.size() == kJoinReplyBytes) {
+      EXPECT_EQ(Word(reply.data()), kCtlJoinReply);
+      EXPECT_EQ(Word(reply.data() + 4), 0u);
+      EXPECT_EQ(Word(reply.data() + 8), 1u);  // the host's id
+      EXPECT_STREQ(reinterpret_cast<const char *>(reply.data() + 18), "Host");
+      if (id) *id = Word(reply.data() + 34);
+    }
+    CommEvent e = NextEvent();
+    EXPECT_EQ(e.code, uint32_t{kNetEvPeerAdded});
+    if (e.code == kNetEvPeerAdded) {
+      PlayerInfo info;
+      std::memcpy(&info, reinterpret_cast<const void *>(e.data), sizeof info);
+      EXPECT_STREQ(info.name, name);
+      FreeCommData(reinterpret_cast<void *>(e.data));
+    }
+    return peer;
+  }
+
+  CommEvent NextEvent(int timeoutMs = 3000) {
+    CommEvent e;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!gCommManager->PopEvent(e)) {
+      if (std::chrono::steady_clock::now() > until) return CommEvent{};
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return e;
+  }
+
+  bool NextGolf(PlatMsg &m, int timeoutMs = 3000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < until) {
+      if (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  GolfHarness harness;
+  HarnessMode *game = nullptr;
+  CommMachine machine;
+  uint16_t port = 0;
+};
+
+TEST_F(CommFrames, AMembersGameDataAndLeavingReachTheGameWithItsId) {
+  uint32_t id = 0;
+  auto ann = Member("Ann", &id);
+  EXPECT_EQ(id, 2u);
+  gCommManager->SetPlayerReady(2);
+  uint32_t frame;
+  Bytes body;
+  ASSERT_TRUE(ann->Read(frame, body));
+  EXPECT_EQ(Word(body.data()), kCtlReady);
+  EXPECT_EQ(Word(body.data() + 4), 2u);
+  gCommManager->RebuildPlayerList(1);
+  ASSERT_EQ(gCommManager->GetPlayerCount(), 2u);
+  EXPECT_EQ(gCommManager->GetPlayerEntry(0)->id, 2u);
+  EXPECT_STREQ(gCommManager->GetPlayerEntry(1)->name, "Host");
+
+  // A block arrives with the sender of its connection, whatever it says.
+  ann->GameData({kGolfBallPosition, 0x3F800000u, 0, 0, 1});
+  PlatMsg m{};
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(kGolfBallPosition, 2));
+  const auto *block = reinterpret_cast<const uint8_t *>(m.lParam);
+  EXPECT_EQ(Word(block), 2u);
+  EXPECT_EQ(Word(block + 4), 20u);
+  EXPECT_EQ(JW_MemGetPtrSize(block), 28u);
+  FreeCommData(const_cast<uint8_t *>(block));
+
+  // The host's own sends: to the member, and a copy to its own game.
+  gCommManager->SendGameDataToAll(0, "\x05\x07\0\0\x2a\0\0\0", 8);
+  ASSERT_TRUE(ann->Read(frame, body));
+  EXPECT_EQ(frame, StreamSocket::kFrameGameData);
+  ASSERT_EQ(body.size(), 8u + kGameDataOverhead);
+  EXPECT_EQ(Word(body.data()), 0u);
+  EXPECT_EQ(Word(body.data() + 4), 8u);
+  EXPECT_EQ(Word(body.data() + 8), 0x705u);
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(0x705, 1));
+  gCommManager->PostGameMessage(1, 0x705, 0);  // to itself: nothing
+  gCommManager->PostGameMessage(2, 0x729, 0x4000);
+  ASSERT_TRUE(ann->Read(frame, body));
+  EXPECT_EQ(Word(body.data() + 8), 0x729u);
+  EXPECT_EQ(Word(body.data() + 12), 0x4000u);
+
+  // Under a dialog the barrier and the keep-alive are answered at once;
+  // the messages wait for it to close.
+  game->modalDialog = 1;
+  ann->GameData({kGolfSyncRequest, kGolfTurnSync});
+  ann->GameData({0x72E, 0});
+  ASSERT_TRUE(ann->Read(frame, body));
+  EXPECT_EQ(Word(body.data() + 8), uint32_t{kGolfSyncAck});
+  EXPECT_EQ(Word(body.data() + 12), kGolfDialogOpen);
+  ASSERT_TRUE(ann->Read(frame, body));
+  EXPECT_EQ(Word(body.data() + 8), 0x72Fu);
+  EXPECT_FALSE(NextGolf(m, 200));
+  game->modalDialog = 0;
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(kGolfSyncRequest, 2));
+  FreeCommData(reinterpret_cast<void *>(m.lParam));
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(0x72E, 2));
+  FreeCommData(reinterpret_cast<void *>(m.lParam));
+
+  // Leaving: the screens get the player, the game the player-left message.
+  ann->Close();
+  CommEvent e = NextEvent();
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerRemoved});
+  PlayerInfo gone;
+  std::memcpy(&gone, reinterpret_cast<const void *>(e.data), sizeof gone);
+  EXPECT_EQ(gone.id, 2u);
+  EXPECT_STREQ(gone.name, "Ann");
+  FreeCommData(reinterpret_cast<void *>(e.data));
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(kGolfPlayerDropped, 0));
+  EXPECT_EQ(m.lParam, 2);
+}
+
+// A frame, and where it is sent from: a connection that has not joined,
+// or a member.
+struct Bad {
+  const char *what;
+  bool fromMember;
+  uint32_t frameId;
+  Bytes body;
+};
+
+Bytes Control(uint32_t type, uint32_t size) {
+  Bytes b;
+  Put(b, type);
+  b.resize(size, 0);
+  return b;
+}
+
+Bytes Counted(uint32_t type, uint32_t count, uint32_t each) {
+  Bytes b;
+  Put(b, type);
+  Put(b, count);
+  b.resize(8 + count * each, 0);
+  return b;
+}
+
+Bytes Info(uint32_t type, uint32_t id, bool endless) {
+  Bytes b;
+  Put(b, type);
+  PutInfo(b, id, "Eve", endless);
+  return b;
+}
+
+Bytes Chat(uint32_t claimed, uint32_t actual) {
+  Bytes b;
+  Put(b, kCtlChat);
+  Put(b, claimed);
+  b.resize(8 + actual, 'a');
+  return b;
+}
+
+Bytes GameBody(uint32_t length, uint32_t dataBytes) {
+  Bytes b;
+  Put(b, 0);
+  Put(b, length);
+  b.resize(8 + dataBytes, 0);
+  Put(b, 0);
+  return b;
+}
+
+TEST_F(CommFrames, FramesNoMachineSendsAreDroppedWithNothingChanged) {
+  const std::vector<Bad> bad = {
+      {"join request 45", false, 1, Control(kCtlJoinRequest, 45)},
+      {"join request 47", false, 1, JoinRequest("Eve", 1)},
+      {"join request 61", false, 1, JoinRequest("Eve", 15)},
+      {"join request 63", false, 1, JoinRequest("Eve", 17)},
+      {"join request with an endless name", false, 1, Info(kCtlJoinRequest, 0, true)},
+      {"join reply from a stranger", false, 1, Control(kCtlJoinReply, 60)},
+      {"join reply from a member", true, 1, Control(kCtlJoinReply, 60)},
+      {"peer list at the host", true, 1, Counted(kCtlPeerList, 1, 16)},
+      {"peer list of 3", true, 1, Counted(kCtlPeerList, 3, 16)},
+      {"mesh done 9", true, 1, Control(kCtlMeshDone, 9)},
+      {"mesh done from a stranger", false, 1, Control(kCtlMeshDone, 8)},
+      {"hello at the host", false, 1, Info(kCtlPeerHello, 5, false)},
+      {"hello reply unasked", true, 1, Info(kCtlHelloReply, 5, false)},
+      {"roster from a member", true, 1, Counted(kCtlRoster, 1, 26)},
+      {"roster of 34", true, 1, Counted(kCtlRoster, 34, 26)},
+      {"player joined from a member", true, 1, Info(kCtlPlayerJoined, 5, false)},
+      {"ready from a member", true, 1, Control(kCtlReady, 8)},
+      {"not ready 12", true, 1, Control(kCtlNotReady, 12)},
+      {"chat of 81", true, 1, Chat(81, 81)},
+      {"chat longer than it says", true, 1, Chat(3, 4)},
+      {"chat from a stranger", false, 1, Chat(2, 2)},
+      {"join request from a member", true, 1, JoinRequest("Eve")},
+      {"a control message of 2 bytes", true, 1, Bytes(2, 0)},
+      {"game data before the join", false, 2, GameBody(8, 8)},
+      {"game data with a long length", true, 2, GameBody(12, 8)},
+      {"game data with a short length", true, 2, GameBody(4, 8)},
+      {"game data of 4 bytes", true, 2, GameBody(4, 4)},
+      {"game data of no frame", true, 2, Bytes(6, 0)},
+  };
+  auto member = Member("Mia");
+  gCommManager->SetPlayerReady(2);
+  uint32_t frame;
+  Bytes body;
+  ASSERT_TRUE(member->Read(frame, body));
+  gCommStage = kCommStageGame;
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.what);
+    std::unique_ptr<RawPeer> stranger;
+    RawPeer *from = member.get();
+    if (!b.fromMember) {
+      stranger = std::make_unique<RawPeer>(port);
+      from = stranger.get();
+    }
+    from->Send(b.frameId, b.body);
+    // A good chat after it on the member's connection: once it is heard
+    // the bad frame has been handled (one connection's frames are taken in
+    // order; a stranger's frame is taken before its join below).
+    if (!b.fromMember) {
+      stranger->Send(StreamSocket::kFrameControl, JoinRequest("Zed"));
+      ASSERT_TRUE(stranger->Read(frame, body)) << "no reply after the bad frame";
+      CommEvent added = NextEvent();
+      ASSERT_EQ(added.code, uint32_t{kNetEvPeerAdded});
+      PlayerInfo info;
+      std::memcpy(&info, reinterpret_cast<const void *>(added.data), sizeof info);
+      FreeCommData(reinterpret_cast<void *>(added.data));
+      EXPECT_STREQ(info.name, "Zed");
+      gCommManager->DropPlayer(info.id);
+    }
+    member->Send(StreamSocket::kFrameControl, Chat(2, 2));
+    CommEvent e = NextEvent();
+    ASSERT_EQ(e.code, uint32_t{kNetEvChat});
+    EXPECT_STREQ(reinterpret_cast<const char *>(e.data), "aa");
+    FreeCommData(reinterpret_cast<void *>(e.data));
+    EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
+    PlatMsg m{};
+    EXPECT_FALSE(NextGolf(m, 0));
+    gCommManager->RebuildPlayerList(1);
+    EXPECT_EQ(gCommManager->GetPlayerCount(), 2u);
+    EXPECT_EQ(gCommManager->GetLocalPlayerId(), 1u);
+  }
+  // The member still plays: its game data still reaches the game.
+  member->GameData({0x705, 0});
+  PlatMsg m{};
+  ASSERT_TRUE(NextGolf(m));
+  EXPECT_EQ(m.wParam, NetworkGolfWParam(0x705, 2));
+}
+
+TEST_F(CommFrames, The33rdJoinerIsClosedUnansweredAndARefusedOneHearsWhy) {
+  std::vector<std::unique_ptr<RawPeer>> members;
+  for (uint32_t i = 0; i < CommManager::kConnections; ++i) {
+    uint32_t id = 0;
+    members.push_back(Member(("M" + std::to_string(i)).c_str(), &id));
+    ASSERT_EQ(id, i + 2);
+  }
+  RawPeer late(port);
+  late.Send(StreamSocket::kFrameControl, JoinRequest("Late"));
+  EXPECT_TRUE(late.SeesClose());
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
+
+  // Not accepting: refused with 99, and the id counted all the same.
+  gCommManager->SetAcceptingPlayers(0);
+  RawPeer refused(port);
+  refused.Send(StreamSocket::kFrameControl, JoinRequest("No"));
+  uint32_t frame;
+  Bytes reply;
+  ASSERT_TRUE(refused.Read(frame, reply));
+  ASSERT_EQ(reply.size(), kJoinReplyBytes);
+  EXPECT_EQ(Word(reply.data() + 4), kJoinRefused);
+  EXPECT_EQ(Word(reply.data() + 34), 35u);
+}
+
+TEST(CommJoiner, ARefusedJoinShowsTheTextAndClosesTheLayer) {
+  GolfHarness harness;
+  // A host by hand on a port of its own.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  CommMachine machine;
+  std::thread host([&] {
+    pollfd p{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 5000), 1);
+    RawPeer joiner(accept(listener, nullptr, nullptr));
+    uint32_t frame;
+    Bytes request;
+    ASSERT_TRUE(joiner.Read(frame, request));
+    EXPECT_EQ(frame, StreamSocket::kFrameControl);
+    ASSERT_EQ(request.size(), kJoinRequestBytes);
+    EXPECT_EQ(Word(request.data()), kCtlJoinRequest);
+    EXPECT_EQ(Word(request.data() + 4), 0u);  // no id yet
+    EXPECT_STREQ(reinterpret_cast<const char *>(request.data() + 14), "Kim");
+    EXPECT_EQ(request[30], 2);  // its listener's address
+    Bytes refusal;
+    Put(refusal, kCtlJoinReply);
+    Put(refusal, kJoinRefused);
+    PutInfo(refusal, 1, "Host");
+    PutInfo(refusal, 2, "");
+    joiner.Send(StreamSocket::kFrameControl, refusal);
+    EXPECT_TRUE(joiner.SeesClose());
+  });
+  gMakeNetSession = [](int) -> NetSessionBase * { return new IdleSession; };
+  ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+  gCommManager->SetLocalPlayerName("Kim");
+  uint8_t wire[16] = {2, 0};
+  std::memcpy(wire + 2, &a.sin_port, 2);
+  std::memcpy(wire + 4, &a.sin_addr, 4);
+  ASSERT_EQ(gCommManager->JoinHost(wire), 1);
+  host.join();
+  close(listener);
+  CommEvent e;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (!gCommManager->PopEvent(e) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(e.code, uint32_t{kNetEvErrorText});
+  EXPECT_STREQ(reinterpret_cast<const char *>(e.data), GameText("gCantJoinStr", 0, "That game cannot be joined now."));
+  EXPECT_EQ(gCommManager->HasJoined(), 0);
+  EXPECT_EQ(gCommManager->IsHosting(), 0);
+  machine.Shutdown();
+}
+
+}  // namespace

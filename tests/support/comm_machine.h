@@ -1,0 +1,59 @@
+// One machine of a network game in a test: the program's comm layer (LAN
+// over TCP/IP, with a session that finds nothing, since the tests name the
+// host's port themselves) hosting on 127.0.0.1 or joining a host there.
+// Start() gives the game short timing, turns the sockets' pacing off (a
+// paced send sleeps on the harness clock) and puts the comm thread in the
+// game stage; the sends the game makes are noted in order.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "net/session/net_session.h"
+
+// A session with nothing to find: every operation succeeds and does nothing.
+class IdleSession : public NetSessionBase {
+ public:
+  int Init() override { return 1; }
+  void Shutdown() override {}
+  void EnterLobby(const LobbyBlock &) override {}
+  void RefreshLobby(const LobbyBlock &) override {}
+  void HostGame(const SessionRecord &) override {}
+  void StopHosting() override {}
+  void AddGamePlayer(const PlayerInfo &) override {}
+  void RemoveGamePlayer(const PlayerInfo &) override {}
+  void SendLobbyChat(const char *) override {}
+  void LeaveLobby() override {}
+  void Login(const SessionRecord &, const char *, const char *, const uint8_t *) override {}
+};
+
+struct CommTiming {
+  uint32_t checkIntervalMs = 3000;
+  uint32_t checkTries = 30;
+  uint32_t waitIntervalMs = 15000;
+  uint32_t waitTries = 6;
+};
+
+class CommMachine {
+ public:
+  CommMachine() = default;
+  ~CommMachine() { Shutdown(); }
+  CommMachine(const CommMachine &) = delete;
+  CommMachine &operator=(const CommMachine &) = delete;
+
+  // The host: makes the comm layer and listens; the port, 0 on failure.
+  uint16_t Listen();
+  // The host: waits for `joiners` players to join and marks them ready.
+  bool AcceptPeers(int joiners, int timeoutMs);
+  // A joiner: makes the comm layer and joins the host on the port.
+  bool Join(uint16_t port, int timeoutMs);
+  void Start(const CommTiming &timing);
+  // DestroyCommLayer. Safe to repeat.
+  void Shutdown();
+
+  uint32_t LocalId() const;
+  bool GameStarted() const;
+  // Each message the game sent: its code and first value.
+  std::vector<std::pair<uint32_t, uint32_t>> SentLog() const;
+};
