@@ -25,7 +25,7 @@ class IdleSession : public NetSessionBase {
   void RemoveGamePlayer(const PlayerInfo &) override {}
   void SendLobbyChat(const char *) override {}
   void LeaveLobby() override {}
-  void Login(const SessionRecord &, const char *, const char *, const uint8_t *) override {}
+  void Login(const SessionRecord &, const char *, const char *, const char *) override {}
 };
 
 struct CommTiming {

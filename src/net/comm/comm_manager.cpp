@@ -59,15 +59,6 @@ bool ReadPlayerInfo(const uint8_t *p, PlayerInfo &out) {
   return true;
 }
 
-void WritePlayerInfo(uint8_t *p, const PlayerInfo &in) {
-  PutU32(p, in.id);
-  PutU32(p + 4, in.flags);
-  p[8] = static_cast<uint8_t>(in.golferValue);
-  p[9] = static_cast<uint8_t>(in.golferValue >> 8);
-  std::memcpy(p + 10, in.name, sizeof in.name);
-  p[10 + sizeof in.name - 1] = 0;
-}
-
 PlayerInfo InfoOf(const PeerSocket *peer) {
   PlayerInfo info{};
   info.id = peer->playerId;

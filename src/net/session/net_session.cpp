@@ -129,4 +129,5 @@ void WritePlayerInfo(uint8_t *at, const PlayerInfo &p) {
   WirePut32(at + 4, p.flags);
   WirePut16(at + 8, p.golferValue);
   std::memcpy(at + 10, p.name, sizeof p.name);
+  at[10 + sizeof p.name - 1] = 0;  // the name always ends within its field
 }

@@ -115,4 +115,5 @@ bool RecordTextsEnd(const uint8_t *record);
 bool PlayerNameEnds(const uint8_t *player);
 // Copies a text into a zero-padded field of `size` bytes, cut to size - 1.
 void WireText(uint8_t *field, size_t size, const char *text);
+// Writes the 26 wire bytes of a player (the name ends within its field).
 void WritePlayerInfo(uint8_t *at, const PlayerInfo &player);
