@@ -24,7 +24,6 @@ inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
     {FlowCall::kHoleCommentary, "the announcer (audio)"},
     {FlowCall::kClearAnnouncerHole, "the announcer (audio)"},
     {FlowCall::kClearTextureReload, "the team cup's set-up screen (front end)"},
-    {FlowCall::kReopenHighlights, "the saved highlights screen (front end)"},
 };
 
 // The part a call waits for, or null when the program answers it.
