@@ -23,6 +23,7 @@ uint32_t gScoreFrontNine = 1;
 uint32_t gScoreShowPutts = 0;
 int32_t gScoreScreenKind = 0;
 ScorecardColumns gScorecardColumns = {};
+void (*gScorecardTextSeen)(int32_t x, int32_t y, const char *text) = nullptr;
 
 namespace {
 
@@ -98,19 +99,22 @@ void Pen(JW_Handle font, uint8_t alignment, uint32_t colour) {
   FnpSetFont(font, &gPageWorlds[gWorkPage], alignment, colour, 0, 0, 0, 0);
 }
 
-void Text(int32_t x, int32_t y, const char *text) { FnpDrawText(x, y, text); }
+void Text(int32_t x, int32_t y, const char *text) {
+  if (gScorecardTextSeen) gScorecardTextSeen(x, y, text);
+  FnpDrawText(x, y, text);
+}
 
 void Number(int32_t x, int32_t y, const char *format, int32_t value) {
   char text[32];
   std::snprintf(text, sizeof text, format, static_cast<int>(value));
-  FnpDrawText(x, y, text);
+  Text(x, y, text);
 }
 
 // A rating label is a format of one floating-point number.
 void Rating(int32_t x, int32_t y, int entry, int32_t value) {
   char text[64];
   std::snprintf(text, sizeof text, Label(entry, "%.1f"), value / 65536.0);
-  FnpDrawText(x, y, text);
+  Text(x, y, text);
 }
 
 class LockedCard {
@@ -176,7 +180,8 @@ void DrawPlayerName(const GolfPlayer &p, bool turnOrder, int32_t x, int32_t y) {
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(strnlen(r.name, sizeof r.name)), r.name);
   int32_t n = static_cast<int32_t>(std::strlen(name));
   while (n > 0 && FnpTextWidth(name, n) > kNameWidth) --n;
-  FnpDrawTextN(x, y, name, n);
+  name[n] = '\0';
+  Text(x, y, name);
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ struct ScorecardColumns {
 };
 extern ScorecardColumns gScorecardColumns;
 
+// Every text the card draws, with where it goes, before it is drawn (null:
+// nobody looks); the tests read the card through it.
+extern void (*gScorecardTextSeen)(int32_t x, int32_t y, const char *text);
+
 // Draws the card in the font given (the course rows, then the players).
 void ShowScorecard(JW_Handle font);
 void ScorecardDrawCourseRows(JW_Handle font);
