@@ -38,16 +38,14 @@ class Scores : public coursetest::Screens {
  protected:
   void SetUp() override {
     coursetest::Screens::SetUp();
-    scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("scores");
-    std::error_code ec;
-    for (const char *folder : {"Games", kSavedShotsFolderName, gPlayersFolderName})
-      fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / folder, scratch_->Root() / folder, fs::copy_options::recursive, ec);
-    PLAT_FilesForgetAll();
     gIdle = nullptr;
     gIdleRuns = 0;
+    // Without a script every box is answered with its first button.
     SetModalIdleStep([] {
       ++gIdleRuns;
-      return gIdle ? gIdle() : 0;
+      if (gIdle) return gIdle();
+      if (auto *box = dynamic_cast<ZelDialog *>(gCurrentScreen)) box->EndDialog(0);
+      return 0;
     });
     gReturnFromReplay = 0;
   }
@@ -61,6 +59,15 @@ class Scores : public coursetest::Screens {
     FreeSavedShotList();
     coursetest::Screens::TearDown();
     scratch_.reset();
+  }
+  // The tests that delete work in a program folder of their own holding
+  // copies of the sample games, shots and golfers.
+  void UseScratch() {
+    scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("scores");
+    std::error_code ec;
+    for (const char *folder : {"Games", kSavedShotsFolderName, gPlayersFolderName})
+      fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / folder, scratch_->Root() / folder, fs::copy_options::recursive, ec);
+    PLAT_FilesForgetAll();
   }
   fs::path Games() const { return scratch_->Root() / "Games"; }
   fs::path Shots() const { return scratch_->Root() / kSavedShotsFolderName; }
@@ -81,9 +88,6 @@ class Scores : public coursetest::Screens {
   }
   static ScoreScreen *Dialog() { return dynamic_cast<ScoreScreen *>(gCurrentScreen); }
   static bool Shown(const UiControl *c) { return c && (c->flags_ & kUiShown); }
-  void Answer(int times = 1) {
-    for (int i = 0; i < times; ++i) PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEnter, 0);
-  }
   std::vector<std::string> Rows() const {
     std::vector<std::string> rows;
     for (int r = 0; gSavedGameList && gSavedGameList->FindItem(r); ++r) rows.push_back(gSavedGameList->FindItem(r)->Text());
@@ -107,7 +111,7 @@ class Scores : public coursetest::Screens {
 TEST_F(Scores, ButtonsByModeAndGolfer) {
   const uint16_t modes[] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 12, 13, 14};
   for (uint16_t mode : modes) {
-    for (uint32_t flags : {kGolferSelected, 0u, kGolferSelected | kGolferRoster}) {
+    for (uint32_t flags : {uint32_t{kGolferSelected}, 0u, uint32_t{kGolferSelected | kGolferRoster}}) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << ", flags " << flags);
       Round(mode, 0);
       gCurrentPlayer->record.flags = kGolferInUse | flags;
@@ -273,11 +277,11 @@ TEST_F(Scores, TheBrowserListsTheGamesThatLoadAndPreviewsEach) {
 }
 
 TEST_F(Scores, DeletingGames) {
+  UseScratch();
   Round(1, 0);
   OpenSavedGamesScreen(nullptr);
   ASSERT_NE(gSavedGameList, nullptr);
   // The selected last row of three: the new last row is selected.
-  Answer();
   DeleteSavedGame(nullptr);
   EXPECT_FALSE(fs::exists(Games() / "game0004.dat"));
   EXPECT_TRUE(fs::exists(Games() / "game0002.dat"));
@@ -293,7 +297,6 @@ TEST_F(Scores, DeletingGames) {
   ModeGame *held = Round(1, 0);
   OpenSavedGamesScreen(nullptr);
   ASSERT_EQ(Rows().size(), 1u);
-  Answer(2);  // the question, then the word that nothing is left
   DeleteSavedGame(nullptr);
   EXPECT_FALSE(fs::exists(Games() / "game0002.dat"));
   EXPECT_EQ(gCurrentGame, held);
@@ -301,7 +304,6 @@ TEST_F(Scores, DeletingGames) {
   EXPECT_EQ(gSaveGameBrowser, nullptr);
 
   // Empty: the word, then the highlights in its place.
-  Answer();
   OpenSavedGamesScreen(nullptr);
   EXPECT_EQ(gSaveGameBrowser, nullptr);
   EXPECT_NE(gHighlightsScreen, nullptr);
@@ -368,6 +370,7 @@ TEST_F(Scores, TheFactsLine) {
 // ---- the highlights -------------------------------------------------------------------------
 
 TEST_F(Scores, TheHighlightsListDescribeAndDeleteTheirOwnFiles) {
+  UseScratch();
   // A copy of the first shot under another name keeps its header's name.
   fs::copy_file(Shots() / "SHOT0001.DAT", Shots() / "SHOT0003.DAT");
   PLAT_FilesForgetAll();
@@ -399,7 +402,6 @@ TEST_F(Scores, TheHighlightsListDescribeAndDeleteTheirOwnFiles) {
   TreeListItem *copy = gHighlightList->FindItem(2);
   ASSERT_NE(copy, nullptr);
   copy->Select();
-  Answer();
   DeleteHighlight(nullptr);
   EXPECT_FALSE(fs::exists(Shots() / "SHOT0003.DAT"));
   EXPECT_TRUE(fs::exists(Shots() / "SHOT0001.DAT"));
@@ -412,7 +414,6 @@ TEST_F(Scores, TheHighlightsListDescribeAndDeleteTheirOwnFiles) {
   gCurrentScreen = nullptr;
   OpenHighlightsScreen(nullptr);
   ASSERT_NE(gHighlightList, nullptr);
-  Answer(2);
   DeleteHighlight(nullptr);
   EXPECT_FALSE(fs::exists(Shots() / "SHOT0001.DAT"));
   EXPECT_EQ(gCurrentScreen, gMainMenuScreen);

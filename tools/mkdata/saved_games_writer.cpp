@@ -1,8 +1,9 @@
 // Sample saved games and saved shots, written by the game's own writers:
 // in "Games" three games (stroke play on the fifth hole of Harrow Glen, a
-// match on its twelfth, stroke play on the back nine of the second course),
+// match on its twelfth, stroke play on the back nine of Saltmarsh Bay),
 // a note that is no saved game between them and a game cut short, so the
 // browser lists three rows; in "SAVESHOT" two shots of Ann's.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,7 +31,7 @@ namespace {
 struct SampleGame {
   const char *file;
   uint32_t mode;
-  int course;  // catalogue index
+  const char *course;  // folder name
   uint16_t hole;
   uint8_t wind, gust, fairway, green, rough;
   // Strokes of the first holes for the two players (0 ends the list).
@@ -38,9 +39,9 @@ struct SampleGame {
 };
 
 constexpr SampleGame kGames[] = {
-    {"game0001.dat", 0, 0, 4, 1, 1, 0, 0, 1, {{4, 5, 3, 6}, {5, 4, 4, 5}}},
-    {"game0002.dat", 8, 0, 11, 0, 0, 1, 1, 0, {{4, 4, 3, 5, 4, 4, 3, 5, 4, 5, 4}, {5, 4, 4, 4, 5, 3, 4, 5, 4, 4, 5}}},
-    {"game0004.dat", 0, 1, 13, 2, 0, 2, 2, 0,
+    {"game0001.dat", 0, "HARROW", 4, 1, 1, 0, 0, 1, {{4, 5, 3, 6}, {5, 4, 4, 5}}},
+    {"game0002.dat", 8, "HARROW", 11, 0, 0, 1, 1, 0, {{4, 4, 3, 5, 4, 4, 3, 5, 4, 5, 4}, {5, 4, 4, 4, 5, 3, 4, 5, 4, 4, 5}}},
+    {"game0004.dat", 0, "SALTMARSH", 13, 2, 0, 2, 2, 0,
      {{4, 4, 3, 5, 4, 4, 3, 5, 4, 5, 4, 4, 3}, {5, 5, 4, 6, 5, 4, 4, 5, 5, 6, 4, 5, 4}}},
 };
 
@@ -68,10 +69,15 @@ bool WriteGames(std::string &error) {
     }
     GameModeBase &game = *gCurrentGame;
     CourseSelection &cs = game.courseSelection;
-    cs.LoadCourseNames(static_cast<uint16_t>(g.course));
+    const int32_t course = FindCourseByName(g.course);
+    if (course < 0 || !cs.LoadCourseNames(static_cast<uint16_t>(course))) {
+      error = std::string(g.file) + ": no course " + g.course;
+      return false;
+    }
     cs.firstHole = 0;
     cs.holeCount = 18;
     cs.currentHole = g.hole;
+    cs.currentPlayer = 0;  // the match seats its first player only once players are in
     SeatPlayer(game, 0, "Ann", 3, false);
     SeatPlayer(game, 1, "Tom Arden", 7, true);
     for (int seat = 0; seat < 2; ++seat) {
@@ -101,7 +107,7 @@ bool WriteGames(std::string &error) {
 bool WriteShots(std::string &error) {
   auto *game = new GameModeBase;
   gCurrentGame = game;
-  game->courseSelection.LoadCourseNames(0);
+  game->courseSelection.LoadCourseNames(static_cast<uint16_t>(std::max(FindCourseByName("HARROW"), 0)));
   GolfPlayer *p = game->playerGroup->GetPlayer(0);
   p->record.flags = kGolferInUse | kGolferSelected;
   p->record.golferIndex = 3;

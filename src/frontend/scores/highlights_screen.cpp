@@ -239,7 +239,8 @@ void HighlightsScreen::MoveFocus(uint32_t key) {
 
 void HighlightsScreen::Show(int32_t) {
   ZelMenu::Show(0);
-  if (gHighlightList && gHighlightList->Selected()) DrawHighlightInfo(gHighlightList->Selected()->row);
+  if (gHighlightList && gHighlightList->Selected())
+    DrawHighlightInfo(static_cast<int32_t>(gHighlightList->Selected()->userData));
 }
 
 int32_t OpenHighlightsScreen(GenericControl *) {

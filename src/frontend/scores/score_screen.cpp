@@ -242,6 +242,7 @@ void ScoreScreen::DrawAll(int32_t present) {
     return;
   }
   // The preview has no panel of its own: the browser's picture is its ground.
+  Hide(0);
   UiScreen::DrawAll(present);
   if (present)
     JW_UpdateScreen();
