@@ -38,6 +38,9 @@ class Scores : public coursetest::Screens {
  protected:
   void SetUp() override {
     coursetest::Screens::SetUp();
+    // Keys and clicks another test left queued would answer this one's boxes.
+    for (PlatMsg m; PLAT_PeekMessage(&m, 0, 0, 0xFFFF, PM_REMOVE);) {
+    }
     gIdle = nullptr;
     gIdleRuns = 0;
     // Without a script every box is answered with its first button.
@@ -399,22 +402,26 @@ TEST_F(Scores, TheHighlightsListDescribeAndDeleteTheirOwnFiles) {
   EXPECT_EQ(info.rfind(gAtStr, 0), 0u) << info;
 
   // Deleting the copy removes the copy.
+  auto rows = [] {
+    int n = 0;
+    while (gHighlightList && gHighlightList->FindItem(n)) ++n;
+    return n;
+  };
+  const int before = rows();
   TreeListItem *copy = gHighlightList->FindItem(2);
   ASSERT_NE(copy, nullptr);
   copy->Select();
   DeleteHighlight(nullptr);
   EXPECT_FALSE(fs::exists(Shots() / "SHOT0003.DAT"));
   EXPECT_TRUE(fs::exists(Shots() / "SHOT0001.DAT"));
-  EXPECT_EQ(gHighlightList->FindItem(2), nullptr);
+  EXPECT_EQ(rows(), before - 1);
 
-  // The last one gone: the word, then the main menu.
-  fs::remove(Shots() / "SHOT0002.DAT");
-  PLAT_FilesForgetAll();
-  delete gCurrentScreen;
-  gCurrentScreen = nullptr;
-  OpenHighlightsScreen(nullptr);
-  ASSERT_NE(gHighlightList, nullptr);
-  DeleteHighlight(nullptr);
+  // Every shot deleted in turn: the last one gone, the word, then the main
+  // menu.
+  for (int i = 0; i < 20 && gHighlightsScreen && gHighlightList && gHighlightList->FindItem(0); ++i) {
+    gHighlightList->FindItem(0)->Select();
+    DeleteHighlight(nullptr);
+  }
   EXPECT_FALSE(fs::exists(Shots() / "SHOT0001.DAT"));
   EXPECT_EQ(gCurrentScreen, gMainMenuScreen);
   EXPECT_EQ(gHighlightsScreen, nullptr);
