@@ -40,7 +40,8 @@
 # screen, then Back) and Play Now, on to the tee and the first shot (not
 # the whole hole):
 #   main menu, main menu picture, main menu: Online Games, ... main menu:
-#   Play Now, game start, hole, ... after-shot menu drawn.
+#   Saved Games, saved games (the browser, left by its Cancel), ... main
+#   menu: Play Now, game start, hole, ... after-shot menu drawn.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
 # seconds a stage may take (default 60; a sanitizer build starts slowly).
 # Prints which stages were confirmed; exit 0 only when every one was.
@@ -371,6 +372,10 @@ if [ "$road" = intro ]; then
     menu_button "Online Games" 700 365
     menu_button "Team Cup" 720 403
     menu_button "Saved Games" 690 441
+    # The sample saved games: the browser, left with its Cancel.
+    check "saved games"
+    click 40 568
+    sleep 2
     menu_button "Options" 650 517
     menu_button "Behind the Game" 620 479
     # No film on the disc: the prompt for it, answered OK (its left button),

@@ -18,6 +18,7 @@
 #include "course/physics/wind.h"
 #include "course/terrain.h"
 #include "frontend/game_launch.h"
+#include "frontend/scores/highlights_screen.h"
 #include "game/announcer/announcer.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
@@ -382,6 +383,9 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
     case FlowCall::kHoleFlyOverValue:
     case FlowCall::kTextureReloadPending:
     case FlowCall::kRestoreHighlightGame:
+      return 0;
+    case FlowCall::kReopenHighlights:
+      OpenHighlightsScreen(nullptr);
       return 0;
     case FlowCall::kBeginTurn:
       if (auto *player = reinterpret_cast<GolfPlayer *>(a)) {

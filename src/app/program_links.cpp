@@ -36,11 +36,13 @@
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
 #include "frontend/leaderboard/run_leaderboard.h"
+#include "frontend/scores/score_screen.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
@@ -80,6 +82,7 @@
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/shot_banners.h"
 #include "hud/shot/replay_buffer.h"
+#include "hud/scorecard/scorecard.h"
 #include "hud/shot/shot_meter.h"
 #include "hud/shot/swing_meter.h"
 #include "scene/anims/anim_list.h"
@@ -369,6 +372,7 @@ void InstallModeAnswers() {
   gShotFactServices.holesUp = MatchHolesUp;
   // A saved shot replays under the after-shot menu.
   gShotReplayHooks.createReplayBar = CreateReplayBar;
+  gShotReplayHooks.resetShotPages = ResetAfterShotForHole;
   // The season's movies, boxes, fades and the announcer's welcome lines;
   // its pages and standings keep their stand-ins.
   SeasonServices &season = gSeasonServices;
@@ -509,6 +513,20 @@ void InstallModeDialogs() {
   gSeasonServices.showLeaderboard = [](int32_t) { ShowEventStandingsNow(); };
   gSettingsMenuSeams.showRoundStandings = [](int32_t reason) { ShowRoundStandingsNow(static_cast<uint32_t>(reason)); };
   gSettingsMenuSeams.showStandingsFromMenu = ShowStandingsFromMenuNow;
+  // The score screen: from the icon bar and the settings menu, and at the
+  // end of a stroke round, which goes on once it is left.
+  gSettingsMenuSeams.showScoreScreen = [](int32_t kind) { ShowScoreScreen(kind); };
+  m.showScoreScreen = [](uint32_t kind) {
+    ShowScoreScreen(static_cast<int32_t>(kind));
+    if (kind != kScoreScreenNothing && gCurrentGame && !gCurrentGame->gameAborted)
+      PostGolfMessage(kGolfStandingsClosed, 0);
+  };
+  gSwingAnimServices.previousHoleWinner = []() -> int {
+    if (!gCurrentGame || gCurrentGame->GetCurrentHole() == 0) return -1;
+    uint16_t leader = kNoHoleLeader;
+    ScorecardScoreHelper(gCurrentGame->GetCurrentRound(), gCurrentGame->GetCurrentHole() - 1, &leader);
+    return leader == kNoHoleLeader ? -1 : leader;
+  };
   gSeasonServices.showTimedMessage = [](int32_t n, const char *name) {
     ShowTimedGameMessageNow(static_cast<uint32_t>(std::max(n, int32_t{0})), name);
   };
@@ -585,9 +603,7 @@ void InstallHoleMap() {
   };
   gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
   // The hole panel's fade-out uncovers the map: draw it again.
-  gHoleInfoRedrawHoleMap = [] {
-    if (gHoleMap) gHoleMap->Draw(0);
-  };
+  gHoleInfoRedrawHoleMap = RedrawHoleMap;
 }
 
 bool ShotBallHasLanded() {

@@ -5,6 +5,7 @@
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
+#include "frontend/scores/saved_games_screen.h"
 #include "game/events/season_tour.h"
 #include "game/flow/current_game.h"
 #include "game/game_seams.h"
@@ -51,7 +52,7 @@ FrontEndServices StandIns() {
     NotBuiltYet("StartNetworkPlay");
   };
   s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
-  s.openSavedGames = [] { NotBuiltYet("OpenSavedGamesScreen"); };
+  s.openSavedGames = [] { OpenSavedGamesScreen(nullptr); };
   s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };
   s.openPracticeScreen = [](int32_t returnFlag) { OpenPracticeScreen(nullptr, static_cast<uint32_t>(returnFlag)); };
   s.openDrivingRangeScreen = [](int32_t returnFlag) {

@@ -31,7 +31,7 @@ struct Walk {
 };
 
 // In the order walked: the round's own work first, its teardown last.
-// The three calls that leave the round for the menus or change the display
+// The calls that leave the round for the menus or change the display
 // mode are not walked here: a whole round ends with them.
 const Walk kWalk[] = {
     {F::kLockInput, Arg::kNone},
@@ -103,7 +103,6 @@ const Walk kWalk[] = {
     {F::kClearCheckpoint, Arg::kNone},
     {F::kNetConnectionType, Arg::kNone},
     {F::kRestoreHighlightGame, Arg::kNone},
-    {F::kReopenHighlights, Arg::kNone},
     {F::kHudExists, Arg::kNone},
     {F::kInGameScreenCurrent, Arg::kNone},
     {F::kClearReplayPending, Arg::kNone},
@@ -140,7 +139,8 @@ const Walk kWalk[] = {
     {F::kCloseConnection, Arg::kNone},
     {F::kClearPages, Arg::kNone},
 };
-const FlowCall kLeaveTheRound[] = {F::kSetGameDisplay, F::kExitGameToMenus, F::kShowFrontEndAfterGame};
+const FlowCall kLeaveTheRound[] = {F::kSetGameDisplay, F::kExitGameToMenus, F::kShowFrontEndAfterGame,
+                                   F::kReopenHighlights};
 
 class FlowCallWalk : public dtest::Display {
  protected:

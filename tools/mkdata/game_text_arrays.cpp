@@ -162,11 +162,12 @@ void AddArrayTexts(GameTextMap &t) {
   Put(t, "gScoreDialogHelpText", 1, {"Show the front nine", "Show the strokes", "Show this golfer's statistics",
                                      "Show the tournament standings", "Close the score card"});
 
+  // The score card's labels: the rows, the ratings (a format of one
+  // floating-point number each), the columns, the winner marks, the match
+  // words and the skins count.
   Put(t, "gScoringLabel", 1,
-      {"Hole", "Par", "Out", "In", "Total", "Yards", "Handicap", "Score"});
-  Put(t, "gScoringLabel", 13, {"Skins", "Purse", "Winnings", "Points", "Strokes", "Winner", "Skin", nullptr,
-                               "Net"});
-  Put(t, "gScoringLabel", 23, {"Putts"});
+      {"Hole", "Championship", "Back", "Middle", "Front", "Par", "Stroke index", "Rating", "%.1f", "%.1f",
+       "%.1f", "%.1f", "Out", "Total", "Hcp", "To par", "In", "W", "S", "AS", "Halved", " UP", " DN", "%d"});
   Put(t, "gScoringLabel", 25, {"Stroke"});
 
   Put(t, "gSettingsHelpText", 1,

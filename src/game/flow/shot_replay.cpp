@@ -121,7 +121,14 @@ SavedShotReplayGame::SavedShotReplayGame(const char *fileName) {
 
 SavedShotReplayGame::~SavedShotReplayGame() {
   shotRecord.reset();
-  gCurrentGame = previousGame;
+  if (!gCurrentGame || gCurrentGame == this) {
+    gCurrentGame = previousGame;
+  } else if (gCurrentGame != previousGame) {
+    // The highlights came back while the replay still existed and made a
+    // game of their own: the one held for the replay is not wanted.
+    delete previousGame;
+    previousPlayer = nullptr;
+  }
   if (previousPlayer) {
     // A person's golfer is read back from its profile before the player of
     // the game that was current goes on again; a built-in golfer at once.

@@ -204,8 +204,14 @@ int16_t ListSavedShots() {
     JW_CloseFile(h);
     if (!whole) return JW_ERR_READ;
     if (header[0] != kSavedShotType) continue;
+    // The entry names the file it was listed from, whatever a copied or
+    // crafted header says: the screen replays and deletes by that name.
+    const size_t nameLength = std::strlen(file);
+    if (nameLength > 15) continue;
+    std::memset(header + kShotFileNameAt, 0, 16);
+    std::memcpy(header + kShotFileNameAt, file, nameLength);
     // The screen shows the texts: each ends inside its field.
-    header[kShotFileNameAt + 15] = header[kShotLabelAt + 15] = header[kShotCourseAt + 260] = 0;
+    header[kShotLabelAt + 15] = header[kShotCourseAt + 260] = 0;
     header[kShotDisplayNameAt + 49] = 0;
     if (int16_t e = HandleArrayAppend(gSavedShotList, header, 1)) return e;
   }
