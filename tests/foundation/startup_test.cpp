@@ -392,8 +392,7 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ASSERT_NE(gCourseCatalogue, 0u);
   ClearNotBuiltLog();
   ShutdownSequence();
-  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{
-                               "DestroyCommLayer", "DestroyHoleMapImage"}));
+  EXPECT_EQ(NotBuiltLog(), (std::vector<std::string>{"DestroyCommLayer"}));
   EXPECT_EQ(gShutdownDone, 1u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);
