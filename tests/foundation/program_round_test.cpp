@@ -171,8 +171,8 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
     if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
       const JW_Rect r = *inset->Rect();
       Vec3 q{};
-      for (int32_t y = r.top; y < r.bottom && !inset->done; y += 2)
-        for (int32_t x = r.left; x < r.right && !inset->done; x += 2)
+      for (int32_t y = r.top; y < r.bottom; y += 3)
+        for (int32_t x = r.left; x < r.right; x += 3)
           if (inset->Allows(x, y, q)) {
             ++gSeen.drops;
             PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
@@ -188,6 +188,7 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
   gShotServices.runAnimationFrame = runFrame;
   SetModalIdleStep(nullptr);
   EXPECT_GE(gSeen.boards, 1) << "the match's board";
+  EXPECT_GE(gSeen.drops, 1) << "the ball in the pond dropped where the player clicked";
 
   EXPECT_TRUE(aimed) << "the hole has a pond";
   EXPECT_GE(gSeen.turns, 4);

@@ -230,12 +230,12 @@ class DropRound : public dtest::Display {
     ReplayStopRecording(true);
     savedChooser = gAfterShotSeams.chooseDropPoint;
     gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
-    savedScreen = gGameScreen, savedCurrent = gCurrentScreen;
-    gGameScreen = gCurrentScreen = &screen;
+    savedScreen = gGameScreen, savedCurrent = gCurrentScreen, savedLocked = gInputLocked;
+    gGameScreen = &screen;
   }
   void TearDown() override {
     gAfterShotSeams.chooseDropPoint = savedChooser;
-    gGameScreen = savedScreen, gCurrentScreen = savedCurrent;
+    gGameScreen = savedScreen, gCurrentScreen = savedCurrent, gInputLocked = savedLocked;
     SetModalIdleStep(nullptr);
     ResetHoleSurfaceRules();
     gGreenInsetImage.Release();
@@ -249,6 +249,7 @@ class DropRound : public dtest::Display {
   Vec3 pin{}, tee{};
   UiScreen screen;
   UiScreen *savedScreen = nullptr, *savedCurrent = nullptr;
+  uint32_t savedLocked = 0;
   Vec3 (*savedChooser)(const Vec3 &) = nullptr;
 };
 
@@ -302,7 +303,12 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
   gShotRestPoint = rest;
   player->dropReference = tee;
   gHoleWaterCode = kSurfFairway;
+  // As after a shot: no screen stands over the game and input is locked.
+  gCurrentScreen = nullptr;
+  gInputLocked = 1;
   StartBallDrop();
+  EXPECT_EQ(gCurrentScreen, nullptr);
+  EXPECT_EQ(gInputLocked, 1u);
   ASSERT_EQ(gClicks.posted, 1) << "the chooser never waited for a click";
   const Vec3 dropped = player->record.ballAnim.ball.position;
   EXPECT_NEAR(dropped.x, gClicks.allowedPoint.x, 1e-3f);

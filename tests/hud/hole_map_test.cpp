@@ -177,6 +177,8 @@ class HoleMapPicture : public ::testing::Test {
     savedGame = gCurrentGame, savedPlayer = gCurrentPlayer;
     gCurrentGame = &game;
     gCurrentPlayer = nullptr;
+    // A new hole each time, as the course loader leaves it.
+    gHoleMapImage.FreeImage();
   }
   void TearDown() override {
     gHoleMapImage.FreeImage();

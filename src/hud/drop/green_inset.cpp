@@ -370,13 +370,26 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
 GreenInset *ActiveGreenInset() { return gActiveInset; }
 
 Vec3 ChooseDropPointOnInset(const Vec3 &start) {
+  // The screen that gets the input: what stands over the game, else the
+  // game screen itself. Without one no click could ever end the choice.
+  UiScreen *screen = gCurrentScreen ? gCurrentScreen : gGameScreen;
+  if (!screen) return start;
   auto *inset = new (std::nothrow) GreenInset();
   if (!inset) return start;
-  // The screen that gets the input: the game screen, or what stands over it.
-  UiScreen *screen = gCurrentScreen ? gCurrentScreen : gGameScreen;
-  if (screen) screen->AddControl(inset);
+  screen->AddControl(inset);
+  // The shot left the pointer locked out and perhaps busy: the choice is
+  // the player's to click, and everything goes back as it was after.
+  UiScreen *const wasCurrent = gCurrentScreen;
+  const uint32_t wasLocked = gInputLocked;
+  const int32_t wasBusy = JW_IsBusyCursorOn();
+  gCurrentScreen = screen;
+  gInputLocked = 0;
+  if (wasBusy) JW_SetBusyCursor(0);
   const Vec3 chosen = DropPointChooser(*inset, start);
-  if (screen) screen->RemoveControl(inset);
+  if (wasBusy) JW_SetBusyCursor(1);
+  gInputLocked = wasLocked;
+  gCurrentScreen = wasCurrent;
+  screen->RemoveControl(inset);
   delete inset;
   return chosen;
 }
