@@ -5,6 +5,7 @@ SessionRecord gNetPlayerRecord{};
 char gNetPlayerName[kNetPlayerNameBytes] = {};
 uint32_t gTournamentId = 0;
 uint8_t gServiceKey[kServiceKeyBytes] = {};
+char gInetPassword[kInetPasswordBytes] = {};
 
 uint32_t SessionRecord::GameId() const {
   const uint8_t *p = bytes + kGameIdAt;

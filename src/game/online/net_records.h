@@ -30,3 +30,7 @@ extern SessionRecord gNetPlayerRecord;
 extern char gNetPlayerName[kNetPlayerNameBytes];
 extern uint32_t gTournamentId;
 extern uint8_t gServiceKey[kServiceKeyBytes];
+// The online account's password as the account and tournament requests
+// read it: set by the login, never written anywhere in the clear.
+inline constexpr uint32_t kInetPasswordBytes = 32;
+extern char gInetPassword[kInetPasswordBytes];
