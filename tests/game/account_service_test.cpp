@@ -1,16 +1,23 @@
 // The account manager's requests against a service on 127.0.0.1: the
 // version check's answers, the enciphered payload the service receives,
 // and replies the client must not trust.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/online/account_service.h"
+#include "game/online/login_store.h"
 #include "game/online/net_records.h"
 #include "game/online/service_http.h"
+#include "platform/registry_store.h"
 #include "support/vorn_service.h"
+#include "sys/golf_prefs.h"
 #include "sys/util/des.h"
 #include "ui/game_text.h"
 
@@ -39,6 +46,7 @@ class AccountServiceTest : public ::testing::Test {
     SetAccountHost(1, nullptr);
     std::memset(gInetPassword, 0, sizeof gInetPassword);
     std::memset(gNetPlayerName, 0, sizeof gNetPlayerName);
+    std::memset(gNetGolferName, 0, sizeof gNetGolferName);
     gShown = nullptr;
   }
   static std::string Text(const char *t) { return t ? t : ""; }
@@ -173,6 +181,145 @@ TEST_F(AccountServiceTest, RepliesAreReadOnlyWhenTheirStatedLengthFits) {
     EXPECT_EQ(std::string(reply, got), c.read);
     if (c.read.empty()) EXPECT_EQ(reply[0], '\0');
   }
+}
+
+// The login against the service: what the dialog gives, what the service
+// sees, what is kept and what is shown.
+class AccountLoginTest : public AccountServiceTest {
+ protected:
+  void SetUp() override {
+    AccountServiceTest::SetUp();
+    folder = std::filesystem::temp_directory_path() / ("qrl-account-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    REGSTORE_UseFile((folder / "registry.txt").string());
+    SetLoginKeyFilePath((folder / "login.key").string());
+    keptPref = gGolfPrefs.GetSaveLogin();
+    ForgetSessionLogin();
+    gLogin = this;
+    gAccountServices.runLoginDialog = [](char name[16], char password[16]) -> int32_t {
+      ++gLogin->dialogs;
+      if (gLogin->typed.empty()) return 1;
+      const auto [n, p] = gLogin->typed.front();
+      gLogin->typed.erase(gLogin->typed.begin());
+      std::strncpy(name, n.c_str(), 15);
+      std::strncpy(password, p.c_str(), 15);
+      return 0;
+    };
+    server.Set(kVersionPath, 200, std::to_string(kProgramVersionStamp));
+  }
+  void TearDown() override {
+    gGolfPrefs.SetSaveLogin(keptPref);
+    ForgetSessionLogin();
+    REGSTORE_UseFile("");
+    SetLoginKeyFilePath("");
+    std::filesystem::remove_all(folder);
+    gLogin = nullptr;
+    AccountServiceTest::TearDown();
+  }
+  // The payload the service received last, deciphered with the password.
+  std::pair<std::string, std::string> LastPayload(const char *password) {
+    const std::string body = server.Bodies().back();
+    const std::string hex = body.substr(body.find("&Data=") + 6);
+    uint8_t data[64] = {};
+    for (size_t i = 0; i < 64 && i * 2 + 1 < hex.size(); ++i)
+      data[i] = static_cast<uint8_t>(std::stoul(hex.substr(i * 2, 2), nullptr, 16));
+    char key[kServiceKeyTextBytes + 1];
+    MakeServiceKeyText(password, key);
+    DesDecrypt(key, data, sizeof data);
+    return {std::string(reinterpret_cast<char *>(data), strnlen(reinterpret_cast<char *>(data), 32)),
+            std::string(reinterpret_cast<char *>(data + 32), strnlen(reinterpret_cast<char *>(data + 32), 32))};
+  }
+  static AccountLoginTest *gLogin;
+  std::filesystem::path folder;
+  std::vector<std::pair<std::string, std::string>> typed;
+  int dialogs = 0;
+  int keptPref = 0;
+};
+AccountLoginTest *AccountLoginTest::gLogin = nullptr;
+
+constexpr const char *kValidatePath = "/isapi/acctmngr.dll?ValidatePlayer";
+
+TEST_F(AccountLoginTest, TypedLoginIsSentLowerCasedAndKeptOnlyWhenAsked) {
+  for (const int keep : {1, 0}) {
+    SCOPED_TRACE(keep);
+    gGolfPrefs.SetSaveLogin(keep);
+    EraseLogin();
+    ForgetSessionLogin();
+    server.Set(kValidatePath, 200, "");
+    typed = {{"ann", "Secret"}};
+    dialogs = 0;
+    shown = {};
+    EXPECT_EQ(RunAccountLogin(0), 0);
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_STREQ(gNetPlayerName, "ann");
+    EXPECT_STREQ(gNetGolferName, "ann");
+    EXPECT_EQ(server.Bodies().back().substr(0, 18), "UserName=ann&Data=");
+    EXPECT_EQ(LastPayload("secret"), std::make_pair(std::string("ann"), std::string("secret")));
+    char name[kLoginTextBytes], password[kLoginTextBytes];
+    LoadLogin(name, password);
+    EXPECT_STREQ(name, keep ? "ann" : "");
+    EXPECT_STREQ(password, keep ? "secret" : "");
+    EXPECT_EQ(shown.messages, keep ? std::vector<std::string>{Text(gRememberedInetPassword)}
+                                   : std::vector<std::string>{});
+    // A re-login uses what is known, with no dialog.
+    dialogs = 0;
+    EXPECT_EQ(RunAccountLogin(1), 0);
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_EQ(LastPayload("secret").second, "secret");
+  }
+}
+
+TEST_F(AccountLoginTest, AKeptLoginNeedsNoDialogUnlessItsPasswordIsGone) {
+  gGolfPrefs.SetSaveLogin(1);
+  ASSERT_TRUE(SaveLogin("bob", "putter"));
+  server.Set(kValidatePath, 200, "");
+  EXPECT_EQ(RunAccountLogin(0), 0);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(LastPayload("putter"), std::make_pair(std::string("bob"), std::string("putter")));
+
+  // A key file from elsewhere: the stored password no longer opens.
+  std::filesystem::remove(folder / "login.key");
+  typed = {{"bob", "putter"}};
+  EXPECT_EQ(RunAccountLogin(0), 0);
+  EXPECT_EQ(dialogs, 1);
+}
+
+TEST_F(AccountLoginTest, RefusalsShowTheServersWordsAndRestoreTheNames) {
+  gGolfPrefs.SetSaveLogin(0);
+  std::strncpy(gNetPlayerName, "before", sizeof gNetPlayerName - 1);
+  std::strncpy(gInetPassword, "oldpass", sizeof gInetPassword - 1);
+  std::strncpy(gNetGolferName, "Old Tom", sizeof gNetGolferName - 1);
+  const std::string longText(256, 'w');
+  server.Set(kValidatePath, 401, longText);
+  typed = {{"ann", "wrong"}, {"ann", "wrong2"}};
+  EXPECT_NE(RunAccountLogin(0), 0);
+  // Each 401 reopened the dialog; the cancel on the third ended it.
+  EXPECT_EQ(dialogs, 3);
+  ASSERT_EQ(shown.messages.size(), 2u);
+  EXPECT_EQ(shown.messages[0], longText);
+  EXPECT_STREQ(gNetPlayerName, "before");
+  EXPECT_STREQ(gNetGolferName, "Old Tom");
+  EXPECT_STREQ(gInetPassword, "oldpass");
+
+  server.Set(kValidatePath, 500, "closed for the night");
+  typed = {{"ann", "x"}};
+  dialogs = 0;
+  shown = {};
+  EXPECT_NE(RunAccountLogin(0), 0);
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(shown.messages, std::vector<std::string>{"closed for the night"});
+  EXPECT_STREQ(gNetPlayerName, "before");
+
+  // A version the service no longer takes: no login is tried.
+  server.Set(kVersionPath, 200, std::to_string(kProgramVersionStamp + 1));
+  dialogs = 0;
+  shown = {};
+  const size_t before = server.Paths().size();
+  EXPECT_NE(RunAccountLogin(0), 0);
+  EXPECT_EQ(dialogs, 0);
+  EXPECT_EQ(server.Paths().size(), before + 1);
+  EXPECT_EQ(shown.messages, std::vector<std::string>{Text(gNeedPatchedVersionStr)});
 }
 
 }  // namespace

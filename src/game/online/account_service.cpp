@@ -3,9 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "game/online/login_store.h"
 #include "game/online/net_records.h"
 #include "game/online/service_http.h"
 #include "game/online/vorn_http.h"
+#include "sys/golf_prefs.h"
 #include "sys/util/des.h"
 #include "ui/game_text.h"
 
@@ -143,4 +145,106 @@ int32_t CheckRequiredVersion() {
     return 0;
   }
   return 1;
+}
+
+namespace {
+
+// The login of this run when the player chose not to keep it.
+char gSessionName[kLoginTextBytes] = {};
+char gSessionPassword[kLoginTextBytes] = {};
+
+void SetText(char *to, size_t size, const char *from) {
+  const size_t n = strnlen(from, size - 1);
+  std::memcpy(to, from, n);
+  std::memset(to + n, 0, size - n);
+}
+
+}  // namespace
+
+void ForgetSessionLogin() {
+  Wipe(gSessionName, sizeof gSessionName);
+  Wipe(gSessionPassword, sizeof gSessionPassword);
+}
+
+int32_t RunAccountLogin(int32_t relogin) {
+  char savedName[kNetPlayerNameBytes], savedGolfer[kNetPlayerNameBytes], savedPassword[kInetPasswordBytes];
+  std::memcpy(savedName, gNetPlayerName, sizeof savedName);
+  std::memcpy(savedGolfer, gNetGolferName, sizeof savedGolfer);
+  std::memcpy(savedPassword, gInetPassword, sizeof savedPassword);
+  auto restore = [&] {
+    std::memcpy(gNetPlayerName, savedName, sizeof savedName);
+    std::memcpy(gNetGolferName, savedGolfer, sizeof savedGolfer);
+    std::memcpy(gInetPassword, savedPassword, sizeof savedPassword);
+  };
+  auto done = [&](int32_t result) {
+    Wipe(savedPassword, sizeof savedPassword);
+    return result;
+  };
+
+  if (relogin == 0 && !CheckRequiredVersion()) return done(1);
+
+  const bool keep = gGolfPrefs.GetSaveLogin() != 0;
+  char name[kLoginTextBytes] = {}, password[kLoginTextBytes] = {};
+  bool useDialog = !keep && relogin == 0;
+  if (!useDialog) {
+    if (keep) {
+      LoadLogin(name, password);
+    } else {
+      SetText(name, sizeof name, gSessionName);
+      SetText(password, sizeof password, gSessionPassword);
+    }
+    useDialog = name[0] == '\0' || password[0] == '\0';
+  }
+
+  int32_t result = 1;
+  for (;;) {
+    if (useDialog) {
+      std::memset(name, 0, sizeof name);
+      Wipe(password, sizeof password);
+      if (!gAccountServices.runLoginDialog || gAccountServices.runLoginDialog(name, password) != 0) {
+        result = 1;
+        break;
+      }
+      name[sizeof name - 1] = password[sizeof password - 1] = '\0';
+    }
+    for (char &c : password)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    SetText(gNetPlayerName, sizeof gNetPlayerName, name);
+    SetText(gNetGolferName, sizeof gNetGolferName, name);
+    SetText(gInetPassword, sizeof gInetPassword, password);
+
+    uint8_t payload[64] = {};
+    std::memcpy(payload, name, strnlen(name, sizeof name));
+    std::memcpy(payload + 32, password, strnlen(password, sizeof password));
+    ShowWait(gValidatingStr);
+    char reply[kVersionReplyBytes];
+    size_t got = 0;
+    const int32_t status = AccountRequest("ValidatePlayer", payload, sizeof payload, reply, sizeof reply, &got);
+    Wipe(payload, sizeof payload);
+    HideWait();
+    if (status >= 200 && status <= 299) {
+      result = 0;
+      break;
+    }
+    // The server's own words are shown whole, however many bytes it sent
+    // of the reply buffer.
+    const std::string text = got ? std::string(reply, strnlen(reply, got)) : std::string();
+    Message(got ? text.c_str() : gTimeoutWaitingStr, gMessageFromServerStr2);
+    restore();
+    result = 1;
+    if (status < 400 || status > 499) break;
+    useDialog = true;
+  }
+
+  if (result == 0) {
+    if (keep) {
+      SaveLogin(name, password);
+      if (useDialog) Message(gRememberedInetPassword, nullptr);
+    } else {
+      SetText(gSessionName, sizeof gSessionName, name);
+      SetText(gSessionPassword, sizeof gSessionPassword, password);
+    }
+  }
+  Wipe(password, sizeof password);
+  return done(result);
 }

@@ -23,6 +23,10 @@ struct AccountServices {
   void (*showWait)(const char *text) = nullptr;
   void (*hideWait)() = nullptr;
   void (*showMessage)(const char *text, const char *headline) = nullptr;
+  // The login dialog run modally: 0 with both fields filled (at most 15
+  // characters each), non-zero when the player cancelled. Null: no dialog
+  // can be shown, which counts as a cancel.
+  int32_t (*runLoginDialog)(char name[16], char password[16]) = nullptr;
 };
 extern AccountServices gAccountServices;
 
@@ -48,3 +52,11 @@ int32_t CheckRequiredVersion();
 // The version number in a text reply of n bytes: a run of decimal digits
 // after optional blanks, at most 10 of them; false for anything else.
 bool ParseVersionReply(const char *text, size_t n, int64_t *version);
+
+// Logs the player in to the account manager (relogin 0: after the version
+// check; otherwise with the login already known). 0 when the account was
+// accepted. The login is stored only while the keep-login preference is
+// on; otherwise it is kept in memory for the rest of the run.
+int32_t RunAccountLogin(int32_t relogin);
+// Forgets the login kept in memory (tests; a new player).
+void ForgetSessionLogin();

@@ -6,6 +6,7 @@ char gNetPlayerName[kNetPlayerNameBytes] = {};
 uint32_t gTournamentId = 0;
 uint8_t gServiceKey[kServiceKeyBytes] = {};
 char gInetPassword[kInetPasswordBytes] = {};
+char gNetGolferName[kNetPlayerNameBytes] = {};
 
 uint32_t SessionRecord::GameId() const {
   const uint8_t *p = bytes + kGameIdAt;

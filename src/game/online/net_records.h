@@ -34,3 +34,6 @@ extern uint8_t gServiceKey[kServiceKeyBytes];
 // read it: set by the login, never written anywhere in the clear.
 inline constexpr uint32_t kInetPasswordBytes = 32;
 extern char gInetPassword[kInetPasswordBytes];
+// The golfer name the network screens show for this player: the account's
+// user name once the login succeeds.
+extern char gNetGolferName[kNetPlayerNameBytes];

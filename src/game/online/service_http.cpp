@@ -122,7 +122,9 @@ int32_t ServiceHttpInto(const ServiceHttpRequest &request, void *buffer, size_t 
   BufferSink sink{aside.data(), aside.size()};
   ServiceHttpReply reply;
   const int32_t status = ServiceHttp(bounded, ToBuffer, &sink, &reply);
-  if (status != kHttpFailed && !reply.stopped && !reply.tooLong && reply.contentLength >= 0 &&
+  // A 500 may carry the server's own words: the body counts whatever the
+  // status, when the reply came whole as its head announced.
+  if (!reply.stopped && !reply.tooLong && reply.contentLength >= 0 &&
       static_cast<uint64_t>(reply.contentLength) == sink.size) {
     std::memcpy(buffer, aside.data(), sink.size);
     if (got) *got = sink.size;
