@@ -32,6 +32,7 @@
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
 #include "frontend/leaderboard/run_leaderboard.h"
+#include "frontend/online/account_login_dialog.h"
 #include "frontend/online/net_wait_popup.h"
 #include "game/online/account_service.h"
 #include "game/events/season_tour.h"
@@ -469,6 +470,7 @@ void InstallAccountServices() {
   gAccountServices.showMessage = [](const char *text, const char *headline) {
     ShowMessageBox(text, 1, 0, headline, 0, nullptr);
   };
+  gAccountServices.runLoginDialog = RunAccountLoginDialog;
 }
 
 void InstallGreenReader() {
