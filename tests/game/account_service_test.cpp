@@ -62,20 +62,20 @@ TEST_F(AccountServiceTest, VersionAnswersDecideWhetherThePlayerGoesOn) {
     int status;
     std::string body;
     int32_t result;
-    const char *message;
+    const char *const *message;  // the text the player is told; null: none
   };
   const Case cases[] = {
       {200, stamp, 1, nullptr},
       {200, stamp + "\r\n", 1, nullptr},
       {200, "1999010100", 1, nullptr},
-      {200, std::to_string(kProgramVersionStamp + 1), 0, gNeedPatchedVersionStr},
-      {200, "", 0, gTimeoutWaitingStr},
-      {200, "latest", 0, gTimeoutWaitingStr},
-      {200, "2000120700x", 0, gTimeoutWaitingStr},
-      {200, std::string(256, '9'), 0, gTimeoutWaitingStr},
-      {200, std::string(300, '1'), 0, gTimeoutWaitingStr},
-      {404, stamp, 0, gTimeoutWaitingStr},
-      {500, stamp, 0, gTimeoutWaitingStr},
+      {200, std::to_string(kProgramVersionStamp + 1), 0, &gNeedPatchedVersionStr},
+      {200, "", 0, &gTimeoutWaitingStr},
+      {200, "latest", 0, &gTimeoutWaitingStr},
+      {200, "2000120700x", 0, &gTimeoutWaitingStr},
+      {200, std::string(256, '9'), 0, &gTimeoutWaitingStr},
+      {200, std::string(300, '1'), 0, &gTimeoutWaitingStr},
+      {404, stamp, 0, &gTimeoutWaitingStr},
+      {500, stamp, 0, &gTimeoutWaitingStr},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.body.substr(0, 20) + " / " + std::to_string(c.status));
@@ -86,7 +86,7 @@ TEST_F(AccountServiceTest, VersionAnswersDecideWhetherThePlayerGoesOn) {
     EXPECT_EQ(shown.hides, 1);
     if (c.message) {
       ASSERT_EQ(shown.messages.size(), 1u);
-      EXPECT_EQ(shown.messages[0], Text(c.message));
+      EXPECT_EQ(shown.messages[0], Text(*c.message));
     } else {
       EXPECT_TRUE(shown.messages.empty());
     }
