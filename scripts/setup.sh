@@ -2,7 +2,7 @@
 # Installs the Debian packages the game needs, when any is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config clang ccache mold
-          libsdl2-dev libcurl4-openssl-dev libmpg123-dev libmp3lame-dev zlib1g-dev
+          libsdl2-dev libcurl4-openssl-dev libssl-dev libmpg123-dev libmp3lame-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libjpeg62-turbo-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsamplerate0-dev libsdl2-mixer-dev
           xvfb xauth xdotool imagemagick)

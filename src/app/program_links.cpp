@@ -37,6 +37,9 @@
 #include "game/computer/plan_status_display.h"
 #include "frontend/leaderboard/run_leaderboard.h"
 #include "frontend/scores/score_screen.h"
+#include "frontend/online/account_login_dialog.h"
+#include "frontend/online/net_wait_popup.h"
+#include "game/online/account_service.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
 #include "game/flow/course_selection.h"
@@ -537,6 +540,17 @@ void InstallModeDialogs() {
 // The green reader: the in-game screen makes it; the aim target tells it
 // where the aim went, where its information box stands and when the
 // landing close-up covers it; the turns and the range forget its aim.
+// What the account manager's exchanges show: the waiting pop-up over the
+// screen and the server's answers in the message box.
+void InstallAccountServices() {
+  gAccountServices.showWait = NetWaitPopupShowCentred;
+  gAccountServices.hideWait = NetWaitPopupHide;
+  gAccountServices.showMessage = [](const char *text, const char *headline) {
+    ShowMessageBox(text, 1, 0, headline, 0, nullptr);
+  };
+  gAccountServices.runLoginDialog = RunAccountLoginDialog;
+}
+
 void InstallGreenReader() {
   static GameScreenParts parts;
   parts = GameParts();
@@ -680,6 +694,7 @@ void InstallProgramLinks() {
   InstallModeAnswers();
   InstallShotClockAndChat();
   InstallModeDialogs();
+  InstallAccountServices();
   InstallSoundLinks();
 
   // The pictures: the hardware scene draws the sky through the sky's own

@@ -34,12 +34,14 @@ namespace testsupport {
 
 // A one-request-per-connection HTTP server on 127.0.0.1 with a port of the
 // system's choosing: each path answers its status and body; anything else
-// is 404. It keeps the request lines and agents it saw.
+// is 404. It keeps the request lines, agents and bodies it saw. A reply
+// with a raw text sends that text instead (a head of its own making).
 class TestHttpServer {
  public:
   struct Reply {
     int status = 200;
     std::string body;
+    std::string raw;
   };
 
   TestHttpServer() {
@@ -66,7 +68,19 @@ class TestHttpServer {
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
   void Set(const std::string &path, int status, std::string body) {
     std::lock_guard<std::mutex> lock(mutex_);
-    replies_[path] = Reply{status, std::move(body)};
+    replies_[path] = Reply{status, std::move(body), {}};
+  }
+  void SetRaw(const std::string &path, std::string raw) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    replies_[path] = Reply{0, {}, std::move(raw)};
+  }
+  std::vector<std::string> Bodies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bodies_;
+  }
+  std::vector<std::string> Requests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
   }
   void Remove(const std::string &path) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -97,23 +111,38 @@ class TestHttpServer {
         if (got <= 0) break;
         request.append(buffer, static_cast<size_t>(got));
       }
+      const size_t headEnd = request.find("\r\n\r\n");
+      std::string body;
+      if (headEnd != std::string::npos) {
+        size_t want = 0;
+        const size_t cl = request.find("Content-Length: ");
+        if (cl != std::string::npos && cl < headEnd) want = std::stoul(request.substr(cl + 16));
+        body = request.substr(headEnd + 4);
+        while (body.size() < want && want <= (1u << 20)) {
+          const ssize_t got = ::recv(c, buffer, sizeof buffer, 0);
+          if (got <= 0) break;
+          body.append(buffer, static_cast<size_t>(got));
+        }
+      }
       const std::string line = request.substr(0, request.find("\r\n"));
       const size_t p0 = line.find(' ') + 1;
       const std::string path = line.substr(p0, line.find(' ', p0) - p0);
       std::string agent;
       const size_t at = request.find("User-Agent: ");
       if (at != std::string::npos) agent = request.substr(at + 12, request.find("\r\n", at) - at - 12);
-      Reply reply{404, ""};
+      Reply reply{404, "", {}};
       {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line);
         paths_.push_back(path);
         agents_.push_back(agent);
+        bodies_.push_back(body);
+        requests_.push_back(headEnd == std::string::npos ? request : request.substr(0, headEnd));
         if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
       }
       const std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
                                std::to_string(reply.body.size()) + "\r\n\r\n";
-      const std::string all = head + reply.body;
+      const std::string all = reply.raw.empty() ? head + reply.body : reply.raw;
       size_t sent = 0;
       while (sent < all.size()) {
         const ssize_t n = ::send(c, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
@@ -130,7 +159,7 @@ class TestHttpServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
-  std::vector<std::string> paths_, lines_, agents_;
+  std::vector<std::string> paths_, lines_, agents_, bodies_, requests_;
 };
 
 inline std::string Bytes(const void *data, size_t n) { return std::string(static_cast<const char *>(data), n); }

@@ -5,6 +5,8 @@ SessionRecord gNetPlayerRecord{};
 char gNetPlayerName[kNetPlayerNameBytes] = {};
 uint32_t gTournamentId = 0;
 uint8_t gServiceKey[kServiceKeyBytes] = {};
+char gInetPassword[kInetPasswordBytes] = {};
+char gNetGolferName[kNetPlayerNameBytes] = {};
 
 namespace {
 

@@ -46,3 +46,10 @@ extern SessionRecord gNetPlayerRecord;
 extern char gNetPlayerName[kNetPlayerNameBytes];
 extern uint32_t gTournamentId;
 extern uint8_t gServiceKey[kServiceKeyBytes];
+// The online account's password as the account and tournament requests
+// read it: set by the login, never written anywhere in the clear.
+inline constexpr uint32_t kInetPasswordBytes = 32;
+extern char gInetPassword[kInetPasswordBytes];
+// The golfer name the network screens show for this player: the account's
+// user name once the login succeeds.
+extern char gNetGolferName[kNetPlayerNameBytes];

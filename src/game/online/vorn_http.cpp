@@ -1,6 +1,6 @@
 #include "game/online/vorn_http.h"
 
-#include <curl/curl.h>
+#include "game/online/service_http.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,16 +12,9 @@ std::string gVornServiceHost;
 
 namespace {
 
-constexpr int32_t kFailed = 500;
+constexpr int32_t kFailed = kHttpFailed;
 constexpr int32_t kOk = 200;
-constexpr long kConnectTimeoutS = 15;
-constexpr long kTransferTimeoutS = 60;
 constexpr size_t kPieceBytes = 1024;
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The body into a buffer of a fixed size; a body that overruns it stops
 // the transfer (and is noted).
@@ -32,18 +25,17 @@ struct BufferSink {
   bool overrun = false;
 };
 
-size_t ToBuffer(char *bytes, size_t one, size_t count, void *user) {
+bool ToBuffer(const char *bytes, size_t n, void *user) {
   auto *sink = static_cast<BufferSink *>(user);
-  const size_t n = one * count;
   const size_t room = sink->capacity - sink->size;
   const size_t take = n < room ? n : room;
   std::memcpy(sink->data + sink->size, bytes, take);
   sink->size += take;
   if (take < n) {
     sink->overrun = true;
-    return 0;  // enough: the rest is not wanted
+    return false;  // enough: the rest is not wanted
   }
-  return n;
+  return true;
 }
 
 struct FileSink {
@@ -52,46 +44,33 @@ struct FileSink {
   bool failed = false;
 };
 
-size_t ToFile(char *bytes, size_t one, size_t count, void *user) {
+bool ToFile(const char *bytes, size_t n, void *user) {
   auto *sink = static_cast<FileSink *>(user);
-  const size_t n = one * count;
   // Written in pieces of at most 1,024 bytes, as the reply arrives.
   for (size_t at = 0; at < n; at += kPieceBytes) {
     const size_t piece = n - at < kPieceBytes ? n - at : kPieceBytes;
     if (std::fwrite(bytes + at, 1, piece, sink->file) != piece) {
       sink->failed = true;
-      return 0;
+      return false;
     }
   }
   sink->size += n;
-  return n;
+  return true;
 }
 
 // One GET with the body going to the writer; the status (500 when no
-// exchange took place). complete is false when the writer stopped it.
-int32_t Get(const VornInternet &handle, const char *path, curl_write_callback writer, void *sink, bool &stopped) {
+// exchange took place). stopped is true when the writer stopped it.
+int32_t Get(const VornInternet &handle, const char *path, HttpBodyWriter writer, void *sink, bool &stopped) {
   stopped = false;
-  if (gVornServiceHost.empty() || !path || path[0] != '/') return kFailed;
-  InitCurlOnce();
-  CURL *curl = curl_easy_init();
-  if (!curl) return kFailed;
-  const std::string url = "http://" + gVornServiceHost + path;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http");
-  curl_easy_setopt(curl, CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_0);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, handle.agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutS);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writer);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
-  const CURLcode result = curl_easy_perform(curl);
-  long status = 0;
-  const bool answered = curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status > 0;
-  curl_easy_cleanup(curl);
-  if (result == CURLE_WRITE_ERROR) stopped = true;
-  if (!answered || (result != CURLE_OK && result != CURLE_WRITE_ERROR)) return kFailed;
-  return static_cast<int32_t>(status);
+  if (gVornServiceHost.empty()) return kFailed;
+  ServiceHttpRequest request;
+  request.host = gVornServiceHost;
+  request.path = path;
+  request.agent = handle.agent.c_str();
+  ServiceHttpReply reply;
+  const int32_t status = ServiceHttp(request, writer, sink, &reply);
+  stopped = reply.stopped;
+  return status;
 }
 
 }  // namespace

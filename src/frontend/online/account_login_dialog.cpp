@@ -1,0 +1,142 @@
+#include "frontend/online/account_login_dialog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "gfx/cora/window.h"
+#include "gfx/font/fnp.h"
+#include "gfx/jw/jw_graphics.h"
+#include "ui/game_text.h"
+
+namespace {
+
+constexpr int32_t kX = 230, kY = 190, kWidth = 503, kHeight = 250;
+constexpr uint32_t kMaxChars = 15;
+constexpr int32_t kFieldX = 185, kNameY = 89, kPasswordY = 147, kFieldWidth = 370;
+constexpr uint32_t kFieldNormal = 0xFF00308F, kFieldDisabled = 0xFF5B5B5B, kFieldFocused = 0xFFD40139;
+constexpr int32_t kSaveMargin = 6;
+
+// The picture under the dialog, its frame and the margin, from or to the
+// draw page.
+void SaveOrRestore(WINDOW *save, int32_t x, int32_t y, bool restore) {
+  WINDOW *page = gPageWorlds[gWorkPage].window;
+  if (!save || !page) return;
+  const int32_t left = std::max(x, 0), top = std::max(y, 0);
+  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
+  if (right <= left || bottom <= top) return;
+  if (restore)
+    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
+  else
+    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
+}
+
+const char *Text(const char *t) { return t ? t : ""; }
+
+int32_t Accept(GenericControl *control) {
+  if (auto *dialog = dynamic_cast<AccountLoginDialog *>(control->Owner())) dialog->TryAccept();
+  return 0;
+}
+
+DialogEditBox *MakeField(AccountLoginDialog *dialog, int32_t y, bool masked) {
+  auto *edit = new (std::nothrow) DialogEditBox(dialog->x_ + kFieldX, dialog->y_ + y, kFieldWidth, dialog->font2_,
+                                                dialog, "", kMaxChars, 0, kFnpLeft, 0, 3, kUiEnabled | kUiShown);
+  if (!edit) return nullptr;
+  edit->SetColours(kFieldNormal, kFieldDisabled, kFieldFocused, kFieldFocused);
+  if (masked) edit->SetPasswordMask(1);
+  // Enter in either field acts as OK.
+  edit->SetAction(Accept);
+  if (dialog->AddControl(edit) != 0) {
+    delete edit;
+    return nullptr;
+  }
+  return edit;
+}
+
+DialogButton *MakeButton(AccountLoginDialog *dialog, int32_t x, int32_t y, const char *caption, uint16_t id,
+                         int32_t (*action)(GenericControl *)) {
+  auto *button = new (std::nothrow) DialogButton(x, y, Text(caption), dialog->font2_, dialog, 0, kFnpCentre, id, 0,
+                                                 kUiEnabled | kUiShown, 0, nullptr);
+  if (!button) return nullptr;
+  button->SetActive(1, 0);
+  button->SetAction(action);
+  if (dialog->AddControl(button) != 0) {
+    delete button;
+    return nullptr;
+  }
+  return button;
+}
+
+}  // namespace
+
+AccountLoginDialog::AccountLoginDialog()
+    : ZelDialog(UiArtArchive(), "loginback.fsh", kX, kY, 0, nullptr, kWidth, kHeight) {
+  title_ = gTournamentLoginStr;
+  hideOnClose_ = 0;
+  redrawParentOnClose_ = 0;
+  saveUnder_ = WINDOW_trycreate(width_ + 2 * kSaveMargin, height_ + 2 * kSaveMargin, 16, 0);
+  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
+  name_ = MakeField(this, kNameY, false);
+  password_ = MakeField(this, kPasswordY, true);
+  ok_ = MakeButton(this, 430, 390, gOkStr, 0, Accept);
+  cancel_ = MakeButton(this, 505, 390, gCancelStr, 1, EndDialogWithButtonId);
+  if (name_) SetFocusControl(name_);
+}
+
+AccountLoginDialog::~AccountLoginDialog() {
+  if (!saveUnder_) return;
+  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
+  const JW_Rect area{x_ - kSaveMargin, y_ - kSaveMargin, x_ + width_ + kSaveMargin, y_ + height_ + kSaveMargin};
+  JW_AddDirtyRect(&area);
+  WINDOW_destroy(saveUnder_);
+  saveUnder_ = nullptr;
+}
+
+void AccountLoginDialog::Show(int32_t present) {
+  DrawAll(present);
+  if (title_) DrawTexts();
+  const int32_t margin = IsLocalizedLanguage() ? 5 : 70;
+  FnpSetFont(font2_, &gPageWorlds[gWorkPage], kFnpLeft, kFieldNormal, 0, 0, 0, 0);
+  FnpDrawText(x_ + margin, y_ + kNameY, Text(gUsernameStr));
+  FnpDrawText(x_ + margin, y_ + kPasswordY, Text(gPasswordStr));
+  JW_AddDirtyRect(&frame_);
+}
+
+void AccountLoginDialog::TryAccept() {
+  const char *missing = nullptr, *headline = nullptr;
+  if (!name_ || name_->Text()[0] == '\0') {
+    missing = gPleaseEnterAccountStr;
+    headline = gNoNameStr;
+  } else if (!password_ || password_->Text()[0] == '\0') {
+    missing = gPleaseEnterPasswordStr;
+    headline = gNoPasswordStr;
+  }
+  if (!missing) {
+    EndDialog(0);
+    return;
+  }
+  ShowMessageBox(Text(missing), 1, 0, headline, 0, nullptr);
+  Show(1);
+}
+
+int32_t RunAccountLoginDialog(char name[16], char password[16]) {
+  auto *dialog = new (std::nothrow) AccountLoginDialog;
+  if (!dialog) return 1;
+  dialog->Show(1);
+  const int32_t result = dialog->DoModal();
+  if (result == 0) {
+    const char *n = dialog->name_ ? dialog->name_->Text() : "";
+    const char *p = dialog->password_ ? dialog->password_->Text() : "";
+    std::memset(name, 0, 16);
+    std::memset(password, 0, 16);
+    std::memcpy(name, n, strnlen(n, kMaxChars));
+    std::memcpy(password, p, strnlen(p, kMaxChars));
+  }
+  // The typed password leaves the field's own copy too.
+  if (dialog->password_) {
+    volatile char *t = dialog->password_->text_;
+    for (size_t i = 0; i < sizeof dialog->password_->text_; ++i) t[i] = 0;
+  }
+  delete dialog;
+  return result;
+}
