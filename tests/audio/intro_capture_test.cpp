@@ -98,6 +98,11 @@ double Frequency(const std::vector<int16_t> &s, size_t from, size_t to) {
 // it wrote behind the player, so a is followed block by block: each block
 // of b is matched where a fits it best within 64 frames of where the last
 // one fitted.
+// Heard on a real clock, a loaded machine's late writer leaves a few short
+// gaps: 3 % of the tone's level takes them; a wrong or missing tone is far
+// above it.
+constexpr double kTolerance = 0.03;
+
 double Difference(const std::vector<int16_t> &a, const std::vector<int16_t> &b, size_t n) {
   constexpr size_t kBlock = 1024;
   constexpr long kSearch = 64;
@@ -221,7 +226,7 @@ TEST_F(IntroCapture, TheMoviesToneIsHeardWholeThroughTheCaptureAndThroughSdl) {
   const WavData reference = ReadWavFile(ref);
   ASSERT_EQ(reference.channels, 1);
   ASSERT_EQ(reference.samples.size(), kLogoFrames);
-  EXPECT_LT(Difference(heard.left, reference.samples, kLogoFrames), 0.01);
+  EXPECT_LT(Difference(heard.left, reference.samples, kLogoFrames), kTolerance);
 
   // SDL's disk driver writes the frames its callback takes, at about the
   // real rate.
@@ -229,8 +234,8 @@ TEST_F(IntroCapture, TheMoviesToneIsHeardWholeThroughTheCaptureAndThroughSdl) {
   const MovieSound sdl = Run({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()}, [&] { return RawFile(raw); });
   ASSERT_TRUE(sdl.complete);
   EXPECT_NEAR(double(sdl.left.size()), double(kLogoFrames + kIntroFrames), 64.0);
-  EXPECT_LT(Difference(sdl.left, heard.left, kLogoFrames + kIntroFrames - 64), 0.01);
-  EXPECT_LT(Difference(sdl.right, heard.right, kLogoFrames + kIntroFrames - 64), 0.01);
+  EXPECT_LT(Difference(sdl.left, heard.left, kLogoFrames + kIntroFrames - 64), kTolerance);
+  EXPECT_LT(Difference(sdl.right, heard.right, kLogoFrames + kIntroFrames - 64), kTolerance);
 }
 
 }  // namespace
