@@ -46,6 +46,7 @@
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
 #include "sys/pending.h"
+#include "sys/util/rand.h"
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
 
@@ -269,7 +270,7 @@ void CrowdPlayed(const SoundObject &o) {
 // is heard.
 // Disabled: the round's shots are not yet the same from run to run, and in
 // some runs no shot earns a reaction (about one run in three).
-TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
+TEST_F(ProgramRound, EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
   // The program's own output driver, on a backend that needs no device.
   SoundShutdown();
   AUDIO_use(AudioBackend::kNull);
@@ -279,6 +280,10 @@ TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) 
   ASSERT_EQ(gSoundRunning, 1);
   gCrowdHeard.clear();
   gCrowdPending = nullptr;
+  // The same draws every run, the game's and the sounds'.
+  gRandomIndex = 0;
+  gRandomIndexB = 0;
+  SetSoundRandomCursor(0, 0);
   static const SoundPlayWatch watch{CrowdPlayed, nullptr};
   SetSoundPlayWatch(&watch);
   static bool (*runFrame)() = nullptr;
