@@ -457,6 +457,8 @@ void CommManager::CloseConnections() {
   {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     doomed.swap(m_owned);
+    doomed.insert(doomed.end(), m_closed.begin(), m_closed.end());
+    m_closed.clear();
     for (Entry &e : m_table) e = Entry{};
     for (PendingEntry &p : m_pending) p = PendingEntry{};
     m_hostConnection = nullptr;
@@ -680,6 +682,14 @@ void CommManager::DistributePeerList() {
 // ---- the socket handlers -------------------------------------------------------------------------
 
 void CommManager::OnAccepted(ListenSocket *listener) {
+  // Connections closed inside their own handlers are done with by now (the
+  // notification thread runs one handler at a time).
+  std::vector<PeerSocket *> closed;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    closed.swap(m_closed);
+  }
+  DeleteConnections(closed);
   auto *peer = new PeerSocket(this, 0);
   if (!listener->Accept(peer, nullptr)) {
     PostCommEvent(kNetEvErrorText, reinterpret_cast<uintptr_t>(WinsockErrorText(listener->LastError())));
@@ -885,9 +895,11 @@ void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body) {
   if (!m_accepting) {
     PutU32(reply + 4, kJoinRefused);
   } else if (!AddConnectionLocked(peer)) {
-    // A full table: the joiner hears nothing, its connection closes.
+    // A full table: the joiner hears nothing, its connection closes. Its
+    // own handler is still running: the object goes later.
     DetachLocked(peer);
-    delete peer;
+    peer->Close();
+    m_closed.push_back(peer);
     return;
   }
   WritePlayerInfo(reply + 8, m_self);

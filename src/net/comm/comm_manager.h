@@ -214,4 +214,8 @@ class CommManager : public CommManagerBase {
   // Every connection object the manager owns, whatever its role: accepted
   // ones before they identify themselves, the pending ones, the host link.
   std::vector<PeerSocket *> m_owned;
+  // Connections closed from inside their own handler: the notification
+  // thread may still touch them on the way out, so they are freed later
+  // (at the next accept, or with the rest).
+  std::vector<PeerSocket *> m_closed;
 };
