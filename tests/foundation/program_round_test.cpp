@@ -268,8 +268,6 @@ void CrowdPlayed(const SoundObject &o) {
 // reaction through the program's own links. Each reaction is a clip of the
 // group the rules give the shot's facts, the group's next clip in turn, and
 // is heard.
-// Disabled: the round's shots are not yet the same from run to run, and in
-// some runs no shot earns a reaction (about one run in three).
 // Disabled: on a loaded machine the round still comes out differently (some
 // runs earn one reaction or none): its shots follow the real clock.
 TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {

@@ -401,10 +401,7 @@ TEST_F(CommFrames, FramesNoMachineSendsAreDroppedWithNothingChanged) {
   EXPECT_EQ(m.wParam, NetworkGolfWParam(0x705, 2));
 }
 
-// Disabled: with 32 members joined, a connection the notification thread
-// still handles is sometimes freed under it (a use after free in the comm
-// manager's closing of connections, not yet found).
-TEST_F(CommFrames, DISABLED_The33rdJoinerIsClosedUnansweredAndARefusedOneHearsWhy) {
+TEST_F(CommFrames, The33rdJoinerIsClosedUnansweredAndARefusedOneHearsWhy) {
   std::vector<std::unique_ptr<RawPeer>> members;
   for (uint32_t i = 0; i < CommManager::kConnections; ++i) {
     uint32_t id = 0;

@@ -28,6 +28,7 @@ CSock::CSock() : m_lastSend(PLAT_GetTickCount()) {}
 CSock::~CSock() {
   CancelHostLookups(this);
   Close();
+  WaitForSocketHandler(this);
 }
 
 void CSock::OnReceive(int32_t) {}

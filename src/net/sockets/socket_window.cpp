@@ -89,6 +89,7 @@ Lookup gLookups[kSocketTableSize];
 uint64_t gNextSerial = 1;
 uint32_t gNextLookup = 1;
 uint64_t gRunningSerial = 0;  // the registration whose handler runs now
+void *gRunningObject = nullptr;  // and the object it runs for
 uint32_t gRunningLookup = 0;  // the look-up whose handler runs now
 std::shared_ptr<Mailbox> gMailbox;
 std::thread gThread;
@@ -317,11 +318,13 @@ void SocketWindowProc(uint32_t message, uintptr_t wParam, intptr_t lParam) {
       object = r->object;
       serial = r->serial;
       gRunningSerial = serial;
+      gRunningObject = object;
     }
     handler(socket, low, high, object);
     {
       std::lock_guard<std::mutex> lock(gLock);
       gRunningSerial = 0;
+      gRunningObject = nullptr;
     }
     gHandlerDone.notify_all();
   } else if (message == kLookupDoneMessage) {
@@ -446,6 +449,12 @@ void UnregisterSocket(SockHandle socket) {
   WakeThread();
   if (OnSocketWindowThread()) return;
   gHandlerDone.wait(lock, [serial] { return gRunningSerial != serial; });
+}
+
+void WaitForSocketHandler(void *object) {
+  if (OnSocketWindowThread()) return;
+  std::unique_lock<std::mutex> lock(gLock);
+  gHandlerDone.wait(lock, [object] { return gRunningObject != object; });
 }
 
 uint32_t LookupHostAsync(const char *name, void *buffer, uint32_t size, LookupHandler handler, void *object) {

@@ -53,6 +53,11 @@ int RegisterSocketEvents(SockHandle socket, uint32_t events, SocketEventHandler 
 // notification thread, it returns only once a handler running for that
 // registration has returned, so the owner may delete the object after it.
 void UnregisterSocket(SockHandle socket);
+// Returns once no handler runs for the object on the notification thread
+// (at once on that thread). A socket's handler may close its own socket and
+// go on using the object: its owner on another thread waits here before
+// deleting it, registered or not.
+void WaitForSocketHandler(void *object);
 // Starts looking up a host name (IPv4) into the buffer, reported through the
 // handler on the notification thread. Returns the look-up's number, or 0
 // when it could not be started or the table is full.

@@ -25,6 +25,8 @@ StreamSocket::~StreamSocket() {
   // notification thread is waited for before the frame state goes.
   CancelHostLookups(this);
   Close();
+  // A handler that closed the socket itself may still be running.
+  WaitForSocketHandler(static_cast<CSock *>(this));
   if (m_gone) *m_gone = true;
   JW_MemFreePtr(m_body);
 }
