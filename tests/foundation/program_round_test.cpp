@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@
 #include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
+#include "support/scratch_program.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
@@ -83,6 +85,9 @@ class ProgramRound : public dtest::Display {
   void SetUp() override {
     dtest::Display::SetUp();
     StartHudDisplay();
+    // The round reads the preferences and writes saved shots: other tests
+    // write the shared program folder's preferences meanwhile.
+    scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("round");
     // Every call goes to the program, but the turn's swing (scripted) and
     // the ways out of the round (menus and display modes): the harness
     // hears each first.
@@ -105,9 +110,11 @@ class ProgramRound : public dtest::Display {
     if (gGameScreen) TearDownGameScreen();
     gCurrentScreen = nullptr;
     StopHudDisplay();
+    scratch_.reset();
     dtest::Display::TearDown();
   }
   GolfHarness harness_;
+  std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
 };
 
 // The middle of the hole's water.
