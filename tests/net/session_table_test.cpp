@@ -5,23 +5,9 @@
 #include <memory>
 
 #include "net/session/net_session.h"
+#include "support/idle_session.h"
 
 namespace {
-
-class TableOnly : public NetSessionBase {
- public:
-  int Init() override { return 1; }
-  void Shutdown() override {}
-  void EnterLobby(const LobbyBlock &) override {}
-  void RefreshLobby(const LobbyBlock &) override {}
-  void HostGame(const SessionRecord &) override {}
-  void StopHosting() override {}
-  void AddGamePlayer(const PlayerInfo &) override {}
-  void RemoveGamePlayer(const PlayerInfo &) override {}
-  void SendLobbyChat(const char *) override {}
-  void LeaveLobby() override {}
-  void Login(const SessionRecord &, const char *, const char *, const char *) override {}
-};
 
 SessionRecord Rec(uint32_t first, uint32_t second, const char *name = "") {
   SessionRecord r{};
@@ -34,7 +20,7 @@ SessionRecord Rec(uint32_t first, uint32_t second, const char *name = "") {
 const char *Name(const SessionRecord &r) { return reinterpret_cast<const char *>(r.bytes + 8); }
 
 TEST(SessionTable, HoldsFiveHundredAndDropsTheNext) {
-  auto s = std::make_unique<TableOnly>();
+  auto s = std::make_unique<IdleSession>();
   for (uint32_t i = 0; i < kMaxSessionRecords; ++i) s->AddRecord(Rec(i + 1, 0));
   s->AddRecord(Rec(9999, 0, "late"));
   EXPECT_EQ(s->GetRecordCount(), kMaxSessionRecords);
@@ -49,7 +35,7 @@ TEST(SessionTable, HoldsFiveHundredAndDropsTheNext) {
 }
 
 TEST(SessionTable, RemovalMovesTheLastIntoTheGap) {
-  auto s = std::make_unique<TableOnly>();
+  auto s = std::make_unique<IdleSession>();
   s->AddRecord(Rec(1, 7, "a"));
   s->AddRecord(Rec(2, 7, "b"));
   s->AddRecord(Rec(3, 8, "c"));
@@ -64,7 +50,7 @@ TEST(SessionTable, RemovalMovesTheLastIntoTheGap) {
 }
 
 TEST(SessionTable, FindsGamesAndGroupsApart) {
-  auto s = std::make_unique<TableOnly>();
+  auto s = std::make_unique<IdleSession>();
   s->AddRecord(Rec(5, 42, "game in 42"));
   s->AddRecord(Rec(0, 42, "group 42"));
   s->AddRecord(Rec(6, 43, "game in 43"));
