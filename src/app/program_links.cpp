@@ -373,6 +373,7 @@ void InstallModeAnswers() {
     if (gAimTargetControl) gAimTargetControl->placingByClick = on ? 1 : 0;
   };
   gShotFactServices.holesUp = MatchHolesUp;
+  gShotFactServices.tournamentPlace = GetTournamentGamePlace;
   // A saved shot replays under the after-shot menu.
   gShotReplayHooks.createReplayBar = CreateReplayBar;
   gShotReplayHooks.resetShotPages = ResetAfterShotForHole;

@@ -16,6 +16,7 @@
 
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
+#include "game/computer/computer_golfer.h"
 #include "game/events/field_entry.h"
 #include "game/events/field_simulator.h"
 #include "game/events/token_reader.h"
@@ -835,6 +836,39 @@ TEST_F(Event, WithEveryPersonOutTheRestIsSimulatedAtOnce) {
   for (int32_t i = R().humanCount + R().groupComputerCount; i < R().entryCount; ++i)
     if (R().entries[i]->roundScore[2] != 0) ++played;
   EXPECT_GT(played, 20);
+}
+
+TEST_F(Event, APlayersPlaceInTheFieldIsHisEntrysAmongItsNeighbours) {
+  Start(1);
+  ASSERT_TRUE(Holes(4, {3, 4, 5, 6}));
+  R().SortStandings();
+  TournamentPlace f;
+  for (int seat = 0; seat < 4; ++seat) {
+    SCOPED_TRACE(seat);
+    const FieldEntry *me = R().FindEntryByName(&Golfer(seat));
+    ASSERT_NE(me, nullptr);
+    GetTournamentGamePlace(game_->playerGroup->players[seat], f);
+    int32_t better = 0;
+    for (const FieldEntry *e = R().GetListHead(0); e; e = e->GetLinkB(0)) better += e->score[0] < me->score[0];
+    EXPECT_EQ(f.place, better + 1);
+    EXPECT_EQ(f.total, me->score[0]);
+    EXPECT_EQ(f.totalAhead, me->GetLinkA(0) ? me->GetLinkA(0)->score[0] : f.total);
+    EXPECT_EQ(f.totalBehind, me->GetLinkB(0) ? me->GetLinkB(0)->score[0] : f.total);
+    EXPECT_LE(f.totalAhead, f.total);
+    EXPECT_GE(f.totalBehind, f.total);
+  }
+  // Four under after four holes leads a field that keeps pace with par.
+  GetTournamentGamePlace(game_->playerGroup->players[0], f);
+  EXPECT_EQ(f.total, -4);
+  // A golfer out of the event, or another mode, has no place.
+  Person().status &= ~kEntryInEvent;
+  GetTournamentGamePlace(game_->playerGroup->players[0], f);
+  EXPECT_EQ(f.place, 0);
+  GameModeBase other;
+  gCurrentGame = &other;
+  GetTournamentGamePlace(game_->playerGroup->players[1], f);
+  EXPECT_EQ(f.place, 0);
+  gCurrentGame = game_;
 }
 
 TEST_F(Event, TheLastHoleIsWonOnTheEventsStrokes) {

@@ -1,6 +1,7 @@
 #include "game/events/tournament_game.h"
 
 #include "course/course_graphics.h"
+#include "game/computer/computer_golfer.h"
 #include "game/events/tournament_roster.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
@@ -283,4 +284,18 @@ uint16_t TournamentGame::LoadGame(JW_FileHandle file) {
   if (!LoadedRoundIsPlayable()) return kCourseFormRefused;
   if (!roster) return JW_ERR_MEMFULL;
   return static_cast<uint16_t>(roster->Load(file, &courseSelection.courseDescriptor));
+}
+
+void GetTournamentGamePlace(GolfPlayer *player, TournamentPlace &out) {
+  out = TournamentPlace{};
+  auto *game = dynamic_cast<TournamentGame *>(gCurrentGame);
+  if (!game || !game->roster || !player) return;
+  const FieldEntry *me = game->roster->FindEntryByName(&player->record);
+  if (!me || !(me->status & kEntryInEvent)) return;
+  out.place = me->position[0];
+  out.total = me->score[0];
+  const FieldEntry *ahead = me->GetLinkA(0);
+  const FieldEntry *behind = me->GetLinkB(0);
+  out.totalAhead = ahead ? ahead->score[0] : out.total;
+  out.totalBehind = behind ? behind->score[0] : out.total;
 }

@@ -14,6 +14,8 @@
 #include "game/flow/current_game.h"
 
 class TournamentRoster;
+class GolfPlayer;
+struct TournamentPlace;
 
 // The standings the in-game interface shows over a tournament; each closes
 // by posting 0x715 when the event is over (gameAborted) and 0x723
@@ -69,3 +71,10 @@ class TournamentGame : public GameModeBase {
 
   TournamentRoster *roster = nullptr;  // owned; null when it could not be made
 };
+
+// The player's standing in the field of the tournament being played: the
+// place and event total of the player's entry and the totals of the entries
+// just before and after it in the standings (the player's own total where
+// there is none). All zeros outside a tournament, or for a golfer no longer
+// in the event's field.
+void GetTournamentGamePlace(GolfPlayer *player, TournamentPlace &out);
