@@ -20,6 +20,7 @@
 #include "course/physics/ball_state.h"
 #include "course/terrain.h"
 #include "game/computer/computer_golfer.h"
+#include "game/modes/four_ball.h"
 #include "game/modes/match_play.h"
 #include "hole_game_fixture.h"
 #include "hud/shot/shot_meter.h"
@@ -328,6 +329,33 @@ TEST_F(Announcer, MatchStatusAfterAHoleWonToAllSquare) {
   gCurrentPlayer->record.flags &= ~kGolferSelected;
   EXPECT_EQ(AnnounceHoleOut(landing), 0);
   EXPECT_TRUE(gQueued.empty());
+}
+
+TEST_F(Announcer, AFoursomesHoleOutIsDecidedOnThePairsOneBall) {
+  GameModeBase *game = NewGame(9, 4);
+  auto *pairs = dynamic_cast<FoursomesGame *>(game);
+  ASSERT_NE(pairs, nullptr);
+  game->courseSelection.currentHole = 14;
+  game->SetWindSetting(0);
+  SetCurrentPlayer(game->playerGroup->players[0]);
+  for (int seat = 0; seat < 4; ++seat) PlaceBall(seat, kSurfGreen, 3.0f);
+  pairs->holesUp[0] = pairs->holesUp[1] = -1;
+  pairs->holesUp[2] = pairs->holesUp[3] = 1;
+  // The pair's ball has had three strokes, its partner holding it as it
+  // lay; the other pair holed in five.
+  Strokes(0, 3);
+  Strokes(1, 3);
+  Strokes(2, 5, true);
+  Strokes(3, 5, true);
+  BallState landing = gCurrentPlayer->record.ballAnim.ball;
+  landing.inCup = 1;
+  EXPECT_EQ(AnnounceHoleOut(landing), 1);
+  EXPECT_EQ(Names(), std::vector<std::string>{"AM15A001"}) << "the hole won brings the match back to all square";
+  // The partner's record is given back as it was.
+  uint32_t strokes = 0, putts = 0;
+  game->playerGroup->players[1]->GetHoleStrokes(&strokes, &putts);
+  EXPECT_EQ(strokes, 3u);
+  EXPECT_EQ(game->playerGroup->players[1]->record.ballAnim.ball.inCup, 0);
 }
 
 TEST_F(Announcer, AThirtyFootParPuttIsALongOneNeverASunkPar) {

@@ -18,6 +18,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/modes/four_ball.h"
 #include "game/modes/match_play.h"
 #include "game/modes/shootout_game.h"
 #include "game/records/golfer_record.h"
@@ -68,9 +69,16 @@ bool MatchHoleOutLine(ClipLine &line) {
   const uint8_t wasIn = ball.inCup;
   me->AddStroke(1, 0);
   ball.inCup = 1;
+  // In foursomes the partner holds the pair's ball while the stroke is
+  // looked at, as the game's own check after a shot does.
+  auto *pairs = dynamic_cast<FoursomesGame *>(g);
+  const int32_t checked = SeatOf(me);
+  const bool lend = pairs && checked >= 0 && !g->highlightPlayback;
+  if (lend) pairs->LendBallToPartner(static_cast<uint16_t>(checked));
   uint16_t winner = kNoPlayer;
   uint32_t halved = 0;
   const bool decided = g->IsHoleComplete(&winner, &halved, 0);
+  if (lend) pairs->RestorePartnerBall(static_cast<uint16_t>(checked));
   ball.inCup = wasIn;
   me->AddStroke(-1, 0);
   if (!decided) return false;
