@@ -38,6 +38,7 @@ bool Ready(benchmark::State &state) {
   if (!benchsupport::StartMenus(state)) return false;
   static const bool once = [] {
     SetUpDataFolders();
+    InstallGameModeLinks();  // the course folder is the current game's
     AllocCourseCatalogue();
     BuildCourseCatalogue();
     // "LastGame.dat" of the shared program folder stays as it is.
@@ -137,8 +138,12 @@ void BM_ShowScorecard(benchmark::State &state) {
     r.handicap = 4u * static_cast<uint32_t>(i);
     for (int h = 0; h < 14; ++h) r.SetHoleStrokes(0, h, 3 + (h + i) % 4, 1 + (h + i) % 3);
   }
-  GetCourseVideoSpec();
   CourseLoadContext context{};
+  if (!GetCourseVideoSpec()) {
+    state.SkipWithError("no course folder");
+    gCurrentGame = nullptr;
+    return;
+  }
   if (LoadScorecardFile(&gCourseSpec, &context) != 0) {
     state.SkipWithError("the course's card could not be read");
     gCurrentGame = nullptr;

@@ -1,7 +1,8 @@
 // The announcer's costs against the 16.7-ms frame they run in, beside the
 // physics' whole drive (the computer golfer's unit of planning): a variant
 // picked with the memory full (2000 stems searched), and a turn's start on
-// the green, whose break line simulates the putt six times.
+// the green, whose break line simulates the putt until its power is within
+// a tenth of the distance, at most six times (the "putts" counter).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -88,15 +89,15 @@ void BM_AnnounceTurnOnTheGreen(benchmark::State &state) {
   player->record.position = ball.position;
   gAimTarget = pin;
   gShotAimPoint = pin;
-  // Far more power than the putt wants: each correction overshoots the
-  // other way, so all six putts are simulated.
+  // Far more power than the putt wants: the first putts overshoot and the
+  // power is corrected.
   gPowerMeter.targetPower = 0.6f;
   for (auto _ : state) {
     BeginCommentaryTurn();
     AnnounceTurn();
   }
   FlushCommentaryQueue();
-  if (gPuttSimulations != 6) state.SkipWithError("the putt was not simulated six times");
+  if (gPuttSimulations < 2) state.SkipWithError("the putt's power was not corrected");
   state.counters["putts"] = gPuttSimulations;
   PerFrame(state);
   SetCurrentPlayer(nullptr);

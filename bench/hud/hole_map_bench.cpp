@@ -76,6 +76,11 @@ struct Hole {
 
 void BM_HoleMapBuild(benchmark::State &state) {
   Hole hole;
+  // The map's image is a window of the game's memory pool.
+  if (!benchsupport::MakePages(800, 600)) {
+    state.SkipWithError("no pages");
+    return;
+  }
   for (auto _ : state) {
     gHoleMapImage.FreeImage();
     gHoleMapImage.BuildCurrent();
@@ -88,6 +93,8 @@ void BM_HoleMapBuild(benchmark::State &state) {
   state.counters["width"] = gHoleMapImage.mapWidth;
   state.counters["height"] = gHoleMapImage.mapHeight;
   state.counters["aim_ms"] = 50;
+  gHoleMapImage.FreeImage();
+  benchsupport::FreePages();
 }
 BENCHMARK(BM_HoleMapBuild)->Unit(benchmark::kMillisecond);
 

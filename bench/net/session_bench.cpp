@@ -115,6 +115,9 @@ void BM_LobbyMessages_GameServer(benchmark::State &state) {
   std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, kKey, LobbyBlock::kCourseKeyBytes);
   auto s = std::make_unique<InternetSession>();
   if (!s->Init()) return state.SkipWithError("no connection to the stand-in");
+  // The lobby is entered once the connection is up (a refresh asked
+  // earlier waits for it; an entry does not).
+  if (!server.WaitFor(kLobbyHello)) return state.SkipWithError("the stand-in never heard the hello");
   s->EnterLobby(lobby);
   if (!server.WaitFor(kLobbyEnter)) return state.SkipWithError("the stand-in never saw the lobby");
   DropEvents();
