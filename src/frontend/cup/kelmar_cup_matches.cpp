@@ -73,7 +73,7 @@ void Enable(ImageButton *arrow, int32_t on) {
 // the second and fourth.
 const char *SeriesFormatName(uint16_t match) {
   const uint16_t series = static_cast<uint16_t>(match / 5);
-  return Text(gModeName[series % 2 == 0 ? 10 : 11]);
+  return Text(gModeName[series % 2 == 0 ? 9 : 10]);
 }
 
 TreeListBox *AddList(ZelMenu *screen, int32_t x, int32_t y, int32_t rows, int32_t width, const MenuColours &c,

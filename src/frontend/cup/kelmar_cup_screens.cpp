@@ -230,7 +230,11 @@ void KelmarCupScreen::MoveFocus(uint32_t key) { UiScreen::MoveFocus(key); }
 
 void KelmarCupScreen::Show(int32_t) {
   ZelMenu::Show(0);
-  if (flag_) flag_->PaintOnce();
+  // The flag at its current frame: the first time drawn, later put back.
+  if (flag_ && flag_->decodedFrame == -1)
+    flag_->Update();
+  else if (flag_)
+    flag_->PaintOnce();
 }
 
 void KelmarCupScreen::Hide(int32_t) {
@@ -410,11 +414,13 @@ KelmarCupMembersScreen::KelmarCupMembersScreen() : KelmarCupScreen("kc2back.dct"
               gContinueHelp);
   AddMenuText(this, 12, 555, Text(gStrBack), kFont26, kFnpLeft, kTeal, OpenKelmarCupTeamScreen, gCancelHelp);
   StartFlag(team != 1, 404, 250);
-  SetCupScrollBar(true);
   gKelmarCup.availableList =
       AddCupList(this, 149, 256, 15, 180, 16, kListStyleAvailable, OnAvailableGolferPicked, gAvailableGolferListHelp);
   gKelmarCup.membersList =
       AddCupList(this, 529, 254, 12, 180, 21, kListStyleMembers, OnTeamMemberPicked, gSelectedGolferListHelp);
+  // After the lists: the first list of the program's lists loads the
+  // standard scroll bar.
+  SetCupScrollBar(true);
   Label(this, 179, 223, gStrAvailableGolfers, kFont18, kFnpLeft, kGrey);
   Label(this, 515, 223, gStrKelmCupTeamMembersCap, kFont18, kFnpLeft, kGrey);
   AddMenuText(this, 422, 448, Text(gStrKelmCupRandom), kFont14, kFnpLeft, kTeal, PickRandomTeam, gStrKelmCupHelp[2]);
@@ -434,6 +440,7 @@ KelmarCupMembersScreen::KelmarCupMembersScreen() : KelmarCupScreen("kc2back.dct"
 }
 
 KelmarCupMembersScreen::~KelmarCupMembersScreen() {
+  SetCupScrollBar(false);
   gKelmarCup.availableList = gKelmarCup.membersList = nullptr;
   gKelmarCup.addArrow = gKelmarCup.removeArrow = nullptr;
 }
