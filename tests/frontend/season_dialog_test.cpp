@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "course/course_catalogue.h"
 #include "game/events/schedule.h"
 #include "game/events/season_tour.h"
+#include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
+#include "game/mode_factory.h"
 #include "game/game_seams.h"
 #include "platform/platform.h"
 #include "support/png_image.h"
@@ -195,6 +198,46 @@ TEST_F(SeasonPages, PageFoursSecondButtonLeavesTheSeason) {
   while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) ids.push_back(static_cast<uint32_t>(m.wParam));
   EXPECT_EQ(ids, (std::vector<uint32_t>{kLeaveSeasonMessage}));
   EXPECT_EQ(game_.modalDialog.load(), 0u);
+}
+
+// The career opens its pages through the program's own entry: the school's
+// welcome (closed by its button), a tour season's (closed by the clock)
+// and the course that is not installed (left by its second button).
+TEST_F(SeasonPages, TheCareerShowsItsPages) {
+  static std::vector<int32_t> pages;
+  pages.clear();
+  const SeasonServices saved = gSeasonServices;
+  gSeasonServices.showSeasonPage = [](int32_t page) {
+    pages.push_back(page);
+    RunQrlSeasonDialog(0, page);
+  };
+  gGameTextLookup = LookupGameText;
+  gCurrentGame = nullptr;
+  ASSERT_TRUE(CreateGameForMode(13));
+  auto *season = dynamic_cast<QRLTourEvent *>(gCurrentGame);
+  ASSERT_NE(season, nullptr);
+  ASSERT_EQ(season->BeginStage(), 1);
+  for (uint32_t key : {9u, 13u}) PLAT_PostMessage(gQueueWindow, WM_CHAR, key, 0);
+  season->ShowStandings();
+  EXPECT_EQ(pages, (std::vector<int32_t>{0}));
+  season->onTour = 1;
+  const uint32_t before = now_;
+  ASSERT_EQ(season->BeginStage(), 1);
+  EXPECT_EQ(pages, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(now_ - before, kSeasonPageMs);
+  UseSchedule({Event("Lost Links", 5, 2, 4, "NOWHERE")});
+  for (uint32_t key : {9u, 9u, 13u}) PLAT_PostMessage(gQueueWindow, WM_CHAR, key, 0);
+  EventDescriptor next{};
+  EXPECT_EQ(season->FindNextEvent(&next, 0, true), -1);
+  EXPECT_EQ(pages, (std::vector<int32_t>{0, 2, 4}));
+  std::vector<uint32_t> ids;
+  PlatMsg m;
+  while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) ids.push_back(static_cast<uint32_t>(m.wParam));
+  EXPECT_NE(std::find(ids.begin(), ids.end(), kLeaveSeasonMessage), ids.end());
+  delete gCurrentGame;
+  gCurrentGame = &game_;
+  gSeasonServices = saved;
+  gGameTextLookup = nullptr;
 }
 
 TEST_F(SeasonPages, PageTwoMatchesItsReference) {

@@ -446,20 +446,22 @@ KelmarCupMembersScreen::~KelmarCupMembersScreen() {
 }
 
 void KelmarCupMembersScreen::FillAvailableGolfers() {
-  TreeListBox *list = gKelmarCup.availableList;
   KelmarCupMatch *cup = Cup();
+  FillKelmarCupAvailableGolfers(gKelmarCup.availableList, cup && cup->userTeam == 1);
+}
+
+void FillKelmarCupAvailableGolfers(TreeListBox *list, bool secondTeam) {
   if (!list) return;
-  const bool second = cup && cup->userTeam == 1;
   intptr_t row = 0;
   const int64_t last = static_cast<int64_t>(GolferRoster.proCount) + kStockGolfers - 1;
   for (int32_t g = kStockGolfers; g <= last && g < kRosterGolfers; ++g) {
     if (GolferRoster.golferInfo[g].installed == 0) continue;
     const char *name = GolferRoster.displayNames[g];
     const bool theSecondTeams = std::strncmp(name, kCupSecondTeamGolfer, sizeof GolferRoster.displayNames[g]) == 0;
-    if (second != theSecondTeams) continue;
+    if (secondTeam != theSecondTeams) continue;
     list->AddItem(name, row++, nullptr);
   }
-  const uint32_t teamFlag = second ? kGolferTeamIntl : kGolferTeamUS;
+  const uint32_t teamFlag = secondTeam ? kGolferTeamIntl : kGolferTeamUS;
   for (uint32_t kind : {kProfileKindTeamCup, 0u}) {
     ProfileFill fill{list, kind, teamFlag, &row};
     EnumGolferProfiles(AddProfileRow, &fill, kind);

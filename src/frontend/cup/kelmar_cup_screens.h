@@ -128,7 +128,10 @@ void SetFastPlayText(int32_t redraw);
 int32_t CycleComputerSkill(GenericControl *control);
 void SetComputerSkillText(int32_t redraw);
 
-// Stage 2.
+// Stage 2. The list of golfers a side may choose from: the built-in
+// professionals (all but one for the first side, that one for the second),
+// then the team-cup and local profiles flagged for the side.
+void FillKelmarCupAvailableGolfers(TreeListBox *list, bool secondTeam);
 int32_t OnAvailableGolferPicked(TreeListItem *item);
 int32_t OnTeamMemberPicked(TreeListItem *item);
 int32_t AddSelectedGolferToTeam(GenericControl *control);
