@@ -38,6 +38,7 @@ FrontEndServices StandIns() {
   };
   s.startShellMusic = StartShellMusic;
   s.stopShellMusic = StopShellMusic;
+  s.startCupMusic = StartKelmarCupMusic;
   s.applyMusicPrefs = [] {
     if (gMusicSource) gMusicSource->ApplyPrefs();
   };
@@ -105,6 +106,7 @@ void SetFrontEndServices(const FrontEndServices *services) {
   fill(gServices.setPracticeHoleMask, standIns.setPracticeHoleMask);
   fill(gServices.startShellMusic, standIns.startShellMusic);
   fill(gServices.stopShellMusic, standIns.stopShellMusic);
+  fill(gServices.startCupMusic, standIns.startCupMusic);
   fill(gServices.applyMusicPrefs, standIns.applyMusicPrefs);
   fill(gServices.checkGameMusic, standIns.checkGameMusic);
   fill(gServices.stopAmbienceAndMusic, standIns.stopAmbienceAndMusic);

@@ -84,6 +84,7 @@ class CupScreens : public uitest::OnDisplay {
     };
     s.stopAmbienceAndMusic = [] { gCalls.push_back("stop music"); };
     s.startRangeAmbience = [] { gCalls.push_back("range ambience"); };
+    s.startCupMusic = [] { gCalls.push_back("cup music"); };
     SetFrontEndServices(&s);
     gKelmarCup = KelmarCupFrontEnd{};
     cup_ = new KelmarCupMatch;
@@ -237,9 +238,12 @@ TEST_F(CupScreens, ContinueCompletesTheMembersAndThePairs) {
   gKelmarCup.availableList->FindItem(3)->Select();
   AddSelectedGolferToTeam(nullptr);
   const std::string chosen = Texts(gKelmarCup.membersList).front();
+  // The side and members screens keep the music playing; the pairs start it.
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "cup music"), 0);
   now_ = 777777;
   EXPECT_EQ(gCurrentScreen->OnKeyDown(kUiKeyEnter), 1);
   ASSERT_NE(dynamic_cast<KelmarCupPairingScreen *>(gCurrentScreen), nullptr);
+  EXPECT_EQ(std::count(gCalls.begin(), gCalls.end(), "cup music"), 1);
   EXPECT_EQ(gKelmarCup.teamComplete, 1u);
   EXPECT_EQ(gKelmarCup.membersList, nullptr);
   const std::vector<std::string> roster = Roster(0);

@@ -135,7 +135,7 @@ int32_t OpenCupStage() {
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
   gKelmarCup.screen = nullptr;
-  StartKelmarCupMusic();
+  FrontEnd().startCupMusic();
   auto *screen = new (std::nothrow) Screen;
   if (!screen) return 0;
   gKelmarCup.screen = screen;

@@ -9,6 +9,7 @@
 
 #include "audio/ambience.h"
 #include "frontend/course_select_screen.h"
+#include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"
@@ -58,11 +59,10 @@ PushButton *Label(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int 
   return AddMenuText(menu, x, y, Text(caption), font, align, c, nullptr, nullptr);
 }
 
-// The push-button default click sound, not the menus' (the title and the
-// option values of the side screen).
+// The push-button default click sound (menu sound 0), not the menus'
+// action sound: the title and the option controls of the side screen.
 void KeepDefaultSound(PushButton *b) {
-  if (!b) return;
-  b->clickSound_ = nullptr;
+  if (b) b->clickSound_ = GetMenuSound(0);
 }
 
 KelmarCupMatch *Cup() { return CurrentCup(); }
@@ -73,7 +73,7 @@ int32_t OpenStage(bool music) {
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
   gKelmarCup.screen = nullptr;
-  if (music) StartKelmarCupMusic();
+  if (music) FrontEnd().startCupMusic();
   auto *screen = new (std::nothrow) Screen;
   if (!screen) return 0;
   gKelmarCup.screen = screen;
@@ -253,7 +253,7 @@ int32_t OpenKelmarCupCourseScreen(GenericControl *) {
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
   gKelmarCup.screen = nullptr;
-  StartKelmarCupMusic();
+  FrontEnd().startCupMusic();
   auto *screen = new (std::nothrow) KelmarCupCourseScreen(OpenKelmarCupTeamScreen);
   if (!screen) return 0;
   gKelmarCup.screen = screen;
@@ -272,7 +272,7 @@ int32_t OpenKelmarCupTeamScreen(GenericControl *) {
     CourseSelection &cs = gCurrentGame->courseSelection;
     cs.firstHole = 0;
     cs.holeCount = kCupHoles;
-    cs.pinSet = 0;
+    cs.currentHole = 0;
   }
   return OpenStage<KelmarCupTeamScreen>(false);
 }
