@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
+#include "course/course_graphics.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/scores/saved_games_screen.h"
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"
+#include "game/records/saved_games.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/scorecard/scorecard.h"
