@@ -17,6 +17,7 @@
 #include "course/physics/point_events.h"
 #include "course/physics/wind.h"
 #include "course/terrain.h"
+#include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_launch.h"
 #include "frontend/scores/highlights_screen.h"
 #include "game/announcer/announcer.h"
@@ -381,8 +382,14 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
       return CommentaryQueueHead() != nullptr ? 1 : 0;
     // Answers, not work: nothing of these is there yet.
     case FlowCall::kHoleFlyOverValue:
-    case FlowCall::kTextureReloadPending:
     case FlowCall::kRestoreHighlightGame:
+      return 0;
+    // A team-cup play-off hole loads its textures afresh, however it was
+    // reached.
+    case FlowCall::kTextureReloadPending:
+      return gKelmarCup.playoffPending;
+    case FlowCall::kClearTextureReload:
+      gKelmarCup.playoffPending = 0;
       return 0;
     case FlowCall::kReopenHighlights:
       OpenHighlightsScreen(nullptr);

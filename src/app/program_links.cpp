@@ -40,6 +40,7 @@
 #include "frontend/online/account_login_dialog.h"
 #include "frontend/online/net_wait_popup.h"
 #include "game/online/account_service.h"
+#include "frontend/season/season_dialog.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
 #include "game/flow/course_selection.h"
@@ -377,14 +378,15 @@ void InstallModeAnswers() {
   // A saved shot replays under the after-shot menu.
   gShotReplayHooks.createReplayBar = CreateReplayBar;
   gShotReplayHooks.resetShotPages = ResetAfterShotForHole;
-  // The season's movies, boxes, fades and the announcer's welcome lines;
-  // its pages and standings keep their stand-ins.
+  // The season's pages, movies, boxes, fades and the announcer's welcome
+  // lines; its standings keep their stand-ins.
   SeasonServices &season = gSeasonServices;
   season.playMovie = [](const char *name) {
     JW_FileSpec spec{};
     if (name && FindMovieFile(name, &spec)) PlayMoviesInMovieMode({name});
   };
   season.showMessage = [](const char *text) { ShowMessageBox(text, 1, 0, nullptr, 0, nullptr); };
+  season.showSeasonPage = [](int32_t page) { RunQrlSeasonDialog(0, page); };
   season.fadeOutSounds = FadeOutAllSounds;
   season.playClip = [](const char *name) {
     PlayCommentaryClip(0, name, kCommentaryGeneralFolder, 0);

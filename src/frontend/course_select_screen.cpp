@@ -344,10 +344,11 @@ KelmarCupCourseScreen::KelmarCupCourseScreen(ControlAction next)
   AddMenuText(this, 775, 75, gKelmCupVenue, kFont45, kFnpRight, kTitle, nullptr, nullptr);
   AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButton, OpenMainMenu, gCancelHelp);
   AddMenuText(this, 780, 555, gStrContinue, kFont26, kFnpRight, kButton, next, gContinueHelp);
+  gCourseList = AddCourseList(this, 149, 258, kList, gCoursesListStr);
+  // After the list: the first list alive loads the standard scroll bar.
   TreeListBox::SetTrackEndArt("kcscroll-t.fsh", "kcscroll-b.fsh");
   TreeListBox::SetTrackArt("", "kcscroll-m.fsh", "");
   TreeListBox::SetThumbArt("kcthumb-t.fsh", "kcthumb-m.fsh", "kcthumb-b.fsh");
-  gCourseList = AddCourseList(this, 149, 258, kList, gCoursesListStr);
   FillCourseList(gCourseList);
   if (!gCourseList) LoadCourseArt();
   leftRightNav_ = 1;

@@ -2,6 +2,7 @@
 #include "frontend/frontend_seams.h"
 
 #include "audio/ambience.h"
+#include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/practice_screen.h"
@@ -11,6 +12,7 @@
 #include "game/game_seams.h"
 #include "game/modes/stroke_game.h"
 #include "game/records/checkpoint.h"
+#include "game/modes/team_cup.h"
 #include "game/records/saved_games.h"
 #include "sys/pending.h"
 
@@ -36,6 +38,7 @@ FrontEndServices StandIns() {
   };
   s.startShellMusic = StartShellMusic;
   s.stopShellMusic = StopShellMusic;
+  s.startCupMusic = StartKelmarCupMusic;
   s.applyMusicPrefs = [] {
     if (gMusicSource) gMusicSource->ApplyPrefs();
   };
@@ -51,20 +54,24 @@ FrontEndServices StandIns() {
     if (gCheckPoint.ResumeIfInProgress()) return;
     NotBuiltYet("StartNetworkPlay");
   };
-  s.openTeamCup = [] { NotBuiltYet("OpenTeamCupScreen"); };
+  s.openTeamCup = [] { OpenKelmarCupCourseScreen(); };
   s.openSavedGames = [] { OpenSavedGamesScreen(nullptr); };
   s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };
   s.openPracticeScreen = [](int32_t returnFlag) { OpenPracticeScreen(nullptr, static_cast<uint32_t>(returnFlag)); };
   s.openDrivingRangeScreen = [](int32_t returnFlag) {
     OpenDrivingRangeScreen(nullptr, static_cast<uint32_t>(returnFlag));
   };
-  s.openCupScreen = [](const char *) { NotBuiltYet("OpenCupScreen"); };
-  s.restartExtraMatch = [] { NotBuiltYet("RestartExtraMatch"); };
+  s.openCupScreen = OpenKelmarCupScreenFor;
+  s.restartExtraMatch = StartKelmarCupPlayoff;
+  // Without a cup the way back is the main menu's.
   s.cupMatchNumber = []() -> int32_t {
-    NotBuiltYet("CupMatchNumber");
-    return 32;
+    const KelmarCupMatch *cup = CurrentCup();
+    return cup ? cup->currentMatch : kCupMatches;
   };
-  s.cupExtraMatch = []() -> int32_t { return 0; };
+  s.cupExtraMatch = []() -> int32_t {
+    const KelmarCupMatch *cup = CurrentCup();
+    return cup && cup->playoff ? 1 : 0;
+  };
   // A season started from the menus checks every qualifying event's
   // courses first: a missing one is asked for before the career begins.
   s.prepareSeasonEvent = [](GameModeBase *game) -> const char * {
@@ -99,6 +106,7 @@ void SetFrontEndServices(const FrontEndServices *services) {
   fill(gServices.setPracticeHoleMask, standIns.setPracticeHoleMask);
   fill(gServices.startShellMusic, standIns.startShellMusic);
   fill(gServices.stopShellMusic, standIns.stopShellMusic);
+  fill(gServices.startCupMusic, standIns.startCupMusic);
   fill(gServices.applyMusicPrefs, standIns.applyMusicPrefs);
   fill(gServices.checkGameMusic, standIns.checkGameMusic);
   fill(gServices.stopAmbienceAndMusic, standIns.stopAmbienceAndMusic);

@@ -27,6 +27,8 @@ struct FrontEndServices {
   // Music and ambience.
   void (*startShellMusic)() = nullptr;
   void (*stopShellMusic)() = nullptr;
+  // The team cup's music (its stage screens).
+  void (*startCupMusic)() = nullptr;
   void (*applyMusicPrefs)() = nullptr;
   void (*checkGameMusic)() = nullptr;
   void (*stopAmbienceAndMusic)() = nullptr;

@@ -1,6 +1,7 @@
 #include "frontend/pregame_seams.h"
 
 #include "frontend/course_select_screen.h"
+#include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/golfer_edit_screen.h"
 #include "game/events/schedule.h"
 #include "game/flow/event_descriptor.h"
@@ -51,7 +52,7 @@ PreGameServices StandIns() {
     return Schedule::GetEvent(&gMultiCourseSchedule, index, out);
   };
   s.openCourseSelect = [] { OpenCourseSelect(nullptr); };
-  s.openTeamCupScreens = [] { NotBuiltYet("OpenTeamCupScreens"); };
+  s.openTeamCupScreens = [] { OpenKelmarCupCourseScreen(); };
   s.openGolferEditor = [](const char *name, int32_t flag) { OpenGolferEditor(name, flag); };
   s.openNewGolferEditor = [](const char *name) { OpenNewGolferEditor(name); };
   return s;

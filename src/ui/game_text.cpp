@@ -73,7 +73,7 @@ const GameTextFormat kFormats[] = {
     {"gThruStr", 0, "Thru %d"},
     {"gCommWithStr", 0, "Connecting with %s..."},
     {"gOnlinePlayersStr", 0, "%d players online"},
-    {"gWelcomeToQRLSeason", 0, "Welcome to season %d of the tour!"},
+    {"gWelcomeToQRLSeason", 0, "Welcome to your %d%s season on the tour!"},
     {"gHoleInfoFmtStr", 0, "Par %d   Tournament %d   Back %d   Middle %d   Front %d"},
     {"gHoleInfoFmtNoTourneyTeeStr", 0, "Par %d   Back %d   Middle %d   Front %d"},
     {"gFourballAtStr", 0, "Four-ball at %s"},

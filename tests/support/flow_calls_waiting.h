@@ -18,7 +18,6 @@ inline constexpr WaitingFlowCall kWaitingFlowCalls[] = {
     {FlowCall::kClearShotChoice, "the aggressive and safe buttons (in-game interface)"},
     {FlowCall::kClearRenderCounters, "the renderer's per-frame counters (3D scene)"},
     {FlowCall::kFreeScaledImages, "the software scene's scaled sprite buffers (3D scene)"},
-    {FlowCall::kClearTextureReload, "the team cup's set-up screen (front end)"},
 };
 
 // The part a call waits for, or null when the program answers it.

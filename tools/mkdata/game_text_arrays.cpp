@@ -157,7 +157,7 @@ void AddArrayTexts(GameTextMap &t) {
 
   Put(t, "gReplayListStr", 4, {"Hole camera"});
 
-  Put(t, "gScheduleColumnTitles", 1, {"Event", "Course", "Purse"});
+  Put(t, "gScheduleColumnTitles", 1, {"Dates", "Event", "Prize"});
 
   Put(t, "gScoreDialogHelpText", 1, {"Show the front nine", "Show the strokes", "Show this golfer's statistics",
                                      "Show the tournament standings", "Close the score card"});
