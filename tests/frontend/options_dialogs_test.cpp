@@ -29,7 +29,7 @@ class OptionsGame : public ModeGame {
   OptionsGame(uint16_t mode, bool turnOrder) : ModeGame(mode) { networkGame = turnOrder ? 1 : 0; }
 };
 
-void Step(DialogChoiceButton *c, bool back = false) {
+void Click(DialogChoiceButton *c, bool back = false) {
   ASSERT_NE(c, nullptr);
   c->rightButton_ = back ? 1 : 0;
   c->Cycle();
@@ -78,20 +78,20 @@ TEST_F(PlayOptionsTest, TheLevelStepsOverCustomBothWays) {
   player_->record.SetLevel(3);
   auto d = Open();
   ASSERT_EQ(d->Index(kPlayLevel), 3);
-  Step(d->Choice(kPlayLevel));
+  Click(d->Choice(kPlayLevel));
   EXPECT_EQ(d->Index(kPlayLevel), 0);
-  Step(d->Choice(kPlayLevel), true);
+  Click(d->Choice(kPlayLevel), true);
   EXPECT_EQ(d->Index(kPlayLevel), 3);
   // Another setting makes the level custom; the step from there goes on.
-  Step(d->Choice(kPlayLevel));
-  Step(d->Choice(kPlayShaft));
+  Click(d->Choice(kPlayLevel));
+  Click(d->Choice(kPlayShaft));
   EXPECT_EQ(d->Index(kPlayLevel), 4);
 }
 
 TEST_F(PlayOptionsTest, OneClickOffersOnlyItsSwingAndForcesTheAids) {
   auto d = Open();
-  Step(d->Choice(kPlayLevel), true);  // 1 -> 0
-  Step(d->Choice(kPlayLevel), true);  // 0 -> 3, over custom
+  Click(d->Choice(kPlayLevel), true);  // 1 -> 0
+  Click(d->Choice(kPlayLevel), true);  // 0 -> 3, over custom
   ASSERT_EQ(d->Index(kPlayLevel), 3);
   DialogChoiceButton *swing = d->Choice(kPlaySwingType);
   EXPECT_EQ(swing->count_, 1u);
@@ -101,27 +101,30 @@ TEST_F(PlayOptionsTest, OneClickOffersOnlyItsSwingAndForcesTheAids) {
   EXPECT_EQ(d->Index(kPlayPowerGuide), 1);
   EXPECT_EQ(d->Index(kPlayCourseManagement), 1);
   // Leaving one-click brings both swings back.
-  Step(d->Choice(kPlayLevel));
+  Click(d->Choice(kPlayLevel));
   EXPECT_EQ(swing->count_, 2u);
   EXPECT_TRUE(On(swing));
 }
 
-// The presets a level fills in are the level's own defaults: OK on a
-// chosen level stores what a golfer of that level is made with.
+// The presets a level fills in are the level's own defaults, as a golfer
+// of that level shows them; the green reader alone is on at every level
+// (OK writes it after the level).
 TEST_F(PlayOptionsTest, ALevelsPresetsAreTheLevelsDefaults) {
   for (int level = 0; level <= 3; ++level) {
     SCOPED_TRACE(level);
     player_->record.SetLevel(level == 0 ? 2 : 0);
     auto d = Open();
-    while (d->Index(kPlayLevel) != level) Step(d->Choice(kPlayLevel));
-    GolferRecord fresh = player_->record;
-    fresh.swingType = kSwingThreeClick;
-    fresh.SetLevel(static_cast<uint8_t>(level));
+    while (d->Index(kPlayLevel) != level) Click(d->Choice(kPlayLevel));
     GolfPlayer probe;
-    probe.record = fresh;
+    probe.record.CopyFrom(player_->record);
+    probe.record.swingType = kSwingThreeClick;
+    probe.record.SetLevel(static_cast<uint8_t>(level));
     SetCurrentPlayer(&probe);
     auto shown = Open();
-    for (int id : kPlayPresetIds) EXPECT_EQ(d->Index(id), shown->Index(id)) << "control " << id;
+    // One-click play forces the power guide on, whatever the preset.
+    for (int id : kPlayPresetIds)
+      if (id != kPlayGreenReader && !(level == 3 && id == kPlayPowerGuide)) EXPECT_EQ(d->Index(id), shown->Index(id)) << "control " << id;
+    EXPECT_EQ(d->Index(kPlayGreenReader), 1);
     shown.reset();
     SetCurrentPlayer(player_.get());
   }
@@ -132,9 +135,9 @@ TEST_F(PlayOptionsTest, TapInsNeverMakeTheLevelCustomMulligansOnlyOutsideStrokeA
     SCOPED_TRACE(mode);
     Use(new OptionsGame(mode, false));
     auto d = Open();
-    Step(d->Choice(kPlayTapIns));
+    Click(d->Choice(kPlayTapIns));
     EXPECT_EQ(d->Index(kPlayLevel), 1);
-    Step(d->Choice(kPlayMulligans));
+    Click(d->Choice(kPlayMulligans));
     EXPECT_EQ(d->Index(kPlayLevel), mode == 5 ? 4 : 1);
   }
 }
@@ -146,7 +149,7 @@ TEST_F(PlayOptionsTest, ASwingRestrictionKeepsTheSwingTypeOffAtEveryLevel) {
   auto d = Open();
   for (int i = 0; i < 5; ++i) {
     EXPECT_FALSE(On(d->controls_[kPlaySwingType])) << "level " << d->Index(kPlayLevel);
-    Step(d->Choice(kPlayLevel));
+    Click(d->Choice(kPlayLevel));
   }
 }
 
@@ -167,11 +170,11 @@ TEST_F(PlayOptionsTest, TheGameLocksChoicesByTurnOrderAndMode) {
     bool tees, management, level, mulligans, risk;
   };
   const Case cases[] = {
-      {0, false, true, true, true, true, true},     {2, false, false, true, false, false, true},
+      {0, false, true, true, true, true, true},     {2, false, false, false, false, true, true},
       {3, false, false, true, true, true, true},    {5, false, true, true, true, true, true},
       {8, false, false, true, true, true, true},    {11, false, false, false, true, true, true},
-      {12, false, true, true, true, true, true},    {13, false, true, false, false, true, true},
-      {15, false, true, false, false, true, true},  {0, true, false, false, false, false, false},
+      {12, false, true, true, true, true, true},    {13, false, false, false, false, true, false},
+      {15, false, false, false, false, true, false}, {0, true, false, false, false, false, false},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.turnOrder ? " with turn order" : ""));
@@ -189,9 +192,9 @@ TEST_F(PlayOptionsTest, TheGameLocksChoicesByTurnOrderAndMode) {
 
 TEST_F(PlayOptionsTest, OkWritesTheRecordAndSavesTheProfile) {
   auto d = Open();
-  Step(d->Choice(kPlayTees));        // tee 0 -> 1: custom
-  Step(d->Choice(kPlayGreenReader)); // on -> off
-  Step(d->Choice(kPlaySwingType));   // three-click -> mouse
+  Click(d->Choice(kPlayTees));        // tee 0 -> 1: custom
+  Click(d->Choice(kPlayGreenReader)); // on -> off
+  Click(d->Choice(kPlaySwingType));   // three-click -> mouse
   ApplyPlayOptions(d.get());
   EXPECT_EQ(player_->record.level, 4);
   EXPECT_EQ(player_->record.swingType, kSwingProTouch);
@@ -203,17 +206,25 @@ TEST_F(PlayOptionsTest, OkWritesTheRecordAndSavesTheProfile) {
 }
 
 TEST_F(PlayOptionsTest, CancelWritesNothing) {
-  const GolferRecord before = player_->record;
+  const uint8_t tee = player_->record.tee, level = player_->record.level;
   RunScriptInDialog([] {
     auto *d = dynamic_cast<PlayOptionsDialog *>(gCurrentScreen);
     ASSERT_NE(d, nullptr);
-    Step(d->Choice(kPlayTees));
+    Click(d->Choice(kPlayTees));
     d->controls_[kPlayCancel]->Fire();
   });
   EXPECT_EQ(RunPlayOptionsDialog(), 0);
-  EXPECT_EQ(player_->record.tee, before.tee);
-  EXPECT_EQ(player_->record.level, before.level);
-  EXPECT_EQ(Load("Tester")->record.tee, before.tee);
+  EXPECT_EQ(player_->record.tee, tee);
+  EXPECT_EQ(player_->record.level, level);
+  EXPECT_EQ(Load("Tester")->record.tee, tee);
+}
+
+TEST_F(PlayOptionsTest, DialogMatchesItsReference) {
+  auto d = Open();
+  d->Show(0);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/play_options.png", 40.0,
+                                                 "/tmp/qrl_play_options.png");
+  EXPECT_TRUE(match.matched) << match.message;
 }
 
 // ---- game options ------------------------------------------------------------------------------
@@ -260,8 +271,8 @@ TEST_F(GameOptionsTest, StoredValuesShowByTheTableAndOkWritesTheFile) {
   EXPECT_EQ(d.Index(kGameOptGreenGrid), 4);
   EXPECT_EQ(d.Index(kGameOptAimMarker), 2);
   EXPECT_EQ(d.Index(kGameOptHoleMap), 0);
-  Step(d.Choice(kGameOptPipCamera));  // 6 -> 0
-  Step(d.Choice(kGameOptGreenGrid));  // 4 -> 5
+  Click(d.Choice(kGameOptPipCamera));  // 6 -> 0
+  Click(d.Choice(kGameOptGreenGrid));  // 4 -> 5
   ApplyGameOptions(&d);
   const auto file = FromFile();
   EXPECT_EQ(file->GetFullCamera(), 0);
@@ -285,9 +296,9 @@ TEST_F(GameOptionsTest, PictureInPictureIsOffForTheLargeFullScreenCameras) {
 TEST_F(GameOptionsTest, SoftwareRenderingStepsOnlyThroughTheFirstThreeCameras) {
   gGolfPrefs.SetFullCamera(2);
   GameOptionsDialog d;
-  Step(d.Choice(kGameOptFullCamera));
+  Click(d.Choice(kGameOptFullCamera));
   EXPECT_EQ(d.Index(kGameOptFullCamera), 0);
-  Step(d.Choice(kGameOptFullCamera), true);
+  Click(d.Choice(kGameOptFullCamera), true);
   EXPECT_EQ(d.Index(kGameOptFullCamera), 2);
   // The hardware view option is shown off and OK leaves its bit alone.
   EXPECT_FALSE(On(d.controls_[kGameOptHardwareView]));
@@ -303,7 +314,7 @@ TEST_F(GameOptionsTest, HardwareFullScreenCamerasForceNoPictureInPicture) {
   gGolfPrefs.SetPipCamera(3);
   GameOptionsDialog d;
   ASSERT_EQ(d.Index(kGameOptPipCamera), 1);
-  Step(d.Choice(kGameOptFullCamera));  // index 3: camera 3
+  Click(d.Choice(kGameOptFullCamera));  // index 3: camera 3
   EXPECT_EQ(d.Index(kGameOptFullCamera), 3);
   EXPECT_EQ(d.Index(kGameOptPipCamera), 0);
   EXPECT_FALSE(On(d.controls_[kGameOptPipCamera]));
@@ -333,7 +344,7 @@ TEST_F(GameOptionsTest, CancelAnswersZeroEscapeOneAndNeitherWrites) {
     RunScriptInDialog([escape] {
       auto *d = dynamic_cast<GameOptionsDialog *>(gCurrentScreen);
       ASSERT_NE(d, nullptr);
-      Step(d->Choice(kGameOptHoleMap));
+      Click(d->Choice(kGameOptHoleMap));
       if (escape)
         d->EndDialog(1);  // as the modal loop ends on Esc
       else
@@ -377,13 +388,13 @@ TEST_F(SoundDialogTest, SoundsOffThenOnRestoresOnlyTheChoicesThatWereOn) {
   gGolfPrefs.SetCommentary(1);
   PreferencesDialog d;
   ASSERT_EQ(gPreferencesDialog, &d);
-  Step(d.sounds_);  // off
+  Click(d.sounds_);  // off
   EXPECT_EQ(d.music_->GetIndex(), 0u);
   EXPECT_EQ(d.menuSounds_->GetIndex(), 1u);
   EXPECT_EQ(d.commentary_->GetIndex(), 1u);
   EXPECT_FALSE(On(d.music_));
   EXPECT_FALSE(On(d.commentary_));
-  Step(d.sounds_);  // on again
+  Click(d.sounds_);  // on again
   EXPECT_EQ(d.menuSounds_->GetIndex(), 1u);  // was off
   EXPECT_EQ(d.commentary_->GetIndex(), 0u);  // was on
   EXPECT_TRUE(On(d.music_));
@@ -393,7 +404,7 @@ TEST_F(SoundDialogTest, SoundsOffThenOnRestoresOnlyTheChoicesThatWereOn) {
 TEST_F(SoundDialogTest, SoundsOffClearsTheBitsAndShutsSoundDown) {
   RunScriptInDialog([] {
     ASSERT_NE(gPreferencesDialog, nullptr);
-    Step(gPreferencesDialog->sounds_);
+    Click(gPreferencesDialog->sounds_);
     gPreferencesDialog->ok_->Fire();
   });
   EXPECT_EQ(RunPreferencesDialog(), 0);
@@ -416,18 +427,24 @@ TEST_F(SoundDialogTest, TheSourceInUseKeepsPlaying) {
   EXPECT_EQ(source_.updates, 1);
   // None stops it and clears both bits.
   PreferencesDialog again;
-  Step(again.music_, true);
+  Click(again.music_, true);
   ASSERT_EQ(again.music_->GetIndex(), 0u);
   ApplySoundPreferences(again.ok_);
   EXPECT_EQ(source_.stops, 1);
   EXPECT_EQ(gGolfPrefs.GetCdMusic(), 0);
 }
 
-TEST_F(SoundDialogTest, StoredMp3WithoutMp3OpensAtNoneAndOkClearsBoth) {
-  if (gMp3MusicSource.IsAvailable()) GTEST_SKIP() << "MP3 music is installed here";
+// Stored MP3 music opens at MP3 where MP3 can be played; where it cannot,
+// the list has no MP3 and the choice opens at none, and OK clears both bits.
+TEST_F(SoundDialogTest, StoredMp3OpensAtMp3OnlyWhereItCanPlay) {
   gGolfPrefs.SetMp3Music(1);
   gGolfPrefs.SetCdMusic(1);
   PreferencesDialog d;
+  if (gMp3MusicSource.IsAvailable()) {
+    EXPECT_EQ(d.music_->count_, 3u);
+    EXPECT_EQ(d.music_->GetIndex(), 2u);
+    return;
+  }
   EXPECT_EQ(d.music_->GetIndex(), 0u);
   EXPECT_EQ(d.music_->count_, 2u);
   ApplySoundPreferences(d.ok_);

@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include "display/display_test_util.h"
+#include "platform/files_config.h"
 #include "frontend/options/play_options_dialog.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
+#include "game/records/golfer_roster.h"
 #include "hud/hud_test_start.h"
 #include "support/golf_harness.h"
 #include "sys/datafolders.h"
@@ -27,12 +29,7 @@ class PlayOptionsRound : public dtest::Display {
   void SetUp() override {
     dtest::Display::SetUp();
     StartHudDisplay();
-    players_ = std::filesystem::path(QRL_TEST_PROGRAM_DIR) / ("RoundPlayers." + std::to_string(getpid()));
-    std::filesystem::remove_all(players_);
-    std::filesystem::create_directories(players_);
-    savedPlayers_ = gPlayersSpec;
-    ASSERT_EQ(JW_GetAppFolderSpec(&gPlayersSpec), 0);
-    JW_AppendFolder(&gPlayersSpec, players_.filename().c_str());
+    InstallPlayerServices();
     harness.UseSampleCourses();
     game = harness.NewGameOnSampleHole("HARROW", 1, 1);
     ASSERT_NE(game, nullptr);
@@ -44,6 +41,8 @@ class PlayOptionsRound : public dtest::Display {
     player->record.flags |= kGolferSelected;
     player->record.tee = 0;
     player->aimAtHoleTarget = 1;
+    // In the data folder's players folder, as the game keeps them.
+    DeleteGolferProfiles("Walker");
     ASSERT_EQ(CreateGolferProfiles("Walker"), 0);
     ASSERT_EQ(SaveGolferProfile(player), 0);
     SetModalIdleStep([] {
@@ -58,8 +57,7 @@ class PlayOptionsRound : public dtest::Display {
   void TearDown() override {
     SetModalIdleStep(nullptr);
     gScript = nullptr;
-    gPlayersSpec = savedPlayers_;
-    std::filesystem::remove_all(players_);
+    DeleteGolferProfiles("Walker");
     StopHudDisplay();
     dtest::Display::TearDown();
   }
@@ -80,8 +78,6 @@ class PlayOptionsRound : public dtest::Display {
   GolfHarness harness;
   HarnessMode *game = nullptr;
   GolfPlayer *player = nullptr;
-  std::filesystem::path players_;
-  JW_FileSpec savedPlayers_{};
 };
 
 TEST_F(PlayOptionsRound, NewTeesMoveTheBallThereAndOkSavesTheGolfer) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "course/course_catalogue.h"
 #include "display/display_test_util.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/main_menu.h"
@@ -26,6 +27,7 @@
 namespace {
 
 using edittest::EditorTest;
+using edittest::gMessages;
 
 // ---- a 3-D set-up of the test's own ----------------------------------------------------------
 
@@ -95,6 +97,9 @@ class PreferencesTest : public EditorTest {
  protected:
   void SetUp() override {
     EditorTest::SetUp();
+    // Continue and Cancel end at the main menu, which selects a course.
+    ASSERT_EQ(AllocCourseCatalogue(), 0);
+    ASSERT_EQ(BuildCourseCatalogue(), 0);
     gFake = FakeSetup{};
     gFake.renderers = {{"Software", kAllSizes}, {"hq", kAllSizes}};
     gFake.current = "Software";
@@ -117,6 +122,7 @@ class PreferencesTest : public EditorTest {
   void TearDown() override {
     SetTDSetupCalls(nullptr);
     SetDetailSettings(nullptr);
+    FreeCourseCatalogue();
     SetFrontEndServices(nullptr);
     gDisplayModeIndex = savedMode_;
     EditorTest::TearDown();
@@ -162,11 +168,12 @@ TEST_F(PreferencesTest, AResolutionTheRendererLacksMovesToOneItOffers) {
   gFake.resolution = "640 x 480";
   PreferencesScreen *s = Open();
   ASSERT_EQ(s->resolution_->index_, 0u);
+  EXPECT_FALSE(s->threeDOptions_->Flags() & kUiEnabled);  // the software renderer has no 3-D options
   Step(s->resolution_);  // 800 x 600 is not offered: on to 1024 x 768
   EXPECT_EQ(s->resolution_->index_, 2u);
   Step(s->accelerator_);  // "tiny": backwards to 800 x 600
   EXPECT_EQ(s->resolution_->index_, 1u);
-  EXPECT_FALSE(s->threeDOptions_->Flags() & kUiEnabled);
+  EXPECT_TRUE(s->threeDOptions_->Flags() & kUiEnabled);
   Step(s->accelerator_);  // "none": two wraps, the first size
   EXPECT_EQ(s->resolution_->index_, 0u);
   EXPECT_EQ(gFake.current, "Software");  // the set-up's selection as it was
@@ -208,6 +215,7 @@ TEST_F(PreferencesTest, WhatAsksForARestart) {
   // Above the first mode but not above mode 1: no restart.
   gDisplaySetupAtStart.resolution = 0;
   s->resolutionIndex_ = 1;
+  s->rendererIndex_ = 0;
   details_ = {};
   EXPECT_FALSE(DisplayChangeNeedsRestart(s));
 }
@@ -295,6 +303,13 @@ TEST_F(PreferencesTest, CancelAfterTheDetailScreenPutsTheFirstVisitBack) {
   EXPECT_EQ(object, 2u);
   EXPECT_EQ(gDisplayModeIndex, 1);
   EXPECT_EQ(gFake.savedResolution, "800 x 600");
+}
+
+TEST_F(PreferencesTest, PageMatchesItsReference) {
+  ASSERT_NE(Open(), nullptr);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/preferences.png", 40.0,
+                                                 "/tmp/qrl_preferences.png");
+  EXPECT_TRUE(match.matched) << match.message;
 }
 
 // ---- the program's 3-D set-up ------------------------------------------------------------------

@@ -227,7 +227,7 @@ void AddArrayTexts(GameTextMap &t) {
   // tap-ins, risk meter, power guide, targeting arc, putting aids,
   // mulligans, handicap; the camera and view options; the score card.
   Put(t, "gDialogStr", 2, {"Play Options", "Level", "Beginner", "Amateur", "Professional", "Tour Pro", "Custom",
-                           "Shaft", "Flex", "Regular", "Stiff", "Tees", "White", "Blue", "Red", "Black",
+                           "Shaft", "Regular", "Flex", "Stiff", "Tees", "White", "Blue", "Red", "Black",
                            "Mulligans", "One per nine", "Tap-ins"});
   Put(t, "gDialogStr", 22, {"On", "Game Options", "Camera Options", "View Options", "Risk meter", "Aim",
                             "Power guide", "Putting caddie", "Putting arrow", "Green reader", "Club caddie",
