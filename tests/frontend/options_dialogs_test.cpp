@@ -402,6 +402,7 @@ TEST_F(SoundDialogTest, SoundsOffThenOnRestoresOnlyTheChoicesThatWereOn) {
 }
 
 TEST_F(SoundDialogTest, SoundsOffClearsTheBitsAndShutsSoundDown) {
+  gGolfPrefs.SetCdMusic(1);
   RunScriptInDialog([] {
     ASSERT_NE(gPreferencesDialog, nullptr);
     Click(gPreferencesDialog->sounds_);
@@ -413,6 +414,8 @@ TEST_F(SoundDialogTest, SoundsOffClearsTheBitsAndShutsSoundDown) {
   EXPECT_EQ(gGolfPrefs.GetMenuSounds(), 0);
   EXPECT_EQ(gGolfPrefs.GetCommentary(), 0);
   EXPECT_EQ(gSoundRunning, 0);
+  EXPECT_EQ(gGolfPrefs.GetCdMusic(), 0);
+  EXPECT_GE(source_.stops, 1);  // the music stopped
   const auto file = FromFile();
   EXPECT_EQ(file->flags & (GolfPrefs::kGameSounds | GolfPrefs::kMenuSounds | GolfPrefs::kCommentary), 0u);
 }

@@ -71,14 +71,15 @@ void AddArrayTexts(GameTextMap &t) {
        "Fore!",             "Hello!"});
 
   // The sound, login and network choices of the preferences: the label,
-  // then the values in index order (on before off).
-  Put(t, "gCDMusicOnlyText", 1, {"Music", "None", "CD audio"});
-  Put(t, "gMusicText", 1, {"Music", "None", "CD audio", "MP3"});
-  Put(t, "gCommentaryText", 1, {"Commentary", "On", "Off"});
-  Put(t, "gMenuSoundText", 1, {"Menu sounds", "On", "Off"});
-  Put(t, "gSoundsText", 1, {"Sounds", "On", "Off"});
-  Put(t, "gLanConfigurationText", 1, {"LAN protocol", "TCP/IP", "IPX/SPX"});
-  Put(t, "gRememberInetPasswordText", 1, {"Remember login", "On", "Off"});
+  // then the values in index order (on before off), and the empty text that
+  // ends the list.
+  Put(t, "gCDMusicOnlyText", 1, {"Music", "None", "CD audio", ""});
+  Put(t, "gMusicText", 1, {"Music", "None", "CD audio", "MP3", ""});
+  Put(t, "gCommentaryText", 1, {"Commentary", "On", "Off", ""});
+  Put(t, "gMenuSoundText", 1, {"Menu sounds", "On", "Off", ""});
+  Put(t, "gSoundsText", 1, {"Sounds", "On", "Off", ""});
+  Put(t, "gLanConfigurationText", 1, {"LAN protocol", "TCP/IP", "IPX/SPX", ""});
+  Put(t, "gRememberInetPasswordText", 1, {"Remember login", "On", "Off", ""});
   Put(t, "gVoiceChatText", 1, {"Off", "Push to talk", "Always on", "Listen only"});
   Put(t, "gTvModeButtonStr", 1, {"Play", "Watch", "Watch at speed", ""});  // the list ends at the empty one
 

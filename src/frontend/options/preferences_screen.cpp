@@ -204,11 +204,9 @@ PreferencesScreen::PreferencesScreen() : ZelMenu("genback.dct", nullptr, 0, 0, M
 }
 
 PreferencesScreen::~PreferencesScreen() {
-  if (TDSetup().release() != 0 && gPreferencesScreen == this) {
-    // Nothing is left to show the failure on; the trace keeps it.
-    TraceStage("3-D set-up release failed");
-  }
-  if (subtitleFont_) FnpFreeFont(&subtitleFont_);
+  // The screen is going in a switch: a box here would stand over the next
+  // screen, and the set-up holds nothing a failed release could lose.
+  TDSetup().release();
   delete[] acceleratorList_;
   acceleratorList_ = nullptr;
   if (gPreferencesScreen == this) gPreferencesScreen = nullptr;

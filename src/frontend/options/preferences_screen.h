@@ -62,7 +62,6 @@ class PreferencesScreen : public ZelMenu {
   const char *const *resolutionList_ = nullptr;
   const char **acceleratorList_ = nullptr;  // label, names, null
   int32_t rendererCount_ = 0;
-  JW_Handle subtitleFont_ = 0;
 
   // The name of renderer i of the accelerator list ("" outside it).
   const char *RendererName(int32_t index) const;

@@ -35,7 +35,7 @@ void FillLists(bool mp3) {
   gMusicList[4] = "";
 }
 
-void SetIndexAndLook(DialogChoiceButton *choice, int32_t index) {
+void SetChoice(DialogChoiceButton *choice, int32_t index) {
   if (choice) choice->SetIndex(index);
 }
 
@@ -80,14 +80,14 @@ PreferencesDialog::PreferencesDialog()
   menuSounds_ = AddOptionsChoice(this, x, s(190), gMenuSoundsList, 4, NullClickHandler);
   commentary_ = AddOptionsChoice(this, x, s(225), gCommentaryList, 5, nullptr);
 
-  SetIndexAndLook(sounds_, gGolfPrefs.GetGameSounds() ? 0 : 1);
+  SetChoice(sounds_, gGolfPrefs.GetGameSounds() ? 0 : 1);
   int32_t music = 0;
   if (gGolfPrefs.GetCdMusic()) music = 1;
   if (gGolfPrefs.GetMp3Music()) music = 2;
   // Without MP3 the list has no third choice: the choice shows none.
-  SetIndexAndLook(music_, music);
-  SetIndexAndLook(menuSounds_, gGolfPrefs.GetMenuSounds() ? 0 : 1);
-  SetIndexAndLook(commentary_, gGolfPrefs.GetCommentary() ? 0 : 1);
+  SetChoice(music_, music);
+  SetChoice(menuSounds_, gGolfPrefs.GetMenuSounds() ? 0 : 1);
+  SetChoice(commentary_, gGolfPrefs.GetCommentary() ? 0 : 1);
   if (gCurrentGame && gCurrentGame->GetGameMode(0) == kModeRange && commentary_) commentary_->SetActive(0, 0);
   gPreferencesDialog = this;
   if (gGolfPrefs.GetGameSounds())
@@ -109,18 +109,18 @@ void PreferencesDialog::Show(int32_t present) {
 void EnableSoundChoicesInGame(PreferencesDialog *dialog) {
   if (!dialog) return;
   if (dialog->music_) dialog->music_->SetEnabled(1, 1);
-  if (gGolfPrefs.GetMenuSounds()) SetIndexAndLook(dialog->menuSounds_, 0);
-  if (gGolfPrefs.GetCommentary()) SetIndexAndLook(dialog->commentary_, 0);
+  if (gGolfPrefs.GetMenuSounds()) SetChoice(dialog->menuSounds_, 0);
+  if (gGolfPrefs.GetCommentary()) SetChoice(dialog->commentary_, 0);
   if (dialog->menuSounds_) dialog->menuSounds_->SetEnabled(1, 1);
   if (dialog->commentary_) dialog->commentary_->SetEnabled(1, 1);
 }
 
 void DisableSoundChoicesInGame(PreferencesDialog *dialog) {
   if (!dialog) return;
-  SetIndexAndLook(dialog->music_, 0);
+  SetChoice(dialog->music_, 0);
   if (dialog->music_) dialog->music_->SetEnabled(0, 1);
-  SetIndexAndLook(dialog->menuSounds_, 1);
-  SetIndexAndLook(dialog->commentary_, 1);
+  SetChoice(dialog->menuSounds_, 1);
+  SetChoice(dialog->commentary_, 1);
   if (dialog->menuSounds_) dialog->menuSounds_->SetEnabled(0, 1);
   if (dialog->commentary_) dialog->commentary_->SetEnabled(0, 1);
 }
