@@ -377,6 +377,10 @@ if [ "$road" = intro ]; then
     click 40 568
     sleep 2
     menu_button "Options" 650 517
+    # The preferences screen, left with its Cancel.
+    check "preferences"
+    click 40 568
+    sleep 2
     menu_button "Behind the Game" 620 479
     # No film on the disc: the prompt for it, answered OK (its left button),
     # then the wait for the disc, whose Cancel must end it at once: the

@@ -5,6 +5,7 @@
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/golfer_select_screen.h"
+#include "frontend/options/preferences_screen.h"
 #include "frontend/practice_screen.h"
 #include "frontend/scores/saved_games_screen.h"
 #include "game/events/season_tour.h"
@@ -56,7 +57,7 @@ FrontEndServices StandIns() {
   };
   s.openTeamCup = [] { OpenKelmarCupCourseScreen(); };
   s.openSavedGames = [] { OpenSavedGamesScreen(nullptr); };
-  s.openPreferences = [] { NotBuiltYet("OpenPreferencesScreen"); };
+  s.openPreferences = OpenPreferencesScreen;
   s.openPracticeScreen = [](int32_t returnFlag) { OpenPracticeScreen(nullptr, static_cast<uint32_t>(returnFlag)); };
   s.openDrivingRangeScreen = [](int32_t returnFlag) {
     OpenDrivingRangeScreen(nullptr, static_cast<uint32_t>(returnFlag));
@@ -80,6 +81,10 @@ FrontEndServices StandIns() {
   };
   s.playShowcaseMovie = [](const char *, int32_t, int32_t) -> int32_t {
     NotBuiltYet("PlayShowcaseMovie");
+    return 0;
+  };
+  s.relaunchProgram = []() -> int32_t {
+    NotBuiltYet("RelaunchProgram");
     return 0;
   };
   return s;
@@ -125,4 +130,5 @@ void SetFrontEndServices(const FrontEndServices *services) {
   fill(gServices.cupExtraMatch, standIns.cupExtraMatch);
   fill(gServices.prepareSeasonEvent, standIns.prepareSeasonEvent);
   fill(gServices.playShowcaseMovie, standIns.playShowcaseMovie);
+  fill(gServices.relaunchProgram, standIns.relaunchProgram);
 }

@@ -55,6 +55,9 @@ struct FrontEndServices {
   // The showcase movie: switches to the mode closest to the size and plays
   // it; 1 when it played.
   int32_t (*playShowcaseMovie)(const char *name, int32_t width, int32_t height) = nullptr;
+  // Starts a new copy of the program that waits for this one to end, and
+  // ends this one; 1 when the copy started.
+  int32_t (*relaunchProgram)() = nullptr;
 };
 
 // The services in use; SetFrontEndServices(nullptr) puts the stand-ins back.

@@ -78,6 +78,17 @@ class GolfPrefs {
   // Reads as 0 while the hardware renderer is not in use.
   int GetFlagBit12() const;
   void SetFlagBit12(int on) { SetBit(kFlagBit12, on); }
+  // The game options' view settings: the overhead hole map (bit 10), the
+  // terrain grid off the putting surfaces (bit 11), the green grid's style
+  // (0 none, 1-5) and the aim marker's style (0 none, 1, 2).
+  int GetHoleMap() const { return Bit(kFlagBit10); }
+  void SetHoleMap(int on) { SetBit(kFlagBit10, on); }
+  int GetTerrainGrid() const { return Bit(kFlagBit11); }
+  void SetTerrainGrid(int on) { SetBit(kFlagBit11, on); }
+  int32_t GetGreenGridStyle() const { return field24; }
+  void SetGreenGridStyle(int32_t v) { field24 = v; }
+  int32_t GetAimMarkerStyle() const { return field28; }
+  void SetAimMarkerStyle(int32_t v) { field28 = v; }
   int32_t GetField24() const { return field24; }
   void SetField24(int32_t v) { field24 = v; }
   int32_t GetField28() const { return field28; }

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "gfx/drovak/tdsetup.h"
 #include "platform/registry_store.h"
+#include "sys/reg_prefs.h"
 
 namespace {
 
@@ -390,6 +392,29 @@ TEST_F(Process, RelaunchStartsOurOwnProgramWhichWaitsForTheOldCopy) {
   // Without /NOINTRO the title and legal screens held the old copy's start
   // for at least 3 + 4 seconds.
   EXPECT_GE(starts[0] - started, 7000) << err;
+}
+
+// The 3-D set-up's choice, as the preferences screen stores it before it
+// relaunches the program: the next start draws with that renderer module
+// in that display mode.
+TEST_F(Process, TheStoredRendererAndModeAreTheNextStarts) {
+  REGSTORE_UseFile(config + "/registry.txt");
+  ASSERT_EQ(TDSETUP_Init(programDir.c_str()), 0);
+  ASSERT_EQ(TDSETUP_SetCurrentRenderer("hq"), 0);
+  ASSERT_EQ(TDSETUP_SetCurrentResolution("1024 x 768"), 0);
+  ASSERT_EQ(TDSETUP_SaveSettings(), 0);
+  TDSETUP_Release();
+  REGSTORE_UseFile("");
+  Child c = Start({"QRL_TRACE=1", "QRL_QUIT_AFTER_FRAMES=5"}, "/NOINTRO");
+  EXPECT_EQ(Wait(c, 90), 0);
+  const std::string err = Read(c.errFile);
+  EXPECT_NE(err.find("hq7z.so"), std::string::npos) << err;
+  // The start writes back the mode it runs in.
+  REGSTORE_UseFile(config + "/registry.txt");
+  uint32_t mode = 9;
+  EXPECT_EQ(ReadRegPref(kRegGameScreenResolution, &mode), 0);
+  REGSTORE_UseFile("");
+  EXPECT_EQ(mode, 2u) << err;
 }
 
 }  // namespace

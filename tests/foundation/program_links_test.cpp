@@ -92,8 +92,6 @@ namespace fs = std::filesystem;
 // The links that keep their stand-ins until the part they serve is built;
 // the change that builds a part installs its links and takes them off here.
 const std::set<std::string> kWaiting = {
-    // The preferences screen.
-    "SetPreferencesOpener",
     // The network game layer: the host flag and the network game's options.
     "gGameModeServices",
     // The online tour's service client.

@@ -258,13 +258,16 @@ TEST_F(GameText, TheDataToolsFile) {
   EXPECT_TRUE(err.empty()) << err;
   // Empty only where nothing is to be shown: the first dialog line (filled
   // by its dialog), the end-of-hole message without a text, the place of an
-  // untied entry (no prefix) and the end of the watch-mode choices.
+  // untied entry (no prefix), and the ends of the preferences' and the
+  // watch-mode choices.
   std::vector<std::string> empty;
   for (const GameTextName &n : GameTextNames())
     for (int32_t k = 0; k < n.count; ++k)
       if (*n.vars[k] == '\0') empty.push_back(std::string(n.name) + " " + std::to_string(n.firstIndex + k));
-  EXPECT_EQ(empty, (std::vector<std::string>{"gDialogStr 1", "gDrawRanking 2", "gEndOfHoleStrings 4",
-                                             "gTvModeButtonStr 4"}));
+  EXPECT_EQ(empty, (std::vector<std::string>{"gCDMusicOnlyText 4", "gCommentaryText 4", "gDialogStr 1",
+                                             "gDrawRanking 2", "gEndOfHoleStrings 4", "gLanConfigurationText 4",
+                                             "gMenuSoundText 4", "gMusicText 5", "gRememberInetPasswordText 4",
+                                             "gSoundsText 4", "gTvModeButtonStr 4"}));
   // No text of an array reads as a stand-in that ends in its own number.
   for (const GameTextName &n : GameTextNames()) {
     if (n.count < 2) continue;

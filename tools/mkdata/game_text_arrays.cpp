@@ -70,13 +70,16 @@ void AddArrayTexts(GameTextMap &t) {
        "See you on the course.", "Great round!",   "Watch the wind.",     "Read that green carefully.",
        "Fore!",             "Hello!"});
 
-  Put(t, "gCDMusicOnlyText", 1, {"Off", "CD Music", "Disc tracks in order", "Disc tracks shuffled"});
-  Put(t, "gMusicText", 1, {"Off", "Game Music", "CD Music", "Music in order", "Music shuffled"});
-  Put(t, "gCommentaryText", 1, {"Off", "Now and then", "Often", "Every shot"});
-  Put(t, "gMenuSoundText", 1, {"Off", "Quiet", "Normal", "Loud"});
-  Put(t, "gSoundsText", 1, {"Off", "Quiet", "Normal", "Loud"});
-  Put(t, "gLanConfigurationText", 1, {"TCP/IP", "IPX", "Automatic", "None"});
-  Put(t, "gRememberInetPasswordText", 1, {"Never", "This time only", "Always", "Forget it now"});
+  // The sound, login and network choices of the preferences: the label,
+  // then the values in index order (on before off), and the empty text that
+  // ends the list.
+  Put(t, "gCDMusicOnlyText", 1, {"Music", "None", "CD audio", ""});
+  Put(t, "gMusicText", 1, {"Music", "None", "CD audio", "MP3", ""});
+  Put(t, "gCommentaryText", 1, {"Commentary", "On", "Off", ""});
+  Put(t, "gMenuSoundText", 1, {"Menu sounds", "On", "Off", ""});
+  Put(t, "gSoundsText", 1, {"Sounds", "On", "Off", ""});
+  Put(t, "gLanConfigurationText", 1, {"LAN protocol", "TCP/IP", "IPX/SPX", ""});
+  Put(t, "gRememberInetPasswordText", 1, {"Remember login", "On", "Off", ""});
   Put(t, "gVoiceChatText", 1, {"Off", "Push to talk", "Always on", "Listen only"});
   Put(t, "gTvModeButtonStr", 1, {"Play", "Watch", "Watch at speed", ""});  // the list ends at the empty one
 
@@ -225,7 +228,7 @@ void AddArrayTexts(GameTextMap &t) {
   // tap-ins, risk meter, power guide, targeting arc, putting aids,
   // mulligans, handicap; the camera and view options; the score card.
   Put(t, "gDialogStr", 2, {"Play Options", "Level", "Beginner", "Amateur", "Professional", "Tour Pro", "Custom",
-                           "Shaft", "Flex", "Regular", "Stiff", "Tees", "White", "Blue", "Red", "Black",
+                           "Shaft", "Regular", "Flex", "Stiff", "Tees", "White", "Blue", "Red", "Black",
                            "Mulligans", "One per nine", "Tap-ins"});
   Put(t, "gDialogStr", 22, {"On", "Game Options", "Camera Options", "View Options", "Risk meter", "Aim",
                             "Power guide", "Putting caddie", "Putting arrow", "Green reader", "Club caddie",
@@ -234,7 +237,7 @@ void AddArrayTexts(GameTextMap &t) {
   Put(t, "gDialogStr", 46, {"Detail"});
   Put(t, "gDialogStr", 121, {"Save Game"});
   Put(t, "gDialogStr", 48, {"Texture Depth"});
-  Put(t, "gDialogStr", 51, {"Animate Water", "Resolution", "Hole map", "Full-screen camera", "Ball camera",
+  Put(t, "gDialogStr", 51, {"Animate Water", "Game Options", "Hole map", "Full-screen camera", "Ball camera",
                             "Reverse ball camera", "Gallery camera", "Inset camera", "Tower camera",
                             "Pin camera", "Hole camera", "Follow the ball", "Still", "Rotating", "Automatic",
                             "Pop-up camera", "Aim marker", "Cross", "Flag", "Landing spot", "Ball path",
@@ -245,7 +248,7 @@ void AddArrayTexts(GameTextMap &t) {
                             "Hole", "Players"});
   Put(t, "gDialogStr", 97, {"Weather", "Wind", "Greens", "Fairways", "Rough", "Conditions", "Handicap",
                             "Front Nine", "Back Nine", "Statistics", "Standings", "Quit", "Next Page",
-                            "Previous Page", "First Page", "Last Page", "Details", "Close", "Reset", "Show All",
+                            "Previous Page", "First Page", "Last Page", "Details", "Close", "Reset", "Sound Options",
                             "Dots", "Contours", "Arrows", "Shaded"});
   // Professionals' names as the commentary knows them: the tour, then the
   // other names it may call.
