@@ -1,15 +1,15 @@
 // A round as the program plays it: every link and service table installed
 // by the program's own installer, the in-game display up headless, a test
 // clock far from 0, and a foursomes match on the sample course's downhill
-// hole, whose pond lies on the way to the green. The first tee shot is
-// aimed into the pond; every other shot is aimed at the pin. Only the
-// golfers' swings are the test's (scripted, through the swing meter), and
-// the round's end stays in the game (no menus). The round keeps the
-// partner's ball off the course while his pair plays its one ball, hands
-// the water overlay the pixel where the ball came down in the pond, and
-// names no golf-flow call in the not-built log whose part is built. A
-// dialog opened over the first turn of a round leaves the game's frame as
-// it found it once it closes.
+// hole, whose pond lies on the way to the green. Until a ball is in the
+// water, a ball short of the pond is aimed into it; every other shot is
+// aimed at the pin. Only the golfers' swings are the test's (scripted,
+// through the swing meter), and the round's end stays in the game (no
+// menus). The round keeps the partner's ball off the course while his pair
+// plays its one ball, hands the water overlay the pixel where the ball came
+// down in the pond, and names no golf-flow call in the not-built log whose
+// part is built. A dialog opened over the first turn of a round leaves the
+// game's frame as it found it once it closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +156,11 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
     ++gSeen.turns;
     LookAtTheBalls("a turn");
     Vec3 pond;
-    if (!aimed && PondMiddle(pond)) harness_.nextAim = pond, aimed = true;
+    // Until a ball is in the water, a ball short of the pond is played at
+    // its middle (a shot at it may come down on its bank).
+    if (gSeen.splashes.empty() && gCurrentPlayer && PondMiddle(pond) &&
+        gCurrentPlayer->record.ballAnim.ball.position.y < pond.y)
+      harness_.nextAim = pond, aimed = true;
   };
   static bool (*runFrame)() = nullptr;
   runFrame = gShotServices.runAnimationFrame;
