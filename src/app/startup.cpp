@@ -347,9 +347,11 @@ void ShutdownSequence() {
   ComputerGolfer::FreeGlobals();
   DestroyHoleMapImage();
   ReleaseGreenGrid();
-  if (gCurrentScreen) {
-    delete gCurrentScreen;
+  // Out of the current-screen pointer first: a screen going at shut-down
+  // (the lobby's way out of network play) opens no other.
+  if (UiScreen *screen = gCurrentScreen) {
     gCurrentScreen = nullptr;
+    delete screen;
   }
 
   DeleteMenuLight();

@@ -186,6 +186,27 @@ TEST_F(Lobby, TabOrAClickOutsideClosesTheDropDownAndKeepsTheRoom) {
   }
 }
 
+TEST_F(Lobby, AClickOnARowOfTheOpenDropDownChoosesTheRoom) {
+  OpenCourseDropDown(nullptr);
+  JW_Rect row{};
+  gLobbyCourseList->FindItem(1)->GetRowRect(&row);
+  const int32_t x = row.left + 40, y = row.top + 4;
+  PLAT_MovePointer(gQueueWindow, x, y);
+  lobby_->Update();
+  lobby_->OnMouseDown(x, y, 1);
+  gMouseButtonDown = 1;
+  lobby_->Update();
+  gMouseButtonDown = 0;
+  lobby_->OnMouseUp(x, y, 1);
+  for (int i = 0; i < 50 && gLobbyCourseRow != 1; ++i) {
+    Advance(20);
+    lobby_->Update();
+    for (const PlatMsg &m : TakeClicks()) RunDeferredClick(static_cast<uint32_t>(m.wParam), m.lParam);
+  }
+  EXPECT_EQ(gLobbyCourseRow, 1);
+  EXPECT_FALSE(gLobbyCourseList->flags_ & kUiShown);
+}
+
 TEST_F(Lobby, TheChatLineCarriesTheNameAndFitsOneRow) {
   EXPECT_EQ(LobbyChatMaxLength("Fifteen-Letters"), 62u);
   EXPECT_EQ(gLobbyChatEdit->maxLength_, 77u - 6u);

@@ -27,7 +27,7 @@ bool ChatLineFits(const char *name, const char *text, char typed, int32_t room) 
 
 int32_t ClubChatBox::OnKeyDown(uint32_t key) {
   if (editFlags_ & kEditCaretOff) {
-    if (owner_) owner_->SetFocusControl(this);
+    TakeFocus(this);
     CaretOn();
   }
   switch (key) {
@@ -67,6 +67,17 @@ void ClubChatBox::Erase(int32_t present) {
   if (const JW_Error error = JW_CopyWorldRect(&gPageWorlds[gWorkPage], &r, &gPageWorlds[gBackgroundPage], &r)) JW_ReportError(error, false);
   JW_AddDirtyRect(&r);
   if (present) JW_UpdateScreen();
+}
+
+void TakeFocus(UiControl *control) {
+  UiScreen *owner = control ? control->Owner() : nullptr;
+  if (!owner || owner->FocusControl() == control) {
+    if (control) control->SetFocus(1);
+    return;
+  }
+  if (UiControl *old = owner->FocusControl()) old->SetFocus(0);
+  owner->SetFocusControl(control);
+  control->SetFocus(1);
 }
 
 void FormatPlayerEntry(char *out, size_t size, const char *name, uint16_t golferValue) {

@@ -28,5 +28,8 @@ class ClubChatBox : public EditBox {
 // pixels in the selected font.
 bool ChatLineFits(const char *name, const char *text, char typed, int32_t room);
 
+// The control takes its screen's focus, the one that had it losing it.
+void TakeFocus(UiControl *control);
+
 // "%s (%d)": a player's name and 16-bit golfer value, as the player lists show them.
 void FormatPlayerEntry(char *out, size_t size, const char *name, uint16_t golferValue);

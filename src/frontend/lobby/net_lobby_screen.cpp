@@ -110,11 +110,15 @@ void RedrawLobby() {
 
 int32_t LobbyList::Update() { return DropDownShown() ? 1 : TreeListBox::Update(); }
 int32_t LobbyList::IsActive() { return DropDownShown() ? 0 : TreeListBox::IsActive(); }
+// The open drop-down lies over the games list: its clicks are the drop-down's.
+int32_t LobbyList::HitTest(int32_t x, int32_t y, uint32_t button) {
+  return DropDownShown() ? 0 : TreeListBox::HitTest(x, y, button);
+}
 
 void LobbyCourseList::SetShown(int32_t on, int32_t redraw) {
   UiControl::SetShown(on, redraw);
   if (on) {
-    if (owner_) owner_->SetFocusControl(this);
+    TakeFocus(this);
     return;
   }
   for (UiControl *c : {static_cast<UiControl *>(gLobbyChatList), static_cast<UiControl *>(gLobbyGamesList),
@@ -458,6 +462,7 @@ int32_t NetLobbyOnMainMenu(GenericControl *) {
 }
 
 void ShowLobbyHelp() {
+  TraceStage("lobby help");
   if (GetConnectionType() == kConnectInternet)
     RunNoticeDialog(gINetGamesHelpStr, gINetHelpTitleStr, 1, 1);
   else

@@ -28,6 +28,7 @@ class LobbyList : public TreeListBox {
   using TreeListBox::TreeListBox;
   int32_t Update() override;
   int32_t IsActive() override;
+  int32_t HitTest(int32_t x, int32_t y, uint32_t button) override;
 };
 
 // The course drop-down: takes the focus when shown, and has the lists it
