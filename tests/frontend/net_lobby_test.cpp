@@ -15,6 +15,9 @@
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "game/flow/golfer_profile.h"
+#include "game/online/account_service.h"
+#include "support/scratch_program.h"
+#include "sys/cmdline.h"
 #include "game/online/net_records.h"
 #include "game/records/checkpoint.h"
 #include "gfx/font/fnp.h"
@@ -440,6 +443,103 @@ TEST_F(Lobby, BackKeepsNetworkPlayAndTheHotspotAsksFirst) {
   NetLobbyOnMainMenu(nullptr);
   EXPECT_EQ(gNetSession, nullptr);
   EXPECT_NE(dynamic_cast<MainMenuScreen *>(gCurrentScreen), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Lobby, TheLobbyMatchesItsReviewedPicture) {
+  EnterRoom(0);
+  Event(kNetEvLobbyPresence, Presence(5, true, "Otto", 9));
+  Event(kNetEvLobbyPresence, Presence(6, true, "Marnie", 12));
+  Event(kNetEvLobbyChat, Text("Otto: anyone for nine holes?"));
+  gNetSession->AddRecord(Record(11, 0, "Sunday Fourball"));
+  RebuildGamesList(lobby_);
+  lobby_->DrawAll(0);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/net_lobby.png", 40.0,
+                                                 "/tmp/qrl_net_lobby.png");
+  EXPECT_TRUE(match.matched) << match.message;
+}
+
+// The connection screen and the start of network play, with the sample
+// data's network golfers.
+class Connection : public Screens {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    Use(1, "HARROW");
+    PreGameServices pre;
+    pre.openNewGolferEditor = [](const char *) { coursetest::gCalls.push_back("new golfer"); };
+    pre.leaveNetClubhouse = [](int32_t) {};
+    SetPreGameServices(&pre);
+  }
+  void TearDown() override {
+    DestroyCommLayer();
+    gExitToMainMenu = 0;
+    gSportsNetwork = 0;
+    Screens::TearDown();
+  }
+};
+
+TEST_F(Connection, TheScreenMatchesItsReviewedPicture) {
+  OpenNetConnectScreen(nullptr);
+  ASSERT_NE(gNetConnectScreen, nullptr);
+  EXPECT_EQ(gExitToMainMenu, 1u);
+  gCurrentScreen->DrawAll(0);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/net_connect.png", 40.0,
+                                                 "/tmp/qrl_net_connect.png");
+  EXPECT_TRUE(match.matched) << match.message;
+}
+
+TEST_F(Connection, TheNetworkGolferComesFromTheLastGameOrTheFirstProfile) {
+  // A network golfer among the last game's players is taken.
+  GolferRecord &seat = gCurrentGame->playerGroup->players[1]->record;
+  std::snprintf(seat.name, sizeof seat.name, "%s", "Ann");
+  seat.flags |= kGolferInUse;
+  gNetPlayerName[0] = '\0';
+  StartNetworkPlay(0);
+  EXPECT_STREQ(gNetPlayerName, "Ann");
+  EXPECT_NE(gNetConnectScreen, nullptr);
+  EXPECT_TRUE(gCurrentGame->IsNetworkGame());
+
+  // Without one, the last network profile found.
+  Use(1, "HARROW");
+  char first[32] = {};
+  ASSERT_EQ(FindFirstNetGolfer(first, sizeof first), 1);
+  StartNetworkPlay(0);
+  EXPECT_STREQ(gNetPlayerName, first);
+  EXPECT_FALSE(coursetest::Called("new golfer"));
+}
+
+TEST_F(Connection, WithoutANetworkGolferTheEditorMakesOne) {
+  testsupport::ScratchProgramFolder empty("net_connect");  // no profiles at all
+  Use(1, "HARROW");
+  StartNetworkPlay(0);
+  EXPECT_TRUE(coursetest::Called("new golfer"));
+  EXPECT_EQ(gNetConnectScreen, nullptr);
+}
+
+TEST_F(Connection, QuilnetRunsTheInternetFlowOnTheFirstVisitOnly) {
+  gSportsNetwork = 1;
+  gAutoInternetPending = 1;
+  // The account manager on a port nobody listens on: the flow asks it (the
+  // wait box shows), hears nothing, and the player stays on the screen.
+  const std::string host = gAccountHost;
+  gAccountHost = "127.0.0.1:1";
+  static int asks = 0;
+  asks = 0;
+  gAccountServices.showWait = [](const char *) { ++asks; };
+  gAccountServices.hideWait = [] {};
+  gAccountServices.showMessage = [](const char *, const char *) {};
+  OpenNetConnectScreen(nullptr);
+  EXPECT_EQ(asks, 1);
+  EXPECT_NE(gNetConnectScreen, nullptr);
+  EXPECT_EQ(gAutoInternetPending, 0u);
+  OpenNetConnectScreen(nullptr);
+  EXPECT_EQ(asks, 1);
+  gAccountServices = AccountServices{};
+  gAccountHost = host;
 }
 
 }  // namespace
