@@ -234,8 +234,9 @@ TEST(LobbyCopies, TwoCopiesMeetChatAndSeeAGameAnnounced) {
   EXPECT_TRUE(b.ReportUntil(
       [](const std::vector<std::string> &rep) { return Has(rep, "screen golfers") && Has(rep, "net alive"); }, &r))
       << ::testing::PrintToString(r);
-  // Continue: the lobby again (no help the second time); its hotspot asks,
-  // then ends network play at the main menu.
+  // Continue: the lobby again, without the help this time (a help box up
+  // would be the current screen); its hotspot asks, then ends network play
+  // at the main menu.
   b.Click(740, 570);
   EXPECT_TRUE(b.ReportUntil([](const std::vector<std::string> &rep) { return Has(rep, "screen lobby"); }, &r))
       << ::testing::PrintToString(r);

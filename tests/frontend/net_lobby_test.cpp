@@ -228,7 +228,7 @@ TEST_F(Lobby, TheChatLineCarriesTheNameAndFitsOneRow) {
   const std::string sent = std::string("Marnie: ") + typed;
   FnpSetFont(gLobbyChatEdit->font_, &gPageWorlds[gWorkPage], kFnpLeft, 0xFF000000u, 1, 0, 0, 0);
   EXPECT_LT(FnpTextWidth(sent.c_str(), static_cast<int32_t>(sent.size())),
-            gLobbyChatList->GetTextLeft() - gLobbyChatEdit->captionX_);
+            GetTextLeft(*gLobbyChatList) - gLobbyChatEdit->captionX_);
 }
 
 TEST_F(Lobby, TheGamesListGroupsSortsAndFollowsChanges) {

@@ -18,6 +18,8 @@ ClubChatBox::ClubChatBox(int32_t x, int32_t y, int32_t fieldWidth, JW_Handle fon
   allowAll_ = 1;
 }
 
+int32_t GetTextLeft(const TreeListBox &list) { return list.listRight_ - list.listLeft_; }
+
 bool ChatLineFits(const char *name, const char *text, char typed, int32_t room) {
   std::string line = std::string(name ? name : "") + ": " + (text ? text : "");
   const int32_t width = FnpTextWidth(line.c_str(), static_cast<int32_t>(line.size()));
@@ -48,7 +50,7 @@ int32_t ClubChatBox::OnKeyDown(uint32_t key) {
   TreeListBox *history = history_ ? history_ : gLobbyChatList;
   if (history) {
     FnpSetFont(font_, &gPageWorlds[gWorkPage], alignment_, normalColour_, 1, 0, 0, 0);
-    if (!ChatLineFits(gNetPlayerName, text_, static_cast<char>(key), history->GetTextLeft() - captionX_)) return 1;
+    if (!ChatLineFits(gNetPlayerName, text_, static_cast<char>(key), GetTextLeft(*history) - captionX_)) return 1;
   }
   return EditBox::OnKeyDown(key);
 }

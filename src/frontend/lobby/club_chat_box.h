@@ -23,6 +23,10 @@ class ClubChatBox : public EditBox {
   TreeListBox *history_ = nullptr;
 };
 
+// A list's text position, the text indent its screen gave it (SetWidth):
+// the chat lines measure their room against the history's.
+int32_t GetTextLeft(const TreeListBox &list);
+
 // Whether a character typed into a chat line whose text is `text` still
 // leaves the sent line "name: text" plus the character within `room`
 // pixels in the selected font.

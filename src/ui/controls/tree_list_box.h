@@ -115,9 +115,6 @@ class TreeListBox : public GenericControl {
   void SetMarkedItem(TreeListItem *item);
   int32_t GetContentLeft() const;
   int32_t GetTextRight() const;
-  // The text indent the screen gave (SetWidth): the chat lines measure
-  // their room against it.
-  int32_t GetTextLeft() const { return listRight_ - listLeft_; }
   void SetListAction(ListAction action);
   void Relayout();
 
