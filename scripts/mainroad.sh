@@ -34,12 +34,14 @@
 # picture (tests/frontend/references/main_menu.png, PSNR of at least 30 dB:
 # the pointer and the logo's animation may differ); then a click on each of
 # the menu's buttons must land on that button, as the game's trace says
-# ("main menu: <button>"): Online Games, Team Cup, Saved Games, Options,
+# ("main menu: <button>"): Online Games (the connection screen, left by
+# its Back), Team Cup, Saved Games, Options,
 # Behind the Game (its disc prompt answered OK, the wait that follows
 # cancelled at once), Exit (its question cancelled), New Game (the game-mode
 # screen, then Back) and Play Now, on to the tee and the first shot (not
 # the whole hole):
-#   main menu, main menu picture, main menu: Online Games, ... main menu:
+#   main menu, main menu picture, main menu: Online Games, network
+#   connection, ... main menu:
 #   Saved Games, saved games (the browser, left by its Cancel), ... main
 #   menu: Play Now, game start, hole, ... after-shot menu drawn.
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_MAINROAD_WAIT the
@@ -370,6 +372,10 @@ if [ "$road" = intro ]; then
     check_menu_picture "$dir/main-menu-after-intro.png"
     # The captions end at the right edge x given and stand on rows 38 apart.
     menu_button "Online Games" 700 365
+    # The connection screen (the sample data's network golfer), left by Back.
+    check "network connection"
+    click 40 568
+    sleep 2
     menu_button "Team Cup" 720 403
     menu_button "Saved Games" 690 441
     # The sample saved games: the browser, left with its Cancel.

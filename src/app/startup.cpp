@@ -13,6 +13,7 @@
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "course/physics/wind.h"
+#include "frontend/course_select_screen.h"
 #include "frontend/game_launch.h"
 #include "game/computer/computer_golfer.h"
 #include "game/flow/current_game.h"
@@ -246,6 +247,7 @@ int16_t StartupSequence() {
     if (gServices.courseCount() <= 0) JW_ShowErrorBox(gInsertCD, true);
   }
   AllocCourseWorkArray();
+  TakeCourseGameCounts();
 
   gServices.loadDefaultSchedules();
   gGolfPrefs.Load();
@@ -324,6 +326,7 @@ void ShutdownSequence() {
   gScorecardLoaded = 0;
   FreeSavedShotList();
   FreeCourseWorkArray();
+  FreeCourseGameCounts();
   FreeCourseCatalogue();
 
   CloseCommLayer();
@@ -344,9 +347,11 @@ void ShutdownSequence() {
   ComputerGolfer::FreeGlobals();
   DestroyHoleMapImage();
   ReleaseGreenGrid();
-  if (gCurrentScreen) {
-    delete gCurrentScreen;
+  // Out of the current-screen pointer first: a screen going at shut-down
+  // (the lobby's way out of network play) opens no other.
+  if (UiScreen *screen = gCurrentScreen) {
     gCurrentScreen = nullptr;
+    delete screen;
   }
 
   DeleteMenuLight();

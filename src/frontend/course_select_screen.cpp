@@ -35,7 +35,7 @@ TreeListBox *gCourseList = nullptr;
 int32_t gSelectedCourseIndex = 0;
 Brush gCourseLogo = {};
 Brush gCourseBeauty = {};
-const CourseGameCount *gCourseGameCounts = nullptr;
+CourseGameCount *gCourseGameCounts = nullptr;
 size_t gCourseGameCountsSize = 0;
 
 namespace {
@@ -124,6 +124,20 @@ TreeListBox *AddCourseList(CourseScreenBase *screen, int32_t x, int32_t y, const
 }  // namespace
 
 // ---- the helpers ---------------------------------------------------------------------
+
+void TakeCourseGameCounts() {
+  FreeCourseGameCounts();
+  const int32_t count = GetCourseCount();
+  if (count <= 0) return;
+  gCourseGameCounts = new (std::nothrow) CourseGameCount[static_cast<size_t>(count)]();
+  gCourseGameCountsSize = gCourseGameCounts ? static_cast<size_t>(count) : 0;
+}
+
+void FreeCourseGameCounts() {
+  delete[] gCourseGameCounts;
+  gCourseGameCounts = nullptr;
+  gCourseGameCountsSize = 0;
+}
 
 void CourseLogoDrawSize(int32_t width, int32_t height, int32_t *outWidth, int32_t *outHeight) {
   if (width >= kLogoWidth) {

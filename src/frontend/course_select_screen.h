@@ -52,14 +52,18 @@ extern int32_t gSelectedCourseIndex;
 extern Brush gCourseLogo;
 extern Brush gCourseBeauty;
 
-// The Internet lobby's players per course: filled by the lobby, null (no
-// online line) until then.
+// The Internet lobby's players per course: one entry per catalogue course,
+// taken at start-up (TakeCourseGameCounts) and filled by the lobby; null (no
+// online line) without it.
 struct CourseGameCount {
   char name[32];
   uint32_t count;
 };
-extern const CourseGameCount *gCourseGameCounts;
+extern CourseGameCount *gCourseGameCounts;
 extern size_t gCourseGameCountsSize;
+// Takes the table for the catalogue's count, emptied; frees it.
+void TakeCourseGameCounts();
+void FreeCourseGameCounts();
 
 int32_t OpenCourseSelect(GenericControl *unused);
 void FillCourseList(TreeListBox *list);

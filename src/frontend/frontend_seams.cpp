@@ -4,6 +4,7 @@
 #include "audio/ambience.h"
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_mode_screen.h"
+#include "frontend/lobby/net_connect_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/options/preferences_screen.h"
 #include "frontend/practice_screen.h"
@@ -50,11 +51,8 @@ FrontEndServices StandIns() {
   s.startRangeAmbience = StartRangeAmbience;
   s.openGolferSelect = [](int32_t) { OpenGolferSelect(nullptr); };
   s.openGameModeScreen = [] { OpenGameModeScreen(nullptr); };
-  s.startNetworkPlay = [](int32_t) {
-    // An interrupted Internet round is offered before anything else.
-    if (gCheckPoint.ResumeIfInProgress()) return;
-    NotBuiltYet("StartNetworkPlay");
-  };
+  // An interrupted Internet round is offered before anything else there.
+  s.startNetworkPlay = StartNetworkPlay;
   s.openTeamCup = [] { OpenKelmarCupCourseScreen(); };
   s.openSavedGames = [] { OpenSavedGamesScreen(nullptr); };
   s.openPreferences = OpenPreferencesScreen;

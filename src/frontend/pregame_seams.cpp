@@ -1,8 +1,13 @@
 #include "frontend/pregame_seams.h"
 
+#include <cstdio>
+
 #include "frontend/course_select_screen.h"
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/golfer_edit_screen.h"
+#include "frontend/lobby/net_connect_screen.h"
+#include "frontend/lobby/net_lobby_screen.h"
+#include "game/online/net_records.h"
 #include "game/events/schedule.h"
 #include "game/flow/event_descriptor.h"
 #include "sys/jw/jw_error.h"
@@ -13,20 +18,19 @@ namespace {
 
 PreGameServices StandIns() {
   PreGameServices s;
-  s.confirmQuitNetGame = []() -> int32_t {
-    NotBuiltYet("ConfirmQuitNetGame");
-    return 1;
-  };
+  s.confirmQuitNetGame = ConfirmQuitNetGame;
   s.leaveNetClubhouse = [](int32_t) { NotBuiltYet("LeaveNetClubhouse"); };
   s.destroyCommLayer = [] { NotBuiltYet("DestroyCommLayer"); };
-  s.openNetConnectScreen = [] { NotBuiltYet("OpenNetConnectScreen"); };
-  s.enterNetLobby = [] { NotBuiltYet("EnterNetLobby"); };
+  s.openNetConnectScreen = [] { OpenNetConnectScreen(nullptr); };
+  s.enterNetLobby = [] { EnterNetLobby(nullptr); };
   s.connectionType = []() -> int32_t {
     NotBuiltYet("GetConnectionType");
     return 0;
   };
-  s.setLocalPlayerName = [](const char *) { NotBuiltYet("gLocalPlayerName"); };
-  s.copyLocalNameToNetGolfer = [] { NotBuiltYet("gNetGolferName"); };
+  s.setLocalPlayerName = [](const char *name) {
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", name ? name : "");
+  };
+  s.copyLocalNameToNetGolfer = [] { std::snprintf(gNetGolferName, sizeof gNetGolferName, "%s", gNetPlayerName); };
   s.firstInstalledEvent = [](EventDescriptor *out) -> int32_t {
     const int32_t count = Schedule::GetEventCount(&gMultiCourseSchedule);
     for (int32_t i = 0; i < count; ++i) {

@@ -125,7 +125,7 @@ TEST_F(CourseScreen, DescriptionOnlyInLanguagesOneAndSixAndTheDiscTextWithoutOne
 }
 
 TEST_F(CourseScreen, OnlineCountIsOnePlusTheLobbysEntry) {
-  const CourseGameCount table[] = {{"Harrow Glen", 3}, {"Other Links", 9}};
+  CourseGameCount table[] = {{"Harrow Glen", 3}, {"Other Links", 9}};
   gCourseGameCounts = table;
   gCourseGameCountsSize = 2;
   EXPECT_EQ(OnlineCourseCount("Harrow Glen"), 4u);

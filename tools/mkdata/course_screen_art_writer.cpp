@@ -1,5 +1,6 @@
 // The art of the course, practice and driving-range screens: the menus'
-// backgrounds "courseback.dct" and "netconn.dct", the practice hole buttons
+// backgrounds "courseback.dct", "netconn.dct" and the lobby's
+// "NetGamesBack.dct", the practice hole buttons
 // ("pracbtna.fsh" normal, "pracbtnb.fsh" focused, "pracbtnc.fsh" chosen, 18
 // frames each, one per hole) in the menus folder, a beauty shot in
 // COURSES\GENERAL for courses without their own, and per course its
@@ -53,6 +54,18 @@ uint32_t RangeBackground(int x, int y) {
   if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
   if (x >= 480 && x < 790 && y >= 280 && y < 400) c = Rgb(236, 238, 240);
   if (y >= 548) c = Rgb(196, 210, 190);
+  return c;
+}
+
+// 800 x 608: the lobby's clubhouse wall, light panels under the players,
+// the games and the chat, the logo's corner and the bottom band.
+uint32_t LobbyBackground(int x, int y) {
+  uint32_t c = Rgb(88 + y * 40 / 608, 70 + y * 30 / 608, 52);
+  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  if (x >= 140 && x < 430 && y >= 230 && y < 375) c = Rgb(232, 236, 228);
+  if (x >= 440 && x < 790 && y >= 190 && y < 375) c = Rgb(214, 222, 232);
+  if (x >= 140 && x < 790 && y >= 380 && y < 565) c = Rgb(240, 240, 232);
+  if (y >= 570) c = Rgb(196, 210, 190);
   return c;
 }
 
@@ -162,6 +175,7 @@ bool WriteCourseScreenArt(const std::filesystem::path &root, std::string &error)
   std::filesystem::create_directories(courses / gGeneralFolderName, ec);
   if (!MkdataWriteFile(menus / "courseback.dct", Picture(800, 608, CourseBackground), error) ||
       !MkdataWriteFile(menus / "netconn.dct", Picture(800, 608, RangeBackground), error) ||
+      !MkdataWriteFile(menus / "NetGamesBack.dct", Picture(800, 608, LobbyBackground), error) ||
       !MkdataWriteFile(courses / gGeneralFolderName / "Beauty.fsh", Beauty(Rgb(150, 150, 160)), error))
     return false;
   const char *buttons[3] = {"pracbtna.fsh", "pracbtnb.fsh", "pracbtnc.fsh"};
