@@ -1,4 +1,4 @@
-// The in-game view dialogs over the first hole of the sample course: the
+// The in-game view dialogs over the harness's hole: the
 // camera position dialog from the settings menu (moves, limits, Random,
 // Reset, OK, Cancel, Escape, the German layout), the view rotation dialog
 // (its preview by display mode, turns, Reset, OK, Cancel, Escape) and the
@@ -17,7 +17,7 @@
 #include "gfx/shapes/shape_file.h"
 #include "hud/settings_menu.h"
 #include "platform/winmsg.h"
-#include "support/sample_hole_round.h"
+#include "support/harness_round.h"
 #include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
 
@@ -59,10 +59,10 @@ std::function<void(ZelDialog *)> Picture() {
   };
 }
 
-class ViewDialogs : public SampleHoleRound {
+class ViewDialogs : public HarnessRound {
  protected:
   void SetUp() override {
-    SampleHoleRound::SetUp();
+    HarnessRound::SetUp();
     if (HasFatalFailure()) return;
     gScript.clear();
     gStep = 0;

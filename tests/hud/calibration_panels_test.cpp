@@ -1,4 +1,4 @@
-// The swing calibration panels over the first hole of the sample course:
+// The swing calibration panels over the harness's hole:
 // the speed panel's arrows, drag, OK and Cancel with the registry, its
 // opening from the settings menu, the help panel's texts and paragraph
 // spacing, the layouts of every display mode and the pictures over the hole.
@@ -9,19 +9,20 @@
 
 #include "hud/calibration/calibration_panels.h"
 #include "gfx/jw/cursor.h"
+#include "platform/winmsg.h"
 #include "hud/settings_menu.h"
 #include "sys/reg_prefs.h"
 #include "sys/registry_key.h"
-#include "support/sample_hole_round.h"
+#include "support/harness_round.h"
 #include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
 
 namespace {
 
-class CalibrationPanels : public SampleHoleRound {
+class CalibrationPanels : public HarnessRound {
  protected:
   void SetUp() override {
-    SampleHoleRound::SetUp();
+    HarnessRound::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_NE(gAnalogCalibrationScreen, nullptr) << "the meter makes both panels";
     ASSERT_NE(gProSwingCalibrationScreen, nullptr);
@@ -48,7 +49,7 @@ class CalibrationPanels : public SampleHoleRound {
   // The pointer held down at x on the slider's middle line for one frame.
   static void DragTo(int32_t x) {
     const JW_Rect &s = gAnalogCalibrationScreen->slider;
-    JW_SetMousePos(static_cast<int16_t>(x), static_cast<int16_t>((s.top + s.bottom) / 2));
+    PLAT_MovePointer(PlatHwnd{}, x, (s.top + s.bottom) / 2);
     gMouseButtonDown = 1;
     gAnalogCalibrationScreen->Update();
     gMouseButtonDown = 0;
@@ -102,7 +103,8 @@ TEST_F(CalibrationPanels, TheArrowsStepTheSpeedWithinItsRange) {
 }
 
 // The value follows the pointer so that the knob's left edge stands where
-// the pointer is, held to 10..110; a press on an arrow is no drag.
+// the pointer is (its centre half a knob to the right), held to 10..110; a
+// press on an arrow is no drag.
 TEST_F(CalibrationPanels, ADragSetsTheSpeedFromThePointerAndHoldsItInRange) {
   OpenAnalogCalibration();
   AnalogCalibrationScreen &p = *gAnalogCalibrationScreen;
@@ -114,12 +116,12 @@ TEST_F(CalibrationPanels, ADragSetsTheSpeedFromThePointerAndHoldsItInRange) {
     EXPECT_EQ(static_cast<int32_t>(gAnalogCalibration), want) << x;
     if (want > 10 && want < 110) {
       const int32_t knob = p.slider.left + static_cast<int32_t>((want - 10) * 0.01 * span - w / 2);
-      EXPECT_NEAR(knob + w / 2, x, 2) << "the knob's centre, half a knob right of the pointer";
+      EXPECT_NEAR(knob, x, span / 100 + 1) << "the knob's left edge at the pointer, within a step";
     }
   }
   gAnalogCalibration = 60;
   const JW_Rect &arrow = p.right->rect_;
-  JW_SetMousePos(static_cast<int16_t>(arrow.left + 1), static_cast<int16_t>(arrow.top + 1));
+  PLAT_MovePointer(PlatHwnd{}, arrow.left + 1, arrow.top + 1);
   gMouseButtonDown = 1;
   p.Update();
   gMouseButtonDown = 0;

@@ -431,6 +431,9 @@ void DrawProSwingCalibration() {
     // rectangles themselves stay where the panel put them, so every redraw
     // lays the text out the same.
     int32_t n = 1;
+    // Closing puts back the panel's rectangle only: a long text must not
+    // reach past it.
+    WINDOW_clip(Page()->window, r.left, r.top, r.right, r.bottom);
     for (int i = 0; i < kProSwingParagraphs; ++i) {
       JW_Rect box = p->paragraphs[i];
       box.top += n * line;
@@ -440,6 +443,7 @@ void DrawProSwingCalibration() {
       const int32_t breaks = FnpDrawTextBox(0, Entry(help, i + 1), &box, line);
       n += breaks + (IsLocalizedLanguage() ? 1 : 2);
     }
+    WINDOW_clip(Page()->window, 0, 0, Page()->window->width, Page()->window->height);
   }
   if (p->ok && (p->ok->Flags() & kUiShown)) p->ok->PushButton::Draw(0);
   JW_AddDirtyRect(&r);

@@ -1,9 +1,7 @@
-// A round on the first hole of the sample parkland course with the
-// program's own in-game screen, HUD pieces and settings-menu dialogs, in a
-// program folder of its own and a registry file of its own: the first
-// golfer stands on the tee, on turn, and swings with the mouse. The pages
-// of the display are 800 x 600; the hole is drawn under the HUD once the
-// turn has begun.
+// A stroke round on the harness's hole with the program's own in-game
+// screen, HUD pieces and settings-menu dialogs, in a program folder of its
+// own and a registry file of its own: the first golfer is on turn and
+// swings with the mouse. The pages of the display are 800 x 600.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,24 +25,25 @@
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
 
-class SampleHoleRound : public dtest::Display {
+class HarnessRound : public dtest::Display {
  protected:
   void SetUp() override {
     dtest::Display::SetUp();
+    // The round's art and data come from the program folder the build wrote.
+    setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
     registryDir_ = std::filesystem::temp_directory_path() / ("qrl_round_reg_" + std::to_string(PLAT_GetProcessId()));
     std::filesystem::create_directories(registryDir_);
     REGSTORE_UseFile((registryDir_ / "registry.txt").string());
     harness_.emplace();
     StartHudDisplay();
-    folder_.emplace("sample_hole_round");
+    folder_.emplace("harness_round");
     gCurrentScreen = nullptr;
     ForwardToProgram(*harness_, {FlowCall::kInGameScreenExists, FlowCall::kEnterInGameScreen,
                                  FlowCall::kMakeInGameScreenCurrent, FlowCall::kTearDownInGameScreen,
                                  FlowCall::kCurrentScreenControls});
     InstallHudParts();
     InstallViewDialogs();
-    harness_->UseSampleCourses();
-    game_ = harness_->NewGameOnSampleHole("HARROW", 1, 1);
+    game_ = harness_->NewGame(2, 1);
     ASSERT_NE(game_, nullptr);
     player_ = game_->playerGroup->players[0];
     player_->record.swingType = kMouseSwingType;
@@ -53,6 +52,8 @@ class SampleHoleRound : public dtest::Display {
     game_->StartGame();
     harness_->Pump();
     ASSERT_EQ(gCurrentScreen, gGameScreen);
+    ASSERT_NE(gHudBar, nullptr);
+    ASSERT_NE(gSwingMeter, nullptr);
     // The harness presents no 3-D frame: the bar counts as baked, as after one.
     if (gHudBar) gHudBar->value_ = 1;
   }
