@@ -68,6 +68,17 @@ TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedS
   EXPECT_EQ(gAnalogCalibrationScreen->built, 1);
   ExpectPicture(PagePicture(), std::string(HUD_TEST_SOURCE_DIR) + "/hud_calibration_speed_800.png");
 
+  // A click on the slow arrow through the screen: one step down.
+  gAnalogCalibration = 60;
+  const JW_Rect arrow = gAnalogCalibrationScreen->left->rect_;
+  const int32_t ax = (arrow.left + arrow.right) / 2, ay = (arrow.top + arrow.bottom) / 2;
+  PLAT_MovePointer(PlatHwnd{}, ax, ay);
+  gMouseButtonDown = 0;
+  gCurrentScreen->OnMouseMove(ax, ay, 0);
+  gCurrentScreen->OnMouseDown(ax, ay, 0);
+  gCurrentScreen->OnMouseUp(ax, ay, 0);
+  EXPECT_EQ(gAnalogCalibration, 55u);
+
   DragTo(gAnalogCalibrationScreen->slider.right - 1);
   EXPECT_EQ(gAnalogCalibration, 110u);
   gAnalogCalibrationScreen->ok->Fire();

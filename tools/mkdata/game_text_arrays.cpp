@@ -39,8 +39,8 @@ void AddArrayTexts(GameTextMap &t) {
        "The further you pull, the more power you get.",
        "Push the mouse forward to swing through the ball.",
        "Push it straight: off to a side hooks or slices.",
-       "Swings too strong or too weak? Set the speed.",
-       "The speed is in the menu: Set the mouse swing."});
+       "Too strong or too weak? Change the swing's speed.",
+       "Mouse swing calibration in the menu sets it."});
   Put(t, "gAnalogSwingCalibrationNum", 1, {"1.", "2.", "3.", "4.", "5.", "6.", "7."});
   Put(t, "gClickSwingCalibrationHelp", 1,
       {"Press Space or click the meter to start.",

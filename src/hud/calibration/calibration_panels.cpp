@@ -106,6 +106,15 @@ int32_t HelpOk(GenericControl *) {
   return 0;
 }
 
+// A closed panel keeps no focus in the bar: a key the bar hands to its
+// focus (Enter) would go to a panel with nothing in it.
+void DropFocus(ControlPanel *panel) {
+  UiScreen *bar = panel->Owner();
+  if (bar && bar->FocusControl() == panel) bar->SetFocusControl(nullptr);
+  panel->Children().SetFocusControl(nullptr);
+  panel->SetFocus(0);
+}
+
 void Present(const JW_Rect &r, int32_t immediate) {
   if (immediate)
     JW_CopyWorldRect(gCurrentDisplayWorld, &r, Page(), &r);
@@ -268,6 +277,7 @@ void AnalogCalibrationScreen::Close() {
     if (b.valid) BrushFree(&b);
   artLocked = false;
   built = 0;
+  DropFocus(this);
   RedrawMeterBackground();
 }
 
@@ -397,6 +407,7 @@ void ProSwingCalibrationScreen::Close() {
   ok = nullptr;
   FreePanelArt(&background, &font);
   built = 0;
+  DropFocus(this);
   RedrawMeterBackground();
 }
 
@@ -489,7 +500,10 @@ void MakeCalibrationPanels(UiScreen *bar) {
   if (!gAnalogCalibrationScreen) gAnalogCalibrationScreen = new AnalogCalibrationScreen;
   if (!gProSwingCalibrationScreen) gProSwingCalibrationScreen = new ProSwingCalibrationScreen;
   if (bar) {
-    bar->AddControl(gAnalogCalibrationScreen);
-    bar->AddControl(gProSwingCalibrationScreen);
+    for (ControlPanel *panel : {static_cast<ControlPanel *>(gAnalogCalibrationScreen),
+                                static_cast<ControlPanel *>(gProSwingCalibrationScreen)}) {
+      panel->owner_ = bar;
+      bar->AddControl(panel);
+    }
   }
 }
