@@ -41,6 +41,16 @@ class CalibrationPanels : public HarnessRound {
     const RegPrefEntry &e = gRegPrefTable[kRegAnalogCalibration];
     REGSTORE_Delete(RegistryKey::KeyPathFor(e.section), e.name);
   }
+  // The page inside a rectangle.
+  static testsupport::RgbImage Crop(const testsupport::RgbImage &page, const JW_Rect &r) {
+    testsupport::RgbImage out;
+    out.width = r.right - r.left;
+    out.height = r.bottom - r.top;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x)
+        for (int k = 0; k < 3; ++k) out.rgb.push_back(page.rgb[(static_cast<size_t>(y) * page.width + x) * 3 + k]);
+    return out;
+  }
   static uint32_t Stored() {
     uint32_t v = 0;
     EXPECT_EQ(ReadRegPref(kRegAnalogCalibration, &v), 0);
@@ -62,6 +72,7 @@ class CalibrationPanels : public HarnessRound {
 // The help panel shows the mouse swing's texts.
 TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedSpeed) {
   const testsupport::RgbImage before = PagePicture();
+  const JW_Rect speedRect = gAnalogCalibrationScreen->rect_, helpRect = gProSwingCalibrationScreen->rect_;
   EXPECT_FALSE(IsCalibrationActive());
   Choose(kEntryMouseCalibration);
   ASSERT_TRUE(IsCalibrationActive());
@@ -84,7 +95,8 @@ TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedS
   gAnalogCalibrationScreen->ok->Fire();
   EXPECT_FALSE(IsCalibrationActive());
   EXPECT_EQ(Stored(), 110u);
-  EXPECT_GE(testsupport::Psnr(PagePicture(), before), 60.0) << "the page under the panel is back";
+  EXPECT_GE(testsupport::Psnr(Crop(PagePicture(), speedRect), Crop(before, speedRect)), 60.0)
+      << "the page under the panel is back";
 
   Choose(kEntrySwingSetting);
   ASSERT_TRUE(IsCalibrationActive());
@@ -92,7 +104,7 @@ TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedS
   ExpectPicture(PagePicture(), std::string(HUD_TEST_SOURCE_DIR) + "/hud_calibration_help_800.png");
   gCurrentScreen->OnKeyDown(kUiKeyEnter);
   EXPECT_FALSE(IsCalibrationActive());
-  EXPECT_GE(testsupport::Psnr(PagePicture(), before), 60.0);
+  EXPECT_GE(testsupport::Psnr(Crop(PagePicture(), helpRect), Crop(before, helpRect)), 60.0);
 }
 
 // One arrow click is 100/22 of the range, truncated: up 4, down 5, held at

@@ -294,11 +294,14 @@ int32_t AnalogCalibrationScreen::OnMouseMove(int32_t x, int32_t y, uint32_t butt
 }
 
 int32_t AnalogCalibrationScreen::OnKeyDown(uint32_t key) {
-  if (built && key == kUiKeyEscape) {
+  // Closed, the panel holds nothing: its empty list would take the arrow
+  // keys for a focus walk and keep them from the bar's other pieces.
+  if (!built) return 0;
+  if (key == kUiKeyEscape) {
     SpeedCancel(cancel);
     return 1;
   }
-  if (built && key == kUiKeyEnter) {
+  if (key == kUiKeyEnter) {
     SpeedOk(ok);
     return 1;
   }
@@ -416,7 +419,8 @@ void ProSwingCalibrationScreen::Draw(int32_t) {
 }
 
 int32_t ProSwingCalibrationScreen::OnKeyDown(uint32_t key) {
-  if (built && key == kUiKeyEnter) {
+  if (!built) return 0;
+  if (key == kUiKeyEnter) {
     HelpOk(ok);
     return 1;
   }
