@@ -35,6 +35,7 @@
 #include "game/announcer/announcer.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
+#include "frontend/camera/camera_dialog.h"
 #include "frontend/leaderboard/run_leaderboard.h"
 #include "frontend/scores/score_screen.h"
 #include "frontend/online/account_login_dialog.h"
@@ -66,6 +67,7 @@
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
+#include "hud/calibration/calibration_panels.h"
 #include "hud/chat/chat_panel.h"
 #include "net/comm/comm_layer.h"
 #include "net/session/session_events.h"
@@ -632,6 +634,23 @@ bool ShotBallHasLanded() {
   return state[kReplayContactCountByte] > 0 || state[kReplayGroundByte] != 0;
 }
 
+// The view and swing settings of the in-game menu: the camera position
+// dialog (the aim comes back to its default after a new camera), the
+// mouse-swing speed panel and the swing help; the HUD pieces keep still
+// while a panel is open.
+void InstallViewDialogs() {
+  static GameScreenParts parts;
+  parts = GameParts();
+  parts.calibrationUp = IsCalibrationActive;
+  SetGameScreenParts(&parts);
+  gSettingsMenuSeams.runCameraDialog = [] { return RunCameraDialog() != 0; };
+  gSettingsMenuSeams.aimToDefault = [] {
+    if (gAimTargetControl) gAimTargetControl->ResetToDefault();
+  };
+  gSettingsMenuSeams.openMouseCalibration = [] { OpenAnalogCalibration(); };
+  gSettingsMenuSeams.openSwingSetting = [] { OpenProSwingCalibration(); };
+}
+
 void InstallProgramLinks() {
   // What the system layer asks from the first registry read on: the error
   // reports' window and title, the product key of the settings path and the
@@ -699,6 +718,7 @@ void InstallProgramLinks() {
   InstallModeDialogs();
   InstallAccountServices();
   InstallSoundLinks();
+  InstallViewDialogs();
 
   // The pictures: the hardware scene draws the sky through the sky's own
   // operations; the animations ask the game and the in-game screen.

@@ -18,6 +18,10 @@ void InstallGreenReader();
 void InstallHoleMap();
 // The driving range's ball cart in the range game, the cameras and replays.
 void InstallBallCartLinks();
+// The settings menu's camera dialog and swing calibration panels, and the
+// calibration answer of the in-game screen, which InstallProgramLinks
+// installs too.
+void InstallViewDialogs();
 // Whether the ball of the shot being played back has come down: the
 // replay plays and its current record, past the launch, has a ground
 // contact. A line that

@@ -9,6 +9,7 @@
 #include "game/flow/current_game.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/calibration/calibration_panels.h"
 #include "hud/shot/shot_meter.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -32,15 +33,11 @@ void BuiltInPanelSize(int32_t mode, int32_t *width, int32_t *height) {
   *width = kHudPanelWidth[mode];
   *height = kHudPanelHeight[mode];
 }
-int32_t StandInCalibration() {
-  NotBuiltYet("IsCalibrationActive");
-  return 0;
-}
 int32_t StandInModal() {
   NotBuiltYet("in-game modal state");
   return 0;
 }
-const WindPanelServices kStandIns{StandInReferencePoint, BuiltInPanelSize, StandInCalibration, StandInModal};
+const WindPanelServices kStandIns{StandInReferencePoint, BuiltInPanelSize, IsCalibrationActive, StandInModal};
 const WindPanelServices *gServices = &kStandIns;
 
 int32_t DisplayMode() { return std::clamp(gDisplayModeIndex, 0, kInterfaceArtModes - 1); }

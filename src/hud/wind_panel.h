@@ -18,9 +18,9 @@ inline constexpr uint16_t kUiKindWindPanel = 11;
 inline constexpr const char *kWindArtFile = "wind.fsh";
 
 // What the panel needs of the rest of the in-game interface. The stand-ins
-// answer as the heads-up bar and the calibration screens will (the bar's
-// bottom-right anchor, no calibration, no modal loop) and record themselves
-// as not built yet; the panel sizes are the built-in per-mode values.
+// answer as the heads-up bar will (the bar's bottom-right anchor, no modal
+// loop) and record themselves as not built yet; the calibration answer is
+// the calibration panels' own, the panel sizes the built-in per-mode values.
 struct WindPanelServices {
   // The heads-up bar's reference point, the panel is placed from it.
   void (*hudReferencePoint)(int32_t *x, int32_t *y);

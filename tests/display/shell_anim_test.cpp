@@ -150,12 +150,14 @@ TEST_F(Anim, EraseRestoresTheBackgroundOrAsksTheOwner) {
   EXPECT_EQ(dtest::WithArt::PageDifferences(), 0);
   EXPECT_EQ(a->rect.left, -1);
 
+  // The owner's word comes back whole, a pointer too.
   static JW_Rect told;
-  static uint32_t toldWord;
-  a->SetOwner([](uint32_t word, const JW_Rect *r, int32_t) { told = *r, toldWord = word; }, 77);
+  static uintptr_t toldWord;
+  a->SetOwner([](uintptr_t word, const JW_Rect *r, int32_t) { told = *r, toldWord = word; },
+              reinterpret_cast<uintptr_t>(&told));
   a->Update();
   a->Erase();
-  EXPECT_EQ(toldWord, 77u);
+  EXPECT_EQ(toldWord, reinterpret_cast<uintptr_t>(&told));
   EXPECT_EQ(told.left, 400);
   EXPECT_NE(dtest::WithArt::PageDifferences(), 0);  // the owner repaints, not us
 }

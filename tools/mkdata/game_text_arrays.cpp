@@ -34,22 +34,22 @@ void AddArrayTexts(GameTextMap &t) {
                                "Less detail draws faster; more detail looks finer"});
 
   Put(t, "gAnalogSwingCalibrationHelp", 1,
-      {"Move the mouse to find where your swing starts: this is the neutral spot.",
-       "Pull the mouse straight back toward you to take the club back.",
-       "Stop when the meter reaches the power you want.",
-       "Push the mouse straight forward to swing through the ball.",
-       "A push to the left or right of straight hooks or slices the shot.",
-       "Swing a few times: the game learns how fast you move the mouse.",
-       "Click OK when the swings feel right, or Reset to start over."});
+      {"Rest your hand on the mouse, the pointer still.",
+       "Pull the mouse back to take the club back.",
+       "The further you pull, the more power you get.",
+       "Push the mouse forward to swing through the ball.",
+       "Push it straight: off to a side hooks or slices.",
+       "Too strong or too weak? Change the swing's speed.",
+       "Mouse swing calibration in the menu sets it."});
   Put(t, "gAnalogSwingCalibrationNum", 1, {"1.", "2.", "3.", "4.", "5.", "6.", "7."});
   Put(t, "gClickSwingCalibrationHelp", 1,
-      {"Click once, or press Space, to start the swing.",
-       "The meter climbs: click again to set the power.",
-       "The meter falls back toward the ball.",
-       "Click a third time as it crosses the line to set the accuracy.",
-       "Early or late on that line hooks or slices the shot.",
-       "Swing a few times until the clicks feel natural.",
-       "Click OK to keep this setting, or Reset to start over."});
+      {"Press Space or click the meter to start.",
+       "The needle climbs: press again to set the power.",
+       "The needle comes back down toward the line.",
+       "Press a third time as it crosses the line.",
+       "Early or late on the line hooks or slices.",
+       "Shift+Space swings for practice, playing nothing.",
+       "Press OK to go back to your shot."});
 
   Put(t, "gBallSafeAggrHelpText", 1, {"Play it safe: less distance, fewer surprises",
                                       "Go for it: more distance, less margin for error"});

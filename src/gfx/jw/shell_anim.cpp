@@ -106,7 +106,7 @@ void ShellAnim::Notify(int32_t argument) {
   if (owner) owner(ownerWord, &rect, argument);
 }
 
-void ShellAnim::SetOwner(OwnerCallback callback, uint32_t word) {
+void ShellAnim::SetOwner(OwnerCallback callback, uintptr_t word) {
   owner = callback;
   ownerWord = word;
 }

@@ -42,7 +42,8 @@ enum : uint32_t {
 
 class ShellAnim {
  public:
-  using OwnerCallback = void (*)(uint32_t word, const JW_Rect *rect, int32_t argument);
+  // The owner's word may be a pointer (a dialog repaints under its buttons).
+  using OwnerCallback = void (*)(uintptr_t word, const JW_Rect *rect, int32_t argument);
 
   ShellAnim(const char *name, int32_t x, int32_t y, int32_t mode, int32_t rate, int32_t fixedFrame, uint32_t flags);
   ShellAnim(const char *name, JW_FileSpec *folder, int32_t x, int32_t y, int32_t mode, int32_t rate,
@@ -66,7 +67,7 @@ class ShellAnim {
   void MoveTo(int32_t x, int32_t y);
   void SetDrawSize(int32_t w, int32_t h);
   void GetRect(JW_Rect *out) const { *out = rect; }
-  void SetOwner(OwnerCallback callback, uint32_t word);
+  void SetOwner(OwnerCallback callback, uintptr_t word);
 
   bool NeedsRedraw() const;
   int32_t Redraw();
@@ -103,7 +104,7 @@ class ShellAnim {
   uint32_t flags = 0;
   int32_t fixedFrame = 0;
   OwnerCallback owner = nullptr;
-  uint32_t ownerWord = 0;
+  uintptr_t ownerWord = 0;
   int32_t fadeOn = 0, fadeLevel = 0, fadeCycle = 0;
   int32_t reserved[2] = {};
   const JW_Point *path = nullptr;

@@ -49,7 +49,7 @@ const char *RosterName(KelmarCupMatch &cup, uint16_t team, uint16_t member, char
 class KelmarCupBoard;
 // The board on screen: its flags ask it to paint under them.
 KelmarCupBoard *gShownCupBoard = nullptr;
-void PaintUnderFlag(uint32_t, const JW_Rect *rect, int32_t);
+void PaintUnderFlag(uintptr_t, const JW_Rect *rect, int32_t);
 
 class KelmarCupBoard : public LeaderboardScreen {
  public:
@@ -168,7 +168,7 @@ class KelmarCupBoard : public LeaderboardScreen {
   int32_t flagLeft_, flagRight_;
 };
 
-void PaintUnderFlag(uint32_t, const JW_Rect *rect, int32_t) {
+void PaintUnderFlag(uintptr_t, const JW_Rect *rect, int32_t) {
   if (gShownCupBoard && rect) gShownCupBoard->PaintBackground(rect, 0);
 }
 

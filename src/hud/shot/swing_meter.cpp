@@ -14,6 +14,7 @@
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/calibration/calibration_panels.h"
 #include "hud/game_screen.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
@@ -238,6 +239,8 @@ int16_t SwingMeter::LoadArt() {
   uint32_t calibration = 60;
   if (ReadRegPref(kRegAnalogCalibration, &calibration) != 0) calibration = 60;
   gAnalogCalibration = std::clamp(calibration, kCalibrationLow, kCalibrationHigh);
+  // The speed and help panels live beside the meter for the whole screen.
+  MakeCalibrationPanels(owner_);
   return status;
 }
 

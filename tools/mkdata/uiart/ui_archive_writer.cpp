@@ -140,8 +140,8 @@ const Piece kPieces[] = {
     {"dstinfui.fsh", 5, 120, 40, kSlate, false},   {"ballssbg.fsh", 2, 60, 60, kSlate, true},
     {"bssbutn1.fsh", 5, 20, 20, kBlue, true},      {"bssbutn2.fsh", 5, 20, 20, kBlue, true},
     {"bssbutn3.fsh", 5, 20, 20, kBlue, true},      {"aggrsafe.fsh", 6, 40, 20, kGreen, false},
-    {"darvotip.fsh", 2, 64, 64, kSlate, false},    {"analog.fsh", 4, 200, 120, kSlate, false},
-    {"mcalib.fsh", 2, 200, 120, kSlate, false},    {"ironicon.fsh", 2, 32, 32, kGold, false},
+    {"darvotip.fsh", 2, 64, 64, kSlate, false},    {"mcalib.fsh", 2, 200, 120, kSlate, false},
+    {"ironicon.fsh", 2, 32, 32, kGold, false},
     {"chipicon.fsh", 2, 32, 32, kGold, false},     {"putticon.fsh", 2, 32, 32, kGold, false},
 };
 
@@ -160,6 +160,39 @@ std::vector<uint8_t> PieceFile(const UiArtFolder &f, const Piece &p, const std::
       Plate(s, 0, 0, w, h, ramp, 24);
     frames.push_back(s);
   }
+  return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
+}
+
+// The mouse-swing speed panel's "analog.fsh": after the colour table the
+// slider's knob (a gold handle as tall as the slider's ticks are apart) and
+// the two arrows at the slider's ends, each as normal, lit and pressed
+// image: the fast arrow (pointing right) first, then the slow one. The
+// arrows are the panel's arrow size of the folder's display mode.
+constexpr int kCalibrationArrow[5] = {11, 13, 13, 21, 21};
+constexpr int kCalibrationPanelHeight[5] = {120, 140, 200, 260, 280};
+
+std::vector<uint8_t> AnalogFile(const UiArtFolder &f, const std::vector<uint8_t> &clut) {
+  std::vector<ShapeImageSpec> frames;
+  const int knobH = std::max(8, kCalibrationPanelHeight[f.mode] / 5), knobW = std::max(5, knobH / 2);
+  ShapeImageSpec knob = Blank(knobW, knobH);
+  Plate(knob, 0, 0, knobW, knobH, kGold, 32);
+  for (int y = 2; y < knobH - 2; ++y) Put(knob, knobW / 2, y, kWhite);  // the grip line
+  frames.push_back(knob);
+  const int a = kCalibrationArrow[f.mode];
+  for (bool pointsRight : {true, false})
+    for (int look = 0; look < 3; ++look) {
+      ShapeImageSpec s = Blank(a, a);
+      const int ramp = look == 0 ? kSlate + 30 : look == 1 ? kBlue + 8 : kGold;
+      for (int y = 0; y < a; ++y) {
+        // A triangle: its base along one side, its tip at the middle of the other.
+        const int half = std::min(y, a - 1 - y);
+        for (int x = 0; x <= half * 2 && x < a; ++x) {
+          const bool rim = x == half * 2 || x == 0 || y == 0 || y == a - 1;
+          Put(s, pointsRight ? x : a - 1 - x, y, rim ? uint8_t(ramp + 20) : uint8_t(ramp + 8 + y * 10 / a));
+        }
+      }
+      frames.push_back(s);
+    }
   return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
 }
 
@@ -302,6 +335,7 @@ std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &f) {
   for (ArchiveMember &m : BallBankMembers()) UiArchivePut(members, m.name, std::move(m.data));
   for (const Piece &p : kPieces) UiArchivePut(members, p.file, PieceFile(f, p, clut));
   MeterFiles(f, clut, members);
+  UiArchivePut(members, "analog.fsh", AnalogFile(f, clut));
   UiArchivePut(members, "BarIcons.fsh", BarIconsFile(f, clut));
   // The bar: frame 1 a small plate, frame 2 the console the bar draws.
   std::vector<ShapeImageSpec> bar;
