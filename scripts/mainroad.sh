@@ -35,7 +35,7 @@
 # the pointer and the logo's animation may differ); then a click on each of
 # the menu's buttons must land on that button, as the game's trace says
 # ("main menu: <button>"): Online Games (the connection screen, left by
-# its Back), Team Cup, Saved Games, Options,
+# its Back), Team Cup (the cup's venue, left by its Back), Saved Games, Options,
 # Behind the Game (its disc prompt answered OK, the wait that follows
 # cancelled at once), Exit (its question cancelled), New Game (the game-mode
 # screen, then Back) and Play Now, on to the tee and the first shot (not
@@ -377,6 +377,10 @@ if [ "$road" = intro ]; then
     click 40 568
     sleep 2
     menu_button "Team Cup" 720 403
+    # The cup's venue, left by Back.
+    check "team cup venue"
+    click 40 568
+    sleep 2
     menu_button "Saved Games" 690 441
     # The sample saved games: the browser, left with its Cancel.
     check "saved games"

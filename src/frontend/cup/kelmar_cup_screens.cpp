@@ -24,6 +24,7 @@
 #include "gfx/jw/shell_anim.h"
 #include "platform/platform.h"
 #include "sys/appstate.h"
+#include "sys/trace_stage.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/push_button.h"
 #include "ui/controls/tree_list_box.h"
@@ -260,6 +261,7 @@ int32_t OpenKelmarCupCourseScreen(GenericControl *) {
   gCurrentScreen = screen;
   screen->Show(0);
   JW_AddDirtyRect(&gScreenRect);
+  TraceStage("team cup venue");
   return 0;
 }
 
