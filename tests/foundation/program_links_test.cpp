@@ -94,7 +94,7 @@ namespace fs = std::filesystem;
 const std::set<std::string> kWaiting = {
     // The preferences screen.
     "SetPreferencesOpener",
-    // The network game layer: the host flag and the network game's options.
+    // The network game layer: the host flag.
     "gGameModeServices",
     // The online tour's service client.
     "gTourTrakClientMaker",
@@ -182,6 +182,7 @@ struct Before {
 // fill apart from the rest.
 GameModeServices WithoutNetGameName(GameModeServices services, const GameModeServices &before) {
   services.netGameName = before.netGameName;
+  services.netGameOptions = before.netGameOptions;
   return services;
 }
 
@@ -229,6 +230,7 @@ std::vector<Link> Links(const Before &b) {
       {"gModeServices", Same(gModeServices, b.mode)},
       {"gGameModeServices", Same(WithoutNetGameName(gGameModeServices, b.gameMode), b.gameMode)},
       {"gGameModeServices.netGameName", gGameModeServices.netGameName == b.gameMode.netGameName},
+      {"gGameModeServices.netGameOptions", gGameModeServices.netGameOptions == b.gameMode.netGameOptions},
       {"gCheckpointServices", Same(gCheckpointServices, b.checkpoint)},
       {"gInternetServices", Same(gInternetServices, b.internet)},
       {"gProAmServices", Same(gProAmServices, b.proAm)},
