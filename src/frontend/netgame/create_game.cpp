@@ -294,6 +294,7 @@ int32_t RunCreateGameDialog() {
     if ((mode == 0 || mode == kMatchGameType) && ChoiceIndex(dialog, 8) != 0) {
       SessionRecord work{};
       if (RunGamePasswordDialog(work, 1) == 0) std::memcpy(password, gTypedGamePassword, sizeof password);
+      std::memset(gTypedGamePassword, 0, sizeof gTypedGamePassword);
     }
     TrimGameName(dialog->name_ ? dialog->name_->Text() : "", lobby.gameName_);
     lobby.netMode_ = mode;

@@ -243,9 +243,9 @@ int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode) {
 
 // ---- the wait for the server's answer ----
 
-int32_t TakeLoginReply(LoginWaitBox &box, uint32_t code, const uint8_t *block, uint32_t size) {
-  box.status_ = 0;
-  box.text_[0] = '\0';
+int32_t TakeLoginReply(LoginReply &reply, uint32_t code, const uint8_t *block, uint32_t size) {
+  reply.status = 0;
+  reply.text[0] = '\0';
   // A block too short for its words is no answer: a refusal, nothing shown.
   if (!block || size < kReplyTextAt) return 1;
   const bool success = Get32(block + 4) != 0;
@@ -262,11 +262,11 @@ int32_t TakeLoginReply(LoginWaitBox &box, uint32_t code, const uint8_t *block, u
     }
     return 0;
   }
-  box.status_ = Get32(block + 12);
+  reply.status = Get32(block + 12);
   const uint32_t room = std::min(size - kReplyTextAt, kReplyTextMax);
   const size_t length = strnlen(reinterpret_cast<const char *>(block + kReplyTextAt), room);
-  std::memcpy(box.text_, block + kReplyTextAt, length);
-  box.text_[length] = '\0';
+  std::memcpy(reply.text, block + kReplyTextAt, length);
+  reply.text[length] = '\0';
   return 1;
 }
 
@@ -276,7 +276,7 @@ int32_t LoginWaitBox::Update() {
   if (!gCommManager || !gCommManager->PopEvent(event)) return 1;
   auto *block = CommEventOwnsData(event.code) ? reinterpret_cast<uint8_t *>(event.data) : nullptr;
   if (event.code == kNetEvValidateReply || event.code == kNetEvTourneyReply)
-    EndDialog(TakeLoginReply(*this, event.code, block, block ? JW_MemGetPtrSize(block) : 0));
+    EndDialog(TakeLoginReply(reply_, event.code, block, block ? JW_MemGetPtrSize(block) : 0));
   if (block) FreeCommData(block);
   return 1;
 }
@@ -338,9 +338,9 @@ int32_t InternetLogin(SessionRecord &record) {
       return 2;
     }
     if (result != 0) {
-      const int32_t outcome = LoginRefusalOutcome(box.status_);
+      const int32_t outcome = LoginRefusalOutcome(box.reply_.status);
       if (outcome != 0) {
-        ShowMessageBox(box.text_, 1, 0, "Message from Server:", 0, nullptr);
+        ShowMessageBox(box.reply_.text, 1, 0, "Message from Server:", 0, nullptr);
         if (outcome == 1) {
           Wipe(password, sizeof password);
           return 1;

@@ -118,6 +118,7 @@ void JoinNetGame(uint32_t gameId) {
     gCommManager->JoinHost(r.bytes + SessionRecord::kAddressAt);
   }
   std::memset(typed, 0, sizeof typed);
+  std::memset(gTypedGamePassword, 0, sizeof gTypedGamePassword);
   gNetSession->LeaveLobby();
   gNetPlayerRecord = r;
   if (group != 0) gNetSession->FindBySecondFirstZero(group, gNetGameRecord);
@@ -145,8 +146,7 @@ void AddGameToGroup(uint32_t groupId) {
     lobby->weather_ = WireGet32(group.bytes + SessionRecord::kWeatherAt);
     // The host keeps the password as typed: the group's field is only its
     // digest, and the joins of the new game prove the typed one.
-    std::memcpy(lobby->password_, RecordHasPassword(group) ? gTypedGamePassword : "", 1);
-    if (RecordHasPassword(group)) std::memcpy(lobby->password_, gTypedGamePassword, sizeof lobby->password_);
+    std::memcpy(lobby->password_, gTypedGamePassword, sizeof lobby->password_);
     StartNetGame(lobby);
   }
   ApplyStoredRoundScores();
@@ -171,6 +171,7 @@ void AddGameToGroup(uint32_t groupId) {
   std::snprintf(host.name, sizeof host.name, "%s", gNetPlayerName);
   WritePlayerInfo(n.bytes + SessionRecord::kPlayersAt, host);
   std::memcpy(gHostedGamePassword, gTypedGamePassword, sizeof gHostedGamePassword);
+  std::memset(gTypedGamePassword, 0, sizeof gTypedGamePassword);
   if (gCommManager) {
     uint8_t proof[kGameProofBytes];
     MakeJoinProof(n, gHostedGamePassword, proof);
@@ -303,9 +304,8 @@ void WaitForResumedGame(bool host) {
   GameModeBase *match = gCheckPoint.GetMatchGame();
   gLobbyCourseRow = (match ? match->courseSelection.courseIndex : 0) + 1;
   if (gLobbyCourseList) {
-    TreeListItem *row = gLobbyCourseList->Items(), *first = row;
-    while (row && row->row != gLobbyCourseRow) row = row->next;
-    if (!row) row = first;
+    TreeListItem *row = gLobbyCourseList->FindItem(gLobbyCourseRow);
+    if (!row) row = gLobbyCourseList->FindItem(0);
     if (row) row->Select();
   }
   EnterCourseRoom();

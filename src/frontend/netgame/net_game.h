@@ -66,8 +66,8 @@ void MakePasswordField(const char *password, char out[kPasswordFieldChars + 1]);
 bool CheckRecordPassword(const SessionRecord &record, const char *typed);
 void MakeJoinProof(const SessionRecord &record, const char *typed, uint8_t out[kGameProofBytes]);
 // The password of the game this machine hosts or joins, as typed: the host
-// checks joins against it, the joiner sends its proof. Kept only while
-// network play runs.
+// checks joins against it, the joiner sends its proof. In memory only;
+// the typed copy is wiped once the join or the hosting has used it.
 extern char gHostedGamePassword[16];
 extern char gTypedGamePassword[16];
 // Tests: a joiner that skips the password dialog (sends no proof).
@@ -170,16 +170,20 @@ class GamePasswordDialog : public LoginDialog {
   const char *GetSecondLabel() override;
 };
 
+// The server's answer to a login: its status word and text.
+struct LoginReply {
+  uint32_t status = 0;
+  char text[256] = {};
+};
 class LoginWaitBox : public NetWaitBox {
  public:
   using NetWaitBox::NetWaitBox;
   int32_t Update() override;
-  uint32_t status_ = 0;
-  char text_[256] = {};
+  LoginReply reply_;
 };
 // One reply block of the validate (31) or tournament (33) messages as the
 // wait box takes it: size is the block's real length. 0 success, 1 refused.
-int32_t TakeLoginReply(LoginWaitBox &box, uint32_t code, const uint8_t *block, uint32_t size);
+int32_t TakeLoginReply(LoginReply &reply, uint32_t code, const uint8_t *block, uint32_t size);
 
 int32_t InternetLogin(SessionRecord &record);
 int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode);
