@@ -91,6 +91,36 @@ TEST(Weather, ChoicesSanitisingAndTheRandomFog) {
   EXPECT_EQ(SanitizeWeather(0x00666666u), 0u);
 }
 
+// The session's side as joining and adding drive it.
+struct RecordingSession : NetSessionBase {
+  static inline std::vector<std::string> calls;
+  static inline SessionRecord hosted{};
+  int Init() override { return 1; }
+  void Shutdown() override {}
+  void EnterLobby(const LobbyBlock &) override { calls.push_back("enter"); }
+  void RefreshLobby(const LobbyBlock &) override {}
+  void HostGame(const SessionRecord &r) override {
+    hosted = r;
+    calls.push_back("host");
+  }
+  void StopHosting() override {}
+  void AddGamePlayer(const PlayerInfo &) override {}
+  void RemoveGamePlayer(const PlayerInfo &) override {}
+  void SendLobbyChat(const char *text) override { calls.push_back(std::string("chat ") + text); }
+  void LeaveLobby() override { calls.push_back("leave"); }
+  void Login(const SessionRecord &, const char *, const char *, const char *) override {}
+};
+
+SessionRecord Record(uint32_t game, uint32_t group, const char *name) {
+  SessionRecord r{};
+  WirePut32(r.bytes + SessionRecord::kGameIdAt, game);
+  WirePut32(r.bytes + SessionRecord::kGroupIdAt, group);
+  WireText(r.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, name);
+  return r;
+}
+
+std::vector<std::string> gOpened;
+
 class NetGame : public Screens {
  protected:
   void SetUp() override {
@@ -99,12 +129,22 @@ class NetGame : public Screens {
     gCurrentGame->SetNetworkGame(1);
     std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Marnie");
     CreateCommLayer(kConnectNone);
+    gNetSession = new RecordingSession;
+    RecordingSession::calls.clear();
+    gOpened.clear();
+    NetGameServices s;
+    s.openHostClubhouse = [](int32_t) { gOpened.push_back("host"); };
+    s.openGuestClubhouse = [](int32_t) { gOpened.push_back("guest"); };
+    SetNetGameServices(&s);
     gLobbyHelpPending = 0;
     gLobbyFirstEntry = 1;
     OpenNetLobby(nullptr);
     ASSERT_NE(gNetLobbyScreen, nullptr);
   }
   void TearDown() override {
+    SetNetGameServices(nullptr);
+    SetModalIdleStep(nullptr);
+    gSkipGamePasswordDialog = false;
     delete gCreateGameDialog;
     gLobbyLeavingToGolfers = 1;
     DestroyCommLayer();
@@ -190,6 +230,79 @@ TEST_F(NetGame, TheHostedRecordCarriesTheSettingsAndOnlyAPasswordDigest) {
   EXPECT_EQ(bytes.find("Fairway9"), std::string::npos);
   EXPECT_EQ(bytes.find("fairway9"), std::string::npos);
   EXPECT_TRUE(CheckRecordPassword(r, "Fairway9"));
+}
+
+TEST_F(NetGame, JoiningAGameOfAGroupAnnouncesItAndTakesTheGameWeather) {
+  SessionRecord group = Record(0, 40, "Spring Cup"), game = Record(7, 40, "");
+  WirePut32(game.bytes + SessionRecord::kWeatherAt, 0x222222);
+  WirePut16(game.bytes + SessionRecord::kLevelAt, 1);
+  SessionRecord lone = Record(9, 0, "Dusk");
+  gNetSession->AddRecord(group);
+  gNetSession->AddRecord(game);
+  gNetSession->AddRecord(lone);
+  std::snprintf(gNetGolferName, sizeof gNetGolferName, "%s", "Marnie");
+  JoinNetGame(12345);  // no such game: nothing happens
+  EXPECT_TRUE(RecordingSession::calls.empty());
+  JoinNetGame(7);
+  ASSERT_EQ(gOpened, std::vector<std::string>{"guest"});
+  ASSERT_GE(RecordingSession::calls.size(), 2u);
+  EXPECT_EQ(RecordingSession::calls[0], std::string("chat Marnie") + gHasJoinedStr + "Spring Cup/\"");
+  EXPECT_EQ(RecordingSession::calls[1], "leave");
+  EXPECT_EQ(gNetPlayerRecord.GameId(), 7u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(gNetGameRecord.bytes + SessionRecord::kNameAt)), "Spring Cup");
+  EXPECT_EQ(gNetLobbyScreen->weather_, 0x222222u);
+  EXPECT_EQ(gFogDensity, gWeatherPresets[2].fog);
+  RecordingSession::calls.clear();
+  JoinNetGame(9);
+  ASSERT_FALSE(RecordingSession::calls.empty());
+  EXPECT_EQ(RecordingSession::calls[0], std::string("chat Marnie") + gHasJoinedStr + "Dusk\"");
+}
+
+TEST_F(NetGame, AGameAddedToAGroupTakesTheGroupsSettings) {
+  SessionRecord group = Record(0, 40, "Spring Cup");
+  WirePut16(group.bytes + SessionRecord::kGameTypeAt, 10);
+  WirePut32(group.bytes + SessionRecord::kShotClockAt, 0x8000003C);
+  WirePut32(group.bytes + SessionRecord::kWeatherAt, 0x333333);
+  group.bytes[SessionRecord::kOptionsAt] = 2;
+  group.bytes[SessionRecord::kRoundsAt] = 1;
+  WireText(group.bytes + SessionRecord::kCourseKeyNameAt, SessionRecord::kCourseKeyNameBytes, "HARROW");
+  gNetSession->AddRecord(group);
+  AddGameToGroup(41);  // no such group
+  EXPECT_TRUE(gOpened.empty());
+  AddGameToGroup(40);
+  ASSERT_EQ(gOpened, std::vector<std::string>{"host"});
+  const NetLobbyScreen &lobby = *gNetLobbyScreen;
+  EXPECT_EQ(lobby.netMode_, 10u);
+  EXPECT_EQ(lobby.shotClockIndex_, 11u);
+  EXPECT_EQ(lobby.fastPlay_, 0u);
+  EXPECT_EQ(lobby.roundsIndex_, 1u);
+  EXPECT_EQ(lobby.weather_, 0x333333u);
+  const SessionRecord &n = RecordingSession::hosted;
+  EXPECT_EQ(n.GroupId(), 40u);
+  EXPECT_EQ(n.bytes[SessionRecord::kNameAt], 0);
+  EXPECT_EQ(WireGet32(n.bytes + SessionRecord::kWeatherAt), 0x333333u);
+  EXPECT_EQ(WireGet32(n.bytes + SessionRecord::kShotClockAt), 0x8000003Cu);
+  EXPECT_EQ(gCurrentGame->courseSelection.roundCount, 2);
+  EXPECT_EQ(gFogDensity, gWeatherPresets[3].fog);
+}
+
+int gIdleCalls = 0;
+
+TEST_F(NetGame, TheGuestsResumeWaitLastsWhileTheGroupHasNoGame) {
+  SessionRecord group = Record(0, 52, "Rematch");
+  *gCheckPoint.GetSavedGameRecord() = group;
+  gIdleCalls = 0;
+  // The server lists the group at once, its game only later.
+  gNetSession->AddRecord(group);
+  SetModalIdleStep([] {
+    if (++gIdleCalls == 5) gNetSession->AddRecord(Record(8, 52, ""));
+    return 0;
+  });
+  WaitAndJoinResumedGame();
+  EXPECT_EQ(gIdleCalls, 5);
+  EXPECT_EQ(gLobbyWaitPopup, nullptr);
+  EXPECT_EQ(gOpened, std::vector<std::string>{"guest"});
+  EXPECT_EQ(gNetGameRecord.GroupId(), 52u);
 }
 
 TEST(GamePasswords, DigestsChecksAndProofs) {

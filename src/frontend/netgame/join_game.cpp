@@ -317,6 +317,12 @@ void WaitForResumedGame(bool host) {
       break;
     PlatMsg m;
     if (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        // The program is ending: the quit goes on to the main loop.
+        PLAT_PostQuitMessage(static_cast<int>(m.wParam));
+        CloseLobbyWaitPopup();
+        return;
+      }
       if (m.hwnd == 0) m.hwnd = gQueueWindow;
       PLAT_DispatchMessage(&m);
       // Cancel ended network play: nothing more is done.
@@ -337,14 +343,17 @@ void WaitForResumedGame(bool host) {
 
 }  // namespace
 
+void WaitAndAddResumedGame() { WaitForResumedGame(true); }
+void WaitAndJoinResumedGame() { WaitForResumedGame(false); }
+
 void WaitForResumedPlayers() {
   InternetFlowWithLogin();
-  if (gNetLobbyScreen) WaitForResumedGame(true);
+  if (gNetLobbyScreen) WaitAndAddResumedGame();
 }
 
 void WaitForResumedPlayersChecked() {
   InternetFlowWithLogin();
-  if (gNetLobbyScreen) WaitForResumedGame(false);
+  if (gNetLobbyScreen) WaitAndJoinResumedGame();
 }
 
 // ---- the links ----

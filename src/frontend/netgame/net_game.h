@@ -132,6 +132,11 @@ void OpenLobbyWaitPopup(const char *text, int32_t waiting);
 void CloseLobbyWaitPopup();
 void WaitForResumedPlayers();
 void WaitForResumedPlayersChecked();
+// In the lobby: until the saved match's group (and, for the guest, a game
+// in it) is listed, behind the pop-up; then add a game or join it. Cancel
+// ends the wait and network play.
+void WaitAndAddResumedGame();
+void WaitAndJoinResumedGame();
 
 // ---- the Internet login and the password dialog ----
 class LoginEdit : public DialogEditBox {
