@@ -292,11 +292,6 @@ int32_t LoginRefusalOutcome(uint32_t status) {
   return high <= 2 ? 1 : 2;
 }
 
-void ForgetSessionLogin() {
-  Wipe(gRunUser, sizeof gRunUser);
-  Wipe(gRunPassword, sizeof gRunPassword);
-}
-
 int32_t InternetLogin(SessionRecord &record) {
   char user[16] = {}, password[16] = {};
   for (bool firstPass = true;; firstPass = false) {

@@ -194,8 +194,6 @@ int32_t InternetLogin(SessionRecord &record);
 int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode);
 // What a refusal's status word leads to: 0 logged in, 1 ends, 2 asks again.
 int32_t LoginRefusalOutcome(uint32_t status);
-// The run's login when the player does not keep it in the registry.
-void ForgetSessionLogin();
 
 // Installs the lobby's services, the checkpoint's resume wait and the
 // game's option word.
