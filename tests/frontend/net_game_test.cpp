@@ -66,7 +66,7 @@ TEST(NetModes, TheNameLosesItsLeadingCharactersOutsideDigitsAndLetters) {
   const struct {
     const char *typed, *kept;
   } cases[] = {
-      {"   ab", "ab"}, {"...!!", ""}, {"   ", ""}, {"{ab", ""}, {"-Sunday Cup", "Sunday Cup"},
+      {"   ab", "ab"}, {"...!!", ""}, {"   ", ""}, {"{~ab", "ab"}, {"-Sunday Cup", "Sunday Cup"},
       {"0123456789012345678901234567890123", "0123456789012345678901234567890"},
   };
   for (const auto &c : cases) {

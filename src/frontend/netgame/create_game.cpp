@@ -97,7 +97,7 @@ char gWeatherLabel[64];
 
 void FillLists() {
   gModeList[0] = Text(gNetModeStr);
-  for (uint32_t i = 0; i < kNetModes; ++i) gModeList[1 + i] = Text(gNetMode[i]);
+  for (uint32_t i = 0; i < kNetModes; ++i) gModeList[1 + i] = Text(gNetMode[1 + i]);
   gModeList[kNetModes + 1] = nullptr;
   gLevelList[0] = Text(gNetLevelStr);
   for (int i = 0; i < 3; ++i) gLevelList[1 + i] = Text(gLevels[i]);
@@ -111,8 +111,8 @@ void FillLists() {
   gRoundsList[0] = Text(NumberOfRoundsStr);
   gRoundsList[1] = "1", gRoundsList[2] = "2", gRoundsList[3] = "3", gRoundsList[4] = "4", gRoundsList[5] = nullptr;
   std::snprintf(gPasswordLabel, sizeof gPasswordLabel, "%s:", Text(gPasswordProtectedTournStr));
-  gPasswordList[0] = gPasswordLabel, gPasswordList[1] = Text(gGameDialogStrings[10]);
-  gPasswordList[2] = Text(gGameDialogStrings[13]), gPasswordList[3] = nullptr;
+  gPasswordList[0] = gPasswordLabel, gPasswordList[1] = Text(gGameDialogStrings[11]);
+  gPasswordList[2] = Text(gGameDialogStrings[14]), gPasswordList[3] = nullptr;
   std::snprintf(gWeatherLabel, sizeof gWeatherLabel, "%s:", Text(gWeatherConditionsStr));
   gWeatherList[0] = gWeatherLabel;
   for (int i = 0; i < 7; ++i) gWeatherList[1 + i] = Text(gWeatherTypes[i]);
