@@ -32,6 +32,7 @@
 #include "course/holes/hole_inf.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
+#include "frontend/netgame/net_game.h"
 #include "game/announcer/announcer.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
@@ -717,6 +718,8 @@ void InstallProgramLinks() {
   InstallShotClockAndChat();
   InstallModeDialogs();
   InstallAccountServices();
+  // Network games from the lobby: creating, joining, the waits, the login.
+  InstallNetGameLinks();
   InstallSoundLinks();
   InstallViewDialogs();
 

@@ -92,7 +92,7 @@ namespace fs = std::filesystem;
 // The links that keep their stand-ins until the part they serve is built;
 // the change that builds a part installs its links and takes them off here.
 const std::set<std::string> kWaiting = {
-    // The network game layer: the host flag and the network game's options.
+    // The network game layer: the host flag.
     "gGameModeServices",
     // The online tour's service client.
     "gTourTrakClientMaker",
@@ -180,6 +180,7 @@ struct Before {
 // fill apart from the rest.
 GameModeServices WithoutNetGameName(GameModeServices services, const GameModeServices &before) {
   services.netGameName = before.netGameName;
+  services.netGameOptions = before.netGameOptions;
   return services;
 }
 
@@ -227,6 +228,7 @@ std::vector<Link> Links(const Before &b) {
       {"gModeServices", Same(gModeServices, b.mode)},
       {"gGameModeServices", Same(WithoutNetGameName(gGameModeServices, b.gameMode), b.gameMode)},
       {"gGameModeServices.netGameName", gGameModeServices.netGameName == b.gameMode.netGameName},
+      {"gGameModeServices.netGameOptions", gGameModeServices.netGameOptions == b.gameMode.netGameOptions},
       {"gCheckpointServices", Same(gCheckpointServices, b.checkpoint)},
       {"gInternetServices", Same(gInternetServices, b.internet)},
       {"gProAmServices", Same(gProAmServices, b.proAm)},

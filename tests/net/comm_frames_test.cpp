@@ -479,3 +479,37 @@ TEST(CommJoiner, ARefusedJoinShowsTheTextAndClosesTheLayer) {
 }
 
 }  // namespace
+
+TEST_F(CommFrames, AProtectedGameTakesOnlyAJoinThatProvesItsPassword) {
+  uint8_t proof[kJoinProofBytes];
+  for (uint32_t i = 0; i < kJoinProofBytes; ++i) proof[i] = static_cast<uint8_t>(0xA0 + i);
+  gCommManager->RequireJoinProof(proof);
+  auto answer = [&](const Bytes &request) {
+    RawPeer peer(port);
+    peer.Send(StreamSocket::kFrameControl, request);
+    uint32_t frame = 0;
+    Bytes reply;
+    EXPECT_TRUE(peer.Read(frame, reply));
+    EXPECT_EQ(reply.size(), kJoinReplyBytes);
+    return reply.size() == kJoinReplyBytes ? Word(reply.data() + 4) : 0xFFFFFFFFu;
+  };
+  // Without a proof, or with one a byte off: refused (99).
+  EXPECT_EQ(answer(JoinRequest("Bare")), kJoinRefused);
+  Bytes wrong = JoinRequest("Wrong");
+  wrong.insert(wrong.end(), proof, proof + kJoinProofBytes);
+  wrong.back() ^= 1;
+  EXPECT_EQ(answer(wrong), kJoinRefused);
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
+  // The right proof is taken.
+  Bytes right = JoinRequest("Right");
+  right.insert(right.end(), proof, proof + kJoinProofBytes);
+  EXPECT_EQ(answer(right), 0u);
+  CommEvent e = NextEvent();
+  EXPECT_EQ(e.code, uint32_t{kNetEvPeerAdded});
+  if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+  // Taken away, a bare join is welcome again.
+  gCommManager->RequireJoinProof(nullptr);
+  EXPECT_EQ(answer(JoinRequest("Later")), 0u);
+  e = NextEvent();
+  if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+}

@@ -1,6 +1,6 @@
 // The dialog backgrounds: "bkdialog.fsh", the panel of dialogs over a game,
 // in every interface-art folder with the online services' "netconbk.fsh"
-// and "loginback.fsh", and "mdlback.fsh", the panel of message
+// and "loginback.fsh", the lobby's "newgmtrn.fsh", and "mdlback.fsh", the panel of message
 // boxes over the menus, in the menus folder. Each is one 8-bit image that
 // the dialogs stretch to their size: a soft vertical shade inside a darker
 // two-ring border. The boards of the modes are made the same way: the
@@ -110,9 +110,12 @@ bool WriteDialogArt(const std::filesystem::path &root, std::string &error) {
   // answers (stretched to its box) and the account login (drawn at 503 x 250).
   const std::vector<uint8_t> waiting = PanelFile(0xFF30343Cu, 0xFF14181Cu, 0xFF5C6470u);
   const std::vector<uint8_t> login = PanelFile(0xFFE4E8F0u, 0xFFA8B4C8u, 0xFF00308Fu, 503, 250);
+  // The lobby's create-game dialog, drawn at 640 x 480.
+  const std::vector<uint8_t> newGame = PanelFile(0xFFE8ECF2u, 0xFFB4BECEu, 0xFF00308Fu, 640, 480);
   for (const char *folder : {gUi640FolderName, gUi800FolderName, gUi1280FolderName}) {
     if (!Write(root / gDataFolderName / folder / "netconbk.fsh", waiting, error)) return false;
     if (!Write(root / gDataFolderName / folder / "loginback.fsh", login, error)) return false;
+    if (!Write(root / gDataFolderName / folder / "newgmtrn.fsh", newGame, error)) return false;
   }
   struct Board {
     const char *name;

@@ -134,10 +134,13 @@ void AddArrayTexts(GameTextMap &t) {
       {"Stroke Play", "Practice", "Tournament", "Skins", "Shoot-Out", "Online Match", "Online Tournament",
        "Play the Pros", "Match Play", "Foursomes", "Four-Ball", "Driving Range", "Scheduled Event", "Season Tour",
        "Pro-Am", "Team Cup"});
+  // The network games: the heading, then net modes 0 to 17.
   Put(t, "gNetMode", 1,
-      {"Stroke Play", "Practice", "Tournament", "Skins", "Shoot-Out", "Online Match", "Online Tournament",
-       "Play the Pros", "Match Play", "Foursomes", "Four-Ball", "Driving Range", "Scheduled Event", "Season Tour",
-       "Pro-Am", "Team Cup", "Online Tournament", "Saved Shot", "Any Game"});
+      {"Game", "Tournament", "Stroke Play, front 9", "Stroke Play, back 9", "Stroke Play, 18 holes",
+       "Skins, front 9", "Skins, back 9", "Skins, 18 holes", "Shoot-Out", "Match Play, front 9",
+       "Match Play, back 9", "Match Play, 18 holes", "Four-Ball, front 9", "Four-Ball, back 9",
+       "Four-Ball, 18 holes", "Foursomes, front 9", "Foursomes, back 9", "Foursomes, 18 holes",
+       "Tournament Match Play"});
 
   Put(t, "gMatchPlayGameUIStrings", 1,
       {"Match Play", "Holes won", "Holes halved", "Holes lost", "Holes left", "Match status", "UP", "DOWN",
@@ -368,7 +371,7 @@ void AddScalarTexts(GameTextMap &t) {
       {"gNameUsedProStr", "A professional has that name already."},
       {"gNoPasswordStr", "No password"},
       {"gPasswordRequiredStr", "This game needs a password."},
-      {"gPasswordProtectedTournStr", "This tournament is protected by a password."},
+      {"gPasswordProtectedTournStr", "Password"},
       {"gInvalidTournPassStr", "That password is not right."},
       {"gTournamentWontHavePassword", "This tournament will have no password."},
       {"gPleaseEnterAccountStr", "Please type your account name."},

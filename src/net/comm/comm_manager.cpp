@@ -728,14 +728,19 @@ void CommManager::OnPeerConnected(PeerSocket *peer, int32_t error) {
   peer->connected = 1;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (peer == m_hostConnection) {
-    uint8_t m[kJoinRequestBytes] = {};
+    uint8_t m[kJoinRequestBytes + kJoinProofBytes] = {};
     PutU32(m, kCtlJoinRequest);
     PlayerInfo me = m_self;
     me.id = 0;
     me.flags = 0;
     WritePlayerInfo(m + 4, me);
     if (m_listener) std::memcpy(m + 30, m_listener->boundAddress, 16);
-    SendFrame(peer, StreamSocket::kFrameControl, m, sizeof m);
+    uint32_t size = kJoinRequestBytes;
+    if (m_sendProof) {
+      std::memcpy(m + kJoinRequestBytes, m_joinProof, kJoinProofBytes);
+      size += kJoinProofBytes;
+    }
+    SendFrame(peer, StreamSocket::kFrameControl, m, size);
   } else {
     uint8_t m[30];
     PutU32(m, kCtlPeerHello);
@@ -850,7 +855,7 @@ void CommManager::OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size
     return;
   }
   switch (type) {
-    case kCtlJoinRequest: OnJoinRequest(peer, body); break;
+    case kCtlJoinRequest: OnJoinRequest(peer, body, size); break;
     case kCtlJoinReply: OnJoinReply(peer, body); break;
     case kCtlPeerList: OnPeerList(body, count); break;
     case kCtlMeshDone: OnMeshDone(peer); break;
@@ -883,7 +888,25 @@ void CommManager::PostCopy(uint32_t code, const uint8_t *body, uint32_t size) {
   PostCommEvent(code, reinterpret_cast<uintptr_t>(copy));
 }
 
-void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body) {
+void CommManager::SetJoinProof(const uint8_t *proof) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_sendProof = proof ? 1 : 0;
+  if (proof)
+    std::memcpy(m_joinProof, proof, kJoinProofBytes);
+  else
+    std::memset(m_joinProof, 0, kJoinProofBytes);
+}
+
+void CommManager::RequireJoinProof(const uint8_t *proof) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_requireProof = proof ? 1 : 0;
+  if (proof)
+    std::memcpy(m_requiredProof, proof, kJoinProofBytes);
+  else
+    std::memset(m_requiredProof, 0, kJoinProofBytes);
+}
+
+void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t size) {
   PlayerInfo joiner{};
   ReadPlayerInfo(body + 4, joiner);
   peer->playerId = ++m_nextId;
@@ -892,7 +915,16 @@ void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body) {
   std::memcpy(peer->listenAddress, body + 30, 16);
   uint8_t reply[kJoinReplyBytes] = {};
   PutU32(reply, kCtlJoinReply);
-  if (!m_accepting) {
+  // The proof is compared whole, in constant time: its bytes say nothing
+  // of the password to one who tries them.
+  bool proofOk = true;
+  if (m_requireProof) {
+    uint8_t diff = size == kJoinRequestBytes + kJoinProofBytes ? 0 : 1;
+    if (!diff)
+      for (uint32_t i = 0; i < kJoinProofBytes; ++i) diff |= body[kJoinRequestBytes + i] ^ m_requiredProof[i];
+    proofOk = diff == 0;
+  }
+  if (!m_accepting || !proofOk) {
     PutU32(reply + 4, kJoinRefused);
   } else if (!AddConnectionLocked(peer)) {
     // A full table: the joiner hears nothing, its connection closes. Its

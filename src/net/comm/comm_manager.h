@@ -139,6 +139,11 @@ class CommManager : public CommManagerBase {
   void CloseListener();
   void CloseConnections();
   void SetAcceptingPlayers(int on) { m_accepting = on ? 1 : 0; }
+  // A password-protected game: the joiner sends its proof after the join
+  // request; the host refuses (99) every join whose proof is not the one
+  // given. Null takes either away.
+  void SetJoinProof(const uint8_t *proof);
+  void RequireJoinProof(const uint8_t *proof);
   void SendControl(int32_t destination, const void *data, uint32_t length);
   // A roster message: its count word at offset 4 gives its length.
   void SendRecordList(int32_t destination, const uint8_t *message, uint32_t size);
@@ -187,7 +192,7 @@ class CommManager : public CommManagerBase {
 
   void OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size);
   void OnGameData(PeerSocket *peer, uint8_t *body, uint32_t size);
-  void OnJoinRequest(PeerSocket *peer, const uint8_t *body);
+  void OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t size);
   void OnJoinReply(PeerSocket *peer, const uint8_t *body);
   void OnPeerList(const uint8_t *body, uint32_t count);
   void OnMeshDone(PeerSocket *peer);
@@ -210,6 +215,10 @@ class CommManager : public CommManagerBase {
   std::recursive_mutex m_lock;
   uint32_t m_peerListHandled = 0;
   std::atomic<uint32_t> m_accepting{1};
+  uint8_t m_joinProof[kJoinProofBytes] = {};
+  uint32_t m_sendProof = 0;
+  uint8_t m_requiredProof[kJoinProofBytes] = {};
+  uint32_t m_requireProof = 0;
   uint32_t m_nextId = 1;
   // Every connection object the manager owns, whatever its role: accepted
   // ones before they identify themselves, the pending ones, the host link.
