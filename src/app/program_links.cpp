@@ -39,6 +39,8 @@
 #include "frontend/scores/score_screen.h"
 #include "frontend/online/account_login_dialog.h"
 #include "frontend/online/net_wait_popup.h"
+#include "frontend/lobby/net_connect_screen.h"
+#include "frontend/vorn/vorn_screen.h"
 #include "game/online/account_service.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
@@ -551,6 +553,17 @@ void InstallAccountServices() {
   gAccountServices.runLoginDialog = RunAccountLoginDialog;
 }
 
+// The connection screen's way into the recorded professionals' service; a
+// check or login that fails with no screen left goes back to the
+// connection screen.
+void InstallVornService() {
+  static const NetConnectServices kVorn = {[](int32_t relogin) {
+    EnterVornService(relogin);
+    if (!gCurrentScreen) OpenNetConnectScreen(nullptr);
+  }};
+  SetNetConnectServices(&kVorn);
+}
+
 void InstallGreenReader() {
   static GameScreenParts parts;
   parts = GameParts();
@@ -695,6 +708,7 @@ void InstallProgramLinks() {
   InstallShotClockAndChat();
   InstallModeDialogs();
   InstallAccountServices();
+  InstallVornService();
   InstallSoundLinks();
 
   // The pictures: the hardware scene draws the sky through the sky's own

@@ -54,6 +54,7 @@ bool UiThreadOwnsUi() {
 }
 
 bool BusyPumpRunning() { return gPumpThread != nullptr; }
+bool BusyPumpStopRequested() { return gPumpRun.load() == 0; }
 
 std::thread *StartBusyPump() {
   // A second start while the pump runs keeps the running thread: a second
