@@ -247,6 +247,7 @@ TEST_F(WaitScreenTest, BadIndexPathsAreNeverAsked) {
     SetPath(bad);
     OpenWaitScreen();
     ASSERT_NE(gWaitScreen, nullptr);
+    StopBusyPump();  // the loads run here, as the pump would run them
     LoadBanners();
     EXPECT_EQ(gBannerIndexPath, bad);
     gWaitQuitRequested = 1;
@@ -257,6 +258,7 @@ TEST_F(WaitScreenTest, BadIndexPathsAreNeverAsked) {
 
   SetPath("/ads/first.idx");
   OpenWaitScreen();
+  StopBusyPump();
   LoadBanners();
   EXPECT_EQ(gBannerIndexPath, "/ads/second.idx");
   EXPECT_EQ(gBannerInterval.load(), 0u);

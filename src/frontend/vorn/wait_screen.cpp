@@ -38,6 +38,8 @@ uint32_t gSavedSuspend = 0;
 
 int32_t ModeIndex() { return gDisplayModeIndex >= 0 && gDisplayModeIndex < 5 ? gDisplayModeIndex : 1; }
 
+bool Signalled() { return EVENT_waitmany(1, &gWaitEvent, kStepMs) != nullptr; }
+
 bool PumpGoesOn() { return !BusyPumpStopRequested(); }
 
 // Past the tick, with the counter's wrap.
@@ -139,8 +141,8 @@ void CloseWaitScreen() {
   StopBusyPump();
   if (gWaitScreen && gWaitEvent) {
     JW_ShowCursor();
-    if (!EVENT_waitticks(gWaitEvent, kStepMs))
-      for (int i = 0; i < kLastWaits && !EVENT_waitticks(gWaitEvent, kStepMs); ++i) JW_IdleCursor();
+    if (!Signalled())
+      for (int i = 0; i < kLastWaits && !Signalled(); ++i) JW_IdleCursor();
   }
   if (gWaitEvent) EVENT_close(gWaitEvent);
   gWaitEvent = nullptr;
@@ -156,7 +158,9 @@ void CloseWaitScreen() {
 // ---- the screen --------------------------------------------------------------------------------
 
 WaitScreen::WaitScreen()
-    : ZelDialog(UiArtArchive(), "bkdialog.fsh", 0, 0, 0, "aurora16.ffn", kWidths[ModeIndex()], kHeights[ModeIndex()]) {
+    : ZelDialog(UiArtArchive(), "bkdialog.fsh", (gScreenWidth - kWidths[ModeIndex()]) / 2,
+                (gScreenHeight - kHeights[ModeIndex()]) / 2, 0, "aurora16.ffn", kWidths[ModeIndex()],
+                kHeights[ModeIndex()]) {
   gWaitScreen = this;
   rect_ = Frame();
   scale_ = static_cast<float>(rect_.right - rect_.left) / 640.0f;
