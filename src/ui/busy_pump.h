@@ -30,3 +30,5 @@ void StopBusyPump();
 bool BusyPumpRunning();
 // Whether the pump has been told to stop (work it runs ends early then).
 bool BusyPumpStopRequested();
+// Whether the calling thread is the pump's.
+bool OnBusyPumpThread();

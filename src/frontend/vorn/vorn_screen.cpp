@@ -479,10 +479,12 @@ VornScreen::VornScreen() : ZelMenu("VORNBack.dct", nullptr, 0, 0, MainArchive(),
     list->ReleaseSound();
   }
 
-  // Entry 1 on, up to the first empty one; the list itself always ends.
-  static const char *choices[4];
+  // The texts (numbered from 1) up to the first empty one; the list handed
+  // on always ends.
+  constexpr int kTvChoices = sizeof gTvModeButtonStr / sizeof gTvModeButtonStr[0];
+  static const char *choices[kTvChoices + 1];
   for (auto &c : choices) c = nullptr;
-  for (int i = 1, n = 0; i < 4 && gTvModeButtonStr[i] && gTvModeButtonStr[i][0]; ++i) choices[n++] = gTvModeButtonStr[i];
+  for (int i = 0; i < kTvChoices && gTvModeButtonStr[i] && gTvModeButtonStr[i][0]; ++i) choices[i] = gTvModeButtonStr[i];
   auto *tv = new (std::nothrow) DialogChoiceButton(245, 528, choices, SizeFont(kFont14), nullptr, 0, 0,
                                                    kShown, kButtonColours.normal, kButtonColours.normal);
   if (tv && AddControl(tv) != 0) {

@@ -40,7 +40,9 @@ int32_t ModeIndex() { return gDisplayModeIndex >= 0 && gDisplayModeIndex < 5 ? g
 
 bool Signalled() { return EVENT_waitmany(1, &gWaitEvent, kStepMs) != nullptr; }
 
-bool PumpGoesOn() { return !BusyPumpStopRequested(); }
+// A load the pump runs ends when the pump is told to stop; one run
+// elsewhere goes to its end.
+bool PumpGoesOn() { return !(OnBusyPumpThread() && BusyPumpStopRequested()); }
 
 // Past the tick, with the counter's wrap.
 bool Reached(uint32_t now, uint32_t tick) { return static_cast<int32_t>(now - tick) >= 0; }
@@ -83,7 +85,7 @@ void LoadBanners() {
     gBannerInterval = index.interval;
     for (size_t k = 0; k < index.banners.size(); ++k) {
       // Told to stop: the rest waits for another opening.
-      if (BusyPumpStopRequested()) break;
+      if (!PumpGoesOn()) break;
       JW_IdleCursor();
       const BannerLine &line = index.banners[k];
       WaitBanner &b = screen->table_[k];
