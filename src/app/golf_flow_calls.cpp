@@ -20,6 +20,7 @@
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_launch.h"
 #include "frontend/scores/highlights_screen.h"
+#include "frontend/vorn/wait_screen.h"
 #include "game/announcer/announcer.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
@@ -480,6 +481,8 @@ void InstallGolfFlowCalls() {
   gInternetServices.waitForClick = [] { JW_WaitForClick(); };
   gInternetServices.waitMs = PLAT_Sleep;
   gInternetServices.fadeOutAllSounds = FadeOutAllSounds;
+  gInternetServices.openWaitScreen = OpenWaitScreen;
+  gInternetServices.closeWaitScreen = CloseWaitScreen;
   gInternetServices.redrawGameScreen = [] {
     RefreshGameScreen(0, 0, 0, 0);
     EnterGameScreen();

@@ -41,6 +41,8 @@
 #include "frontend/scores/score_screen.h"
 #include "frontend/online/account_login_dialog.h"
 #include "frontend/online/net_wait_popup.h"
+#include "frontend/lobby/net_connect_screen.h"
+#include "frontend/vorn/vorn_screen.h"
 #include "game/online/account_service.h"
 #include "frontend/season/season_dialog.h"
 #include "game/events/season_tour.h"
@@ -557,6 +559,17 @@ void InstallAccountServices() {
   gAccountServices.runLoginDialog = RunAccountLoginDialog;
 }
 
+// The connection screen's way into the recorded professionals' service; a
+// check or login that fails with no screen left goes back to the
+// connection screen.
+void InstallVornService() {
+  static const NetConnectServices kVorn = {[](int32_t relogin) {
+    EnterVornService(relogin);
+    if (!gCurrentScreen) OpenNetConnectScreen(nullptr);
+  }};
+  SetNetConnectServices(&kVorn);
+}
+
 void InstallGreenReader() {
   static GameScreenParts parts;
   parts = GameParts();
@@ -720,6 +733,7 @@ void InstallProgramLinks() {
   InstallAccountServices();
   // Network games from the lobby: creating, joining, the waits, the login.
   InstallNetGameLinks();
+  InstallVornService();
   InstallSoundLinks();
   InstallViewDialogs();
 

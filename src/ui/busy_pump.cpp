@@ -54,6 +54,8 @@ bool UiThreadOwnsUi() {
 }
 
 bool BusyPumpRunning() { return gPumpThread != nullptr; }
+bool BusyPumpStopRequested() { return gPumpRun.load() == 0; }
+bool OnBusyPumpThread() { return gPumpThreadId.load() == std::this_thread::get_id(); }
 
 std::thread *StartBusyPump() {
   // A second start while the pump runs keeps the running thread: a second

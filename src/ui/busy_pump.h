@@ -28,3 +28,7 @@ std::thread *StartBusyPump();
 // Not from the pump's own thread.
 void StopBusyPump();
 bool BusyPumpRunning();
+// Whether the pump has been told to stop (work it runs ends early then).
+bool BusyPumpStopRequested();
+// Whether the calling thread is the pump's.
+bool OnBusyPumpThread();

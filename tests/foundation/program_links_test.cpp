@@ -27,6 +27,7 @@
 #include "course/physics/ball_links.h"
 #include "course/physics/wind.h"
 #include "frontend/frontend_seams.h"
+#include "frontend/lobby/net_connect_screen.h"
 #include "frontend/pregame_seams.h"
 #include "game/computer/computer_golfer.h"
 #include "game/computer/plan_status_display.h"
@@ -137,6 +138,7 @@ struct Before {
   GameModeServices gameMode = gGameModeServices;
   CheckpointServices checkpoint = gCheckpointServices;
   InternetServices internet = gInternetServices;
+  NetConnectServices netConnect = NetConnect();
   ProAmServices proAm = gProAmServices;
   TournamentServices tournament = gTournamentServices;
   SeasonServices season = gSeasonServices;
@@ -231,6 +233,9 @@ std::vector<Link> Links(const Before &b) {
       {"gGameModeServices.netGameOptions", gGameModeServices.netGameOptions == b.gameMode.netGameOptions},
       {"gCheckpointServices", Same(gCheckpointServices, b.checkpoint)},
       {"gInternetServices", Same(gInternetServices, b.internet)},
+      {"gInternetServices.openWaitScreen", gInternetServices.openWaitScreen == b.internet.openWaitScreen},
+      {"gInternetServices.closeWaitScreen", gInternetServices.closeWaitScreen == b.internet.closeWaitScreen},
+      {"SetNetConnectServices", Same(NetConnect(), b.netConnect)},
       {"gProAmServices", Same(gProAmServices, b.proAm)},
       {"gTournamentServices", Same(gTournamentServices, b.tournament)},
       {"gSeasonServices", Same(gSeasonServices, b.season)},

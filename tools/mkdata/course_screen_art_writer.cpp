@@ -1,6 +1,6 @@
 // The art of the course, practice and driving-range screens: the menus'
-// backgrounds "courseback.dct", "netconn.dct" and the lobby's
-// "NetGamesBack.dct", the practice hole buttons
+// backgrounds "courseback.dct", "netconn.dct", the lobby's
+// "NetGamesBack.dct" and the recorded rounds' "VORNBack.dct", the practice hole buttons
 // ("pracbtna.fsh" normal, "pracbtnb.fsh" focused, "pracbtnc.fsh" chosen, 18
 // frames each, one per hole) in the menus folder, a beauty shot in
 // COURSES\GENERAL for courses without their own, and per course its
@@ -44,6 +44,18 @@ uint32_t CourseBackground(int x, int y) {
   if (x >= 420 && x < 790 && y >= 250 && y < 495) c = Rgb(214, 222, 232);
   if (y >= 548) c = Rgb(196, 210, 190);
   if (x >= 130 && x < 505 && y >= 500 && y < 600) c = Rgb(240, 240, 232);
+  return c;
+}
+
+// 800 x 608: the recorded rounds' screen: a television studio's blue, the
+// message of the day's white card, the list's pale panel under it and the
+// band along the bottom.
+uint32_t VornBackground(int x, int y) {
+  uint32_t c = Rgb(30, 50 + y * 60 / 608, 110);
+  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  if (x >= 180 && x < 600 && y >= 210 && y < 346) c = Rgb(248, 248, 244);
+  if (x >= 150 && x < 720 && y >= 346 && y < 500) c = Rgb(222, 228, 238);
+  if (y >= 548) c = Rgb(196, 210, 190);
   return c;
 }
 
@@ -176,6 +188,7 @@ bool WriteCourseScreenArt(const std::filesystem::path &root, std::string &error)
   if (!MkdataWriteFile(menus / "courseback.dct", Picture(800, 608, CourseBackground), error) ||
       !MkdataWriteFile(menus / "netconn.dct", Picture(800, 608, RangeBackground), error) ||
       !MkdataWriteFile(menus / "NetGamesBack.dct", Picture(800, 608, LobbyBackground), error) ||
+      !MkdataWriteFile(menus / "VORNBack.dct", Picture(800, 608, VornBackground), error) ||
       !MkdataWriteFile(courses / gGeneralFolderName / "Beauty.fsh", Beauty(Rgb(150, 150, 160)), error))
     return false;
   const char *buttons[3] = {"pracbtna.fsh", "pracbtnb.fsh", "pracbtnc.fsh"};

@@ -59,6 +59,15 @@ bool ToBuffer(const char *bytes, size_t n, void *user) {
 
 }  // namespace
 
+namespace {
+
+int StopWhenAsked(void *user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto *request = static_cast<const ServiceHttpRequest *>(user);
+  return request->keepGoing() ? 0 : 1;
+}
+
+}  // namespace
+
 int32_t ServiceHttp(const ServiceHttpRequest &request, HttpBodyWriter writer, void *user, ServiceHttpReply *reply) {
   if (reply) *reply = ServiceHttpReply{};
   const bool post = request.method && std::strcmp(request.method, "POST") == 0;
@@ -81,6 +90,11 @@ int32_t ServiceHttp(const ServiceHttpRequest &request, HttpBodyWriter writer, vo
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, kTransferTimeoutS);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ToWriter);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &forward);
+  if (request.keepGoing) {
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, StopWhenAsked);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &request);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  }
   if (request.maxBody) curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBody));
   curl_slist *headers = nullptr;
   if (post) {

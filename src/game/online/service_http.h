@@ -22,6 +22,9 @@ struct ServiceHttpRequest {
   std::string_view body;       // POST only
   // A reply stating a longer length is not read at all (0: no limit).
   size_t maxBody = 0;
+  // Asked while the exchange runs (also while it stalls); false ends it
+  // as a failed one. Null: it runs to its end or its time-out.
+  bool (*keepGoing)() = nullptr;
 };
 
 struct ServiceHttpReply {

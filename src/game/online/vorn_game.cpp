@@ -21,7 +21,7 @@
 
 VornGameRecord gVornGame{};
 uint32_t gVornDownloadBusy = 0;
-uint32_t gWaitQuitRequested = 0;
+std::atomic<uint32_t> gWaitQuitRequested{0};
 
 namespace {
 

@@ -11,6 +11,7 @@
 // the wait screen until it comes or the player ends the tournament.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,7 +46,7 @@ extern VornGameRecord gVornGame;
 // 1 while a shot download runs (a second one is ignored).
 extern uint32_t gVornDownloadBusy;
 // Set by the wait screen's cancel.
-extern uint32_t gWaitQuitRequested;
+extern std::atomic<uint32_t> gWaitQuitRequested;
 
 inline constexpr size_t kVornPinBytes = 4;
 inline constexpr size_t kVornShotBytes = 940;

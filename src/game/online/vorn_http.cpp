@@ -67,6 +67,7 @@ int32_t Get(const VornInternet &handle, const char *path, HttpBodyWriter writer,
   request.host = gVornServiceHost;
   request.path = path;
   request.agent = handle.agent.c_str();
+  request.keepGoing = handle.keepGoing;
   ServiceHttpReply reply;
   const int32_t status = ServiceHttp(request, writer, sink, &reply);
   stopped = reply.stopped;

@@ -13,6 +13,8 @@ extern std::string gVornServiceHost;
 
 struct VornInternet {
   std::string agent;
+  // Asked while a request runs; false ends it as failed (null: never).
+  bool (*keepGoing)() = nullptr;
 };
 // An Internet handle with the agent name; null when none can be made.
 VornInternet *VornOpenInternet(const char *agent);
