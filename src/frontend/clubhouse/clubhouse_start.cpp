@@ -411,8 +411,9 @@ void HostClubhouse::StartGameHandshake() {
     }
 
   if (!GolferFilesReady()) {
-    LeaveClubhouseNow();
+    // Leaving deletes this screen: nothing of it is touched afterwards.
     Fail(this, true);
+    LeaveClubhouseNow();
     return;
   }
 
