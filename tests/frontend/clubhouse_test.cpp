@@ -17,7 +17,9 @@
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
 #include "game/online/net_records.h"
+#include "frontend/golfer_select_screen.h"
 #include "net/comm/comm_layer.h"
+#include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
@@ -63,6 +65,12 @@ std::vector<uint8_t> StartBytes(uint32_t size, uint32_t code, uint32_t mode, uin
   if (size >= 28) std::memcpy(m.data() + 24, &mode, 4);
   if (size >= 32) std::memcpy(m.data() + 28, &recipient, 4);
   return m;
+}
+
+// A packed field's value (gtest binds references).
+template <class T>
+T Value(T v) {
+  return v;
 }
 
 bool Enabled(const ImageButton *b) { return b && (b->flags_ & kUiEnabled); }
@@ -201,9 +209,7 @@ TEST_F(Clubhouse, TheSummaryShowsItsLinesOnConsecutiveRows) {
   first.greenSetting = 2;
   WirePut32(r.bytes + SessionRecord::kShotClockAt, 0x80000000u | 45);
   FormatGameSummary(r, lines);
-  std::string course = std::string(gDryFairwaysStr) + gSlowGreensStr;
-  course.resize(course.size() - 2);
-  EXPECT_EQ(std::string(lines[4]), course);
+  EXPECT_EQ(std::string(lines[4]), std::string(gDryFairwaysStr) + ", " + gSlowGreensStr);
   EXPECT_STREQ(lines[2], "45s shot clock");
 
   // A peer's level or mode outside the tables shows nothing; a long name is cut.
@@ -228,14 +234,14 @@ TEST_F(Clubhouse, TheListMessageKeepsBothListsAndNamesWithParentheses) {
   PlayerInfo info;
   for (uint32_t k = 0; RosterEntry(message, size, k, &info); ++k) got.push_back(info);
   ASSERT_EQ(got.size(), 3u);
-  EXPECT_EQ(got[0].id, 5u);
+  EXPECT_EQ(Value(got[0].id), 5u);
   EXPECT_STREQ(got[0].name, "Al (Jr)");
-  EXPECT_EQ(got[0].golferValue, 7);
-  EXPECT_EQ(got[0].flags, 0u);
+  EXPECT_EQ(Value(got[0].golferValue), 7);
+  EXPECT_EQ(Value(got[0].flags), 0u);
   EXPECT_STREQ(got[1].name, "Marnie");
-  EXPECT_EQ(got[1].flags, kRosterFlagOnTee);
-  EXPECT_EQ(got[2].id, 6u);
-  EXPECT_EQ(got[2].golferValue, 300);
+  EXPECT_EQ(Value(got[1].flags), kRosterFlagOnTee);
+  EXPECT_EQ(Value(got[2].id), 6u);
+  EXPECT_EQ(Value(got[2].golferValue), 300);
   // A count larger than the block holds reads only what is there.
   WirePut32(message + 4, 1000);
   uint32_t n = 0;
@@ -403,6 +409,22 @@ TEST_F(Clubhouse, TheChatLineLeavesRoomForTheNameAndEnterSendsOnlyText) {
   gClubhouseScreen->OnKeyDown(kUiKeyEnter);
   EXPECT_STREQ(gClubChatBox->Text(), "");
   EXPECT_NE(gClubhouseScreen, nullptr);
+}
+
+TEST_F(Clubhouse, TheHostsClubhouseMatchesItsReviewedPicture) {
+  WireText(gCurrentNetGame.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Sunday Fourball");
+  WirePut32(gCurrentNetGame.bytes + SessionRecord::kShotClockAt, 45);
+  OpenHostClubhouse();
+  Join(5, "Otto", 9);
+  Join(6, "Bea", 14);
+  ToTee(5);
+  char *line = static_cast<char *>(AllocCommData(32));
+  std::snprintf(line, 32, "%s", "Otto: on the tee at last");
+  AddLobbyChatLine(line);
+  gClubhouseScreen->DrawAll(0);
+  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/clubhouse_host.png", 40.0,
+                                                 "/tmp/qrl_clubhouse_host.png");
+  EXPECT_TRUE(match.matched) << match.message;
 }
 
 }  // namespace

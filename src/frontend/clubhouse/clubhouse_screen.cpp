@@ -136,11 +136,18 @@ void FormatGameSummary(const SessionRecord &record, char lines[kSummaryLines][kS
   if (wind != 0 && gust == 1) Append(lines[3], gGustingWindStr);
   if (!french && wind != 0) Append(lines[3], gWindWindStr);
 
-  if (fairway == 0) Append(lines[4], gDryFairwaysStr);
-  if (fairway == 2) Append(lines[4], gDampFairwaysStr);
-  if (rough == 1) Append(lines[4], gHeavyRoughStr);
-  if (green == 0) Append(lines[4], gFastGreensStr);
-  if (green == 2) Append(lines[4], gSlowGreensStr);
+  // Each piece ends with its separator, which the last one loses; a text
+  // file whose pieces lack it gets one here, so the cut takes no letters.
+  auto piece = [&lines](const char *text) {
+    Append(lines[4], text);
+    const size_t n = text ? std::strlen(text) : 0;
+    if (n < 2 || text[n - 2] != ',' || text[n - 1] != ' ') Append(lines[4], ", ");
+  };
+  if (fairway == 0) piece(gDryFairwaysStr);
+  if (fairway == 2) piece(gDampFairwaysStr);
+  if (rough == 1) piece(gHeavyRoughStr);
+  if (green == 0) piece(gFastGreensStr);
+  if (green == 2) piece(gSlowGreensStr);
   const size_t course = std::strlen(lines[4]);
   lines[4][course >= 2 ? course - 2 : 0] = '\0';
 
