@@ -41,6 +41,7 @@
 #include "frontend/scores/score_screen.h"
 #include "frontend/online/account_login_dialog.h"
 #include "frontend/online/net_wait_popup.h"
+#include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/vorn/vorn_screen.h"
 #include "game/online/account_service.h"
@@ -733,6 +734,11 @@ void InstallProgramLinks() {
   InstallAccountServices();
   // Network games from the lobby: creating, joining, the waits, the login.
   InstallNetGameLinks();
+  // Hosting and joining end in the clubhouse.
+  NetGameServices netGames;
+  netGames.openHostClubhouse = [](int32_t) { OpenHostClubhouse(); };
+  netGames.openGuestClubhouse = [](int32_t) { OpenGuestClubhouse(); };
+  SetNetGameServices(&netGames);
   InstallVornService();
   InstallSoundLinks();
   InstallViewDialogs();

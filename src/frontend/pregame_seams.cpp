@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/golfer_edit_screen.h"
@@ -19,7 +20,7 @@ namespace {
 PreGameServices StandIns() {
   PreGameServices s;
   s.confirmQuitNetGame = ConfirmQuitNetGame;
-  s.leaveNetClubhouse = [](int32_t) { NotBuiltYet("LeaveNetClubhouse"); };
+  s.leaveNetClubhouse = [](int32_t) { LeaveNetClubhouse(); };
   s.destroyCommLayer = [] { NotBuiltYet("DestroyCommLayer"); };
   s.openNetConnectScreen = [] { OpenNetConnectScreen(nullptr); };
   s.enterNetLobby = [] { EnterNetLobby(nullptr); };

@@ -1,6 +1,7 @@
 // The art of the course, practice and driving-range screens: the menus'
 // backgrounds "courseback.dct", "netconn.dct", the lobby's
-// "NetGamesBack.dct" and the recorded rounds' "VORNBack.dct", the practice hole buttons
+// "NetGamesBack.dct", the clubhouse's "ClubHouseBack.dct" and the recorded
+// rounds' "VORNBack.dct", the practice hole buttons
 // ("pracbtna.fsh" normal, "pracbtnb.fsh" focused, "pracbtnc.fsh" chosen, 18
 // frames each, one per hole) in the menus folder, a beauty shot in
 // COURSES\GENERAL for courses without their own, and per course its
@@ -78,6 +79,19 @@ uint32_t LobbyBackground(int x, int y) {
   if (x >= 440 && x < 790 && y >= 190 && y < 375) c = Rgb(214, 222, 232);
   if (x >= 140 && x < 790 && y >= 380 && y < 565) c = Rgb(240, 240, 232);
   if (y >= 570) c = Rgb(196, 210, 190);
+  return c;
+}
+
+// The clubhouse: the Pro Shop panel on the left, On the Tee and the game's
+// settings on the right, the chat below.
+uint32_t ClubhouseBackground(int x, int y) {
+  uint32_t c = Rgb(70 + y * 40 / 608, 84 + y * 30 / 608, 60);
+  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  if (x >= 140 && x < 420 && y >= 200 && y < 375) c = Rgb(236, 232, 218);
+  if (x >= 530 && x < 790 && y >= 200 && y < 310) c = Rgb(222, 232, 214);
+  if (x >= 140 && x < 790 && y >= 380 && y < 565) c = Rgb(240, 240, 232);
+  if (x >= 530 && x < 790 && y >= 314 && y < 410) c = Rgb(250, 248, 238);
+  if (y >= 570) c = Rgb(186, 204, 180);
   return c;
 }
 
@@ -189,6 +203,7 @@ bool WriteCourseScreenArt(const std::filesystem::path &root, std::string &error)
       !MkdataWriteFile(menus / "netconn.dct", Picture(800, 608, RangeBackground), error) ||
       !MkdataWriteFile(menus / "NetGamesBack.dct", Picture(800, 608, LobbyBackground), error) ||
       !MkdataWriteFile(menus / "VORNBack.dct", Picture(800, 608, VornBackground), error) ||
+      !MkdataWriteFile(menus / "ClubHouseBack.dct", Picture(800, 608, ClubhouseBackground), error) ||
       !MkdataWriteFile(courses / gGeneralFolderName / "Beauty.fsh", Beauty(Rgb(150, 150, 160)), error))
     return false;
   const char *buttons[3] = {"pracbtna.fsh", "pracbtnb.fsh", "pracbtnc.fsh"};

@@ -79,7 +79,7 @@ enum class Act {
   kQueueBlock,    // queue code, block, 0
   kQueueSender,   // queue code, sender, 0
   kQueueParam,    // queue code, parameter, 0
-  kQueueZero,     // queue code, 0, 0
+  kQueueZero,     // queue code, 0, sender (only the host may send it)
   kQueueCode,     // queue 0, code, sender
   kAnswerCheck,   // answer 0x1408
   kUnknown,
@@ -142,7 +142,7 @@ void DispatchUser(uint8_t *block, uint32_t sender, uint32_t code, uint32_t param
       break;
     case Act::kQueueSender: Queue(code, sender, 0, nullptr); break;
     case Act::kQueueParam: Queue(code, parameter, 0, nullptr); break;
-    case Act::kQueueZero: Queue(code, 0, 0, nullptr); break;
+    case Act::kQueueZero: Queue(code, 0, sender, nullptr); break;
     case Act::kQueueCode: Queue(0, code, sender, nullptr); break;
     case Act::kAnswerCheck: Answer(sender, 0x1408, 0); break;
     case Act::kUnknown:
