@@ -114,3 +114,7 @@ void DrawDoubleShadedFrame(const JW_Rect *rect, int32_t w, JW_Rect *result, JW_G
 // Copies 16-bit pixels between two windows; the rectangle lies inside both.
 void CopyWindowPixels(WINDOW *to, int32_t toX, int32_t toY, const WINDOW *from, int32_t fromX, int32_t fromY,
                       int32_t width, int32_t height);
+// Copies the part of a rectangle at (x, y) of the draw page that lies on the
+// page between the page and a window of the rectangle's size: into the
+// window, or back onto the page when `restore`.
+void SaveOrRestorePageRect(WINDOW *save, int32_t x, int32_t y, bool restore);

@@ -71,17 +71,6 @@ constexpr uint32_t kChoiceFlags = kUiEnabled | kUiShown;
 bool Internet() { return GetConnectionType() == kConnectInternet; }
 const char *Text(const char *t) { return t ? t : ""; }
 
-void SaveOrRestore(WINDOW *save, int32_t x, int32_t y, bool restore) {
-  WINDOW *page = gPageWorlds[gWorkPage].window;
-  if (!save || !page) return;
-  const int32_t left = std::max(x, 0), top = std::max(y, 0);
-  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
-  if (right <= left || bottom <= top) return;
-  if (restore)
-    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
-  else
-    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
-}
 
 // The choice lists: the label, then the values, then null.
 const char *gModeList[kNetModes + 2];
@@ -159,7 +148,7 @@ CreateNetGameDialog::CreateNetGameDialog()
   hideOnClose_ = 0;
   redrawParentOnClose_ = 0;
   saveUnder_ = WINDOW_trycreate(width_ + 2 * kSaveMargin, height_ + 2 * kSaveMargin, 16, 0);
-  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
+  SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
 
   struct ChoiceRow {
     const char *const *list;
@@ -215,7 +204,7 @@ CreateNetGameDialog::CreateNetGameDialog()
 
 CreateNetGameDialog::~CreateNetGameDialog() {
   if (saveUnder_) {
-    SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
+    SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
     const JW_Rect area{x_ - kSaveMargin, y_ - kSaveMargin, x_ + width_ + kSaveMargin, y_ + height_ + kSaveMargin};
     JW_AddDirtyRect(&area);
     WINDOW_destroy(saveUnder_);

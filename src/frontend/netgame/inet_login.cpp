@@ -33,17 +33,6 @@ char gRunPassword[16] = {};
 
 const char *Text(const char *t) { return t ? t : ""; }
 
-void SaveOrRestore(WINDOW *save, int32_t x, int32_t y, bool restore) {
-  WINDOW *page = gPageWorlds[gWorkPage].window;
-  if (!save || !page) return;
-  const int32_t left = std::max(x, 0), top = std::max(y, 0);
-  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
-  if (right <= left || bottom <= top) return;
-  if (restore)
-    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
-  else
-    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
-}
 
 void Wipe(char *text, size_t size) { OPENSSL_cleanse(text, size); }
 
@@ -136,7 +125,7 @@ LoginDialog::LoginDialog(bool passwordForm, bool setMode)
   hideOnClose_ = 0;
   redrawParentOnClose_ = 0;
   saveUnder_ = WINDOW_trycreate(width_ + 2 * kSaveMargin, height_ + 2 * kSaveMargin, 16, 0);
-  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
+  SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
   cancel_ = MakeButton(this, 605, 390, gCancelStr, 1);
   ok_ = MakeButton(this, 430, 390, gOkStr, 0);
   user_ = MakeField(this, 85, passwordForm && setMode);
@@ -150,7 +139,7 @@ LoginDialog::~LoginDialog() {
   if (user_) Wipe(user_->text_, sizeof user_->text_);
   if (password_) Wipe(password_->text_, sizeof password_->text_);
   if (!saveUnder_) return;
-  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
+  SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
   const JW_Rect area{x_ - kSaveMargin, y_ - kSaveMargin, x_ + width_ + kSaveMargin, y_ + height_ + kSaveMargin};
   JW_AddDirtyRect(&area);
   WINDOW_destroy(saveUnder_);

@@ -17,19 +17,6 @@ constexpr int32_t kFieldX = 185, kNameY = 89, kPasswordY = 147, kFieldWidth = 37
 constexpr uint32_t kFieldNormal = 0xFF00308F, kFieldDisabled = 0xFF5B5B5B, kFieldFocused = 0xFFD40139;
 constexpr int32_t kSaveMargin = 6;
 
-// The picture under the dialog, its frame and the margin, from or to the
-// draw page.
-void SaveOrRestore(WINDOW *save, int32_t x, int32_t y, bool restore) {
-  WINDOW *page = gPageWorlds[gWorkPage].window;
-  if (!save || !page) return;
-  const int32_t left = std::max(x, 0), top = std::max(y, 0);
-  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
-  if (right <= left || bottom <= top) return;
-  if (restore)
-    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
-  else
-    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
-}
 
 const char *Text(const char *t) { return t ? t : ""; }
 
@@ -75,7 +62,7 @@ AccountLoginDialog::AccountLoginDialog()
   hideOnClose_ = 0;
   redrawParentOnClose_ = 0;
   saveUnder_ = WINDOW_trycreate(width_ + 2 * kSaveMargin, height_ + 2 * kSaveMargin, 16, 0);
-  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
+  SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, false);
   name_ = MakeField(this, kNameY, false);
   password_ = MakeField(this, kPasswordY, true);
   ok_ = MakeButton(this, 430, 390, gOkStr, 0, Accept);
@@ -85,7 +72,7 @@ AccountLoginDialog::AccountLoginDialog()
 
 AccountLoginDialog::~AccountLoginDialog() {
   if (!saveUnder_) return;
-  SaveOrRestore(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
+  SaveOrRestorePageRect(saveUnder_, x_ - kSaveMargin, y_ - kSaveMargin, true);
   const JW_Rect area{x_ - kSaveMargin, y_ - kSaveMargin, x_ + width_ + kSaveMargin, y_ + height_ + kSaveMargin};
   JW_AddDirtyRect(&area);
   WINDOW_destroy(saveUnder_);

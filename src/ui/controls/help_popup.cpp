@@ -48,6 +48,18 @@ void CopyWindowPixels(WINDOW *to, int32_t toX, int32_t toY, const WINDOW *from, 
                 static_cast<size_t>(width) * 2);
 }
 
+void SaveOrRestorePageRect(WINDOW *save, int32_t x, int32_t y, bool restore) {
+  WINDOW *page = DrawPage()->window;
+  if (!save || !page) return;
+  const int32_t left = std::max(x, 0), top = std::max(y, 0);
+  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
+  if (right <= left || bottom <= top) return;
+  if (restore)
+    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
+  else
+    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
+}
+
 HelpPopup::HelpPopup(uint32_t style) : helpStyle_(style) {
   if (!gHelpFont || gHelpFontMode != Mode()) {
     if (gHelpFont) FnpFreeFont(&gHelpFont);

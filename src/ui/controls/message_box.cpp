@@ -60,19 +60,6 @@ const char *FontName(const char *name) {
 
 JW_GraphicsWorld *DrawPage() { return &gPageWorlds[gWorkPage]; }
 
-// Copies the part of a rectangle at (x, y) of the draw page that lies on the
-// page between the page and a window of the rectangle's size.
-void SaveOrRestore(WINDOW *save, int32_t x, int32_t y, bool restore) {
-  WINDOW *page = DrawPage()->window;
-  if (!save || !page) return;
-  const int32_t left = std::max(x, 0), top = std::max(y, 0);
-  const int32_t right = std::min(x + save->width, page->width), bottom = std::min(y + save->height, page->height);
-  if (right <= left || bottom <= top) return;
-  if (restore)
-    CopyWindowPixels(page, left, top, save, left - x, top - y, right - left, bottom - top);
-  else
-    CopyWindowPixels(save, left - x, top - y, page, left, top, right - left, bottom - top);
-}
 
 // What every entry point does around its box: animations suspended and the
 // game's modal flag set; afterwards both put back.
@@ -132,7 +119,7 @@ GameMessageBox::GameMessageBox(int32_t x, int32_t y, const char *message, int32_
   redrawParentOnClose_ = 1;
 
   saveUnder_ = WINDOW_trycreate(width_ + 12, height_ + 12, 16, 0);
-  SaveOrRestore(saveUnder_, x_ - 6, y_ - 6, false);
+  SaveOrRestorePageRect(saveUnder_, x_ - 6, y_ - 6, false);
 
   if (buttonSet < 1 || buttonSet > 4) return;
   const ButtonSet &set = kSets[buttonSet];
@@ -168,7 +155,7 @@ GameMessageBox::GameMessageBox(int32_t x, int32_t y, const char *message, int32_
 
 GameMessageBox::~GameMessageBox() {
   if (saveUnder_) {
-    SaveOrRestore(saveUnder_, x_ - 6, y_ - 6, true);
+    SaveOrRestorePageRect(saveUnder_, x_ - 6, y_ - 6, true);
     JW_AddDirtyRect(&frame_);
     WINDOW_destroy(saveUnder_);
     saveUnder_ = nullptr;
