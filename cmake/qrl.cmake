@@ -59,8 +59,6 @@ if(QRL_WERROR)
   target_compile_options(qrl_options INTERFACE -Werror)
 endif()
 target_include_directories(qrl_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
-target_compile_definitions(qrl_options INTERFACE
-  QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 # Nothing recovers from a finding: a fuzz finding stops the run and leaves
 # its input behind, whatever the sanitizer options of the environment say.
 if(QRL_SANITIZE OR QRL_BUILD_FUZZ)
@@ -105,8 +103,12 @@ endfunction()
 
 # The flags every test program compiles with (and so its shared precompiled
 # headers): in the sanitizer builds the test files themselves compile at -O0
-# (the libraries under test keep their flags).
+# (the libraries under test keep their flags). Only test files learn where
+# the source tree is (their reference files live there): the libraries'
+# objects name no folder of the tree, so every checkout shares them in the
+# compiler cache.
 function(qrl_test_flags target)
+  target_compile_definitions(${target} PRIVATE QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
