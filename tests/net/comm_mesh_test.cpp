@@ -79,14 +79,16 @@ class CommMesh : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  bool Says(int index, const std::string &line) const {
+  // Whether the member's log holds the line past its first `from` bytes.
+  bool Says(int index, const std::string &line, size_t from = 0) const {
     const std::string text = Read(index);
-    return text.find(line + "\n") != std::string::npos;
+    return from <= text.size() && text.find(line + "\n", from) != std::string::npos;
   }
-  // Waits until the member's log holds the line.
-  bool Await(int index, const std::string &line, int timeoutMs = 5000) const {
+  // Waits until the member's log holds the line (past `from`: a stage
+  // entered a second time writes the same lines again).
+  bool Await(int index, const std::string &line, int timeoutMs = 5000, size_t from = 0) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!Says(index, line)) {
+    while (!Says(index, line, from)) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -114,12 +116,14 @@ class CommMesh : public ::testing::Test {
   }
 
   // Every member in stage N, then each sends its message.
+  // sentFrom[i] is where member i's log stood before the stage's lines.
   void StageAndSend(int count, uint32_t stage) {
+    for (int i = 0; i < count; ++i) sentFrom[i] = Read(i).size();
     gCommStage = stage;
     const std::string line = "stage " + std::to_string(stage);
     gCommManager->SendChat(line.c_str());
     Drop(NextEvent());  // the host's own chat line
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(Await(i, "chat " + line)) << Read(i);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(Await(i, "chat " + line, 5000, sentFrom[i])) << Read(i);
     gCommManager->SendChat("send");
     Drop(NextEvent());
   }
@@ -204,6 +208,7 @@ class CommMesh : public ::testing::Test {
   uint16_t port = 0;
   bool ownQueue = false;
   std::vector<pid_t> members;
+  size_t sentFrom[3] = {};
 };
 
 TEST_F(CommMesh, OneMemberNeedsNoMeshStep) {
@@ -259,7 +264,7 @@ TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachin
   // A member killed: gone from the host's room, a player who left on the
   // others.
   StageAndSend(3, kCommStageGame);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4"));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 5000, sentFrom[i]));
   kill(members[2], SIGKILL);
   waitpid(members[2], nullptr, 0);
   e = NextEvent();
