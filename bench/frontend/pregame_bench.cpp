@@ -8,7 +8,6 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "frontend/frontend_seams.h"
@@ -17,10 +16,9 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golfer_profile.h"
 #include "game/records/saved_games.h"
+#include "menu_bench.h"
 #include "platform/files_fs.h"
-#include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
-#include "sys/jw/jw_mem.h"
 #include "ui/controls/tree_list_box.h"
 
 namespace {
@@ -30,17 +28,8 @@ constexpr int kProfiles = 200;
 
 const fs::path &Root() {
   static const fs::path root = [] {
-    const fs::path r = fs::temp_directory_path() / ("qrl_pregame_bench." + std::to_string(getpid()));
-    fs::remove_all(r);
-    fs::create_directories(r / "Players");
-    if (!MEM_pools[0]) JW_MemInit();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, r.string(), "QRL3D"}});
-    PLAT_FilesForgetAll();
-    JW_GetAppFolderSpec(&gProgramFolderSpec);
-    gPlayersSpec = gProgramFolderSpec;
-    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+    const fs::path r = benchsupport::MakeScratchProgramFolder("qrl_pregame_bench");
     for (int i = 0; i < kProfiles; ++i) CreateGolferProfile(("Golfer " + std::to_string(i)).c_str(), 0);
-    std::atexit([] { fs::remove_all(fs::temp_directory_path() / ("qrl_pregame_bench." + std::to_string(getpid()))); });
     return r;
   }();
   return root;

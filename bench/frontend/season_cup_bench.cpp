@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "course/course_catalogue.h"
 #include "frontend/cup/kelmar_cup_screens.h"
@@ -21,9 +20,7 @@
 #include "game/records/golfer_roster.h"
 #include "menu_bench.h"
 #include "platform/files_fs.h"
-#include "sys/cora/cora_mem.h"
 #include "sys/datafolders.h"
-#include "sys/jw/jw_mem.h"
 #include "sys/util/util.h"
 #include "ui/controls/tree_list_box.h"
 
@@ -32,20 +29,15 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kProfiles = 100;
 
-fs::path CupRoot() { return fs::temp_directory_path() / ("qrl_cup_bench." + std::to_string(getpid())); }
+const fs::path &CupRoot() {
+  static const fs::path root = benchsupport::MakeScratchProgramFolder("qrl_cup_bench");
+  return root;
+}
 
 // 100 local profiles of the first side, in a folder of their own.
 bool MakeCupProfiles() {
   static const bool made = [] {
-    const fs::path r = CupRoot();
-    fs::remove_all(r);
-    fs::create_directories(r / "Players");
-    if (!MEM_pools[0]) JW_MemInit();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, r.string(), "QRL3D"}});
-    PLAT_FilesForgetAll();
-    JW_GetAppFolderSpec(&gProgramFolderSpec);
-    gPlayersSpec = gProgramFolderSpec;
-    JW_AppendFolder(&gPlayersSpec, gPlayersFolderName);
+    CupRoot();
     bool ok = true;
     for (int i = 0; i < kProfiles && ok; ++i) {
       const std::string name = "Cup Golfer " + std::to_string(i);
@@ -54,7 +46,6 @@ bool MakeCupProfiles() {
       player.record.flags |= kGolferTeamUS;
       ok = ok && gSaveGolferProfile(&player) == 0;
     }
-    std::atexit([] { fs::remove_all(CupRoot()); });
     return ok;
   }();
   return made;
