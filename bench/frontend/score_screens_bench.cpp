@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -60,9 +61,13 @@ fs::path ScratchWithGames() {
   static const fs::path root = [] {
     const fs::path program = benchsupport::ProgramFolder();
     const fs::path sample = program / "Games" / "game0001.dat";
-    fs::path dir = fs::temp_directory_path() / ("qrl_bench_games_" + std::to_string(PLAT_GetProcessId()));
+    static const fs::path dir = fs::temp_directory_path() / ("qrl_bench_games_" + std::to_string(PLAT_GetProcessId()));
     std::error_code ec;
     fs::remove_all(dir, ec);
+    std::atexit([] {
+      std::error_code gone;
+      fs::remove_all(dir, gone);
+    });
     fs::create_directories(dir / "Games", ec);
     if (!fs::exists(sample)) return fs::path();
     for (const char *name : {"DATA", "Players"})
