@@ -35,7 +35,6 @@ TreeListBox *gClubBagList = nullptr;
 
 namespace {
 
-constexpr int kFont18 = 9, kFont26 = 13;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr int32_t kRowTop = 245, kRowStep = 25;
 constexpr int32_t kRangeX = 388, kShapeX = 321, kShapeTop = 241;

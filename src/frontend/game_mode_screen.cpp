@@ -31,8 +31,6 @@ TreeListBox *gModeList = nullptr;
 
 namespace {
 
-// Size fonts of the menu, counted from 1.
-constexpr int kFont10 = 3, kFont11 = 4, kFont12 = 5, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 
 enum : uint16_t {
   kTournament = 2,

@@ -50,7 +50,6 @@ char gLastGolferLookName[kGolferLookNameBytes] = {};
 
 namespace {
 
-constexpr int kFont12 = 5, kFont13 = 6, kFont16 = 8, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr int32_t kDefaultGolfer = 15;
 constexpr int32_t kPictureX = 378, kPictureY = 192;

@@ -50,7 +50,6 @@ uint32_t gComputerSlotNumber = 1;
 
 namespace {
 
-constexpr int kFont12 = 5, kFont16 = 8, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr uint16_t kTournament = 2;
 constexpr int32_t kPictureX = 455, kPictureY = 355, kPictureSize = 150;

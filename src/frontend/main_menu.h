@@ -62,6 +62,12 @@ PushButton *AddMenuButton(ZelMenu *menu, int32_t x, int32_t y, const char *capti
 struct MenuColours {
   uint32_t normal, disabled, focused, pressed;
 };
+// The network and preferences screens' palette: titles, labels, buttons and
+// lists (blue, grey, red under the pointer; a list's pressed row dark red).
+inline constexpr MenuColours kMenuTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
+inline constexpr MenuColours kMenuLabelColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
+inline constexpr MenuColours kMenuButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
+inline constexpr MenuColours kMenuListColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFF6C000E};
 PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
                         const MenuColours &colours, int32_t (*action)(GenericControl *), const char *help);
 // A list box of a front-end screen in the given colours, its rows `pitch`
@@ -70,6 +76,10 @@ PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption
 TreeListBox *AddMenuList(ZelMenu *menu, int32_t x, int32_t y, int32_t rows, int32_t width, int32_t pitch, int sizeFont,
                          uint32_t style, uint32_t flags, const MenuColours &colours, ListAction action,
                          const char *help);
+// The menus' size fonts by point size, counted from 1 in the order of the
+// fonts folder's list.
+inline constexpr int kFont10 = 3, kFont11 = 4, kFont12 = 5, kFont13 = 6, kFont14 = 7, kFont16 = 8, kFont18 = 9,
+                     kFont20 = 10, kFont22 = 11, kFont26 = 13, kFont32 = 16, kFont40 = 19, kFont45 = 20;
 // The invisible button over the logo in the top left corner (Esc too) that
 // opens the main menu.
 void AddMainMenuHotspot(ZelMenu *menu);

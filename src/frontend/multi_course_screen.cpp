@@ -36,7 +36,6 @@ int32_t gMultiCourseEvent = 0;
 
 namespace {
 
-constexpr int kFont11 = 4, kFont12 = 5, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr uint32_t kBlue = 0xFF00308F, kGrey = 0xFF5B5B5B, kLightGrey = 0xFF9E9E9E, kRed = 0xFFD40139,
                    kDarkRed = 0xFF6C000E, kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;

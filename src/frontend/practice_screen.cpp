@@ -37,7 +37,6 @@ uint32_t gPracticeReturnFlag = 0;
 
 namespace {
 
-constexpr int kFont18 = 9, kFont22 = 11, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kBlue = 0xFF00308F, kGrey = 0xFF5B5B5B, kLightGrey = 0xFF9E9E9E, kRed = 0xFFD40139,
                    kWhite = 0xFFFFFFFF, kBlack = 0xFF000000;
 constexpr int kChoiceCount = 8;

@@ -33,13 +33,9 @@ ImageButton *gRemovePlayerButton = nullptr;
 
 namespace {
 
-constexpr int kFont12 = 5, kFont16 = 8, kFont26 = 13;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr uint32_t kMaxOnTee = 4;
 constexpr uint16_t kMatchPlayMode = 8;
-constexpr MenuColours kLabelColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
-constexpr MenuColours kListColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFF6C000E};
 
 uint32_t Count(const TreeListBox *list) {
   uint32_t n = 0;
@@ -51,13 +47,13 @@ bool MatchPlay() { return gCurrentGame && gCurrentGame->GetGameMode(0) == kMatch
 
 void Headings(NetClubhouse *screen) {
   for (auto [x, text] : {std::pair<int32_t, const char *>{184, gProShopStr}, {543, gOnTheTeeStr}})
-    if (PushButton *b = AddMenuText(screen, x, 212, text, kFont16, kFnpLeft, kLabelColours, nullptr, nullptr))
+    if (PushButton *b = AddMenuText(screen, x, 212, text, kFont16, kFnpLeft, kMenuLabelColours, nullptr, nullptr))
       b->shadowColour_ = 0xFFFFFFFF;
 }
 
 TreeListBox *List(NetClubhouse *screen, int32_t x, int32_t y, int32_t rows, uint32_t style, ListAction action,
                   const char *help) {
-  TreeListBox *list = AddMenuList(screen, x, y, rows, 160, 16, kFont12, style, kShown, kListColours, action, help);
+  TreeListBox *list = AddMenuList(screen, x, y, rows, 160, 16, kFont12, style, kShown, kMenuListColours, action, help);
   return list;
 }
 
@@ -134,7 +130,7 @@ HostClubhouse::HostClubhouse() {
   gNetScreenShown = 1;
   gCurrentScreen = this;
   Headings(this);
-  AddMenuText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kButtonColours, ClubhouseTeeOffClicked, gTeeOffHelp);
+  AddMenuText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kMenuButtonColours, ClubhouseTeeOffClicked, gTeeOffHelp);
   gProShopList = List(this, 155, 241, 8, 0x1A8, ProShopListClicked, gAvailableGolferListHelp);
   gOnTheTeeList = List(this, 546, 242, 4, 0xAC, TeeListClicked, gSelectedGolferListHelp);
   if (gOnTheTeeList) {
@@ -151,7 +147,7 @@ HostClubhouse::HostClubhouse() {
     if (TreeListItem *item = gOnTheTeeList->AddItem(row, static_cast<intptr_t>(self), nullptr)) item->SetEnabled(0);
 
   for (auto [x, y, text] : {std::tuple<int32_t, int32_t, const char *>{472, 224, gAddStr}, {476, 302, gStrRemove}})
-    if (PushButton *b = AddMenuText(this, x, y, text, kFont12, kFnpCentre, kLabelColours, nullptr, nullptr))
+    if (PushButton *b = AddMenuText(this, x, y, text, kFont12, kFnpCentre, kMenuLabelColours, nullptr, nullptr))
       b->shadowColour_ = 0xFFFFFFFF;
   gAddPlayerButton = Arrow(this, 242, "ArrowRightDim.fsh", "ArrowRightOn.fsh", "ArrowRightSel.fsh", AddPlayerClicked,
                            gAddGolferHelp);

@@ -33,12 +33,7 @@ SessionRecord gCurrentNetGame{};
 
 namespace {
 
-constexpr int kFont12 = 5, kFont16 = 8, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
-constexpr MenuColours kTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
-constexpr MenuColours kLabelColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
-constexpr MenuColours kListColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFF6C000E};
 constexpr int32_t kSummaryX = 546, kSummaryTop = 320, kSummaryStep = 13;
 
 uint32_t U32At(const SessionRecord &r, uint32_t at) {
@@ -184,15 +179,15 @@ NetClubhouse::NetClubhouse() : ZelMenu("ClubHouseBack.dct", nullptr, 0, 0, MainA
     else
       SetControlHelp(hotspot, gGoMainMenuHelp, -1, -1);
   }
-  AddMenuText(this, 775, 75, gClubhouseStr, kFont45, kFnpRight, kTitleColours, nullptr, nullptr);
-  if (PushButton *course = AddMenuText(this, 775, 152, CourseCaption(), kFont18, kFnpRight, kLabelColours, nullptr,
+  AddMenuText(this, 775, 75, gClubhouseStr, kFont45, kFnpRight, kMenuTitleColours, nullptr, nullptr);
+  if (PushButton *course = AddMenuText(this, 775, 152, CourseCaption(), kFont18, kFnpRight, kMenuLabelColours, nullptr,
                                        nullptr))
     course->shadowColour_ = 0xFFFFFFFF;
-  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, ClubhouseBackClicked, gCancelHelp);
-  if (PushButton *label = AddMenuText(this, 185, 385, gChatBoxStr, kFont16, kFnpLeft, kLabelColours, nullptr, nullptr))
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kMenuButtonColours, ClubhouseBackClicked, gCancelHelp);
+  if (PushButton *label = AddMenuText(this, 185, 385, gChatBoxStr, kFont16, kFnpLeft, kMenuLabelColours, nullptr, nullptr))
     label->shadowColour_ = 0xFFFFFFFF;
 
-  gLobbyChatList = AddMenuList(this, 155, 413, 6, 745, 13, kFont12, 0x3A8, kShown, kListColours, NoAction,
+  gLobbyChatList = AddMenuList(this, 155, 413, 6, 745, 13, kFont12, 0x3A8, kShown, kMenuListColours, NoAction,
                                gChatHistoryHelp);
 
   gClubChatBox = new (std::nothrow) ClubhouseChatBox(188, 529, 745, SizeFont(kFont12), this,

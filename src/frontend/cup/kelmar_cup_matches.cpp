@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr int kFont12 = 5, kFont14 = 7, kFont16 = 8, kFont18 = 9, kFont26 = 13, kFont32 = 16, kFont40 = 19;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr int32_t kPairRows = 10;
 constexpr uint16_t kFirstSingles = 20;

@@ -36,8 +36,6 @@ KelmarCupFrontEnd gKelmarCup;
 
 namespace {
 
-constexpr int kFont12 = 5, kFont14 = 7, kFont18 = 9, kFont20 = 10, kFont26 = 13, kFont32 = 16, kFont40 = 19,
-              kFont45 = 20;
 constexpr uint16_t kCupModeId = 15;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr int32_t kMembers = kCupRosterSize;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "frontend/main_menu.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "gfx/font/fnp.h"
 #include "net/comm/comm_layer.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr int32_t kRowTextWidth = 175;
-constexpr int kFont12 = 5;
 constexpr uint32_t kOptionHighlight = 1u << 0, kOptionFastPlayOff = 1u << 1;
 constexpr uint32_t kChangeHead = 12;  // added at 8, the record from 12
 

@@ -39,12 +39,8 @@ uint32_t gAutoInternetPending = 1;
 
 namespace {
 
-constexpr int kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr uint16_t kModeRecordedPros = 7;
-constexpr MenuColours kTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
-constexpr MenuColours kSubtitleColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
 
 NetConnectServices StandIns() {
   NetConnectServices s;
@@ -291,15 +287,15 @@ NetConnectScreen::NetConnectScreen() : ZelMenu("netconn.dct", nullptr, 0, 0, Mai
     else
       SetControlHelp(hotspot, gGoMainMenuHelp, -1, -1);
   }
-  AddMenuText(this, 775, 75, gStrNetConnection, kFont45, kFnpRight, kTitleColours, nullptr, nullptr);
+  AddMenuText(this, 775, 75, gStrNetConnection, kFont45, kFnpRight, kMenuTitleColours, nullptr, nullptr);
   if (PushButton *subtitle =
-          AddMenuText(this, 775, 152, gStrChooseFromList, kFont18, kFnpRight, kSubtitleColours, nullptr, nullptr))
+          AddMenuText(this, 775, 152, gStrChooseFromList, kFont18, kFnpRight, kMenuLabelColours, nullptr, nullptr))
     subtitle->shadowColour_ = 0xFFFFFFFF;
-  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, NetConnectToMainMenu, gCancelHelp);
-  internet_ = AddMenuText(this, 775, 298, gInternetStr, kFont26, kFnpRight, kButtonColours, NetConnectInternet,
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kMenuButtonColours, NetConnectToMainMenu, gCancelHelp);
+  internet_ = AddMenuText(this, 775, 298, gInternetStr, kFont26, kFnpRight, kMenuButtonColours, NetConnectInternet,
                           gInternetHelp);
-  AddMenuText(this, 770, 333, gNESKStr, kFont26, kFnpRight, kButtonColours, NetConnectNesk, gNESKHelp);
-  AddMenuText(this, 760, 367, gLANStr, kFont26, kFnpRight, kButtonColours, NetConnectLan, gLANHelp);
+  AddMenuText(this, 770, 333, gNESKStr, kFont26, kFnpRight, kMenuButtonColours, NetConnectNesk, gNESKHelp);
+  AddMenuText(this, 760, 367, gLANStr, kFont26, kFnpRight, kMenuButtonColours, NetConnectLan, gLANHelp);
 }
 
 NetConnectScreen::~NetConnectScreen() {

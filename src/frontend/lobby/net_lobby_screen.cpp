@@ -50,16 +50,11 @@ CourseRecord gLobbyRoomRecord{};
 
 namespace {
 
-constexpr int kFont12 = 5, kFont14 = 7, kFont18 = 9, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr const char *kMainLobbyName = "Main Lobby";
 constexpr const char *kMainLobbyFrench = "Salle d'attente";
 constexpr int32_t kCoursePrefixWidth = 25;
 
-constexpr MenuColours kTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
-constexpr MenuColours kLabelColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
-constexpr MenuColours kListColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFF6C000E};
 
 bool DropDownShown() { return gLobbyCourseList && (gLobbyCourseList->flags_ & kUiShown); }
 
@@ -70,7 +65,7 @@ void WriteRoomName(const char *name) {
 }
 
 PushButton *AddLabel(NetLobbyScreen *lobby, int32_t x, int32_t y, const char *caption, int font, bool title) {
-  PushButton *label = AddMenuText(lobby, x, y, caption, font, kFnpRight, title ? kTitleColours : kLabelColours,
+  PushButton *label = AddMenuText(lobby, x, y, caption, font, kFnpRight, title ? kMenuTitleColours : kMenuLabelColours,
                                   nullptr, nullptr);
   if (label && !title) label->shadowColour_ = 0xFFFFFFFF;
   return label;
@@ -86,7 +81,7 @@ List *AddLobbyList(NetLobbyScreen *lobby, int32_t x, int32_t y, int32_t rows, ui
     delete list;
     return nullptr;
   }
-  list->SetColours(kListColours.normal, kListColours.disabled, kListColours.focused, kListColours.pressed);
+  list->SetColours(kMenuListColours.normal, kMenuListColours.disabled, kMenuListColours.focused, kMenuListColours.pressed);
   list->SetWidth(indent);
   list->SetListAction(action);
   list->ReleaseSound();
@@ -216,9 +211,9 @@ NetLobbyScreen::NetLobbyScreen() : ZelMenu("NetGamesBack.dct", nullptr, 0, 0, Ma
   AddLabel(this, 257, 214, gStrPlayers, kFont14, false);
   AddLabel(this, 463, 238, gStrGames, kFont14, false);
   AddLabel(this, 165, 385, gChatBoxStr, kFont14, false);
-  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, NetLobbyOnBack, gCancelHelp);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kMenuButtonColours, NetLobbyOnBack, gCancelHelp);
 
-  gLobbyActionButton = AddMenuText(this, 470, 348, gContinueStr, kFont14, kFnpRight, kButtonColours,
+  gLobbyActionButton = AddMenuText(this, 470, 348, gContinueStr, kFont14, kFnpRight, kMenuButtonColours,
                                    OnActionButton, gCreateGameHelpStr);
   if (gLobbyActionButton) {
     gLobbyActionButton->shadowColour_ = 0;
@@ -249,8 +244,8 @@ NetLobbyScreen::NetLobbyScreen() : ZelMenu("NetGamesBack.dct", nullptr, 0, 0, Ma
   if (gLobbyCourseButton) {
     gLobbyCourseButton->label_ = gNetCourseStr;
     SetCourseButtonCaption(gLobbyCourseList ? gLobbyCourseList->Selected() : nullptr);
-    gLobbyCourseButton->SetColours(kButtonColours.normal, kButtonColours.disabled, kButtonColours.focused,
-                                   kButtonColours.pressed);
+    gLobbyCourseButton->SetColours(kMenuButtonColours.normal, kMenuButtonColours.disabled, kMenuButtonColours.focused,
+                                   kMenuButtonColours.pressed);
     gLobbyCourseButton->shadowColour_ = 0;
     gLobbyCourseButton->SetAction(OpenCourseDropDown);
     gLobbyCourseButton->ReleaseSound();

@@ -41,13 +41,9 @@ PreferencesScreen *gPreferencesScreen = nullptr;
 
 namespace {
 
-constexpr int kFont18 = 9, kFont45 = 20, kFont26 = 13;
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
 constexpr int32_t kChoiceX = 375;
 constexpr int32_t kResolutionChoices = 5;
-constexpr MenuColours kTitleColours = {0xFF00308F, 0xFF9E9E9E, 0xFFD40139, 0xFF00308F};
-constexpr MenuColours kSubtitleColours = {0xFF5B5B5B, 0xFF5B5B5B, 0xFFD40139, 0xFF5B5B5B};
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
 
 // The accelerator list's label: the set-up's name and a colon.
 char gAcceleratorLabel[256] = {};
@@ -95,13 +91,13 @@ void ReportSetupFailure(int failed) {
 ChoiceButton *AddChoice(PreferencesScreen *screen, int32_t y, const char *const *list, uint16_t id,
                         int32_t (*action)(GenericControl *), const char *help) {
   auto *c = new (std::nothrow) ChoiceButton(kChoiceX, y, list, screen->SizeFont(kFont18), screen, 0, id, kShown,
-                                            0xFF000000, kButtonColours.normal);
+                                            0xFF000000, kMenuButtonColours.normal);
   if (!c) return nullptr;
   if (screen->AddControl(c) != 0) {
     delete c;
     return nullptr;
   }
-  c->SetColours(kButtonColours.normal, kButtonColours.disabled, kButtonColours.focused, kButtonColours.pressed);
+  c->SetColours(kMenuButtonColours.normal, kMenuButtonColours.disabled, kMenuButtonColours.focused, kMenuButtonColours.pressed);
   c->shadowColour_ = 0;
   c->SetAction(action);
   screen->SetControlHelp(c, help, -1, -1);
@@ -163,14 +159,14 @@ PreferencesScreen::PreferencesScreen() : ZelMenu("genback.dct", nullptr, 0, 0, M
     else
       SetControlHelp(home, gGoMainMenuHelp, -1, -1);
   }
-  AddMenuText(this, 775, 75, gPrefsTitle, kFont45, kFnpRight, kTitleColours, nullptr, nullptr);
-  if (PushButton *sub = AddMenuText(this, 775, 152, gStrChooseFromList, kFont18, kFnpRight, kSubtitleColours, nullptr,
+  AddMenuText(this, 775, 75, gPrefsTitle, kFont45, kFnpRight, kMenuTitleColours, nullptr, nullptr);
+  if (PushButton *sub = AddMenuText(this, 775, 152, gStrChooseFromList, kFont18, kFnpRight, kMenuLabelColours, nullptr,
                                     nullptr))
     sub->shadowColour_ = 0xFFFFFFFF;
-  if (PushButton *b = AddMenuText(this, 780 + ox, 555 + oy, DialogStrText(121), kFont26, kFnpRight, kButtonColours,
+  if (PushButton *b = AddMenuText(this, 780 + ox, 555 + oy, DialogStrText(121), kFont26, kFnpRight, kMenuButtonColours,
                                   OnPreferencesContinue, gContinueHelp))
     UseMenuSound(b, 1);
-  if (PushButton *b = AddMenuText(this, 12 + ox, 555 + oy, gGameDialogStrings[12], kFont26, kFnpLeft, kButtonColours,
+  if (PushButton *b = AddMenuText(this, 12 + ox, 555 + oy, gGameDialogStrings[12], kFont26, kFnpLeft, kMenuButtonColours,
                                   OnPreferencesCancel, gCancelHelp))
     UseMenuSound(b, 2);
 
@@ -197,7 +193,7 @@ PreferencesScreen::PreferencesScreen() : ZelMenu("genback.dct", nullptr, 0, 0, M
   SetIndex(resolution_, resolutionIndex_);
   accelerator_ = AddChoice(this, oy + 452, acceleratorList_, 17, OnAcceleratorChoice, g3dAccelHelp);
   SetIndex(accelerator_, rendererIndex_);
-  threeDOptions_ = AddMenuText(this, kChoiceX, oy + 488, DialogStrText(45), kFont18, kFnpLeft, kButtonColours,
+  threeDOptions_ = AddMenuText(this, kChoiceX, oy + 488, DialogStrText(45), kFont18, kFnpLeft, kMenuButtonColours,
                                OnThreeDOptions, g3dOptionsHelp[1]);
   if (threeDOptions_) UseMenuSound(threeDOptions_, 1);
   FitResolutionToRenderer(this, 0);

@@ -39,7 +39,6 @@ GameModeBase *gHeldGame = nullptr;
 
 namespace {
 
-constexpr int kFont10 = 3, kFont12 = 5, kFont18 = 9, kFont20 = 10, kFont26 = 13, kFont45 = 20;
 constexpr uint32_t kBlue = 0xFF00308F, kGrey = 0xFF5B5B5B, kLightGrey = 0xFF9E9E9E, kRed = 0xFFD40139,
                    kDarkRed = 0xFF6C000E, kBlack = 0xFF000000;
 constexpr uint16_t kPracticeMode = 1, kTournamentMode = 2, kScheduledMode = 12, kTourMode = 13, kProAmMode = 14;

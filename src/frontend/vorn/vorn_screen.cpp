@@ -48,10 +48,8 @@ uint32_t gVornGameCount = 0;
 
 namespace {
 
-constexpr int kFont14 = 7, kFont26 = 13;
 constexpr int kHal10 = 0;  // "hal10b.ffn" among the front-end fonts
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
-constexpr MenuColours kButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40139};
 constexpr const char *kAgent = "NESKZEL";
 constexpr const char *kVersionPath = "/vorn2000/version.txt";
 constexpr const char *kMotdPath = "/vorn2000/motd.txt";
@@ -463,8 +461,8 @@ VornScreen::VornScreen() : ZelMenu("VORNBack.dct", nullptr, 0, 0, MainArchive(),
     else
       SetControlHelp(hotspot, gGoMainMenuHelp, -1, -1);
   }
-  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kButtonColours, VornBack, gCancelHelp);
-  AddMenuText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kButtonColours, VornTeeOff, gTeeOffHelp);
+  AddMenuText(this, 12, 555, gStrBack, kFont26, kFnpLeft, kMenuButtonColours, VornBack, gCancelHelp);
+  AddMenuText(this, 780, 555, gStrTeeOff, kFont26, kFnpRight, kMenuButtonColours, VornTeeOff, gTeeOffHelp);
 
   auto *list = new (std::nothrow) TreeListBox(155, 348, 8, frontEndFonts_[kHal10], this, 0x1A8, 0, 0, kUiKindListBox,
                                               kShown, kStyleOwnItemText, 11);
@@ -486,14 +484,14 @@ VornScreen::VornScreen() : ZelMenu("VORNBack.dct", nullptr, 0, 0, MainArchive(),
   for (auto &c : choices) c = nullptr;
   for (int i = 0; i < kTvChoices && gTvModeButtonStr[i] && gTvModeButtonStr[i][0]; ++i) choices[i] = gTvModeButtonStr[i];
   auto *tv = new (std::nothrow) DialogChoiceButton(245, 528, choices, SizeFont(kFont14), nullptr, 0, 0,
-                                                   kShown, kButtonColours.normal, kButtonColours.normal);
+                                                   kShown, kMenuButtonColours.normal, kMenuButtonColours.normal);
   if (tv && AddControl(tv) != 0) {
     delete tv;
     tv = nullptr;
   }
   gVornTvModeButton = tv;
   if (tv) {
-    tv->SetColours(kButtonColours.normal, kButtonColours.disabled, kButtonColours.focused, kButtonColours.pressed);
+    tv->SetColours(kMenuButtonColours.normal, kMenuButtonColours.disabled, kMenuButtonColours.focused, kMenuButtonColours.pressed);
     SetControlHelp(tv, gTvModeHelp, -1, -1);
   }
 }
