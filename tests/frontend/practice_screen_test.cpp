@@ -8,13 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "course/course_graphics.h"
 #include "course_screen_fixture.h"
 #include "frontend/main_menu.h"
 #include "game/modes/driving_range.h"
+#include "platform/files_fs.h"
 #include "sys/jw/jw_mem.h"
 
 namespace {
@@ -158,15 +162,41 @@ TEST_F(Practice, HoleButtonsFromTheCourseElseTheMenus) {
   }
 }
 
-TEST_F(Practice, MissingPracticePictureAsksForTheDiscAndCancelGoesToTheCourses) {
+// The folder `from` mirrored at `to` by links, but for the file at the
+// relative path `left`: the folders on its way are real, the rest links.
+void MirrorWithout(const std::filesystem::path &from, const std::filesystem::path &to,
+                   const std::filesystem::path &left) {
   namespace fs = std::filesystem;
-  const fs::path picture = fs::path(QRL_TEST_PROGRAM_DIR) / "DATA" / "COURSES" / "SALTMARSH" / "bgpract.dct";
-  const fs::path aside = picture.string() + ".aside";
-  fs::rename(picture, aside);
+  fs::create_directories(to);
+  const fs::path first = *left.begin();
+  fs::path rest;
+  for (auto it = std::next(left.begin()); it != left.end(); ++it) rest /= *it;
+  for (const auto &e : fs::directory_iterator(from)) {
+    const fs::path name = e.path().filename();
+    if (name != first)
+      fs::create_symlink(e.path(), to / name);
+    else if (!rest.empty())
+      MirrorWithout(e.path(), to / name, rest);
+  }
+}
+
+TEST_F(Practice, MissingPracticePictureAsksForTheDiscAndCancelGoesToTheCourses) {
+  // The picture is missing from a program folder of the test's own: the
+  // shared one, which other test programs read meanwhile, stays whole.
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("qrl_practice_nopicture_" + std::to_string(getpid()));
+  fs::remove_all(root);
+  MirrorWithout(QRL_TEST_PROGRAM_DIR, root, fs::path("DATA") / "COURSES" / "SALTMARSH" / "bgpract.dct");
+  ASSERT_TRUE(fs::exists(root / "DATA" / "COURSES" / "SALTMARSH" / "COURSE.DAT"));
+  ASSERT_FALSE(fs::exists(root / "DATA" / "COURSES" / "SALTMARSH" / "bgpract.dct"));
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root.string(), "QRL3D"}});
+  PLAT_FilesForgetAll();
   answer_ = PLAT_IDCANCEL;
   Use(kModePractice, "SALTMARSH");
   OpenPracticeScreen(nullptr, 0);
-  fs::rename(aside, picture);
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+  fs::remove_all(root);
   EXPECT_EQ(gPracticeScreen, nullptr);
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_NE(dynamic_cast<CourseSelectScreen *>(gCurrentScreen), nullptr);
