@@ -9,6 +9,11 @@
 #include "app/program_links.h"
 #include "app/info_services.h"
 #include "app/winmain.h"
+#include "frontend/camera/camera_dialog.h"
+#include "frontend/camera/rotate_view_dialog.h"
+#include "hud/calibration/calibration_panels.h"
+#include "ui/controls/tree_list_box.h"
+#include "ui/dialog.h"
 #include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -69,6 +74,7 @@ namespace render_hole {
 
 bool gInfoPanels = false;
 bool gHoleMapShown = false;
+std::vector<HudPicture> *gDialogFrames = nullptr;
 
 
 namespace {
@@ -466,6 +472,82 @@ bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage 
   return true;
 }
 
+// The settings menu opened by its key and one of its entries chosen with
+// Enter, as a player does from the keyboard.
+bool ChooseMenuEntry(int32_t entry) {
+  if (!gSettingsMenu || !gCurrentScreen) return false;
+  gCurrentScreen->OnKeyDown('I');
+  if (!gSettingsMenu->IsOpen()) return false;
+  TreeListItem *item = gSettingsMenu->list->FindItemByData(entry);
+  if (!item) return false;
+  item->Select();
+  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  return !gSettingsMenu->IsOpen();
+}
+
+// A modal dialog's first idle turn takes the page (the dialog drawn with its
+// preview) and presses its Cancel; a dialog that runs on ends as Cancel too.
+struct DialogTake {
+  std::vector<HudPicture> *frames = nullptr;
+  bool taken = false;
+} gDialogTake;
+
+int TakeDialogThenCancel() {
+  GenericControl *cancel = nullptr;
+  if (auto *camera = dynamic_cast<CameraDialog *>(gCurrentScreen))
+    cancel = static_cast<GenericControl *>(camera->controls[0]);
+  else if (auto *rotate = dynamic_cast<RotateViewDialog *>(gCurrentScreen))
+    cancel = static_cast<GenericControl *>(rotate->controls[0]);
+  if (!cancel) return 0;
+  if (!gDialogTake.taken) {
+    gDialogTake.taken = true;
+    JW_UpdateScreen();
+    gDialogTake.frames->emplace_back();
+    Capture(gDialogTake.frames->back());
+  }
+  cancel->Fire();
+  return 0;
+}
+
+// The view and swing dialogs of the settings menu over the hole, a frame
+// each, each closed again: the mouse swing's speed panel and its help (from
+// the menu), the camera position dialog (from the menu) and the view
+// rotation dialog.
+bool ShowViewDialogFrames(std::vector<HudPicture> &frames, std::string &error) {
+  if (!ChooseMenuEntry(kEntryMouseCalibration) || !gAnalogCalibrationScreen || !IsCalibrationActive()) {
+    error = "the settings menu did not open the speed panel";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  if (gAnalogCalibrationScreen->cancel) gAnalogCalibrationScreen->cancel->Fire();
+  if (!ChooseMenuEntry(kEntrySwingSetting) || !IsCalibrationActive()) {
+    error = "the settings menu did not open the swing help";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  if (IsCalibrationActive()) {
+    error = "the swing help did not close";
+    return false;
+  }
+  gDialogTake = DialogTake{};
+  gDialogTake.frames = &frames;
+  SetModalIdleStep(TakeDialogThenCancel);
+  const bool camera = ChooseMenuEntry(kEntryCamera) && gDialogTake.taken;
+  gDialogTake.taken = false;
+  if (camera) RunRotateViewDialog(0);
+  SetModalIdleStep(nullptr);
+  if (!camera || frames.size() != 4) {
+    error = camera ? "the rotation dialog was not shown" : "the settings menu did not open the camera dialog";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
@@ -570,6 +652,11 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     player->record.greenReader = 1;
   }
   if (gInfoPanels) InstallInfoPanels();
+  if (gDialogFrames) {
+    // A mouse-swing golfer: the menu's view and swing dialogs.
+    InstallViewDialogs();
+    player->record.swingType = kMouseSwingType;
+  }
   if (gHoleMapShown) {
     InstallHoleMap();
     gGolfPrefs.SetFlagBit10(1);
@@ -614,6 +701,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     gHoleMap->Draw(0);
   }
   if (ok) Capture(out);
+  if (ok && gDialogFrames) ok = ShowViewDialogFrames(*gDialogFrames, error);
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;
