@@ -27,6 +27,7 @@
 #include "hud/hud_bar.h"
 #include "hud/map/hole_map_image.h"
 #include "hud_test_start.h"
+#include "scene/anims/ball_anim.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -443,6 +444,65 @@ TEST_F(HoleMapPage, ABallOverOutOfBoundsIsMarkedInFlightOnly) {
   gHoleMapImage.TrackBall(point);
   EXPECT_EQ(gHoleMapImage.markerRect.left, -1);
   EXPECT_EQ(gHoleMapImage.markerPhase, 2);
+}
+
+// A ball on the move casts the shadow its animation draws in the view onto
+// the map, beside the ball by its height over the pin (at most 13 pixels);
+// the next frame puts the map back under it, and a ball at rest has none.
+TEST_F(HoleMapPage, AMovingBallsShadowLiesBesideItByItsHeightAndGoesOnTheNextFrame) {
+  gHoleMap = MakeHoleMap();
+  ASSERT_NE(gHoleMap, nullptr);
+  gHoleMap->Draw(0);
+  // The ball's images: from the interface archive.
+  MountArchiveChecked("ui.viv", &gInterfaceArtSpec[1]);
+  const JW_Error prepared = PrepareBallImages();
+  UnmountArchive();
+  ASSERT_EQ(prepared, 0) << "the ball's images";
+  const JW_Rect r = gHoleMapImage.MapRect();
+  Vec3 pin{};
+  game->GetPinPosition(&pin);
+  // The ball in the air halfway between the tee and the pin.
+  Vec3 at{};
+  Vec3 facing{};
+  game->GetTeePosition(player->record.tee, &at, &facing);
+  at = {(at.x + pin.x) / 2, (at.y + pin.y) / 2, 0.0f};
+  int32_t m[2];
+  gHoleMapImage.WorldToMap(at, m);
+  ASSERT_TRUE(gHoleMap->HitTest(r.left + m[0] + 13, r.top + m[1], 0)) << "the point lies on the course";
+  BallAnim &anim = player->record.ballAnim;
+  BallState &ball = anim.ball;
+  ball.moving = 1, ball.onGround = 0;
+  ball.surfaceType = kSurfFairway >> 4;
+  anim.shadowRect = {100, 100, 104, 103};  // a shadow 4 pixels wide in the view
+  const struct {
+    float lift;
+    int32_t dx;
+  } cases[] = {{0.0f, 0}, {5.7f, 5}, {40.0f, 13}};
+  for (const auto &c : cases) {
+    gHoleMapImage.shadowRect = {-1, -1, -1, -1};
+    gHoleMapImage.TrackBall({at.x, at.y, pin.z + c.lift});
+    const JW_Rect s = gHoleMapImage.shadowRect;
+    EXPECT_EQ(s.left, r.left + m[0] + c.dx) << c.lift;
+    EXPECT_EQ(s.top, r.top + m[1]) << c.lift;
+    ASSERT_GT(s.right, s.left) << c.lift;
+    bool darker = false;
+    for (int32_t y = s.top; y < s.bottom; ++y)
+      for (int32_t x = s.left; x < s.right; ++x)
+        darker = darker || At(x, y) != gHoleMapImage.PixelAt(x - r.left, y - r.top);
+    EXPECT_TRUE(darker) << "the shadow shows on the map at " << c.lift;
+  }
+  // The next frame of a ball at rest: the map comes back where the
+  // shadow was, and none is drawn.
+  const JW_Rect last = gHoleMapImage.shadowRect;
+  ball.moving = 0, ball.onGround = 1;
+  gHoleMapImage.shadowRect = last;
+  gHoleMapImage.TrackBall({at.x, at.y, pin.z});
+  for (int32_t y = last.top; y < last.bottom; ++y)
+    for (int32_t x = last.left; x < last.right; ++x) {
+      const uint16_t p = gHoleMapImage.PixelAt(x - r.left, y - r.top);
+      if (p != kMapClear) EXPECT_EQ(At(x, y), p) << x << "," << y;
+    }
+  FreeBallImages();
 }
 
 TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) {
