@@ -574,4 +574,25 @@ TEST(HoleMapScreen, TheFirstTeeWithTheMapMatchesTheReviewedPicture) {
   std::filesystem::remove_all(dir);
 }
 
+// render_hole --hud --map-texture: the map as the hardware renderer's one
+// 256 x 256 texture (the image built at the texture's limits, 256 high)
+// over the renderer's own picture of the first tee, as the full-screen
+// camera shows it, matches its reviewed picture. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HoleMapScreen.*'
+TEST(HoleMapScreen, TheMapAsOneTextureMatchesItsReviewedPicture) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_maptex_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "map.png";
+  const std::string command =
+      std::string(RENDER_HOLE_TOOL) + " --hud --map-texture --size 800 --out " + file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng((dir / "map-texture.png").string(), picture));
+  const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/hud_map_texture_800.png",
+                                                 40.0, (dir / "failed_hud_map_texture_800.png").string());
+  EXPECT_TRUE(match.matched) << match.message;
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

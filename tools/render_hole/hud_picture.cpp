@@ -59,6 +59,7 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
+#include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
@@ -74,6 +75,7 @@ namespace render_hole {
 
 bool gInfoPanels = false;
 bool gHoleMapShown = false;
+HudPicture *gHoleMapTexture = nullptr;
 std::vector<HudPicture> *gDialogFrames = nullptr;
 
 
@@ -472,6 +474,29 @@ bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage 
   return true;
 }
 
+// The map as the hardware renderer's one texture (built anew at its 256 x
+// 256 limits) drawn over the renderer's own picture of the hole, as the
+// full-screen camera shows it, and that picture read back.
+bool ShowMapTexture(HudPicture &frame, std::string &error) {
+  gHoleMapImage.SetHardwareMode(1);
+  if (!gHoleMapImage.texture || gHoleMapImage.surfaceWidth != 256 || gHoleMapImage.surfaceHeight != 256) {
+    gHoleMapImage.SetHardwareMode(0);
+    error = "the hole map made no 256 x 256 texture (" + std::to_string(gHoleMapImage.surfaceWidth) + " x " + std::to_string(gHoleMapImage.surfaceHeight) + (gHoleMapImage.texture ? ", a texture)" : ", no texture)");
+    return false;
+  }
+  gHoleMapImage.Draw(0);
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.flushwindow();
+  DROVAK.sync(0);
+  ReadScreenRect(gScreenRect, page->window->pitch / 2, page->window->height,
+                 reinterpret_cast<uint16_t *>(page->window->pixels), 0);
+  WINDOW_unset();
+  Capture(frame);
+  gHoleMapImage.SetHardwareMode(0);
+  return true;
+}
+
 // The settings menu opened by its key and one of its entries chosen with
 // Enter, as a player does from the keyboard.
 bool ChooseMenuEntry(int32_t entry) {
@@ -582,6 +607,9 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   // renderer kinds draw it; the loader prepares the hole's textures.
   gHardware3DMode = 1;
   gDisplayKind = 4;
+  // The map's texture is one of the 256 x 256 5-6-5 set, which the
+  // highest terrain detail asks the renderer for.
+  if (gHoleMapTexture) gGraphicsPrefs.terrainDetail = 2;
   SetRendererTextureOptions(4);
   AllocateTextureMemory(0);
   static GameCourseLinkOver<SceneCourseLink> courseLink;
@@ -701,6 +729,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     gHoleMap->Draw(0);
   }
   if (ok) Capture(out);
+  if (ok && gHoleMapShown && gHoleMapTexture) ok = ShowMapTexture(*gHoleMapTexture, error);
   if (ok && gDialogFrames) ok = ShowViewDialogFrames(*gDialogFrames, error);
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {

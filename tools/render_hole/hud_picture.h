@@ -53,6 +53,10 @@ extern bool gInfoPanels;
 // golfer's ball on it and the tee shot's aim line (render_hole --map), drawn
 // as the software scene draws it.
 extern bool gHoleMapShown;
+// With gHoleMapTexture (and gHoleMapShown) the map is then drawn as the
+// hardware renderer's one 256 x 256 texture over the renderer's own picture
+// of the hole, and that picture, read back, goes there.
+extern HudPicture *gHoleMapTexture;
 // With gDialogFrames the golfer swings with the mouse, and the settings
 // menu's view and swing dialogs are opened over the hole, a frame each into
 // it, and closed again: the swing speed panel, the swing help, the camera
