@@ -3,9 +3,11 @@
 // Reset, OK, Cancel, Escape, the German layout), the view rotation dialog
 // (its preview by display mode, turns, Reset, OK, Cancel, Escape) and the
 // picture button that repaints its dialog under it; the pictures of both
-// dialogs over the hole.
+// dialogs over the sample course's first tee.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,7 +28,6 @@ namespace {
 // What the modal loop does on each of its idle turns, given the dialog.
 std::vector<std::function<void(ZelDialog *)>> gScript;
 size_t gStep = 0;
-testsupport::RgbImage gShown;
 
 int RunScript() {
   auto *dialog = dynamic_cast<ZelDialog *>(gCurrentScreen);
@@ -51,13 +52,6 @@ std::function<void(ZelDialog *)> Press(uint16_t id) {
 std::function<void(ZelDialog *)> Escape() {
   return [](ZelDialog *) { PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0); };
 }
-std::function<void(ZelDialog *)> Picture() {
-  return [](ZelDialog *) {
-    WINDOW *page = gPageWorlds[gWorkPage].window;
-    gShown = testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(JW_GetImagePixels(page)), page->width,
-                                     page->height, page->pitch / 2);
-  };
-}
 
 class ViewDialogs : public HarnessRound {
  protected:
@@ -66,7 +60,6 @@ class ViewDialogs : public HarnessRound {
     if (HasFatalFailure()) return;
     gScript.clear();
     gStep = 0;
-    gShown = {};
     SetModalIdleStep(RunScript);
   }
   void Script(std::vector<std::function<void(ZelDialog *)>> steps) {
@@ -84,19 +77,18 @@ class ViewDialogs : public HarnessRound {
 TEST_F(ViewDialogs, TheMenuOpensTheCameraDialogAndOkMakesTheMovedViewTheMainView) {
   const float side = game_->GetTurnViewA(), back = gMainView.backOffset;
   const testsupport::RgbImage before = PagePicture();
-  Script({Picture(), Press(4), Press(4), Press(1)});
+  Script({Press(4), Press(4), Press(1)});
   gCurrentScreen->OnKeyDown('I');
   ASSERT_TRUE(gSettingsMenu->IsOpen());
   TreeListItem *item = gSettingsMenu->list->FindItemByData(kEntryCamera);
   ASSERT_NE(item, nullptr);
   item->Select();
   gCurrentScreen->OnKeyDown(kUiKeyEnter);
-  EXPECT_EQ(gStep, 4u) << "the dialog ran its script";
+  EXPECT_EQ(gStep, 3u) << "the dialog ran its script";
   EXPECT_FLOAT_EQ(gMainView.backOffset, back + 2.0f);
   EXPECT_FLOAT_EQ(game_->GetTurnViewB(), back + 2.0f);
   EXPECT_FLOAT_EQ(game_->GetTurnViewA(), side);
   EXPECT_EQ(gCurrentScreen, gGameScreen);
-  ExpectPicture(gShown, Reference("camera_dialog.png"));
   EXPECT_GE(testsupport::Psnr(PagePicture(), before), 30.0) << "the hole is back under the dialog";
 }
 
@@ -236,12 +228,11 @@ TEST_F(ViewDialogs, GermanMovesEveryControlLeft) {
 TEST_F(ViewDialogs, ThreeLeftTurnsAndOkTurnTheMainView) {
   const uint32_t heading = gMainView.heading;
   const float side = gMainView.sideOffset, back = gMainView.backOffset;
-  Script({Picture(), Press(2), Press(2), Press(2), Press(1)});
+  Script({Press(2), Press(2), Press(2), Press(1)});
   EXPECT_EQ(RunRotateViewDialog(0), 1);
   EXPECT_EQ(gMainView.heading, (heading + 1638) & 0xFFFF);
   EXPECT_FLOAT_EQ(gMainView.sideOffset, side);
   EXPECT_FLOAT_EQ(gMainView.backOffset, back);
-  ExpectPicture(gShown, Reference("rotate_view_dialog.png"));
 }
 
 // OK unturned keeps the heading; Reset goes back to the opening heading;
@@ -341,6 +332,30 @@ TEST_F(ViewDialogs, TheImageButtonRepaintsThroughItsDialog) {
   for (int32_t y = lr.top; y < lr.bottom; ++y)
     for (int32_t x = lr.left; x < lr.right; ++x) ASSERT_EQ(page[y * pitch + x], 0x1234) << x << "," << y;
   loose.normalArt_->Stop(0);
+}
+
+// render_hole --hud --dialogs: the camera dialog chosen in the settings
+// menu and the rotation dialog over the sample course's first tee, each
+// with its preview of the hole, match the reviewed pictures. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_frontend --gtest_filter='ViewDialogPictures.*'
+TEST(ViewDialogPictures, BothDialogsOverTheFirstTeeMatchTheReviewedPictures) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_viewpic_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "dialogs.png";
+  const std::string command =
+      std::string(RENDER_HOLE_TOOL) + " --hud --dialogs --size 800 --out " + file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::pair<const char *, const char *> pictures[] = {{"dialogs-camera.png", "camera_dialog.png"},
+                                                            {"dialogs-rotate.png", "rotate_view_dialog.png"}};
+  for (const auto &[made, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng((dir / made).string(), picture)) << made;
+    const auto match = testsupport::MatchReference(picture, std::string(FRONTEND_TEST_REFERENCES) + "/" + name, 40.0,
+                                                   (dir / (std::string("failed_") + name)).string());
+    EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The play options dialog over a round of the headless harness on the
 // sample course: a golfer of the player's own on the first tee changes the
-// tees, and OK moves the ball and saves the golfer.
+// tees, and OK moves the ball and saves the golfer; a new swing type makes
+// the golfer figure load its pictures again.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "game/flow/player_group.h"
 #include "game/records/golfer_roster.h"
 #include "hud/hud_test_start.h"
+#include "hud/info/golfer_inset.h"
 #include "support/golf_harness.h"
 #include "sys/datafolders.h"
 #include "ui/dialog.h"
@@ -113,6 +115,37 @@ TEST_F(PlayOptionsRound, EscapeChangesNothingButTheGameGoesOn) {
   GolfPlayer saved;
   ASSERT_EQ(LoadGolferProfile(&saved, "Walker", 0), 0);
   EXPECT_EQ(saved.record.tee, tee);
+}
+
+// The figure at the ball stands as the swing type has it: a new type
+// chosen and kept by OK makes every player's pictures load again at the
+// next update; Cancel keeps them.
+TEST_F(PlayOptionsRound, ANewSwingTypeMakesTheFigureLoadAgain) {
+  auto *inset = static_cast<GolferInset *>(MakeGolferInset());
+  ASSERT_NE(inset, nullptr);
+  // The custom level: OK writes back nothing but what the dialog shows.
+  player->record.level = 4;
+  const uint32_t swing = player->record.swingType;
+  const struct {
+    uint16_t button;
+    bool forgotten;
+  } cases[] = {{kPlayCancel, false}, {kPlayOk, true}};
+  for (const auto &c : cases) {
+    inset->loaded[0] = 1;
+    const uint8_t level = player->record.level, shaft = player->record.shaft, arc = player->record.targetingArc;
+    const uint16_t button = c.button;
+    Run([button](PlayOptionsDialog &d) {
+      ASSERT_TRUE(d.controls_[kPlaySwingType]->Flags() & kUiEnabled);
+      Step(d.Choice(kPlaySwingType));
+      d.controls_[button]->Fire();
+    });
+    EXPECT_EQ(player->record.swingType != swing, c.forgotten) << button;
+    EXPECT_EQ(player->record.level, level);
+    EXPECT_EQ(player->record.shaft, shaft);
+    EXPECT_EQ(player->record.targetingArc, arc);
+    EXPECT_EQ(inset->loaded[0], c.forgotten ? 0u : 1u) << button;
+  }
+  delete inset;
 }
 
 }  // namespace

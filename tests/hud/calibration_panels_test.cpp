@@ -1,10 +1,13 @@
 // The swing calibration panels over the harness's hole:
 // the speed panel's arrows, drag, OK and Cancel with the registry, its
 // opening from the settings menu, the help panel's texts and paragraph
-// spacing, the layouts of every display mode and the pictures over the hole.
+// spacing, the layouts of every display mode; the pictures over the sample
+// course's first tee.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "hud/calibration/calibration_panels.h"
@@ -77,7 +80,6 @@ TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedS
   Choose(kEntryMouseCalibration);
   ASSERT_TRUE(IsCalibrationActive());
   EXPECT_EQ(gAnalogCalibrationScreen->built, 1);
-  ExpectPicture(PagePicture(), std::string(HUD_TEST_SOURCE_DIR) + "/hud_calibration_speed_800.png");
 
   // A click on the slow arrow through the screen: one step down.
   gAnalogCalibration = 60;
@@ -101,7 +103,6 @@ TEST_F(CalibrationPanels, TheMenuOpensBothPanelsOverTheHoleAndOkKeepsTheDraggedS
   Choose(kEntrySwingSetting);
   ASSERT_TRUE(IsCalibrationActive());
   EXPECT_EQ(gProSwingCalibrationScreen->shownTitle, gCalibratProSwingTitle);
-  ExpectPicture(PagePicture(), std::string(HUD_TEST_SOURCE_DIR) + "/hud_calibration_help_800.png");
   gCurrentScreen->OnKeyDown(kUiKeyEnter);
   EXPECT_FALSE(IsCalibrationActive());
   EXPECT_GE(testsupport::Psnr(Crop(PagePicture(), helpRect), Crop(before, helpRect)), 60.0);
@@ -270,6 +271,30 @@ TEST(CalibrationLayout, EveryDisplayModeSizesAndPlacesThePanels) {
   gDisplayModeIndex = savedMode;
   gScreenWidth = savedW;
   gScreenHeight = savedH;
+}
+
+// render_hole --hud --dialogs: the speed panel and the mouse swing's help,
+// each chosen in the settings menu over the sample course's first tee,
+// match the reviewed pictures. Redrawn with QRL_UPDATE_REFERENCES=1
+// build-test/tests/test_hud --gtest_filter='CalibrationPictures.*'
+TEST(CalibrationPictures, BothPanelsOverTheFirstTeeMatchTheReviewedPictures) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_calpic_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "dialogs.png";
+  const std::string command =
+      std::string(RENDER_HOLE_TOOL) + " --hud --dialogs --size 800 --out " + file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::pair<const char *, const char *> pictures[] = {{"dialogs-speed.png", "hud_calibration_speed_800.png"},
+                                                            {"dialogs-help.png", "hud_calibration_help_800.png"}};
+  for (const auto &[made, name] : pictures) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng((dir / made).string(), picture)) << made;
+    const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
+                                                   (dir / (std::string("failed_") + name)).string());
+    EXPECT_TRUE(match.matched) << name << ": " << match.message;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include "hud/hud_bar.h"
 #include "hud/map/hole_map_image.h"
 #include "hud_test_start.h"
+#include "scene/anims/ball_anim.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -445,6 +446,65 @@ TEST_F(HoleMapPage, ABallOverOutOfBoundsIsMarkedInFlightOnly) {
   EXPECT_EQ(gHoleMapImage.markerPhase, 2);
 }
 
+// A ball on the move casts the shadow its animation draws in the view onto
+// the map, beside the ball by its height over the pin (at most 13 pixels);
+// the next frame puts the map back under it, and a ball at rest has none.
+TEST_F(HoleMapPage, AMovingBallsShadowLiesBesideItByItsHeightAndGoesOnTheNextFrame) {
+  gHoleMap = MakeHoleMap();
+  ASSERT_NE(gHoleMap, nullptr);
+  gHoleMap->Draw(0);
+  // The ball's images: from the interface archive.
+  MountArchiveChecked("ui.viv", &gInterfaceArtSpec[1]);
+  const JW_Error prepared = PrepareBallImages();
+  UnmountArchive();
+  ASSERT_EQ(prepared, 0) << "the ball's images";
+  const JW_Rect r = gHoleMapImage.MapRect();
+  Vec3 pin{};
+  game->GetPinPosition(&pin);
+  // The ball in the air halfway between the tee and the pin.
+  Vec3 at{};
+  Vec3 facing{};
+  game->GetTeePosition(player->record.tee, &at, &facing);
+  at = {(at.x + pin.x) / 2, (at.y + pin.y) / 2, 0.0f};
+  int32_t m[2];
+  gHoleMapImage.WorldToMap(at, m);
+  ASSERT_TRUE(gHoleMap->HitTest(r.left + m[0] + 13, r.top + m[1], 0)) << "the point lies on the course";
+  BallAnim &anim = player->record.ballAnim;
+  BallState &ball = anim.ball;
+  ball.moving = 1, ball.onGround = 0;
+  ball.surfaceType = kSurfFairway >> 4;
+  anim.shadowRect = {100, 100, 104, 103};  // a shadow 4 pixels wide in the view
+  const struct {
+    float lift;
+    int32_t dx;
+  } cases[] = {{0.0f, 0}, {5.7f, 5}, {40.0f, 13}};
+  for (const auto &c : cases) {
+    gHoleMapImage.shadowRect = {-1, -1, -1, -1};
+    gHoleMapImage.TrackBall({at.x, at.y, pin.z + c.lift});
+    const JW_Rect s = gHoleMapImage.shadowRect;
+    EXPECT_EQ(s.left, r.left + m[0] + c.dx) << c.lift;
+    EXPECT_EQ(s.top, r.top + m[1]) << c.lift;
+    ASSERT_GT(s.right, s.left) << c.lift;
+    bool darker = false;
+    for (int32_t y = s.top; y < s.bottom; ++y)
+      for (int32_t x = s.left; x < s.right; ++x)
+        darker = darker || At(x, y) != gHoleMapImage.PixelAt(x - r.left, y - r.top);
+    EXPECT_TRUE(darker) << "the shadow shows on the map at " << c.lift;
+  }
+  // The next frame of a ball at rest: the map comes back where the
+  // shadow was, and none is drawn.
+  const JW_Rect last = gHoleMapImage.shadowRect;
+  ball.moving = 0, ball.onGround = 1;
+  gHoleMapImage.shadowRect = last;
+  gHoleMapImage.TrackBall({at.x, at.y, pin.z});
+  for (int32_t y = last.top; y < last.bottom; ++y)
+    for (int32_t x = last.left; x < last.right; ++x) {
+      const uint16_t p = gHoleMapImage.PixelAt(x - r.left, y - r.top);
+      if (p != kMapClear) EXPECT_EQ(At(x, y), p) << x << "," << y;
+    }
+  FreeBallImages();
+}
+
 TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) {
   gHoleMap = MakeHoleMap();
   ASSERT_NE(gHoleMap, nullptr);
@@ -510,6 +570,27 @@ TEST(HoleMapScreen, TheFirstTeeWithTheMapMatchesTheReviewedPicture) {
   EXPECT_EQ(picture.width, 800);
   const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/hud_map_800.png", 40.0,
                                                  (dir / "failed_hud_map_800.png").string());
+  EXPECT_TRUE(match.matched) << match.message;
+  std::filesystem::remove_all(dir);
+}
+
+// render_hole --hud --map-texture: the map as the hardware renderer's one
+// 256 x 256 texture (the image built at the texture's limits, 256 high)
+// over the renderer's own picture of the first tee, as the full-screen
+// camera shows it, matches its reviewed picture. Redrawn with
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_hud --gtest_filter='HoleMapScreen.*'
+TEST(HoleMapScreen, TheMapAsOneTextureMatchesItsReviewedPicture) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_maptex_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "map.png";
+  const std::string command =
+      std::string(RENDER_HOLE_TOOL) + " --hud --map-texture --size 800 --out " + file.string() + " > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng((dir / "map-texture.png").string(), picture));
+  const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/hud_map_texture_800.png",
+                                                 40.0, (dir / "failed_hud_map_texture_800.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   std::filesystem::remove_all(dir);
 }

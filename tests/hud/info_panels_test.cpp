@@ -26,10 +26,12 @@
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
+#include "hud/settings_menu.h"
 #include "hud/shot/after_shot.h"
 #include "platform/platform.h"
 #include "scene/view.h"
 #include "support/golf_harness.h"
+#include "support/harness_round.h"
 #include "support/png_image.h"
 #include "sys/appstate.h"
 #include "sys/golf_prefs.h"
@@ -410,6 +412,42 @@ TEST_F(InfoPanels, TheFigureDrawsOnlyWhenForcedAfterThePresentUntilThePageIsBack
   link.DrawGolferInset(0);
   EXPECT_NE(inset->GetPlayerRecord(), nullptr);
   delete inset;
+}
+
+// ---- the settings list over the lie panel ---------------------------------------------------
+
+// The settings list opens over the bar and covers the lie box's corner: a
+// redraw of the lie panel under the open list draws the list again over it,
+// so the list keeps every pixel it showed.
+class LiePanelUnderTheMenu : public HarnessRound {
+ protected:
+  void SetUp() override {
+    InstallInfoPanels();
+    HarnessRound::SetUp();
+  }
+};
+
+TEST_F(LiePanelUnderTheMenu, TheOpenSettingsListStaysOverARedrawnLiePanel) {
+  ASSERT_NE(gLieInfo, nullptr);
+  gLieInfo->SetShown(1, 0);
+  gLieInfo->Draw(0);
+  const JW_Rect lie = gLieInfo->rect_;
+  gCurrentScreen->OnKeyDown('I');
+  ASSERT_TRUE(gSettingsMenu->IsOpen());
+  const JW_Rect list = *gSettingsMenu->list->Rect();
+  const JW_Rect both{std::max(lie.left, list.left), std::max(lie.top, list.top), std::min(lie.right, list.right),
+                     std::min(lie.bottom, list.bottom)};
+  ASSERT_TRUE(both.right > both.left && both.bottom > both.top) << "the list covers part of the lie box";
+  const testsupport::RgbImage shown = PagePicture();
+  gLieInfo->Draw(0);
+  const testsupport::RgbImage after = PagePicture();
+  for (int32_t y = list.top; y < list.bottom; ++y)
+    for (int32_t x = list.left; x < list.right; ++x) {
+      const size_t k = (static_cast<size_t>(y) * after.width + x) * 3;
+      ASSERT_TRUE(std::equal(after.rgb.begin() + k, after.rgb.begin() + k + 3, shown.rgb.begin() + k))
+          << "the list's pixel at " << x << "," << y;
+    }
+  gSettingsMenu->SetPopupOpen(0, 0);
 }
 
 // ---- a round ------------------------------------------------------------------------------------

@@ -9,6 +9,11 @@
 #include "app/program_links.h"
 #include "app/info_services.h"
 #include "app/winmain.h"
+#include "frontend/camera/camera_dialog.h"
+#include "frontend/camera/rotate_view_dialog.h"
+#include "hud/calibration/calibration_panels.h"
+#include "ui/controls/tree_list_box.h"
+#include "ui/dialog.h"
 #include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
@@ -54,6 +59,7 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
+#include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
 #include "scene/scene_course_link.h"
@@ -69,6 +75,8 @@ namespace render_hole {
 
 bool gInfoPanels = false;
 bool gHoleMapShown = false;
+HudPicture *gHoleMapTexture = nullptr;
+std::vector<HudPicture> *gDialogFrames = nullptr;
 
 
 namespace {
@@ -466,6 +474,105 @@ bool ShowGreenReader(GolfPlayer &player, const Vec3 &tee, const GreenReaderPage 
   return true;
 }
 
+// The map as the hardware renderer's one texture (built anew at its 256 x
+// 256 limits) drawn over the renderer's own picture of the hole, as the
+// full-screen camera shows it, and that picture read back.
+bool ShowMapTexture(HudPicture &frame, std::string &error) {
+  gHoleMapImage.SetHardwareMode(1);
+  if (!gHoleMapImage.texture || gHoleMapImage.surfaceWidth != 256 || gHoleMapImage.surfaceHeight != 256) {
+    gHoleMapImage.SetHardwareMode(0);
+    error = "the hole map made no 256 x 256 texture (" + std::to_string(gHoleMapImage.surfaceWidth) + " x " + std::to_string(gHoleMapImage.surfaceHeight) + (gHoleMapImage.texture ? ", a texture)" : ", no texture)");
+    return false;
+  }
+  gHoleMapImage.Draw(0);
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.flushwindow();
+  DROVAK.sync(0);
+  ReadScreenRect(gScreenRect, page->window->pitch / 2, page->window->height,
+                 reinterpret_cast<uint16_t *>(page->window->pixels), 0);
+  WINDOW_unset();
+  Capture(frame);
+  gHoleMapImage.SetHardwareMode(0);
+  return true;
+}
+
+// The settings menu opened by its key and one of its entries chosen with
+// Enter, as a player does from the keyboard.
+bool ChooseMenuEntry(int32_t entry) {
+  if (!gSettingsMenu || !gCurrentScreen) return false;
+  gCurrentScreen->OnKeyDown('I');
+  if (!gSettingsMenu->IsOpen()) return false;
+  TreeListItem *item = gSettingsMenu->list->FindItemByData(entry);
+  if (!item) return false;
+  item->Select();
+  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  return !gSettingsMenu->IsOpen();
+}
+
+// A modal dialog's first idle turn takes the page (the dialog drawn with its
+// preview) and presses its Cancel; a dialog that runs on ends as Cancel too.
+struct DialogTake {
+  std::vector<HudPicture> *frames = nullptr;
+  bool taken = false;
+} gDialogTake;
+
+int TakeDialogThenCancel() {
+  GenericControl *cancel = nullptr;
+  if (auto *camera = dynamic_cast<CameraDialog *>(gCurrentScreen))
+    cancel = static_cast<GenericControl *>(camera->controls[0]);
+  else if (auto *rotate = dynamic_cast<RotateViewDialog *>(gCurrentScreen))
+    cancel = static_cast<GenericControl *>(rotate->controls[0]);
+  if (!cancel) return 0;
+  if (!gDialogTake.taken) {
+    gDialogTake.taken = true;
+    JW_UpdateScreen();
+    gDialogTake.frames->emplace_back();
+    Capture(gDialogTake.frames->back());
+  }
+  cancel->Fire();
+  return 0;
+}
+
+// The view and swing dialogs of the settings menu over the hole, a frame
+// each, each closed again: the mouse swing's speed panel and its help (from
+// the menu), the camera position dialog (from the menu) and the view
+// rotation dialog.
+bool ShowViewDialogFrames(std::vector<HudPicture> &frames, std::string &error) {
+  if (!ChooseMenuEntry(kEntryMouseCalibration) || !gAnalogCalibrationScreen || !IsCalibrationActive()) {
+    error = "the settings menu did not open the speed panel";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  if (gAnalogCalibrationScreen->cancel) gAnalogCalibrationScreen->cancel->Fire();
+  if (!ChooseMenuEntry(kEntrySwingSetting) || !IsCalibrationActive()) {
+    error = "the settings menu did not open the swing help";
+    return false;
+  }
+  JW_UpdateScreen();
+  frames.emplace_back();
+  Capture(frames.back());
+  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  if (IsCalibrationActive()) {
+    error = "the swing help did not close";
+    return false;
+  }
+  gDialogTake = DialogTake{};
+  gDialogTake.frames = &frames;
+  SetModalIdleStep(TakeDialogThenCancel);
+  const bool camera = ChooseMenuEntry(kEntryCamera) && gDialogTake.taken;
+  gDialogTake.taken = false;
+  if (camera) RunRotateViewDialog(0);
+  SetModalIdleStep(nullptr);
+  if (!camera || frames.size() != 4) {
+    error = camera ? "the rotation dialog was not shown" : "the settings menu did not open the camera dialog";
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error, const SwingStops *stops,
@@ -500,6 +607,9 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
   // renderer kinds draw it; the loader prepares the hole's textures.
   gHardware3DMode = 1;
   gDisplayKind = 4;
+  // The map's texture is one of the 256 x 256 5-6-5 set, which the
+  // highest terrain detail asks the renderer for.
+  if (gHoleMapTexture) gGraphicsPrefs.terrainDetail = 2;
   SetRendererTextureOptions(4);
   AllocateTextureMemory(0);
   static GameCourseLinkOver<SceneCourseLink> courseLink;
@@ -570,6 +680,11 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     player->record.greenReader = 1;
   }
   if (gInfoPanels) InstallInfoPanels();
+  if (gDialogFrames) {
+    // A mouse-swing golfer: the menu's view and swing dialogs.
+    InstallViewDialogs();
+    player->record.swingType = kMouseSwingType;
+  }
   if (gHoleMapShown) {
     InstallHoleMap();
     gGolfPrefs.SetFlagBit10(1);
@@ -614,6 +729,8 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     gHoleMap->Draw(0);
   }
   if (ok) Capture(out);
+  if (ok && gHoleMapShown && gHoleMapTexture) ok = ShowMapTexture(*gHoleMapTexture, error);
+  if (ok && gDialogFrames) ok = ShowViewDialogFrames(*gDialogFrames, error);
   if (ok && green) ok = ShowGreenReader(*player, tee, *green, out, error);
   if (ok && menuFrame && !OpenMenuByIcon(*menuFrame)) {
     ok = false;

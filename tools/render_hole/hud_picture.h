@@ -53,6 +53,15 @@ extern bool gInfoPanels;
 // golfer's ball on it and the tee shot's aim line (render_hole --map), drawn
 // as the software scene draws it.
 extern bool gHoleMapShown;
+// With gHoleMapTexture (and gHoleMapShown) the map is then drawn as the
+// hardware renderer's one 256 x 256 texture over the renderer's own picture
+// of the hole, and that picture, read back, goes there.
+extern HudPicture *gHoleMapTexture;
+// With gDialogFrames the golfer swings with the mouse, and the settings
+// menu's view and swing dialogs are opened over the hole, a frame each into
+// it, and closed again: the swing speed panel, the swing help, the camera
+// position dialog (through the menu) and the view rotation dialog.
+extern std::vector<HudPicture> *gDialogFrames;
 bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &error,
                     const SwingStops *stops = nullptr, std::vector<HudPicture> *swingFrames = nullptr,
                     std::vector<HudPicture> *aimFrames = nullptr, HudPicture *menuFrame = nullptr,

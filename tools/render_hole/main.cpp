@@ -6,7 +6,7 @@
 //               [--course NAME] [--hole N] [--sw [--small-buffers]]
 //   render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
-//               [--aim-frames] [--menu] [--shot-setup] [--after-shot]
+//               [--aim-frames] [--menu] [--shot-setup] [--after-shot] [--dialogs] [--map|--map-texture]
 //   render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]
 //   render_hole --shot KIND --out FILE.png [--chip] [--course NAME]
 //   render_hole --grid MODE --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]
@@ -27,7 +27,10 @@
 // --info (with --hud) adds the distance, lie and hole panels and the golfer
 // figure at the ball.
 // --map (with --hud) adds the hole map at the left (as the software scene
-// draws it), a second golfer's ball on it and the aim line.
+// draws it), a second golfer's ball on it and the aim line; --map-texture
+// does the same at the highest terrain detail and also writes
+// FILE-texture.png: the map as the hardware renderer's one 256 x 256
+// texture over the renderer's picture of the hole.
 // --hud: the in-game screen at the first tee of the hole: the rendered
 // hole with the ball on the tee, the darkened strip, the bar art, the wind
 // panel, the swing meter at address and the tee shot's default aim, at
@@ -42,6 +45,11 @@
 // --shot-setup also writes a person's shot setup: the shorter-club arrow
 // clicked (FILE-shorter.png), the shot-type list on row 5 (FILE-row5.png)
 // and the draw button held to the side limit (FILE-draw.png).
+// --dialogs also writes, for a golfer who swings with the mouse, the
+// settings menu's dialogs over the hole, each opened and closed again: the
+// swing speed panel (FILE-speed.png) and the swing help (FILE-help.png)
+// chosen in the menu, the camera position dialog chosen in the menu
+// (FILE-camera.png) and the view rotation dialog (FILE-rotate.png).
 // --menu also writes the frame with the settings menu opened by a click on
 // the first icon (FILE-menu.png). --after-shot (with --swing) writes the
 // frame with the after-shot menu open once the ball rests
@@ -109,7 +117,7 @@ int Usage() {
                "[--hole N] [--sw [--small-buffers]]\n"
                "       render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
-               "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot]\n"
+               "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot] [--dialogs] [--map|--map-texture]\n"
                "       render_hole --hud --ball-to-pin FEET --out FILE.png [--keys] [--size 640x480|800x600]\n"
                "       render_hole --shot KIND --out FILE.png [--chip] [--course NAME]\n"
                "       render_hole --grid MODE --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]\n");
@@ -202,7 +210,7 @@ void StopRenderer() {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool shotSetup = false;
+  bool shotSetup = false, dialogs = false, mapTextureFrame = false;
   bool tiles = false, view = false, hud = false, swing = false, aimFrames = false, menu = false, shot = false,
        chip = false, afterShot = false, software = false, smallBuffers = false, keys = false, water = false;
   double ballToPin = -1.0;
@@ -219,8 +227,10 @@ int main(int argc, char **argv) {
     else if (a == "--hud") hud = true;
     else if (a == "--info") render_hole::gInfoPanels = true;
     else if (a == "--map") render_hole::gHoleMapShown = true;
+    else if (a == "--map-texture") render_hole::gHoleMapShown = true, mapTextureFrame = true;
     else if (a == "--aim-frames") aimFrames = true;
     else if (a == "--menu") menu = true;
+    else if (a == "--dialogs") dialogs = true;
     else if (a == "--shot-setup") shotSetup = true;
     else if (a == "--chip") chip = true;
     else if (a == "--shot" && more) shot = true, shotKind = std::atoi(argv[++i]);
@@ -253,7 +263,7 @@ int main(int argc, char **argv) {
   if (gridMode != 0 && (gridMode < 1 || gridMode > 5 || shot || !depthOut.empty())) return Usage();
   if (shot) view = true, width = 800, height = 600;
   if (view && (width < 320 || height < 200 || width > 1600 || height > 1200)) return Usage();
-  if ((swing || aimFrames || menu || shotSetup) && !hud) return Usage();
+  if ((swing || aimFrames || menu || shotSetup || dialogs || mapTextureFrame) && !hud) return Usage();
   if (afterShot && !swing) return Usage();
   const bool green = ballToPin >= 0.0;
   if ((green || keys) && (!hud || !green || swing || aimFrames || menu || shotSetup || ballToPin > 600.0))
@@ -283,6 +293,10 @@ int main(int argc, char **argv) {
     render_hole::HudPicture menuFrame, afterShotFrame;
     std::vector<render_hole::HudPicture> banners, setup;
     render_hole::HudPicture keysFrame;
+    std::vector<render_hole::HudPicture> dialogFrames;
+    render_hole::HudPicture mapTexture;
+    if (mapTextureFrame) render_hole::gHoleMapTexture = &mapTexture;
+    if (dialogs) render_hole::gDialogFrames = &dialogFrames;
     render_hole::GreenReaderPage greenPage;
     greenPage.feet = static_cast<float>(ballToPin);
     greenPage.keysFrame = keys ? &keysFrame : nullptr;
@@ -318,6 +332,13 @@ int main(int argc, char **argv) {
     if (afterShot && status == 0 && banners.size() != 4) status = Fail("the banners were not drawn");
     for (size_t k = 0; afterShot && status == 0 && k < banners.size(); ++k)
       if (!write(stem + bannerNames[k], banners[k])) status = Fail("could not write " + stem + bannerNames[k]);
+    if (mapTextureFrame && status == 0 && !write(stem + "-texture.png", mapTexture))
+      status = Fail("could not write " + stem + "-texture.png");
+    // The dialogs: FILE-speed.png, FILE-help.png, FILE-camera.png, FILE-rotate.png.
+    const char *dialogNames[] = {"-speed.png", "-help.png", "-camera.png", "-rotate.png"};
+    if (dialogs && status == 0 && dialogFrames.size() != 4) status = Fail("the dialogs were not all shown");
+    for (size_t k = 0; dialogs && status == 0 && k < dialogFrames.size(); ++k)
+      if (!write(stem + dialogNames[k], dialogFrames[k])) status = Fail("could not write " + stem + dialogNames[k]);
     const char *aimNames[] = {"-putt.png", "-info.png"};
     if (aimFrames && status == 0 && aims.size() != 2) status = Fail("the aim frames were not drawn");
     for (size_t k = 0; aimFrames && status == 0 && k < aims.size(); ++k)

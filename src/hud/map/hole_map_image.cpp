@@ -21,6 +21,7 @@
 #include "hud/game_screen.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
+#include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_prims.h"
 #include "scene/texture_manager.h"
@@ -542,6 +543,8 @@ void HoleMapImage::TrackBall(const Vec3 &point) {
   int32_t m[2];
   WorldToMap(point, m);
   const int32_t x = mapRect[0] + m[0], y = mapRect[1] + m[1];
+  // The shadow of a ball on the move, beside it by its height over the pin.
+  if (!atRest && gHoleMap && gHoleMap->HitTest(x + lift, y, 0)) DrawBallShadow(p->record.ballAnim, x + lift, y);
   if (markerPhase > 0) {
     const int32_t frame = BackspinMarkerFrame(lift, markerPhase);
     markerPhase = markerPhase % 3 + 1;
@@ -561,6 +564,38 @@ void HoleMapImage::TrackBall(const Vec3 &point) {
       DrawMarkerTexture(frame, x, y);
     }
   }
+}
+
+// The shadow image the ball's animation draws in the main view (of the size
+// it last had there) laid on the map at (x, y): blended into the page, or
+// as the renderer's shadow texture over the map.
+void HoleMapImage::DrawBallShadow(const BallAnim &anim, int32_t x, int32_t y) {
+  const JW_Rect &drawn = anim.shadowRect;
+  if (Empty(drawn)) return;
+  ShapeFile &bank = BallBankFile(kBallShadowBank);
+  const uint32_t frame = BallShadowImage(drawn.right - drawn.left);
+  Brush b{};
+  if (bank.frameCount < frame || bank.GetFrameBrush(frame, &b) != 0 || !b.valid || !b.image) return;
+  JW_Rect r{x, y, x + b.width, y + b.height};
+  if (!textureMode) {
+    JW_GraphicsWorld *page = WorkPage();
+    if (!page->window) return;
+    WINDOW_saved saved;
+    WINDOW_save(&saved);
+    WINDOW_set(page->window);
+    SHAPE_blend(b.image, x, y);
+    WINDOW_restore(&saved);
+    shadowRect = r;
+    JW_AddDirtyRect(&shadowRect);
+    return;
+  }
+  if (!gShadowTexture || !DROVAK_loaded()) return;
+  for (int k = 0; k < 2 && r.right - r.left > 1; ++k) --r.right;
+  if (r.bottom - r.top > 1) --r.bottom;
+  shadowRect = r;
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DrawTexturedRectClipped(r, kOverlayDepth, gShadowTexture, gScreenRect, 0xFF505050u, 0.0f, 0.45f, 1.0f, 1.0f);
+  WINDOW_unset();
 }
 
 // The marker's frame as a small keyed quad over the map (the renderer's

@@ -31,6 +31,7 @@
 
 struct WINDOW;
 struct TextureRecord;
+class BallAnim;
 
 inline constexpr uint16_t kMapClear = 0x0000;
 inline constexpr uint16_t kMapShadow = 0x0821;
@@ -147,6 +148,7 @@ class HoleMapImage {
   void Render(const TerrainCell *grid, int32_t rowLength, int32_t rows);
   bool Usable() const;  // the option is on and the ball off the green
   void DrawMarkerTexture(int32_t frame, int32_t x, int32_t y);
+  void DrawBallShadow(const BallAnim &anim, int32_t x, int32_t y);
 };
 
 extern HoleMapImage gHoleMapImage;
