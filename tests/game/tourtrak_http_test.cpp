@@ -4,6 +4,9 @@
 // statistics lines.
 #include "game/online/tourtrak_http.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,7 +17,10 @@
 #include "game/online/net_records.h"
 #include "game/online/service_hosts.h"
 #include "game/records/checkpoint.h"
+#include "platform/registry_store.h"
+#include "game/online/vorn_http.h"
 #include "support/standin_service.h"
+#include "sys/registry_key.h"
 
 namespace {
 
@@ -222,6 +228,44 @@ TEST_F(TrackingClient, AStatisticsLineArrivesAsOneRequestAndDecodesIntact) {
   EXPECT_EQ(server.Paths()[0].find_first_of("\r\n?# "), std::string::npos);
   EXPECT_TRUE(server.Bodies()[0].empty());
   EXPECT_EQ(StatsLinePath("a b;c=d:e_f-g.h"), "/a%20b;c=d:e_f-g.h");
+}
+
+TEST(ServiceHosts, EachComesFromItsSettingElseLocalhost) {
+  const std::string file = ::testing::TempDir() + "qrl-hosts-" + std::to_string(::getpid()) + ".txt";
+  REGSTORE_UseFile(file);
+  struct Case {
+    const char *value;  // null: no setting
+    std::string host;
+  } cases[] = {
+      {nullptr, "localhost"},
+      {"services.example.net:8080", "services.example.net:8080"},
+      {"", "localhost"},
+      {"x", "x"},
+  };
+  const std::string longest(128, 'h'), tooLong(129, 'h');
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({longest.c_str(), longest});
+  all.push_back({tooLong.c_str(), "localhost"});
+  for (const Case &c : all) {
+    SCOPED_TRACE(c.value ? c.value : "(none)");
+    RegistryKey key("Network", 1);
+    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"}) {
+      if (c.value)
+        key.SetString(name, c.value);
+      else
+        REGSTORE_Delete(key.Path(), name);
+    }
+    key.Close();
+    LoadServiceHosts();
+    EXPECT_EQ(gAccountHost, c.host);
+    EXPECT_EQ(gTourTrakServiceHost, c.host);
+    EXPECT_EQ(gShotServiceHost, c.host);
+    EXPECT_EQ(gVornServiceHost, c.host);
+  }
+  REGSTORE_UseFile("");
+  std::remove(file.c_str());
+  gAccountHost = gTourTrakServiceHost = gShotServiceHost = kDefaultServiceHost;
+  gVornServiceHost.clear();
 }
 
 }  // namespace
