@@ -4,9 +4,12 @@
 //
 //   standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...
 //           [--version TEXT] [--script PATH=STATUS[:TEXT][,STATUS[:TEXT]]...]...
-//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]...
+//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--set-hosts]
 //
-// The port it listens on is written to the port file once it listens. The
+// The port it listens on is written to the port file once it listens. With
+// --set-hosts it also points the game's settings at itself: "AccountHost",
+// "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
+// 127.0.0.1:<port> in the settings store the game reads (start it after). The
 // log gets one line a request: the status, the request line, the user and
 // the deciphered payload in hex.
 #include <csignal>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 
 #include "support/standin_service.h"
+#include "sys/registry_key.h"
 
 namespace {
 
@@ -42,10 +46,21 @@ void LogLine(const standin::Server::Seen &seen, void *user) {
        << std::endl;
 }
 
+// The settings of the English game, whose product key is "qrl3d".
+bool SetHosts(const std::string &host) {
+  RegistryKey::SetProductKeySource([] { return "qrl3d"; });
+  RegistryKey key("Network", 1);
+  bool ok = key.IsOpen();
+  for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
+    ok = key.SetString(name, host.c_str()) != 0 && ok;
+  key.Close();
+  return ok;
+}
+
 int Usage() {
   std::cerr << "usage: standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...\n"
                "               [--version TEXT] [--script PATH=STATUS[:TEXT][,...]]... [--stall PATH=MS]...\n"
-               "               [--file PATH=LOCAL_FILE]...\n";
+               "               [--file PATH=LOCAL_FILE]... [--set-hosts]\n";
   return 2;
 }
 
@@ -71,13 +86,21 @@ bool ReadFile(const std::string &name, std::string &out) {
 int main(int argc, char **argv) {
   std::string portFile, logFile;
   int port = 0;
+  bool setHosts = false;
   struct Pending {
     std::string kind, a, b;
   };
   std::vector<Pending> settings;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") return Usage(), 0;
+    if (arg == "--help" || arg == "-h") {
+      Usage();
+      return 0;
+    }
+    if (arg == "--set-hosts") {
+      setHosts = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     std::string a, b;
@@ -149,6 +172,10 @@ int main(int argc, char **argv) {
       std::cerr << "standin: cannot write " << portFile << "\n";
       return 1;
     }
+  }
+  if (setHosts && !SetHosts(server.Host())) {
+    std::cerr << "standin: cannot write the game's settings\n";
+    return 1;
   }
   std::cerr << "standin: listening on " << server.Host() << "\n";
   while (!gQuit) usleep(50000);
