@@ -17,7 +17,13 @@
 
 #include <gtest/gtest.h>
 
+#include "course/course_catalogue.h"
+#include "frontend/vorn/vorn_files.h"
+#include "frontend/vorn/vorn_screen.h"
 #include "game/online/account_service.h"
+#include "game/online/service_http.h"
+#include "support/scratch_program.h"
+#include "sys/datafolders.h"
 #include "game/online/login_store.h"
 #include "game/online/net_records.h"
 #include "platform/registry_store.h"
@@ -188,6 +194,62 @@ TEST_F(OnlineLogin, ANewerRequiredVersionStopsBeforeTheLogin) {
   EXPECT_EQ(seen.dialogs, 0);
   EXPECT_EQ(seen.messages, std::vector<std::string>{Text(gNeedPatchedVersionStr)});
   EXPECT_EQ(standin.Log().size(), 1u);
+}
+
+// The recorded professionals' files the stand-in serves read as the VORN
+// screens read them: a game on each sample course, found by the GUID the
+// course catalogue reads from the course's own files, and two banners.
+TEST(StandinVornFiles, GamesOnTheSampleCoursesAndTwoBanners) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const fs::path folder = fs::temp_directory_path() / ("qrl_vorn_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  {
+    StandinProcess standin(folder, "vorn", {"--vorn"});
+    ASSERT_TRUE(standin.Listening());
+    auto get = [&](const char *path, std::string &body) {
+      std::vector<char> buffer(64 * 1024);
+      size_t got = 0;
+      ServiceHttpRequest request;
+      request.host = standin.Host();
+      request.path = path;
+      const int32_t status = ServiceHttpInto(request, buffer.data(), buffer.size(), &got);
+      body.assign(buffer.data(), got);
+      return status;
+    };
+    std::string body;
+    ASSERT_EQ(get("/vorn2000/version.txt", body), 200);
+    EXPECT_EQ(body, std::to_string(kVornVersionStamp) + "\r\n");
+    ASSERT_EQ(get("/vorn2000/games.idx", body), 200);
+    VornGamesReader reader;
+    reader.Feed(body.data(), body.size());
+    ASSERT_EQ(reader.Games().size(), 2u);
+
+    testsupport::ScratchProgramFolder program("vornfiles");
+    ASSERT_EQ(SetUpDataFolders(), 0);
+    ASSERT_EQ(BuildCourseCatalogue(), 0);
+    std::vector<std::string> matched;
+    for (const VornGameEntry &game : reader.Games())
+      for (int32_t i = 0; i < GetCourseCount(); ++i) {
+        CourseRecord record{};
+        if (GetCourseRecord(i, &record) == 0 &&
+            std::memcmp(record.courseGuid, game.data() + vorn_entry::kGuidAt, vorn_entry::kGuidBytes) == 0)
+          matched.emplace_back(record.folderName);
+      }
+    FreeCourseCatalogue();
+    EXPECT_EQ(matched, (std::vector<std::string>{"HARROW", "SALTMARSH"}));
+    EXPECT_STREQ(reinterpret_cast<const char *>(reader.Games()[0].data() + vorn_entry::kProNameAt), "Harlan Voss");
+
+    const std::string indexPath(reinterpret_cast<const char *>(reader.Games()[0].data() + vorn_entry::kBannerPathAt));
+    ASSERT_EQ(get(indexPath.c_str(), body), 200);
+    const BannerIndex index = ReadBannerIndex(body, indexPath, 0);
+    EXPECT_EQ(index.interval, 8000u);
+    ASSERT_EQ(index.banners.size(), 2u);
+    for (const BannerLine &banner : index.banners) {
+      ASSERT_EQ(get(banner.picture.c_str(), body), 200) << banner.picture;
+      EXPECT_EQ(body.substr(0, 4), "SHPI");
+    }
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 //
 //   standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...
 //           [--version TEXT] [--script PATH=STATUS[:TEXT][,STATUS[:TEXT]]...]...
-//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--set-hosts]
+//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--vorn] [--set-hosts]
 //
 // The port it listens on is written to the port file once it listens. With
 // --set-hosts it also points the game's settings at itself: "AccountHost",
 // "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
-// 127.0.0.1:<port> in the settings store the game reads (start it after). The
+// 127.0.0.1:<port> in the settings store the game reads (start it after).
+// With --vorn it serves the recorded professionals' files: its version,
+// message, a games index over the sample courses and the banners. The
 // log gets one line a request: the status, the request line, the user and
 // the deciphered payload in hex.
 #include <csignal>
@@ -22,6 +24,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "standin_vorn.h"
 #include "support/standin_service.h"
 #include "sys/registry_key.h"
 
@@ -60,7 +63,7 @@ bool SetHosts(const std::string &host) {
 int Usage() {
   std::cerr << "usage: standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...\n"
                "               [--version TEXT] [--script PATH=STATUS[:TEXT][,...]]... [--stall PATH=MS]...\n"
-               "               [--file PATH=LOCAL_FILE]... [--set-hosts]\n";
+               "               [--file PATH=LOCAL_FILE]... [--vorn] [--set-hosts]\n";
   return 2;
 }
 
@@ -86,7 +89,7 @@ bool ReadFile(const std::string &name, std::string &out) {
 int main(int argc, char **argv) {
   std::string portFile, logFile;
   int port = 0;
-  bool setHosts = false;
+  bool setHosts = false, vorn = false;
   struct Pending {
     std::string kind, a, b;
   };
@@ -97,8 +100,8 @@ int main(int argc, char **argv) {
       Usage();
       return 0;
     }
-    if (arg == "--set-hosts") {
-      setHosts = true;
+    if (arg == "--set-hosts" || arg == "--vorn") {
+      (arg == "--vorn" ? vorn : setHosts) = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();
@@ -126,6 +129,7 @@ int main(int argc, char **argv) {
     std::cerr << "standin: cannot listen on 127.0.0.1:" << port << "\n";
     return 1;
   }
+  if (vorn) standin::PutVornFiles(server);
   for (const Pending &p : settings) {
     if (p.kind == "--account") server.AddAccount(p.a, p.b);
     if (p.kind == "--version") server.SetRequiredVersion(p.a);
