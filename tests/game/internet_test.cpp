@@ -29,6 +29,8 @@
 #include "game/online/service_hosts.h"
 #include "game/online/tourtrak_http.h"
 #include "game/online/usage_stats.h"
+#include "game/online/vorn_game.h"
+#include "game/records/checkpoint.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"
 
@@ -668,6 +670,49 @@ TEST_F(InternetShots, AnOfficialRoundThroughTheHttpClientAndTheStandIn) {
   SetAccountHost(1, nullptr);
   std::memset(gInetPassword, 0, sizeof gInetPassword);
   std::memset(&gNetGameRecord, 0, sizeof gNetGameRecord);
+}
+
+// An unscored VORN round registers and posts nothing; the checkpoint's copy
+// of the card is the current game's client's.
+TEST_F(Internet, TheHttpClientOfAnUnscoredVornRoundStaysSilentAndItsCardIsTheCheckpoints) {
+  standin::Server standin;
+  standin.AddAccount("ann", "Secret");
+  std::strncpy(gInetPassword, "secret", sizeof gInetPassword - 1);
+  gTourTrakServiceHost = standin.Host();
+  GameModeBase *vorn = NewGame(7, 1);
+  ASSERT_NE(vorn, nullptr);
+  ASSERT_EQ(vorn->GetGameMode(0), 7);
+  gVornGame.noScoring = 1;
+  HttpTourTrakClient client;
+  uint32_t pars[18] = {};
+  char reply[kServiceReplyBytes] = {};
+  EXPECT_EQ(client.InitScorecard("ann", "Harrow", pars, 0, reply, sizeof reply), 500);
+  int32_t status = -1;
+  EXPECT_EQ(client.UpdateScorecard(reply, sizeof reply, &status), 1);
+  EXPECT_EQ(client.SendScorecard(kRoundDone), 1);
+  EXPECT_TRUE(standin.Paths().empty());
+  gVornGame.noScoring = 0;
+  // Scored, it is sent; the service lacking the tournament, the chain
+  // brings it and the card goes up again.
+  EXPECT_EQ(client.SendScorecard(kRoundDone), 1);
+  EXPECT_EQ(standin.TrackCommands(), (std::vector<std::string>{"UpdateScorecard", "InitTournament", "InitCourse",
+                                                               "InitTournament", "UpdateScorecard"}));
+
+  gTourTrakClientMaker = MakeHttpTourTrakClient;
+  INetTournamentGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(dynamic_cast<HttpTourTrakClient *>(game->GetClient()), nullptr);
+  uint8_t card[kClientCardBytes];
+  GetCurrentClientCard(card);
+  EXPECT_STREQ(reinterpret_cast<const char *>(card), "ann");
+  EXPECT_EQ(standin::Get32(std::string(card, card + kClientCardBytes), TourTrakCard::kStateAt), kRoundRegistered);
+  std::memcpy(card, "bob", 4);
+  card[TourTrakCard::kFirstHolesAt] = 5;
+  SetCurrentClientCard(card);
+  const auto *client2 = dynamic_cast<HttpTourTrakClient *>(game->GetClient());
+  EXPECT_EQ(std::memcmp(client2->Card().bytes, card, kClientCardBytes), 0);
+  gTourTrakServiceHost = kDefaultServiceHost;
+  std::memset(gInetPassword, 0, sizeof gInetPassword);
 }
 
 // ---- the match ---------------------------------------------------------------------------
