@@ -45,6 +45,8 @@
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/vorn/vorn_screen.h"
 #include "game/online/account_service.h"
+#include "game/online/tourtrak_http.h"
+#include "game/online/usage_stats.h"
 #include "frontend/season/season_dialog.h"
 #include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
@@ -560,6 +562,18 @@ void InstallAccountServices() {
   gAccountServices.runLoginDialog = RunAccountLoginDialog;
 }
 
+// The online services over HTTP: the tracking client the Internet rounds
+// make, the statistics lines' client and the checkpoint's copy of the
+// client's scorecard record.
+void InstallTrackingClient() {
+  gTourTrakClientMaker = MakeHttpTourTrakClient;
+  gStatsLineClient.open = OpenStatsLineClient;
+  gStatsLineClient.postLine = PostStatsLineNow;
+  gStatsLineClient.close = CloseStatsLineClient;
+  gCheckpointServices.getClientCard = GetCurrentClientCard;
+  gCheckpointServices.setClientCard = SetCurrentClientCard;
+}
+
 // The connection screen's way into the recorded professionals' service; a
 // check or login that fails with no screen left goes back to the
 // connection screen.
@@ -732,6 +746,7 @@ void InstallProgramLinks() {
   InstallShotClockAndChat();
   InstallModeDialogs();
   InstallAccountServices();
+  InstallTrackingClient();
   // Network games from the lobby: creating, joining, the waits, the login.
   InstallNetGameLinks();
   // Hosting and joining end in the clubhouse.

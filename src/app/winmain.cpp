@@ -16,6 +16,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
+#include "game/online/service_hosts.h"
 #include "game/records/user_bitmaps.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
@@ -574,6 +575,8 @@ int WinMain(void *, void *, const char *commandLine, int) {
 
   ReadDisplayModeFromRegistry();
 
+  // The services' hosts from the settings; /TS and /SS replace two of them.
+  LoadServiceHosts();
   CmdLineServices services;
   services.setGameServerHost = SetGameServerHost;
   services.setTourTrakHost = SetTourTrakHost;

@@ -2,15 +2,16 @@
 
 #include <cstring>
 
+#include "game/online/service_hosts.h"
 #include "game/online/vorn_http.h"
 #include "sys/registry_key.h"
 
 namespace {
 
-// The built-in default hosts belong to the network layer's settings, which
-// are not built yet: until then the default is empty (no server). The game
-// server's is the setting "GameServerHost" of the "Network" settings.
-std::string gGameServerHost, gTourTrakHost, gShotServerHost;
+// The game server's host is the setting "GameServerHost" of the "Network"
+// settings unless the command line named one; the online services' hosts
+// are read at start (service_hosts.h) and the command line replaces them.
+std::string gGameServerHost;
 
 std::string DefaultGameServerHost() {
   RegistryKey key("Network", 1);
@@ -32,13 +33,25 @@ int SetHost(std::string &host, int reset, const char *text) {
   return 1;
 }
 
+// Reset, a service's host goes back to its setting (else "localhost").
+int SetServiceHost(std::string &host, const char *setting, int reset, const char *text) {
+  if (reset) {
+    host = ServiceHostSetting(setting);
+    return 1;
+  }
+  const size_t n = text ? std::strlen(text) : 0;
+  if (n < 1 || n > 128) return 0;
+  host.assign(text, n);
+  return 1;
+}
+
 }  // namespace
 
 int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerHost, reset, text); }
-int SetTourTrakHost(int reset, const char *text) { return SetHost(gTourTrakHost, reset, text); }
-int SetShotServerHost(int reset, const char *text) { return SetHost(gShotServerHost, reset, text); }
+int SetTourTrakHost(int reset, const char *text) { return SetServiceHost(gTourTrakServiceHost, "TourTrakHost", reset, text); }
+int SetShotServerHost(int reset, const char *text) { return SetServiceHost(gShotServiceHost, "ShotServerHost", reset, text); }
 std::string GameServerHost() { return gGameServerHost.empty() ? DefaultGameServerHost() : gGameServerHost; }
-std::string TourTrakHost() { return gTourTrakHost; }
-std::string ShotServerHost() { return gShotServerHost; }
-int SetVornHost(int reset, const char *text) { return SetHost(gVornServiceHost, reset, text); }
+std::string TourTrakHost() { return gTourTrakServiceHost; }
+std::string ShotServerHost() { return gShotServiceHost; }
+int SetVornHost(int reset, const char *text) { return SetServiceHost(gVornServiceHost, "VornHost", reset, text); }
 std::string VornHost() { return gVornServiceHost; }

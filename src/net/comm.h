@@ -9,13 +9,16 @@
 
 // (reset, text) -> 1, or 0 when the text is not 1-128 characters. With reset
 // the built-in default host is taken again (the game server's: the setting
-// "GameServerHost" of "Network", else "localhost"; "host[:port]").
+// "GameServerHost" of "Network", else "localhost"; the tracking and shot
+// services': their settings "TourTrakHost" and "ShotServerHost", else
+// "localhost"; "host[:port]").
 int SetGameServerHost(int reset, const char *text);
 int SetTourTrakHost(int reset, const char *text);
 int SetShotServerHost(int reset, const char *text);
 std::string GameServerHost();
 std::string TourTrakHost();
 std::string ShotServerHost();
-// The recorded-professionals service ("host" or "host:port"; no default).
+// The recorded-professionals service ("host" or "host:port"; reset: the
+// setting "VornHost", else "localhost").
 int SetVornHost(int reset, const char *text);
 std::string VornHost();

@@ -459,17 +459,17 @@ TEST(CommandLineHosts, ValuesOfOneTo128CharactersOnly) {
     std::string line;
     std::string game, shot;
   } cases[] = {
-      {"/GS " + longest, longest, ""},
-      {"/gs " + tooLong, "localhost", ""},  // too long: the host stays as reset (the default game server)
+      {"/GS " + longest, longest, "localhost"},
+      {"/gs " + tooLong, "localhost", "localhost"},  // too long: the host stays as reset (the default game server)
       {"/SS shots.example.net", "localhost", "shots.example.net"},
-      {"/NOINTRO /SS", "localhost", ""},  // last on the line: an empty value changes nothing
-      {"/SS a b", "localhost", "a b"},    // the whole rest of the line
+      {"/NOINTRO /SS", "localhost", "localhost"},  // last on the line: an empty value changes nothing
+      {"/SS a b", "localhost", "a b"},             // the whole rest of the line
   };
   for (const Case &c : cases) {
     ParseCommandLine(c.line.c_str(), s);
     EXPECT_EQ(GameServerHost(), c.game) << c.line;
     EXPECT_EQ(ShotServerHost(), c.shot) << c.line;
-    EXPECT_EQ(TourTrakHost(), "") << c.line;
+    EXPECT_EQ(TourTrakHost(), "localhost") << c.line;
   }
 }
 

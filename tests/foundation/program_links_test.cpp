@@ -47,6 +47,7 @@
 #include "game/online/inet_game.h"
 #include "game/online/inet_match_game.h"
 #include "game/online/tourtrak_client.h"
+#include "game/online/usage_stats.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_anims.h"
 #include "game/records/golfer_record.h"
@@ -95,8 +96,6 @@ namespace fs = std::filesystem;
 const std::set<std::string> kWaiting = {
     // The network game layer: the host flag.
     "gGameModeServices",
-    // The online tour's service client.
-    "gTourTrakClientMaker",
     // The camera movers' markers.
     "gCameraMarkerSource",
 };
@@ -169,6 +168,7 @@ struct Before {
   decltype(gViewWorldToScreen) viewWorldToScreen = gViewWorldToScreen;
   decltype(gSwingMeterClubChanged) swingMeterClubChanged = gSwingMeterClubChanged;
   decltype(gTourTrakClientMaker) tourTrakClientMaker = gTourTrakClientMaker;
+  StatsLineClient statsLine = gStatsLineClient;
   decltype(gShowMatchBoard) showMatchBoard = gShowMatchBoard;
   CupBoards cupBoards = gCupBoards;
   ShotClockServices shotClock = gShotClockServices;
@@ -253,6 +253,9 @@ std::vector<Link> Links(const Before &b) {
       {"gNetMessageHook", gNetMessageHook == b.netMessageHook},
       {"gSwingMeterClubChanged", gSwingMeterClubChanged == b.swingMeterClubChanged},
       {"gTourTrakClientMaker", gTourTrakClientMaker == b.tourTrakClientMaker},
+      {"gStatsLineClient", Same(gStatsLineClient, b.statsLine)},
+      {"gCheckpointServices.getClientCard", gCheckpointServices.getClientCard == b.checkpoint.getClientCard},
+      {"gCheckpointServices.setClientCard", gCheckpointServices.setClientCard == b.checkpoint.setClientCard},
       {"gShowMatchBoard", gShowMatchBoard == b.showMatchBoard},
       {"gCupBoards", Same(gCupBoards, b.cupBoards)},
       {"gShotClockServices", Same(gShotClockServices, b.shotClock)},

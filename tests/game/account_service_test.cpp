@@ -157,7 +157,8 @@ TEST_F(AccountServiceTest, OversizedPayloadIsNeverSent) {
   EXPECT_EQ(got, 0u);
   EXPECT_TRUE(server.Paths().empty());
   payload.resize(kServicePayloadLimit);
-  EXPECT_EQ(AccountRequest("ValidatePlayer", payload.data(), payload.size(), nullptr, 0, &got), 404);
+  // Sent, and refused: the stand-in knows no such account.
+  EXPECT_EQ(AccountRequest("ValidatePlayer", payload.data(), payload.size(), nullptr, 0, &got), 401);
 }
 
 TEST_F(AccountServiceTest, RepliesAreReadOnlyWhenTheirStatedLengthFits) {

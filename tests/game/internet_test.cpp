@@ -22,6 +22,15 @@
 #include "game/records/golfer_stats.h"
 #include "hole_game_fixture.h"
 #include "support/scratch_program.h"
+#include "support/standin_service.h"
+#include "game/flow/game_comm.h"
+#include "game/online/account_service.h"
+#include "game/online/net_records.h"
+#include "game/online/service_hosts.h"
+#include "game/online/tourtrak_http.h"
+#include "game/online/usage_stats.h"
+#include "game/online/vorn_game.h"
+#include "game/records/checkpoint.h"
 #include "sys/datafolders.h"
 #include "sys/pending.h"
 
@@ -573,6 +582,137 @@ TEST_F(InternetShots, AnOfficialRoundRegistersPostsRanksUploadsAndEndsWithStateE
                                                 GameText("gScorePostedStr", 0, "Your score has been posted."),
                                                 GameText("gOfficialTournStr", 0, "Your official tournament round is over.")}));
   EXPECT_TRUE(Answers().empty());
+}
+
+// ---- the same round through the HTTP client and the services' stand-in ----------------------
+
+TEST_F(InternetShots, AnOfficialRoundThroughTheHttpClientAndTheStandIn) {
+  standin::Server standin;
+  standin.AddAccount("ann", "Secret");
+  std::strncpy(gInetPassword, "secret", sizeof gInetPassword - 1);
+  gTourTrakServiceHost = gShotServiceHost = standin.Host();
+  SetAccountHost(0, standin.Host().c_str());
+  gTourTrakClientMaker = MakeHttpTourTrakClient;
+  gStatsLineClient = StatsLineClient{OpenStatsLineClient, PostStatsLineNow, CloseStatsLineClient};
+  gGameComm.courseName = [] { return "Old Links"; };
+  gNetGameRecord.bytes[SessionRecord::kCourseKeyAt] = 0x5C;
+  gNetGameFlags = kNetGameOfficial;
+  gTournamentNumber = 2;
+  static int eventStandings = 0;
+  eventStandings = 0;
+  gTournamentServices.showEventStandings = [] {
+    ++eventStandings;
+    PostGolfMessage(kGolfStandingsClosed, 0);
+  };
+  gTournamentServices.showRoundStandings = [](uint32_t) {
+    PostGolfMessage(gCurrentGame->gameAborted ? kGolfEndGame : kGolfStandingsClosed, 0);
+  };
+  GolfHarness harness;
+  StrokeScript script;
+  script.holes[17] = {2, 4, 4, 4};
+  script.Install(harness);
+  const auto played = harness.onCall;
+  harness.onCall = [played](FlowCall call) {
+    played(call);
+    if (call == FlowCall::kBeginTurn && gCurrentGame) gCurrentGame->RecordShotStatistics();
+  };
+  auto *game = dynamic_cast<INetTournamentGame *>(NewGame(16, 1));
+  ASSERT_NE(game, nullptr);
+  std::snprintf(Rec(game, 0).netName, sizeof Rec(game, 0).netName, "%s", "ann");
+  game->courseSelection.firstHole = 16;
+  game->courseSelection.currentHole = 16;
+  game->courseSelection.holeCount = 2;
+  game->StartGame();
+  harness.Pump(100000);
+  ASSERT_FALSE(harness.trace.empty());
+  EXPECT_EQ(harness.trace.back(), kGolfEndGame);
+  EXPECT_EQ(eventStandings, 1);
+
+  std::vector<int> chain;
+  for (const auto &seen : standin.Seens())
+    if (seen.path.rfind(standin::kTrackPath, 0) == 0 && chain.size() < 6) chain.push_back(seen.status);
+  const std::vector<std::string> commands = standin.TrackCommands();
+  ASSERT_GE(commands.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(commands.begin(), commands.begin() + 6),
+            (std::vector<std::string>{"InitScorecard", "InitTournament", "InitCourse", "InitTournament",
+                                      "InitScorecard", "CheckCourseGUID"}));
+  EXPECT_EQ(chain, (std::vector<int>{390, 390, 200, 200, 200, 200}));
+  EXPECT_EQ(std::count(commands.begin(), commands.end(), "CheckCourseGUID"), 1);
+  EXPECT_GE(std::count(commands.begin(), commands.end(), "LeaderBoard"), 1);
+  // The card the service keeps: both holes' strokes and the round done.
+  const std::string card = standin.Card("ann");
+  ASSERT_EQ(card.size(), 84u);
+  EXPECT_EQ(card[44 + 16], 4);
+  EXPECT_EQ(card[44 + 17], 2);
+  EXPECT_EQ(standin::Get32(card, 80), kRoundDone);
+  // Every stroke's shot, each whole with its hole.
+  std::vector<uint32_t> shotHoles;
+  for (const auto &seen : standin.Seens()) {
+    if (seen.path != standin::kShotPath) continue;
+    ASSERT_EQ(seen.body.size(), 2248u);
+    shotHoles.push_back(standin::Get32(seen.body, 44));
+    const uint32_t length = standin::Get32(seen.body, 196);
+    EXPECT_GT(length, 0u);
+    EXPECT_LE(length, 2048u);
+    EXPECT_EQ(static_cast<uint8_t>(seen.body[80]), 0x5C);
+  }
+  EXPECT_EQ(shotHoles, (std::vector<uint32_t>{17, 17, 17, 17, 18, 18}));
+
+  // The game's start reported as statistics lines: the course name with
+  // its blank arrives as it was.
+  game->LogGameStart(1, nullptr);
+  const auto lines = standin.StatsLines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "QRLStats:session=0;CourseName=Old Links"), lines.end());
+
+  gStatsLineClient = StatsLineClient{};
+  gGameComm.courseName = nullptr;
+  gTourTrakServiceHost = gShotServiceHost = kDefaultServiceHost;
+  SetAccountHost(1, nullptr);
+  std::memset(gInetPassword, 0, sizeof gInetPassword);
+  std::memset(&gNetGameRecord, 0, sizeof gNetGameRecord);
+}
+
+// An unscored VORN round registers and posts nothing; the checkpoint's copy
+// of the card is the current game's client's.
+TEST_F(Internet, TheHttpClientOfAnUnscoredVornRoundStaysSilentAndItsCardIsTheCheckpoints) {
+  standin::Server standin;
+  standin.AddAccount("ann", "Secret");
+  std::strncpy(gInetPassword, "secret", sizeof gInetPassword - 1);
+  gTourTrakServiceHost = standin.Host();
+  GameModeBase *vorn = NewGame(7, 1);
+  ASSERT_NE(vorn, nullptr);
+  ASSERT_EQ(vorn->GetGameMode(0), 7);
+  gVornGame.noScoring = 1;
+  HttpTourTrakClient client;
+  uint32_t pars[18] = {};
+  char reply[kServiceReplyBytes] = {};
+  EXPECT_EQ(client.InitScorecard("ann", "Harrow", pars, 0, reply, sizeof reply), 500);
+  int32_t status = -1;
+  EXPECT_EQ(client.UpdateScorecard(reply, sizeof reply, &status), 1);
+  EXPECT_EQ(client.SendScorecard(kRoundDone), 1);
+  EXPECT_TRUE(standin.Paths().empty());
+  gVornGame.noScoring = 0;
+  // Scored, it is sent; the service lacking the tournament, the chain
+  // brings it and the card goes up again.
+  EXPECT_EQ(client.SendScorecard(kRoundDone), 1);
+  EXPECT_EQ(standin.TrackCommands(), (std::vector<std::string>{"UpdateScorecard", "InitTournament", "InitCourse",
+                                                               "InitTournament", "UpdateScorecard"}));
+
+  gTourTrakClientMaker = MakeHttpTourTrakClient;
+  INetTournamentGame *game = Prepared();
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(dynamic_cast<HttpTourTrakClient *>(game->GetClient()), nullptr);
+  uint8_t card[kClientCardBytes];
+  GetCurrentClientCard(card);
+  EXPECT_STREQ(reinterpret_cast<const char *>(card), "ann");
+  EXPECT_EQ(standin::Get32(std::string(card, card + kClientCardBytes), TourTrakCard::kStateAt), kRoundRegistered);
+  std::memcpy(card, "bob", 4);
+  card[TourTrakCard::kFirstHolesAt] = 5;
+  SetCurrentClientCard(card);
+  const auto *client2 = dynamic_cast<HttpTourTrakClient *>(game->GetClient());
+  EXPECT_EQ(std::memcmp(client2->Card().bytes, card, kClientCardBytes), 0);
+  gTourTrakServiceHost = kDefaultServiceHost;
+  std::memset(gInetPassword, 0, sizeof gInetPassword);
 }
 
 // ---- the match ---------------------------------------------------------------------------

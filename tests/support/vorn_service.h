@@ -28,138 +28,16 @@
 #include "game/online/vorn_game.h"
 #include "hud/shot/shot_meter.h"
 #include "support/golf_harness.h"
+#include "support/standin_service.h"
 #include "sys/util/rand.h"
 
 namespace testsupport {
 
-// A one-request-per-connection HTTP server on 127.0.0.1 with a port of the
-// system's choosing: each path answers its status and body; anything else
-// is 404. It keeps the request lines, agents and bodies it saw. A reply
-// with a raw text sends that text instead (a head of its own making).
-class TestHttpServer {
+// The services' stand-in as the VORN tests use it: files put on paths,
+// anything else 404 (or the stand-in's own services), every request kept.
+class TestHttpServer : public standin::Server {
  public:
-  struct Reply {
-    int status = 200;
-    std::string body;
-    std::string raw;
-  };
-
-  TestHttpServer() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int on = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (::bind(fd_, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(fd_, 16) != 0) return;
-    socklen_t n = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n);
-    port_ = ntohs(a.sin_port);
-    thread_ = std::thread([this] { Serve(); });
-  }
-  ~TestHttpServer() { Stop(); }
-
-  void Stop() {
-    if (stopping_.exchange(true)) return;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    if (thread_.joinable()) thread_.join();
-  }
-  std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
-  void Set(const std::string &path, int status, std::string body) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_[path] = Reply{status, std::move(body), {}};
-  }
-  void SetRaw(const std::string &path, std::string raw) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_[path] = Reply{0, {}, std::move(raw)};
-  }
-  std::vector<std::string> Bodies() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bodies_;
-  }
-  std::vector<std::string> Requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return requests_;
-  }
-  void Remove(const std::string &path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    replies_.erase(path);
-  }
-  std::vector<std::string> Paths() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return paths_;
-  }
-  std::vector<std::string> Lines() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return lines_;
-  }
-  std::vector<std::string> Agents() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return agents_;
-  }
-
- private:
-  void Serve() {
-    for (;;) {
-      const int c = ::accept(fd_, nullptr, nullptr);
-      if (c < 0) return;
-      std::string request;
-      char buffer[1024];
-      while (request.find("\r\n\r\n") == std::string::npos && request.size() < 8192) {
-        const ssize_t got = ::recv(c, buffer, sizeof buffer, 0);
-        if (got <= 0) break;
-        request.append(buffer, static_cast<size_t>(got));
-      }
-      const size_t headEnd = request.find("\r\n\r\n");
-      std::string body;
-      if (headEnd != std::string::npos) {
-        size_t want = 0;
-        const size_t cl = request.find("Content-Length: ");
-        if (cl != std::string::npos && cl < headEnd) want = std::stoul(request.substr(cl + 16));
-        body = request.substr(headEnd + 4);
-        while (body.size() < want && want <= (1u << 20)) {
-          const ssize_t got = ::recv(c, buffer, sizeof buffer, 0);
-          if (got <= 0) break;
-          body.append(buffer, static_cast<size_t>(got));
-        }
-      }
-      const std::string line = request.substr(0, request.find("\r\n"));
-      const size_t p0 = line.find(' ') + 1;
-      const std::string path = line.substr(p0, line.find(' ', p0) - p0);
-      std::string agent;
-      const size_t at = request.find("User-Agent: ");
-      if (at != std::string::npos) agent = request.substr(at + 12, request.find("\r\n", at) - at - 12);
-      Reply reply{404, "", {}};
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lines_.push_back(line);
-        paths_.push_back(path);
-        agents_.push_back(agent);
-        bodies_.push_back(body);
-        requests_.push_back(headEnd == std::string::npos ? request : request.substr(0, headEnd));
-        if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
-      }
-      const std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
-                               std::to_string(reply.body.size()) + "\r\n\r\n";
-      const std::string all = reply.raw.empty() ? head + reply.body : reply.raw;
-      size_t sent = 0;
-      while (sent < all.size()) {
-        const ssize_t n = ::send(c, all.data() + sent, all.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<size_t>(n);
-      }
-      ::close(c);
-    }
-  }
-
-  int fd_ = -1;
-  uint16_t port_ = 0;
-  std::thread thread_;
-  std::atomic<bool> stopping_{false};
-  mutable std::mutex mutex_;
-  std::map<std::string, Reply> replies_;
-  std::vector<std::string> paths_, lines_, agents_, bodies_, requests_;
+  TestHttpServer() : standin::Server(0) {}
 };
 
 inline std::string Bytes(const void *data, size_t n) { return std::string(static_cast<const char *>(data), n); }

@@ -73,28 +73,25 @@ std::string HexText(const uint8_t *bytes, size_t n) {
   return out;
 }
 
-int32_t AccountRequest(const char *command, const void *payload, size_t length, char *reply, size_t replySize,
-                       size_t *replyLength) {
+int32_t PostEnciphered(const EncipheredPost &post, const void *payload, size_t length, char *reply,
+                       size_t replySize, size_t *replyLength) {
   if (replyLength) *replyLength = 0;
-  if (length > kServicePayloadLimit || !command || (length && !payload)) return kHttpFailed;
+  if (length > kServicePayloadLimit || (length && !payload)) return kHttpFailed;
   char key[kServiceKeyTextBytes + 1];
   MakeServiceKeyText(gInetPassword, key);
   std::vector<uint8_t> copy(length);
   if (length) std::memcpy(copy.data(), payload, length);
   DesEncrypt(key, copy.data(), length);
   Wipe(key, sizeof key);
-  const std::string user = EncodeVornName(gNetPlayerName, strnlen(gNetPlayerName, kNetPlayerNameBytes));
-  std::string body = "UserName=" + user + "&Data=" + HexText(copy.data(), copy.size());
+  const char *user = post.user ? post.user : "";
+  std::string body = std::string(post.userField) + "=" + EncodeVornName(user, strnlen(user, post.userMax)) + "&" +
+                     post.dataField + "=" + HexText(copy.data(), copy.size());
   Wipe(copy.data(), copy.size());
-  // The command goes into the path as it stands: only the program's own
-  // command words come here, and the helper refuses anything but a plain
-  // path.
-  const std::string path = std::string("/isapi/acctmngr.dll?") + command;
   ServiceHttpRequest request;
   request.method = "POST";
-  request.host = gAccountHost;
-  request.path = path.c_str();
-  request.agent = kAgent;
+  request.host = post.host;
+  request.path = post.path.c_str();
+  request.agent = post.agent;
   request.body = body;
   size_t got = 0;
   const int32_t status = reply && replySize ? ServiceHttpInto(request, reply, replySize, &got)
@@ -102,6 +99,24 @@ int32_t AccountRequest(const char *command, const void *payload, size_t length, 
   Wipe(body.data(), body.size());
   if (replyLength) *replyLength = got;
   return status;
+}
+
+int32_t AccountRequest(const char *command, const void *payload, size_t length, char *reply, size_t replySize,
+                       size_t *replyLength) {
+  if (replyLength) *replyLength = 0;
+  if (!command) return kHttpFailed;
+  EncipheredPost post;
+  post.host = gAccountHost;
+  // The command goes into the path as it stands: only the program's own
+  // command words come here, and the helper refuses anything but a plain
+  // path.
+  post.path = std::string("/isapi/acctmngr.dll?") + command;
+  post.agent = kAgent;
+  post.userField = "UserName";
+  post.dataField = "Data";
+  post.user = gNetPlayerName;
+  post.userMax = kNetPlayerNameBytes;
+  return PostEnciphered(post, payload, length, reply, replySize, replyLength);
 }
 
 bool ParseVersionReply(const char *text, size_t n, int64_t *version) {

@@ -38,6 +38,25 @@ void MakeServiceKeyText(const char *password, char out[kServiceKeyTextBytes + 1]
 // Every byte as two upper-case hex digits.
 std::string HexText(const uint8_t *bytes, size_t n);
 
+// An enciphered post as the account manager and the tracking service take
+// it: the body "<userField>=<user>&<dataField>=<hex>", the user encoded
+// (a blank "+", letters and digits as they are, any other byte "%XX"), the
+// payload a copy enciphered with DES under the password's key text, in hex.
+// The HTTP status, 500 when nothing was sent (a payload over 2,560 bytes is
+// not); the reply read only when it states its length and that fits. Key,
+// copy and body leave memory when the exchange is done.
+struct EncipheredPost {
+  std::string host;
+  std::string path;
+  const char *agent = "";
+  const char *userField = "";
+  const char *dataField = "";
+  const char *user = "";
+  size_t userMax = 0;
+};
+int32_t PostEnciphered(const EncipheredPost &post, const void *payload, size_t length, char *reply,
+                       size_t replySize, size_t *replyLength);
+
 // Posts the command to the account manager with the player's name and the
 // payload enciphered under the password's key; the HTTP status, 500 when
 // the request could not be made (a payload over 2,560 bytes is not sent).
