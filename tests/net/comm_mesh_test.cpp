@@ -79,14 +79,20 @@ class CommMesh : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  bool Says(int index, const std::string &line) const {
+  // The member's log holds the line `times` times.
+  bool Says(int index, const std::string &line, int times = 1) const {
     const std::string text = Read(index);
-    return text.find(line + "\n") != std::string::npos;
+    size_t at = 0;
+    for (int n = 0; n < times; ++n, at += line.size() + 1) {
+      at = text.find(line + "\n", at);
+      if (at == std::string::npos) return false;
+    }
+    return true;
   }
-  // Waits until the member's log holds the line.
-  bool Await(int index, const std::string &line, int timeoutMs = 5000) const {
+  // Waits until the member's log holds the line (`times` times).
+  bool Await(int index, const std::string &line, int timeoutMs = 5000, int times = 1) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!Says(index, line)) {
+    while (!Says(index, line, times)) {
       if (std::chrono::steady_clock::now() > until) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -259,7 +265,8 @@ TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachin
   // A member killed: gone from the host's room, a player who left on the
   // others.
   StageAndSend(3, kCommStageGame);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4"));
+  // The second round's line: the first round's is in the log already.
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 5000, 2)) << Read(i);
   kill(members[2], SIGKILL);
   waitpid(members[2], nullptr, 0);
   e = NextEvent();
