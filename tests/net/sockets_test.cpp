@@ -488,6 +488,45 @@ TEST_F(Sockets, ClosingFromTheMainThreadWaitsForARunningHandler) {
   slow.reset();
 }
 
+// A frame that waits for room on a connection whose peer reads nothing:
+// closing the socket from another thread ends that send, and the
+// descriptor goes only once the send has let go of it.
+TEST_F(Sockets, ClosingEndsASendThatWaitsForAPeerThatNeverReads) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at = Loopback(0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length), 0);
+  Inbox inbox;
+  TestStream client(inbox);
+  ASSERT_EQ(client.CreateStream(kFamilyIP, 0), 1);
+  ASSERT_EQ(client.Connect(reinterpret_cast<const sockaddr *>(&at)), 1);
+  const int silent = accept(listener, nullptr, nullptr);
+  ASSERT_GE(silent, 0);
+  ASSERT_TRUE(inbox.WaitFor([&] { return !inbox.connects.empty(); }));
+
+  std::atomic<int> frames{0};
+  std::atomic<bool> ended{false};
+  std::thread sender([&] {
+    const std::vector<uint8_t> body(60000, 0x5A);
+    while (client.SendMessage(2, static_cast<uint32_t>(body.size()), body.data())) ++frames;
+    ended = true;
+  });
+  // The buffers fill within a few frames; then the send waits for room.
+  for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(ended) << frames.load() << " frames went to a peer that reads nothing";
+  const auto start = std::chrono::steady_clock::now();
+  client.Close();
+  sender.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(client.Socket(), kInvalidSocket);
+  close(silent);
+  close(listener);
+}
+
 TEST_F(Sockets, ABroadcastArrivesWithItsLength) {
   struct Receiver : DatagramSocket {
     Inbox *inbox;
