@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QRL_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
-cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan
+cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan test_net
 export TSAN_OPTIONS=halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # Of the interface tests, the busy pump's: its thread runs the screen while
@@ -14,3 +14,7 @@ ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan
+# The comm layer: its manager's handlers on the notification thread, the
+# comm thread turning game messages into golf messages, members in processes
+# of their own.
+GTEST_FILTER='Comm*' ctest --test-dir "$build" --output-on-failure -R '^net/'

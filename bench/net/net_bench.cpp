@@ -4,7 +4,10 @@
 // 127.0.0.1 sets. And four machines (this process hosting, three members
 // forked off it): a message sent to all with SendGameDataToAll until the
 // members' golf messages answer it, paced as the game sends and unpaced,
-// with the round trip's p50 and p99.
+// with the round trip's p50 and p99. And a chat line between two
+// processes, typed into one's chat panel and shown in the other's, whose
+// player answers at once, beside a 100-byte record echoed over a plain TCP
+// socket by another process.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -18,7 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +33,10 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
 #include "game/flow/player_group.h"
+#include "app/program_links.h"
+#include "app/winmain.h"
+#include "hud/chat/chat_panel.h"
+#include "hud/game_screen.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "net/comm/comm_layer.h"
@@ -369,5 +379,193 @@ BENCHMARK(BM_SendGameDataToAll_FourMachines_Unpaced)->UseRealTime()->Iterations(
 // Paced as the game sends: at most one send a connection every 500 ms.
 void BM_SendGameDataToAll_FourMachines_Paced(benchmark::State &state) { FourMachines(state, true); }
 BENCHMARK(BM_SendGameDataToAll_FourMachines_Paced)->UseRealTime()->Iterations(4);
+
+// ---- chat between two processes ---------------------------------------------------------------------
+
+// One machine of a chat: a network game of two (this machine's player
+// seat `local`), the program's chat sends and its answer to the flow's chat
+// call, and a chat panel (no fonts are loaded: its lines are kept, not
+// drawn).
+struct ChatMachine {
+  GolfHarness harness;
+  CommMachine comm;
+  GameModeBase *game = nullptr;
+  MessagePanel *panel = nullptr;
+
+  void Seat(int local) {
+    game = harness.NewGame(1, 2);
+    game->gameActive = 1;
+    game->SetNetworkGame(1);
+    game->localPlayer = static_cast<uint16_t>(local);
+    const char *names[] = {"Ann", "Bo"};
+    for (int i = 0; i < 2; ++i) {
+      GolfPlayer *p = game->playerGroup->players[i];
+      p->netPlayerId = static_cast<uint32_t>(i + 1);
+      std::snprintf(p->record.netName, sizeof p->record.netName, "%s", names[i]);
+    }
+    const GolfFlowService harnessService = gGolfFlowService;
+    InstallGolfFlowCalls();
+    harness.forward = gGolfFlowService;
+    gGolfFlowService = harnessService;
+    harness.forwarded = {FlowCall::kAddChatLine};
+    InstallShotClockAndChat();
+    gChatLinesShown = 1;
+    panel = static_cast<MessagePanel *>(MakeChatPanel());
+  }
+  ~ChatMachine() {
+    delete panel;
+    gChatLinesShown = 0;
+    comm.Shutdown();
+  }
+  void Say(const char *text) {
+    panel->OnKeyDown(kUiKeyEnter);
+    for (const char *k = text; *k; ++k) panel->OnKeyDown(static_cast<uint8_t>(*k));
+    panel->OnKeyDown(kUiKeyEnter);
+  }
+  // Runs golf messages until the panel's newest line is `line`; false when
+  // `stop` says so first.
+  bool AwaitLine(const std::string &line, const std::function<bool()> &stop) {
+    PlatMsg m{};
+    for (;;) {
+      if (panel->lineCount > 0 && line == panel->lines[panel->lineCount - 1]) return true;
+      if (stop && stop()) return false;
+      if (!PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        continue;
+      }
+      PLAT_DispatchMessage(&m);
+    }
+  }
+};
+
+// The other player: answers each line of the first with "ok" and its number.
+[[noreturn]] void RunChatPartner(uint16_t port) {
+  {
+    ChatMachine bo;
+    if (!bo.comm.Join(port, 5000)) _exit(3);
+    bo.comm.Start(CommTiming{});
+    bo.Seat(1);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    PlatMsg m{};
+    int last = 0;
+    while (std::chrono::steady_clock::now() < until && gCommManager) {
+      if (!PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+        continue;
+      }
+      const uint32_t id = m.wParam & 0xFFFF;
+      if (id == kGolfPlayerDropped || id == kGolfConnectionLost) break;
+      PLAT_DispatchMessage(&m);
+      int n = 0;
+      if (bo.panel->lineCount > 0 && std::sscanf(bo.panel->lines[bo.panel->lineCount - 1], "Ann: hi %d", &n) == 1 &&
+          n != last) {
+        last = n;
+        bo.Say(("ok " + std::to_string(n)).c_str());
+      }
+    }
+  }
+  _exit(0);
+}
+
+void Reap(pid_t pid) {
+  int status = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (waitpid(pid, &status, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+}
+
+// A line typed and sent with Enter on this machine until the other
+// player's answer stands in this machine's panel: two chat lines between
+// processes, each through the comm layer, the golf flow and the panel.
+void BM_ChatLineRoundTrip_TwoProcesses(benchmark::State &state) {
+  int ports[2];
+  if (pipe(ports) != 0) {
+    state.SkipWithError("no pipe");
+    return;
+  }
+  const pid_t partner = fork();
+  if (partner == 0) {
+    uint16_t port = 0;
+    if (read(ports[0], &port, sizeof port) != sizeof port) _exit(2);
+    RunChatPartner(port);
+  }
+  {
+    ChatMachine ann;
+    const uint16_t port = ann.comm.Listen();
+    if (write(ports[1], &port, sizeof port) != static_cast<ssize_t>(sizeof port) || port == 0 ||
+        !ann.comm.AcceptPeers(1, 10000)) {
+      state.SkipWithError("the other machine could not join");
+    } else {
+      ann.comm.Start(CommTiming{});
+      ann.Seat(0);
+      std::vector<double> rounds;
+      int seq = 0;
+      const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      auto late = [limit] { return std::chrono::steady_clock::now() > limit; };
+      for (auto _ : state) {
+        ++seq;
+        const auto start = std::chrono::steady_clock::now();
+        ann.Say(("hi " + std::to_string(seq)).c_str());
+        if (!ann.AwaitLine("Bo: ok " + std::to_string(seq), late)) {
+          state.SkipWithError("no answer");
+          break;
+        }
+        rounds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+      }
+      std::sort(rounds.begin(), rounds.end());
+      if (!rounds.empty()) {
+        state.counters["p50_us"] = rounds[rounds.size() / 2];
+        state.counters["p99_us"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
+      }
+    }
+  }
+  Reap(partner);
+  close(ports[0]);
+  close(ports[1]);
+}
+BENCHMARK(BM_ChatLineRoundTrip_TwoProcesses)->UseRealTime()->Iterations(500);
+
+// The floor: a chat record's 100 bytes to another process and back over a
+// plain TCP socket.
+void BM_ChatRecordEcho_PlainSocketsTwoProcesses(benchmark::State &state) {
+  int a = -1, b = -1;
+  TcpPair(a, b);
+  if (a < 0 || b < 0) {
+    state.SkipWithError("no socket pair");
+    return;
+  }
+  const pid_t echo = fork();
+  if (echo == 0) {
+    close(a);
+    uint8_t in[kChatRecordBytes];
+    while (ReadAll(b, in, sizeof in))
+      if (!WriteAll(b, in, sizeof in)) break;
+    _exit(0);
+  }
+  close(b);
+  uint8_t record[kChatRecordBytes];
+  BuildChatRecord("hi", "Ann", record);
+  std::vector<double> rounds;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!WriteAll(a, record, sizeof record) || !ReadAll(a, record, sizeof record)) {
+      state.SkipWithError("the echo stopped");
+      break;
+    }
+    rounds.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(rounds.begin(), rounds.end());
+  if (!rounds.empty()) {
+    state.counters["p50_us"] = rounds[rounds.size() / 2];
+    state.counters["p99_us"] = rounds[std::min(rounds.size() - 1, rounds.size() * 99 / 100)];
+  }
+  shutdown(a, SHUT_RDWR);
+  close(a);
+  Reap(echo);
+}
+BENCHMARK(BM_ChatRecordEcho_PlainSocketsTwoProcesses)->UseRealTime()->Iterations(500);
 
 }  // namespace

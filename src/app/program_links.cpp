@@ -463,6 +463,8 @@ void InstallSoundLinks() {
   GetDataFolderServices().allowSoundLoads = [](bool on) { gSoundLoadEnabled = on ? 1 : 0; };
 }
 
+}  // namespace
+
 // The timed turn: the clock is made with the in-game screen, started at
 // every turn by the flow, stopped by the swing and kept going by the modal
 // loops; a late shot's infraction is judged once the shot is over.
@@ -504,6 +506,8 @@ void InstallShotClockAndChat() {
     if (gAfterShotSeams.refreshHoleInfoLine) gAfterShotSeams.refreshHoleInfoLine(seat);
   };
 }
+
+namespace {
 
 // The modes' boards and messages over the round.
 void InstallModeDialogs() {

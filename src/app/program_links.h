@@ -22,6 +22,10 @@ void InstallBallCartLinks();
 // calibration answer of the in-game screen, which InstallProgramLinks
 // installs too.
 void InstallViewDialogs();
+// The shot clock's and the chat's links alone (the in-game screen's parts,
+// the clock's calls from the swing and the flow, the chat's sends under this
+// machine's player name), which InstallProgramLinks installs too.
+void InstallShotClockAndChat();
 // Whether the ball of the shot being played back has come down: the
 // replay plays and its current record, past the launch, has a ground
 // contact. A line that

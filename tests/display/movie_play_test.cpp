@@ -112,6 +112,14 @@ TEST_F(MoviePlay, SampleLogoPresentsItsFramesAndEnds) {
   EXPECT_EQ(MovieStatistics().shown + MovieStatistics().skipped, kLogoMovie.frames);
 }
 
+// The event winner's movie the data tool writes plays whole.
+TEST_F(MoviePlay, SampleWinnerMoviePlaysWhole) {
+  EXPECT_EQ(Play(&video_, "winner.mad"), 0);
+  const MovieCounters &c = MovieStatistics();
+  EXPECT_EQ(c.shown + c.dropped + c.skipped, kWinnerMovie.frames);
+  EXPECT_GE(c.shown, kWinnerMovie.frames / 2);
+}
+
 TEST_F(MoviePlay, HeldKeyStopsAtOnceAndIsSwallowed) {
   for (uint32_t key : {VK_ESCAPE, VK_LBUTTON}) {
     PLAT_SetAsyncKeyState(key, true);

@@ -18,6 +18,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/events/field_entry.h"
+#include "game/events/season_tour.h"
 #include "game/events/tournament_game.h"
 #include "game/events/tournament_roster.h"
 #include "game/modes/skins_game.h"
@@ -302,6 +303,56 @@ TEST_F(BoardsTest, TheStandingsPageThroughTheFieldTenAtATime) {
   char even[16];
   FormatStandingsScore(field.GetLinkedEntry(0, 3)->score[0], even, sizeof even);
   EXPECT_STREQ(even, gDrawRoundScore[0]);
+}
+
+// An event's final table is followed by the winner's movie when the
+// person heads the field; not after a round's table, nor when he is second
+// or has left the event.
+TEST_F(BoardsTest, AnEventWonByThePersonEndsWithTheWinnersMovie) {
+  static std::vector<std::string> played;
+  const SeasonServices saved = gSeasonServices;
+  gSeasonServices.playMovie = [](const char *name) { played.emplace_back(name); };
+  struct Case {
+    uint32_t kind;
+    int32_t personScore;  // the others score 0, 1 and 2
+    bool leftEvent;
+    bool movie;
+  } cases[] = {{2, -3, false, true}, {2, 5, false, false}, {2, -3, true, false}, {0, -3, false, false}};
+  for (const Case &c : cases) {
+    auto *event = new TournamentGame;
+    delete game_;
+    game_ = event;
+    gCurrentGame = event;
+    event->gameAborted = 1;  // the event is over: no turn-order timeout
+    TournamentRoster &field = *event->roster;
+    GolfPlayer *person = event->playerGroup->GetPlayer(0);
+    std::strcpy(person->record.name, "Ann Rowe");
+    person->record.flags = kGolferInUse;
+    auto human = std::make_unique<HumanEntry>(field.entryCount, &field);
+    human->Init(-1, &person->record);
+    field.entries[field.entryCount++] = std::move(human);
+    field.humanCount = 1;
+    for (const char *name : {"Bo Lind", "Cal Fenn", "Dee Marsh"}) {
+      auto e = std::make_unique<ListedEntry>(field.entryCount, &field);
+      e->Init(field.entryCount - 1, name);
+      field.entries[field.entryCount++] = std::move(e);
+      ++field.listedCount;
+    }
+    field.listHead[2] = field.listHead[0] = 0;
+    for (int32_t i = 0; i < field.entryCount; ++i) {
+      field.entries[i]->JoinEvent(i - 1);
+      field.entries[i]->score[0] = i == 0 ? c.personScore : i - 1;
+    }
+    field.SortStandings();
+    if (c.leftEvent) person->record.flags |= kGolferOutOfPlay;
+    played.clear();
+    CloseNextBoard();
+    RunLeaderboard(0, c.kind, 0);
+    GolfMessages();
+    EXPECT_EQ(played, c.movie ? std::vector<std::string>{kWinnerMovie} : std::vector<std::string>{})
+        << c.kind << " " << c.personScore << " " << c.leftEvent;
+  }
+  gSeasonServices = saved;
 }
 
 // The standings board waves the leading team's flag beside each started

@@ -264,7 +264,7 @@ TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachin
   // A member killed: gone from the host's room, a player who left on the
   // others.
   StageAndSend(3, kCommStageGame);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 5000, sentFrom[i]));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 5000, sentFrom[i])) << Read(i);
   kill(members[2], SIGKILL);
   waitpid(members[2], nullptr, 0);
   e = NextEvent();

@@ -20,7 +20,11 @@
 // the joiner's leaving waiting together), "forge" (two holes of stroke
 // play; while the host's golfer is on turn the joiner sends the network
 // layer's own notices and the turn leader's messages as if they were its
-// to send). Each machine writes
+// to send), "chat" (one hole of stroke play with the chat panel on a
+// started renderer page: the joiner types a line, sends a prepared phrase
+// with Ctrl+c and forges an unterminated record under another name; each
+// machine writes its page with the input line open or the lines received
+// as <folder>/chat_input.<id>.png and chat_lines.<id>.png). Each machine writes
 // what it saw into <folder>/result.<id>: the golf messages it took, its
 // stroke table, the balls at rest, the shots replayed, the messages shown
 // and the messages it sent (a shoot-out also: who is out, the standings,
@@ -39,6 +43,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/display_setup.h"
+#include "app/program_links.h"
+#include "app/winmain.h"
 #include "course/physics/ball_links.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
@@ -54,6 +61,24 @@
 #include "game/modes/shootout_game.h"
 #include "game/online/vorn_game.h"
 #include "game/online/vorn_http.h"
+#include "gfx/cora/blit.h"
+#include "gfx/cora/display.h"
+#include "gfx/cora/libwindow.h"
+#include "gfx/cora/window.h"
+#include "gfx/drovak/drovak.h"
+#include "gfx/drovak/drovak_driver.h"
+#include "gfx/font/fnp.h"
+#include "gfx/jw/jw_graphics.h"
+#include "hud/chat/chat_panel.h"
+#include "hud/game_screen.h"
+#include "hud/hud_bar.h"
+#include "platform/registry_store.h"
+#include "platform/winmsg.h"
+#include "support/png_image.h"
+#include "sys/appstate.h"
+#include "sys/cora/cora_mem.h"
+#include "sys/datafolders.h"
+#include "ui/game_text.h"
 #include "support/golf_harness.h"
 #include "support/comm_machine.h"
 #include "support/scratch_program.h"
@@ -182,6 +207,125 @@ void InstallShootout(GolfHarness &harness, bool host) {
   };
 }
 
+// ---- the chat ----
+// The panel the program's in-game screen makes, on the renderer's work page
+// at 800 x 600, fed by the program's own answer to the flow's chat call; the
+// lines go out through the program's chat sends, over the comm layer.
+namespace chat {
+
+bool on = false;
+MessagePanel *panel = nullptr;
+int received = 0;
+std::vector<std::string> lines;
+
+bool OpenDisplay(const std::string &folder, const std::string &role, GolfHarness &harness) {
+  if (!MEM_pools[0] && MEM_initdefault() <= 0) return false;
+  REGSTORE_UseFile(folder + "/registry." + role + ".txt");
+  gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+  gScreenRect = {0, 0, 800, 600};
+  gDisplayModeIndex = 1;
+  gHardware3DMode = 0;
+  gScreenUpdatesEnabled = 1;
+  gWorkPage = 0, gSparePage = 1, gBackgroundPage = 2;
+  CORA_displayrequest.flags = 0;
+  CORA_displayrequest.width = 800;
+  CORA_displayrequest.height = 600;
+  CORA_displayrequest.defaultdepth = 16;
+  CORA_displayrequest.depthbuffer = 0;
+  CORA_displayrequest.pagecount = 2;
+  SetAppActive();
+  if (Setup3D(1, 0) != 1) return false;
+  SetDisplayResolution(1, 0);
+  ApplyDisplayMode(1, 2);
+  if (!OpenGameDisplay(&gScreenRect, gScreenDepth)) return false;
+  SetLanguage(1);
+  LoadFontSet(&gFontsSpec);
+  // A green view under the panel, on the page and the background the
+  // panel restores from, so its shaded frames show.
+  for (int32_t page : {gWorkPage, gBackgroundPage}) {
+    WINDOW_set(gPageWorlds[page].window);
+    GRAPH_fillrect(0, 0, 800, 600, 0x2C64);
+    WINDOW_unset();
+  }
+  // The program answers the chat call; the rest stays the harness's.
+  const GolfFlowService harnessService = gGolfFlowService;
+  InstallGolfFlowCalls();
+  harness.forward = gGolfFlowService;
+  gGolfFlowService = harnessService;
+  harness.forwarded = {FlowCall::kAddChatLine};
+  InstallShotClockAndChat();
+  gChatLinesShown = 1;
+  panel = static_cast<MessagePanel *>(MakeChatPanel());
+  if (!panel) return false;
+  panel->ResetLines();
+  return true;
+}
+
+void CloseDisplay() {
+  delete panel;
+  panel = nullptr;
+  gChatLinesShown = 0;
+  FreeHudPageMasks();
+  FreeFontSet();
+  FreeAllStrings();
+  JW_DisposeDisplay();
+  WINDOW_unset();
+  GRAPH_close3d();
+  DROVAKDRIVER_set(nullptr);
+  REGSTORE_UseFile("");
+}
+
+void WritePage(const std::string &path) {
+  WINDOW *page = gPageWorlds[gWorkPage].window;
+  testsupport::WritePng(path, testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(JW_GetImagePixels(page)),
+                                                      page->width, page->height, page->pitch / 2));
+}
+
+void Type(const char *keys) {
+  for (const char *k = keys; *k; ++k) panel->OnKeyDown(static_cast<uint8_t>(*k));
+}
+
+// The joiner's player: a line typed, a phrase, and a record no chat panel
+// writes, its text and name filling their fields without an end, the name
+// not its own.
+void Speak(const std::string &folder, uint32_t id) {
+  panel->OnKeyDown(kUiKeyEnter);
+  Type("nice drive");
+  WritePage(folder + "/chat_input." + std::to_string(id) + ".png");
+  panel->OnKeyDown(kUiKeyEnter);
+
+  panel->OnKeyDown(kUiKeyEnter);
+  PLAT_SetAsyncKeyState(VK_CONTROL, true);
+  panel->OnKeyDown('c');
+  PLAT_SetAsyncKeyState(VK_CONTROL, false);
+
+  uint8_t record[kChatRecordBytes];
+  BuildChatRecord("", "", record);
+  const char words[] = "a forged line runs on past its end ";
+  for (size_t i = 0; i < kChatRecordTextBytes; ++i) record[kChatRecordTextAt + i] = static_cast<uint8_t>(words[i % (sizeof words - 1)]);
+  std::memset(record + kChatRecordNameAt, 'M', kChatRecordNameBytes);
+  if (gGameComm.sendGameData) gGameComm.sendGameData(record, kChatRecordBytes);
+}
+
+// Once the third line has come: the page, and what the panel holds.
+bool Heard(const std::string &folder, uint32_t id) {
+  if (++received < 3) return false;
+  WritePage(folder + "/chat_lines." + std::to_string(id) + ".png");
+  for (int i = 0; i < panel->lineCount; ++i) lines.emplace_back(panel->lines[i]);
+  return true;
+}
+
+// Both machines have heard all three before either leaves: a machine that
+// leaves early closes the connection under the other's lines.
+void AwaitOther(const std::string &folder, uint32_t id) {
+  namespace fs = std::filesystem;
+  std::ofstream(fs::path(folder) / ("chat." + std::to_string(id))) << "heard\n";
+  const fs::path other = fs::path(folder) / ("chat." + std::to_string(id == 1 ? 2 : 1));
+  for (int i = 0; i < 2000 && !fs::exists(other); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+}  // namespace chat
+
 int PlayVornRound(GolfHarness &harness, CommMachine &comm, bool host, const std::string &folder);
 
 }  // namespace
@@ -237,6 +381,12 @@ int main(int argc, char **argv) {
   const bool shootout = scenario == "shootout";
   const bool quit = scenario == "quit";
   const bool forge = scenario == "forge";
+  chat::on = scenario == "chat";
+  if (chat::on) {
+    // Far from 0, as a machine that has run for weeks.
+    harness.clock = 3000000000u;
+    if (!chat::OpenDisplay(folder, role, harness)) return 9;
+  }
   gRandomIndex = 17;
   gRandomIndexB = 201;
   delete gCurrentGame;
@@ -251,6 +401,7 @@ int main(int argc, char **argv) {
     GolferRecord &r = p->record;
     r.flags |= kGolferInUse | kGolferSelected;
     std::snprintf(r.name, sizeof r.name, "%s", names[i]);
+    std::snprintf(r.netName, sizeof r.netName, "%s", names[i]);
     r.clubBag = kRosterClubBag;
     p->netPlayerId = static_cast<uint32_t>(i + 1);
   }
@@ -262,7 +413,7 @@ int main(int argc, char **argv) {
     game->SetupForPlayerCount(2);
   } else {
     cs.firstHole = 0;
-    cs.holeCount = drop::on || forge ? drop::kHoles : quit ? 1 : kHoles;
+    cs.holeCount = drop::on || forge ? drop::kHoles : quit || chat::on ? 1 : kHoles;
     cs.roundCount = 1;
     cs.currentHole = 0;
   }
@@ -291,6 +442,7 @@ int main(int argc, char **argv) {
   const auto limit = std::getenv("QRL_NET_LIMIT") ? std::chrono::seconds(std::atoi(std::getenv("QRL_NET_LIMIT")))
                                                   : std::chrono::seconds(kGameLimit);
   int replays = 0;
+  bool chatSpoken = false;
   const auto start = std::chrono::steady_clock::now();
   for (;;) {
     const bool localTurn = game->IsLocalPlayersTurn();
@@ -329,6 +481,17 @@ int main(int argc, char **argv) {
           lingered = true;
           std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         }
+      }
+      if (chat::on) {
+        bool heard = false;
+        for (size_t i = seen; i < harness.trace.size(); ++i) {
+          if (!host && harness.trace[i] == kGolfHoleStart && !chatSpoken) {
+            chatSpoken = true;
+            chat::Speak(folder, comm.LocalId());
+          }
+          if (harness.trace[i] == kGolfChatLine) heard = chat::Heard(folder, comm.LocalId()) || heard;
+        }
+        if (heard) break;
       }
       if (id == kGolfEndGame && !game->gameActive) break;
     }
@@ -372,9 +535,16 @@ int main(int argc, char **argv) {
   for (const Rest &r : drop::placed) out << "placed " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const std::string &s : gShown) out << "shown " << s << "\n";
   for (const auto &[code, value] : comm.SentLog()) out << "sent " << std::hex << code << ' ' << value << std::dec << "\n";
+  for (const std::string &line : chat::lines) out << "chat " << line << "\n";
+  if (chat::on) out << "phrase " << (gCannedMessageStr[2] ? gCannedMessageStr[2] : "") << "\n";
   out << "dropped " << gDroppedNetMessages << "\ncleared " << harness.Count(FlowCall::kClearCheckpoint) << "\n";
   out << "end\n";
   out.close();
+  if (chat::on) {
+    chat::AwaitOther(folder, comm.LocalId());
+    comm.Shutdown();
+    chat::CloseDisplay();
+  }
   comm.Shutdown();
   return 0;
 }

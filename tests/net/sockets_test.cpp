@@ -71,6 +71,10 @@ struct Inbox {
 class TestStream : public StreamSocket {
  public:
   explicit TestStream(Inbox &inbox) : m_inbox(inbox) {}
+  ~TestStream() override {
+    Close();
+    WaitForSocketHandler(static_cast<CSock *>(this));
+  }
   void OnMessage(uint32_t frameId, void *body) override { m_inbox.TakeFrame(frameId, body); }
   void OnConnect(int32_t error) override {
     StreamSocket::OnConnect(error);
@@ -98,6 +102,10 @@ class TestStream : public StreamSocket {
 class TestListener : public StreamSocket {
  public:
   explicit TestListener(Inbox &inbox) : m_inbox(inbox) {}
+  ~TestListener() override {
+    Close();
+    WaitForSocketHandler(static_cast<CSock *>(this));
+  }
   uint16_t Start() {
     sockaddr_in any{};
     any.sin_family = AF_INET;
@@ -286,13 +294,16 @@ TEST_F(Sockets, AHostileHeaderFromThePeerClosesTheConnection) {
   byteorder::PutU32(header, 0xFFFFFFFFu);
   byteorder::PutU32(header + 4, 1);
   ASSERT_EQ(p.client.Send(header, 8), 8u);
-  ASSERT_TRUE(p.serverInbox.WaitFor([&] { return !p.serverInbox.closes.empty(); }));
-  EXPECT_EQ(p.serverInbox.closes[0], WSAEMSGSIZE);
+  // The first close each side heard, read under the inbox's lock: the
+  // notification thread may still add more.
+  int32_t serverClose = 0, clientClose = 0;
+  ASSERT_TRUE(p.serverInbox.WaitFor([&] { return !p.serverInbox.closes.empty() && ((serverClose = p.serverInbox.closes[0]), true); }));
+  EXPECT_EQ(serverClose, WSAEMSGSIZE);
   EXPECT_EQ(p.Server().State(), CSock::kClosed);
   EXPECT_EQ(p.Server().Socket(), kInvalidSocket);
   // The peer hears the abortive close as a reset or a close.
-  ASSERT_TRUE(p.clientInbox.WaitFor([&] { return !p.clientInbox.closes.empty(); }));
-  EXPECT_TRUE(p.clientInbox.closes[0] == WSAECONNRESET || p.clientInbox.closes[0] == WSAESHUTDOWN);
+  ASSERT_TRUE(p.clientInbox.WaitFor([&] { return !p.clientInbox.closes.empty() && ((clientClose = p.clientInbox.closes[0]), true); }));
+  EXPECT_TRUE(clientClose == WSAECONNRESET || clientClose == WSAESHUTDOWN);
 }
 
 TEST_F(Sockets, TwoThreadsSendingOnOneSocketSendWholeFramesOnly) {
@@ -477,6 +488,45 @@ TEST_F(Sockets, ClosingFromTheMainThreadWaitsForARunningHandler) {
   slow.reset();
 }
 
+// A frame that waits for room on a connection whose peer reads nothing:
+// closing the socket from another thread ends that send, and the
+// descriptor goes only once the send has let go of it.
+TEST_F(Sockets, ClosingEndsASendThatWaitsForAPeerThatNeverReads) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_in at = Loopback(0);
+  socklen_t length = sizeof at;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length), 0);
+  Inbox inbox;
+  TestStream client(inbox);
+  ASSERT_EQ(client.CreateStream(kFamilyIP, 0), 1);
+  ASSERT_EQ(client.Connect(reinterpret_cast<const sockaddr *>(&at)), 1);
+  const int silent = accept(listener, nullptr, nullptr);
+  ASSERT_GE(silent, 0);
+  ASSERT_TRUE(inbox.WaitFor([&] { return !inbox.connects.empty(); }));
+
+  std::atomic<int> frames{0};
+  std::atomic<bool> ended{false};
+  std::thread sender([&] {
+    const std::vector<uint8_t> body(60000, 0x5A);
+    while (client.SendMessage(2, static_cast<uint32_t>(body.size()), body.data())) ++frames;
+    ended = true;
+  });
+  // The buffers fill within a few frames; then the send waits for room.
+  for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_FALSE(ended) << frames.load() << " frames went to a peer that reads nothing";
+  const auto start = std::chrono::steady_clock::now();
+  client.Close();
+  sender.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(client.Socket(), kInvalidSocket);
+  close(silent);
+  close(listener);
+}
+
 TEST_F(Sockets, ABroadcastArrivesWithItsLength) {
   struct Receiver : DatagramSocket {
     Inbox *inbox;
@@ -597,8 +647,9 @@ TEST_F(Sockets, TwoProcessesExchangeEveryFrameAndAKilledOneIsHeard) {
   int status = 0;
   waitpid(peer, &status, 0);
   EXPECT_TRUE(WIFSIGNALED(status)) << "the peer ended by itself: " << WEXITSTATUS(status);
-  ASSERT_TRUE(in.WaitFor([&] { return !in.closes.empty(); }));
-  EXPECT_TRUE(in.closes[0] == WSAECONNRESET || in.closes[0] == WSAESHUTDOWN) << in.closes[0];
+  int32_t close = 0;
+  ASSERT_TRUE(in.WaitFor([&] { return !in.closes.empty() && ((close = in.closes[0]), true); }));
+  EXPECT_TRUE(close == WSAECONNRESET || close == WSAESHUTDOWN) << close;
 }
 
 }  // namespace

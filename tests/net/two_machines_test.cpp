@@ -3,8 +3,9 @@
 // placed on the other, a shoot-out settled by a chip-off, a machine
 // killed in the middle of a hole, a machine stopped while its player is
 // on turn, a VORN round of both against a professional served by a test
-// service, a machine quitting right after its golfer's shot, and a machine
-// sending what only the network layer or the turn's leader may say.
+// service, a machine quitting right after its golfer's shot, a machine
+// sending what only the network layer or the turn's leader may say, and
+// the chat between the two.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "game/flow/golf_flow.h"
 #include "game/modes/shootout_game.h"
 #include "support/golf_harness.h"
+#include "support/png_image.h"
 #include "support/scratch_program.h"
 #include "support/vorn_service.h"
 
@@ -37,6 +39,8 @@ struct Seen {
   std::vector<std::string> rests;
   std::vector<std::string> rested, placed;  // each shot's rest; the ball as each after-shot ended
   std::vector<std::string> shown;
+  std::vector<std::string> chat;  // the chat panel's lines; the third prepared phrase
+  std::string phrase;
   std::vector<std::pair<uint32_t, uint32_t>> sent;
   // The shoot-out's: the seats out of play, the standings shown, the
   // chip-off messages, both balls after each shot.
@@ -77,6 +81,10 @@ Seen ReadResult(const fs::path &file) {
       s.rested.push_back(line.substr(7));
     } else if (key == "placed") {
       s.placed.push_back(line.substr(7));
+    } else if (key == "chat") {
+      s.chat.push_back(line.substr(5));
+    } else if (key == "phrase") {
+      s.phrase = line.size() > 7 ? line.substr(7) : "";
     } else if (key == "shown") {
       s.shown.push_back(line.substr(6));
     } else if (key == "sent") {
@@ -418,6 +426,41 @@ TEST_F(TwoMachines, MessagesFromAMachineThatMayNotSendThemAreRefused) {
   EXPECT_EQ(a.rests, b.rests);
   EXPECT_EQ(a.Count(kGolfEndGame), 1);
   EXPECT_EQ(a.trace.back(), kGolfEndGame);
+}
+
+// The joiner's player opens the input line with Enter, types a line and
+// sends it with Enter, sends the third prepared phrase with Ctrl+c, and
+// then forges a record whose text and name fill their fields without an
+// end. Both panels show the three lines under the joiner's own name, the
+// forged text cut at its field. The pages with the input line open and
+// with the lines are the reviewed pictures, redrawn with
+// QRL_UPDATE_REFERENCES=1 GTEST_FILTER='TwoMachines.Chat*' ctest --test-dir build-test -R '^net/'
+TEST_F(TwoMachines, ChatLinesReachTheOtherMachineUnderTheSendersName) {
+  ASSERT_TRUE(StartBoth("chat"));
+  ASSERT_EQ(Wait(host, 120), 0) << Log("host");
+  ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
+  const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");
+  ASSERT_TRUE(a.complete && b.complete);
+  ASSERT_FALSE(b.phrase.empty());
+  const std::string forged = std::string("a forged line runs on past its end ") + "a forged line runs on past its end " +
+                             "a forged l";
+  ASSERT_EQ(forged.size(), 80u);
+  const std::vector<std::string> expected{"Bo: nice drive", "Bo: " + b.phrase, "Bo: " + forged};
+  EXPECT_EQ(a.chat, expected);
+  EXPECT_EQ(b.chat, expected);
+  EXPECT_EQ(b.Sent(0x703), 3);
+  EXPECT_EQ(a.Sent(0x703), 0);
+
+  for (const auto &[made, name] : {std::pair<std::string, std::string>{"chat_input.2.png", "net_chat_input_800.png"},
+                                   {"chat_lines.1.png", "net_chat_lines_800.png"},
+                                   {"chat_lines.2.png", "net_chat_lines_800.png"}}) {
+    testsupport::RgbImage picture;
+    ASSERT_TRUE(testsupport::ReadPng((folder / made).string(), picture)) << made;
+    const auto match = testsupport::MatchReference(
+        picture, std::string(NET_TEST_SOURCE_DIR) + "/" + name, 40.0,
+        (fs::temp_directory_path() / ("failed_" + made)).string());
+    EXPECT_TRUE(match.matched) << made << ": " << match.message;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "game/events/field_entry.h"
 #include "game/events/season_tour.h"
+#include "game/events/tournament_game.h"
+#include "game/events/tournament_roster.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/records/saved_games.h"
@@ -17,7 +20,7 @@
 
 namespace {
 
-constexpr uint16_t kScheduledMode = 12, kTourMode = 13, kProAmMode = 14;
+constexpr uint16_t kTournamentMode = 2, kScheduledMode = 12, kTourMode = 13, kProAmMode = 14;
 constexpr int32_t kContinueX = 150, kNextPageX = 240, kSaveX = 330, kQuitX = 435, kButtonsY = 415;
 constexpr uint32_t kAutoCloseMs = 20000;
 
@@ -53,6 +56,17 @@ class TournamentLeaderboard : public LeaderboardScreen {
 bool Ask(const char *text, int32_t buttons, int32_t *answer) {
   *answer = ShowMessageBox(text, buttons, 0, nullptr, 0, nullptr);
   return true;
+}
+
+// The person's entry of the field (the first person's) is still in the
+// event and heads its standings: the event's final table is followed by the
+// winner's movie.
+bool PersonWonEvent() {
+  const auto *event = dynamic_cast<const TournamentGame *>(gCurrentGame);
+  if (!event || !event->roster) return false;
+  const int32_t index = event->roster->NextEntryOfKind(kEntryHuman, -1);
+  const FieldEntry *entry = index >= 0 ? event->roster->GetEntry(index) : nullptr;
+  return entry && !entry->IsFinished() && entry->position[0] == 1;
 }
 
 void EndEvent() {
@@ -178,4 +192,8 @@ void RunLeaderboard(uint32_t pendingMessage, uint32_t kind, int32_t) {
     break;
   }
   delete board;
+  FadeOutAllSounds(100);
+  if (kind == 2 && (mode == kTournamentMode || mode == kScheduledMode || mode == kTourMode || mode == kProAmMode) &&
+      PersonWonEvent())
+    QRLTourEvent::PlayEventMovie(kWinnerMovie);
 }

@@ -18,6 +18,10 @@ void LeaderboardTitle(uint32_t kind, char (&title)[kLeaderboardTitleBytes]);
 // kind 2 (bit 0 continue, 1 next page, 2 save, 3 quit).
 uint32_t LeaderboardButtons(uint32_t kind, uint16_t mode, bool turnOrder);
 
+// An event's final table (kind 2) that a person won is followed by this
+// movie of the video folder.
+inline constexpr const char *kWinnerMovie = "winner.mad";
+
 void RunLeaderboard(uint32_t pendingMessage, uint32_t kind, int32_t unused);
 // Saves the game from the leaderboard (asking before it overwrites).
 void SaveGameFromLeaderboard();

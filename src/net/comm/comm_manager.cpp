@@ -95,6 +95,16 @@ bool InternetKind() { return GetConnectionType() == kConnectInternet; }
 
 PeerSocket::PeerSocket(CommManager *manager, int toHostLink) : toHost(toHostLink ? 1 : 0), m_manager(manager) {}
 
+PeerSocket::~PeerSocket() {
+  Close();
+  WaitForSocketHandler(static_cast<CSock *>(this));
+}
+
+ListenSocket::~ListenSocket() {
+  Close();
+  WaitForSocketHandler(static_cast<CSock *>(this));
+}
+
 void PeerSocket::OnConnect(int32_t error) {
   if (error == 0) StreamSocket::OnConnect(0);
   m_manager->OnPeerConnected(this, error);

@@ -78,6 +78,10 @@ class CommManager;
 class PeerSocket : public StreamSocket {
  public:
   PeerSocket(CommManager *manager, int toHost);
+  // Closes the connection and waits for a handler still running for it
+  // while the object is whole: past this destructor a handler would call
+  // the stream's own handlers instead of these.
+  ~PeerSocket() override;
   void OnConnect(int32_t error) override;
   void OnClose(int32_t error) override;
   void OnMessage(uint32_t frameId, void *body) override;
@@ -96,6 +100,7 @@ class PeerSocket : public StreamSocket {
 class ListenSocket : public CStreamSock {
  public:
   explicit ListenSocket(CommManager *manager) : m_manager(manager) {}
+  ~ListenSocket() override;  // as ~PeerSocket
   void OnAccept(int32_t error) override;
   uint8_t boundAddress[16] = {};
 

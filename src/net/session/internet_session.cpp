@@ -113,6 +113,11 @@ uint32_t GameServerAddress() { return gGameServerAddress; }
 class InternetSession::Connection : public StreamSocket {
  public:
   explicit Connection(InternetSession &session) : session_(session) {}
+  // A handler still running is waited for while these overrides stand.
+  ~Connection() override {
+    Close();
+    WaitForSocketHandler(static_cast<CSock *>(this));
+  }
   void OnConnect(int32_t error) override {
     StreamSocket::OnConnect(error);
     session_.OnConnect(error);

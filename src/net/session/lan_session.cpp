@@ -343,6 +343,11 @@ void LanSession::TakeDatagram(void *data, uint32_t length, uint32_t senderId, co
 class LanTcpSession::Receiver : public DatagramSocket {
  public:
   explicit Receiver(LanTcpSession &session) : session_(session) {}
+  // A handler still running is waited for while this override stands.
+  ~Receiver() override {
+    Close();
+    WaitForSocketHandler(static_cast<CSock *>(this));
+  }
   void OnMessage(void *data, uint32_t length, const sockaddr_in &from) override {
     session_.TakeDatagram(data, length, ntohl(from.sin_addr.s_addr), from);
   }

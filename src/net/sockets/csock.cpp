@@ -86,10 +86,19 @@ int CSock::Close() {
     // for it on the notification thread: after this no notification
     // reaches the object.
     UnregisterSocket(fd);
-    const linger abortive{1, 0};
-    setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
-    m_socket = kInvalidSocket;
-    close(fd);
+    // A send waiting for room gives up on this.
+    m_state = kClosed;
+    // A send in progress on another thread ends before the descriptor goes:
+    // its number may be given to a new socket at once, which would get the
+    // rest of the frame. Taken after the registration, since a handler may
+    // send.
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_socket.load() == fd) {
+      const linger abortive{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+      m_socket = kInvalidSocket;
+      close(fd);
+    }
   }
   m_state = kClosed;
   return 1;
@@ -308,6 +317,10 @@ uint32_t CStreamSock::SendRaw(const void *data, uint32_t length, int32_t *closeE
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   PaceSend();
   const SockHandle fd = m_socket.load();
+  if (fd == kInvalidSocket) {  // closed while this send waited for the lock
+    FailWith("Send", WSAENOTCONN);
+    return 0;
+  }
   const uint32_t piece = m_largestPiece ? m_largestPiece : length;
   const auto *bytes = static_cast<const uint8_t *>(data);
   uint32_t sent = 0;
@@ -324,6 +337,12 @@ uint32_t CStreamSock::SendRaw(const void *data, uint32_t length, int32_t *closeE
       // The peer is slow or the system short of buffers: the same bytes
       // go again once the socket takes more.
       if (error == EWOULDBLOCK || error == ENOBUFS) {
+        // Unless the socket is being closed meanwhile: its closing waits
+        // for this send.
+        if (m_state.load() == kClosed) {
+          FailWith("Send", WSAENOTCONN);
+          return 0;
+        }
         SocketWriteBlocked(fd);
         WaitReady(POLLOUT, 1000);
         continue;

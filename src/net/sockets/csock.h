@@ -46,7 +46,10 @@ class CSock {
 
   CSock();
   // Closes the socket (and drops its look-ups): no notification reaches a
-  // deleted object.
+  // deleted object. A class that overrides the handlers closes the socket
+  // and waits for its handler (WaitForSocketHandler) in its own destructor:
+  // by the time this one runs, a handler still running would no longer
+  // reach the overrides.
   virtual ~CSock();
   CSock(const CSock &) = delete;
   CSock &operator=(const CSock &) = delete;

@@ -1,6 +1,7 @@
-// Writes the start-up's media: the logo and intro movies into the video
-// folder, the legal picture and the title brush into the menus folder. The
-// movies carry a tone in their sound chunks.
+// Writes the start-up's media: the logo and intro movies and the event
+// winner's movie into the video folder, the legal picture and the title
+// brush into the menus folder. The movies carry a tone in their sound
+// chunks.
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -28,7 +29,7 @@ bool WriteMovies(const std::filesystem::path &root, std::string &error) {
   const std::filesystem::path folder = root / gDataFolderName / gVideoFolderName;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  for (const MovieSpec *m : {&kLogoMovie, &kIntroMovie})
+  for (const MovieSpec *m : {&kLogoMovie, &kIntroMovie, &kWinnerMovie})
     if (!WriteFile(folder / m->name, SampleMovie(*m), error)) return false;
   return true;
 }

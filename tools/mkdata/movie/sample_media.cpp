@@ -60,6 +60,33 @@ std::vector<uint32_t> IntroFrame(int frame, int width, int height) {
   return rgb;
 }
 
+// The winner's movie: a gold cup rising over the final green while
+// streamers of colour fall past it.
+std::vector<uint32_t> WinnerFrame(int frame, int width, int height) {
+  std::vector<uint32_t> rgb(static_cast<size_t>(width) * height);
+  const double cx = width / 2.0;
+  const double rise = std::min(1.0, frame / 30.0);
+  const double cupTop = height * (0.75 - 0.4 * rise), cupBottom = cupTop + height * 0.3;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint32_t c = y < height * 0.7 ? Rgb(20 + y / 4, 30 + y / 3, 80 + y / 3) : Rgb(30, 120 + (x / 16 & 1) * 14, 40);
+      const double t = (y - cupTop) / (cupBottom - cupTop);
+      if (t >= 0 && t <= 1) {
+        // The bowl narrows to a stem and widens again to the foot.
+        const double half = t < 0.55 ? width * 0.12 * (1 - t * t * 2.4) : t < 0.85 ? width * 0.02 : width * 0.08;
+        if (std::abs(x - cx) < std::max(half, 3.0)) c = Rgb(230 - static_cast<int>(std::abs(x - cx)), 180, 50);
+      }
+      // Streamers: short slanted bars in four colours, falling 3 pixels a frame.
+      const int sx = (x + y / 2) % 40, sy = (y - 3 * frame + 400) % 60;
+      if (sx < 3 && sy < 10) {
+        static constexpr uint32_t kColours[4] = {0xE04040, 0x40C0E0, 0xF0E060, 0xF0F0F0};
+        c = kColours[((x + y / 2) / 40 + (y - 3 * frame + 400) / 60) & 3];
+      }
+      rgb[static_cast<size_t>(y) * width + x] = c;
+    }
+  return rgb;
+}
+
 // The legal page: the start draws its paragraphs in black from near the top
 // down, so the page is pale paper; a navy border keeps to the edges and a
 // gold rule lies under the last paragraph, clear of the text.
@@ -125,3 +152,4 @@ std::vector<uint8_t> SampleMovie(const MovieSpec &spec) {
 const MovieSpec kLogoMovie = {"kvslogo.mad", 320, 240, 30, 15, 15, 6, 440, LogoFrame};
 // The intro's sound is the ADPCM stream of the set.
 const MovieSpec kIntroMovie = {"intro.mad", 320, 240, 60, 15, 15, 6, 330, IntroFrame, true};
+const MovieSpec kWinnerMovie = {"winner.mad", 320, 240, 45, 15, 15, 6, 523, WinnerFrame};

@@ -18,9 +18,12 @@ struct MovieSpec {
 };
 extern const MovieSpec kLogoMovie;
 extern const MovieSpec kIntroMovie;
+// The movie after an event's final table that the player won.
+extern const MovieSpec kWinnerMovie;
 
 std::vector<uint32_t> LogoFrame(int frame, int width, int height);
 std::vector<uint32_t> IntroFrame(int frame, int width, int height);
+std::vector<uint32_t> WinnerFrame(int frame, int width, int height);
 std::vector<uint32_t> LegalPicture(int width, int height);
 // The whole movie file of a spec.
 std::vector<uint8_t> SampleMovie(const MovieSpec &spec);
