@@ -296,6 +296,13 @@ uint64_t AUDIO_playedframes() {
   return now;
 }
 
+void AUDIO_writerpause(uint32_t ms) {
+  if (ms == 0)
+    std::this_thread::yield();
+  else
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void AUDIO_restore() {
   std::lock_guard<std::mutex> lock(gMutex);
   ++gRestores;

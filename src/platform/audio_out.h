@@ -34,6 +34,11 @@ uint32_t AUDIO_playposition();
 uint64_t AUDIO_playedframes();
 // Picks a stalled device up again.
 void AUDIO_restore();
+// The pause between two passes of the ring's writer: on the wall clock, as
+// every backend plays, whatever clock a test has set (on a test clock an
+// ordinary sleep returns at once and moves that clock: the writer would spin
+// and move a game's time under it).
+void AUDIO_writerpause(uint32_t ms);
 void AUDIO_close();
 bool AUDIO_isopen();
 

@@ -1,6 +1,10 @@
 // The output driver: the ring and its lead, the voice-tick schedule, stalls
 // and underruns, and pan and pitch as they are heard.
 #include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/platform.h"
 
 #include "snd_output_fixture.h"
 
@@ -239,6 +243,31 @@ TEST(SndOutputProbe, NoDeviceAndARefusedOpen) {
   EXPECT_EQ(SNDDX_play3d(1, 0, 0, 22050, 127, 0, 0, 0), -1);
   EXPECT_EQ(AUDIO_open(22050, 3, 8816), -1) << "stereo at most";
   AUDIO_use(AudioBackend::kNone);
+}
+
+// The writer's thread keeps pace with the device on the wall clock: a
+// test clock set meanwhile (a round's, say) neither moves under it nor makes
+// it spin, which would stall the play position between its passes.
+TEST(SndOutputWriter, PacesOnTheWallClockAndLeavesATestClockAlone) {
+  static uint32_t now = 0x9E3779B9u;
+  static uint32_t slept = 0;
+  const PlatTestClock clock{[] { return now; }, [](uint32_t ms) { slept += ms; }};
+  PLAT_SetTestClock(&clock);
+  AUDIO_use(AudioBackend::kNull);
+  AUDIO_nullsetstepped(false);
+  SNDDX_install();
+  std::vector<uint8_t> heap;
+  CreateTestSoundLibrary(heap);
+  const uint32_t restores = AUDIO_restores();
+  for (int i = 0; i < 300 && SNDDXI_state().ticksrun < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(SNDDXI_state().ticksrun, 20u) << "the writer ran";
+  EXPECT_EQ(slept, 0u) << "the writer slept on the test clock";
+  EXPECT_EQ(now, 0x9E3779B9u);
+  EXPECT_EQ(AUDIO_restores(), restores) << "the play position looked stuck between the writer's passes";
+  SNDSYS_destroy();
+  SNDDRV_setdriver(nullptr);
+  AUDIO_use(AudioBackend::kNone);
+  PLAT_SetTestClock(nullptr);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@
 #include "audio/sound_service.h"
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
+#include "frontend/scores/highlights_screen.h"
+#include "frontend/scores/saved_games_screen.h"
+#include "frontend/scores/score_screen.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
 #include "game/flow/current_game.h"
@@ -32,9 +38,12 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
+#include "game/records/saved_shots.h"
 #include "game/modes/four_ball.h"
 #include "hud/drop/green_inset.h"
 #include "hud/hud_test_start.h"
+#include "hud/shot/after_shot.h"
+#include "hud/shot/replay_bar.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
@@ -49,7 +58,9 @@
 #include "sys/jw/jw_file.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
+#include "ui/controls/message_box.h"
 #include "ui/dialog.h"
+#include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -278,10 +289,10 @@ void CrowdPlayed(const SoundObject &o) {
 // system up on the null backend: every shot's end asks the crowd for its
 // reaction through the program's own links. Each reaction is a clip of the
 // group the rules give the shot's facts, the group's next clip in turn, and
-// is heard.
-// Disabled: on a loaded machine the round still comes out differently (some
-// runs earn one reaction or none): its shots follow the real clock.
-TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
+// is heard. The sound output's writer runs on a thread of its own at the
+// device's pace: it must leave the round's test clock alone, or the swings
+// (timed on that clock) come out as the machine's load has it.
+TEST_F(ProgramRound, EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
   // The program's own output driver, on a backend that needs no device.
   SoundShutdown();
   AUDIO_use(AudioBackend::kNull);
@@ -309,14 +320,24 @@ TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) 
 
   HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 2);
   ASSERT_NE(game, nullptr);
+  // Where each swing's needle stopped: where the script stopped it, on the
+  // round's own clock.
+  std::vector<std::pair<int32_t, int32_t>> marks;
+  harness_.onCall = [&](FlowCall call) {
+    if (call == FlowCall::kBeginTurn && harness_.swingsRun > 0)
+      marks.emplace_back(harness_.lastPowerMark, harness_.lastDeviation);
+  };
   game->StartGame();
   harness_.Pump(200000);
+  marks.emplace_back(harness_.lastPowerMark, harness_.lastDeviation);
   gShotServices.runAnimationFrame = runFrame;
   SetSoundPlayWatch(nullptr);
   ReleaseSoundSets();
   SoundShutdown();
   AUDIO_use(AUDIO_fromenvironment());
 
+  for (const auto &[power, deviation] : marks)
+    EXPECT_EQ(deviation, 0) << "a swing's accuracy stop (power mark " << power << ") is off its script";
   ASSERT_GE(gCrowdHeard.size(), 2u) << "the crowd reacts to a shot of each golfer at least";
   int turn[kCrowdGroups];
   std::fill(turn, turn + kCrowdGroups, -1);
@@ -330,6 +351,175 @@ TEST_F(ProgramRound, DISABLED_EachShotsCrowdReactionPlaysTheClipItsRulesChoose) 
       EXPECT_EQ(h.clip, turn[h.group]) << "group " << h.group << " plays its clips in turn";
     turn[h.group] = h.clip + 1 < kCrowdClipsPerGroup ? h.clip + 1 : 0;
     EXPECT_TRUE(h.sounded || &h == &gCrowdHeard.back()) << "the clip was heard";
+  }
+}
+
+// ---- saved shots and saved games ------------------------------------------------------------
+
+namespace fs = std::filesystem;
+
+// Where the program keeps a file of its own folder.
+fs::path ProgramFile(const char *name) {
+  char path[600] = "";
+  if (JW_GetFilePath(&gProgramFolderSpec, name, path, sizeof path) != 0) return {};
+  return path;
+}
+
+// The player's answers to what the game opens over the round: a shot's
+// name typed into the save box, every other message box and the score
+// screen closed (the after-shot menu is left to the round).
+const char *gTypedShotName = "Pond carry";
+int AnswerBoxes() {
+  if (auto *input = dynamic_cast<TextInputDialog *>(gCurrentScreen); input && !input->Done()) {
+    if (input->edit_) input->edit_->SetCaption(gTypedShotName);
+    input->EndDialog(0);
+  } else if (auto *box = dynamic_cast<ZelDialog *>(gCurrentScreen);
+             box && !box->Done() && (dynamic_cast<GameMessageBox *>(box) || dynamic_cast<ScoreScreen *>(box))) {
+    box->EndDialog(1);
+  }
+  return 0;
+}
+
+// A golfer saves his tee shot from the after-shot menu as the round goes
+// on; once the round is over the highlights list it, describe it and replay
+// it where it was played: the replayed ball comes to rest where the saved
+// one did, and the screen comes back without writing the last game again.
+TEST_F(ProgramRound, AShotSavedInTheRoundIsListedDescribedAndReplayed) {
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  // Stroke play without the automatic continue: the after-shot's menu
+  // counts down.
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  static Vec3 savedRest{}, replayedRest{};
+  static int saves = 0;
+  saves = 0;
+  savedRest = replayedRest = Vec3{};
+  // The first after-shot is the tee shot's: the player picks Save Shot,
+  // then the menu's default, as at every after-shot. The replay's after-shot
+  // shows where the replayed ball came to rest.
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gAfterShotSeams.startCountdown = [](uint32_t) {
+    if (gCurrentGame && gCurrentGame->highlightPlayback && gCurrentPlayer)
+      replayedRest = gCurrentPlayer->record.ballAnim.ball.position;
+    else if (saves++ == 0 && gCurrentPlayer) {
+      savedRest = gCurrentPlayer->record.ballAnim.ball.position;
+      ChooseSaveShot();
+    }
+    const AfterShotItems &items = gLastAfterShotItems;
+    if (items.on[kItemContinue])
+      ChooseContinue();
+    else if (items.on[kItemDrop])
+      ChooseDrop();
+    else if (items.on[kItemStrokeAndDistance])
+      ChooseStrokeAndDistance();
+  };
+  const Vec3 tee = gCurrentPlayer->record.ballAnim.ball.position;
+  SetModalIdleStep(AnswerBoxes);
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_GT(saves, 0) << "no after-shot menu";
+  EXPECT_GT(std::hypot(savedRest.x - tee.x, savedRest.y - tee.y), 30.0f) << "the tee shot flew";
+
+  OpenHighlightsScreen(nullptr);
+  ASSERT_NE(gHighlightsScreen, nullptr);
+  ASSERT_NE(gHighlightList, nullptr);
+  ASSERT_NE(gHighlightList->FindItem(0), nullptr);
+  // The player's shot, beside the round's best ones the game keeps.
+  int row = -1;
+  std::string rows;
+  for (int r = 0; gHighlightList->FindItem(r); ++r) {
+    rows += std::string(gHighlightList->FindItem(r)->Text()) + "|";
+    if (std::string(gHighlightList->FindItem(r)->Text()) == gTypedShotName) row = r;
+  }
+  ASSERT_GE(row, 0) << rows;
+  char text[1024];
+  FormatHighlightInfo(row, text, sizeof text);
+  const std::string info = text;
+  auto word = [](const char *text, const char *otherwise) { return std::string(text && *text ? text : otherwise); };
+  for (const std::string &part : {word(gHoleStr, "Hole") + " #1", word(gShotStr, "Shot") + " #1",
+                                  word(gFileStr, "File") + ": SHOT0001.DAT"})
+    EXPECT_NE(info.find(part), std::string::npos) << part << " in " << info;
+
+  // The last game was written as the screen opened; the replay's return
+  // leaves it as it is.
+  const fs::path lastGame = ProgramFile(gLastGameFileName);
+  ASSERT_TRUE(fs::exists(lastGame)) << lastGame;
+  const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24);
+  fs::last_write_time(lastGame, longAgo);
+  const int moversBefore = harness_.moverBegins;
+  gHighlightList->FindItem(row)->Select();
+  PlayHighlight(nullptr);
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  SetModalIdleStep(nullptr);
+
+  EXPECT_GT(harness_.moverBegins, moversBefore) << "the shot flew again";
+  EXPECT_NE(gHighlightsScreen, nullptr) << "the highlights came back";
+  EXPECT_EQ(gCurrentScreen, gHighlightsScreen);
+  EXPECT_EQ(gReturnFromReplay, 0u);
+  EXPECT_NEAR(replayedRest.x, savedRest.x, 0.01f);
+  EXPECT_NEAR(replayedRest.y, savedRest.y, 0.01f);
+  EXPECT_NEAR(replayedRest.z, savedRest.z, 0.01f);
+  EXPECT_EQ(fs::last_write_time(lastGame), longAgo) << "the last game was written again";
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
+}
+
+// Tee Off on the browser's first sample game (stroke play, four holes
+// played) resumes it on its fifth hole, and the hole is played: each golfer's
+// strokes of the holes before are the saved ones, and the hole's own come on
+// top.
+TEST_F(ProgramRound, TeeOffOnASavedGameResumesItsHoleAndPlaysIt) {
+  std::error_code ec;
+  for (const char *folder : {"Games", gPlayersFolderName})
+    fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / folder, scratch_->Root() / folder, fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  harness_.NewGame(1, 1);
+  SetModalIdleStep(AnswerBoxes);
+  OpenSavedGamesScreen(nullptr);
+  ASSERT_NE(gSavedGameList, nullptr);
+  TreeListItem *first = gSavedGameList->FindItem(0);
+  ASSERT_NE(first, nullptr);
+  first->Select();
+  OnSavedGameSelected(first);
+  ASSERT_NE(gCurrentGame, nullptr);
+  ASSERT_EQ(gCurrentGame->courseSelection.currentHole, 4);
+  int loaded = -1;
+  harness_.onCall = [&](FlowCall call) {
+    if (call == FlowCall::kLoadCourseFiles && loaded < 0) loaded = static_cast<int>(harness_.calls.back().b);
+  };
+  TeeOffSavedGame(nullptr);
+  GameModeBase *game = gCurrentGame;
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(gSaveGameBrowser, nullptr);
+  // The round ends with the resumed hole.
+  game->courseSelection.holeCount = 5;
+  const uint32_t saved[2][4] = {{4, 5, 3, 6}, {5, 4, 4, 5}};
+  harness_.Pump(200000);
+  SetModalIdleStep(nullptr);
+
+  EXPECT_EQ(loaded, 5) << "the first hole loaded";
+  EXPECT_GE(harness_.shotsPlayed, 2);
+  for (int seat = 0; seat < 2; ++seat) {
+    GolferRecord &r = game->playerGroup->GetPlayer(seat)->record;
+    SCOPED_TRACE(r.name);
+    auto strokes = [&r](int hole) {
+      uint32_t n = 0, putts = 0;
+      r.GetHoleStrokes(0, hole, &n, &putts);
+      return n;
+    };
+    uint32_t before = 0, total = 0;
+    for (int h = 0; h < 4; ++h) {
+      EXPECT_EQ(strokes(h), saved[seat][h]) << "hole " << h + 1;
+      before += saved[seat][h];
+    }
+    EXPECT_GE(strokes(4), 1u) << "the resumed hole was played";
+    r.GetStrokeTotal(0, 0, 5, &total);
+    EXPECT_EQ(total, before + strokes(4));
   }
 }
 

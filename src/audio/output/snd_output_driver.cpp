@@ -164,7 +164,7 @@ void ServiceLoop() {
     SNDSERVERI_enter();
     Pass();
     SNDSERVERI_leave();
-    sleepms(gSnd.current.serviceperiod ? gSnd.current.serviceperiod : 10);
+    AUDIO_writerpause(gSnd.current.serviceperiod ? gSnd.current.serviceperiod : 10);
   }
   gAlive.store(false);
 }
@@ -223,7 +223,7 @@ void SNDDRV_stop() {
     // A fatal error on the service thread ends the process from there: it
     // cannot wait for itself.
     if (THREAD_currentid() != gServiceThreadId)
-      while (gAlive.load()) sleepms(1);
+      while (gAlive.load()) AUDIO_writerpause(1);
   }
   AUDIO_close();
   Mixer().shutdown();
