@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -98,6 +99,12 @@ class TestHttpServer {
     std::lock_guard<std::mutex> lock(mutex_);
     return agents_;
   }
+  // Called on the server's thread with each request's path, before its
+  // reply is sent (set it before the requests it should see).
+  void OnRequest(std::function<void(const std::string &path)> call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onRequest_ = std::move(call);
+  }
 
  private:
   void Serve() {
@@ -131,6 +138,7 @@ class TestHttpServer {
       const size_t at = request.find("User-Agent: ");
       if (at != std::string::npos) agent = request.substr(at + 12, request.find("\r\n", at) - at - 12);
       Reply reply{404, "", {}};
+      std::function<void(const std::string &)> onRequest;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back(line);
@@ -139,7 +147,9 @@ class TestHttpServer {
         bodies_.push_back(body);
         requests_.push_back(headEnd == std::string::npos ? request : request.substr(0, headEnd));
         if (auto it = replies_.find(path); it != replies_.end()) reply = it->second;
+        onRequest = onRequest_;
       }
+      if (onRequest) onRequest(path);
       const std::string head = "HTTP/1.0 " + std::to_string(reply.status) + " X\r\nContent-Length: " +
                                std::to_string(reply.body.size()) + "\r\n\r\n";
       const std::string all = reply.raw.empty() ? head + reply.body : reply.raw;
@@ -159,6 +169,7 @@ class TestHttpServer {
   std::atomic<bool> stopping_{false};
   mutable std::mutex mutex_;
   std::map<std::string, Reply> replies_;
+  std::function<void(const std::string &)> onRequest_;
   std::vector<std::string> paths_, lines_, agents_, bodies_, requests_;
 };
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <strings.h>
 
-#include "audio/ambience.h"
 #include "course/course_catalogue.h"
+#include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
@@ -292,9 +292,11 @@ void OpenVornScreen() {
 
   if (!CreateGameForMode(kVornModeId) || !gCurrentGame) return;
   GameModeBase *game = gCurrentGame;
-  game->courseSelection.holeCount = 18;
-  game->courseSelection.roundCount = 1;
-  game->courseSelection.firstHole = 0;
+  CourseSelection &cs = game->courseSelection;
+  cs.holeCount = 18;
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.firstHole = cs.currentHole = 0;
   game->SetOptionFlags(true, kOptionFastPlay);
   game->SetOptionFlags(false, kOptionShotClock);
   for (int i = 0; i < kGroupPlayers; ++i) ResetSeat(i);
@@ -307,6 +309,7 @@ void OpenVornScreen() {
   gVornScreen = screen;
   gCurrentScreen = screen;
   if (gVornGameList) gVornGameList->SetShown(0, 0);
+  gFrontEndTitle = gNESKStr;
   screen->Show(0);
   const JW_Rect page = {0, 0, 800, 600};
   JW_AddDirtyRect(&page);
@@ -316,7 +319,11 @@ void OpenVornScreen() {
     std::memcpy(gNetGameRecord.bytes + SessionRecord::kCourseKeyAt, course.courseGuid, SessionRecord::kCourseKeyBytes);
   if (GolfPlayer *first = Seat(0)) {
     if (LoadGolferProfile(first, gNetPlayerName, kProfileKindNetwork) == 0) first->record.flags |= kGolferInUse;
+    // The level brings its own swing; a player who swings with the first
+    // kind keeps it.
+    const uint32_t profileSwing = first->record.swingType;
     first->record.SetLevel(kVornLevel);
+    if (profileSwing == 0) first->record.swingType = 0;
     ResetOrder();
     first->record.flags |= kGolferSelected;
     if (EnsureGolferFile(static_cast<int>(first->record.golferIndex), true, true, false) != 1) {
@@ -393,8 +400,13 @@ int32_t VornTeeOff(GenericControl *) {
   game->SetupForPlayerCount(2);
   game->SetNetworkGame(1);
   if (GolfPlayer *first = Seat(0)) PutText(reinterpret_cast<uint8_t *>(first->record.name), sizeof first->record.name, gNetPlayerName);
+  // The record names its last round; the game counts its rounds, which the
+  // standings compare with the holes played from round 0.
+  CourseSelection &cs = game->courseSelection;
+  cs.roundCount = static_cast<uint16_t>(gVornGame.lastRound >= 0 ? gVornGame.lastRound + 1 : 1);
+  cs.currentRound = static_cast<uint16_t>(gVornGame.firstRound >= 0 ? gVornGame.firstRound : 0);
   const int8_t firstHole = gVornGame.holeList[0];
-  if (firstHole >= 0 && firstHole < 18) game->courseSelection.firstHole = static_cast<uint16_t>(firstHole);
+  if (firstHole >= 0 && firstHole < 18) cs.firstHole = cs.currentHole = static_cast<uint16_t>(firstHole);
 
   SessionRecord &r = gNetGameRecord;
   r.bytes[SessionRecord::kRoundsAt] = static_cast<uint8_t>(gVornGame.lastRound);
@@ -433,13 +445,15 @@ int32_t VornTeeOff(GenericControl *) {
     ResetOrder();
   }
 
+  game->gameActive = 1;
   gCommStage = kCommStageGame;
   gVornStarting = 1;
   if (gCommManager) {
     gCommManager->SetAcceptingPlayers(0);
     gCommManager->RebuildPlayerList(1);
   }
-  StopAmbienceAndMusic();
+  FrontEnd().stopAmbienceAndMusic();
+  FrontEnd().checkGameMusic();
   DeleteMenuLight();
   UiScreen *screen = gCurrentScreen;
   gCurrentScreen = nullptr;
