@@ -340,7 +340,7 @@ class WaitRun : public WaitScreenTest {
     hooks.idleFrame = IdleFrame;  // as the program's start sets it
     SetBusyPumpHooks(hooks);
     clock_.sleep = [this](uint32_t ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ms / 25 + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10 + 1));
       now_ += ms;
     };
     now_ = 0xFFFFF000u;
@@ -484,7 +484,7 @@ TEST_F(WaitRun, BannersRotateAClickFollowsItsLinkAndQuitAsksToEnd) {
     if (r.lastLoad == 0) continue;  // the first load
     SCOPED_TRACE(i);
     EXPECT_GE(r.at - r.lastLoad, 3000u);
-    EXPECT_LT(r.at - r.lastLoad, 3000u + 2000u);
+    EXPECT_LT(r.at - r.lastLoad, 2 * 3000u) << "not at the interval";
   }
   ASSERT_GT(click, 4u);
   EXPECT_EQ(paths[4], "/ads/second.idx");

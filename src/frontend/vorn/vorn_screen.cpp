@@ -319,11 +319,11 @@ void OpenVornScreen() {
     std::memcpy(gNetGameRecord.bytes + SessionRecord::kCourseKeyAt, course.courseGuid, SessionRecord::kCourseKeyBytes);
   if (GolfPlayer *first = Seat(0)) {
     if (LoadGolferProfile(first, gNetPlayerName, kProfileKindNetwork) == 0) first->record.flags |= kGolferInUse;
-    // The level brings its own swing; a player who swings with the first
-    // kind keeps it.
-    const uint32_t profileSwing = first->record.swingType;
+    // The level may turn the power guide on for the swing in use; a player
+    // whose profile has it off keeps it off.
+    const uint8_t profileGuide = first->record.powerGuide;
     first->record.SetLevel(kVornLevel);
-    if (profileSwing == 0) first->record.swingType = 0;
+    if (profileGuide == 0) first->record.powerGuide = 0;
     ResetOrder();
     first->record.flags |= kGolferSelected;
     if (EnsureGolferFile(static_cast<int>(first->record.golferIndex), true, true, false) != 1) {
