@@ -12,8 +12,10 @@ ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # the test's main thread is held.
 "$build"/tests/test_ui --gtest_filter='Pump.*'
 # The wait screen over a stalled banner fetch: closing it stops the pump
-# (which ends the fetch) before the screen goes.
-GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls' ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+# (which ends the fetch) before the screen goes; and a whole wait, its
+# banners run by the program's idle frame on the pump while the main
+# thread waits for the shot.
+GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-dir "$build" --output-on-failure -R '^frontend$'
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan

@@ -255,7 +255,7 @@ TEST_F(WaitScreenTest, ItClosesWhileAFetchStalls) {
   SetBusyPumpHooks(hooks);
   OpenWaitScreen();
   ASSERT_NE(gWaitScreen, nullptr);
-  Advance(20);  // past the first rotation: the pump's next frame fetches
+  now_ += 20;  // past the first rotation: the pump's next frame fetches (its frame tick is the pump's now)
   while (gPumpFrames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   gWaitQuitRequested = 1;
