@@ -12,9 +12,11 @@
 #include "course_screen_fixture.h"
 #include "frontend/vorn/vorn_screen.h"
 #include "game/flow/golf_player.h"
+#include "game/mode_factory.h"
 #include "game/online/net_records.h"
 #include "game/online/vorn_game.h"
 #include "game/records/golfer_roster.h"
+#include "hud/dialogs/standings_view.h"
 #include "net/comm/comm_layer.h"
 #include "sys/util/md4.h"
 #include "ui/controls/tree_list_box.h"
@@ -195,6 +197,45 @@ TEST_F(VornSelection, TeeOffPlaysAgainstTheProfessionalOrWatchesHim) {
     gVornStarting = 0;
     gCommStage = 0;
   }
+}
+
+TEST_F(VornSelection, ATwoRoundGameGoesOnAfterItsFirstRound) {
+  // The record names its last round (1: two rounds); the standings after a
+  // hole count the holes played against the game's rounds, and show the
+  // round's end (kind 1) only while the event goes on.
+  CourseRecord harrow{};
+  ASSERT_EQ(GetCourseRecord(FindCourseByName("HARROW"), &harrow), 0);
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  ASSERT_TRUE(CreateGameForMode(kVornModeId));
+  gCurrentGame->courseSelection.holeCount = 18;  // as the screen's opening makes it
+  GolferRecord &own = Seat(0)->record;
+  own.flags |= kGolferInUse | kGolferSelected;
+  own.golferIndex = kStockGolfers + 4;
+  new VornScreen;  // the current screen, which Tee Off deletes
+  ASSERT_NE(gVornGameList, nullptr);
+  Put(0, 23, GolferRoster.displayNames[kStockGolfers + 1], harrow.courseGuid, 1, 0);
+  gVornGames[0][vorn_entry::kHolesAt] = 0;
+  TreeListItem *item = gVornGameList->AddItem("Round 0", 0, nullptr);
+  item->Select();
+  VornGameSelected(item);
+  VornTeeOff(nullptr);
+  ASSERT_EQ(gCurrentScreen, nullptr);
+  EXPECT_EQ(gCurrentGame->courseSelection.roundCount, 2);
+  TakeGolfMessages();
+  struct Case {
+    uint16_t round, hole;
+    uint32_t kind;
+  } cases[] = {{0, 8, 0}, {0, 17, 1}, {1, 17, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.round << "/" << c.hole);
+    gCurrentGame->courseSelection.currentRound = c.round;
+    gCurrentGame->courseSelection.currentHole = c.hole;
+    for (int i = 0; i < 2; ++i) Seat(i)->record.ballAnim.ball.inCup = 1;
+    EXPECT_EQ(ChooseStandingsKind(0), c.kind);
+  }
+  gVornStarting = 0;
+  gCommStage = 0;
 }
 
 TEST_F(VornSelection, TheScreenMatchesItsReviewedPicture) {
