@@ -5,12 +5,17 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QRL_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
-cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan test_net
+cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan test_net test_frontend
 export TSAN_OPTIONS=halt_on_error=1
 ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # Of the interface tests, the busy pump's: its thread runs the screen while
 # the test's main thread is held.
 "$build"/tests/test_ui --gtest_filter='Pump.*'
+# The wait screen over a stalled banner fetch: closing it stops the pump
+# (which ends the fetch) before the screen goes; and a whole wait, its
+# banners run by the program's idle frame on the pump while the main
+# thread waits for the shot.
+GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-dir "$build" --output-on-failure -R '^frontend$'
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan

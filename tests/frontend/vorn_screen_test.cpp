@@ -8,18 +8,35 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
+#include "app/winmain.h"
+#include "course/overlay_shapes.h"
 #include "frontend/vorn/vorn_screen.h"
 #include "frontend/vorn/wait_screen.h"
+#include "game/flow/course_selection.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/golf_sync.h"
+#include "game/flow/player_group.h"
+#include "game/flow/mode_services.h"
+#include "game/mode_factory.h"
+#include "game/online/inet_game.h"
+#include "game/records/checkpoint.h"
 #include "game/online/vorn_game.h"
 #include "game/online/vorn_http.h"
+#include "support/png_image.h"
 #include "support/vorn_service.h"
+#include "sys/datafolders.h"
 #include "ui/busy_pump.h"
 #include "ui/game_text.h"
 #include "ui_display_fixture.h"
+#include "vorn_banner_writer.h"
 
 namespace {
 
@@ -119,6 +136,7 @@ class WaitScreenTest : public VornServiceTest {
  protected:
   void SetUp() override {
     VornServiceTest::SetUp();
+    ASSERT_EQ(SetUpDataFolders(), 0);  // the banners' download folder
     gVornGame = VornGameRecord{};
     std::snprintf(gVornGame.proName, sizeof gVornGame.proName, "%s", "Pro X");
     SetPath("/ads/first.idx");
@@ -139,10 +157,15 @@ class WaitScreenTest : public VornServiceTest {
 };
 
 TEST_F(WaitScreenTest, ItStaysTenSecondsAfterALoadUnlessQuit) {
+  // A second short of the clock's wrap: the ten seconds run across it.
+  now_ = 0xFFFFFC18u;
+  server_.Set("/ads/first.idx", 200, "/ads/first.idx\n60000\n");
   OpenWaitScreen();
   ASSERT_NE(gWaitScreen, nullptr);
+  StopBusyPump();  // the load runs here, as the pump would run it
+  LoadBanners();
   const uint32_t load = now_.load();
-  gLastBannerLoad = load;
+  ASSERT_EQ(gLastBannerLoad.load(), load);
   Advance(2000);
   CloseWaitScreen();
   EXPECT_EQ(gWaitScreen, nullptr);
@@ -232,7 +255,7 @@ TEST_F(WaitScreenTest, ItClosesWhileAFetchStalls) {
   SetBusyPumpHooks(hooks);
   OpenWaitScreen();
   ASSERT_NE(gWaitScreen, nullptr);
-  Advance(20);  // past the first rotation: the pump's next frame fetches
+  now_ += 20;  // past the first rotation: the pump's next frame fetches (its frame tick is the pump's now)
   while (gPumpFrames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   gWaitQuitRequested = 1;
@@ -264,6 +287,216 @@ TEST_F(WaitScreenTest, BadIndexPathsAreNeverAsked) {
   EXPECT_EQ(gBannerInterval.load(), 0u);
   EXPECT_NE(gLastBannerLoad.load(), 0u);
   EXPECT_EQ(server_.Agents(), std::vector<std::string>{"WAITSCREEN"});
+}
+
+
+TEST_F(WaitScreenTest, TwoBannersMatchTheReviewedPicture) {
+  const char *kept[3] = {gWaitingForShotPrefixStr, gWaitingForShotSuffixStr, gQuitStr};
+  gWaitingForShotPrefixStr = "Waiting for ";
+  gWaitingForShotSuffixStr = " to play his shot...";
+  gQuitStr = "Quit";
+  for (int k = 0; k < 2; ++k) {
+    const std::vector<uint8_t> bytes = VornBannerFile(k);
+    server_.Set(k ? "/ads/red.fsh" : "/ads/green.fsh", 200, std::string(bytes.begin(), bytes.end()));
+  }
+  server_.Set("/ads/first.idx", 200,
+              "/ads/first.idx\n60000\n/ads/green.fsh 60 140 /ads/x.idx 1\n/ads/red.fsh 380 260 /ads/x.idx 0\n");
+  OpenWaitScreen();
+  ASSERT_NE(gWaitScreen, nullptr);
+  StopBusyPump();  // the load runs here, as the pump would run it
+  LoadBanners();
+  ASSERT_TRUE(gWaitScreen->table_[0].loaded && gWaitScreen->table_[1].loaded);
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  const auto match = testsupport::MatchReference(
+      testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2),
+      FRONTEND_TEST_REFERENCES "/wait_screen.png", 40.0, "/tmp/qrl_wait_screen.png");
+  EXPECT_TRUE(match.matched) << match.message;
+  gWaitQuitRequested = 1;
+  CloseWaitScreen();
+  gWaitingForShotPrefixStr = kept[0];
+  gWaitingForShotSuffixStr = kept[1];
+  gQuitStr = kept[2];
+}
+
+// ---- a withheld shot, as the program waits for it ------------------------------------------
+
+// The recorded professional's shot file is not there: the mode's download
+// waits behind the wait screen the program installs, whose banners the
+// program's own idle frame runs on the busy pump while the main thread
+// waits. The test clock starts just short of its wrap and its sleeps take
+// a little real time, so the pump keeps pace with the main thread's waits.
+class WaitRun : public WaitScreenTest {
+ protected:
+  void SetUp() override {
+    WaitScreenTest::SetUp();
+    kept_.flow = gGolfFlowService;
+    kept_.internet = gInternetServices;
+    kept_.mode = gModeServices;
+    kept_.checkpoint = gCheckpointServices;
+    kept_.netMessage = gNetMessageHook;
+    kept_.overlays = CurrentOverlayServices();
+    InstallGolfFlowCalls();
+    BusyPumpHooks hooks;
+    hooks.idleFrame = IdleFrame;  // as the program's start sets it
+    SetBusyPumpHooks(hooks);
+    clock_.sleep = [this](uint32_t ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10 + 1));
+      now_ += ms;
+    };
+    now_ = 0xFFFFF000u;
+    gFrameTick = gLastInputTick = now_;
+    gVornGame.eventNumber = 12;
+    for (int i = 0; i < 18; ++i) gVornGame.holeList[i] = static_cast<int8_t>(i);
+    ASSERT_TRUE(CreateGameForMode(kVornModeId));
+    for (int k = 0; k < 2; ++k) server_.Set(k ? "/ads/red.fsh" : "/ads/green.fsh", 200, Banner(k));
+  }
+  void TearDown() override {
+    server_.OnRequest(nullptr);
+    PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+    delete gCurrentGame;
+    gCurrentGame = nullptr;
+    gVornDownloadBusy = 0;
+    WaitScreenTest::TearDown();
+    gGolfFlowService = kept_.flow;
+    gInternetServices = kept_.internet;
+    gModeServices = kept_.mode;
+    gCheckpointServices = kept_.checkpoint;
+    gNetMessageHook = kept_.netMessage;
+    SetOverlayServices(&kept_.overlays);
+  }
+  static std::string Banner(int k) {
+    const std::vector<uint8_t> bytes = VornBannerFile(k);
+    return std::string(bytes.begin(), bytes.end());
+  }
+  // Each request the server took, with the test clock's time then and the
+  // last banner load's.
+  struct Request {
+    std::string path;
+    uint32_t at, lastLoad;
+  };
+  std::vector<Request> Requests() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return requests_;
+  }
+  void Record() {
+    server_.OnRequest([this](const std::string &path) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      requests_.push_back({path, now_.load(), gLastBannerLoad.load()});
+    });
+  }
+  // Waits (in real time) until the server has taken the path n times.
+  bool WaitFor(const std::string &path, size_t n = 1) {
+    for (int i = 0; i < 4000; ++i) {
+      size_t seen = 0;
+      for (const Request &r : Requests()) seen += r.path == path ? 1 : 0;
+      if (seen >= n) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  static void Press(int32_t x, int32_t y) {
+    PLAT_MovePointer(gQueueWindow, x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+  }
+
+  struct Kept {
+    GolfFlowService flow;
+    InternetServices internet;
+    ModeServices mode;
+    CheckpointServices checkpoint;
+    void (*netMessage)(const char *, uint32_t);
+    OverlayServices overlays;
+  } kept_{};
+  std::mutex mutex_;
+  std::vector<Request> requests_;
+};
+
+TEST_F(WaitRun, BannersRotateAClickFollowsItsLinkAndQuitAsksToEnd) {
+  // Rotation every 3 s between two sets; a click on the green banner leads
+  // to a third set that stays.
+  const std::string banners = "/ads/green.fsh 40 120 /ads/third.idx 1\n/ads/red.fsh 360 120 /ads/third.idx 0\n";
+  server_.Set("/ads/first.idx", 200, "/ads/second.idx\n3000\n" + banners);
+  server_.Set("/ads/second.idx", 200, "/ads/first.idx\n3000\n" + banners);
+  server_.Set("/ads/third.idx", 200, "/ads/third.idx\n0\n/ads/red.fsh 40 200 /ads/first.idx 1\n");
+  Record();
+
+  // The player, meanwhile: he clicks the green banner once two loads have
+  // shown it, then Quit once the third set is up.
+  JW_Rect frame{};
+  std::atomic<bool> clicked{false}, quit{false};
+  auto play = [&] {
+    if (!WaitFor("/ads/second.idx") || !WaitFor("/ads/red.fsh", 2)) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    frame = {(800 - 640) / 2, (600 - 460) / 2, (800 + 640) / 2, (600 + 460) / 2};
+    Press(frame.left + 40 + 20, frame.top + 120 + 20);
+    clicked = WaitFor("/ads/third.idx");
+    PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+    if (!clicked || !WaitFor("/ads/red.fsh", 3)) return;
+    // Past two intervals of the second set: the third set never rotates.
+    const uint32_t from = now_.load();
+    while (now_.load() - from < 8000) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Press(frame.right - 150 + 5, frame.bottom - 95 + 5);
+    for (int i = 0; i < 2000 && !gWaitQuitRequested.load(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    quit = gWaitQuitRequested.load() != 0;
+  };
+  std::thread player([&] {
+    play();
+    // Whatever went wrong, the wait ends.
+    if (!quit) gWaitQuitRequested = 1;
+  });
+
+  GolfPlayer *pro = gCurrentGame->playerGroup->players[1];
+  pro->record.flags |= kGolferInUse | kGolferRoster;
+  gCurrentPlayer = pro;
+  gCurrentGame->FetchHoleData();
+  gCurrentPlayer = nullptr;
+  player.join();
+  PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+
+  std::string seen;
+  for (const Request &r : Requests()) seen += r.path + "@" + std::to_string(r.at) + "/" + std::to_string(r.lastLoad) + " ";
+  ASSERT_TRUE(clicked) << seen;
+  ASSERT_TRUE(quit) << seen;
+  // The question came once the screen had gone, and ended the game.
+  EXPECT_EQ(gWaitScreen, nullptr);
+  EXPECT_FALSE(BusyPumpRunning());
+  EXPECT_EQ(told_, std::vector<std::string>{GameText("gNESKEndTournStr", 0, "End the tournament?")});
+  EXPECT_EQ(gCurrentGame->gameAborted, 1u);
+
+  std::vector<std::string> paths;
+  const std::vector<Request> requests = Requests();
+  for (const Request &r : requests) paths.push_back(r.path);
+  const std::string shot = "/vorn2000/12-Pro+X/00000000.dat";
+  ASSERT_GE(paths.size(), 9u);
+  // The shot asked for, then the first set: its index and both pictures.
+  EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 4),
+            (std::vector<std::string>{shot, "/ads/first.idx", "/ads/green.fsh", "/ads/red.fsh"}));
+  // The second set 3 s after the first was shown, each rotation to the
+  // index the last one named; after the click the third set only, never
+  // again rotated.
+  size_t click = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    const Request &r = requests[i];
+    if (r.path == "/ads/third.idx") click = i;
+    if (r.path != "/ads/first.idx" && r.path != "/ads/second.idx") continue;
+    if (r.lastLoad == 0) continue;  // the first load
+    SCOPED_TRACE(i);
+    EXPECT_GE(r.at - r.lastLoad, 3000u);
+    EXPECT_LT(r.at - r.lastLoad, 2 * 3000u) << "not at the interval";
+  }
+  ASSERT_GT(click, 4u);
+  EXPECT_EQ(paths[4], "/ads/second.idx");
+  for (size_t i = click + 1; i < paths.size(); ++i)
+    EXPECT_TRUE(paths[i] == "/ads/red.fsh" || paths[i] == shot) << paths[i];
+  std::vector<std::string> agents = server_.Agents();
+  for (size_t i = 0; i < agents.size(); ++i) EXPECT_EQ(agents[i], paths[i] == shot ? "NESKSHOT" : "WAITSCREEN");
+  // The banner pictures were deleted once loaded.
+  JW_FileSpec folder = gProgramFolderSpec;
+  JW_AppendFolder(&folder, gTempFolderName);
+  JW_AppendFolder(&folder, "VORN");
+  for (const char *name : {"0.fsh", "1.fsh"}) EXPECT_FALSE(JW_FileExists(&folder, name)) << name;
 }
 
 }  // namespace

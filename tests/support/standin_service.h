@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -215,6 +216,13 @@ class Server {
     auto it = cards_.find(user);
     return it == cards_.end() ? std::string() : it->second;
   }
+  // Called on the server's thread with each request's path, outside the
+  // lock and before its reply is sent (set it before the requests it
+  // should see).
+  void OnRequest(std::function<void(const std::string &path)> call) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onRequest_ = std::move(call);
+  }
   // Each request, when it is answered (the program writes its log).
   void OnAnswered(void (*hook)(const Seen &, void *), void *user) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -359,6 +367,7 @@ class Server {
       seen.head = headEnd == std::string::npos ? request : request.substr(0, headEnd);
       Reply reply;
       int stall = 0;
+      std::function<void(const std::string &)> onRequest;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         reply = Answer(seen);
@@ -366,7 +375,9 @@ class Server {
         seen.status = reply.raw.empty() ? reply.status : 0;
         seen_.push_back(seen);
         if (hook_) hook_(seen, hookUser_);
+        onRequest = onRequest_;
       }
+      if (onRequest) onRequest(seen.path);
       if (stall > 0) {
         std::unique_lock<std::mutex> lock(mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(stall), [this] { return stopping_.load(); });
@@ -399,6 +410,7 @@ class Server {
   std::set<uint32_t> tournaments_;
   std::map<std::string, std::string> cards_;
   std::vector<Seen> seen_;
+  std::function<void(const std::string &)> onRequest_;
   void (*hook_)(const Seen &, void *) = nullptr;
   void *hookUser_ = nullptr;
 };

@@ -81,7 +81,9 @@ void AddArrayTexts(GameTextMap &t) {
   Put(t, "gLanConfigurationText", 1, {"LAN protocol", "TCP/IP", "IPX/SPX", ""});
   Put(t, "gRememberInetPasswordText", 1, {"Remember login", "On", "Off", ""});
   Put(t, "gVoiceChatText", 1, {"Off", "Push to talk", "Always on", "Listen only"});
-  Put(t, "gTvModeButtonStr", 1, {"Play", "Watch", "Watch at speed", ""});  // the list ends at the empty one
+  // The choice button's label, then its values: 0 plays against the
+  // professional, 1 watches him play alone.
+  Put(t, "gTvModeButtonStr", 1, {"TV mode", "Off", "On", ""});  // the list ends at the empty one
 
   // The club art's help: entry k + 1 belongs to club-art shape k.
   Put(t, "gClubHelpText", 1,

@@ -35,6 +35,7 @@
 
 NetConnectScreen *gNetConnectScreen = nullptr;
 uint32_t gNetScreenShown = 0;
+const char *gFrontEndTitle = nullptr;
 uint32_t gAutoInternetPending = 1;
 
 namespace {

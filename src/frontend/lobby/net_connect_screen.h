@@ -27,6 +27,10 @@ class NetConnectScreen : public ZelMenu {
 extern NetConnectScreen *gNetConnectScreen;
 // 1 while the lobby (or a clubhouse or service screen) exists.
 extern uint32_t gNetScreenShown;
+// The title the front-end screens opened from network play show: set by
+// the screen that opened them (the recorded professionals' service names
+// itself).
+extern const char *gFrontEndTitle;
 // Cleared on the first visit of the connection screen: with "/QUILNET"
 // that visit runs the Internet flow at once.
 extern uint32_t gAutoInternetPending;

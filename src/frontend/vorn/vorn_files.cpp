@@ -1,16 +1,23 @@
 #include "frontend/vorn/vorn_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
+// Each byte's value as a hexadecimal digit, either case; -1 for the rest.
+constexpr std::array<int8_t, 256> kHexValues = [] {
+  std::array<int8_t, 256> t{};
+  for (int c = 0; c < 256; ++c)
+    t[c] = static_cast<int8_t>(c >= '0' && c <= '9'   ? c - '0'
+                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1);
+  return t;
+}();
+
+int HexValue(char c) { return kHexValues[static_cast<unsigned char>(c)]; }
 
 void EndText(VornGameEntry &e, size_t at, size_t bytes) { e[at + bytes - 1] = 0; }
 
@@ -115,13 +122,16 @@ bool DecodeVornGameLine(std::string_view line, VornGameEntry &out) {
 }
 
 void VornGamesReader::Feed(const char *bytes, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (bytes[i] == '\n') {
-      EndLine();
-      continue;
-    }
+  while (n > 0) {
+    const auto *lf = static_cast<const char *>(std::memchr(bytes, '\n', n));
+    const size_t run = lf ? static_cast<size_t>(lf - bytes) : n;
     // One more than the digits: a CR right after them is seen and dropped.
-    if (line_.size() <= kVornGameDigits) line_.push_back(bytes[i]);
+    const size_t room = kVornGameDigits + 1 - std::min(line_.size(), kVornGameDigits + 1);
+    line_.append(bytes, std::min(run, room));
+    if (!lf) return;
+    EndLine();
+    bytes += run + 1;
+    n -= run + 1;
   }
 }
 

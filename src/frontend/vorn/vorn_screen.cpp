@@ -6,8 +6,8 @@
 #include <string>
 #include <strings.h>
 
-#include "audio/ambience.h"
 #include "course/course_catalogue.h"
+#include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
@@ -290,9 +290,11 @@ void OpenVornScreen() {
 
   if (!CreateGameForMode(kVornModeId) || !gCurrentGame) return;
   GameModeBase *game = gCurrentGame;
-  game->courseSelection.holeCount = 18;
-  game->courseSelection.roundCount = 1;
-  game->courseSelection.firstHole = 0;
+  CourseSelection &cs = game->courseSelection;
+  cs.holeCount = 18;
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.firstHole = cs.currentHole = 0;
   game->SetOptionFlags(true, kOptionFastPlay);
   game->SetOptionFlags(false, kOptionShotClock);
   for (int i = 0; i < kGroupPlayers; ++i) ResetSeat(i);
@@ -305,6 +307,7 @@ void OpenVornScreen() {
   gVornScreen = screen;
   gCurrentScreen = screen;
   if (gVornGameList) gVornGameList->SetShown(0, 0);
+  gFrontEndTitle = gNESKStr;
   screen->Show(0);
   const JW_Rect page = {0, 0, 800, 600};
   JW_AddDirtyRect(&page);
@@ -314,7 +317,11 @@ void OpenVornScreen() {
     std::memcpy(gNetGameRecord.bytes + SessionRecord::kCourseKeyAt, course.courseGuid, SessionRecord::kCourseKeyBytes);
   if (GolfPlayer *first = Seat(0)) {
     if (LoadGolferProfile(first, gNetPlayerName, kProfileKindNetwork) == 0) first->record.flags |= kGolferInUse;
+    // The level may turn the power guide on for the swing in use; a player
+    // whose profile has it off keeps it off.
+    const uint8_t profileGuide = first->record.powerGuide;
     first->record.SetLevel(kVornLevel);
+    if (profileGuide == 0) first->record.powerGuide = 0;
     ResetOrder();
     first->record.flags |= kGolferSelected;
     if (EnsureGolferFile(static_cast<int>(first->record.golferIndex), true, true, false) != 1) {
@@ -391,8 +398,13 @@ int32_t VornTeeOff(GenericControl *) {
   game->SetupForPlayerCount(2);
   game->SetNetworkGame(1);
   if (GolfPlayer *first = Seat(0)) PutText(reinterpret_cast<uint8_t *>(first->record.name), sizeof first->record.name, gNetPlayerName);
+  // The record names its last round; the game counts its rounds, which the
+  // standings compare with the holes played from round 0.
+  CourseSelection &cs = game->courseSelection;
+  cs.roundCount = static_cast<uint16_t>(gVornGame.lastRound >= 0 ? gVornGame.lastRound + 1 : 1);
+  cs.currentRound = static_cast<uint16_t>(gVornGame.firstRound >= 0 ? gVornGame.firstRound : 0);
   const int8_t firstHole = gVornGame.holeList[0];
-  if (firstHole >= 0 && firstHole < 18) game->courseSelection.firstHole = static_cast<uint16_t>(firstHole);
+  if (firstHole >= 0 && firstHole < 18) cs.firstHole = cs.currentHole = static_cast<uint16_t>(firstHole);
 
   SessionRecord &r = gNetGameRecord;
   r.bytes[SessionRecord::kRoundsAt] = static_cast<uint8_t>(gVornGame.lastRound);
@@ -431,13 +443,15 @@ int32_t VornTeeOff(GenericControl *) {
     ResetOrder();
   }
 
+  game->gameActive = 1;
   gCommStage = kCommStageGame;
   gVornStarting = 1;
   if (gCommManager) {
     gCommManager->SetAcceptingPlayers(0);
     gCommManager->RebuildPlayerList(1);
   }
-  StopAmbienceAndMusic();
+  FrontEnd().stopAmbienceAndMusic();
+  FrontEnd().checkGameMusic();
   DeleteMenuLight();
   UiScreen *screen = gCurrentScreen;
   gCurrentScreen = nullptr;
