@@ -5,12 +5,19 @@
 // server was sent.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "course/course_catalogue.h"
 #include "course_screen_fixture.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/netgame/net_game.h"
@@ -18,6 +25,7 @@
 #include "game/online/net_records.h"
 #include "net/comm.h"
 #include "net/comm/comm_layer.h"
+#include "net/comm/comm_manager.h"
 #include "net/session/net_session.h"
 #include "net/session/session_events.h"
 #include "net/sockets/csock.h"
@@ -29,6 +37,7 @@ namespace {
 
 std::vector<std::string> gOpened;
 int gLoginDialogs = 0;
+const char *gTyped = "Gull7";  // what the player types into the password's dialog
 
 // The player at the dialogs: the account's dialog is only counted (and
 // left), the create-game dialog gets net mode 0 with a password, weather 2
@@ -40,8 +49,8 @@ int Player() {
       ++gLoginDialogs;
       d->EndDialog(1);
     } else {
-      if (d->user_) d->user_->SetText("Gull7");
-      if (d->password_) d->password_->SetText("Gull7");
+      if (d->user_) d->user_->SetText(gTyped);
+      if (d->password_) d->password_->SetText(gTyped);
       if (d->ok_) d->ok_->Fire();
     }
     return 0;
@@ -79,6 +88,7 @@ class InternetHosting : public coursetest::Screens {
     ASSERT_TRUE(server.WaitFor(36));
     gOpened.clear();
     gLoginDialogs = 0;
+    gTyped = "Gull7";
     NetGameServices s;
     s.openHostClubhouse = [](int32_t) { gOpened.push_back("host"); };
     s.openGuestClubhouse = [](int32_t) { gOpened.push_back("guest"); };
@@ -141,6 +151,74 @@ TEST_F(InternetHosting, AKeptLoginHostsATournamentAsItsGroupWithOnlyThePasswords
   EXPECT_EQ(gNetPlayerRecord.bytes[SessionRecord::kNameAt], 0);
   // The host keeps the typed password to check joins against.
   EXPECT_STREQ(gHostedGamePassword, "Gull7");
+}
+
+// One join request on a socket of its own, as a joiner that skipped the
+// password's dialog sends it (46 bytes, no proof); the host's answer code.
+uint32_t RawJoinAnswer(const uint8_t address[16]) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  std::memcpy(&to.sin_port, address + 2, 2);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  uint32_t code = 0;
+  if (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0) {
+    uint8_t frame[8 + kJoinRequestBytes] = {};
+    WirePut32(frame, kJoinRequestBytes);
+    WirePut32(frame + 4, 1);  // a control frame
+    WirePut32(frame + 8, kCtlJoinRequest);
+    WireText(frame + 8 + 4 + 10, 16, "Sly");
+    uint8_t reply[8 + kJoinReplyBytes] = {};
+    size_t got = 0;
+    if (send(fd, frame, sizeof frame, 0) == static_cast<ssize_t>(sizeof frame))
+      for (ssize_t n; got < sizeof reply && (n = recv(fd, reply + got, sizeof reply - got, 0)) > 0;)
+        got += static_cast<size_t>(n);
+    if (got == sizeof reply && WireGet32(reply + 8) == kCtlJoinReply) code = WireGet32(reply + 12);
+  }
+  close(fd);
+  return code;
+}
+
+// Another host's protected group listed by the server: a wrong password
+// adds nothing; the right one hosts a game in the group with the group's
+// password digest, and a joiner without the proof hears 99.
+TEST_F(InternetHosting, AGameAddedToAProtectedGroupRefusesAJoinWithoutTheProof) {
+  const CourseRecord *room = GetRoomCourseRecord();
+  ASSERT_NE(room, nullptr);
+  SessionRecord group{};
+  WirePut32(group.bytes + SessionRecord::kGroupIdAt, 77);
+  WireText(group.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Spring Cup");
+  WirePut16(group.bytes + SessionRecord::kGameTypeAt, 0);
+  WirePut32(group.bytes + SessionRecord::kWeatherAt, 0x333333);
+  char field[kPasswordFieldChars + 1];
+  MakePasswordField("Gull7", field);
+  SetRecordPassword(group, field);
+  server.AddRoomRecord(room->courseGuid, std::vector<uint8_t>(group.bytes, group.bytes + kSessionRecordBytes));
+  EnterCourseRoom();
+  SessionRecord listed{};
+  for (int i = 0; i < 2000 && !(gNetSession && gNetSession->FindBySecondFirstZero(77, listed)); ++i) Player();
+  ASSERT_TRUE(gNetSession->FindBySecondFirstZero(77, listed));
+
+  gTyped = "gull7";
+  AddGameToGroup(77);
+  EXPECT_TRUE(gOpened.empty());
+  EXPECT_FALSE(server.WaitFor(3, 1, 300));
+
+  gTyped = "Gull7";
+  AddGameToGroup(77);
+  ASSERT_EQ(gOpened, std::vector<std::string>{"host"});
+  ASSERT_TRUE(server.WaitFor(3));
+  for (const gameserver::Received &r : server.Log()) {
+    const std::string bytes(r.body.begin(), r.body.end());
+    EXPECT_EQ(bytes.find("Gull7"), std::string::npos) << r.type;
+  }
+  const SessionRecord &added = gNetPlayerRecord;
+  EXPECT_EQ(added.GroupId(), 77u);
+  EXPECT_EQ(WireGet32(added.bytes + SessionRecord::kWeatherAt), 0x333333u);
+  EXPECT_TRUE(CheckRecordPassword(added, "Gull7"));
+  EXPECT_EQ(RawJoinAnswer(added.bytes + SessionRecord::kAddressAt), kJoinRefused);
 }
 
 }  // namespace
