@@ -5,7 +5,10 @@
 // drives them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -77,23 +80,30 @@ void IntoTheRoom(Copy &c) {
   ASSERT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "room 1"); }, &r)) << c.Log();
 }
 
-// Selects the games list's row N and presses the action button.
-void PressOnGameRow(Copy &c, int row) {
+// Selects the games list's first row that `want` takes (by its number and
+// text) and presses the action button.
+void PressOnGameRow(Copy &c, const std::function<bool(int, const std::string &)> &want) {
   Report r;
-  std::string line;
+  int left = 0, top = 0;
   ASSERT_TRUE(c.ReportUntil(
       [&](const Report &rep) {
-        line = Line(rep, "game " + std::to_string(row) + " ");
-        return !line.empty();
+        for (const std::string &l : rep) {
+          int n = 0, at = 0;
+          if (std::sscanf(l.c_str(), "game %d %d %d %n", &n, &left, &top, &at) == 3 && at > 0 && want(n, l.substr(at)))
+            return true;
+        }
+        return false;
       },
       &r))
       << ::testing::PrintToString(r);
-  int n = 0, left = 0, top = 0;
-  ASSERT_EQ(std::sscanf(line.c_str(), "game %d %d %d", &n, &left, &top), 3);
   c.Click(left + 20, top + 6);
   r = c.Report();
   ClickControl(c, r, "action ");
 }
+
+// A game name of this run: other copies on the machine may list theirs.
+std::string GameName() { return "Harbour " + std::to_string(getpid() % 100000); }
+bool Named(int row, const std::string &text) { return row > 0 && text == GameName(); }
 
 // The password dialog: the password typed into every field it shows, then OK.
 void TypePassword(Copy &c, const std::string &password) {
@@ -111,14 +121,14 @@ void TypePassword(Copy &c, const std::string &password) {
 // a name typed after blanks; with a password, the choice yes and the
 // password twice.
 void CreateGame(Copy &a, int modeSteps, const std::string &password) {
-  PressOnGameRow(a, 0);
+  PressOnGameRow(a, [](int row, const std::string &) { return row == 0; });
   const Report r = Await(a, "create");
   ClickControl(a, r, "ctl 2 ", modeSteps);
   ClickControl(a, r, "ctl 4 ", -1);
   if (!password.empty()) ClickControl(a, r, "ctl 8 ", 1);
   ClickControl(a, r, "ctl 9 ", -4);
   ClickControl(a, r, "ctl 10 ");
-  a.Send("type   Harbour Cup");
+  a.Send("type   " + GameName());
   ClickControl(a, r, "ctl 0 ");
   if (!password.empty()) TypePassword(a, password);
 }
@@ -129,9 +139,9 @@ void CreateGame(Copy &a, int modeSteps, const std::string &password) {
 // wrong password first (refused at home), then the right one, and is taken.
 // Both end in their clubhouses with preset row 2 applied.
 TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_a", "127.0.0.2", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_b", "127.0.0.3", "^robin hale.net");
-  Copy c(QRL_HOST_JOIN_COPY, "hj_c", "127.0.0.4", "^amateur darvo.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_a", "127.0.0.12", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_b", "127.0.0.13", "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_c", "127.0.0.14", "^amateur darvo.net");
   ASSERT_TRUE(a.Started() && b.Started() && c.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -141,33 +151,33 @@ TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
   CreateGame(a, -3, "Gull7");
   Report r = Await(a, "host-club");
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
-  EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 0 Harbour Cup")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
 
   // The others list it with its clock and weather.
   for (Copy *copy : {&b, &c})
     EXPECT_TRUE(copy->ReportUntil([](const Report &rep) {
-      return Has(rep, "record Harbour Cup clock 0x8000003C weather 0x00222222");
+      return Has(rep, "record " + GameName() + " clock 0x8000003C weather 0x00222222");
     }, &r)) << ::testing::PrintToString(r);
 
   // C proves nothing: the host answers 99.
   c.Send("skip-proof");
   ASSERT_TRUE(c.WaitLine([](const std::string &l) { return l == "skip-proof"; })) << c.Log();
-  PressOnGameRow(c, 1);
+  PressOnGameRow(c, Named);
   EXPECT_TRUE(c.WaitLine([](const std::string &l) { return l == "box That game cannot be joined now."; }))
       << c.Log();
 
   // B: a wrong password is refused before anything is sent.
-  PressOnGameRow(b, 1);
+  PressOnGameRow(b, Named);
   TypePassword(b, "gull7");
   EXPECT_TRUE(b.WaitLine([](const std::string &l) { return l.rfind("box ", 0) == 0; })) << b.Log();
   Await(b, "lobby");
-  PressOnGameRow(b, 1);
+  PressOnGameRow(b, Named);
   TypePassword(b, "Gull7");
   r = Await(b, "guest-club");
   EXPECT_TRUE(Has(r, "stage 3")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
-  EXPECT_TRUE(HasPrefix(r, "hosted 0 0x8000003C 0x00222222 0 Harbour Cup")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(HasPrefix(r, "hosted 0 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
 
   // The host's clubhouse lists Robin, never the refused joiner.
   EXPECT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, &r))
@@ -182,8 +192,8 @@ TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
 // words, joins, and A takes B: both in their clubhouses, preset row 2 on
 // both.
 TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", "127.0.0.2", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", "127.0.0.3", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", "127.0.0.12", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", "127.0.0.13", "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -191,16 +201,16 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   CreateGame(a, 7, "");
   Report r = Await(a, "host-club");
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
-  EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 Harbour Cup")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
   EXPECT_TRUE(b.ReportUntil(
-      [](const Report &rep) { return Has(rep, "record Harbour Cup clock 0x8000003C weather 0x00222222"); }, &r))
+      [](const Report &rep) { return Has(rep, "record " + GameName() + " clock 0x8000003C weather 0x00222222"); }, &r))
       << ::testing::PrintToString(r);
-  PressOnGameRow(b, 1);
+  PressOnGameRow(b, Named);
   r = Await(b, "guest-club");
   EXPECT_TRUE(Has(r, "stage 3")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
-  EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 Harbour Cup")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, &r))
       << ::testing::PrintToString(r);
 }

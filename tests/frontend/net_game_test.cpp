@@ -319,8 +319,8 @@ TEST_F(NetGame, TheGuestsResumeWaitLastsWhileTheGroupHasNoGame) {
 }
 
 // Cancel in the pop-up of a resume wait: a press and release on it while
-// the wait runs its frames. The wait stops without adding a
-// game, and network play ends.
+// the wait runs its frames. The wait stops without adding a game, and
+// network play ends.
 TEST_F(NetGame, CancelInTheResumeWaitEndsNetworkPlayWithoutAddingAGame) {
   *gCheckPoint.GetSavedGameRecord() = Record(0, 61, "Rematch");
   gIdleCalls = 0;
