@@ -21,7 +21,10 @@
 #include "game/records/checkpoint.h"
 #include "net/comm/comm_layer.h"
 #include "net/session/net_session.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "scene/view.h"
+#include "sys/appstate.h"
 
 namespace {
 
@@ -313,6 +316,45 @@ TEST_F(NetGame, TheGuestsResumeWaitLastsWhileTheGroupHasNoGame) {
   EXPECT_EQ(gLobbyWaitPopup, nullptr);
   EXPECT_EQ(gOpened, std::vector<std::string>{"guest"});
   EXPECT_EQ(gNetGameRecord.GroupId(), 52u);
+}
+
+// Cancel in the pop-up of a resume wait: a press and release on it while
+// the wait runs its frames. The wait stops without adding a game, and
+// network play ends.
+TEST_F(NetGame, CancelInTheResumeWaitEndsNetworkPlayWithoutAddingAGame) {
+  *gCheckPoint.GetSavedGameRecord() = Record(0, 61, "Rematch");
+  gIdleCalls = 0;
+  SetModalIdleStep([] {
+    // The group never comes: the player gives up after a few frames.
+    LobbyWaitPopup *popup = gLobbyWaitPopup;
+    if (++gIdleCalls == 3 && popup && popup->cancel_) {
+      JW_Rect r{};
+      popup->cancel_->GetRect(&r);
+      const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+      PLAT_MovePointer(gQueueWindow, x, y);
+      popup->Update();
+      popup->OnMouseDown(x, y, 1);
+      gMouseButtonDown = 1;
+      popup->Update();
+      gMouseButtonDown = 0;
+      popup->OnMouseUp(x, y, 1);
+      // The next frame hands the click on.
+      popup->Update();
+      // The deferred click, as the main window runs it.
+      PlatMsg m;
+      while (PLAT_PeekMessage(&m, gQueueWindow, kDeferredClickMessage, kDeferredClickMessage, PM_REMOVE))
+        RunDeferredClick(static_cast<uint32_t>(m.wParam), m.lParam);
+    }
+    // A Cancel that did nothing: the wait is stopped here, and fails below.
+    if (gIdleCalls == 200) CloseLobbyWaitPopup();
+    return 0;
+  });
+  WaitAndAddResumedGame();
+  EXPECT_LT(gIdleCalls, 200);
+  EXPECT_EQ(gLobbyWaitPopup, nullptr);
+  EXPECT_TRUE(gOpened.empty());
+  EXPECT_EQ(gCommManager, nullptr);
+  EXPECT_EQ(gNetSession, nullptr);
 }
 
 TEST(GamePasswords, DigestsChecksAndProofs) {

@@ -29,7 +29,7 @@
 NetClubhouse *gClubhouseScreen = nullptr;
 ClubhouseChatBox *gClubChatBox = nullptr;
 uint32_t gLeavingToMenus = 0;
-SessionRecord gCurrentNetGame{};
+SessionRecord &gCurrentNetGame = gNetPlayerRecord;
 
 namespace {
 

@@ -66,8 +66,9 @@ extern TreeListBox *gOnTheTeeList;
 extern ImageButton *gAddPlayerButton;
 extern ImageButton *gRemovePlayerButton;
 extern uint32_t gLeavingToMenus;
-// The game being set up (the lobby fills it when a game is created or joined).
-extern SessionRecord gCurrentNetGame;
+// The game being set up: the record hosting or joining filled (one record
+// with the lobby's own, never a copy of it).
+extern SessionRecord &gCurrentNetGame;
 
 // ---- opening and leaving ----
 void OpenHostClubhouse();

@@ -1,0 +1,178 @@
+// A copy of the game in a process of its own for the tests that meet two
+// or more copies: its own settings, data folder and network golfer (the one
+// sample golfer it keeps), driven through its standard input one command a
+// line, its standard output and error read as lines. Ended with SIGTERM.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace gamecopy {
+
+namespace fs = std::filesystem;
+
+class Copy {
+ public:
+  // A copy whose only network golfer is `golferFile` of the sample ones.
+  Copy(const std::string &program, const std::string &tag, const std::string &address, const std::string &golferFile,
+       const std::vector<std::pair<std::string, std::string>> &environment = {})
+      : address_(address) {
+    root_ = fs::temp_directory_path() / ("qrl_copy_" + tag + "_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "config");
+    const fs::path players = root_ / "data" / "qrl3d" / "Players";
+    fs::create_directories(players);
+    for (const auto &e : fs::directory_iterator(fs::path(QRL_TEST_PROGRAM_DIR) / "Players")) {
+      const std::string name = e.path().filename().string();
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".net" && name != golferFile)
+        std::ofstream(players / (".gone." + name)).put('\n');
+    }
+    int in[2], out[2];
+    if (pipe(in) != 0 || pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      close(in[1]);
+      close(out[0]);
+      setenv("QRL_HEADLESS", "1", 1);
+      setenv("QRL_TRACE", "1", 1);
+      setenv("QRL_CONFIG_DIR", (root_ / "config").c_str(), 1);
+      setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
+      setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
+      unsetenv("SDL_VIDEODRIVER");
+      for (const auto &[name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
+      execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    reader_ = std::thread([this, fd = out[0]] {
+      std::string pending;
+      char buffer[4096];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1)) {
+          std::lock_guard<std::mutex> lock(mutex_);
+          lines_.push_back(pending.substr(0, nl));
+        }
+      }
+      close(fd);
+    });
+  }
+  ~Copy() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    if (input_ >= 0) close(input_);
+    if (pid_ > 0) {
+      // The copy ends cleanly on SIGTERM; a stuck one is stopped.
+      for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
+      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+      }
+    }
+    if (reader_.joinable()) reader_.join();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  bool Started() const { return pid_ > 0; }
+  void Send(const std::string &command) {
+    const std::string line = command + "\n";
+    if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
+  }
+  void Click(int x, int y) { Send("click " + std::to_string(x) + " " + std::to_string(y)); }
+  // Waits for a line the copy said (from `from` on); true when it came.
+  bool WaitLine(const std::function<bool(const std::string &)> &match, int ms = 60000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (; seen_ < lines_.size(); ++seen_)
+          if (match(lines_[seen_])) {
+            ++seen_;
+            return true;
+          }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  bool WaitStage(const std::string &stage, int ms = 60000) {
+    return WaitLine([&](const std::string &l) { return l.find("qrl3d: stage " + stage) != std::string::npos; }, ms);
+  }
+  // The report of the screen.
+  std::vector<std::string> Report() {
+    Send("report");
+    std::vector<std::string> report;
+    bool began = false;
+    WaitLine(
+        [&](const std::string &l) {
+          if (l.rfind("screen ", 0) == 0) began = true, report.clear();
+          if (began) report.push_back(l);
+          return began && l == "end";
+        },
+        20000);
+    return report;
+  }
+  // Reports until one satisfies `want` (a minute at most).
+  bool ReportUntil(const std::function<bool(const std::vector<std::string> &)> &want,
+                   std::vector<std::string> *last = nullptr) {
+    for (int i = 0; i < 120; ++i) {
+      std::vector<std::string> r = Report();
+      if (last) *last = r;
+      if (want(r)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    return false;
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string all;
+    for (const std::string &l : lines_) all += l + "\n";
+    return all;
+  }
+  const std::string address_;
+
+ private:
+  fs::path root_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+  size_t seen_ = 0;
+};
+
+inline bool Has(const std::vector<std::string> &report, const std::string &line) {
+  return std::find(report.begin(), report.end(), line) != report.end();
+}
+
+inline bool HasPrefix(const std::vector<std::string> &report, const std::string &prefix) {
+  return std::any_of(report.begin(), report.end(), [&](const std::string &l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// The line of the report that starts with `prefix`, or empty.
+inline std::string Line(const std::vector<std::string> &report, const std::string &prefix) {
+  for (const std::string &l : report)
+    if (l.rfind(prefix, 0) == 0) return l;
+  return {};
+}
+
+}  // namespace gamecopy

@@ -1,0 +1,247 @@
+// A copy of the game for the tests that create, host and join network games
+// between processes: the program's own start (every link the program
+// installs, headless), driven through standard input, one command a line:
+//   click X Y / rclick X Y   the pointer there, the left (right) button
+//                  pressed and let go
+//   char N         the key of character code N (13 Enter, 27 Esc)
+//   type TEXT      the characters of TEXT
+//   lan ADDRESS    the copy's LAN address setting
+//   server HOST    the game-server host setting
+//   login NAME PASSWORD   the stored Internet login (as a kept login)
+//   skip-proof     joins skip the game password dialog and send no proof
+//   report         what the screen shows, on standard output (below)
+// Queued input goes to the program's main window as the display would send
+// it; the other commands run on the main thread between its messages (also
+// inside a modal dialog's loop). A message box is answered "yes" and told as
+// "box TEXT". The report:
+//   screen lobby|golfers|connection|main|host-club|guest-club|create|
+//          password|login|other
+//   stage N (the comm stage), room ROW, drop-down shown|hidden,
+//   row N LEFT TOP (the course drop-down's rows), game N LEFT TOP TEXT (the
+//   games list), record NAME clock WORD weather WORD (each listed game),
+//   action LEFT TOP RIGHT BOTTOM (the lobby's action button),
+//   ctl ID LEFT TOP RIGHT BOTTOM (the create-game dialog's controls, id 10 the
+//   name field), field user|password|ok LEFT TOP RIGHT BOTTOM (the login or
+//   password dialog), club NAME (the clubhouse's players),
+//   weather WIND GUSTS FAIRWAYS GREENS SKY FOG (applied to the game),
+//   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
+//   net-group GROUP NAME (the group record), end
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/winmain.h"
+#include "frontend/clubhouse/clubhouse_screen.h"
+#include "frontend/golfer_select_screen.h"
+#include "frontend/lobby/net_connect_screen.h"
+#include "frontend/lobby/net_lobby_screen.h"
+#include "frontend/main_menu.h"
+#include "frontend/netgame/net_game.h"
+#include "game/flow/current_game.h"
+#include "game/online/login_store.h"
+#include "net/comm/comm_layer.h"
+#include "net/session/net_session.h"
+#include "platform/platform.h"
+#include "platform/winmsg.h"
+#include "scene/view.h"
+#include "sys/appstate.h"
+#include "sys/registry_key.h"
+#include "ui/generic_control.h"
+#include "ui/controls/push_button.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+std::mutex gOut;
+
+void Say(const std::string &line) {
+  std::lock_guard<std::mutex> lock(gOut);
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Runs its work on the main thread: a deferred click of a control no screen
+// holds.
+class MainThreadWork : public GenericControl {
+ public:
+  MainThreadWork() : GenericControl(nullptr, 0, 0, 3, 0, 0, nullptr) {}
+  int32_t Fire() override {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      work.swap(work_);
+    }
+    if (work) work();
+    return 0;
+  }
+  void Post(std::function<void()> work) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      work_ = std::move(work);
+    }
+    PLAT_PostMessage(gQueueWindow, kDeferredClickMessage, kDeferredClickId, ClickHandle());
+  }
+
+ private:
+  std::mutex mutex_;
+  std::function<void()> work_;
+};
+
+MainThreadWork *gWork = nullptr;
+
+std::string Hex(uint32_t v) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", v);
+  return text;
+}
+
+std::string RectText(UiControl *control) {
+  JW_Rect r{};
+  control->GetRect(&r);
+  return std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) + " " +
+         std::to_string(r.bottom);
+}
+
+std::string Name(const SessionRecord &record) {
+  char name[SessionRecord::kNameBytes + 1] = {};
+  std::memcpy(name, record.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes);
+  return name;
+}
+
+void Report() {
+  const char *screen = "other";
+  if (dynamic_cast<LoginDialog *>(gCurrentScreen))
+    screen = dynamic_cast<LoginDialog *>(gCurrentScreen)->passwordForm_ ? "password" : "login";
+  else if (gCreateGameDialog && gCurrentScreen == gCreateGameDialog)
+    screen = "create";
+  else if (dynamic_cast<NetLobbyScreen *>(gCurrentScreen))
+    screen = "lobby";
+  else if (dynamic_cast<HostClubhouse *>(gCurrentScreen))
+    screen = "host-club";
+  else if (dynamic_cast<GuestClubhouse *>(gCurrentScreen))
+    screen = "guest-club";
+  else if (dynamic_cast<GolferSelectScreen *>(gCurrentScreen))
+    screen = "golfers";
+  else if (dynamic_cast<NetConnectScreen *>(gCurrentScreen))
+    screen = "connection";
+  else if (dynamic_cast<MainMenuScreen *>(gCurrentScreen))
+    screen = "main";
+  std::string out = std::string("screen ") + screen + "\nstage " + std::to_string(gCommStage.load()) + "\n";
+  if (gNetLobbyScreen) {
+    out += "room " + std::to_string(gLobbyCourseRow) + "\n";
+    if (gLobbyCourseList)
+      out += std::string("drop-down ") + ((gLobbyCourseList->flags_ & kUiShown) ? "shown" : "hidden") + "\n";
+    for (int32_t r = 0; gLobbyCourseList && gLobbyCourseList->FindItem(r); ++r) {
+      JW_Rect rect{};
+      gLobbyCourseList->FindItem(r)->GetRowRect(&rect);
+      out += "row " + std::to_string(r) + " " + std::to_string(rect.left) + " " + std::to_string(rect.top) + "\n";
+    }
+    for (int32_t r = 0; gLobbyGamesList && gLobbyGamesList->FindItem(r); ++r) {
+      TreeListItem *item = gLobbyGamesList->FindItem(r);
+      JW_Rect rect{};
+      item->GetRowRect(&rect);
+      out += "game " + std::to_string(r) + " " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+             item->Text() + "\n";
+      SessionRecord record;
+      if (r > 0 && gNetSession && gNetSession->FindByFirst(static_cast<uint32_t>(item->userData), record))
+        out += "record " + Name(record) + " clock " + Hex(WireGet32(record.bytes + SessionRecord::kShotClockAt)) +
+               " weather " + Hex(WireGet32(record.bytes + SessionRecord::kWeatherAt)) + "\n";
+    }
+    if (gLobbyActionButton) out += "action " + RectText(gLobbyActionButton) + "\n";
+  }
+  if (CreateNetGameDialog *d = gCreateGameDialog) {
+    for (int id = 0; id < 10; ++id)
+      if (d->controls_[id]) out += "ctl " + std::to_string(id) + " " + RectText(d->controls_[id]) + "\n";
+    if (d->name_) out += "ctl 10 " + RectText(d->name_) + "\n";
+  }
+  if (auto *d = dynamic_cast<LoginDialog *>(gCurrentScreen)) {
+    if (d->user_ && (d->user_->flags_ & kUiShown)) out += "field user " + RectText(d->user_) + "\n";
+    if (d->password_) out += "field password " + RectText(d->password_) + "\n";
+    if (d->ok_) out += "field ok " + RectText(d->ok_) + "\n";
+  }
+  if (gClubhouseScreen)
+    for (TreeListBox *list : {gProShopList, gOnTheTeeList})
+      for (TreeListItem *i = list ? list->Items() : nullptr; i; i = i->next) out += std::string("club ") + i->Text() + "\n";
+  if (gCurrentGame && gCommStage.load() != kCommStageNone) {
+    GameModeBase &g = *gCurrentGame;
+    out += "weather " + std::to_string(g.GetWindSetting()) + " " + std::to_string(g.GetGustSetting()) + " " +
+           std::to_string(g.GetFairwaySetting()) + " " + std::to_string(g.GetGreenSetting()) + " " +
+           std::to_string(gSkyChoice) + " " + std::to_string(gFogDensity) + "\n";
+    const SessionRecord &r = gNetPlayerRecord;
+    out += "hosted " + std::to_string(WireGet16(r.bytes + SessionRecord::kGameTypeAt)) + " " +
+           Hex(WireGet32(r.bytes + SessionRecord::kShotClockAt)) + " " +
+           Hex(WireGet32(r.bytes + SessionRecord::kWeatherAt)) + " " + std::to_string(r.GroupId()) + " " + Name(r) +
+           "\n";
+    out += "net-group " + std::to_string(gNetGameRecord.GroupId()) + " " + Name(gNetGameRecord) + "\n";
+  }
+  Say(out + "end");
+}
+
+void ReadCommands() {
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    while (!gQueueWindow) usleep(10000);
+    const auto space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+    if (verb == "click" || verb == "rclick") {
+      int x = 0, y = 0;
+      if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) continue;
+      const bool left = verb == "click";
+      const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
+      PLAT_MovePointer(gQueueWindow, x, y);
+      PLAT_PostMessage(gQueueWindow, WM_MOUSEMOVE, 0, at);
+      // A hand rests on the spot a moment, and holds the button as long.
+      usleep(150000);
+      PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, at);
+      usleep(150000);
+      PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
+      usleep(100000);
+    } else if (verb == "char") {
+      PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
+    } else if (verb == "type") {
+      for (unsigned char c : rest) PLAT_PostMessage(gQueueWindow, WM_CHAR, c, 0);
+    } else if (verb == "lan" || verb == "server") {
+      gWork->Post([verb, rest] {
+        RegistryKey key("Network", 1);
+        key.SetString(verb == "lan" ? "LanAddress" : "GameServerHost", rest.c_str());
+        key.Close();
+        Say(verb + " " + rest);
+      });
+    } else if (verb == "login") {
+      const auto split = rest.find(' ');
+      const std::string name = rest.substr(0, split), password = split == std::string::npos ? "" : rest.substr(split + 1);
+      gWork->Post([name, password] {
+        SaveLogin(name.c_str(), password.c_str());
+        Say("login " + name);
+      });
+    } else if (verb == "skip-proof") {
+      gWork->Post([] {
+        gSkipGamePasswordDialog = true;
+        Say("skip-proof");
+      });
+    } else if (verb == "report") {
+      gWork->Post(Report);
+    }
+  }
+}
+
+}  // namespace
+
+int main() {
+  PLAT_SetMessageBoxHook([](const char *text, const char *, uint32_t) {
+    Say(std::string("box ") + (text ? text : ""));
+    return PLAT_IDYES;
+  });
+  gWork = new MainThreadWork;
+  std::thread(ReadCommands).detach();
+  // Ended as the program is: SIGTERM, then the platform's exit.
+  PLAT_ExitProcess(WinMain(nullptr, nullptr, "/NOINTRO /NODEMO", 0));
+}
