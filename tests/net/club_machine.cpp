@@ -35,6 +35,7 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
+#include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
 #include "game/modes/result_dialogs.h"
@@ -61,6 +62,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// A shoot-out's standings as they are shown (the winner's seat or -1), each
+// closed as a player closes it.
+std::vector<int32_t> gStandings;
 using Clock = std::chrono::steady_clock;
 
 const auto kLimit = std::chrono::seconds(std::getenv("QRL_NET_LIMIT") ? std::atoi(std::getenv("QRL_NET_LIMIT")) : 200);
@@ -176,6 +181,10 @@ int main(int argc, char **argv) {
   harness.onCall = [](FlowCall call) {
     if (call == FlowCall::kCloseConnection) DestroyCommLayer();
   };
+  gModeServices.showShootoutStandings = [](int32_t winner) {
+    gStandings.push_back(winner);
+    CloseGameDialog();
+  };
 
   if (host) {
     uint8_t address[16] = {};
@@ -289,6 +298,7 @@ int main(int argc, char **argv) {
       if (p->record.flags & kGolferOutOfPlay) out << "out " << i << "\n";
     }
   }
+  for (int32_t winner : gStandings) out << "standings " << winner << "\n";
   for (const std::string &box : clubhouseBoxes) {
     out << "box " << box << "\n";
     if (box == gLeftWithoutYouStr) out << "leftout\n";
