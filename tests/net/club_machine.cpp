@@ -66,6 +66,23 @@ namespace fs = std::filesystem;
 // A shoot-out's standings as they are shown (the winner's seat or -1), each
 // closed as a player closes it.
 std::vector<int32_t> gStandings;
+std::string gFolder;
+int gSeat = 0;
+size_t gMachines = 0;
+
+// The final standings stay up until every other machine shows its own, as
+// people reading them would: closed at once, they end this machine's game,
+// and its leaving can reach another before that one has taken the last
+// shot's end, which would put out the golfer who left.
+void AwaitOtherStandings() {
+  std::ofstream(gFolder + "/standings." + std::to_string(gSeat)) << "shown\n";
+  for (int i = 0; i < 3000; ++i) {
+    size_t shown = 0;
+    for (size_t s = 0; s < 3; ++s) shown += fs::exists(gFolder + "/standings." + std::to_string(s)) ? 1 : 0;
+    if (shown >= gMachines) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
 using Clock = std::chrono::steady_clock;
 
 const auto kLimit = std::chrono::seconds(std::getenv("QRL_NET_LIMIT") ? std::atoi(std::getenv("QRL_NET_LIMIT")) : 200);
@@ -183,6 +200,7 @@ int main(int argc, char **argv) {
   };
   gModeServices.showShootoutStandings = [](int32_t winner) {
     gStandings.push_back(winner);
+    if (gCurrentGame && gCurrentGame->gameAborted) AwaitOtherStandings();
     CloseGameDialog();
   };
 
@@ -258,6 +276,9 @@ int main(int argc, char **argv) {
   if (ending == "started" && game)
     for (int i = 0; i < kGroupPlayers; ++i)
       if (game->playerGroup->players[i]->record.flags & kGolferInUse) seats.push_back(i);
+  gFolder = folder;
+  gSeat = seat;
+  gMachines = seats.size();
   if (ending == "started") {
     for (;;) {
       const size_t seen = harness.trace.size();

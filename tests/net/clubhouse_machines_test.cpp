@@ -4,7 +4,8 @@
 // three on the tee the guests connect to each other first. Golfers are
 // exchanged, each guest is told its own seat, the ready check passes, play
 // begins everywhere and every machine ends the hole with the same strokes.
-// A guest the host leaves in the Pro Shop is told so and leaves.
+// Three play a shoot-out to the same winner everywhere. A guest the host
+// leaves in the Pro Shop is told so and leaves.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -35,6 +36,7 @@ struct Machine {
   std::map<int, std::string> players;  // seat: golfer
   std::map<int, std::string> strokes;  // seat: strokes per hole
   std::set<int> out;
+  std::vector<int> standings;  // a shoot-out's, as shown: the winner's seat or -1
   std::vector<std::string> boxes;
   bool leftOut = false;  // told it was left out of the game
   bool complete = false;
@@ -67,6 +69,9 @@ Machine Read(const fs::path &file) {
     } else if (key == "out") {
       words >> seat;
       m.out.insert(seat);
+    } else if (key == "standings") {
+      words >> seat;
+      m.standings.push_back(seat);
     } else if (key == "box") {
       m.boxes.push_back(line.substr(4));
     } else if (key == "leftout") {
@@ -162,6 +167,8 @@ class ClubMachines : public ::testing::Test {
       EXPECT_EQ(m[s].players.size(), playing);
       EXPECT_EQ(m[s].players, m[0].players);
       EXPECT_EQ(m[s].strokes, m[0].strokes);
+      EXPECT_EQ(m[s].out, m[0].out);
+      EXPECT_EQ(m[s].standings, m[0].standings);
       EXPECT_TRUE(m[s].boxes.empty()) << m[s].boxes.front();
       indexes.insert(m[s].index);
     }
@@ -185,6 +192,19 @@ TEST_F(ClubMachines, ThreeMachinesConnectToEachOtherBeforeTheyTeeOff) {
   const std::vector<Machine> m = Run(2, 2, 0);
   ASSERT_EQ(m.size(), 3u);
   ExpectOneGame(m, 3);
+}
+
+TEST_F(ClubMachines, ThreeMachinesPlayAShootOutToOneWinner) {
+  const std::vector<Machine> m = Run(2, 2, 4);
+  ASSERT_EQ(m.size(), 3u);
+  ExpectOneGame(m, 3);
+  // One golfer goes out on each hole (a tie settled by a chip-off) until one
+  // is left: the winner every machine names.
+  EXPECT_EQ(m[0].out.size(), 2u);
+  ASSERT_FALSE(m[0].standings.empty());
+  const int winner = m[0].standings.back();
+  EXPECT_GE(winner, 0);
+  EXPECT_EQ(m[0].out.count(winner), 0u);
 }
 
 TEST_F(ClubMachines, AGuestLeftInTheProShopIsToldAndLeaves) {
