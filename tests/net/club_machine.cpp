@@ -11,6 +11,12 @@
 //   club_machine join <folder> <seat>
 //       joins the host named by <folder>/port as network golfer <seat>
 //
+// With QRL_CLUB_BENCH=1 the sockets keep the game's pacing, the host notes
+// when Tee Off was pressed (<folder>/teeoff) and every machine when it took
+// the start of play (<folder>/play.<seat>, steady-clock nanoseconds); each
+// ends there once all have (a fourth machine plays as Ann again: the sample
+// data has three network golfers).
+//
 // Each machine plays as one of the sample network golfers and writes what
 // it saw into <folder>/result.<name>: how the clubhouse ended ("started",
 // "left"), its index in the game, the golf messages it took, every player's
@@ -86,7 +92,16 @@ void AwaitOtherStandings() {
 using Clock = std::chrono::steady_clock;
 
 const auto kLimit = std::chrono::seconds(std::getenv("QRL_NET_LIMIT") ? std::atoi(std::getenv("QRL_NET_LIMIT")) : 200);
-const char *const kNames[] = {"Ann", "Robin Hale", "Amateur Darvo"};
+const char *const kNames[] = {"Ann", "Robin Hale", "Amateur Darvo", "Ann"};
+
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+void Note(const std::string &file, int64_t ns) {
+  std::ofstream(file + ".tmp") << ns << "\n";
+  std::rename((file + ".tmp").c_str(), file.c_str());
+}
 
 NetSessionBase *MakeIdleSession(int) { return new IdleSession; }
 
@@ -152,7 +167,8 @@ int main(int argc, char **argv) {
   const std::string role = argv[1], folder = argv[2];
   const bool host = role == "host";
   const int seat = host ? 0 : std::atoi(argv[3]);
-  if (seat < 0 || seat > 2 || (host && argc < 6)) return 2;
+  const bool bench = std::getenv("QRL_CLUB_BENCH") != nullptr;
+  if (seat < 0 || seat > (bench ? 3 : 2) || (host && argc < 6)) return 2;
   const int guests = host ? std::atoi(argv[3]) : 0;
   const int onTee = host ? std::atoi(argv[4]) : 0;
   const uint16_t mode = host ? static_cast<uint16_t>(std::atoi(argv[5])) : 0;
@@ -192,7 +208,7 @@ int main(int argc, char **argv) {
 
   if (!MakeGame(mode)) return 5;
   gMakeNetSession = MakeIdleSession;
-  CSock::SetPacingForTest(false);
+  CSock::SetPacingForTest(bench);
   if (CreateCommLayer(kConnectLanTcp) != 1) return 4;
   gCommManager->SetLocalPlayerName(gNetPlayerName);
   harness.onCall = [](FlowCall call) {
@@ -250,6 +266,11 @@ int main(int argc, char **argv) {
         AddPlayerClicked(nullptr);
       }
       teedOff = true;
+      if (bench) {
+        // The picks' own sends pass their pacing before the clock starts.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        Note(folder + "/teeoff", SteadyNs());
+      }
       if (verbose) std::fprintf(stderr, "%s: tee off with %u\n", kNames[seat], Count(gOnTheTeeList));
       ClubhouseTeeOffClicked(nullptr);
     }
@@ -283,6 +304,16 @@ int main(int argc, char **argv) {
     for (;;) {
       const size_t seen = harness.trace.size();
       const int taken = harness.Pump(1);
+      if (harness.trace.size() > seen && harness.trace.back() == kGolfGameStart && bench) {
+        Note(folder + "/play." + std::to_string(seat), SteadyNs());
+        for (int i = 0; i < 2000; ++i) {
+          size_t played = 0;
+          for (int s = 0; s < 4; ++s) played += fs::exists(folder + "/play." + std::to_string(s)) ? 1 : 0;
+          if (played >= seats.size()) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        break;
+      }
       if (harness.trace.size() > seen && harness.trace.back() == kGolfEndGame && !game->gameActive) break;
       if (!game->gameActive && !gEndingGame && game->gameAborted) break;
       if (taken == 0) {
