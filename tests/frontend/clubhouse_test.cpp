@@ -410,6 +410,31 @@ TEST_F(Clubhouse, TheReadyCheckGivesUpAfterNinetySecondsWithoutAnswer) {
   EXPECT_EQ(gCurrentGame->localPlayer, 0u);
 }
 
+TEST_F(Clubhouse, ThreeOnTheTeeWaitSixtySecondsForTheirConnectionsToEachOther) {
+  OpenHostClubhouse();
+  auto *host = dynamic_cast<HostClubhouse *>(gClubhouseScreen);
+  ASSERT_NE(host, nullptr);
+  Join(5, "Bea");
+  ToTee(5);
+  Join(6, "Cy");
+  ToTee(6);
+  gExitToMainMenu = 0;
+  const uint32_t began = now_;
+  ClubhouseTeeOffClicked(nullptr);
+  EXPECT_EQ(host->waitingForPlayers, 1u);
+  EXPECT_EQ(gHandshakeBusy, 0u) << "the start waits for the connections";
+  ClubhouseTeeOffClicked(nullptr);  // a second press while waiting: nothing
+  EXPECT_EQ(host->readyDeadline, began + 60000);
+  now_ = began + 59999;
+  host->Update();
+  EXPECT_EQ(gClubhouseScreen, host);
+  EXPECT_TRUE(boxes_.empty());
+  now_ = began + 60000;
+  host->Update();
+  EXPECT_EQ(boxes_, (std::vector<std::string>{gConnectAllTimeout}));
+  EXPECT_EQ(gCommStage.load(), kCommStageNone);  // left
+}
+
 TEST_F(Clubhouse, AnInternetTournamentsHostAloneStartsWithoutWaiting) {
   Use(6, "HARROW", 1);
   std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");  // a sample network golfer
