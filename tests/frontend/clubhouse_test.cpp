@@ -13,9 +13,12 @@
 #include "course_screen_fixture.h"
 #include "frontend/clubhouse/clubhouse_messages.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
+#include "frontend/lobby/net_fonts.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/records/golfer_roster.h"
 #include "game/online/net_records.h"
 #include "frontend/golfer_select_screen.h"
 #include "net/comm/comm_layer.h"
@@ -85,6 +88,8 @@ class Clubhouse : public Screens {
       gMessageQueue = new MessageQueue;
       ownQueue_ = true;
     }
+    InitBuiltInGolfers();  // the golfers' files are found
+    InstallPlayerServices();
     Use(0, "HARROW", 1);
     std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Marnie");
     now_ = 0x70000000u;  // far from 0: the deadlines wrap nowhere near
@@ -127,6 +132,15 @@ class Clubhouse : public Screens {
     JW_MemCursor cursor{m.data() + 8, m.data() + m.size()};
     EXPECT_EQ(r.SaveToMemory(&cursor), 0);
     m.resize(static_cast<size_t>(cursor.pos - m.data()));
+    return m;
+  }
+  // The host's start message as it would reach seat `recipient`: the current
+  // game's state behind the header.
+  std::vector<uint8_t> StartMessageFor(uint32_t recipient) {
+    for (GolfPlayer *p : gCurrentGame->playerGroup->players) p->record.golferIndex = 7;  // a golfer with files
+    std::vector<uint8_t> m = StartBytes(kStartMessageBytes, kClubMsgStart, gCurrentGame->GetGameMode(2), recipient);
+    JW_MemCursor cursor{m.data() + kStartStateAt, m.data() + m.size()};
+    EXPECT_EQ(gCurrentGame->SaveGameToMemory(&cursor), 0);
     return m;
   }
   uint32_t now_ = 0;
@@ -394,6 +408,119 @@ TEST_F(Clubhouse, TheReadyCheckGivesUpAfterNinetySecondsWithoutAnswer) {
   EXPECT_EQ(gCommStage.load(), kCommStageNone);  // left
   EXPECT_EQ(gCurrentGame->playerGroup->players[1]->netPlayerId, 5u);
   EXPECT_EQ(gCurrentGame->localPlayer, 0u);
+}
+
+TEST_F(Clubhouse, ThreeOnTheTeeWaitSixtySecondsForTheirConnectionsToEachOther) {
+  OpenHostClubhouse();
+  auto *host = dynamic_cast<HostClubhouse *>(gClubhouseScreen);
+  ASSERT_NE(host, nullptr);
+  Join(5, "Bea");
+  ToTee(5);
+  Join(6, "Cy");
+  ToTee(6);
+  gExitToMainMenu = 0;
+  const uint32_t began = now_;
+  ClubhouseTeeOffClicked(nullptr);
+  EXPECT_EQ(host->waitingForPlayers, 1u);
+  EXPECT_EQ(gHandshakeBusy, 0u) << "the start waits for the connections";
+  ClubhouseTeeOffClicked(nullptr);  // a second press while waiting: nothing
+  EXPECT_EQ(host->readyDeadline, began + 60000);
+  now_ = began + 59999;
+  host->Update();
+  EXPECT_EQ(gClubhouseScreen, host);
+  EXPECT_TRUE(boxes_.empty());
+  now_ = began + 60000;
+  host->Update();
+  EXPECT_EQ(boxes_, (std::vector<std::string>{gConnectAllTimeout}));
+  EXPECT_EQ(gCommStage.load(), kCommStageNone);  // left
+}
+
+TEST_F(Clubhouse, AnInternetTournamentsHostAloneStartsWithoutWaiting) {
+  Use(6, "HARROW", 1);
+  std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");  // a sample network golfer
+  OpenHostClubhouse();
+  auto *host = dynamic_cast<HostClubhouse *>(gClubhouseScreen);
+  ASSERT_NE(host, nullptr);
+  // Without its name the tournament is not ready: nothing happens.
+  host->StartGameHandshake();
+  EXPECT_EQ(gHandshakeBusy, 0u);
+  EXPECT_EQ(gGameStartedHere, 0u);
+
+  WireText(gCurrentNetGame.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Winter Open");
+  const uint32_t began = now_;
+  host->StartGameHandshake();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(gGameStartedHere, 1u);
+  EXPECT_EQ(gCommStage.load(), kCommStageGame);
+  EXPECT_LT(now_ - began, 1000u) << "no golfer wait and no ready check";
+  EXPECT_EQ(gCurrentGame->IsNetworkGame(), 1u);
+  EXPECT_EQ(gCurrentGame->gameActive, 1u);
+  gGameStartedHere = 0;
+  gHandshakeBusy = 0;
+}
+
+TEST_F(Clubhouse, AGuestSetsTheGameUpAndAnswersTheReadyCheck) {
+  gGameComm.sessionHostId = [] { return 1u; };
+  gCurrentGame->courseSelection.SetCurrentCourse(0, "HARROW");
+  const std::vector<uint8_t> start = StartMessageFor(2);
+  OpenGuestClubhouse();
+  NetClubhouse *screen = gClubhouseScreen;
+  ASSERT_NE(screen, nullptr);
+  // The host's start and, while the guest waits, its question.
+  gMessageQueue->PostBack(0, kClubMsgAreYouReady, 1);
+  gMessageQueue->PostBack(kClubMsgStart, reinterpret_cast<uintptr_t>(FromPeer(1, start)), 0);
+  // The question came first: a guest not yet set up drops it.
+  screen->Update();
+  screen->Update();
+  EXPECT_EQ(gGuestGameStarted, 0u);
+  EXPECT_EQ(gClubhouseScreen, nullptr) << "no question within 20 s";
+  EXPECT_EQ(boxes_, (std::vector<std::string>{gGameSetupFailed}));
+
+  // Again, in order: set up as seat 2 and answered.
+  boxes_.clear();
+  OpenGuestClubhouse();
+  screen = gClubhouseScreen;
+  gMessageQueue->PostBack(kClubMsgStart, reinterpret_cast<uintptr_t>(FromPeer(1, start)), 0);
+  gMessageQueue->PostBack(0, kClubMsgAreYouReady, 3);  // another member's: no answer
+  gMessageQueue->PostBack(0, kClubMsgAreYouReady, 1);
+  const uint32_t began = now_;
+  screen->Update();
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(gGuestGameStarted, 1u);
+  EXPECT_EQ(gCommStage.load(), kCommStageGame);
+  EXPECT_LT(now_ - began, 20000u);
+  ASSERT_NE(gCurrentGame, nullptr);
+  EXPECT_EQ(gCurrentGame->localPlayer, 2u);
+  EXPECT_EQ(gCurrentGame->IsNetworkGame(), 1u);
+  EXPECT_STREQ(gCurrentGame->courseSelection.courseFullName, "HARROW");
+  gGuestGameStarted = 0;
+}
+
+TEST_F(Clubhouse, AGuestGivesUpTwentySecondsAfterTheStartWithoutAQuestion) {
+  gGameComm.sessionHostId = [] { return 1u; };
+  gCurrentGame->courseSelection.SetCurrentCourse(0, "HARROW");
+  const std::vector<uint8_t> start = StartMessageFor(1);
+  OpenGuestClubhouse();
+  gMessageQueue->PostBack(kClubMsgStart, reinterpret_cast<uintptr_t>(FromPeer(1, start)), 0);
+  const uint32_t began = now_;
+  gClubhouseScreen->Update();
+  EXPECT_EQ(boxes_, (std::vector<std::string>{gGameSetupFailed}));
+  EXPECT_GE(now_ - began, 20000u);
+  EXPECT_LT(now_ - began, 20500u);
+  EXPECT_EQ(gClubhouseScreen, nullptr);
+  EXPECT_EQ(gCommStage.load(), kCommStageNone);
+}
+
+TEST_F(Clubhouse, TheLobbyAndTheClubhouseShareOneCopyOfTheirFonts) {
+  OpenHostClubhouse();
+  ASSERT_NE(gNetSmallFont, 0u);
+  ASSERT_NE(gNetSubtitleFont, 0u);
+  const JW_Handle small = gNetSmallFont, subtitle = gNetSubtitleFont;
+  OpenGuestClubhouse();
+  EXPECT_EQ(gNetSmallFont, small);
+  EXPECT_EQ(gNetSubtitleFont, subtitle);
+  FreeSharedNetFonts();
+  EXPECT_EQ(gNetSmallFont, 0u);
 }
 
 TEST_F(Clubhouse, TheChatLineLeavesRoomForTheNameAndEnterSendsOnlyText) {

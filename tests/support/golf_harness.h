@@ -142,6 +142,8 @@ class GolfHarness {
   int scoreScreens = 0;  // end-of-round score screens shown
 
   static GolfHarness *current;
+  // The harness's own test clock, to put back after a phase run on another.
+  const PlatTestClock *TestClock() const { return &clock_; }
 
  private:
   static intptr_t Service(FlowCall call, intptr_t a, intptr_t b);

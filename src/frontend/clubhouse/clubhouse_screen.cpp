@@ -10,6 +10,7 @@
 #include "frontend/game_launch.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
+#include "frontend/lobby/net_fonts.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"
@@ -29,7 +30,6 @@
 NetClubhouse *gClubhouseScreen = nullptr;
 ClubhouseChatBox *gClubChatBox = nullptr;
 uint32_t gLeavingToMenus = 0;
-SessionRecord &gCurrentNetGame = gNetPlayerRecord;
 
 namespace {
 
@@ -168,6 +168,7 @@ void SummaryRows(const char lines[kSummaryLines][kSummaryLineBytes], int32_t row
 NetClubhouse::NetClubhouse() : ZelMenu("ClubHouseBack.dct", nullptr, 0, 0, MainArchive(), 0, 0) {
   gExitToMainMenu = 1;
   gNetScreenShown = 1;
+  LoadSharedNetFonts();
   gCurrentScreen = this;
   CopyBackgroundToPage();
 

@@ -66,9 +66,8 @@ extern TreeListBox *gOnTheTeeList;
 extern ImageButton *gAddPlayerButton;
 extern ImageButton *gRemovePlayerButton;
 extern uint32_t gLeavingToMenus;
-// The game being set up: the record hosting or joining filled (one record
-// with the lobby's own, never a copy of it).
-extern SessionRecord &gCurrentNetGame;
+// The game being set up: the record hosting or joining keeps.
+inline SessionRecord &gCurrentNetGame = gNetPlayerRecord;
 
 // ---- opening and leaving ----
 void OpenHostClubhouse();

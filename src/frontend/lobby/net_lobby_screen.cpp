@@ -12,6 +12,7 @@
 #include "frontend/golfer_select_screen.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
+#include "frontend/lobby/net_fonts.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
@@ -192,6 +193,7 @@ NetLobbyScreen::NetLobbyScreen() : ZelMenu("NetGamesBack.dct", nullptr, 0, 0, Ma
   WriteRoomName(IsLanguageFrench() ? kMainLobbyFrench : kMainLobbyName);
   gExitToMainMenu = 1;
   gNetScreenShown = 1;
+  LoadSharedNetFonts();
   gCurrentScreen = this;
   CopyBackgroundToPage();
 
