@@ -2,10 +2,11 @@
 // course headless with scripted swings, the game's own refresh of the main
 // view drawing through RenderView and the hardware scene into the page, and
 // every shot's ball playing its recorded flight back to the last record,
-// coming to rest where the shot did. The first view of a hole is the
-// golfer's on the tee, facing down the hole, with the hole's textures set
-// up as at the hole's start: the first hole's matches its reviewed
-// picture. On the hole whose pond stands above lower ground the pond is in
+// coming to rest where the shot did. The program plans each turn, enters
+// its in-game screen and keeps the golfer's figure as it does: the first
+// view of a hole stands behind the golfer at address on the tee, facing
+// the planned aim down the hole, with the hole's textures set up as at the
+// hole's start: the first hole's matches its reviewed picture. On the hole whose pond stands above lower ground the pond is in
 // sight and its water keyed in the depth image. On the driving range the
 // ball cart takes its hits, explodes and explodes again in the replay.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/info_services.h"
 #include "app/program_links.h"
 #include "app/winmain.h"
 #include "course/course_catalogue.h"
@@ -29,6 +31,7 @@
 #include "game/modes/driving_range.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
+#include "hud/game_screen.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_banners.h"
 #include "hw_fixture.h"
@@ -46,6 +49,7 @@
 #include "sys/appstate.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -145,6 +149,7 @@ class MainRoad : public HwTest {
     InstallShotServices();
     gShotServices = harnessShots;
     InstallSkyOperations();
+    InstallInfoPanels();
     SetCourseLoadLink(&gSceneCourseLink);
     SetSceneDetail(2, 0, 2);
     gDisplayModeIndex = 1;
@@ -167,7 +172,10 @@ class MainRoad : public HwTest {
     harness_->forwarded = {FlowCall::kLockRenderData, FlowCall::kUnlockRenderData, FlowCall::kAllocSceneBuffers,
                            FlowCall::kFreeSceneBuffers, FlowCall::kRenderMainView,
                            FlowCall::kCopyPageToBackground, FlowCall::kSetViewOffsets,
-                           FlowCall::kAllocateTextures, FlowCall::kResetRenderStates};
+                           FlowCall::kAllocateTextures, FlowCall::kResetRenderStates,
+                           FlowCall::kPlayComputerShot, FlowCall::kInGameScreenExists,
+                           FlowCall::kEnterInGameScreen, FlowCall::kTearDownInGameScreen,
+                           FlowCall::kUpdateGolferInset, FlowCall::kPresent};
     gHarnessAfterShot = gShotServices.onShotFinished;
     gShotServices.onShotFinished = CheckFlightThenAfterShot;
     gFlights.clear();
@@ -175,6 +183,9 @@ class MainRoad : public HwTest {
   void TearDown() override {
     if (!IsSkipped()) {
       gHarnessAfterShot = nullptr;
+      if (gGameScreen) TearDownGameScreen();
+      gCurrentScreen = nullptr;
+      SetGameScreenParts(nullptr);
       gPlaceMainViewAtTee = nullptr;
       gReplayClearPlaying = nullptr;
       AnimListClear();
@@ -220,31 +231,38 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
 
   // Every refresh of the main view draws through RenderView into the work
   // page: the hardware frame reads its picture and depth image back there.
-  // The first is the golfer's view from the tee.
-  int views = 0, copies = 0, framesRead = 0;
+  // The first is the golfer's view from the tee: the turn planned, the view
+  // stands behind the ball facing the aim. The first picture is the page
+  // the turn presents, the golfer's figure drawn at the ball.
+  int copies = 0, framesRead = 0;
   bool drawn = false;
   uint32_t firstHeading = 0, facing = 0;
-  Vec3 firstEye{}, firstTeePoint{};
+  Vec3 firstEye{}, firstBall{};
+  float firstSide = 1.0f, firstBack = 1.0f, firstDistance = 0.0f, sn = 0.0f, cs = 0.0f;
+  ViewPixel feet{-1, -1};
   testsupport::RgbImage firstTee;
   harness_->onCall = [&](FlowCall call) {
     if (call == FlowCall::kRenderMainView) {
-      if (views++ == 0) {
-        // The golfer's tee and the point the view faces from it.
-        Vec3 tee, aim;
-        game->GetTeePosition(gCurrentPlayer->record.tee, &tee, &aim);
-        firstEye = {gMainView.eyeX, gMainView.eyeY, 0.0f};
-        firstTeePoint = tee;
-        firstHeading = gMainView.heading;
-        facing = uint32_t(WrapHeading(HeadingBetween(tee, aim)));
-      }
       drawn = true;
       const WINDOW *d = gPageWorlds[gWorkPage].depthWindow;
       std::memset(d->pixels, 0, size_t(d->pitch) * d->height);
     } else if (call == FlowCall::kCopyPageToBackground && drawn) {
       // The refresh went well: its frame becomes the clean page.
-      if (copies++ == 0) firstTee = PagePicture();
+      if (copies++ == 0) {
+        // The ball on the golfer's tee and the aim the turn planned.
+        firstBall = gCurrentPlayer->record.ballAnim.ball.position;
+        firstEye = {gMainView.eyeX, gMainView.eyeY, 0.0f};
+        firstHeading = gMainView.heading;
+        facing = uint32_t(WrapHeading(HeadingBetween(firstBall, gShotAimPoint)));
+        firstSide = gMainView.sideOffset, firstBack = gMainView.backOffset;
+        firstDistance = gMainView.distance;
+        sn = gMainView.sinHeading, cs = gMainView.cosHeading;
+        gMainView.WorldToScreen(gCurrentPlayer->record.position, feet);
+      }
       framesRead += DepthWritten() ? 1 : 0;
       drawn = false;
+    } else if (call == FlowCall::kPresent && copies > 0 && firstTee.width == 0) {
+      firstTee = PagePicture();
     }
   };
   game->StartGame();
@@ -252,10 +270,20 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   EXPECT_GE(copies, 2);  // the hole's start and the turns
   EXPECT_EQ(framesRead, copies);
 
-  // The first view looks from the golfer's tee toward the hole's aim point.
+  // The first view faces the planned aim from behind the ball: the eye the
+  // view's distance back and half a yard to the right (the golfer's own
+  // offsets are 0), so the golfer's feet are in the picture.
   EXPECT_EQ(firstHeading, facing);
-  EXPECT_FLOAT_EQ(firstEye.x, firstTeePoint.x);
-  EXPECT_FLOAT_EQ(firstEye.y, firstTeePoint.y);
+  EXPECT_FLOAT_EQ(firstSide, 0.0f);
+  EXPECT_FLOAT_EQ(firstBack, 0.0f);
+  const float dx = firstEye.x - firstBall.x, dy = firstEye.y - firstBall.y;
+  EXPECT_NEAR(dx * sn + dy * cs, firstDistance, 0.05f);  // behind
+  EXPECT_NEAR(dy * sn - dx * cs, 0.5f, 0.05f);            // to the right
+  EXPECT_GT(firstDistance, 5.0f);
+  EXPECT_GE(feet.x, 0);
+  EXPECT_LT(feet.x, 800);
+  EXPECT_GE(feet.y, 0);
+  EXPECT_LT(feet.y, 600);
   // To write the picture anew (then look at it before committing):
   //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
   const std::string name = "main_road_first_tee.png";
@@ -288,8 +316,9 @@ TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
   // shots draw them.
   gRandomIndex = gRandomIndexB = 0;
   std::vector<testsupport::RgbImage> firstTees;
+  // Each hole's picture is the page its first turn presents.
   int shownHole = -1;
-  bool drawn = false;
+  bool drawn = false, teeDrawn = false;
   harness_->onCall = [&](FlowCall call) {
     if (call == FlowCall::kRenderMainView) {
       drawn = true;
@@ -298,8 +327,11 @@ TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
       const int hole = game->courseSelection.currentHole;
       if (hole != shownHole) {
         shownHole = hole;
-        firstTees.push_back(PagePicture());
+        teeDrawn = true;
       }
+    } else if (call == FlowCall::kPresent && teeDrawn) {
+      teeDrawn = false;
+      firstTees.push_back(PagePicture());
     }
   };
   game->StartGame();
