@@ -143,7 +143,8 @@ class MainRoad : public HwTest {
     // The program puts the main view at the golfer on the tee, facing down
     // the hole, and installs its shot services after it, as its start does;
     // the shot hooks stay the harness's. The main view draws the sky
-    // through the sky's own operations.
+    // through the sky's own operations. The in-game screen makes the
+    // program's information panels and golfer figure.
     const ShotServices harnessShots = gShotServices;
     InstallPlayerViewCalls();
     InstallShotServices();
@@ -163,8 +164,10 @@ class MainRoad : public HwTest {
     }
     savedUpdates_ = gScreenUpdatesEnabled;
     gScreenUpdatesEnabled = 0;
-    // The program answers for the hole's render data, the scene buffers and
-    // the main view; the rest is the harness's.
+    // The program answers for the hole's render data, the scene buffers, the
+    // main view, the turn's plan (which stands the view behind the ball,
+    // facing the aim), the in-game screen and the golfer figure it keeps at
+    // the ball; the rest is the harness's.
     const GolfFlowService harnessService = gGolfFlowService;
     InstallGolfFlowCalls();
     harness_->forward = gGolfFlowService;
