@@ -140,6 +140,7 @@ class MainRoad : public HwTest {
     folder_.emplace("mainroad");
     harness_.emplace();
     harness_->UseSampleCourses();
+    harness_->clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started
     // The program puts the main view at the golfer on the tee, facing down
     // the hole, and installs its shot services after it, as its start does;
     // the shot hooks stay the harness's. The main view draws the sky
