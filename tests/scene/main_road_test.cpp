@@ -321,10 +321,15 @@ TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
   gRandomIndex = gRandomIndexB = 0;
   std::vector<testsupport::RgbImage> firstTees;
   // Each hole's picture is the page its first turn presents.
-  int shownHole = -1;
+  int shownHole = -1, plannedHole = -1;
   bool drawn = false, teeDrawn = false;
   harness_->onCall = [&](FlowCall call) {
-    if (call == FlowCall::kRenderMainView) {
+    if (call == FlowCall::kPlayComputerShot && game->courseSelection.currentHole != plannedHole) {
+      // Each hole's first plan (which turns the view to its aim) draws the
+      // same numbers, however the holes before it were played.
+      plannedHole = game->courseSelection.currentHole;
+      gRandomIndex = gRandomIndexB = 0;
+    } else if (call == FlowCall::kRenderMainView) {
       drawn = true;
     } else if (call == FlowCall::kCopyPageToBackground && drawn) {
       drawn = false;
