@@ -223,6 +223,57 @@ class MainRoad : public HwTest {
     cs.holeCount = cs.roundCount = 1;
     return game;
   }
+  // Three holes in a row, each first tee's picture against its reference.
+  void PlayThreeHolesAgainstTheirPictures() {
+    GameModeBase *game = NewRound(1);
+    ASSERT_TRUE(game);
+    game->courseSelection.holeCount = 3;
+    // The same random numbers on every run: the turns' view offsets and the
+    // shots draw them.
+    gRandomIndex = gRandomIndexB = 0;
+    std::vector<testsupport::RgbImage> firstTees;
+    // Each hole's picture is the page its first turn presents.
+    int shownHole = -1, plannedHole = -1;
+    bool drawn = false, teeDrawn = false;
+    harness_->onCall = [&](FlowCall call) {
+      if ((call == FlowCall::kAllocateTextures || call == FlowCall::kPlayComputerShot) &&
+          game->courseSelection.currentHole != plannedHole) {
+        // Each hole's set-up (its wind among it) and first plan (which turns
+        // the view to its aim) draw the same numbers, however the holes
+        // before it were played.
+        plannedHole = game->courseSelection.currentHole;
+        gRandomIndex = gRandomIndexB = 0;
+      } else if (call == FlowCall::kRenderMainView) {
+        drawn = true;
+      } else if (call == FlowCall::kCopyPageToBackground && drawn) {
+        drawn = false;
+        const int hole = game->courseSelection.currentHole;
+        if (hole != shownHole) {
+          shownHole = hole;
+          teeDrawn = true;
+        }
+      } else if (call == FlowCall::kPresent && teeDrawn) {
+        teeDrawn = false;
+        firstTees.push_back(PagePicture());
+      }
+    };
+    game->StartGame();
+    harness_->Pump(1000000);
+    ASSERT_EQ(firstTees.size(), 3u);
+    // To write the pictures anew (then look at them before committing):
+    //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+    // A hole that lost its images shows grey ground and a grey horizon, far
+    // below 30 dB; a tree at the picture's edge, which the texture pools
+    // earlier pictures left may or may not hold, costs a few dB.
+    for (size_t k = 0; k < firstTees.size(); ++k) {
+      const std::string name =
+          k == 0 ? std::string("main_road_first_tee.png") : "main_road_hole" + std::to_string(k + 1) + "_tee.png";
+      const auto match =
+          testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 30.0,
+                                      (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+      EXPECT_TRUE(match.matched) << match.message;
+    }
+  }
   std::optional<testsupport::ScratchProgramFolder> folder_;
   std::optional<GolfHarness> harness_;
   std::vector<JW_GraphicsWorld> saved_;
@@ -312,53 +363,18 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
 // Three holes in a row: each hole's first picture from its first tee shows
 // its own ground textured as on the first hole of a round (a hole change
 // lets go of the last hole's images once, and sets up the next one's).
+// Each hole's view follows the turn's plan, and the holes before it follow
+// state that earlier tests of this program leave behind: the round plays in
+// a fresh copy of the program, which runs only this test.
 TEST_P(MainRoad, EachHoleOfARoundShowsItsFirstTeeAsItsReference) {
-  GameModeBase *game = NewRound(1);
-  ASSERT_TRUE(game);
-  game->courseSelection.holeCount = 3;
-  // The same random numbers on every run: the turns' view offsets and the
-  // shots draw them.
-  gRandomIndex = gRandomIndexB = 0;
-  std::vector<testsupport::RgbImage> firstTees;
-  // Each hole's picture is the page its first turn presents.
-  int shownHole = -1, plannedHole = -1;
-  bool drawn = false, teeDrawn = false;
-  harness_->onCall = [&](FlowCall call) {
-    if (call == FlowCall::kPlayComputerShot && game->courseSelection.currentHole != plannedHole) {
-      // Each hole's first plan (which turns the view to its aim) draws the
-      // same numbers, however the holes before it were played.
-      plannedHole = game->courseSelection.currentHole;
-      gRandomIndex = gRandomIndexB = 0;
-    } else if (call == FlowCall::kRenderMainView) {
-      drawn = true;
-    } else if (call == FlowCall::kCopyPageToBackground && drawn) {
-      drawn = false;
-      const int hole = game->courseSelection.currentHole;
-      if (hole != shownHole) {
-        shownHole = hole;
-        teeDrawn = true;
-      }
-    } else if (call == FlowCall::kPresent && teeDrawn) {
-      teeDrawn = false;
-      firstTees.push_back(PagePicture());
-    }
-  };
-  game->StartGame();
-  harness_->Pump(1000000);
-  ASSERT_EQ(firstTees.size(), 3u);
-  // To write the pictures anew (then look at them before committing):
-  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
-  // A hole that lost its images shows grey ground and a grey horizon, far
-  // below 30 dB; a tree at the picture's edge, which the texture pools
-  // earlier pictures left may or may not hold, costs a few dB.
-  for (size_t k = 0; k < firstTees.size(); ++k) {
-    const std::string name =
-        k == 0 ? std::string("main_road_first_tee.png") : "main_road_hole" + std::to_string(k + 1) + "_tee.png";
-    const auto match =
-        testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 30.0,
-                                    (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
-    EXPECT_TRUE(match.matched) << match.message;
-  }
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        PlayThreeHolesAgainstTheirPictures();
+        std::fflush(nullptr);
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The pond stands above lower ground: the frame's key pass marks the water
