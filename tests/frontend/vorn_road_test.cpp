@@ -43,6 +43,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "support/scratch_program.h"
+#include "support/sdl_road.h"
 #include "support/standin_process.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -95,7 +96,6 @@ class VornRoad : public uitest::OnDisplay {
     ASSERT_EQ(AllocCourseCatalogue(), 0);
     ASSERT_EQ(BuildCourseCatalogue(), 0);
     InitBuiltInGolfers();
-    InstallProgramLinks();
     // Far from 0, and across the wrap while the round waits; each sleep
     // takes a little real time, so the pump's frames keep pace.
     now_ = 0xFFFF0000u;
@@ -150,12 +150,24 @@ class VornRoad : public uitest::OnDisplay {
     LoadServiceHosts();
   }
 
+  void Road();
+
   fs::path folder_;
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
   std::vector<std::string> told_;
 };
 
+// In a copy of the test program of its own: the program's links stay
+// there, out of the other tests' way.
 TEST_F(VornRoad, FromTheConnectionScreenToTheEndOfTheTournament) {
+  sdlroad::InFreshProcess([this] {
+    InstallProgramLinks();
+    Road();
+    return !HasFailure();
+  });
+}
+
+void VornRoad::Road() {
   // The professional's first shot of the first game (event 1, the first
   // hole of round 0) is withheld.
   const std::string shot = VornShotPath(1, "Harlan Voss", 0, 0, 0);
