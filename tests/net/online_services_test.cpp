@@ -1,17 +1,11 @@
 // The account login against the services' stand-in running as a process
 // of its own: the version check, the login typed into the dialog, what the
 // stand-in received and deciphered, and the refusals.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -23,6 +17,7 @@
 #include "game/online/account_service.h"
 #include "game/online/service_http.h"
 #include "support/scratch_program.h"
+#include "support/standin_process.h"
 #include "sys/datafolders.h"
 #include "game/online/login_store.h"
 #include "game/online/net_records.h"
@@ -44,47 +39,7 @@ std::string Hex(const std::string &bytes) {
   return out;
 }
 
-// The stand-in program with its arguments; its port and log in the folder.
-class StandinProcess {
- public:
-  StandinProcess(const fs::path &folder, const std::string &name, std::vector<std::string> args)
-      : portFile_(folder / (name + ".port")), log_(folder / (name + ".log")) {
-    args.insert(args.begin(), {QRL_STANDIN, "--port-file", portFile_.string(), "--log", log_.string()});
-    const std::string err = (folder / (name + ".err")).string();
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(fd, 2);
-      std::vector<char *> argv;
-      for (std::string &a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(QRL_STANDIN, argv.data());
-      _exit(127);
-    }
-    for (int i = 0; i < 400 && !fs::exists(portFile_); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::ifstream(portFile_) >> port_;
-  }
-  ~StandinProcess() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  std::string Host() const { return "127.0.0.1:" + port_; }
-  bool Listening() const { return !port_.empty(); }
-  // The log's lines: "<status> <request line> user=<hex> payload=<hex>".
-  std::vector<std::string> Log() const {
-    std::vector<std::string> lines;
-    std::ifstream in(log_);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-
- private:
-  fs::path portFile_, log_;
-  pid_t pid_ = -1;
-  std::string port_;
-};
+using testsupport::StandinProcess;
 
 struct Seen {
   std::vector<std::pair<std::string, std::string>> typed;

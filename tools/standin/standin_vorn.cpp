@@ -69,7 +69,7 @@ std::vector<VornFile> VornFiles() {
   }
   files.push_back({"/vorn2000/games.idx", index});
   files.push_back({kVornBannerIndexPath, std::string(kVornBannerIndexPath) + "\n8000\n" +
-                                             "/vorn2000/banners/0.fsh 20 20 http://127.0.0.1/ 1\n" +
+                                             "/vorn2000/banners/0.fsh 20 20 " + std::string(kVornBannerIndexPath) + " 1\n" +
                                              "/vorn2000/banners/1.fsh 20 80 none 0\n"});
   files.push_back({"/vorn2000/banners/0.fsh", Banner(0xFF00308Fu)});
   files.push_back({"/vorn2000/banners/1.fsh", Banner(0xFFD40139u)});
