@@ -238,7 +238,17 @@ void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {
       Put32(game.data(), 15);
       Put32(game.data() + 8, 1);
       std::memcpy(game.data() + 12, m.data() + 4, 754);
-      Put32(game.data() + 12, nextGameId_++);
+      // A tournament (net mode 0 or 17) hosted outside any group forms a
+      // group of its own: the record becomes the group record, game word 0
+      // and a new group id. Every other game gets a game id of its own and
+      // keeps the group it was added to.
+      const uint32_t mode = game[12 + 44] | game[12 + 45] << 8;
+      if (Get32(game.data() + 16) == 0 && (mode == 0 || mode == 17)) {
+        Put32(game.data() + 12, 0);
+        Put32(game.data() + 16, nextGroupId_++);
+      } else {
+        Put32(game.data() + 12, nextGameId_++);
+      }
       RoomRecord r;
       std::memcpy(r.key, m.data() + 4 + 84, 16);
       r.record.assign(game.begin() + 12, game.end());
