@@ -42,8 +42,33 @@ class Copy {
       if (name.size() > 4 && name.substr(name.size() - 4) == ".net" && name != golferFile)
         std::ofstream(players / (".gone." + name)).put('\n');
     }
+    Launch(program, environment);
+  }
+  ~Copy() {
+    Stop(SIGTERM);
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  // The copy killed as a crash kills it (SIGKILL), then started again on
+  // the same settings and data folders; what it says from then on is
+  // waited for.
+  void KillAndRestart(const std::string &program,
+                      const std::vector<std::pair<std::string, std::string>> &environment = {}) {
+    Stop(SIGKILL);
+    // A start within 5 seconds of the last one ends at once.
+    std::this_thread::sleep_until(launched_ + std::chrono::milliseconds(5500));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      seen_ = lines_.size();
+    }
+    Launch(program, environment);
+  }
+
+ private:
+  void Launch(const std::string &program, const std::vector<std::pair<std::string, std::string>> &environment) {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
+    launched_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
@@ -77,9 +102,10 @@ class Copy {
       close(fd);
     });
   }
-  ~Copy() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+  void Stop(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
     if (input_ >= 0) close(input_);
+    input_ = -1;
     if (pid_ > 0) {
       // The copy ends cleanly on SIGTERM; a stuck one is stopped.
       for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
@@ -88,10 +114,11 @@ class Copy {
         waitpid(pid_, nullptr, 0);
       }
     }
+    pid_ = -1;
     if (reader_.joinable()) reader_.join();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
   }
+
+ public:
   bool Started() const { return pid_ > 0; }
   void Send(const std::string &command) {
     const std::string line = command + "\n";
@@ -149,6 +176,8 @@ class Copy {
     return all;
   }
   const std::string address_;
+  // The copy's own folders: "config" (its settings) and "data/qrl3d".
+  const fs::path &Root() const { return root_; }
 
  private:
   fs::path root_;
@@ -158,6 +187,7 @@ class Copy {
   std::mutex mutex_;
   std::vector<std::string> lines_;
   size_t seen_ = 0;
+  std::chrono::steady_clock::time_point launched_;
 };
 
 inline bool Has(const std::vector<std::string> &report, const std::string &line) {

@@ -7,7 +7,14 @@
 //   type TEXT      the characters of TEXT
 //   lan ADDRESS    the copy's LAN address setting
 //   server HOST    the game-server host setting
-//   login NAME PASSWORD   the stored Internet login (as a kept login)
+//   login NAME PASSWORD   the stored Internet login (as a kept login; the
+//                  name may hold blanks, the password none)
+//   account HOST   the account manager's host setting ("AccountHost")
+//   match-checkpoint HOSTING GROUP GAME OTHER   an Internet match of this
+//                  copy's golfer and OTHER (the host's player first), group
+//                  GROUP, game GAME, its first hole's turn: the checkpoint
+//                  a shot writes, as this copy's host (1) or guest (0);
+//                  said as "checkpoint GAME"
 //   skip-proof     joins skip the game password dialog and send no proof
 //   report         what the screen shows, on standard output (below)
 // Queued input goes to the program's main window as the display would send
@@ -19,13 +26,16 @@
 //   stage N (the comm stage), room ROW, drop-down shown|hidden,
 //   row N LEFT TOP (the course drop-down's rows), game N LEFT TOP TEXT (the
 //   games list), record NAME clock WORD weather WORD (each listed game),
+//   group ID NAME (each listed group),
 //   action LEFT TOP RIGHT BOTTOM (the lobby's action button),
 //   ctl ID LEFT TOP RIGHT BOTTOM (the create-game dialog's controls, id 10 the
 //   name field), field user|password|ok LEFT TOP RIGHT BOTTOM (the login or
 //   password dialog), club NAME (the clubhouse's players),
 //   weather WIND GUSTS FAIRWAYS GREENS SKY FOG (applied to the game),
 //   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
-//   net-group GROUP NAME (the group record), end
+//   net-group GROUP NAME (the group record),
+//   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
+//   wait pop-up), resume pending (a broken-off match waits), end
 #include <unistd.h>
 
 #include <cstdio>
@@ -45,8 +55,16 @@
 #include "frontend/main_menu.h"
 #include "frontend/netgame/net_game.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "game/mode_factory.h"
+#include "game/online/account_service.h"
+#include "game/online/inet_game.h"
+#include "game/online/inet_match_game.h"
+#include "game/records/checkpoint.h"
 #include "game/online/login_store.h"
 #include "net/comm/comm_layer.h"
+#include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -150,6 +168,8 @@ void Report() {
       out += "game " + std::to_string(r) + " " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
              item->Text() + "\n";
       SessionRecord record;
+      if (r > 0 && gNetSession && gNetSession->FindBySecondFirstZero(static_cast<uint32_t>(item->userData), record))
+        out += "group " + std::to_string(item->userData) + " " + Name(record) + "\n";
       if (r > 0 && gNetSession && gNetSession->FindByFirst(static_cast<uint32_t>(item->userData), record))
         out += "record " + Name(record) + " clock " + Hex(WireGet32(record.bytes + SessionRecord::kShotClockAt)) +
                " weather " + Hex(WireGet32(record.bytes + SessionRecord::kWeatherAt)) + "\n";
@@ -181,7 +201,58 @@ void Report() {
            "\n";
     out += "net-group " + std::to_string(gNetGameRecord.GroupId()) + " " + Name(gNetGameRecord) + "\n";
   }
+  if (LobbyWaitPopup *popup = gLobbyWaitPopup)
+    out += std::string("popup ") + (popup->waiting_ ? "waiting " : "connecting ") +
+           (popup->cancel_ ? RectText(popup->cancel_) : std::string("0 0 0 0")) + "\n";
+  if (gCheckPoint.IsMatchResumePending()) out += "resume pending\n";
   Say(out + "end");
+}
+
+uint32_t gHostingForCheckpoint = 0;
+
+// The Internet match as the network set-up leaves it on this copy, at the
+// first hole's turn of the host's player, checkpointed as a shot does.
+void WriteMatchCheckpoint(uint32_t hosting, uint32_t group, uint32_t gameId, const std::string &other) {
+  if (!CreateGameForMode(kInternetMatchId) || !gCurrentGame || !gCurrentGame->playerGroup) {
+    Say("checkpoint failed");
+    return;
+  }
+  GameModeBase &game = *gCurrentGame;
+  game.SetNetworkGame(1);
+  CourseSelection &cs = game.courseSelection;
+  if (!cs.SetCurrentCourse(0, "HARROW")) {
+    Say("checkpoint failed");
+    return;
+  }
+  cs.firstHole = cs.currentHole = cs.currentRound = 0;
+  cs.holeCount = 2;
+  cs.roundCount = 1;
+  const std::string names[2] = {hosting ? std::string(gNetPlayerName) : other,
+                                hosting ? other : std::string(gNetPlayerName)};
+  for (int i = 0; i < 2; ++i) {
+    GolfPlayer *p = game.playerGroup->players[i];
+    p->record.flags |= kGolferInUse | kGolferSelected;
+    std::snprintf(p->record.name, sizeof p->record.name, "%s", names[i].c_str());
+    p->record.clubBag = kRosterClubBag;
+    p->netPlayerId = static_cast<uint32_t>(i + 1);
+  }
+  game.localPlayer = hosting ? 0 : 1;
+  std::memset(gNetGameRecord.bytes, 0, sizeof gNetGameRecord.bytes);
+  WirePut32(gNetGameRecord.bytes + SessionRecord::kGroupIdAt, group);
+  WireText(gNetGameRecord.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Spring Match");
+  WirePut16(gNetGameRecord.bytes + SessionRecord::kGameTypeAt, kMatchGameType);
+  gNetPlayerRecord = gNetGameRecord;
+  WirePut32(gNetPlayerRecord.bytes + SessionRecord::kGameIdAt, gameId);
+  std::memset(gNetPlayerRecord.bytes + SessionRecord::kNameAt, 0, SessionRecord::kNameBytes);
+  cs.SetCurrentPlayerIndex(0);
+  SetCurrentPlayer(game.playerGroup->players[0]);
+  gHostingForCheckpoint = hosting;
+  auto isHosting = gCheckpointServices.isHosting;
+  gCheckpointServices.isHosting = [] { return gHostingForCheckpoint; };
+  gCheckPoint.InitFromNumber(gameId);
+  gCheckPoint.Write();
+  gCheckpointServices.isHosting = isHosting;
+  Say("checkpoint " + std::to_string(gameId));
 }
 
 void ReadCommands() {
@@ -215,8 +286,22 @@ void ReadCommands() {
         key.Close();
         Say(verb + " " + rest);
       });
+    } else if (verb == "account") {
+      gWork->Post([rest] {
+        RegistryKey key("Network", 1);
+        key.SetString("AccountHost", rest.c_str());
+        key.Close();
+        SetAccountHost(0, rest.c_str());
+        Say("account " + rest);
+      });
+    } else if (verb == "match-checkpoint") {
+      unsigned hosting = 0, group = 0, game = 0;
+      int at = 0;
+      if (std::sscanf(rest.c_str(), "%u %u %u %n", &hosting, &group, &game, &at) != 3 || at <= 0) continue;
+      const std::string other = rest.substr(static_cast<size_t>(at));
+      gWork->Post([hosting, group, game, other] { WriteMatchCheckpoint(hosting, group, game, other); });
     } else if (verb == "login") {
-      const auto split = rest.find(' ');
+      const auto split = rest.rfind(' ');
       const std::string name = rest.substr(0, split), password = split == std::string::npos ? "" : rest.substr(split + 1);
       gWork->Post([name, password] {
         SaveLogin(name.c_str(), password.c_str());
@@ -240,6 +325,7 @@ int main() {
     Say(std::string("box ") + (text ? text : ""));
     return PLAT_IDYES;
   });
+  if (std::getenv("QRL_NET_VERBOSE")) gCommDebugHook = [](const char *text) { Say(std::string("comm ") + text); };
   gWork = new MainThreadWork;
   std::thread(ReadCommands).detach();
   // Ended as the program is: SIGTERM, then the platform's exit.

@@ -238,7 +238,24 @@ void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {
       Put32(game.data(), 15);
       Put32(game.data() + 8, 1);
       std::memcpy(game.data() + 12, m.data() + 4, 754);
-      Put32(game.data() + 12, nextGameId_++);
+      // A tournament (net mode 0 or 17) hosted outside any group forms a
+      // group of its own: the record becomes the group record, game word 0
+      // and a new group id. Every other game gets a game id of its own and
+      // keeps the group it was added to.
+      // A host listening on every address announces none: the game's
+      // address is the one its connection comes from, as the server sees it.
+      uint8_t *address = game.data() + 12 + 618;
+      sockaddr_in from{};
+      socklen_t fromSize = sizeof from;
+      if (Get32(address + 4) == 0 && getpeername(c.fd, reinterpret_cast<sockaddr *>(&from), &fromSize) == 0)
+        std::memcpy(address + 4, &from.sin_addr, 4);
+      const uint32_t mode = game[12 + 44] | game[12 + 45] << 8;
+      if (Get32(game.data() + 16) == 0 && (mode == 0 || mode == 17)) {
+        Put32(game.data() + 12, 0);
+        Put32(game.data() + 16, nextGroupId_++);
+      } else {
+        Put32(game.data() + 12, nextGameId_++);
+      }
       RoomRecord r;
       std::memcpy(r.key, m.data() + 4 + 84, 16);
       r.record.assign(game.begin() + 12, game.end());

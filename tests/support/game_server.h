@@ -2,7 +2,9 @@
 // made of plain sockets and a thread of its own so it shares nothing with
 // the client it serves. It keeps rooms by course key, answers the hello,
 // the lobby (1, 2, 3, 4, 11, 12, 13, 14) with player lists (7), record
-// chunks (8), presences (14), announcements (15), chat (13) and the
+// chunks (8), presences (14), announcements (15: a hosted game gets a game
+// id, a tournament outside any group forms a group, from 500; a host
+// listening on every address gets its connection's), chat (13) and the
 // occupancy list (37), and logs in (30, 32) against one stored password:
 // 5 and 9 (and 31 for form 30, 33 for form 32) when it matches, 5 with a
 // text when not. Tests script the rest: notices (16), a reconnect request
@@ -84,6 +86,7 @@ class GameServer {
   std::vector<RoomRecord> records_;
   uint32_t perChunk_ = 100;
   uint32_t nextGameId_ = 1000;
+  uint32_t nextGroupId_ = 500;
   int connections_ = 0;
   bool stopping_ = false;
   std::thread thread_;
