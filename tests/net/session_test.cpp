@@ -658,6 +658,9 @@ TEST_F(AgainstServer, ChunksFillTheTableAndTheLobbyTrafficArrives) {
   SessionRecord mine{};
   const std::vector<uint8_t> rec = Record(0, 0, 0x5A, "Ace's Game");
   std::memcpy(mine.bytes, rec.data(), rec.size());
+  // A match (net mode 10): a tournament hosted outside a group would form
+  // a group of its own instead of taking a game id.
+  WirePut16(mine.bytes + SessionRecord::kGameTypeAt, 10);
   session_->HostGame(mine);
   Until(1, kNetEvGameListChange);
   EXPECT_EQ(session_->GetRecordCount(), 251u);
