@@ -77,20 +77,37 @@ class Copy {
       close(fd);
     });
   }
-  ~Copy() {
-    if (pid_ > 0) kill(pid_, SIGTERM);
+  ~Copy() { End(); }
+  // Ends the copy as the desktop ends a program (SIGTERM) and returns its
+  // exit code, 128 + the signal that ended it (an abort: 134), or -1 when it
+  // was stuck and had to be killed. Once ended, later calls return the same.
+  int End() {
+    if (ended_) return status_;
+    ended_ = true;
+    // Its input closed first: the copy's reader thread, blocked reading it,
+    // holds the stream's lock that the exit's flush of every stream waits
+    // for. (A copy started later holds the input's end too: end it first.)
     if (input_ >= 0) close(input_);
+    input_ = -1;
+    if (pid_ > 0) kill(pid_, SIGTERM);
     if (pid_ > 0) {
       // The copy ends cleanly on SIGTERM; a stuck one is stopped.
-      for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      int status = 0;
+      pid_t done = 0;
+      for (int i = 0; i < 200 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(50000);
+      if (done == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+      } else if (done == pid_ && WIFEXITED(status)) {
+        status_ = WEXITSTATUS(status);
+      } else if (done == pid_ && WIFSIGNALED(status)) {
+        status_ = 128 + WTERMSIG(status);
       }
     }
     if (reader_.joinable()) reader_.join();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
+    return status_;
   }
   bool Started() const { return pid_ > 0; }
   void Send(const std::string &command) {
@@ -158,6 +175,8 @@ class Copy {
   std::mutex mutex_;
   std::vector<std::string> lines_;
   size_t seen_ = 0;
+  bool ended_ = false;
+  int status_ = -1;
 };
 
 inline bool Has(const std::vector<std::string> &report, const std::string &line) {
