@@ -15,6 +15,7 @@
 #include "course/physics/wind.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/game_launch.h"
+#include "frontend/lobby/net_fonts.h"
 #include "game/computer/computer_golfer.h"
 #include "game/flow/current_game.h"
 #include "game/game_seams.h"
@@ -353,6 +354,9 @@ void ShutdownSequence() {
     gCurrentScreen = nullptr;
     delete screen;
   }
+  // The lobby's and the clubhouse's fonts outlive both screens; the last
+  // network screen is gone now.
+  FreeSharedNetFonts();
 
   DeleteMenuLight();
   FreeWind();

@@ -24,6 +24,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
+#include "frontend/lobby/net_fonts.h"
 #include "game/game_seams.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
@@ -390,10 +391,15 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   gNoIntro = 1;
   ASSERT_EQ(StartupSequence(), 0);
   ASSERT_NE(gCourseCatalogue, 0u);
+  LoadSharedNetFonts();  // as a network screen leaves them
+  ASSERT_NE(gNetSmallFont, 0u);
+  ASSERT_NE(gNetSubtitleFont, 0u);
   ClearNotBuiltLog();
   ShutdownSequence();
   EXPECT_EQ(NotBuiltLog(), std::vector<std::string>{});
   EXPECT_EQ(gShutdownDone, 1u);
+  EXPECT_EQ(gNetSmallFont, 0u);
+  EXPECT_EQ(gNetSubtitleFont, 0u);
   EXPECT_EQ(gCourseCatalogue, 0u);
   EXPECT_EQ(gCourseWorkArray, nullptr);
   EXPECT_EQ(gDisplayWorld.window, nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "course_screen_fixture.h"
+#include "frontend/main_menu.h"
 #include "frontend/clubhouse/clubhouse_messages.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/lobby/net_fonts.h"
@@ -27,6 +28,7 @@
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/message_queue.h"
+#include "support/idle_session.h"
 #include "ui/controls/image_button.h"
 
 namespace {
@@ -75,6 +77,11 @@ template <class T>
 T Value(T v) {
   return v;
 }
+
+int gSessionsMade = 0, gGamesWithdrawn = 0;
+struct WithdrawCountingSession : IdleSession {
+  void StopHosting() override { ++gGamesWithdrawn; }
+};
 
 bool Enabled(const ImageButton *b) { return b && (b->flags_ & kUiEnabled); }
 
@@ -536,6 +543,46 @@ TEST_F(Clubhouse, TheChatLineLeavesRoomForTheNameAndEnterSendsOnlyText) {
   gClubhouseScreen->OnKeyDown(kUiKeyEnter);
   EXPECT_STREQ(gClubChatBox->Text(), "");
   EXPECT_NE(gClubhouseScreen, nullptr);
+}
+
+// A LAN host's Esc: "no" keeps the clubhouse and its game; "yes" withdraws
+// the game, ends the comm layer and goes back the LAN way on a fresh one
+// (the golfer selection), not to the main menu. The process may then end
+// with that layer up: it ends cleanly, the layer's threads stopped first.
+TEST_F(Clubhouse, EscLeavesTheLanWayAndTheProcessEndsCleanlyOnTheNewLayer) {
+  gSessionsMade = gGamesWithdrawn = 0;
+  gMakeNetSession = [](int) -> NetSessionBase * {
+    ++gSessionsMade;
+    return new WithdrawCountingSession;
+  };
+  ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+  gCurrentGame->SetNetworkGame(1);
+  OpenHostClubhouse();
+  coursetest::gCalls.clear();
+
+  answer_ = PLAT_IDNO;
+  EXPECT_EQ(gClubhouseScreen->OnKeyDown(kUiKeyEscape), 1);
+  EXPECT_EQ(boxes_, (std::vector<std::string>{gQuitNetGame}));
+  EXPECT_NE(gClubhouseScreen, nullptr);
+  EXPECT_EQ(gGamesWithdrawn, 0);
+  EXPECT_EQ(gCommStage.load(), kCommStageClubhouse);
+
+  answer_ = PLAT_IDYES;
+  gClubhouseScreen->OnKeyDown(kUiKeyEscape);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(gGamesWithdrawn, 1);
+  EXPECT_EQ(gSessionsMade, 2);
+  EXPECT_NE(gCommManager, nullptr);
+  EXPECT_EQ(gCommStage.load(), kCommStageNone);
+  EXPECT_EQ(coursetest::gCalls.back(), "golfer select");
+  EXPECT_EQ(dynamic_cast<MainMenuScreen *>(gCurrentScreen), nullptr);
+
+  // A child that starts afresh (a forked one would hold no display thread
+  // for the display's own exit to wait for).
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+  DestroyCommLayer();
+  gMakeNetSession = CreateNetSession;
 }
 
 TEST_F(Clubhouse, TheHostsClubhouseMatchesItsReviewedPicture) {

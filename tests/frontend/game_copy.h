@@ -45,7 +45,7 @@ class Copy {
     Launch(program, environment);
   }
   ~Copy() {
-    Stop(SIGTERM);
+    End();
     std::error_code ignored;
     fs::remove_all(root_, ignored);
   }
@@ -55,6 +55,7 @@ class Copy {
   void KillAndRestart(const std::string &program,
                       const std::vector<std::pair<std::string, std::string>> &environment = {}) {
     Stop(SIGKILL);
+    ended_ = false;
     // A start within 5 seconds of the last one ends at once.
     std::this_thread::sleep_until(launched_ + std::chrono::milliseconds(5500));
     {
@@ -102,20 +103,46 @@ class Copy {
       close(fd);
     });
   }
-  void Stop(int signal) {
-    if (pid_ > 0) kill(pid_, signal);
+  // Ends the copy with the signal (SIGTERM as the desktop ends a program,
+  // SIGKILL as a crash does) and returns its exit code, 128 + the signal
+  // that ended it (an abort: 134), or -1 when it was stuck and had to be
+  // killed. Its input is closed first: the copy's reader thread, blocked
+  // reading it, holds the stream's lock that the exit's flush of every
+  // stream waits for. (A copy started later holds the input's end too: end
+  // it first.)
+  int Stop(int signal) {
     if (input_ >= 0) close(input_);
     input_ = -1;
+    if (pid_ > 0) kill(pid_, signal);
+    status_ = -1;
     if (pid_ > 0) {
       // The copy ends cleanly on SIGTERM; a stuck one is stopped.
-      for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) usleep(50000);
-      if (waitpid(pid_, nullptr, WNOHANG) == 0) {
+      int status = 0;
+      pid_t done = 0;
+      for (int i = 0; i < 200 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(50000);
+      if (done == 0) {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
+      } else if (done == pid_ && WIFEXITED(status)) {
+        status_ = WEXITSTATUS(status);
+      } else if (done == pid_ && WIFSIGNALED(status)) {
+        status_ = 128 + WTERMSIG(status);
       }
     }
     pid_ = -1;
     if (reader_.joinable()) reader_.join();
+    return status_;
+  }
+
+ public:
+  // Ends the copy (SIGTERM) and returns its exit code as Stop does; once
+  // ended, later calls return the same.
+  int End() {
+    if (!ended_) {
+      ended_ = true;
+      Stop(SIGTERM);
+    }
+    return status_;
   }
 
  public:
@@ -188,6 +215,8 @@ class Copy {
   std::vector<std::string> lines_;
   size_t seen_ = 0;
   std::chrono::steady_clock::time_point launched_;
+  bool ended_ = false;
+  int status_ = -1;
 };
 
 inline bool Has(const std::vector<std::string> &report, const std::string &line) {

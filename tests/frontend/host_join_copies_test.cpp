@@ -51,19 +51,9 @@ Report Await(Copy &c, const std::string &screen) {
   return r;
 }
 
-// From the main menu to the first course's room of the LAN lobby.
-void IntoTheRoom(Copy &c) {
-  ASSERT_TRUE(c.WaitStage("main menu")) << c.Log();
-  c.Send("lan " + c.address_);
-  ASSERT_TRUE(c.WaitLine([&](const std::string &l) { return l == "lan " + c.address_; })) << c.Log();
-  c.Click(700, 365);  // Online Games
-  ASSERT_TRUE(c.WaitStage("network connection")) << c.Log();
-  c.Click(720, 383);  // Local Network
-  ASSERT_TRUE(c.WaitStage("golfer select")) << c.Log();
-  c.Click(740, 570);  // Continue
-  ASSERT_TRUE(c.WaitStage("network lobby")) << c.Log();
-  ASSERT_TRUE(c.WaitStage("lobby help")) << c.Log();
-  c.Send("char 27");
+// The lobby's first course room after the general one, through the room
+// drop-down.
+void PickRoom1(Copy &c) {
   c.Click(540, 207);  // the room button opens the drop-down
   Report r;
   std::string row1;
@@ -78,6 +68,22 @@ void IntoTheRoom(Copy &c) {
   ASSERT_EQ(std::sscanf(row1.c_str(), "row 1 %d %d", &left, &top), 2);
   c.Click(left + 40, top + 6);
   ASSERT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "room 1"); }, &r)) << c.Log();
+}
+
+// From the main menu to the first course's room of the LAN lobby.
+void IntoTheRoom(Copy &c) {
+  ASSERT_TRUE(c.WaitStage("main menu")) << c.Log();
+  c.Send("lan " + c.address_);
+  ASSERT_TRUE(c.WaitLine([&](const std::string &l) { return l == "lan " + c.address_; })) << c.Log();
+  c.Click(700, 365);  // Online Games
+  ASSERT_TRUE(c.WaitStage("network connection")) << c.Log();
+  c.Click(720, 383);  // Local Network
+  ASSERT_TRUE(c.WaitStage("golfer select")) << c.Log();
+  c.Click(740, 570);  // Continue
+  ASSERT_TRUE(c.WaitStage("network lobby")) << c.Log();
+  ASSERT_TRUE(c.WaitStage("lobby help")) << c.Log();
+  c.Send("char 27");
+  PickRoom1(c);
 }
 
 // Selects the games list's first row that `want` takes (by its number and
@@ -213,6 +219,87 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, &r))
       << ::testing::PrintToString(r);
+}
+
+// Leaving the clubhouses of a LAN game. Esc on the guest asks, then goes
+// back the LAN way (the golfer selection on a fresh comm layer, then the
+// lobby), and the host's clubhouse loses the guest; the host's Back does
+// the same and withdraws the game from the lobby; the hotspot over the
+// picture asks and ends network play at the main menu. Both copies end
+// cleanly on SIGTERM afterwards: no thread left behind, no sanitizer report.
+TEST(HostJoinCopies, EscBackAndTheHotspotLeaveTheClubhouses) {
+  Copy a(QRL_HOST_JOIN_COPY, "hj_l_a", "127.0.0.12", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_l_b", "127.0.0.13", "^robin hale.net");
+  ASSERT_TRUE(a.Started() && b.Started());
+  IntoTheRoom(a);
+  IntoTheRoom(b);
+  if (HasFailure()) return;
+  auto meet = [&] {
+    CreateGame(a, 0, "");
+    Await(a, "host-club");
+    PressOnGameRow(b, Named);
+    Await(b, "guest-club");
+    Report r;
+    EXPECT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, &r))
+        << ::testing::PrintToString(r);
+  };
+  auto box = [](Copy &c) { return c.WaitLine([](const std::string &l) { return l.rfind("box ", 0) == 0; }); };
+  auto backInTheLobby = [&](Copy &c) {
+    Report r;
+    EXPECT_TRUE(c.ReportUntil(
+        [](const Report &rep) { return Has(rep, "screen golfers") && Has(rep, "stage 0") && Has(rep, "net alive"); },
+        &r))
+        << ::testing::PrintToString(r) << c.Log();
+    c.Click(740, 570);  // Continue
+    EXPECT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "screen lobby") && Has(rep, "net alive"); }, &r))
+        << ::testing::PrintToString(r) << c.Log();
+    PickRoom1(c);
+  };
+  auto listed = [](const Report &rep) {
+    for (const std::string &l : rep) {
+      int n = 0, left = 0, top = 0, at = 0;
+      if (std::sscanf(l.c_str(), "game %d %d %d %n", &n, &left, &top, &at) == 3 && at > 0 && Named(n, l.substr(at)))
+        return true;
+    }
+    return false;
+  };
+
+  // Esc on the guest.
+  meet();
+  if (HasFailure()) return;
+  b.Send("char 27");
+  EXPECT_TRUE(box(b)) << b.Log();
+  backInTheLobby(b);
+  Report r;
+  EXPECT_TRUE(a.ReportUntil(
+      [](const Report &rep) { return Has(rep, "screen host-club") && !HasPrefix(rep, "club Robin Hale"); }, &r))
+      << ::testing::PrintToString(r);
+  // Still hosted: the guest finds it listed again. The host's Back: its
+  // game leaves the list.
+  EXPECT_TRUE(b.ReportUntil(listed, &r)) << ::testing::PrintToString(r);
+  a.Click(30, 568);
+  EXPECT_TRUE(box(a)) << a.Log();
+  backInTheLobby(a);
+  EXPECT_TRUE(b.ReportUntil([&](const Report &rep) { return Has(rep, "screen lobby") && !listed(rep); }, &r))
+      << ::testing::PrintToString(r);
+  if (HasFailure()) return;
+
+  // The hotspot, guest and then host: the main menu, no network left.
+  meet();
+  if (HasFailure()) return;
+  for (Copy *c : {&b, &a}) {
+    c->Click(150, 100);
+    EXPECT_TRUE(box(*c)) << c->Log();
+    EXPECT_TRUE(c->ReportUntil([](const Report &rep) { return Has(rep, "screen main") && Has(rep, "net none"); }, &r))
+        << ::testing::PrintToString(r) << c->Log();
+  }
+
+  for (Copy *c : {&b, &a}) {
+    EXPECT_EQ(c->End(), 0) << c->Log();
+    const std::string log = c->Log();
+    EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 // "box TEXT". The report:
 //   screen lobby|golfers|connection|main|host-club|guest-club|create|
 //          password|login|other
-//   stage N (the comm stage), room ROW, drop-down shown|hidden,
+//   stage N (the comm stage), net alive|half|none (the comm layer: manager
+//   and session, one of them, neither), room ROW, drop-down shown|hidden,
 //   row N LEFT TOP (the course drop-down's rows), game N LEFT TOP TEXT (the
 //   games list), record NAME clock WORD weather WORD (each listed game),
 //   group ID NAME (each listed group),
@@ -152,6 +153,8 @@ void Report() {
   else if (dynamic_cast<MainMenuScreen *>(gCurrentScreen))
     screen = "main";
   std::string out = std::string("screen ") + screen + "\nstage " + std::to_string(gCommStage.load()) + "\n";
+  out += std::string("net ") + (gCommManager && gNetSession ? "alive" : gCommManager || gNetSession ? "half" : "none") +
+         "\n";
   if (gNetLobbyScreen) {
     out += "room " + std::to_string(gLobbyCourseRow) + "\n";
     if (gLobbyCourseList)

@@ -1,7 +1,9 @@
 #include "net/comm/comm_layer.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "game/records/checkpoint.h"
 #include "net/comm/comm_manager.h"
@@ -21,6 +23,17 @@ std::atomic<uint32_t> gGameServerAddress{0};
 namespace {
 
 int32_t gConnectionType = kConnectNone;
+std::atomic<std::thread::id> gLayerThread{};
+
+// The process may end with a comm layer up: a fatal error, a quit asked for
+// while a message box is up, any exit that does not pass the shut-down. The
+// layer's threads are stopped then, before the exit destroys the static
+// thread objects they run under (a running one would abort the exit). Only
+// on the thread that made the layer: the layer's own threads cannot wait for
+// themselves.
+void DestroyCommLayerAtExit() {
+  if ((gCommManager || gNetSession) && std::this_thread::get_id() == gLayerThread.load()) DestroyCommLayer();
+}
 
 }  // namespace
 
@@ -69,6 +82,9 @@ int CreateCommLayer(int32_t type) {
   }
   // A layer left from before goes first: one manager, one session.
   if (gCommManager || gNetSession) DestroyCommLayer();
+  static const bool stoppedAtExit = std::atexit(DestroyCommLayerAtExit) == 0;
+  (void)stoppedAtExit;
+  gLayerThread = std::this_thread::get_id();
   gCommManager = new (std::nothrow) CommManager(family);
   if (!gCommManager || !gCommManager->Init()) {
     DestroyCommLayer();
