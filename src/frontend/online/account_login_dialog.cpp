@@ -16,6 +16,7 @@ constexpr uint32_t kMaxChars = 15;
 constexpr int32_t kFieldX = 185, kNameY = 89, kPasswordY = 147, kFieldWidth = 370;
 constexpr uint32_t kFieldNormal = 0xFF00308F, kFieldDisabled = 0xFF5B5B5B, kFieldFocused = 0xFFD40139;
 constexpr int32_t kSaveMargin = 6;
+constexpr int32_t kFrameInside = 8;
 
 
 const char *Text(const char *t) { return t ? t : ""; }
@@ -26,7 +27,11 @@ int32_t Accept(GenericControl *control) {
 }
 
 DialogEditBox *MakeField(AccountLoginDialog *dialog, int32_t y, bool masked) {
-  auto *edit = new (std::nothrow) DialogEditBox(dialog->x_ + kFieldX, dialog->y_ + y, kFieldWidth, dialog->font2_,
+  // A field repaints its whole width as it changes: it ends inside the
+  // dialog's frame, whose picture is the one kept and put back (15
+  // characters need far less).
+  const int32_t width = std::min(kFieldWidth, dialog->width_ - kFieldX - kFrameInside);
+  auto *edit = new (std::nothrow) DialogEditBox(dialog->x_ + kFieldX, dialog->y_ + y, width, dialog->font2_,
                                                 dialog, "", kMaxChars, 0, kFnpLeft, 0, 3, kUiEnabled | kUiShown);
   if (!edit) return nullptr;
   edit->SetColours(kFieldNormal, kFieldDisabled, kFieldFocused, kFieldFocused);
@@ -67,7 +72,11 @@ AccountLoginDialog::AccountLoginDialog()
   password_ = MakeField(this, kPasswordY, true);
   ok_ = MakeButton(this, 430, 390, gOkStr, 0, Accept);
   cancel_ = MakeButton(this, 505, 390, gCancelStr, 1, EndDialogWithButtonId);
-  if (name_) SetFocusControl(name_);
+  if (name_) {
+    name_->SetFocus(1);
+    SetFocusControl(name_);
+  }
+  FollowFocus();
 }
 
 AccountLoginDialog::~AccountLoginDialog() {
@@ -87,6 +96,51 @@ void AccountLoginDialog::Show(int32_t present) {
   FnpDrawText(x_ + margin, y_ + kNameY, Text(gUsernameStr));
   FnpDrawText(x_ + margin, y_ + kPasswordY, Text(gPasswordStr));
   JW_AddDirtyRect(&frame_);
+}
+
+DialogEditBox *AccountLoginDialog::FocusField() const {
+  UiControl *focus = FocusControl();
+  if (name_ && focus == name_) return name_;
+  if (password_ && focus == password_) return password_;
+  return nullptr;
+}
+
+void AccountLoginDialog::FollowFocus() {
+  DialogEditBox *focus = FocusField();
+  for (DialogEditBox *field : {name_, password_}) {
+    if (!field) continue;
+    const bool on = !(field->editFlags_ & kEditCaretOff);
+    if (field == focus && !on) {
+      field->CaretOn();
+      field->Draw(0);
+    } else if (field != focus && on) {
+      field->CaretOff();
+    }
+  }
+}
+
+int32_t AccountLoginDialog::OnKeyDown(uint32_t key) {
+  // Each field alone would take every key (and the focus with it), so the
+  // first of them would get the password too: the focus decides here.
+  // Keys past the characters (the arrows, F1) that the field leaves go to
+  // the dialog's own navigation.
+  DialogEditBox *field = FocusField();
+  int32_t taken = field && key != kUiKeyTab ? field->OnKeyDown(key) : 0;
+  if (!taken && (!field || key == kUiKeyTab || key > 255)) taken = ZelDialog::OnKeyDown(key);
+  FollowFocus();
+  return taken;
+}
+
+int32_t AccountLoginDialog::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
+  const int32_t taken = ZelDialog::OnMouseDown(x, y, buttons);
+  FollowFocus();
+  return taken;
+}
+
+int32_t AccountLoginDialog::OnMouseUp(int32_t x, int32_t y, uint32_t buttons) {
+  const int32_t taken = ZelDialog::OnMouseUp(x, y, buttons);
+  FollowFocus();
+  return taken;
 }
 
 void AccountLoginDialog::TryAccept() {
