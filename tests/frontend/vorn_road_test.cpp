@@ -1,30 +1,41 @@
 // The recorded professionals' road against the services' stand-in program,
 // a process of its own on loopback: from the connection screen the player
-// picks the service (its version checked), logs in with his kept login, sees the
-// service's message and games, picks a game, whose professional and course
-// are found by name and GUID, and tees off in TV mode; the professional's
-// first shot file is withheld, the wait screen shows the stand-in's
-// banners, and Quit asks whether to end the tournament. Every link is the
-// program's own, on a started display and a test clock far from 0; the
-// player's click on Quit comes from a second thread while the round waits.
+// picks the service (its version checked), types his login into the login
+// dialog, sees the service's message and games, picks a game, whose
+// professional and course are found by name and GUID, and tees off in TV
+// mode; the professional's first shot file is withheld, and the wait screen
+// shows the stand-in's banners, turns them at the banner index's interval
+// and follows a clicked banner's link; Quit asks whether to end the
+// tournament. Every link is the program's own, on a started display and a
+// test clock far from 0; the player's keys and clicks are SDL's own events,
+// taken by the library window's thread as the game gets them, while the
+// main thread runs the dialog's loop or waits for the shot.
+#include <SDL.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <typeinfo>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/program_links.h"
 #include "course/course_catalogue.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
+#include "frontend/online/account_login_dialog.h"
 #include "frontend/vorn/vorn_screen.h"
 #include "frontend/vorn/wait_screen.h"
 #include "game/flow/course_selection.h"
@@ -39,6 +50,7 @@
 #include "game/online/service_hosts.h"
 #include "game/online/vorn_game.h"
 #include "game/records/golfer_roster.h"
+#include "gfx/cora/window.h"
 #include "net/comm/comm_layer.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -75,6 +87,55 @@ bool WaitFor(const std::function<bool()> &done, int ms = 20000) {
   return done();
 }
 
+// Which of the stand-in's banner pictures (their colours, 0-3) the page
+// shows at a point; -1 for none of them.
+int BannerColourAt(int32_t x, int32_t y) {
+  static constexpr uint32_t kColours[] = {0xFF00308Fu, 0xFFD40139u, 0xFF1E8C3Cu, 0xFFE0A020u};
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  if (!w || x < 0 || y < 0 || x >= w->width || y >= w->height) return -1;
+  const uint16_t p = reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch)[x];
+  const int r = ((p >> 11) & 31) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
+  for (int k = 0; k < 4; ++k) {
+    const int dr = r - int(kColours[k] >> 16 & 255), dg = g - int(kColours[k] >> 8 & 255), db = b - int(kColours[k] & 255);
+    if (dr * dr + dg * dg + db * db < 3 * 16 * 16) return k;
+  }
+  return -1;
+}
+
+// The bytes of a file, empty when there is none.
+std::string FileBytes(const fs::path &file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The process's standard error goes to a file while it lives; Stop puts
+// it back and shows what was said.
+class StderrToFile {
+ public:
+  explicit StderrToFile(const fs::path &file) : file_(file) {
+    std::fflush(stderr);
+    kept_ = dup(2);
+    const int to = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (to >= 0) {
+      dup2(to, 2);
+      close(to);
+    }
+  }
+  ~StderrToFile() { Stop(); }
+  void Stop() {
+    if (kept_ < 0) return;
+    std::fflush(stderr);
+    dup2(kept_, 2);
+    close(kept_);
+    kept_ = -1;
+    std::fputs(FileBytes(file_).c_str(), stderr);
+  }
+
+ private:
+  fs::path file_;
+  int kept_ = -1;
+};
+
 class VornRoad : public uitest::OnDisplay {
  protected:
   void SetUp() override {
@@ -98,7 +159,7 @@ class VornRoad : public uitest::OnDisplay {
     InitBuiltInGolfers();
     // Far from 0, and across the wrap while the round waits; each sleep
     // takes a little real time, so the pump's frames keep pace.
-    now_ = 0xFFFF0000u;
+    now_ = 0xFFFFE000u;
     gFrameTick = gLastInputTick = now_;
     clock_.sleep = [this](uint32_t ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10 + 1));
@@ -158,12 +219,25 @@ class VornRoad : public uitest::OnDisplay {
 };
 
 // In a copy of the test program of its own: the program's links stay
-// there, out of the other tests' way.
+// there, out of the other tests' way. The copy's failures are shown on its
+// standard error, all the test shows of it.
 TEST_F(VornRoad, FromTheConnectionScreenToTheEndOfTheTournament) {
   sdlroad::InFreshProcess([this] {
     InstallProgramLinks();
-    Road();
-    return !HasFailure();
+    ::testing::TestPartResultArray results;
+    {
+      ::testing::ScopedFakeTestPartResultReporter catcher(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &results);
+      Road();
+    }
+    bool passed = true;
+    for (int i = 0; i < results.size(); ++i) {
+      const ::testing::TestPartResult &r = results.GetTestPartResult(i);
+      if (!r.failed()) continue;
+      std::fprintf(stderr, "%s:%d: %s\n", r.file_name() ? r.file_name() : "", r.line_number(), r.message());
+      passed = false;
+    }
+    return passed;
   });
 }
 
@@ -174,6 +248,13 @@ void VornRoad::Road() {
   testsupport::StandinProcess standin(folder_, "vorn", {"--vorn", "--account", "ann:Secret", "--script", shot + "=404"});
   ASSERT_TRUE(standin.Listening());
   PointAt(standin.Host());
+  // The player's keys and clicks, through the library window.
+  SDL_Window *window = sdlroad::ShowLibraryWindow();
+  ASSERT_NE(window, nullptr) << "no SDL video here";
+  sdlroad::Events events(window);
+  // What the program says on its standard error, read at the end.
+  const fs::path said = folder_ / "stderr.txt";
+  StderrToFile saying(said);
 
   // Network play entered as the main menu enters it, from a stroke game.
   ASSERT_TRUE(CreateGameForMode(0));
@@ -184,12 +265,30 @@ void VornRoad::Road() {
   PushButton *nesk = ButtonCaptioned(gCurrentScreen, gNESKStr);
   ASSERT_NE(nesk, nullptr);
 
-  // The player's login is kept (the keep-login preference on), so no
-  // dialog asks for it.
-  gGolfPrefs.SetSaveLogin(1);
-  ASSERT_TRUE(SaveLogin("ann", "Secret"));
+  // No login is kept: the dialog asks, and the player types it in once
+  // the name field takes text.
+  gGolfPrefs.SetSaveLogin(0);
+  std::atomic<bool> typed{false}, answered{false}, taken{true};
+  std::thread typist([&] {
+    if (!WaitFor([] { return PLAT_TextInputActive(); })) return;
+    events.Text("ann");
+    events.Key(SDL_SCANCODE_TAB);
+    events.Text("Secret");
+    events.Key(SDL_SCANCODE_RETURN);
+    typed = true;
+    // A dialog that kept on asking is closed, and the road fails here.
+    if (!WaitFor([&] { return answered.load(); })) {
+      taken = false;
+      events.Key(SDL_SCANCODE_ESCAPE);
+    }
+  });
   nesk->Action()(nesk);
+  answered = true;
+  typist.join();
+  ASSERT_TRUE(typed) << "the dialog never took text";
+  ASSERT_TRUE(taken) << "the dialog did not take the typed login";
   EXPECT_TRUE(told_.empty()) << told_.front();
+  EXPECT_FALSE(PLAT_TextInputActive());
 
   // The service's screen with its message and a game on each sample course.
   ASSERT_NE(gVornScreen, nullptr);
@@ -231,35 +330,69 @@ void VornRoad::Road() {
   while (PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) posted.push_back(uint32_t(m.wParam));
   EXPECT_EQ(posted, std::vector<uint32_t>{kGolfGameStart});
 
-  // His turn: the shot file is not there. The player waits behind the
-  // wait screen until both banners are up, then clicks Quit.
-  std::atomic<bool> banners{false}, quit{false};
+  // His turn: the shot file is not there, and the player waits behind the
+  // wait screen. He sees the first set of banners turn to the second at
+  // the index's interval (8 s), clicks the second's linked banner, sees
+  // the set it leads to stay, and clicks Quit.
+  constexpr uint32_t kInterval = 8000;
+  struct Watch {
+    uint32_t first = 0, turned = 0, followed = 0, after = 0;
+    bool stayed = false, quit = false;
+    std::string lost;  // where the watch ended early
+  } watch;
   std::thread watcher([&] {
-    if (!WaitFor([] { return gWaitScreen != nullptr; })) return;
-    WaitScreen *screen = gWaitScreen;
-    banners = WaitFor([&] { return screen->table_[0].loaded && screen->table_[1].loaded; });
-    const JW_Rect r = screen->rect_;
-    PLAT_MovePointer(gQueueWindow, r.right - 150 + 5, r.bottom - 95 + 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PLAT_SetAsyncKeyState(VK_LBUTTON, true);
-    quit = WaitFor([] { return gWaitQuitRequested.load() != 0; });
-    PLAT_SetAsyncKeyState(VK_LBUTTON, false);
-    if (!quit) gWaitQuitRequested = 1;  // whatever went wrong, the wait ends
+    auto lost = [&](const char *where) { watch.lost = where; };
+    if (!WaitFor([] { return gWaitScreen != nullptr && gLastBannerLoad.load() != 0; })) return lost("no banners loaded");
+    // Written before the pump started, which has loaded since.
+    const JW_Rect r = gWaitScreen->rect_;
+    const float scale = gWaitScreen->scale_;
+    // The middle of the linked banner, 200 x 40 at (20, 20) of the dialog.
+    const int32_t bx = r.left + static_cast<int32_t>(20 * scale) + static_cast<int32_t>(200 * scale) / 2;
+    const int32_t by = r.top + static_cast<int32_t>(20 * scale) + static_cast<int32_t>(40 * scale) / 2;
+    if (!WaitFor([&] { return BannerColourAt(bx, by) == 0; })) return lost("the first set not shown");
+    watch.first = gLastBannerLoad.load();
+    if (!WaitFor([&] { return BannerColourAt(bx, by) == 2; }, 60000)) return lost("the sets never turned");
+    watch.turned = gLastBannerLoad.load();
+    // A click on it: the button held until the linked set is up.
+    events.Press(bx, by);
+    const bool up = WaitFor([&] { return BannerColourAt(bx, by) == 3; });
+    events.Release(bx, by);
+    if (!up) return lost("the link not followed");
+    watch.followed = gLastBannerLoad.load();
+    // Two intervals later it still stands: the linked set does not turn.
+    const uint32_t from = now_.load();
+    if (!WaitFor([&] { return now_.load() - from > 2 * kInterval; }, 60000)) return lost("the clock stood");
+    watch.after = gLastBannerLoad.load();
+    watch.stayed = BannerColourAt(bx, by) == 3;
+    const int32_t qx = r.right - 150 + 5, qy = r.bottom - 95 + 5;
+    events.Press(qx, qy);
+    watch.quit = WaitFor([] { return gWaitQuitRequested.load() != 0; });
+    events.Release(qx, qy);
+    if (!watch.quit) lost("Quit not taken");
+  });
+  std::thread ender([&] {
+    watcher.join();
+    if (!watch.quit) gWaitQuitRequested = 1;  // whatever went wrong, the wait ends
   });
   gCurrentGame->courseSelection.currentPlayer = 0;
   gCurrentPlayer = onTee;
   gCurrentGame->HandleGolfMessage(kGolfTurnBegin, 0);
   gCurrentPlayer = nullptr;
-  watcher.join();
-  EXPECT_TRUE(banners);
-  EXPECT_TRUE(quit);
+  ender.join();
+  EXPECT_EQ(watch.lost, "");
+  EXPECT_TRUE(watch.quit);
+  EXPECT_GE(watch.turned - watch.first, kInterval) << "turned early";
+  EXPECT_LT(watch.turned - watch.first, kInterval + 3000) << "turned late";
+  EXPECT_NE(watch.followed, watch.turned);
+  EXPECT_EQ(watch.after, watch.followed) << "the linked set turned";
+  EXPECT_TRUE(watch.stayed);
   EXPECT_EQ(gWaitScreen, nullptr);
   EXPECT_FALSE(BusyPumpRunning());
   EXPECT_EQ(told_, std::vector<std::string>{GameText("gNESKEndTournStr", 0, "End the tournament?")});
   EXPECT_EQ(gCurrentGame->gameAborted, 1u);
 
-  // What the stand-in was asked, in order (the banners again at each
-  // rotation, none here: the wait was shorter than the interval).
+  // What the stand-in was asked, in order: the turn to the index the first
+  // named, and the click's link.
   std::vector<std::string> asked;
   for (const std::string &line : standin.Log()) asked.push_back(line.substr(0, line.find(" HTTP/1.0")));
   const std::vector<std::string> expected = {
@@ -272,8 +405,38 @@ void VornRoad::Road() {
       "200 GET /vorn2000/banners/index.txt",
       "200 GET /vorn2000/banners/0.fsh",
       "200 GET /vorn2000/banners/1.fsh",
+      "200 GET /vorn2000/banners/turn.txt",
+      "200 GET /vorn2000/banners/2.fsh",
+      "200 GET /vorn2000/banners/1.fsh",
+      "200 GET /vorn2000/banners/clubs.txt",
+      "200 GET /vorn2000/banners/3.fsh",
   };
   EXPECT_EQ(asked, expected);
+
+  // The typed password went nowhere but to the service: not kept (the
+  // keep-login preference is off), not in what the program wrote or said.
+  saying.Stop();
+  char name[kLoginTextBytes], password[kLoginTextBytes];
+  LoadLogin(name, password);
+  EXPECT_STREQ(password, "");
+  std::vector<fs::path> written{said};
+  // The program folder's copy and the settings folder (the login's key
+  // among them).
+  std::vector<fs::path> roots{scratch_->Root(), folder_ / "login.key"};
+  if (const char *settings = std::getenv("QRL_CONFIG_DIR")) roots.emplace_back(settings);
+  for (const fs::path &root : roots) {
+    std::error_code error;
+    if (fs::is_regular_file(root, error)) written.push_back(root);
+    if (!fs::is_directory(root, error)) continue;
+    for (auto it = fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+      if (it->is_regular_file(error)) written.push_back(it->path());
+  }
+  for (const fs::path &file : written) {
+    const std::string bytes = FileBytes(file);
+    for (const char *secret : {"Secret", "secret"})
+      EXPECT_EQ(bytes.find(secret), std::string::npos) << file << " holds the password";
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "standin_vorn.h"
 
 #include <array>
+#include <iterator>
 #include <cstring>
 
 #include "art/shape_writer.h"
@@ -50,6 +51,22 @@ std::string Banner(uint32_t colour) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// The banners: the game's index and the one it names next take turns
+// every 8 s, each with a linked banner at the top; the link leads to the
+// clubs' set, which stays.
+void AddBannerFiles(std::vector<VornFile> &files) {
+  const std::string index = kVornBannerIndexPath, turn = kVornBannerTurnPath, clubs = kVornBannerClubsPath;
+  files.push_back({index, turn + "\n" + std::to_string(kVornBannerIntervalMs) + "\n" +
+                              "/vorn2000/banners/0.fsh 20 20 " + clubs + " 1\n" +
+                              "/vorn2000/banners/1.fsh 20 80 none 0\n"});
+  files.push_back({turn, index + "\n" + std::to_string(kVornBannerIntervalMs) + "\n" +
+                             "/vorn2000/banners/2.fsh 20 20 " + clubs + " 1\n" +
+                             "/vorn2000/banners/1.fsh 20 80 none 0\n"});
+  files.push_back({clubs, clubs + "\n0\n/vorn2000/banners/3.fsh 20 20 none 0\n"});
+  for (size_t k = 0; k < std::size(kVornBannerColours); ++k)
+    files.push_back({"/vorn2000/banners/" + std::to_string(k) + ".fsh", Banner(kVornBannerColours[k])});
+}
+
 }  // namespace
 
 std::vector<VornFile> VornFiles() {
@@ -68,11 +85,7 @@ std::vector<VornFile> VornFiles() {
     ++event;
   }
   files.push_back({"/vorn2000/games.idx", index});
-  files.push_back({kVornBannerIndexPath, std::string(kVornBannerIndexPath) + "\n8000\n" +
-                                             "/vorn2000/banners/0.fsh 20 20 " + std::string(kVornBannerIndexPath) + " 1\n" +
-                                             "/vorn2000/banners/1.fsh 20 80 none 0\n"});
-  files.push_back({"/vorn2000/banners/0.fsh", Banner(0xFF00308Fu)});
-  files.push_back({"/vorn2000/banners/1.fsh", Banner(0xFFD40139u)});
+  AddBannerFiles(files);
   return files;
 }
 
