@@ -96,7 +96,8 @@ int BannerColourAt(int32_t x, int32_t y) {
   const uint16_t p = reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch)[x];
   const int r = ((p >> 11) & 31) * 255 / 31, g = ((p >> 5) & 63) * 255 / 63, b = (p & 31) * 255 / 31;
   for (int k = 0; k < 4; ++k) {
-    const int dr = r - int(kColours[k] >> 16 & 255), dg = g - int(kColours[k] >> 8 & 255), db = b - int(kColours[k] & 255);
+    const int dr = r - int(kColours[k] >> 16 & 255), dg = g - int(kColours[k] >> 8 & 255);
+    const int db = b - int(kColours[k] & 255);
     if (dr * dr + dg * dg + db * db < 3 * 16 * 16) return k;
   }
   return -1;

@@ -76,7 +76,8 @@ AccountLoginDialog::AccountLoginDialog()
     name_->SetFocus(1);
     SetFocusControl(name_);
   }
-  FollowFocus();
+  // Not drawn yet: the password field starts without its caret.
+  if (password_) password_->editFlags_ |= kEditCaretOff;
 }
 
 AccountLoginDialog::~AccountLoginDialog() {
