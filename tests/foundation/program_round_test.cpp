@@ -468,6 +468,53 @@ TEST_F(ProgramRound, AShotSavedInTheRoundIsListedDescribedAndReplayed) {
   gCurrentScreen = nullptr;
 }
 
+// The highlights opened while a round's after-shot menu is up (the player
+// has not chosen yet) put the round aside with its in-game screen and menu:
+// neither the screen nor the menu is left named once it is gone, and the
+// next round builds its own and tears them down once.
+TEST_F(ProgramRound, TheHighlightsOverAnOpenAfterShotMenuLeaveNoBarBehind) {
+  std::error_code ec;
+  fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / kSavedShotsFolderName, scratch_->Root() / kSavedShotsFolderName,
+           fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  static int menus = 0;
+  menus = 0;
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gAfterShotSeams.startCountdown = [](uint32_t) { ++menus; };
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  ASSERT_NE(gReplayBar, nullptr);
+  ASSERT_EQ(gCurrentScreen, gReplayBar) << "the after-shot menu waits for the player";
+
+  OpenHighlightsScreen(nullptr);
+  ASSERT_NE(gHighlightsScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gHighlightsScreen);
+  EXPECT_EQ(gReplayBar, nullptr) << "the after-shot menu was freed and is still named";
+  EXPECT_EQ(gGameScreen, nullptr) << "the in-game screen outlived its round";
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
+
+  // The next round's after-shot menu is its own, and goes with its screen.
+  game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  game->StartGame();
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  EXPECT_EQ(menus, 2);
+  EXPECT_EQ(gCurrentScreen, gReplayBar);
+  TearDownGameScreen();
+  EXPECT_EQ(gReplayBar, nullptr);
+}
+
 // Tee Off on the browser's first sample game (stroke play, four holes
 // played) resumes it on its fifth hole, and the hole is played: each golfer's
 // strokes of the holes before are the saved ones, and the hole's own come on

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -240,6 +241,22 @@ TEST_F(Clubhouse, TheSummaryShowsItsLinesOnConsecutiveRows) {
   FormatGameSummary(r, lines);
   EXPECT_STREQ(lines[1], "");
   EXPECT_EQ(std::strlen(lines[0]), 31u);
+
+  // A game of a group shows "group/game": two long names are cut at the
+  // line's width.
+  std::unique_ptr<NetSessionBase> session(CreateNetSession(0));
+  ASSERT_NE(session, nullptr);
+  SessionRecord group{};
+  WirePut32(group.bytes + SessionRecord::kGroupIdAt, 900);
+  WireText(group.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, std::string(31, 'g').c_str());
+  session->AddRecord(group);
+  NetSessionBase *const kept = gNetSession;
+  gNetSession = session.get();
+  WirePut32(r.bytes + SessionRecord::kGameIdAt, 17);
+  WirePut32(r.bytes + SessionRecord::kGroupIdAt, 900);
+  FormatGameSummary(r, lines);
+  gNetSession = kept;
+  EXPECT_EQ(std::string(lines[0]), std::string(31, 'g') + "/" + std::string(kSummaryLineBytes - 33, 'x'));
 }
 
 TEST_F(Clubhouse, TheListMessageKeepsBothListsAndNamesWithParentheses) {

@@ -30,6 +30,9 @@ TEST(ChatLines, ComposedWithinTheirBuffers) {
   ComposeChatLine(longName.c_str(), longText.c_str(), line);
   EXPECT_EQ(std::strlen(line), kChatLineBytes - 1);
   EXPECT_EQ(std::string(line).substr(0, 18), std::string(16, 'n') + ": ");
+  // The longest name and text a record carries lose the text's last letter.
+  ComposeChatLine(std::string(15, 'n').c_str(), (std::string(78, 't') + "!").c_str(), line);
+  EXPECT_EQ(std::string(line), std::string(15, 'n') + ": " + std::string(78, 't'));
 
   uint8_t record[kChatRecordBytes];
   BuildChatRecord(longText.c_str(), longName.c_str(), record);

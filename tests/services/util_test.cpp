@@ -60,6 +60,27 @@ TEST(Strings, Compare) {
   EXPECT_STREQ(text, "TEE BOX 7!");
 }
 
+// A bounded copy ends inside its buffer and leaves the bytes after it alone.
+TEST(Strings, BoundedCopy) {
+  struct Case {
+    const char *text;
+    size_t size;
+    const char *want;
+  };
+  const Case cases[] = {{"Harrow", 16, "Harrow"}, {"Harrow", 7, "Harrow"}, {"Harrow", 6, "Harro"},
+                        {"Harrow", 1, ""},         {nullptr, 4, ""},         {"", 4, ""}};
+  for (const Case &c : cases) {
+    char out[20];
+    std::memset(out, '#', sizeof out);
+    EXPECT_EQ(StrCopyBounded(out, c.size, c.text), std::strlen(c.want)) << c.want;
+    EXPECT_STREQ(out, c.want);
+    EXPECT_EQ(out[c.size], '#') << c.want;
+  }
+  char untouched = '#';
+  EXPECT_EQ(StrCopyBounded(&untouched, 0, "x"), 0u);
+  EXPECT_EQ(untouched, '#');
+}
+
 int gDestroyed = 0;
 std::vector<int> gDestroyedValues;
 void CountDestroy(void *element) {

@@ -68,6 +68,7 @@
 #include "scene/view.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/util/util.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
@@ -656,7 +657,7 @@ bool DrawHudPicture(int32_t course, int32_t mode, HudPicture &out, std::string &
     // the built-in golfers, with his swing pictures.
     GolferRoster = BuiltInGolferTable();
     player->record.golferIndex = 0;
-    std::snprintf(player->record.name, sizeof player->record.name, "%s", GolferRoster.displayNames[0]);
+    StrCopyBounded(player->record.name, sizeof player->record.name, GolferRoster.displayNames[0]);  // cut to the record
   }
   player->record.windSetting = 1;
   player->record.clubBag = 0x1FFFFF;  // every club, 0-20

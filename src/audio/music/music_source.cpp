@@ -13,6 +13,7 @@
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
+#include "sys/util/util.h"
 
 MusicSource gPlainMusicSource;
 Mp3MusicSource gMp3MusicSource;
@@ -154,7 +155,7 @@ void CdAudioPlayer::PollStatus() {
   if (Mci("status cdaudio current track", answer, sizeof answer) == 0) currentTrack = std::atoi(answer);
   if (playing) {
     if (Mci("status cdaudio position", answer, sizeof answer) == 0)
-      std::snprintf(position, sizeof position, "%s", answer);
+      StrCopyBounded(position, sizeof position, answer);  // "mm:ss:ff" and the like
     else
       position[0] = '\0';
   }

@@ -21,6 +21,7 @@
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
 #include "net/session/net_session.h"
+#include "sys/util/util.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/message_box.h"
 #include "ui/controls/push_button.h"
@@ -55,11 +56,13 @@ void FieldText(const SessionRecord &r, uint32_t at, uint32_t bytes, char *out, s
   out[n] = '\0';
 }
 
+// A summary line is cut at its width: a group's and its game's names
+// together can be longer than the line.
 void Append(char *line, const char *text) {
   if (!text) return;
-  const size_t used = std::strlen(line);
+  const size_t used = strnlen(line, kSummaryLineBytes);
   if (used + 1 >= kSummaryLineBytes) return;
-  std::snprintf(line + used, kSummaryLineBytes - used, "%s", text);
+  StrCopyBounded(line + used, kSummaryLineBytes - used, text);
 }
 
 int32_t NoAction(TreeListItem *) { return 0; }

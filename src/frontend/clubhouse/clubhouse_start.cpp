@@ -28,6 +28,7 @@
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/message_queue.h"
+#include "sys/util/util.h"
 #include "ui/controls/message_box.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
@@ -106,7 +107,7 @@ uint32_t WriteLocalGolfer(uint8_t *block, uint32_t at, uint32_t size) {
   first = Player(0);
   if (!first) return 0;
   first->record.SetLevel(level);
-  std::snprintf(first->record.name, sizeof first->record.name, "%s", gNetPlayerName);
+  StrCopyBounded(first->record.name, sizeof first->record.name, gNetPlayerName);  // 15 characters at most
   JW_MemCursor cursor{block + at, block + size};
   if (first->record.SaveToMemory(&cursor) != 0) return 0;
   return static_cast<uint32_t>(cursor.pos - (block + at));

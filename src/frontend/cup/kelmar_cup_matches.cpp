@@ -30,7 +30,7 @@
 namespace {
 
 constexpr uint32_t kShown = kUiEnabled | kUiShown;
-constexpr int32_t kPairRows = 10;
+constexpr int32_t kPairRows = kCupPairRows;
 constexpr uint16_t kFirstSingles = 20;
 constexpr uint16_t kLastMatch = kCupMatches - 1;
 constexpr uint32_t kListStyle = 0x1AC;
@@ -53,19 +53,6 @@ void Redraw(TreeListBox *list) {
   if (!list) return;
   list->Erase(0);
   list->Draw(0);
-}
-
-bool Twice(const TreeListBox *list) { return list && (list->button_ & (8 | 16)) != 0; }
-
-void DropSelection(TreeListBox *list) {
-  if (!list) return;
-  list->SetMarkedItem(nullptr);
-  list->selected_ = nullptr;
-  Redraw(list);
-}
-
-void Enable(ImageButton *arrow, int32_t on) {
-  if (arrow) arrow->SetEnabled(on, 1);
 }
 
 // The series' format: foursomes for the first and third, four-ball for
@@ -131,16 +118,7 @@ namespace {
 
 template <class Screen>
 int32_t OpenCupStage() {
-  delete gCurrentScreen;
-  gCurrentScreen = nullptr;
-  gKelmarCup.screen = nullptr;
-  FrontEnd().startCupMusic();
-  auto *screen = new (std::nothrow) Screen;
-  if (!screen) return 0;
-  gKelmarCup.screen = screen;
-  gCurrentScreen = screen;
-  screen->Show(0);
-  JW_AddDirtyRect(&gScreenRect);
+  OpenKelmarCupStage([]() -> ZelMenu * { return new (std::nothrow) Screen; }, true);
   return 0;
 }
 
@@ -192,7 +170,8 @@ KelmarCupPairingScreen::KelmarCupPairingScreen() : KelmarCupScreen("kc3back.dct"
   Label(this, 775, 152, gStrChoosePairings, kFont18, kFnpRight, kGrey);
   AddMenuText(this, 780, 555, Text(gStrContinue), kFont26, kFnpRight, kTeal, OpenKelmarCupScheduleScreen,
               gContinueHelp);
-  if (match == 0)
+  offersBack_ = match == 0;
+  if (offersBack_)
     AddMenuText(this, 12, 555, Text(gStrBack), kFont26, kFnpLeft, kTeal, OpenKelmarCupMembersScreen, gCancelHelp);
   StartFlag(team == 0, 377, 249);
   gKelmarCup.pairSourceList =
@@ -226,46 +205,6 @@ KelmarCupPairingScreen::KelmarCupPairingScreen() : KelmarCupScreen("kc3back.dct"
 KelmarCupPairingScreen::~KelmarCupPairingScreen() {
   gKelmarCup.pairSourceList = gKelmarCup.pairList = nullptr;
   gKelmarCup.addArrow = gKelmarCup.removeArrow = nullptr;
-}
-
-int32_t KelmarCupPairingScreen::OnKeyDown(uint32_t key) {
-  if (UiScreen::OnKeyDown(key)) return 1;
-  KelmarCupMatch *cup = CurrentCup();
-  if (key == kUiKeyEscape) {
-    if (cup && cup->currentMatch == 0) OpenKelmarCupMembersScreen();
-    return 1;
-  }
-  if (key == kUiKeyEnter) {
-    OpenKelmarCupScheduleScreen();
-    return 1;
-  }
-  return 0;
-}
-
-int32_t OnPairingSourcePicked(TreeListItem *item) {
-  TreeListBox *source = gKelmarCup.pairSourceList;
-  if (!item || !source) return 0;
-  DropSelection(gKelmarCup.pairList);
-  Enable(gKelmarCup.addArrow, 1);
-  Enable(gKelmarCup.removeArrow, 0);
-  if (Twice(source) && CupListRows(gKelmarCup.pairList) < kPairRows) {
-    source->button_ = 0;
-    AddSelectedGolferToPairs(nullptr);
-  }
-  return 0;
-}
-
-int32_t OnPairingPicked(TreeListItem *item) {
-  TreeListBox *pairs = gKelmarCup.pairList;
-  if (!item || !pairs) return 0;
-  DropSelection(gKelmarCup.pairSourceList);
-  Enable(gKelmarCup.removeArrow, 1);
-  Enable(gKelmarCup.addArrow, 0);
-  if (Twice(pairs)) {
-    pairs->button_ = 0;
-    RemoveGolferFromPairs(nullptr);
-  }
-  return 0;
 }
 
 int32_t AddSelectedGolferToPairs(GenericControl *) {
@@ -366,19 +305,6 @@ KelmarCupScheduleScreen::KelmarCupScheduleScreen() : KelmarCupScreen("kc4back.dc
   AddScoreLabel(this, cup, 407, 476, gScheduleScore, sizeof gScheduleScore);
 }
 
-int32_t KelmarCupScheduleScreen::OnKeyDown(uint32_t key) {
-  if (UiScreen::OnKeyDown(key)) return 1;
-  if (key == kUiKeyEscape) {
-    if (offersBack_) OpenKelmarCupPairingScreen();
-    return 1;
-  }
-  if (key == kUiKeyEnter) {
-    TeeOffKelmarCupMatch(nullptr);
-    return 1;
-  }
-  return 0;
-}
-
 // ---- stage 5: the singles ------------------------------------------------------------
 
 KelmarCupSinglesScreen::KelmarCupSinglesScreen() : KelmarCupScreen("kc5back.dct") {
@@ -406,15 +332,6 @@ KelmarCupSinglesScreen::KelmarCupSinglesScreen() : KelmarCupScreen("kc5back.dct"
     }
   }
   AddScoreLabel(this, cup, 409, 507, gSinglesScore, sizeof gSinglesScore);
-}
-
-int32_t KelmarCupSinglesScreen::OnKeyDown(uint32_t key) {
-  if (KelmarCupScreen::OnKeyDown(key)) return 1;
-  if (key == kUiKeyEnter) {
-    TeeOffKelmarCupMatch(nullptr);
-    return 1;
-  }
-  return 0;
 }
 
 // ---- the matches ---------------------------------------------------------------------

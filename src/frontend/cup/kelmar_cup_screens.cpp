@@ -66,22 +66,6 @@ void KeepDefaultSound(PushButton *b) {
 
 KelmarCupMatch *Cup() { return CurrentCup(); }
 
-// Replaces the current screen with a stage.
-template <class Screen>
-int32_t OpenStage(bool music) {
-  delete gCurrentScreen;
-  gCurrentScreen = nullptr;
-  gKelmarCup.screen = nullptr;
-  if (music) FrontEnd().startCupMusic();
-  auto *screen = new (std::nothrow) Screen;
-  if (!screen) return 0;
-  gKelmarCup.screen = screen;
-  gCurrentScreen = screen;
-  screen->Show(0);
-  JW_AddDirtyRect(&gScreenRect);
-  return 0;
-}
-
 void Redraw(TreeListBox *list) {
   if (!list) return;
   list->Erase(0);
@@ -130,6 +114,23 @@ void SetCupScrollBar(bool cup) {
     TreeListBox::SetThumbArt("thumb-t.fsh", "thumb-m.fsh", "thumb-b.fsh");
   }
 }
+
+// Each list's pick: the list, the other list of its stage, whether the
+// pick moves onto the other list (else off it) and with how much room
+// there, and the move a double click makes.
+struct PickRule {
+  TreeListBox *KelmarCupFrontEnd::*list;
+  TreeListBox *KelmarCupFrontEnd::*other;
+  bool adds;
+  int32_t room;
+  ControlAction move;
+};
+const PickRule kPickRules[] = {
+    {&KelmarCupFrontEnd::availableList, &KelmarCupFrontEnd::membersList, true, kMembers, AddSelectedGolferToTeam},
+    {&KelmarCupFrontEnd::membersList, &KelmarCupFrontEnd::availableList, false, 0, RemoveGolferFromTeam},
+    {&KelmarCupFrontEnd::pairSourceList, &KelmarCupFrontEnd::pairList, true, kCupPairRows, AddSelectedGolferToPairs},
+    {&KelmarCupFrontEnd::pairList, &KelmarCupFrontEnd::pairSourceList, false, 0, RemoveGolferFromPairs},
+};
 
 struct ProfileFill {
   TreeListBox *list;
@@ -187,10 +188,57 @@ ImageButton *AddKelmarCupArrow(ZelMenu *screen, int32_t x, int32_t y, bool right
   return arrow;
 }
 
+int32_t OnKelmarCupListPicked(TreeListItem *item, KelmarCupPick pick) {
+  const PickRule &rule = kPickRules[static_cast<size_t>(pick)];
+  TreeListBox *list = gKelmarCup.*rule.list;
+  if (!item || !list) return 0;
+  TreeListBox *other = gKelmarCup.*rule.other;
+  DropSelection(other);
+  ImageButton *lit = rule.adds ? gKelmarCup.addArrow : gKelmarCup.removeArrow;
+  ImageButton *dark = rule.adds ? gKelmarCup.removeArrow : gKelmarCup.addArrow;
+  if (lit && !(lit->Flags() & kUiEnabled)) {
+    Enable(lit, 1);
+    Enable(dark, 0);
+  }
+  if (Twice(list) && (!rule.adds || CupListRows(other) < rule.room)) {
+    list->button_ = 0;
+    rule.move(nullptr);
+  }
+  return 0;
+}
+
+int32_t OnAvailableGolferPicked(TreeListItem *item) { return OnKelmarCupListPicked(item, KelmarCupPick::kAvailable); }
+int32_t OnTeamMemberPicked(TreeListItem *item) { return OnKelmarCupListPicked(item, KelmarCupPick::kMember); }
+int32_t OnPairingSourcePicked(TreeListItem *item) { return OnKelmarCupListPicked(item, KelmarCupPick::kPairSource); }
+int32_t OnPairingPicked(TreeListItem *item) { return OnKelmarCupListPicked(item, KelmarCupPick::kPair); }
+
 // ---- the stage base ------------------------------------------------------------------
+
+// What Esc and Enter open on each stage, and whether its controls see a
+// key first (the side's stage keeps the keys from its buttons).
+struct KelmarCupStageKeys {
+  const char *background;
+  ControlAction escape;
+  ControlAction enter;
+  bool controlsFirst;
+};
+
+namespace {
+
+const KelmarCupStageKeys kStageKeys[] = {
+    {"kc1back.dct", OpenKelmarCupCourseScreen, OpenKelmarCupMembersScreen, false},
+    {"kc2back.dct", OpenKelmarCupTeamScreen, OpenKelmarCupPairingScreen, true},
+    {"kc3back.dct", OpenKelmarCupMembersScreen, OpenKelmarCupScheduleScreen, true},
+    {"kc4back.dct", OpenKelmarCupPairingScreen, TeeOffKelmarCupMatch, true},
+    {"kc5back.dct", OpenMainMenu, TeeOffKelmarCupMatch, true},
+};
+
+}  // namespace
 
 KelmarCupScreen::KelmarCupScreen(const char *background)
     : ZelMenu(background, nullptr, 0, 0, MainArchive(), 0, 0) {
+  for (const KelmarCupStageKeys &keys : kStageKeys)
+    if (background && std::strcmp(keys.background, background) == 0) keys_ = &keys;
   CopyBackgroundToPage();
 }
 
@@ -206,9 +254,13 @@ void KelmarCupScreen::StartFlag(bool usTeam, int32_t x, int32_t y) {
 }
 
 int32_t KelmarCupScreen::OnKeyDown(uint32_t key) {
-  if (UiScreen::OnKeyDown(key)) return 1;
+  if ((!keys_ || keys_->controlsFirst) && UiScreen::OnKeyDown(key)) return 1;
   if (key == kUiKeyEscape) {
-    OpenMainMenu(nullptr);
+    if (offersBack_) (keys_ ? keys_->escape : OpenMainMenu)(nullptr);
+    return 1;
+  }
+  if (key == kUiKeyEnter && keys_ && keys_->enter) {
+    keys_->enter(nullptr);
     return 1;
   }
   return 0;
@@ -248,36 +300,48 @@ void KelmarCupScreen::Hide(int32_t) {
 
 // ---- the openers ---------------------------------------------------------------------
 
-int32_t OpenKelmarCupCourseScreen(GenericControl *) {
+ZelMenu *OpenKelmarCupStage(ZelMenu *(*make)(), bool music) {
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
   gKelmarCup.screen = nullptr;
-  FrontEnd().startCupMusic();
-  auto *screen = new (std::nothrow) KelmarCupCourseScreen(OpenKelmarCupTeamScreen);
-  if (!screen) return 0;
+  if (music) FrontEnd().startCupMusic();
+  ZelMenu *screen = make ? make() : nullptr;
+  if (!screen) return nullptr;
   gKelmarCup.screen = screen;
   gCurrentScreen = screen;
   screen->Show(0);
   JW_AddDirtyRect(&gScreenRect);
-  TraceStage("team cup venue");
+  return screen;
+}
+
+int32_t OpenKelmarCupCourseScreen(GenericControl *) {
+  if (OpenKelmarCupStage([]() -> ZelMenu * { return new (std::nothrow) KelmarCupCourseScreen(OpenKelmarCupTeamScreen); },
+                         true))
+    TraceStage("team cup venue");
   return 0;
 }
 
 int32_t OpenKelmarCupTeamScreen(GenericControl *) {
-  delete gCurrentScreen;
-  gCurrentScreen = nullptr;
-  gKelmarCup.screen = nullptr;
-  if (!gCurrentGame || gCurrentGame->GetGameMode(0) != kCupModeId) CreateGameForMode(kCupModeId);
-  if (gCurrentGame) {
-    CourseSelection &cs = gCurrentGame->courseSelection;
-    cs.firstHole = 0;
-    cs.holeCount = kCupHoles;
-    cs.currentHole = 0;
-  }
-  return OpenStage<KelmarCupTeamScreen>(false);
+  // The cup's game is made once the screen before is gone.
+  OpenKelmarCupStage(
+      []() -> ZelMenu * {
+        if (!gCurrentGame || gCurrentGame->GetGameMode(0) != kCupModeId) CreateGameForMode(kCupModeId);
+        if (gCurrentGame) {
+          CourseSelection &cs = gCurrentGame->courseSelection;
+          cs.firstHole = 0;
+          cs.holeCount = kCupHoles;
+          cs.currentHole = 0;
+        }
+        return new (std::nothrow) KelmarCupTeamScreen;
+      },
+      false);
+  return 0;
 }
 
-int32_t OpenKelmarCupMembersScreen(GenericControl *) { return OpenStage<KelmarCupMembersScreen>(false); }
+int32_t OpenKelmarCupMembersScreen(GenericControl *) {
+  OpenKelmarCupStage([]() -> ZelMenu * { return new (std::nothrow) KelmarCupMembersScreen; }, false);
+  return 0;
+}
 
 // ---- stage 1: the side ---------------------------------------------------------------
 
@@ -345,18 +409,6 @@ KelmarCupTeamScreen::KelmarCupTeamScreen() : KelmarCupScreen("kc1back.dct") {
   SetFastPlayText(0);
   SetComputerSkillText(0);
   keyboardNav_ = 0;
-}
-
-int32_t KelmarCupTeamScreen::OnKeyDown(uint32_t key) {
-  if (key == kUiKeyEscape) {
-    OpenKelmarCupCourseScreen();
-    return 1;
-  }
-  if (key == kUiKeyEnter) {
-    OpenKelmarCupMembersScreen();
-    return 1;
-  }
-  return 0;
 }
 
 int32_t ChooseFirstTeam(GenericControl *) {
@@ -466,49 +518,6 @@ void FillKelmarCupAvailableGolfers(TreeListBox *list, bool secondTeam) {
     ProfileFill fill{list, kind, teamFlag, &row};
     EnumGolferProfiles(AddProfileRow, &fill, kind);
   }
-}
-
-int32_t KelmarCupMembersScreen::OnKeyDown(uint32_t key) {
-  if (UiScreen::OnKeyDown(key)) return 1;
-  if (key == kUiKeyEscape) {
-    OpenKelmarCupTeamScreen();
-    return 1;
-  }
-  if (key == kUiKeyEnter) {
-    OpenKelmarCupPairingScreen();
-    return 1;
-  }
-  return 0;
-}
-
-int32_t OnAvailableGolferPicked(TreeListItem *item) {
-  TreeListBox *available = gKelmarCup.availableList;
-  if (!item || !available) return 0;
-  DropSelection(gKelmarCup.membersList);
-  if (gKelmarCup.addArrow && !(gKelmarCup.addArrow->Flags() & kUiEnabled)) {
-    Enable(gKelmarCup.addArrow, 1);
-    Enable(gKelmarCup.removeArrow, 0);
-  }
-  if (Twice(available) && CupListRows(gKelmarCup.membersList) < kMembers) {
-    available->button_ = 0;
-    AddSelectedGolferToTeam(nullptr);
-  }
-  return 0;
-}
-
-int32_t OnTeamMemberPicked(TreeListItem *item) {
-  TreeListBox *members = gKelmarCup.membersList;
-  if (!item || !members) return 0;
-  DropSelection(gKelmarCup.availableList);
-  if (gKelmarCup.removeArrow && !(gKelmarCup.removeArrow->Flags() & kUiEnabled)) {
-    Enable(gKelmarCup.removeArrow, 1);
-    Enable(gKelmarCup.addArrow, 0);
-  }
-  if (Twice(members)) {
-    members->button_ = 0;
-    RemoveGolferFromTeam(nullptr);
-  }
-  return 0;
 }
 
 int32_t AddSelectedGolferToTeam(GenericControl *) {

@@ -24,6 +24,8 @@ struct TreeListItem;
 
 inline constexpr size_t kCupCaptionBytes = 40;
 inline constexpr int32_t kCupSkillLevels = 5;
+// The pairs' list: five matches of two.
+inline constexpr int32_t kCupPairRows = 10;
 // The second team's one built-in golfer on its members list: the others
 // of the built-in roster play for the first team.
 inline constexpr const char *kCupSecondTeamGolfer = "Anders Moll";
@@ -52,9 +54,12 @@ struct KelmarCupFrontEnd {
 };
 extern KelmarCupFrontEnd gKelmarCup;
 
-// The base of the stages: Esc that no control took opens the main menu;
-// Hide puts the background back over all but the bottom 8 rows; stages 2
-// and 3 show their side's flag.
+// The base of the stages: one key handler for them all, by a table of what
+// Esc and Enter open on each stage (Esc that no control took opens what the
+// stage's Back button opens, the main menu on a stage with no Back in its
+// table, nothing on a stage whose Back is not shown); Hide puts the
+// background back over all but the bottom 8 rows; stages 2 and 3 show their
+// side's flag.
 class KelmarCupScreen : public ZelMenu {
  public:
   explicit KelmarCupScreen(const char *background);
@@ -66,23 +71,27 @@ class KelmarCupScreen : public ZelMenu {
   void Show(int32_t present) override;
   void Hide(int32_t present) override;
 
+  // The stage shows its Back button (Esc does what it does).
+  bool offersBack_ = true;
+
  protected:
   // The side's flag, looping, at (x, y).
   void StartFlag(bool usTeam, int32_t x, int32_t y);
   ShellAnim *flag_ = nullptr;
+
+ private:
+  const struct KelmarCupStageKeys *keys_ = nullptr;  // null: Esc opens the main menu
 };
 
 class KelmarCupTeamScreen : public KelmarCupScreen {
  public:
   KelmarCupTeamScreen();
-  int32_t OnKeyDown(uint32_t key) override;
 };
 
 class KelmarCupMembersScreen : public KelmarCupScreen {
  public:
   KelmarCupMembersScreen();
   ~KelmarCupMembersScreen() override;
-  int32_t OnKeyDown(uint32_t key) override;
   void FillAvailableGolfers();
 };
 
@@ -90,20 +99,16 @@ class KelmarCupPairingScreen : public KelmarCupScreen {
  public:
   KelmarCupPairingScreen();
   ~KelmarCupPairingScreen() override;
-  int32_t OnKeyDown(uint32_t key) override;
 };
 
 class KelmarCupScheduleScreen : public KelmarCupScreen {
  public:
   KelmarCupScheduleScreen();
-  int32_t OnKeyDown(uint32_t key) override;
-  bool offersBack_ = false;
 };
 
 class KelmarCupSinglesScreen : public KelmarCupScreen {
  public:
   KelmarCupSinglesScreen();
-  int32_t OnKeyDown(uint32_t key) override;
 };
 
 // The current game as the cup, or null.
@@ -116,6 +121,17 @@ int32_t OpenKelmarCupMembersScreen(GenericControl *unused = nullptr);
 int32_t OpenKelmarCupPairingScreen(GenericControl *unused = nullptr);
 int32_t OpenKelmarCupScheduleScreen(GenericControl *unused = nullptr);
 int32_t OpenKelmarCupSinglesScreen(GenericControl *unused = nullptr);
+// Replaces the current screen with the stage `make` builds, the cup's
+// music started first when asked; the stage, or null when none was made.
+ZelMenu *OpenKelmarCupStage(ZelMenu *(*make)(), bool music);
+
+// A pick on one of the two lists of the members' or the pairs' stage: the
+// other list lets go of its selection, the arrow that moves the pick
+// lights and the other goes dark, and a double click moves the golfer at
+// once (onto a list with room for him).
+enum class KelmarCupPick { kAvailable, kMember, kPairSource, kPair };
+int32_t OnKelmarCupListPicked(TreeListItem *item, KelmarCupPick pick);
+
 // The stage a finished match leads to, by its background's name
 // ("kc3back.dct" ... "kc5back.dct").
 void OpenKelmarCupScreenFor(const char *background);

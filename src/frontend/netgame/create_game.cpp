@@ -391,7 +391,7 @@ void BuildHostRecord(const NetLobbyScreen &lobby, SessionRecord &r) {
   host.id = gCommManager ? gCommManager->GetLocalPlayerId() : 0;
   host.flags = kPlayerSlotUsed;
   host.golferValue = static_cast<uint16_t>(FindGolferFileByName(gNetPlayerName));
-  std::snprintf(host.name, sizeof host.name, "%s", gNetPlayerName);
+  StrCopyBounded(host.name, sizeof host.name, gNetPlayerName);  // 15 characters at most
   WritePlayerInfo(r.bytes + SessionRecord::kPlayersAt, host);
 }
 

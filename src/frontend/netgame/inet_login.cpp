@@ -212,7 +212,7 @@ int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode) {
   if (result == 0) {
     if (setMode) {
       // The typed password stays with the host; the record gets its digest.
-      std::snprintf(gTypedGamePassword, sizeof gTypedGamePassword, "%s", typed);
+      StrCopyBounded(gTypedGamePassword, sizeof gTypedGamePassword, typed);  // the field takes 15
       char field[kPasswordFieldChars + 1];
       MakePasswordField(typed, field);
       SetRecordPassword(record, field);
@@ -220,7 +220,7 @@ int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode) {
       ShowMessageBox(Text(gInvalidTournPassStr), 1, 0, nullptr, 0, nullptr);
       result = 1;
     } else {
-      std::snprintf(gTypedGamePassword, sizeof gTypedGamePassword, "%s", typed);
+      StrCopyBounded(gTypedGamePassword, sizeof gTypedGamePassword, typed);  // the field takes 15
     }
   } else if (setMode) {
     ShowMessageBox(Text(gTournamentWontHavePassword), 1, 0, nullptr, 0, nullptr);
@@ -301,8 +301,8 @@ int32_t InternetLogin(SessionRecord &record) {
         Wipe(password, sizeof password);
         return 1;
       }
-      std::snprintf(user, sizeof user, "%s", dialog->user_ ? dialog->user_->Text() : "");
-      std::snprintf(password, sizeof password, "%s", dialog->password_ ? dialog->password_->Text() : "");
+      StrCopyBounded(user, sizeof user, dialog->user_ ? dialog->user_->Text() : "");  // the fields take 15
+      StrCopyBounded(password, sizeof password, dialog->password_ ? dialog->password_->Text() : "");
       delete dialog;
       dialogShown = true;
     }

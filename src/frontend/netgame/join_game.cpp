@@ -168,7 +168,7 @@ void AddGameToGroup(uint32_t groupId) {
   host.id = gCommManager ? gCommManager->GetLocalPlayerId() : 0;
   host.flags = kPlayerSlotUsed;
   host.golferValue = static_cast<uint16_t>(FindGolferFileByName(gNetPlayerName));
-  std::snprintf(host.name, sizeof host.name, "%s", gNetPlayerName);
+  StrCopyBounded(host.name, sizeof host.name, gNetPlayerName);  // 15 characters at most
   WritePlayerInfo(n.bytes + SessionRecord::kPlayersAt, host);
   std::memcpy(gHostedGamePassword, gTypedGamePassword, sizeof gHostedGamePassword);
   std::memset(gTypedGamePassword, 0, sizeof gTypedGamePassword);

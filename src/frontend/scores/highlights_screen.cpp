@@ -15,6 +15,7 @@
 #include "frontend/pregame_seams.h"
 #include "frontend/scores/saved_games_screen.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_replay.h"
@@ -251,6 +252,12 @@ int32_t OpenHighlightsScreen(GenericControl *) {
   }
   JW_ShowCursor();
   PreGame().leaveNetClubhouse(0);
+  // A round put aside with its in-game screen still built (the after-shot
+  // menu up, say) takes that screen and menu down through the in-game
+  // teardown, which lets go of gGameScreen and gReplayBar with them and
+  // closes whatever screen is over them; deleting the current screen here
+  // would free the menu and leave gReplayBar naming it.
+  if (gGameScreen || gReplayBar) GolfFlowCall(FlowCall::kTearDownInGameScreen);
   delete gCurrentScreen;
   gCurrentScreen = nullptr;
   if (!gReturnFromReplay && gCurrentGame) {

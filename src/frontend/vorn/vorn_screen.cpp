@@ -65,7 +65,7 @@ void Tell(const char *text) {
 
 void PutText(uint8_t *at, size_t bytes, const char *text) {
   std::memset(at, 0, bytes);
-  if (text) std::snprintf(reinterpret_cast<char *>(at), bytes, "%s", text);
+  if (bytes) StrCopyBounded(reinterpret_cast<char *>(at), bytes, text);
 }
 
 void Put32(uint8_t *at, uint32_t v) {

@@ -292,7 +292,7 @@ bool MatchTeeLine(ClipLine &line) {
   const int32_t index = cs.currentHole, number = index + 1;
   const int32_t lastHole = cs.firstHole + cs.holeCount - 1;  // index
   const char *f = kCommentaryPreshotFolder;
-  char stem[16];
+  char stem[24];  // "MAT<n>H<nn>" for any standing and hole the counts can hold
   if (standing == left) {
     const bool nineHoleLate = lastHole == 8 && index >= 5;
     if (index < 14 && !nineHoleLate) return BuildLine(line, "DORMIE1", 0, f);

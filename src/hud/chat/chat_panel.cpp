@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
+#include "sys/util/util.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
 #include "ui/generic_control.h"
@@ -90,7 +91,11 @@ void ComposeChatLine(const char *name, const char *text, char (&line)[kChatLineB
   char cleanName[kChatRecordNameBytes + 1], cleanText[kChatRecordTextBytes + 1];
   CopyPrintable(cleanName, sizeof cleanName, name ? name : "", kChatRecordNameBytes);
   CopyPrintable(cleanText, sizeof cleanText, text ? text : "", kChatRecordTextBytes);
-  std::snprintf(line, sizeof line, "%s: %s", cleanName, cleanText);
+  // A full name and text from a peer are longer than the line, which cuts
+  // them.
+  size_t used = StrCopyBounded(line, sizeof line, cleanName);
+  used += StrCopyBounded(line + used, sizeof line - used, ": ");
+  StrCopyBounded(line + used, sizeof line - used, cleanText);
 }
 
 // ---- the input field ----------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/byte_order.h"
+#include "sys/util/util.h"
 
 PlayerListEntry gPlayerList[kPlayerListSize] = {};
 
@@ -337,7 +338,7 @@ void CommManager::RebuildPlayerList(int includeSelf) {
   auto add = [&n](uint32_t id, const char *name) {
     if (n >= kPlayerListSize) return;
     gPlayerList[n].id = id;
-    std::strncpy(gPlayerList[n].name, name, 15);
+    StrCopyBounded(gPlayerList[n].name, 16, name);  // a player's name is 15 characters at most
     ++n;
   };
   for (const Entry &e : m_table)

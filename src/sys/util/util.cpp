@@ -65,6 +65,14 @@ int StrCompare(const char *a, const char *b) {
   }
 }
 
+size_t StrCopyBounded(char *out, size_t size, const char *text) {
+  if (!out || size == 0) return 0;
+  const size_t n = text ? strnlen(text, size - 1) : 0;
+  if (n) std::memcpy(out, text, n);
+  out[n] = '\0';
+  return n;
+}
+
 // ---- handle arrays -------------------------------------------------------------
 
 namespace {

@@ -47,6 +47,10 @@ void StrToUpper(char *text);
 int StrCompareNoCase(const char *a, const char *b);
 // Signed 8-bit character comparison: -1, 0 or 1.
 int StrCompare(const char *a, const char *b);
+// Copies at most size - 1 characters of `text` (null: none) into `out` and
+// ends the copy there: for a text that fits by the way it was made, and for a
+// deliberate cut at a field's width. The characters copied.
+size_t StrCopyBounded(char *out, size_t size, const char *text);
 
 // ---- handle arrays -------------------------------------------------------------
 
