@@ -3,6 +3,8 @@
 // installs, headless), driven through standard input, one command a line:
 //   click X Y / rclick X Y   the pointer there, the left (right) button
 //                  pressed and let go
+//   dblclick X Y   the pointer there, the left button pressed and let go
+//                  twice, the second press a double click
 //   char N         the key of character code N (13 Enter, 27 Esc)
 //   type TEXT      the characters of TEXT
 //   lan ADDRESS    the copy's LAN address setting
@@ -28,7 +30,8 @@
 //   row N LEFT TOP (the course drop-down's rows), game N LEFT TOP TEXT (the
 //   games list), record NAME clock WORD weather WORD (each listed game),
 //   group ID NAME (each listed group),
-//   action LEFT TOP RIGHT BOTTOM (the lobby's action button),
+//   action LEFT TOP RIGHT BOTTOM (the lobby's action button), selected ROW
+//   TEXT (the games list's selected row),
 //   ctl ID LEFT TOP RIGHT BOTTOM (the create-game dialog's controls, id 10 the
 //   name field), field user|password|ok LEFT TOP RIGHT BOTTOM (the login or
 //   password dialog), club NAME (the clubhouse's players),
@@ -178,6 +181,8 @@ void Report() {
                " weather " + Hex(WireGet32(record.bytes + SessionRecord::kWeatherAt)) + "\n";
     }
     if (gLobbyActionButton) out += "action " + RectText(gLobbyActionButton) + "\n";
+    if (TreeListItem *row = gLobbyGamesList ? gLobbyGamesList->Selected() : nullptr)
+      out += "selected " + std::to_string(row->row) + " " + row->Text() + "\n";
   }
   if (CreateNetGameDialog *d = gCreateGameDialog) {
     for (int id = 0; id < 10; ++id)
@@ -265,18 +270,26 @@ void ReadCommands() {
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (verb == "click" || verb == "rclick") {
+    if (verb == "click" || verb == "rclick" || verb == "dblclick") {
       int x = 0, y = 0;
       if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) continue;
-      const bool left = verb == "click";
+      const bool left = verb != "rclick";
       const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
       PLAT_MovePointer(gQueueWindow, x, y);
       PLAT_PostMessage(gQueueWindow, WM_MOUSEMOVE, 0, at);
       // A hand rests on the spot a moment, and holds the button as long.
       usleep(150000);
       PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, at);
-      usleep(150000);
+      usleep(verb == "dblclick" ? 60000 : 150000);
       PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
+      if (verb == "dblclick") {
+        // The second press within the double-click time, as the display
+        // reports it.
+        usleep(60000);
+        PLAT_PostMessage(gQueueWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        usleep(60000);
+        PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
+      }
       usleep(100000);
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
