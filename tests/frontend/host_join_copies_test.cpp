@@ -267,6 +267,8 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
+  // Match play of 18 holes from the first, on a 60-second clock.
+  EXPECT_TRUE(Has(r, "mode 8 holes 18 first 0 clock 60")) << ::testing::PrintToString(r);
   EXPECT_TRUE(b.ReportUntil(
       [](const Report &rep) { return Has(rep, "record " + GameName() + " clock 0x8000003C weather 0x00222222"); }, &r))
       << ::testing::PrintToString(r);
@@ -423,6 +425,9 @@ TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPas
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 0 ")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
+  // 18 holes from the first, on a 60-second clock.
+  const std::string mode = Line(r, "mode ");
+  EXPECT_NE(mode.find(" holes 18 first 0 clock 60"), std::string::npos) << ::testing::PrintToString(r);
   bool loggedIn = false;
   for (const gameserver::Received &m : server.Log()) loggedIn |= m.type == 30 || m.type == 32;
   EXPECT_TRUE(loggedIn);

@@ -36,6 +36,7 @@
 //   name field), field user|password|ok LEFT TOP RIGHT BOTTOM (the login or
 //   password dialog), club NAME (the clubhouse's players),
 //   weather WIND GUSTS FAIRWAYS GREENS SKY FOG (applied to the game),
+//   mode ID holes N first HOLE clock SECONDS|off (the game object),
 //   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
 //   net-group GROUP NAME (the group record),
 //   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
@@ -202,6 +203,10 @@ void Report() {
     out += "weather " + std::to_string(g.GetWindSetting()) + " " + std::to_string(g.GetGustSetting()) + " " +
            std::to_string(g.GetFairwaySetting()) + " " + std::to_string(g.GetGreenSetting()) + " " +
            std::to_string(gSkyChoice) + " " + std::to_string(gFogDensity) + "\n";
+    const CourseSelection &cs = g.courseSelection;
+    out += "mode " + std::to_string(g.modeId) + " holes " + std::to_string(cs.holeCount) + " first " +
+           std::to_string(cs.firstHole) + " clock " + (g.IsShotClockOn() ? std::to_string(g.shotClockSeconds) : "off") +
+           "\n";
     const SessionRecord &r = gNetPlayerRecord;
     out += "hosted " + std::to_string(WireGet16(r.bytes + SessionRecord::kGameTypeAt)) + " " +
            Hex(WireGet32(r.bytes + SessionRecord::kShotClockAt)) + " " +
