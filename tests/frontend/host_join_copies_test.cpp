@@ -2,17 +2,29 @@
 // each a process of its own (tests/frontend/host_join_lobby_copy: the
 // program's own start and links, headless) with its own settings, network
 // golfer and loopback address, driven by queued clicks and keys as a player
-// drives them.
+// drives them. Over the Internet the copies meet at the game-server and
+// account stand-ins, which run in the test's process on threads and sockets
+// of their own: the copies reach them over loopback as they reach the real
+// servers, and the test reads every frame the game server was sent.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "frontend/netgame/net_game.h"
+#include "game/online/net_records.h"
+#include "net/session/net_session.h"
 #include "game_copy.h"
+#include "support/game_server.h"
+#include "support/standin_service.h"
 
 namespace {
 
@@ -70,14 +82,33 @@ void PickRoom1(Copy &c) {
   ASSERT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "room 1"); }, &r)) << c.Log();
 }
 
-// From the main menu to the first course's room of the LAN lobby.
-void IntoTheRoom(Copy &c) {
+// What an Internet copy keeps in its settings: the game server, the
+// account manager and its account's login, kept.
+struct InternetSettings {
+  std::string server, accounts, account, password;
+};
+
+// From the main menu to the first course's room of the lobby: the LAN's,
+// or with `internet` the game server's (the kept login asks nothing).
+void IntoTheRoom(Copy &c, const InternetSettings *internet = nullptr) {
   ASSERT_TRUE(c.WaitStage("main menu")) << c.Log();
-  c.Send("lan " + c.address_);
-  ASSERT_TRUE(c.WaitLine([&](const std::string &l) { return l == "lan " + c.address_; })) << c.Log();
+  std::vector<std::pair<std::string, std::string>> settings = {{"lan " + c.address_, "lan " + c.address_}};
+  if (internet)
+    settings.insert(settings.end(), {{"server " + internet->server, "server " + internet->server},
+                                     {"account " + internet->accounts, "account " + internet->accounts},
+                                     {"login " + internet->account + " " + internet->password,
+                                      "login " + internet->account}});
+  for (const auto &setting : settings) {
+    c.Send(setting.first);
+    const std::string &said = setting.second;
+    ASSERT_TRUE(c.WaitLine([&](const std::string &l) { return l == said; })) << said << c.Log();
+  }
   c.Click(700, 365);  // Online Games
   ASSERT_TRUE(c.WaitStage("network connection")) << c.Log();
-  c.Click(720, 383);  // Local Network
+  if (internet)
+    c.Click(735, 314);  // Internet
+  else
+    c.Click(720, 383);  // Local Network
   ASSERT_TRUE(c.WaitStage("golfer select")) << c.Log();
   c.Click(740, 570);  // Continue
   ASSERT_TRUE(c.WaitStage("network lobby")) << c.Log();
@@ -102,14 +133,41 @@ void PressOnGameRow(Copy &c, const std::function<bool(int, const std::string &)>
       },
       &r))
       << ::testing::PrintToString(r);
-  c.Click(left + 20, top + 6);
-  r = c.Report();
+  // Right of the scroll bar, which lies at the list's left.
+  c.Click(left + 100, top + 6);
+  // The button takes the row's caption (a group's row has none).
+  EXPECT_TRUE(c.ReportUntil(
+      [](const Report &rep) {
+        Box b;
+        return RectOf(rep, "action ", b) && b.right - b.left > 10;
+      },
+      &r))
+      << ::testing::PrintToString(r);
   ClickControl(c, r, "action ");
 }
 
 // A game name of this run: other copies on the machine may list theirs.
 std::string GameName() { return "Harbour " + std::to_string(getpid() % 100000); }
 bool Named(int row, const std::string &text) { return row > 0 && text == GameName(); }
+
+// Opens the games list's row of this run's group by a double click on it
+// (right of its text, away from the fold box).
+void OpenGroup(Copy &c) {
+  Report r;
+  int left = 0, top = 0;
+  ASSERT_TRUE(c.ReportUntil(
+      [&](const Report &rep) {
+        for (const std::string &l : rep) {
+          int n = 0, at = 0;
+          if (std::sscanf(l.c_str(), "game %d %d %d %n", &n, &left, &top, &at) == 3 && at > 0 && Named(n, l.substr(at)))
+            return true;
+        }
+        return false;
+      },
+      &r))
+      << ::testing::PrintToString(r) << c.Log();
+  c.Send("dblclick " + std::to_string(left + 150) + " " + std::to_string(top + 6));
+}
 
 // The password dialog: the password typed into every field it shows, then OK.
 void TypePassword(Copy &c, const std::string &password) {
@@ -209,6 +267,8 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
+  // Match play of 18 holes from the first, on a 60-second clock.
+  EXPECT_TRUE(Has(r, "mode 8 holes 18 first 0 clock 60")) << ::testing::PrintToString(r);
   EXPECT_TRUE(b.ReportUntil(
       [](const Report &rep) { return Has(rep, "record " + GameName() + " clock 0x8000003C weather 0x00222222"); }, &r))
       << ::testing::PrintToString(r);
@@ -299,6 +359,130 @@ TEST(HostJoinCopies, EscBackAndTheHotspotLeaveTheClubhouses) {
     const std::string log = c->Log();
     EXPECT_EQ(log.find("terminate called"), std::string::npos) << log;
     EXPECT_EQ(log.find("Sanitizer"), std::string::npos) << log;
+  }
+}
+
+// The records the game server was sent to announce games (message 3).
+std::vector<SessionRecord> Announced(gameserver::GameServer &server) {
+  std::vector<SessionRecord> records;
+  for (const gameserver::Received &m : server.Log())
+    if (m.type == 3 && m.body.size() >= 4 + kSessionRecordBytes) {
+      SessionRecord r{};
+      std::memcpy(r.bytes, m.body.data() + 4, kSessionRecordBytes);
+      records.push_back(r);
+    }
+  return records;
+}
+
+// Whether any file below `root` holds `text`.
+bool AnyFileHolds(const std::filesystem::path &root, const std::string &text) {
+  std::error_code ignored;
+  for (const auto &e : std::filesystem::recursive_directory_iterator(root, ignored)) {
+    if (!e.is_regular_file(ignored)) continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+class HostJoinInternet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char *name : {"Ann", "Robin Hale", "Amateur Darvo"}) accounts.AddAccount(name, "birdie42");
+  }
+  InternetSettings Settings(const std::string &account) const {
+    return {server.HostText(), "127.0.0.1:" + std::to_string(accounts.Port()), account, "Birdie42"};
+  }
+  gameserver::GameServer server{"birdie42"};
+  standin::Server accounts;
+};
+
+// Over the Internet: A, logged in by its kept login without a dialog,
+// creates net mode 0 through the create-game dialog with a game password,
+// and hosts it as a tournament whose record is the group record (group
+// word 0); the server forms the group (500). B adds a game to that group
+// through the password dialog: a wrong password typed first adds nothing,
+// the right one hosts B's game in the group. C, whose joins skip the dialog
+// and prove nothing, joins B's game and is refused by B (99). The password
+// is in no frame the server got, in no line of any copy and in no file of
+// theirs.
+TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPassword) {
+  Copy a(QRL_HOST_JOIN_COPY, "hj_i_a", "127.0.0.42", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_i_b", "127.0.0.43", "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_i_c", "127.0.0.44", "^amateur darvo.net");
+  ASSERT_TRUE(a.Started() && b.Started() && c.Started());
+  const InternetSettings sa = Settings("Ann"), sb = Settings("Robin Hale"), sc = Settings("Amateur Darvo");
+  IntoTheRoom(a, &sa);
+  IntoTheRoom(b, &sb);
+  IntoTheRoom(c, &sc);
+  if (HasFailure()) return;
+
+  // A: the create row logs in with the kept login (no dialog comes before
+  // the create-game dialog), then the dialog and the password set twice.
+  CreateGame(a, -3, "Gull7");
+  Report r = Await(a, "host-club");
+  EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 0 ")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
+  // 18 holes from the first, on a 60-second clock.
+  const std::string mode = Line(r, "mode ");
+  EXPECT_NE(mode.find(" holes 18 first 0 clock 60"), std::string::npos) << ::testing::PrintToString(r);
+  bool loggedIn = false;
+  for (const gameserver::Received &m : server.Log()) loggedIn |= m.type == 30 || m.type == 32;
+  EXPECT_TRUE(loggedIn);
+  std::vector<SessionRecord> sent = Announced(server);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].GroupId(), 0u);
+  EXPECT_EQ(sent[0].GameId(), 0u);
+  EXPECT_EQ(WireGet16(sent[0].bytes + SessionRecord::kGameTypeAt), 0u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(sent[0].bytes + SessionRecord::kNameAt)), GameName());
+  EXPECT_TRUE(CheckRecordPassword(sent[0], "Gull7"));
+
+  // B: the group is listed; its add row asks the password.
+  EXPECT_TRUE(b.ReportUntil([](const Report &rep) { return Has(rep, "group 500 " + GameName()); }, &r))
+      << ::testing::PrintToString(r);
+  OpenGroup(b);
+  auto addRow = [](int row, const std::string &text) { return row > 0 && text == "Add a group"; };
+  PressOnGameRow(b, addRow);
+  TypePassword(b, "gull7");
+  EXPECT_TRUE(b.WaitLine([](const std::string &l) { return l == "box That password is not right."; })) << b.Log();
+  Await(b, "lobby");
+  EXPECT_EQ(Announced(server).size(), 1u);
+  PressOnGameRow(b, addRow);
+  TypePassword(b, "Gull7");
+  r = Await(b, "host-club");
+  EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 500 ")) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "net-group 500 " + GameName())) << ::testing::PrintToString(r);
+  EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
+  sent = Announced(server);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[1].GroupId(), 500u);
+  EXPECT_TRUE(CheckRecordPassword(sent[1], "Gull7"));
+
+  // C skips the dialog: B's game (no name of its own) refuses it.
+  c.Send("skip-proof");
+  ASSERT_TRUE(c.WaitLine([](const std::string &l) { return l == "skip-proof"; })) << c.Log();
+  OpenGroup(c);
+  PressOnGameRow(c, [](int row, const std::string &text) { return row > 0 && text.empty(); });
+  EXPECT_TRUE(c.WaitLine([](const std::string &l) { return l == "box That game cannot be joined now."; }))
+      << c.Log();
+  r = b.Report();
+  EXPECT_TRUE(Has(r, "screen host-club")) << ::testing::PrintToString(r);
+  EXPECT_FALSE(HasPrefix(r, "club Amateur Darvo")) << ::testing::PrintToString(r);
+
+  for (const gameserver::Received &m : server.Log()) {
+    const std::string bytes(m.body.begin(), m.body.end());
+    for (const char *typed : {"Gull7", "gull7"}) EXPECT_EQ(bytes.find(typed), std::string::npos) << m.type;
+  }
+  // The copies started later hold the input of the earlier ones: ended first.
+  for (Copy *copy : {&c, &b, &a}) {
+    EXPECT_EQ(copy->End(), 0) << copy->Log();
+    for (const char *typed : {"Gull7", "gull7"}) {
+      EXPECT_EQ(copy->Log().find(typed), std::string::npos) << copy->Log();
+      EXPECT_FALSE(AnyFileHolds(copy->Root(), typed)) << typed;
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 // installs, headless), driven through standard input, one command a line:
 //   click X Y / rclick X Y   the pointer there, the left (right) button
 //                  pressed and let go
+//   dblclick X Y   the pointer there, the left button pressed and let go
+//                  twice, the second press a double click
 //   char N         the key of character code N (13 Enter, 27 Esc)
 //   type TEXT      the characters of TEXT
 //   lan ADDRESS    the copy's LAN address setting
@@ -28,11 +30,13 @@
 //   row N LEFT TOP (the course drop-down's rows), game N LEFT TOP TEXT (the
 //   games list), record NAME clock WORD weather WORD (each listed game),
 //   group ID NAME (each listed group),
-//   action LEFT TOP RIGHT BOTTOM (the lobby's action button),
+//   action LEFT TOP RIGHT BOTTOM (the lobby's action button), selected ROW
+//   TEXT (the games list's selected row),
 //   ctl ID LEFT TOP RIGHT BOTTOM (the create-game dialog's controls, id 10 the
 //   name field), field user|password|ok LEFT TOP RIGHT BOTTOM (the login or
 //   password dialog), club NAME (the clubhouse's players),
 //   weather WIND GUSTS FAIRWAYS GREENS SKY FOG (applied to the game),
+//   mode ID holes N first HOLE clock SECONDS|off (the game object),
 //   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
 //   net-group GROUP NAME (the group record),
 //   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
@@ -178,6 +182,8 @@ void Report() {
                " weather " + Hex(WireGet32(record.bytes + SessionRecord::kWeatherAt)) + "\n";
     }
     if (gLobbyActionButton) out += "action " + RectText(gLobbyActionButton) + "\n";
+    if (TreeListItem *row = gLobbyGamesList ? gLobbyGamesList->Selected() : nullptr)
+      out += "selected " + std::to_string(row->row) + " " + row->Text() + "\n";
   }
   if (CreateNetGameDialog *d = gCreateGameDialog) {
     for (int id = 0; id < 10; ++id)
@@ -197,6 +203,10 @@ void Report() {
     out += "weather " + std::to_string(g.GetWindSetting()) + " " + std::to_string(g.GetGustSetting()) + " " +
            std::to_string(g.GetFairwaySetting()) + " " + std::to_string(g.GetGreenSetting()) + " " +
            std::to_string(gSkyChoice) + " " + std::to_string(gFogDensity) + "\n";
+    const CourseSelection &cs = g.courseSelection;
+    out += "mode " + std::to_string(g.modeId) + " holes " + std::to_string(cs.holeCount) + " first " +
+           std::to_string(cs.firstHole) + " clock " + (g.IsShotClockOn() ? std::to_string(g.shotClockSeconds) : "off") +
+           "\n";
     const SessionRecord &r = gNetPlayerRecord;
     out += "hosted " + std::to_string(WireGet16(r.bytes + SessionRecord::kGameTypeAt)) + " " +
            Hex(WireGet32(r.bytes + SessionRecord::kShotClockAt)) + " " +
@@ -265,18 +275,26 @@ void ReadCommands() {
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
-    if (verb == "click" || verb == "rclick") {
+    if (verb == "click" || verb == "rclick" || verb == "dblclick") {
       int x = 0, y = 0;
       if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) continue;
-      const bool left = verb == "click";
+      const bool left = verb != "rclick";
       const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
       PLAT_MovePointer(gQueueWindow, x, y);
       PLAT_PostMessage(gQueueWindow, WM_MOUSEMOVE, 0, at);
       // A hand rests on the spot a moment, and holds the button as long.
       usleep(150000);
       PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, at);
-      usleep(150000);
+      usleep(verb == "dblclick" ? 60000 : 150000);
       PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
+      if (verb == "dblclick") {
+        // The second press within the double-click time, as the display
+        // reports it.
+        usleep(60000);
+        PLAT_PostMessage(gQueueWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        usleep(60000);
+        PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
+      }
       usleep(100000);
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
