@@ -33,7 +33,8 @@ class StandinProcess {
       execv(QRL_STANDIN, argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 400 && !std::filesystem::exists(portFile_); ++i)
+    // A stand-in that plays the professionals' rounds first takes a while.
+    for (int i = 0; i < 2400 && !std::filesystem::exists(portFile_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::ifstream(portFile_) >> port_;
   }
