@@ -210,18 +210,21 @@ void VornRound::Round() {
     if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
     return 0;
   });
-  // The round is left once the turn after the withheld shot's has begun.
+  // The round is left once the turn after the withheld shot's has begun
+  // (or when the game goes back to the menus before that).
   static int begunAfterWait = 0;
   begunAfterWait = 0;
   harness_.onCall = [](FlowCall call) {
-    if (call == FlowCall::kBeginTurn && gWaits.closed > 0 && begunAfterWait++ == 0) PLAT_PostQuitMessage(0);
+    if ((call == FlowCall::kBeginTurn && gWaits.closed > 0 && begunAfterWait++ == 0) ||
+        (call == FlowCall::kExitGameToMenus && begunAfterWait == 0))
+      PLAT_PostQuitMessage(0);
   };
   // The test clock also runs while the loop rests (four times as fast as
   // the wall clock), so the program's timers come; a round gone astray
   // still ends the loop after a while.
   std::atomic<bool> ended{false};
   std::thread ticker([this, &ended] {
-    for (int ms = 0; ms < 240000 && !ended; ++ms) {
+    for (int ms = 0; ms < 120000 && !ended; ++ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       harness_.clock += 4;
     }
@@ -254,6 +257,12 @@ void VornRound::Round() {
             expected);
   for (size_t i = expected.size(); i < fetched.size(); ++i)
     EXPECT_EQ(fetched[i], "200 GET " + VornShotPath(1, kPro, 0, 1, static_cast<uint32_t>(i - expected.size() + 1)));
+
+  // The round was registered under the player's own name ("ann").
+  bool registered = false;
+  for (const std::string &line : standin.Log())
+    registered = registered || line.rfind("200 POST /isapi/tourtrak.dll?InitScorecard HTTP/1.0 user=616E6E ", 0) == 0;
+  EXPECT_TRUE(registered);
 
   // Each of his files played once as his stroke: his card on the first
   // hole is the files he holed out with, the person's his own strokes.
