@@ -138,8 +138,13 @@ int main(int argc, char **argv) {
   if (vorn) standin::PutVornFiles(server);
   if (vorn && vornHoles > 0) {
     // Played before the port is told: a round asked for finds them there.
-    for (const standin::VornIndexGame &g : standin::VornIndexGames()) {
-      std::vector<standin::VornFile> files = standin::RecordVornRound(g.course, g.event, g.pro, vornHoles);
+    const std::vector<standin::VornIndexGame> games = standin::VornIndexGames();
+    if (games.empty()) {
+      std::cerr << "standin: the games index names no sample course\n";
+      return 1;
+    }
+    for (const standin::VornIndexGame &g : games) {
+      std::vector<standin::VornFile> files = standin::RecordVornRound(g, vornHoles);
       if (files.empty()) {
         std::cerr << "standin: the round on " << g.course << " could not be played\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "standin_round.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -58,9 +59,58 @@ uint32_t RecordStroke(BallState &ball, float dt) {
   return duration;
 }
 
+// Two hex digits; -1 for anything else.
+int HexByte(char hi, char lo) {
+  const auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const int a = digit(hi), b = digit(lo);
+  return a < 0 || b < 0 ? -1 : a * 16 + b;
+}
+
+// A text field of a game record, ended inside its field.
+std::string Field(const uint8_t *at, size_t size) {
+  const auto *text = reinterpret_cast<const char *>(at);
+  return std::string(text, ::strnlen(text, size));
+}
+
 }  // namespace
 
-std::vector<VornFile> RecordVornRound(const char *course, uint32_t event, const char *pro, int holes) {
+std::vector<VornIndexGame> VornIndexGames() {
+  std::vector<VornIndexGame> games;
+  for (const VornFile &f : VornFiles()) {
+    if (f.path != "/vorn2000/games.idx") continue;
+    size_t at = 0;
+    while (at < f.body.size()) {
+      const size_t end = std::min(f.body.find('\n', at), f.body.size());
+      const std::string line = f.body.substr(at, end - at);
+      at = end + 1;
+      uint8_t e[478];
+      bool ok = line.size() >= 2 * sizeof e;
+      for (size_t i = 0; ok && i < sizeof e; ++i) {
+        const int b = HexByte(line[2 * i], line[2 * i + 1]);
+        ok = b >= 0;
+        e[i] = static_cast<uint8_t>(b);
+      }
+      if (!ok) continue;
+      for (const BuiltInCourse &course : kBuiltInCourses) {
+        uint8_t guid[16];
+        BuiltInCourseGuid(course, 0, guid);
+        if (std::memcmp(guid, e + 6, sizeof guid) != 0) continue;
+        const uint32_t event = uint32_t{e[60]} | uint32_t{e[61]} << 8 | uint32_t{e[62]} << 16 | uint32_t{e[63]} << 24;
+        games.push_back({course.folder, event, Field(e + 446, 32)});
+      }
+    }
+  }
+  return games;
+}
+
+std::vector<VornFile> RecordVornRound(const VornIndexGame &game, int holes) {
+  const char *course = game.course.c_str();
+  const uint32_t event = game.event;
+  const char *pro = game.pro.c_str();
   std::vector<VornFile> files;
   GolfHarness harness;
   harness.UseSampleCourses();

@@ -13,9 +13,19 @@
 
 namespace standin {
 
+// One game of a games index: the sample course it is played on (by its
+// GUID), its event and its professional.
+struct VornIndexGame {
+  std::string course;
+  uint32_t event = 0;
+  std::string pro;
+};
+// The games of the stand-in's own index (VornFiles' "games.idx").
+std::vector<VornIndexGame> VornIndexGames();
+
 // The first `holes` holes of the game's hole list (holes 0, 1, ... of
 // round 0), played by the professional on the course. Empty when the
 // course cannot be played (no program folder, the course not installed).
-std::vector<VornFile> RecordVornRound(const char *course, uint32_t event, const char *pro, int holes);
+std::vector<VornFile> RecordVornRound(const VornIndexGame &game, int holes);
 
 }  // namespace standin

@@ -52,28 +52,20 @@ std::string Banner(uint32_t colour) {
 
 }  // namespace
 
-std::vector<VornIndexGame> VornIndexGames() {
-  static constexpr const char *kPros[] = {"Harlan Voss", "Ivo Brandt"};
-  std::vector<VornIndexGame> games;
-  uint32_t event = 1;
-  for (const BuiltInCourse &course : kBuiltInCourses) {
-    if (course.holes != 18) continue;
-    games.push_back({course.folder, event, kPros[(event - 1) % 2]});
-    ++event;
-  }
-  return games;
-}
-
 std::vector<VornFile> VornFiles() {
   std::vector<VornFile> files;
   files.push_back({"/vorn2000/version.txt", "2000081521\r\n"});
   files.push_back({"/vorn2000/motd.txt",
                    "Welcome to the recorded rounds. Pick a professional's round and play it shot for shot.\r\n"});
+  static constexpr const char *kPros[] = {"Harlan Voss", "Ivo Brandt"};
   std::string index;
-  for (const VornIndexGame &g : VornIndexGames()) {
-    const BuiltInCourse &course = *FindBuiltInCourse(g.course);
+  uint32_t event = 1;
+  for (const BuiltInCourse &course : kBuiltInCourses) {
+    if (course.holes != 18) continue;
+    const char *pro = kPros[(event - 1) % 2];
     const std::string shown = std::string(course.name).substr(0, 18) + " Classic";
-    index += Hex(Game(course, g.event, shown.c_str(), g.pro)) + "\r\n";
+    index += Hex(Game(course, event, shown.c_str(), pro)) + "\r\n";
+    ++event;
   }
   files.push_back({"/vorn2000/games.idx", index});
   files.push_back({kVornBannerIndexPath, std::string(kVornBannerIndexPath) + "\n8000\n" +

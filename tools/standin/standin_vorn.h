@@ -4,7 +4,6 @@
 // screen's banner index with two banner pictures.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,6 @@ struct VornFile {
   std::string path, body;
 };
 std::vector<VornFile> VornFiles();
-// The games of the index: the sample course's folder, the event and the
-// professional.
-struct VornIndexGame {
-  const char *course;
-  uint32_t event;
-  const char *pro;
-};
-std::vector<VornIndexGame> VornIndexGames();
 // Puts them all on the server.
 void PutVornFiles(Server &server);
 
