@@ -101,10 +101,13 @@ class VornRound : public uitest::OnDisplay {
     ASSERT_EQ(BuildCourseCatalogue(), 0);
     InitBuiltInGolfers();
     // The harness's clock (its swings run on it), far from 0 and across
-    // the wrap during the round.
+    // the wrap during the round; the loop's rests add to it from a thread
+    // of their own (restMs_).
     harness_.clock = 0xFFFF0000u;
-    PLAT_SetTestClock(harness_.TestClock());
-    gFrameTick = gLastInputTick = harness_.clock;
+    clock_.now = [this] { return harness_.TestClock()->now() + restMs_.load(); };
+    clock_.sleep = [this](uint32_t ms) { harness_.TestClock()->sleep(ms); };
+    PLAT_SetTestClock(&clock_);
+    gFrameTick = gLastInputTick = PLAT_GetTickCount();
     PLAT_SetMessageBoxHook([this](const char *text, const char *, uint32_t) {
       told_.push_back(text ? text : "");
       return 1;
@@ -124,6 +127,7 @@ class VornRound : public uitest::OnDisplay {
   void Round();
 
   GolfHarness harness_;
+  std::atomic<uint32_t> restMs_{0};
   fs::path folder_;
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
   std::vector<std::string> told_;
@@ -221,14 +225,16 @@ void VornRound::Round() {
   };
   // The test clock also runs while the loop rests (four times as fast as
   // the wall clock), so the program's timers come; a round gone astray
-  // still ends the loop after a while.
+  // (waiting for a file that never comes, say) still ends after a while.
   std::atomic<bool> ended{false};
   std::thread ticker([this, &ended] {
     for (int ms = 0; ms < 120000 && !ended; ++ms) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      harness_.clock += 4;
+      restMs_ += 4;
     }
-    if (!ended) gQuitRequested = 1;
+    if (ended) return;
+    gWaitQuitRequested = 1;  // a download waited for ends the tournament
+    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
   });
   RunMainLoop(0);
   ended = true;
