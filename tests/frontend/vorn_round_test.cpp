@@ -5,8 +5,8 @@
 // game and tees off against him; from there the program's own main loop
 // plays: each hole's pin is fetched, the person swings (scripted, through
 // the swing meter), the professional's turn fetches his next shot file and
-// plays it, the standings between holes are closed as the player closes
-// them. His first shot of the second hole is withheld once: the round waits
+// plays it, and any board the round shows is closed as the player closes
+// it. His first shot of the second hole is withheld once: the round waits
 // behind the wait screen, which closes when the file comes on the next try.
 // Every link is the program's own, on a started display and a test clock far
 // from 0.
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
