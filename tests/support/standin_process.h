@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ class StandinProcess {
     const std::string err = (folder / (name + ".err")).string();
     pid_ = fork();
     if (pid_ == 0) {
+      // It ends with the process that started it, however that one ends.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 2);
       std::vector<char *> argv;
@@ -33,7 +36,8 @@ class StandinProcess {
       execv(QRL_STANDIN, argv.data());
       _exit(127);
     }
-    for (int i = 0; i < 400 && !std::filesystem::exists(portFile_); ++i)
+    // A stand-in that plays the professionals' rounds first takes a while.
+    for (int i = 0; i < 2400 && !std::filesystem::exists(portFile_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
     std::ifstream(portFile_) >> port_;
   }

@@ -4,14 +4,17 @@
 //
 //   standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...
 //           [--version TEXT] [--script PATH=STATUS[:TEXT][,STATUS[:TEXT]]...]...
-//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--vorn] [--set-hosts]
+//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]] [--set-hosts]
 //
 // The port it listens on is written to the port file once it listens. With
 // --set-hosts it also points the game's settings at itself: "AccountHost",
 // "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
 // 127.0.0.1:<port> in the settings store the game reads (start it after).
 // With --vorn it serves the recorded professionals' files: its version,
-// message, a games index over the sample courses and the banners. The
+// message, a games index over the sample courses and the banners; with
+// --vorn-holes each game's professional first plays the first N holes of
+// its course (the sample data of QRL_PROGRAM_DIR, through the game itself)
+// and the pin and shot files of his strokes are served too. The
 // log gets one line a request: the status, the request line, the user and
 // the deciphered payload in hex.
 #include <csignal>
@@ -24,6 +27,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "standin_round.h"
 #include "standin_vorn.h"
 #include "support/standin_service.h"
 #include "sys/registry_key.h"
@@ -63,7 +67,7 @@ bool SetHosts(const std::string &host) {
 int Usage() {
   std::cerr << "usage: standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...\n"
                "               [--version TEXT] [--script PATH=STATUS[:TEXT][,...]]... [--stall PATH=MS]...\n"
-               "               [--file PATH=LOCAL_FILE]... [--vorn] [--set-hosts]\n";
+               "               [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]] [--set-hosts]\n";
   return 2;
 }
 
@@ -88,7 +92,7 @@ bool ReadFile(const std::string &name, std::string &out) {
 
 int main(int argc, char **argv) {
   std::string portFile, logFile;
-  int port = 0;
+  int port = 0, vornHoles = 0;
   bool setHosts = false, vorn = false;
   struct Pending {
     std::string kind, a, b;
@@ -111,6 +115,8 @@ int main(int argc, char **argv) {
       portFile = value;
     } else if (arg == "--port") {
       port = std::atoi(value.c_str());
+    } else if (arg == "--vorn-holes") {
+      vornHoles = std::atoi(value.c_str());
     } else if (arg == "--log") {
       logFile = value;
     } else if (arg == "--version") {
@@ -122,7 +128,7 @@ int main(int argc, char **argv) {
       return Usage();
     }
   }
-  if (portFile.empty() || port < 0 || port > 65535) return Usage();
+  if (portFile.empty() || port < 0 || port > 65535 || vornHoles < 0 || vornHoles > 18) return Usage();
 
   standin::Server server(static_cast<uint16_t>(port));
   if (server.Port() == 0) {
@@ -130,6 +136,22 @@ int main(int argc, char **argv) {
     return 1;
   }
   if (vorn) standin::PutVornFiles(server);
+  if (vorn && vornHoles > 0) {
+    // Played before the port is told: a round asked for finds them there.
+    const std::vector<standin::VornIndexGame> games = standin::VornIndexGames();
+    if (games.empty()) {
+      std::cerr << "standin: the games index names no sample course\n";
+      return 1;
+    }
+    for (const standin::VornIndexGame &g : games) {
+      std::vector<standin::VornFile> files = standin::RecordVornRound(g, vornHoles);
+      if (files.empty()) {
+        std::cerr << "standin: the round on " << g.course << " could not be played\n";
+        return 1;
+      }
+      for (standin::VornFile &f : files) server.Set(f.path, 200, std::move(f.body));
+    }
+  }
   for (const Pending &p : settings) {
     if (p.kind == "--account") server.AddAccount(p.a, p.b);
     if (p.kind == "--version") server.SetRequiredVersion(p.a);

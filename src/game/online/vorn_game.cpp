@@ -12,6 +12,7 @@
 #include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
+#include "game/online/net_records.h"
 #include "game/online/vorn_http.h"
 #include "game/records/saved_shots.h"
 #include "hud/game_view.h"
@@ -254,6 +255,16 @@ void VornGame::StartGame() {
   gVornGame.holeCounter = 0;
   gameActive = 1;
   CopyOptionsToPlayers();
+  // The service registers the round under the local player's network
+  // name, which a game with other machines copies into his record as it
+  // sends the golfers; against a recorded player nothing is sent, so it is
+  // copied here (an empty name is refused).
+  if (playerGroup && localPlayer < static_cast<uint32_t>(kGroupPlayers))
+    if (GolfPlayer *local = playerGroup->players[localPlayer]; local && !local->record.netName[0]) {
+      char *name = local->record.netName;
+      std::memset(name, 0, sizeof local->record.netName);
+      std::memcpy(name, gNetPlayerName, std::min(sizeof local->record.netName - 1, ::strnlen(gNetPlayerName, sizeof gNetPlayerName)));
+    }
   // The round starts at the first entry of the hole list; a list that
   // starts outside the course or the stroke table has nothing to play.
   const int first = gVornGame.holeList[0];
