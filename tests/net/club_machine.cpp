@@ -62,6 +62,7 @@
 #include "sys/cora/cora_mem.h"
 #include "sys/message_queue.h"
 #include "sys/util/rand.h"
+#include "sys/util/util.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
@@ -141,7 +142,7 @@ bool MakeGame(uint16_t mode) {
   game->SetNetworkGame(1);
   GolferRecord &r = game->playerGroup->players[0]->record;
   r.flags |= kGolferInUse | kGolferSelected;
-  std::snprintf(r.name, sizeof r.name, "%s", gNetPlayerName);
+  StrCopyBounded(r.name, sizeof r.name, gNetPlayerName);
   CourseSelection &cs = game->courseSelection;
   if (!cs.SetCurrentCourse(0, "HARROW")) return false;
   cs.currentRound = 0;
