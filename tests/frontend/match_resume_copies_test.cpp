@@ -123,8 +123,8 @@ class MatchResumeCopies : public ::testing::Test {
 // no game; A, the host, adds one to the group, B joins it: both in their
 // clubhouses with the checkpoint's records, the pop-up gone.
 TEST_F(MatchResumeCopies, AKilledMatchMeetsAgainThroughTheLobbyHostAddingGuestJoining) {
-  Copy a(QRL_HOST_JOIN_COPY, "mr_a", "127.0.0.22", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "mr_b", "127.0.0.23", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "mr_a", "127.0.0.32", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_b", "127.0.0.33", "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   for (Copy *c : {&a, &b}) Settle(*c, server.HostText(), AccountHost(), c == &a ? "Ann" : "Robin Hale");
   if (HasFailure()) return;
@@ -191,7 +191,7 @@ TEST_F(MatchResumeCopies, AKilledMatchMeetsAgainThroughTheLobbyHostAddingGuestJo
 // Cancel in the wait pop-up of a resumed match ends network play: the
 // copy is back on the connection screen, the match's checkpoint kept.
 TEST_F(MatchResumeCopies, CancelInTheResumeWaitEndsNetworkPlayAndKeepsTheCheckpoint) {
-  Copy b(QRL_HOST_JOIN_COPY, "mr_c", "127.0.0.24", "^robin hale.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_c", "127.0.0.34", "^robin hale.net");
   ASSERT_TRUE(b.Started());
   Settle(b, server.HostText(), AccountHost(), "Robin Hale");
   if (HasFailure()) return;
