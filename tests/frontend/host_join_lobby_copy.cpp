@@ -64,6 +64,7 @@
 #include "game/online/inet_match_game.h"
 #include "game/records/checkpoint.h"
 #include "game/online/login_store.h"
+#include "game/online/service_hosts.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"
@@ -73,6 +74,7 @@
 #include "sys/appstate.h"
 #include "sys/registry_key.h"
 #include "ui/generic_control.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/push_button.h"
 #include "ui/screen_manager.h"
 
@@ -134,6 +136,41 @@ std::string Name(const SessionRecord &record) {
   return name;
 }
 
+// The clubhouse's rows and arrow, and the match in play: its hole, the
+// player on turn, this machine's player and each player's strokes on the
+// hole.
+std::string PlayReport() {
+  std::string out;
+  if (gClubhouseScreen) {
+    const char *names[] = {"shop", "tee"};
+    int n = 0;
+    for (TreeListBox *list : {gProShopList, gOnTheTeeList}) {
+      const char *name = names[n++];
+      for (int32_t r = 0; list && list->FindItem(r); ++r) {
+        JW_Rect rect{};
+        list->FindItem(r)->GetRowRect(&rect);
+        out += std::string(name) + "-row " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+               list->FindItem(r)->Text() + "\n";
+      }
+    }
+    if (gAddPlayerButton) out += "add-player " + RectText(gAddPlayerButton) + "\n";
+  }
+  GameModeBase *game = gCurrentGame;
+  if (game && gCommStage.load() == kCommStageGame && game->playerGroup) {
+    const CourseSelection &cs = game->courseSelection;
+    out += "play mode " + std::to_string(game->GetGameMode(2)) + " hole " + std::to_string(cs.currentHole) + " turn " +
+           std::to_string(cs.currentPlayer) + " local " + std::to_string(game->localPlayer) + " state " +
+           Hex(gGolfState) + "\n";
+    for (int i = 0; i < 2; ++i)
+      if (GolfPlayer *p = game->playerGroup->players[i]) {
+        uint32_t strokes = 0, putts = 0;
+        p->record.GetHoleStrokes(cs.currentRound, cs.currentHole, &strokes, &putts);
+        out += "strokes " + std::to_string(i) + " " + std::to_string(strokes) + "\n";
+      }
+  }
+  return out;
+}
+
 void Report() {
   const char *screen = "other";
   if (dynamic_cast<LoginDialog *>(gCurrentScreen))
@@ -170,6 +207,7 @@ void Report() {
       item->GetRowRect(&rect);
       out += "game " + std::to_string(r) + " " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
              item->Text() + "\n";
+      if (item->firstChild) out += "opens " + std::to_string(r) + " " + std::to_string(item->textX - 8) + "\n";
       SessionRecord record;
       if (r > 0 && gNetSession && gNetSession->FindBySecondFirstZero(static_cast<uint32_t>(item->userData), record))
         out += "group " + std::to_string(item->userData) + " " + Name(record) + "\n";
@@ -192,6 +230,7 @@ void Report() {
   if (gClubhouseScreen)
     for (TreeListBox *list : {gProShopList, gOnTheTeeList})
       for (TreeListItem *i = list ? list->Items() : nullptr; i; i = i->next) out += std::string("club ") + i->Text() + "\n";
+  out += PlayReport();
   if (gCurrentGame && gCommStage.load() != kCommStageNone) {
     GameModeBase &g = *gCurrentGame;
     out += "weather " + std::to_string(g.GetWindSetting()) + " " + std::to_string(g.GetGustSetting()) + " " +
@@ -278,6 +317,11 @@ void ReadCommands() {
       usleep(150000);
       PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
       usleep(100000);
+    } else if (verb == "key") {
+      const PlatWParam key = static_cast<PlatWParam>(std::atoi(rest.c_str()));
+      PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, key, 0);
+      usleep(100000);
+      PLAT_PostMessage(gQueueWindow, WM_KEYUP, key, PlatLParam{1} << 30);
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
@@ -293,8 +337,12 @@ void ReadCommands() {
       gWork->Post([rest] {
         RegistryKey key("Network", 1);
         key.SetString("AccountHost", rest.c_str());
+        // The stand-in serves the tracking and the shots too.
+        key.SetString("TourTrakHost", rest.c_str());
+        key.SetString("ShotServerHost", rest.c_str());
         key.Close();
         SetAccountHost(0, rest.c_str());
+        LoadServiceHosts();
         Say("account " + rest);
       });
     } else if (verb == "match-checkpoint") {

@@ -82,7 +82,11 @@ class GameServer {
   struct RoomRecord {
     uint8_t key[16];
     std::vector<uint8_t> record;
+    int host = 0;  // the connection that hosts the game
   };
+  // A host's connection gone: its games (not the groups it formed) leave
+  // the rooms.
+  void DropGamesOf(int client);
   std::vector<RoomRecord> records_;
   uint32_t perChunk_ = 100;
   uint32_t nextGameId_ = 1000;
