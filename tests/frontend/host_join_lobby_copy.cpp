@@ -3,13 +3,16 @@
 // installs, headless), driven through standard input, one command a line:
 //   click X Y / rclick X Y   the pointer there, the left (right) button
 //                  pressed and let go
-//   char N         the key of character code N (13 Enter, 27 Esc)
+//   char N         the key of character code N (13 Enter, 27 Esc, 32 Space)
+//   key N          the virtual key N pressed and let go (40 the down arrow)
 //   type TEXT      the characters of TEXT
 //   lan ADDRESS    the copy's LAN address setting
 //   server HOST    the game-server host setting
 //   login NAME PASSWORD   the stored Internet login (as a kept login; the
 //                  name may hold blanks, the password none)
-//   account HOST   the account manager's host setting ("AccountHost")
+//   account HOST   the account manager's host setting ("AccountHost"), and
+//                  the tracking and shot services' ("TourTrakHost",
+//                  "ShotServerHost")
 //   match-checkpoint HOSTING GROUP GAME OTHER   an Internet match of this
 //                  copy's golfer and OTHER (the host's player first), group
 //                  GROUP, game GAME, its first hole's turn: the checkpoint
@@ -36,7 +39,12 @@
 //   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
 //   net-group GROUP NAME (the group record),
 //   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
-//   wait pop-up), resume pending (a broken-off match waits), end
+//   wait pop-up), resume pending (a broken-off match waits),
+//   opens ROW X (a games list row that opens, its box), shop-row|tee-row
+//   LEFT TOP NAME (the clubhouse's lists), add-player LEFT TOP RIGHT BOTTOM
+//   (the host's arrow onto the tee), play mode MODE hole H turn P local L
+//   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
+//   network game runs, end
 #include <unistd.h>
 
 #include <cstdio>

@@ -256,9 +256,9 @@ void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {
       } else {
         Put32(game.data() + 12, nextGameId_++);
       }
-      // The host of a tournament's game hears which group it plays in,
-      // under its account's name.
-      if (mode == 0 || mode == 17) {
+      // The host of a game added to a tournament's group hears which group
+      // it plays in, under its account's name.
+      if ((mode == 0 || mode == 17) && Get32(game.data() + 12) != 0) {
         std::vector<uint8_t> accepted(80);
         Put32(accepted.data(), 9);
         Put32(accepted.data() + 8, 4242);
