@@ -5,13 +5,16 @@
 //                  pressed and let go
 //   dblclick X Y   the pointer there, the left button pressed and let go
 //                  twice, the second press a double click
-//   char N         the key of character code N (13 Enter, 27 Esc)
+//   char N         the key of character code N (13 Enter, 27 Esc, 32 Space)
+//   key N          the virtual key N pressed and let go (40 the down arrow)
 //   type TEXT      the characters of TEXT
 //   lan ADDRESS    the copy's LAN address setting
 //   server HOST    the game-server host setting
 //   login NAME PASSWORD   the stored Internet login (as a kept login; the
 //                  name may hold blanks, the password none)
-//   account HOST   the account manager's host setting ("AccountHost")
+//   account HOST   the account manager's host setting ("AccountHost"), and
+//                  the tracking and shot services' ("TourTrakHost",
+//                  "ShotServerHost")
 //   match-checkpoint HOSTING GROUP GAME OTHER   an Internet match of this
 //                  copy's golfer and OTHER (the host's player first), group
 //                  GROUP, game GAME, its first hole's turn: the checkpoint
@@ -40,7 +43,12 @@
 //   hosted MODE CLOCK WEATHER GROUP NAME (the hosted or joined record),
 //   net-group GROUP NAME (the group record),
 //   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
-//   wait pop-up), resume pending (a broken-off match waits), end
+//   wait pop-up), resume pending (a broken-off match waits),
+//   opens ROW X (a games list row that opens, its box), shop-row|tee-row
+//   LEFT TOP NAME (the clubhouse's lists), add-player LEFT TOP RIGHT BOTTOM
+//   (the host's arrow onto the tee), play mode MODE hole H turn P local L
+//   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
+//   network game runs, end
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +76,7 @@
 #include "game/online/inet_match_game.h"
 #include "game/records/checkpoint.h"
 #include "game/online/login_store.h"
+#include "game/online/service_hosts.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"
@@ -77,6 +86,7 @@
 #include "sys/appstate.h"
 #include "sys/registry_key.h"
 #include "ui/generic_control.h"
+#include "ui/controls/image_button.h"
 #include "ui/controls/push_button.h"
 #include "ui/screen_manager.h"
 
@@ -138,6 +148,41 @@ std::string Name(const SessionRecord &record) {
   return name;
 }
 
+// The clubhouse's rows and arrow, and the match in play: its hole, the
+// player on turn, this machine's player and each player's strokes on the
+// hole.
+std::string PlayReport() {
+  std::string out;
+  if (gClubhouseScreen) {
+    const char *names[] = {"shop", "tee"};
+    int n = 0;
+    for (TreeListBox *list : {gProShopList, gOnTheTeeList}) {
+      const char *name = names[n++];
+      for (int32_t r = 0; list && list->FindItem(r); ++r) {
+        JW_Rect rect{};
+        list->FindItem(r)->GetRowRect(&rect);
+        out += std::string(name) + "-row " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
+               list->FindItem(r)->Text() + "\n";
+      }
+    }
+    if (gAddPlayerButton) out += "add-player " + RectText(gAddPlayerButton) + "\n";
+  }
+  GameModeBase *game = gCurrentGame;
+  if (game && gCommStage.load() == kCommStageGame && game->playerGroup) {
+    const CourseSelection &cs = game->courseSelection;
+    out += "play mode " + std::to_string(game->GetGameMode(2)) + " hole " + std::to_string(cs.currentHole) + " turn " +
+           std::to_string(cs.currentPlayer) + " local " + std::to_string(game->localPlayer) + " state " +
+           Hex(gGolfState) + "\n";
+    for (int i = 0; i < 2; ++i)
+      if (GolfPlayer *p = game->playerGroup->players[i]) {
+        uint32_t strokes = 0, putts = 0;
+        p->record.GetHoleStrokes(cs.currentRound, cs.currentHole, &strokes, &putts);
+        out += "strokes " + std::to_string(i) + " " + std::to_string(strokes) + "\n";
+      }
+  }
+  return out;
+}
+
 void Report() {
   const char *screen = "other";
   if (dynamic_cast<LoginDialog *>(gCurrentScreen))
@@ -174,6 +219,7 @@ void Report() {
       item->GetRowRect(&rect);
       out += "game " + std::to_string(r) + " " + std::to_string(rect.left) + " " + std::to_string(rect.top) + " " +
              item->Text() + "\n";
+      if (item->firstChild) out += "opens " + std::to_string(r) + " " + std::to_string(item->textX - 8) + "\n";
       SessionRecord record;
       if (r > 0 && gNetSession && gNetSession->FindBySecondFirstZero(static_cast<uint32_t>(item->userData), record))
         out += "group " + std::to_string(item->userData) + " " + Name(record) + "\n";
@@ -198,6 +244,7 @@ void Report() {
   if (gClubhouseScreen)
     for (TreeListBox *list : {gProShopList, gOnTheTeeList})
       for (TreeListItem *i = list ? list->Items() : nullptr; i; i = i->next) out += std::string("club ") + i->Text() + "\n";
+  out += PlayReport();
   if (gCurrentGame && gCommStage.load() != kCommStageNone) {
     GameModeBase &g = *gCurrentGame;
     out += "weather " + std::to_string(g.GetWindSetting()) + " " + std::to_string(g.GetGustSetting()) + " " +
@@ -296,6 +343,11 @@ void ReadCommands() {
         PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
       }
       usleep(100000);
+    } else if (verb == "key") {
+      const PlatWParam key = static_cast<PlatWParam>(std::atoi(rest.c_str()));
+      PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, key, 0);
+      usleep(100000);
+      PLAT_PostMessage(gQueueWindow, WM_KEYUP, key, PlatLParam{1} << 30);
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
@@ -311,8 +363,12 @@ void ReadCommands() {
       gWork->Post([rest] {
         RegistryKey key("Network", 1);
         key.SetString("AccountHost", rest.c_str());
+        // The stand-in serves the tracking and the shots too.
+        key.SetString("TourTrakHost", rest.c_str());
+        key.SetString("ShotServerHost", rest.c_str());
         key.Close();
         SetAccountHost(0, rest.c_str());
+        LoadServiceHosts();
         Say("account " + rest);
       });
     } else if (verb == "match-checkpoint") {

@@ -65,6 +65,30 @@ void Settle(Copy &c, const std::string &server, const std::string &accounts, con
   }
 }
 
+// The lobby's room drop-down opened and its first course chosen.
+void ChooseRoom(Copy &c) {
+  c.Click(540, 207);  // the room button opens the drop-down
+  Report r = Await(c, [](const Report &rep) { return !Line(rep, "row 1 ").empty() && Has(rep, "drop-down shown"); },
+                   "drop-down");
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(Line(r, "row 1 ").c_str(), "row 1 %d %d", &left, &top), 2) << Print(r);
+  c.Click(left + 40, top + 6);
+  Await(c, [](const Report &rep) { return Has(rep, "room 1"); }, "room 1");
+}
+
+// The games list's row of the group `name` opened by its box.
+void ExpandGroup(Copy &c, const std::string &name) {
+  Report r = c.Report();
+  int n = -1, left = 0, top = 0;
+  for (const std::string &l : r)
+    if (l.rfind("game ", 0) == 0 && l.size() > name.size() && l.compare(l.size() - name.size(), name.size(), name) == 0)
+      std::sscanf(l.c_str(), "game %d %d %d", &n, &left, &top);
+  ASSERT_GE(n, 0) << Print(r);
+  int row = -1, x = 0;
+  ASSERT_EQ(std::sscanf(Line(r, "opens " + std::to_string(n) + " ").c_str(), "opens %d %d", &row, &x), 2) << Print(r);
+  c.Click(x, top + 6);
+}
+
 // From the main menu over the Internet (the kept login asks nothing) to the
 // first course's room.
 void IntoTheInternetRoom(Copy &c) {
@@ -92,7 +116,27 @@ void PressOnRow(Copy &c, const std::string &prefix) {
   int n = 0, left = 0, top = 0;
   ASSERT_EQ(std::sscanf(Line(r, prefix).c_str(), "game %d %d %d", &n, &left, &top), 3) << Print(r);
   c.Click(left + 20, top + 6);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   r = c.Report();
+  ClickRect(c, r, "action ");
+}
+
+// The games list's row whose text is `text`, selected, then the action.
+void PressOnRowNamed(Copy &c, const std::string &text) {
+  auto row = [&](const Report &rep) {
+    for (const std::string &l : rep)
+      if (l.rfind("game ", 0) == 0 && l.size() > text.size() && l.compare(l.size() - text.size(), text.size(), text) == 0)
+        return l;
+    return std::string();
+  };
+  Report r = Await(c, [&](const Report &rep) { return !row(rep).empty() && !Line(rep, "action ").empty(); }, text);
+  int n = 0, left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(row(r).c_str(), "game %d %d %d", &n, &left, &top), 3) << Print(r);
+  c.Click(left + 40, top + 6);
+  r = Await(c, [](const Report &rep) {
+    int l = 0, t = 0, rr = 0, b = 0;
+    return std::sscanf(Line(rep, "action ").c_str(), "action %d %d %d %d", &l, &t, &rr, &b) == 4 && rr - l > 8;
+  }, "the action");
   ClickRect(c, r, "action ");
 }
 
@@ -116,15 +160,77 @@ class MatchResumeCopies : public ::testing::Test {
   standin::Server accounts;
 };
 
-// A hosts an Internet match-play tournament (net mode 17): the server forms
-// its group, which B's lobby lists. A match of the two in that group is
-// checkpointed on both, both copies are killed and started again, and both
-// take the offer. B, the guest, waits behind the pop-up while the group has
-// no game; A, the host, adds one to the group, B joins it: both in their
-// clubhouses with the checkpoint's records, the pop-up gone.
-TEST_F(MatchResumeCopies, AKilledMatchMeetsAgainThroughTheLobbyHostAddingGuestJoining) {
-  Copy a(QRL_HOST_JOIN_COPY, "mr_a", "127.0.0.22", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "mr_b", "127.0.0.23", "^robin hale.net");
+// The match as a copy plays it: its hole, the player on turn, this
+// machine's player, and each player's strokes on the hole.
+struct Play {
+  int hole = -1, turn = -1, local = -1;
+  unsigned strokes[2] = {};
+};
+bool ReadPlay(const Report &r, Play *p) {
+  unsigned mode = 0, state = 0;
+  if (std::sscanf(Line(r, "play ").c_str(), "play mode %u hole %d turn %d local %d state %x", &mode, &p->hole,
+                  &p->turn, &p->local, &state) != 5 || mode != 17)
+    return false;
+  for (unsigned i = 0; i < 2; ++i)
+    if (std::sscanf(Line(r, "strokes " + std::to_string(i) + " ").c_str() + 8 + 2, "%u", &p->strokes[i]) != 1)
+      return false;
+  return true;
+}
+
+// The copy's match, once its report says it plays (a copy busy with a
+// shot says nothing meanwhile).
+Play AwaitPlay(Copy &c, const std::function<bool(const Play &)> &want, const std::string &what) {
+  Play p;
+  Await(c, [&](const Report &rep) { return ReadPlay(rep, &p) && want(p); }, what);
+  return p;
+}
+
+// The host's clubhouse: the guest waiting in the Pro Shop chosen and moved
+// onto the tee by the arrow, then Tee Off.
+void TeeOffWithTheGuest(Copy &host) {
+  Report r = Await(host, [](const Report &rep) { return HasPrefix(rep, "shop-row "); }, "the guest in the Pro Shop");
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(Line(r, "shop-row ").c_str(), "shop-row %d %d", &left, &top), 2) << Print(r);
+  host.Click(left + 20, top + 6);
+  ClickRect(host, r, "add-player ");
+  Await(host, [](const Report &rep) { return !HasPrefix(rep, "shop-row ") && HasPrefix(rep, "tee-row "); },
+        "both on the tee");
+  host.Click(745, 570);  // Tee Off
+}
+
+// Space for the copy whose player is on turn, until the strokes on the
+// hole add up to `total` on both copies.
+void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
+  for (int i = 0; i < 60; ++i) {
+    bool done = true;
+    for (Copy *c : {&a, &b}) {
+      Play p;
+      const Report r = c->Report();
+      if (!ReadPlay(r, &p) || p.strokes[0] + p.strokes[1] != total) done = false;
+      if (ReadPlay(r, &p) && p.strokes[0] + p.strokes[1] < total && p.turn == p.local) c->Send("char 32");
+    }
+    if (done) return;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  ADD_FAILURE() << "strokes " << total << "\n" << Print(a.Report()) << "\n" << Print(b.Report());
+}
+
+bool HasCheckpoint(Copy &c, const std::string &file) {
+  return fs::exists(c.Root() / "data" / "qrl3d" / "Games" / file);
+}
+
+// The match played and broken off, then met again and played on: A forms
+// the tournament's group (net mode 17; the server numbers it 500), B adds
+// a game to the group and A joins it from the lobby. B tees off; B's first
+// stroke writes the match's checkpoint (named after the group) on both
+// copies, and both die there. Started again, both take the offer: A, who
+// joined, waits behind the pop-up while the group has no game; B, who
+// hosted, adds one; A joins it. B tees off again and the match goes on
+// from its checkpoint: the same hole, B's stroke counted once, and the
+// next stroke played and seen on both.
+TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAndPlaysOn) {
+  Copy a(QRL_HOST_JOIN_COPY, "mr_a", "127.0.0.32", "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_b", "127.0.0.33", "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   for (Copy *c : {&a, &b}) Settle(*c, server.HostText(), AccountHost(), c == &a ? "Ann" : "Robin Hale");
   if (HasFailure()) return;
@@ -132,8 +238,7 @@ TEST_F(MatchResumeCopies, AKilledMatchMeetsAgainThroughTheLobbyHostAddingGuestJo
   IntoTheInternetRoom(b);
   if (HasFailure()) return;
 
-  // A creates net mode 17 through the dialog: a tournament hosted as its
-  // own group, which the server numbers (its first, 500).
+  // A creates net mode 17 through the dialog: the server forms its group.
   const std::string name = "Links " + std::to_string(getpid() % 100000);
   PressOnRow(a, "game 0 ");
   Report r = AwaitScreen(a, "create");
@@ -144,54 +249,91 @@ TEST_F(MatchResumeCopies, AKilledMatchMeetsAgainThroughTheLobbyHostAddingGuestJo
   a.Send("type " + name);
   ClickRect(a, r, "ctl 0 ");
   r = AwaitScreen(a, "host-club");
-  EXPECT_TRUE(Has(r, "stage 2")) << Print(r);
   EXPECT_TRUE(HasPrefix(r, "hosted 17 ")) << Print(r);
-  r = Await(b, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group");
+  Await(b, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group");
   if (HasFailure()) return;
 
-  // The match in that group, checkpointed at a shot on both; then both
-  // copies die.
-  a.Send("match-checkpoint 1 500 4097 Robin Hale");
-  b.Send("match-checkpoint 0 500 4097 Ann");
-  for (Copy *c : {&a, &b})
-    ASSERT_TRUE(c->WaitLine([](const std::string &l) { return l == "checkpoint 4097"; })) << c->Log();
-  for (Copy *c : {&a, &b}) ASSERT_TRUE(fs::exists(c->Root() / "data" / "qrl3d" / "Games" / "1001.chk"));
-  b.KillAndRestart(QRL_HOST_JOIN_COPY);
-  a.KillAndRestart(QRL_HOST_JOIN_COPY);
+  // B adds a game to the group; A leaves its clubhouse and joins that game
+  // (below the list's last row shown: the add row, then the arrow key).
+  ExpandGroup(b, name);
+  PressOnRowNamed(b, "Add a group");
+  r = AwaitScreen(b, "host-club");
+  EXPECT_TRUE(Has(r, "net-group 500 " + name)) << Print(r);
+  a.Send("char 27");
+  AwaitScreen(a, "lobby");
+  ChooseRoom(a);
+  Await(a, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group on A");
+  ExpandGroup(a, name);
+  r = Await(a, [](const Report &rep) { return !Line(rep, "game 2 ").empty(); }, "the group opened");
+  ASSERT_EQ(std::sscanf(Line(r, "game 2 ").c_str(), "game %*d %d %d", &left, &top), 2) << Print(r);
+  a.Click(left + 40, top + 6);
+  a.Send("key 40");
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  r = a.Report();
+  ClickRect(a, r, "action ");
+  r = AwaitScreen(a, "guest-club");
+  EXPECT_TRUE(Has(r, "stage 3")) << Print(r);
+  if (HasFailure()) return;
 
-  // B first: resumed as the guest, it waits while its group has no game.
-  EnterNetworkPlayAgain(b);
-  r = Await(b, [](const Report &rep) { return Waiting(rep) && Has(rep, "room 1"); }, "the guest's wait");
-  r = Await(b, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group listed");
+  // Tee Off; B's first stroke writes the checkpoint on both, then both die.
+  TeeOffWithTheGuest(b);
+  const Play first = AwaitPlay(b, [](const Play &p) { return p.turn == p.local; }, "B on turn");
+  EXPECT_EQ(first.hole, 0);
+  AwaitPlay(a, [&](const Play &p) { return p.turn == first.turn && p.local != p.turn; }, "A watching");
+  if (HasFailure()) return;
+  // Space once the turn has begun (a press before it starts nothing).
+  // The shot flies and rests in the game's own loop meanwhile; the copy
+  // reports nothing until it is over.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  while (!(HasCheckpoint(a, "1f4.chk") && HasCheckpoint(b, "1f4.chk")) && std::chrono::steady_clock::now() < deadline) {
+    Play p;
+    if (ReadPlay(b.Report(), &p) && p.turn == p.local && p.strokes[p.turn] == 0) b.Send("char 32");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+  }
+  ASSERT_TRUE(HasCheckpoint(a, "1f4.chk") && HasCheckpoint(b, "1f4.chk")) << Print(a.Report()) << Print(b.Report());
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  a.KillAndRestart(QRL_HOST_JOIN_COPY);
+  b.KillAndRestart(QRL_HOST_JOIN_COPY);
+
+  // A first: it joined the match, so it waits while the group has no game.
+  EnterNetworkPlayAgain(a);
+  r = Await(a, [](const Report &rep) { return Waiting(rep) && Has(rep, "room 1"); }, "the guest's wait");
+  r = Await(a, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group listed");
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  r = b.Report();
+  r = a.Report();
   EXPECT_TRUE(Waiting(r) && Has(r, "screen other")) << Print(r);
 
-  // A: resumed as the host, adds a game to the group; B joins it.
-  EnterNetworkPlayAgain(a);
-  r = AwaitScreen(a, "host-club");
-  EXPECT_TRUE(Has(r, "stage 2")) << Print(r);
+  // B hosted it: it adds a game to the group, A joins it.
+  EnterNetworkPlayAgain(b);
+  r = AwaitScreen(b, "host-club");
   EXPECT_FALSE(HasPrefix(r, "popup ")) << Print(r);
-  EXPECT_TRUE(Has(r, "net-group 500 Spring Match")) << Print(r);
-  EXPECT_TRUE(HasPrefix(r, "hosted 17 ")) << Print(r);
-  r = AwaitScreen(b, "guest-club");
-  EXPECT_TRUE(Has(r, "stage 3")) << Print(r);
-  EXPECT_FALSE(HasPrefix(r, "popup ")) << Print(r);
-  EXPECT_TRUE(Has(r, "net-group 500 Spring Match")) << Print(r);
+  EXPECT_TRUE(Has(r, "net-group 500 " + name)) << Print(r);
+  r = AwaitScreen(a, "guest-club");
   EXPECT_TRUE(Has(r, "resume pending")) << Print(r);
-  Await(a, [](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, "the guest in the host's clubhouse");
+  if (HasFailure()) return;
 
-  // The server was asked for one game in the group: A's, in group 500.
+  // Tee Off again: the match plays on from its checkpoint on both.
+  TeeOffWithTheGuest(b);
+  for (Copy *c : {&a, &b}) {
+    const Play p = AwaitPlay(*c, [](const Play &q) { return q.strokes[0] + q.strokes[1] >= 1; }, "the match restored");
+    EXPECT_EQ(p.hole, first.hole);
+    EXPECT_EQ(p.strokes[first.turn], 1u) << "the checkpointed stroke, counted once";
+    EXPECT_EQ(p.strokes[1 - first.turn], 0u);
+  }
+  PlayUntilStrokes(a, b, 2);
+  for (Copy *c : {&a, &b}) EXPECT_FALSE(HasPrefix(c->Report(), "resume pending"));
+
+  // The server was asked for two games in the group: B's, each time.
   int added = 0;
   for (const gameserver::Received &m : server.Log())
     if (m.type == 3 && m.body.size() >= 4 + 754 && m.body[4 + 4] == 500 % 256 && m.body[4 + 5] == 500 / 256) ++added;
-  EXPECT_EQ(added, 1);
+  EXPECT_EQ(added, 2);
 }
 
 // Cancel in the wait pop-up of a resumed match ends network play: the
 // copy is back on the connection screen, the match's checkpoint kept.
 TEST_F(MatchResumeCopies, CancelInTheResumeWaitEndsNetworkPlayAndKeepsTheCheckpoint) {
-  Copy b(QRL_HOST_JOIN_COPY, "mr_c", "127.0.0.24", "^robin hale.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_c", "127.0.0.34", "^robin hale.net");
   ASSERT_TRUE(b.Started());
   Settle(b, server.HostText(), AccountHost(), "Robin Hale");
   if (HasFailure()) return;

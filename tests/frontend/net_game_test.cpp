@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "course_screen_fixture.h"
+#include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/golfer_select_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/netgame/net_game.h"
@@ -301,14 +302,45 @@ TEST_F(NetGame, AGameAddedToAGroupTakesTheGroupsSettings) {
 
 int gIdleCalls = 0;
 
+// The record of the game as the broken-off match saved it: the old game's
+// id and its host's old address, and a word of the match's own (its
+// weather) that the new game does not carry.
+SessionRecord SavedMatchGame(uint32_t group) {
+  SessionRecord r = Record(77, group, "");
+  const uint8_t oldAddress[SessionRecord::kAddressBytes] = {2, 0, 0x1F, 0x90, 127, 0, 0, 9};
+  std::memcpy(r.bytes + SessionRecord::kAddressAt, oldAddress, sizeof oldAddress);
+  WirePut32(r.bytes + SessionRecord::kWeatherAt, 0x111111u);
+  return r;
+}
+
+// The resumed match plays in the game made anew: its id and its host's
+// address, not the old game's, which the server no longer lists; the rest
+// as the checkpoint saved it.
+void ExpectTheNewGameKept(const SessionRecord &fresh) {
+  EXPECT_EQ(gCurrentNetGame.GameId(), fresh.GameId());
+  EXPECT_EQ(std::memcmp(gCurrentNetGame.bytes + SessionRecord::kAddressAt, fresh.bytes + SessionRecord::kAddressAt,
+                        SessionRecord::kAddressBytes),
+            0);
+  EXPECT_EQ(std::memcmp(gCurrentNetGame.bytes + SessionRecord::kPlayersAt, fresh.bytes + SessionRecord::kPlayersAt,
+                        SessionRecord::kPlayerBytes),
+            0);
+  EXPECT_EQ(WireGet32(gCurrentNetGame.bytes + SessionRecord::kWeatherAt), 0x111111u);
+}
+
 TEST_F(NetGame, TheGuestsResumeWaitLastsWhileTheGroupHasNoGame) {
   SessionRecord group = Record(0, 52, "Rematch");
   *gCheckPoint.GetSavedGameRecord() = group;
+  *gCheckPoint.GetSavedPlayerRecord() = SavedMatchGame(52);
   gIdleCalls = 0;
-  // The server lists the group at once, its game only later.
+  // The server lists the group at once, its game only later: a game of its
+  // own id, hosted at a new address.
   gNetSession->AddRecord(group);
+  static SessionRecord added;
+  added = Record(8, 52, "");
+  const uint8_t newAddress[SessionRecord::kAddressBytes] = {2, 0, 0x30, 0x39, 127, 0, 0, 32};
+  std::memcpy(added.bytes + SessionRecord::kAddressAt, newAddress, sizeof newAddress);
   SetModalIdleStep([] {
-    if (++gIdleCalls == 5) gNetSession->AddRecord(Record(8, 52, ""));
+    if (++gIdleCalls == 5) gNetSession->AddRecord(added);
     return 0;
   });
   WaitAndJoinResumedGame();
@@ -316,6 +348,23 @@ TEST_F(NetGame, TheGuestsResumeWaitLastsWhileTheGroupHasNoGame) {
   EXPECT_EQ(gLobbyWaitPopup, nullptr);
   EXPECT_EQ(gOpened, std::vector<std::string>{"guest"});
   EXPECT_EQ(gNetGameRecord.GroupId(), 52u);
+  ExpectTheNewGameKept(added);
+}
+
+// The host's resume adds a game to the listed group and keeps it: the
+// record it announced, not the old one, is the one its clubhouse holds.
+TEST_F(NetGame, TheHostsResumeAddsAGameAndKeepsIt) {
+  const SessionRecord group = Record(0, 53, "Rematch");
+  *gCheckPoint.GetSavedGameRecord() = group;
+  *gCheckPoint.GetSavedPlayerRecord() = SavedMatchGame(53);
+  gNetSession->AddRecord(group);
+  WaitAndAddResumedGame();
+  EXPECT_EQ(gOpened, std::vector<std::string>{"host"});
+  ASSERT_EQ(RecordingSession::calls.back(), "host");
+  const SessionRecord &hosted = RecordingSession::hosted;
+  EXPECT_EQ(hosted.GroupId(), 53u);
+  EXPECT_EQ(gNetGameRecord.GroupId(), 53u);
+  ExpectTheNewGameKept(hosted);
 }
 
 // Cancel in the pop-up of a resume wait: a press and release on it while

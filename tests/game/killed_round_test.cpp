@@ -47,6 +47,7 @@
 #include "support/scratch_program.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
+#include "sys/util/byte_order.h"
 
 namespace fs = std::filesystem;
 
@@ -493,6 +494,10 @@ TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAga
     }
     std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Ann");
     gNetGameRecord.bytes[SessionRecord::kGameTypeAt] = kMatchGameType;
+    // The game Ann played in (id 0x31), its weather the match's.
+    std::memset(gNetPlayerRecord.bytes, 0, sizeof gNetPlayerRecord.bytes);
+    byteorder::PutU32(gNetPlayerRecord.bytes + SessionRecord::kGameIdAt, 0x31);
+    byteorder::PutU32(gNetPlayerRecord.bytes + SessionRecord::kWeatherAt, 0x222222);
     static_cast<INetTourneyMatchGame *>(game)->holeResult[0] = 1;
     game->courseSelection.SetCurrentPlayerIndex(turn);
     SetCurrentPlayer(game->playerGroup->players[turn]);
@@ -508,7 +513,9 @@ TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAga
     EXPECT_EQ(waited_, std::vector<int>{0});
     ASSERT_EQ(gCheckPoint.IsMatchResumePending(), 1u);
 
-    // The wait screens brought Bo back; the match starts.
+    // The wait screens brought Bo back in a game of a new id; the match
+    // starts, and plays on in that game.
+    byteorder::PutU32(gNetPlayerRecord.bytes + SessionRecord::kGameIdAt, 0x32);
     makeMatch();
     auto *match = static_cast<INetTourneyMatchGame *>(gCurrentGame);
     gLaunches.clear();
@@ -521,6 +528,8 @@ TEST_F(KilledRound, AMatchIsRestoredByItsStartAndOnlyThisMachinesTurnIsPlayedAga
     EXPECT_EQ(gCheckPoint.GetMatchGame(), nullptr);
     EXPECT_EQ(gCurrentGame, match);
     EXPECT_EQ(match->holeResult[0], 1);
+    EXPECT_EQ(gNetPlayerRecord.GameId(), 0x32u);
+    EXPECT_EQ(byteorder::GetU32(gNetPlayerRecord.bytes + SessionRecord::kWeatherAt), 0x222222u);
     EXPECT_EQ(match->courseSelection.currentPlayer, turn);
     EXPECT_EQ(gCurrentPlayer, match->playerGroup->players[turn]);
     EXPECT_EQ(gLaunches.size(), turn == 0 ? 1u : 0u);

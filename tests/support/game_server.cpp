@@ -256,7 +256,18 @@ void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {
       } else {
         Put32(game.data() + 12, nextGameId_++);
       }
+      // The host of a game added to a tournament's group hears which group
+      // it plays in, under its account's name.
+      if ((mode == 0 || mode == 17) && Get32(game.data() + 12) != 0) {
+        std::vector<uint8_t> accepted(80);
+        Put32(accepted.data(), 9);
+        Put32(accepted.data() + 8, 4242);
+        std::memcpy(accepted.data() + 12, game.data() + 16, 4);
+        if (c.player.size() >= 26) std::memcpy(accepted.data() + 16, c.player.data() + 10, 15);
+        SendLocked(c, accepted);
+      }
       RoomRecord r;
+      r.host = c.number;
       std::memcpy(r.key, m.data() + 4 + 84, 16);
       r.record.assign(game.begin() + 12, game.end());
       records_.push_back(r);
@@ -277,6 +288,21 @@ void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {
       break;
     default:
       break;
+  }
+}
+
+void GameServer::DropGamesOf(int client) {
+  for (auto r = records_.begin(); r != records_.end();) {
+    if (r->host != client || Get32(r->record.data()) == 0) {
+      ++r;
+      continue;
+    }
+    std::vector<uint8_t> removed(12 + 754);
+    Put32(removed.data(), 15);
+    std::memcpy(removed.data() + 12, r->record.data(), 754);
+    for (Client &o : clients_)
+      if (o.inRoom && std::memcmp(o.room, r->key, 16) == 0) SendLocked(o, removed);
+    r = records_.erase(r);
   }
 }
 
@@ -301,8 +327,10 @@ void GameServer::Run() {
       uint8_t buffer[4096];
       const ssize_t n = recv(it->fd, buffer, sizeof buffer, 0);
       if (n <= 0) {
+        const int gone = it->number;
         close(it->fd);
         clients_.erase(it);
+        DropGamesOf(gone);
         continue;
       }
       it->in.insert(it->in.end(), buffer, buffer + n);

@@ -3,11 +3,13 @@
 // the client it serves. It keeps rooms by course key, answers the hello,
 // the lobby (1, 2, 3, 4, 11, 12, 13, 14) with player lists (7), record
 // chunks (8), presences (14), announcements (15: a hosted game gets a game
-// id, a tournament outside any group forms a group, from 500; a host
+// id, a tournament outside any group forms a group, from 500, and the
+// host of a game added to a tournament's group gets 9 with the group; a host
 // listening on every address gets its connection's), chat (13) and the
 // occupancy list (37), and logs in (30, 32) against one stored password:
 // 5 and 9 (and 31 for form 30, 33 for form 32) when it matches, 5 with a
-// text when not. Tests script the rest: notices (16), a reconnect request
+// text when not; the games a host announced leave when its connection
+// closes (its groups stay). Tests script the rest: notices (16), a reconnect request
 // (35), raw bytes, a stop.
 #pragma once
 
@@ -82,7 +84,11 @@ class GameServer {
   struct RoomRecord {
     uint8_t key[16];
     std::vector<uint8_t> record;
+    int host = 0;  // the connection that hosts the game
   };
+  // A host's connection gone: its games (not the groups it formed) leave
+  // the rooms.
+  void DropGamesOf(int client);
   std::vector<RoomRecord> records_;
   uint32_t perChunk_ = 100;
   uint32_t nextGameId_ = 1000;

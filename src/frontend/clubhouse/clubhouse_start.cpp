@@ -108,6 +108,8 @@ uint32_t WriteLocalGolfer(uint8_t *block, uint32_t at, uint32_t size) {
   if (!first) return 0;
   first->record.SetLevel(level);
   StrCopyBounded(first->record.name, sizeof first->record.name, gNetPlayerName);  // 15 characters at most
+  // The name the other machines and the online services know the player by.
+  StrCopyBounded(first->record.netName, sizeof first->record.netName, gNetPlayerName);
   JW_MemCursor cursor{block + at, block + size};
   if (first->record.SaveToMemory(&cursor) != 0) return 0;
   return static_cast<uint32_t>(cursor.pos - (block + at));

@@ -338,7 +338,7 @@ void WaitForResumedGame(bool host) {
   else
     JoinNetGame(game.GameId());
   gNetGameRecord = *gCheckPoint.GetSavedGameRecord();
-  gNetPlayerRecord = *gCheckPoint.GetSavedPlayerRecord();
+  TakeSavedMatchRecord(gNetPlayerRecord, *gCheckPoint.GetSavedPlayerRecord());
 }
 
 }  // namespace

@@ -662,7 +662,14 @@ uint32_t CheckPointFile::RestoreRound(bool match) {
   }
 
   if (!match && (!S().createCommLayer || !S().createCommLayer(0))) return 0;
+  // A match plays on in the game its wait screens made anew.
+  const SessionRecord live = gNetPlayerRecord;
   TakeNetworkHead(h);
+  if (match) {
+    SessionRecord saved = gNetPlayerRecord;
+    gNetPlayerRecord = live;
+    TakeSavedMatchRecord(gNetPlayerRecord, saved);
+  }
   // The game start that made this machine's id known to the barriers and
   // the turn's checks is not run again: the id is taken here.
   if (CommManagerExists()) gLocalNetId = LocalNetId();
@@ -808,6 +815,16 @@ uint32_t CheckPointFile::BuildRestoredRound(GameModeBase *game, const uint8_t *t
 }
 
 // ---- the Internet match ------------------------------------------------------------------------
+
+void TakeSavedMatchRecord(SessionRecord &live, const SessionRecord &saved) {
+  SessionRecord kept = saved;
+  auto keep = [&](uint32_t at, uint32_t bytes) { std::memcpy(kept.bytes + at, live.bytes + at, bytes); };
+  keep(SessionRecord::kGameIdAt, 4);
+  keep(SessionRecord::kGroupIdAt, 4);
+  keep(SessionRecord::kAddressAt, SessionRecord::kAddressBytes);
+  keep(SessionRecord::kPlayersAt, SessionRecord::kPlayerSlots * SessionRecord::kPlayerBytes);
+  live = kept;
+}
 
 uint32_t CheckPointFile::ResumeInternetMatch() {
   char stored[260];

@@ -221,6 +221,13 @@ class CheckPointFile {
 
 extern CheckPointFile gCheckPoint;
 
+// A resumed match's own record (the game hosted or joined) as the
+// checkpoint saved it, but for what belongs to the game made anew for the
+// resume: its game and group words, the address its host listens on and
+// its players. The old game is gone from the server, and a guest sent to
+// its id or address would find nothing.
+void TakeSavedMatchRecord(SessionRecord &live, const SessionRecord &saved);
+
 // The per-install key values (made on first use); tests read them to show
 // they stay out of files and logs.
 uint32_t CheckpointKeyAddend();
