@@ -12,6 +12,8 @@
 //   server HOST    the game-server host setting
 //   login NAME PASSWORD   the stored Internet login (as a kept login; the
 //                  name may hold blanks, the password none)
+//   keep-login     the kept-login preference on (the preferences live in
+//                  the program folder the copies share)
 //   account HOST   the account manager's host setting ("AccountHost"), and
 //                  the tracking and shot services' ("TourTrakHost",
 //                  "ShotServerHost")
@@ -84,6 +86,7 @@
 #include "platform/winmsg.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "sys/golf_prefs.h"
 #include "sys/registry_key.h"
 #include "ui/generic_control.h"
 #include "ui/controls/image_button.h"
@@ -382,7 +385,15 @@ void ReadCommands() {
       const std::string name = rest.substr(0, split), password = split == std::string::npos ? "" : rest.substr(split + 1);
       gWork->Post([name, password] {
         SaveLogin(name.c_str(), password.c_str());
+        // Kept as the player keeps it: the preference says so too, whatever
+        // the shared program folder's preferences last held.
+        gGolfPrefs.SetSaveLogin(1);
         Say("login " + name);
+      });
+    } else if (verb == "keep-login") {
+      gWork->Post([] {
+        gGolfPrefs.SetSaveLogin(1);
+        Say("keep-login");
       });
     } else if (verb == "skip-proof") {
       gWork->Post([] {

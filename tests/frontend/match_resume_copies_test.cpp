@@ -143,6 +143,10 @@ void PressOnRowNamed(Copy &c, const std::string &text) {
 // The match's offer at the entry into network play, answered "resume".
 void EnterNetworkPlayAgain(Copy &c) {
   ASSERT_TRUE(c.WaitStage("main menu")) << c.Log();
+  // Its login is still kept (the preferences are the shared program
+  // folder's, which other tests write).
+  c.Send("keep-login");
+  ASSERT_TRUE(c.WaitLine([](const std::string &l) { return l == "keep-login"; })) << c.Log();
   c.Click(700, 365);  // Online Games
   ASSERT_TRUE(c.WaitLine([](const std::string &l) { return l.rfind("box ", 0) == 0; })) << c.Log();
 }
