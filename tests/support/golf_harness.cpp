@@ -467,3 +467,21 @@ void GolfHarness::PlayComputerStroke(GolfPlayer *player) {
   ++shotsPlayed;
   player->PlayShot();
 }
+
+RemoteShotRecord StrokeAtLaunch(const BallState &ball) {
+  RemoteShotRecord r;
+  r.messageId = 0;
+  const GolferRecord &golfer = gCurrentPlayer->record;
+  if (gShotServices.mainViewEye) gShotServices.mainViewEye(r.eye, r.heading);
+  r.club = static_cast<uint8_t>(golfer.club);
+  r.fairwaySetting = golfer.fairwaySetting;
+  r.greenSetting = golfer.greenSetting;
+  r.windSetting = golfer.windSetting;
+  r.lieSetting = golfer.lieSetting;
+  r.ball = ball;
+  r.windDirection = static_cast<uint32_t>(CurrentWindDirection());
+  r.shotType = golfer.shotType;
+  r.shotPower = gPowerMeter.swingPower;
+  r.accuracyError = gPowerMeter.accuracyError;
+  return r;
+}

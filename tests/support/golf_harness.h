@@ -165,3 +165,9 @@ class GolfHarness {
   AfterShotSeams savedAfterShotSeams_;
   testsupport::SavedSwingHooks savedSwingHooks_;  // the program's shot services bring the scene's
 };
+
+// The stroke about to fly as a shooter sends it to the other machines: the
+// view, club and conditions, the ball at the launch, the wind, the shot
+// type and the meter, with no message id. The flight's contacts are the
+// caller's to copy once the ball has flown.
+RemoteShotRecord StrokeAtLaunch(const BallState &ball);

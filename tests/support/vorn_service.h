@@ -75,21 +75,8 @@ inline RecordedRound RecordRound(GolfHarness &harness, const char *name, int fir
   round = &recorded;
   flight = gShotServices.recordBallFlight;
   gShotServices.recordBallFlight = [](BallState &ball, float dt) {
-    RemoteShotRecord r;
-    r.messageId = 0;
-    const GolferRecord &golfer = gCurrentPlayer->record;
+    RemoteShotRecord r = StrokeAtLaunch(ball);
     const CourseSelection &cs = gCurrentGame->courseSelection;
-    if (gShotServices.mainViewEye) gShotServices.mainViewEye(r.eye, r.heading);
-    r.club = static_cast<uint8_t>(golfer.club);
-    r.fairwaySetting = golfer.fairwaySetting;
-    r.greenSetting = golfer.greenSetting;
-    r.windSetting = golfer.windSetting;
-    r.lieSetting = golfer.lieSetting;
-    r.ball = ball;
-    r.windDirection = static_cast<uint32_t>(CurrentWindDirection());
-    r.shotType = golfer.shotType;
-    r.shotPower = gPowerMeter.swingPower;
-    r.accuracyError = gPowerMeter.accuracyError;
     const uint32_t duration = flight(ball, dt);
     r.ball.CopyContacts(ball);
     round->shots[cs.currentHole].push_back(ShotFile(r));

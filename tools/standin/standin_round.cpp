@@ -35,21 +35,8 @@ std::string Bytes(const uint8_t *data, size_t n) { return std::string(reinterpre
 // wind, the shot type and the meter), with no message id: the service's
 // files carry none.
 uint32_t RecordStroke(BallState &ball, float dt) {
-  RemoteShotRecord r;
-  r.messageId = 0;
-  const GolferRecord &golfer = gCurrentPlayer->record;
+  RemoteShotRecord r = StrokeAtLaunch(ball);
   const CourseSelection &cs = gCurrentGame->courseSelection;
-  if (gShotServices.mainViewEye) gShotServices.mainViewEye(r.eye, r.heading);
-  r.club = static_cast<uint8_t>(golfer.club);
-  r.fairwaySetting = golfer.fairwaySetting;
-  r.greenSetting = golfer.greenSetting;
-  r.windSetting = golfer.windSetting;
-  r.lieSetting = golfer.lieSetting;
-  r.ball = ball;
-  r.windDirection = static_cast<uint32_t>(CurrentWindDirection());
-  r.shotType = golfer.shotType;
-  r.shotPower = gPowerMeter.swingPower;
-  r.accuracyError = gPowerMeter.accuracyError;
   const uint32_t duration = gFlight(ball, dt);
   r.ball.CopyContacts(ball);
   uint8_t bytes[kVornShotBytes];
