@@ -19,6 +19,7 @@
 #include "hud/shot/shot_meter.h"
 #include "platform/platform.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 
 VornGameRecord gVornGame{};
 uint32_t gVornDownloadBusy = 0;
@@ -261,9 +262,8 @@ void VornGame::StartGame() {
   // copied here (an empty name is refused).
   if (playerGroup && localPlayer < static_cast<uint32_t>(kGroupPlayers))
     if (GolfPlayer *local = playerGroup->players[localPlayer]; local && !local->record.netName[0]) {
-      char *name = local->record.netName;
-      std::memset(name, 0, sizeof local->record.netName);
-      std::memcpy(name, gNetPlayerName, std::min(sizeof local->record.netName - 1, ::strnlen(gNetPlayerName, sizeof gNetPlayerName)));
+      std::memset(local->record.netName, 0, sizeof local->record.netName);
+      StrCopyBounded(local->record.netName, sizeof local->record.netName, gNetPlayerName);
     }
   // The round starts at the first entry of the hole list; a list that
   // starts outside the course or the stroke table has nothing to play.
