@@ -6,9 +6,9 @@
 
 #include <cstring>
 
-#include "frontend/club_select_screen.h"
-#include "frontend/golfer_edit_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/club_select_screen.h"
+#include "frontend/golfer/golfer_edit_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "gfx/jw/jw_graphics.h"

@@ -12,7 +12,7 @@
 
 #include "frontend/frontend_seams.h"
 #include "frontend/game_mode_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golfer_profile.h"
 #include "game/records/saved_games.h"

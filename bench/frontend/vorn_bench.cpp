@@ -21,7 +21,7 @@
 #include "frontend/vorn/vorn_files.h"
 #include "frontend/vorn/wait_screen.h"
 #include "game/online/vorn_game.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "menu_bench.h"
 #include "sys/datafolders.h"
 #include "ui/busy_pump.h"

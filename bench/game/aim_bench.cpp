@@ -5,7 +5,7 @@
 // launch, as the physics benchmark flies it. A frame is 16 ms.
 #include <benchmark/benchmark.h>
 
-#include "app/aim_services.h"
+#include "app/wiring/aim_services.h"
 #include "course/physics/ball_state.h"
 #include "course/terrain.h"
 #include "game/flow/golf_player.h"

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <string>
 
-#include "game/online/account_service.h"
+#include "game/online/services/account_service.h"
 #include "game/online/net_records.h"
-#include "game/online/service_hosts.h"
-#include "game/online/tourtrak_http.h"
+#include "game/online/services/service_hosts.h"
+#include "game/online/services/tourtrak_http.h"
 #include "support/standin_service.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "app/activation.h"
 
 #include "app/display_setup.h"
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "audio/sound_service.h"
 #include "game/flow/current_game.h"
 #include "gfx/cora/display.h"

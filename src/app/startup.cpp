@@ -9,7 +9,7 @@
 #include "app/activation.h"
 #include "app/display_setup.h"
 #include "app/movie_display.h"
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "course/course_catalogue.h"
 #include "course/course_graphics.h"
 #include "course/physics/wind.h"

@@ -7,7 +7,7 @@
 
 #include "app/activation.h"
 #include "app/display_setup.h"
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "app/program_links.h"
 #include "app/startup.h"
 #include "app/startup_palette.h"
@@ -16,7 +16,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
-#include "game/online/service_hosts.h"
+#include "game/online/services/service_hosts.h"
 #include "game/records/user_bitmaps.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"

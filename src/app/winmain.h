@@ -37,17 +37,17 @@ const char *ProductKey();
 void InstallBusyCursorCalls();
 // Hands the players the main view (placed on the tee) and the replay buffer.
 void InstallPlayerViewCalls();
-// The shot's hooks the program can fill (app/shot_services.cpp).
+// The shot's hooks the program can fill (app/wiring/shot_services.cpp).
 void InstallShotServices();
 // The in-game screen's pieces the program builds (the swing meter).
 void InstallHudParts();
-// The after-shot handling and its menu (app/shot_services.cpp).
+// The after-shot handling and its menu (app/wiring/shot_services.cpp).
 void InstallAfterShot();
 // The shot bar, the spin buttons and the safe/aggressive pair as the
 // settings menu, the aim target and the after-shot handling reach them.
 void InstallShotSetup();
 // The replay's swing: the player's two swings played again from address
-// (app/shot_services.cpp). -> error code.
+// (app/wiring/shot_services.cpp). -> error code.
 int16_t StartReplaySwing(class GolfPlayer *player);
 // Hands the golf flow the program's display, input, course and sound calls.
 void InstallGolfFlowCalls();

@@ -11,7 +11,7 @@
 #include "course/course_catalogue.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/multi_course_screen.h"
 #include "frontend/practice_screen.h"

@@ -5,7 +5,7 @@
 #include "frontend/cup/kelmar_cup_screens.h"
 #include "frontend/game_mode_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/options/preferences_screen.h"
 #include "frontend/practice_screen.h"
 #include "frontend/scores/saved_games_screen.h"

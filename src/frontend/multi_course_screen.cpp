@@ -12,7 +12,7 @@
 #include "frontend/course_select_screen.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/pregame_seams.h"
 #include "game/flow/current_game.h"

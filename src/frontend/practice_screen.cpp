@@ -12,7 +12,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/game_mode_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"

@@ -5,7 +5,7 @@
 #include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/course_select_screen.h"
 #include "frontend/cup/kelmar_cup_screens.h"
-#include "frontend/golfer_edit_screen.h"
+#include "frontend/golfer/golfer_edit_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "game/online/net_records.h"

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/online/service_hosts.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/service_hosts.h"
+#include "game/online/services/vorn_http.h"
 #include "sys/registry_key.h"
 
 namespace {

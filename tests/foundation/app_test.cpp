@@ -8,7 +8,7 @@
 
 #include "../ui/ui_test_controls.h"
 #include "app/activation.h"
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "app/winmain.h"
 #include "audio/game_sounds.h"
 #include "audio/snd_record_driver.h"

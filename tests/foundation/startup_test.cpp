@@ -17,7 +17,7 @@
 
 #include "../display/display_test_util.h"
 #include "app/movie_display.h"
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "app/startup.h"
 #include "course/course_catalogue.h"
 #include "game/flow/current_game.h"

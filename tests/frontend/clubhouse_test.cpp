@@ -22,7 +22,7 @@
 #include "game/flow/player_group.h"
 #include "game/records/golfer_roster.h"
 #include "game/online/net_records.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"

@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frontend/club_select_screen.h"
-#include "frontend/golfer_edit_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/club_select_screen.h"
+#include "frontend/golfer/golfer_edit_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/pregame_seams.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"

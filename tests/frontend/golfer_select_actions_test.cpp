@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "frontend/golfer_select_actions.h"
+#include "frontend/golfer/golfer_select_actions.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"

@@ -28,7 +28,7 @@
 #include <thread>
 
 #include "app/winmain.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/main_menu.h"

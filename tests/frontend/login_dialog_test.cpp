@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "course_screen_fixture.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/online/account_login_dialog.h"
 #include "net/comm/comm_layer.h"

@@ -21,7 +21,7 @@
 #include "course_screen_fixture.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/netgame/net_game.h"
-#include "game/online/login_store.h"
+#include "game/online/services/login_store.h"
 #include "game/online/net_records.h"
 #include "net/comm.h"
 #include "net/comm/comm_layer.h"

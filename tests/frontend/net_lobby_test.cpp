@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "course_screen_fixture.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/club_chat_box.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "game/flow/golfer_profile.h"
-#include "game/online/account_service.h"
+#include "game/online/services/account_service.h"
 #include "support/scratch_program.h"
 #include "sys/cmdline.h"
 #include "game/online/net_records.h"

@@ -29,7 +29,7 @@
 #include "game/online/inet_game.h"
 #include "game/records/checkpoint.h"
 #include "game/online/vorn_game.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "support/png_image.h"
 #include "support/vorn_service.h"
 #include "sys/datafolders.h"

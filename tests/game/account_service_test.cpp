@@ -11,10 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "game/online/account_service.h"
-#include "game/online/login_store.h"
+#include "game/online/services/account_service.h"
+#include "game/online/services/login_store.h"
 #include "game/online/net_records.h"
-#include "game/online/service_http.h"
+#include "game/online/services/service_http.h"
 #include "platform/registry_store.h"
 #include "support/vorn_service.h"
 #include "sys/golf_prefs.h"

@@ -36,7 +36,7 @@
 #include "game/mode_factory.h"
 #include "game/online/inet_match_game.h"
 #include "game/online/inet_tournament_game.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 #include "game/records/checkpoint.h"
 #include "hud/shot/replay_buffer.h"
 #include "platform/files_fs.h"

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "game/online/login_store.h"
+#include "game/online/services/login_store.h"
 #include "platform/registry_store.h"
 
 namespace {

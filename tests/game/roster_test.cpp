@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 #include "files/files_fixture.h"
 #include "game/records/golfer_swing.h"
 #include "sys/datafolders.h"

@@ -2,7 +2,7 @@
 // records it sends and the chain that initialises what the service lacks,
 // the boards taken only at their exact sizes, the shot post and the
 // statistics lines.
-#include "game/online/tourtrak_http.h"
+#include "game/online/services/tourtrak_http.h"
 
 #include <unistd.h>
 
@@ -13,12 +13,12 @@
 
 #include <gtest/gtest.h>
 
-#include "game/online/account_service.h"
+#include "game/online/services/account_service.h"
 #include "game/online/net_records.h"
-#include "game/online/service_hosts.h"
+#include "game/online/services/service_hosts.h"
 #include "game/records/checkpoint.h"
 #include "platform/registry_store.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "support/standin_service.h"
 #include "sys/registry_key.h"
 

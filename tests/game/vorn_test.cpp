@@ -22,7 +22,7 @@
 #include "course/terrain.h"
 #include "game/events/tournament_game.h"
 #include "game/flow/shot_sequence.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "game/records/golfer_roster.h"
 #include "hud/game_view.h"
 #include "hole_game_fixture.h"

@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "../display/display_test_util.h"
-#include "app/aim_services.h"
+#include "app/wiring/aim_services.h"
 #include "hud_test_start.h"
 #include "course/physics/ball_state.h"
 #include "course/terrain.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
-#include "app/aim_services.h"
+#include "app/wiring/aim_services.h"
 #include "app/program_links.h"
 #include "course/surface_map_colours.h"
 #include "course/terrain.h"

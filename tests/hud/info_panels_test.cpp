@@ -14,7 +14,7 @@
 
 #include "../display/display_test_util.h"
 #include "hud_test_start.h"
-#include "app/info_services.h"
+#include "app/wiring/info_services.h"
 #include "course/course_graphics.h"
 #include "course/course_catalogue.h"
 #include "game/flow/current_game.h"

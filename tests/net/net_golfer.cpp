@@ -60,7 +60,7 @@
 #include "game/modes/result_dialogs.h"
 #include "game/modes/shootout_game.h"
 #include "game/online/vorn_game.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/libwindow.h"

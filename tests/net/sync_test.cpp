@@ -20,7 +20,7 @@
 #include "game/flow/golf_sync.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
-#include "game/online/usage_stats.h"
+#include "game/online/services/usage_stats.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/info_services.h"
+#include "app/wiring/info_services.h"
 #include "app/program_links.h"
 #include "app/winmain.h"
 #include "course/course_catalogue.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "art/shape_writer.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "game/records/golfer_roster.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"

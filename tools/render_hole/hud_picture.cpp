@@ -7,7 +7,7 @@
 
 #include "app/display_setup.h"
 #include "app/program_links.h"
-#include "app/info_services.h"
+#include "app/wiring/info_services.h"
 #include "app/winmain.h"
 #include "frontend/camera/camera_dialog.h"
 #include "frontend/camera/rotate_view_dialog.h"

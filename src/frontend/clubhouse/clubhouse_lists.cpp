@@ -10,7 +10,7 @@
 #include "audio/ambience.h"
 #include "frontend/clubhouse/clubhouse_messages.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"

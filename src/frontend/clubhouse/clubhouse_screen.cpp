@@ -8,7 +8,7 @@
 #include "frontend/course_select_screen.h"
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/lobby/net_fonts.h"
 #include "frontend/lobby/net_lobby_screen.h"

@@ -5,7 +5,7 @@
 #include <strings.h>
 
 #include "frontend/course_select_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "game/records/checkpoint.h"
 #include "net/comm/comm_layer.h"

@@ -13,7 +13,7 @@
 #include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"

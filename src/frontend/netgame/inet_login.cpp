@@ -7,8 +7,8 @@
 
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/netgame/net_game.h"
-#include "game/online/login_store.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/login_store.h"
+#include "game/online/services/tourtrak_client.h"
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"

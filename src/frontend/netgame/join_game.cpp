@@ -10,7 +10,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 #include "game/records/checkpoint.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"

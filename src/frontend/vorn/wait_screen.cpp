@@ -5,7 +5,7 @@
 #include <new>
 
 #include "game/online/vorn_game.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"

@@ -4,7 +4,7 @@
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 #include "game/records/checkpoint.h"
 
 void (*gShowMatchBoard)(const uint8_t *board, size_t size) = nullptr;

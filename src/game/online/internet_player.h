@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 
 class GameModeBase;
 

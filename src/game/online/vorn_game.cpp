@@ -13,7 +13,7 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/online/net_records.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 #include "game/records/saved_shots.h"
 #include "hud/game_view.h"
 #include "hud/shot/shot_meter.h"

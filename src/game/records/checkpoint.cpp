@@ -24,7 +24,7 @@
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
 #include "game/online/inet_match_game.h"
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 #include "game/online/vorn_game.h"
 #include "game/records/golfer_roster.h"
 #include "game/records/saved_games.h"

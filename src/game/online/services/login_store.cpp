@@ -1,4 +1,4 @@
-#include "game/online/login_store.h"
+#include "game/online/services/login_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

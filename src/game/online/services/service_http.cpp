@@ -1,4 +1,4 @@
-#include "game/online/service_http.h"
+#include "game/online/services/service_http.h"
 
 #include <curl/curl.h>
 

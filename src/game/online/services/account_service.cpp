@@ -1,12 +1,12 @@
-#include "game/online/account_service.h"
+#include "game/online/services/account_service.h"
 
 #include <cstring>
 #include <vector>
 
-#include "game/online/login_store.h"
+#include "game/online/services/login_store.h"
 #include "game/online/net_records.h"
-#include "game/online/service_http.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/service_http.h"
+#include "game/online/services/vorn_http.h"
 #include "sys/golf_prefs.h"
 #include "sys/util/des.h"
 #include "ui/game_text.h"

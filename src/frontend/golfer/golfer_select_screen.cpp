@@ -1,4 +1,4 @@
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 
 #include <cstdio>
 #include <cstring>

@@ -2,7 +2,7 @@
 // makes them, the shot and the after-shot refresh them, the aim asks the
 // distance texts of its marker, and the banners write distances as the
 // panel does.
-#include "app/info_services.h"
+#include "app/wiring/info_services.h"
 
 #include "game/flow/golf_player.h"
 #include "game/flow/shot_sequence.h"

@@ -1,4 +1,4 @@
-#include "frontend/golfer_edit_screen.h"
+#include "frontend/golfer/golfer_edit_screen.h"
 
 #include <cctype>
 #include <cstdio>
@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include "audio/sound_object.h"
-#include "frontend/club_select_screen.h"
+#include "frontend/golfer/club_select_screen.h"
 #include "frontend/game_launch.h"
-#include "frontend/golfer_select_actions.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_select_actions.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/pregame_seams.h"
 #include "game/flow/current_game.h"

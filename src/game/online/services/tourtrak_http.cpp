@@ -1,4 +1,4 @@
-#include "game/online/tourtrak_http.h"
+#include "game/online/services/tourtrak_http.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,11 +8,11 @@
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
-#include "game/online/account_service.h"
+#include "game/online/services/account_service.h"
 #include "game/online/internet_player.h"
 #include "game/online/net_records.h"
-#include "game/online/service_hosts.h"
-#include "game/online/service_http.h"
+#include "game/online/services/service_hosts.h"
+#include "game/online/services/service_http.h"
 #include "game/online/vorn_game.h"
 #include "game/records/checkpoint.h"
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "game/online/tourtrak_client.h"
+#include "game/online/services/tourtrak_client.h"
 
 inline constexpr int32_t kStatusInitFirst = 390;  // the service lacks a lower level
 

@@ -2,7 +2,7 @@
 // players' turns begin their shots on it, the computer golfer takes its
 // default aim from it, and the swing, the shot sequence and the modes hide
 // and reset it.
-#include "app/aim_services.h"
+#include "app/wiring/aim_services.h"
 #include "course/physics/ball_links.h"
 #include "course/physics/ball_state.h"
 #include "game/computer/computer_golfer.h"

@@ -1,4 +1,4 @@
-#include "game/online/usage_stats.h"
+#include "game/online/services/usage_stats.h"
 
 #include <cstdio>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "frontend/golfer_select_actions.h"
+#include "frontend/golfer/golfer_select_actions.h"
 
 #include <cctype>
 #include <cstdio>

@@ -3,7 +3,7 @@
 // back through the shot cameras, the sounds are serviced. Hooks of parts
 // still to come (inset, after-shot handling, commentary, network) stay
 // empty; the checkpoint is written through gCheckPoint.
-#include "app/aim_services.h"
+#include "app/wiring/aim_services.h"
 #include "app/winmain.h"
 #include "audio/commentary/commentary_queue.h"
 #include "audio/sound_service.h"

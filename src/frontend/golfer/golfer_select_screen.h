@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "frontend/golfer_select_actions.h"
+#include "frontend/golfer/golfer_select_actions.h"
 #include "ui/zel_menu.h"
 
 class GenericControl;

@@ -1,9 +1,9 @@
-#include "game/online/service_hosts.h"
+#include "game/online/services/service_hosts.h"
 
 #include <cstring>
 
-#include "game/online/account_service.h"
-#include "game/online/vorn_http.h"
+#include "game/online/services/account_service.h"
+#include "game/online/services/vorn_http.h"
 #include "sys/registry_key.h"
 
 std::string gTourTrakServiceHost = kDefaultServiceHost;

@@ -1,4 +1,4 @@
-#include "frontend/club_select_screen.h"
+#include "frontend/golfer/club_select_screen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include "audio/sound_object.h"
 #include "course/physics/club_tables.h"
 #include "frontend/game_launch.h"
-#include "frontend/golfer_edit_screen.h"
-#include "frontend/golfer_select_screen.h"
+#include "frontend/golfer/golfer_edit_screen.h"
+#include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/main_menu.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"

@@ -1,6 +1,6 @@
-#include "game/online/vorn_http.h"
+#include "game/online/services/vorn_http.h"
 
-#include "game/online/service_http.h"
+#include "game/online/services/service_http.h"
 
 #include <cstdio>
 #include <cstring>

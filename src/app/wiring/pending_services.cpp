@@ -1,4 +1,4 @@
-#include "app/pending_services.h"
+#include "app/wiring/pending_services.h"
 
 #include "sys/pending.h"
 
