@@ -8,8 +8,13 @@ option(QRL_CCACHE "Compile through ccache when it is installed" ON)
 if(QRL_CCACHE)
   find_program(QRL_CCACHE_PROGRAM ccache)
   if(QRL_CCACHE_PROGRAM)
-    # The test programs' precompiled headers are cached too; paths below the
-    # source folder are hashed relative to it.
+    # A compile's key must not name the folder the tree was cloned into, or
+    # a second clone (CI clones afresh every run) reuses nothing: paths below
+    # the source folder are hashed relative to it, the objects' file names
+    # are written relative to it (so the working folder is left out of the
+    # key too), and the folders and programs a test needs are no compile
+    # flags but a table of their own (qrl_build_paths below). The test
+    # programs' precompiled headers are cached too.
     set(qrl_launcher ${CMAKE_COMMAND} -E env
       CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
       CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${QRL_CCACHE_PROGRAM})
@@ -17,6 +22,7 @@ if(QRL_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${qrl_launcher})
   endif()
 endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 include(CheckLinkerFlag)
 check_linker_flag(CXX -fuse-ld=mold QRL_HAVE_MOLD)
 if(QRL_HAVE_MOLD)
@@ -101,6 +107,49 @@ function(qrl_add_library area)
   endforeach()
 endfunction()
 
+# qrl_build_paths(<target> <NAME>=<value>...): folders and programs of the
+# build that <target> names in its code (NAME is then an expression giving
+# the value as a C string). They are written into a source file of the
+# target's own rather than its compile flags, so that every other compile
+# of the target is the same in every checkout and the compiler cache serves
+# all of them. A value may hold generator expressions ($<TARGET_FILE:...>).
+function(qrl_build_paths target)
+  get_target_property(table ${target} QRL_BUILD_PATHS_TABLE)
+  if(NOT table)
+    set(table ${CMAKE_BINARY_DIR}/build_paths/${target}.cpp)
+    file(GENERATE OUTPUT ${table} CONTENT
+"// Written by the build: the folders and programs this program names.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+namespace {
+struct BuildPath { const char *name, *value; };
+const BuildPath kBuildPaths[] = {
+$<JOIN:$<TARGET_PROPERTY:${target},QRL_BUILD_PATHS>,\n>
+};
+}  // namespace
+const char *QrlBuildPath(const char *name) {
+  for (const BuildPath &path : kBuildPaths)
+    if (std::strcmp(path.name, name) == 0) return path.value;
+  std::fprintf(stderr, \"the build names no path %s for this program\\n\", name);
+  std::abort();
+}
+")
+    target_sources(${target} PRIVATE ${table})
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/include)
+    target_compile_options(${target} PRIVATE "SHELL:-include qrl_build_paths.h")
+    set_target_properties(${target} PROPERTIES QRL_BUILD_PATHS_TABLE ${table})
+  endif()
+  foreach(def ${ARGN})
+    string(FIND "${def}" "=" eq)
+    string(SUBSTRING "${def}" 0 ${eq} name)
+    math(EXPR start "${eq} + 1")
+    string(SUBSTRING "${def}" ${start} -1 value)
+    set_property(TARGET ${target} APPEND PROPERTY QRL_BUILD_PATHS "{\"${name}\", \"${value}\"},")
+    target_compile_definitions(${target} PRIVATE "${name}=QrlBuildPath(\"${name}\")")
+  endforeach()
+endfunction()
+
 # The flags every test program compiles with (and so its shared precompiled
 # headers): in the sanitizer builds the test files themselves compile at -O0
 # (the libraries under test keep their flags). Only test files learn where
@@ -108,7 +157,7 @@ endfunction()
 # objects name no folder of the tree, so every checkout shares them in the
 # compiler cache.
 function(qrl_test_flags target)
-  target_compile_definitions(${target} PRIVATE QRL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  qrl_build_paths(${target} QRL_SOURCE_DIR=${PROJECT_SOURCE_DIR})
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
@@ -232,5 +281,5 @@ function(qrl_add_bench name)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   target_link_libraries(bench_${name} PRIVATE ${A_LIBS} benchmark::benchmark)
   # The folder whose private copy the benchmarks work in.
-  target_compile_definitions(bench_${name} PRIVATE QRL_BENCH_BUILD_PROGRAM_DIR="${QRL_PROGRAM_DIR}")
+  qrl_build_paths(bench_${name} QRL_BENCH_BUILD_PROGRAM_DIR=${QRL_PROGRAM_DIR})
 endfunction()

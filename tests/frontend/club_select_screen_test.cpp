@@ -183,7 +183,7 @@ TEST_F(ClubScreen, OkForAGolferNeverNamedAsksForANameAndStays) {
 TEST_F(ClubScreen, PageMatchesItsReference) {
   ClubSelectScreen *s = Open(kRosterClubBag);
   ASSERT_NE(s, nullptr);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/club_select.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/club_select.png", 40.0,
                                                  "/tmp/qrl_club_select.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

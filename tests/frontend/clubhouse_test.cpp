@@ -613,7 +613,7 @@ TEST_F(Clubhouse, TheHostsClubhouseMatchesItsReviewedPicture) {
   std::snprintf(line, 32, "%s", "Otto: on the tee at last");
   AddLobbyChatLine(line);
   gClubhouseScreen->DrawAll(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/clubhouse_host.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/clubhouse_host.png", 40.0,
                                                  "/tmp/qrl_clubhouse_host.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -199,7 +199,7 @@ TEST_F(CourseScreen, TheCupsFormGoesOnByItsOwnStepAndEscapeToTheMainMenu) {
 TEST_F(CourseScreen, PageMatchesItsReference) {
   Use(kModeStrokePlay, "HARROW");
   ASSERT_NE(Open(), nullptr);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/course_select.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/course_select.png", 40.0,
                                                  "/tmp/qrl_course_select.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

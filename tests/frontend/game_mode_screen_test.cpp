@@ -420,7 +420,7 @@ TEST_F(ModeScreen, PageMatchesItsReference) {
   Open();
   Choose(0);
   gGameModeScreen->Show(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/game_mode.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/game_mode.png", 40.0,
                                                  "/tmp/qrl_game_mode.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

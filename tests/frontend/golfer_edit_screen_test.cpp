@@ -313,7 +313,7 @@ TEST_F(EditorTest, TheNetworkEditorProposesTheUsersNameAndMakesItsProfiles) {
 TEST_F(EditorTest, PageMatchesItsReference) {
   MakeGolfer("Ann");
   ASSERT_NE(Edit("Ann"), nullptr);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/golfer_edit.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/golfer_edit.png", 40.0,
                                                  "/tmp/qrl_golfer_edit.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -355,7 +355,7 @@ TEST_F(GolferScreen, PageMatchesItsReference) {
   ASSERT_NE(Open(), nullptr);
   gAvailableGolferList->FindItemByText(Pro(9).c_str())->Select();
   OnAvailableGolferClicked(gAvailableGolferList->Selected());
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/golfer_select.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/golfer_select.png", 40.0,
                                                  "/tmp/qrl_golfer_select.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -282,7 +282,7 @@ TEST_F(CupScreens, MembersScreenMatchesItsReference) {
   OpenKelmarCupMembersScreen();
   RandomTeam(424242);
   gKelmarCup.screen->Show(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/cup_members.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/cup_members.png", 40.0,
                                                  "/tmp/qrl_cup_members.png");
   EXPECT_TRUE(match.matched) << match.message;
 }
@@ -342,7 +342,7 @@ TEST_F(CupScreens, ADecidedMatchHasNoToggleAndTwoTogglesRestore) {
 
 TEST_F(CupScreens, ScheduleMatchesItsReference) {
   OpenKelmarCupScheduleScreen();
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/cup_schedule.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/cup_schedule.png", 40.0,
                                                  "/tmp/qrl_cup_schedule.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -54,7 +54,7 @@ TEST_F(AccountLogin, ATypedLoginMatchesItsReviewedPictureAndLeavesTheScreenAsItW
   EXPECT_STREQ(dialog->password_->Text(), "Secret");
   EXPECT_TRUE(boxes_.empty());
   // The password field has the focus and its caret, the name neither.
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/account_login.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/account_login.png", 40.0,
                                                  "/tmp/qrl_account_login.png");
   EXPECT_TRUE(match.matched) << match.message;
   delete dialog;

@@ -94,7 +94,7 @@ TEST_F(MainMenu, PageShowsTheTitleAndEightButtonsAndMatchesItsReference) {
   EXPECT_EQ(menu->leftRightNav_, 1);
   EXPECT_EQ(menu->demoDeadline_, gFrameTick + kDemoIdleMs);
   EXPECT_EQ(gCalls.back(), "filter 1");
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/main_menu.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/main_menu.png", 40.0,
                                                  "/tmp/qrl_main_menu.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

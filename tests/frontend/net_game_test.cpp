@@ -162,7 +162,7 @@ TEST_F(NetGame, TheCreateGameDialogMatchesItsReviewedPicture) {
   gNetLobbyScreen->DrawAll(0);
   auto *dialog = new CreateNetGameDialog;
   dialog->Show(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/create_game.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/create_game.png", 40.0,
                                                  "/tmp/qrl_create_game.png");
   EXPECT_TRUE(match.matched) << match.message;
   delete dialog;

@@ -457,7 +457,7 @@ TEST_F(Lobby, TheLobbyMatchesItsReviewedPicture) {
   gNetSession->AddRecord(Record(11, 0, "Sunday Fourball"));
   RebuildGamesList(lobby_);
   lobby_->DrawAll(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/net_lobby.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/net_lobby.png", 40.0,
                                                  "/tmp/qrl_net_lobby.png");
   EXPECT_TRUE(match.matched) << match.message;
 }
@@ -487,7 +487,7 @@ TEST_F(Connection, TheScreenMatchesItsReviewedPicture) {
   ASSERT_NE(gNetConnectScreen, nullptr);
   EXPECT_EQ(gExitToMainMenu, 1u);
   gCurrentScreen->DrawAll(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/net_connect.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/net_connect.png", 40.0,
                                                  "/tmp/qrl_net_connect.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -222,7 +222,7 @@ TEST_F(PlayOptionsTest, CancelWritesNothing) {
 TEST_F(PlayOptionsTest, DialogMatchesItsReference) {
   auto d = Open();
   d->Show(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/play_options.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/play_options.png", 40.0,
                                                  "/tmp/qrl_play_options.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -205,7 +205,7 @@ TEST_F(Practice, MissingPracticePictureAsksForTheDiscAndCancelGoesToTheCourses) 
 TEST_F(Practice, PageMatchesItsReference) {
   ASSERT_NE(Open("HARROW", 0), nullptr);
   OnPracticeChoice(Choice(1));
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/practice.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/practice.png", 40.0,
                                                  "/tmp/qrl_practice.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

@@ -307,7 +307,7 @@ TEST_F(PreferencesTest, CancelAfterTheDetailScreenPutsTheFirstVisitBack) {
 
 TEST_F(PreferencesTest, PageMatchesItsReference) {
   ASSERT_NE(Open(), nullptr);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/preferences.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/preferences.png", 40.0,
                                                  "/tmp/qrl_preferences.png");
   EXPECT_TRUE(match.matched) << match.message;
 }

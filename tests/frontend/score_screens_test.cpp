@@ -101,7 +101,7 @@ class Scores : public coursetest::Screens {
     return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, height, w->pitch / 2);
   }
   static void ExpectPicture(const testsupport::RgbImage &image, const std::string &name) {
-    const auto match = testsupport::MatchReference(image, FRONTEND_TEST_REFERENCES "/" + name + ".png", 40.0,
+    const auto match = testsupport::MatchReference(image, std::string(FRONTEND_TEST_REFERENCES) + "/" + name + ".png", 40.0,
                                                    "/tmp/qrl_" + name + ".png");
     EXPECT_TRUE(match.matched) << match.message;
   }

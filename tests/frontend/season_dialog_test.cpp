@@ -247,7 +247,7 @@ TEST_F(SeasonPages, PageTwoMatchesItsReference) {
   UseSchedule({Event("Harbour Classic", 2, 14, 4, "HARROW"), Event("Saltmarsh Open", 3, 29, 4, "SALTMARSH"),
                Event("Lost Links", 11, 30, 3, "NOWHERE")});
   EXPECT_EQ(RunQrlSeasonDialog(0, 2), 1);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/season_page2.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/season_page2.png", 40.0,
                                                  "/tmp/qrl_season_page2.png");
   EXPECT_TRUE(match.matched) << match.message;
   gCurrentGame = &game_;

@@ -309,7 +309,7 @@ TEST_F(WaitScreenTest, TwoBannersMatchTheReviewedPicture) {
   const WINDOW *w = gPageWorlds[gWorkPage].window;
   const auto match = testsupport::MatchReference(
       testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2),
-      FRONTEND_TEST_REFERENCES "/wait_screen.png", 40.0, "/tmp/qrl_wait_screen.png");
+      std::string(FRONTEND_TEST_REFERENCES) + "/wait_screen.png", 40.0, "/tmp/qrl_wait_screen.png");
   EXPECT_TRUE(match.matched) << match.message;
   gWaitQuitRequested = 1;
   CloseWaitScreen();

@@ -249,7 +249,7 @@ TEST_F(VornSelection, TheScreenMatchesItsReviewedPicture) {
   gVornGameList->FindItem(1)->Select();
   screen->Hide(0);
   screen->Show(0);
-  const auto match = testsupport::MatchReference(PageImage(), FRONTEND_TEST_REFERENCES "/vorn_screen.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/vorn_screen.png", 40.0,
                                                  "/tmp/qrl_vorn_screen.png");
   EXPECT_TRUE(match.matched) << match.message;
   gVornMotd[0] = '\0';

@@ -78,7 +78,7 @@ TEST_F(Box, TheOpenBoxLooksAsReviewedAndTheHookAnswers) {
     EXPECT_EQ(text, "The course could not be loaded.\nTry another course.");
     EXPECT_EQ(caption, "Course");
     if (c.answer == PLAT_IDOK) {
-      const auto match = testsupport::MatchReference(open, UI_TEST_REFERENCES "/message_box_set3.png", 40.0,
+      const auto match = testsupport::MatchReference(open, std::string(UI_TEST_REFERENCES) + "/message_box_set3.png", 40.0,
                                                      "/tmp/qrl_message_box_set3.png");
       EXPECT_TRUE(match.matched) << match.message;
     }

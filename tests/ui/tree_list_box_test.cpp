@@ -398,7 +398,7 @@ TEST_F(List, ThirtyNamesAndAPanelUnderPostedInput) {
   const WINDOW *w = gPageWorlds[gWorkPage].window;
   const auto page = testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height,
                                             w->pitch / 2);
-  const auto match = testsupport::MatchReference(page, UI_TEST_REFERENCES "/list_and_panel.png", 40.0,
+  const auto match = testsupport::MatchReference(page, std::string(UI_TEST_REFERENCES) + "/list_and_panel.png", 40.0,
                                                  "/tmp/qrl_list_and_panel.png");
   EXPECT_TRUE(match.matched) << match.message;
   gCurrentScreen = nullptr;

@@ -141,7 +141,7 @@ TEST_F(Menus, LightSweepsAlongItsPathWithoutATrail) {
     strip.height += kBand;
   }
   const auto match =
-      testsupport::MatchReference(strip, UI_TEST_REFERENCES "/menu_light.png", 40.0, "/tmp/qrl_menu_light.png");
+      testsupport::MatchReference(strip, std::string(UI_TEST_REFERENCES) + "/menu_light.png", 40.0, "/tmp/qrl_menu_light.png");
   EXPECT_TRUE(match.matched) << match.message;
   Advance(1000);  // past the last point: the light goes out and leaves nothing
   menu.Update();
@@ -240,7 +240,7 @@ TEST_F(Menus, DetailScreenShowsCyclesSavesAndRestores) {
   EXPECT_EQ(s->terrain_->GetIndex(), 3u);
   EXPECT_STREQ(s->fog_->label_, "Fog Density");
   EXPECT_STREQ(s->fog_->Caption(), "Medium");
-  const auto match = testsupport::MatchReference(PageImage(), UI_TEST_REFERENCES "/detail_options.png", 40.0,
+  const auto match = testsupport::MatchReference(PageImage(), std::string(UI_TEST_REFERENCES) + "/detail_options.png", 40.0,
                                                  "/tmp/qrl_detail_options.png");
   EXPECT_TRUE(match.matched) << match.message;
 
