@@ -14,10 +14,9 @@ if(QRL_CCACHE)
     # are written relative to it (so the working folder is left out of the
     # key too), and the folders and programs a test needs are no compile
     # flags but a table of their own (qrl_build_paths below). The test
-    # programs' precompiled headers are cached too.
-    set(qrl_launcher ${CMAKE_COMMAND} -E env
-      CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
-      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} ${QRL_CCACHE_PROGRAM})
+    # programs' precompiled header is cached too, and known to the cache by
+    # what it is made of (qrl_pch_sum below). cmake/ccache_launch.sh says how.
+    set(qrl_launcher ${PROJECT_SOURCE_DIR}/cmake/ccache_launch.sh ${PROJECT_SOURCE_DIR} ${QRL_CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${qrl_launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${qrl_launcher})
   endif()
@@ -176,6 +175,31 @@ function(qrl_own_folders var folder)
     PARENT_SCOPE)
 endfunction()
 
+# qrl_pch_sum(<header>): the ".sum" beside the test programs' precompiled
+# header (clang's .pch, gcc's .gch), by which the compiler cache knows it:
+# what it is made of (the compiler, this tree's flags and these build rules,
+# the framework's headers), never the folders it was made in, which the
+# header itself records. A framework header that changes runs the
+# configuration again, and so writes a new sum.
+function(qrl_pch_sum header)
+  find_path(QRL_GTEST_INCLUDE gtest/gtest.h)
+  find_path(QRL_GMOCK_INCLUDE gmock/gmock.h)
+  file(GLOB_RECURSE framework ${QRL_GTEST_INCLUDE}/gtest/* ${QRL_GMOCK_INCLUDE}/gmock/*)
+  list(SORT framework)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
+  set(made_of "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}"
+    " ${QRL_SANITIZE} ${QRL_TSAN} ${QRL_BUILD_FUZZ} ${QRL_WERROR}")
+  foreach(f ${framework} ${PROJECT_SOURCE_DIR}/cmake/qrl.cmake ${PROJECT_SOURCE_DIR}/cmake/include/qrl_build_paths.h)
+    file(SHA256 ${f} h)
+    string(REPLACE "${PROJECT_SOURCE_DIR}/" "" name ${f})
+    string(APPEND made_of "\n${name} ${h}")
+  endforeach()
+  string(SHA256 sum "${made_of}")
+  file(WRITE ${header}.pch.sum "${sum}\n")
+  file(WRITE ${header}.gch.sum "${sum}\n")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${framework})
+endfunction()
+
 # qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n])
 # One GoogleTest program per test folder (all its .cpp files unless SOURCES
 # is given). It is registered with CTest as one test, or as n tests that each
@@ -203,6 +227,7 @@ function(qrl_add_test name)
     target_link_libraries(qrl_test_pch PRIVATE qrl_options GTest::gtest GTest::gmock GTest::gtest_main)
     qrl_test_flags(qrl_test_pch)
     target_precompile_headers(qrl_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    qrl_pch_sum(${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/qrl_test_pch.dir/cmake_pch.hxx)
   endif()
   target_precompile_headers(test_${name} REUSE_FROM qrl_test_pch)
   if(NOT A_SHARDS)
