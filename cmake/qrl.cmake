@@ -124,7 +124,7 @@ function(qrl_build_paths target)
 namespace {
 struct BuildPath { const char *name, *value; };
 const BuildPath kBuildPaths[] = {
-$<JOIN:$<TARGET_PROPERTY:${target},QRL_BUILD_PATHS>,\n>
+$<JOIN:$<TARGET_GENEX_EVAL:${target},$<TARGET_PROPERTY:${target},QRL_BUILD_PATHS>>,\n>
 };
 }  // namespace
 const char *QrlBuildPath(const char *name) {
