@@ -175,25 +175,31 @@ function(qrl_own_folders var folder)
     PARENT_SCOPE)
 endfunction()
 
-# qrl_pch_sum(<header>): the ".sum" beside the test programs' precompiled
-# header (clang's .pch, gcc's .gch), by which the compiler cache knows it:
-# what it is made of (the compiler, this tree's flags and these build rules,
-# the framework's headers), never the folders it was made in, which the
-# header itself records. A framework header that changes runs the
-# configuration again, and so writes a new sum.
-function(qrl_pch_sum header)
+# qrl_pch_sum(<target> <header>): the ".sum" beside the test programs'
+# precompiled header (clang's .pch, gcc's .gch), by which the compiler cache
+# knows it: what it is made of (the compiler, the flags <target> compiles it
+# with, the framework's headers and ours it includes), never the folders it
+# was made in, which the header itself records. A framework header that
+# changes runs the configuration again, and so writes a new sum.
+function(qrl_pch_sum target header)
   find_path(QRL_GTEST_INCLUDE gtest/gtest.h)
   find_path(QRL_GMOCK_INCLUDE gmock/gmock.h)
   file(GLOB_RECURSE framework ${QRL_GTEST_INCLUDE}/gtest/* ${QRL_GMOCK_INCLUDE}/gmock/*)
   list(SORT framework)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
-  set(made_of "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}}"
-    " ${QRL_SANITIZE} ${QRL_TSAN} ${QRL_BUILD_FUZZ} ${QRL_WERROR}")
-  foreach(f ${framework} ${PROJECT_SOURCE_DIR}/cmake/qrl.cmake ${PROJECT_SOURCE_DIR}/cmake/include/qrl_build_paths.h)
+  get_target_property(options ${target} COMPILE_OPTIONS)
+  get_target_property(definitions ${target} COMPILE_DEFINITIONS)
+  get_target_property(common_options qrl_options INTERFACE_COMPILE_OPTIONS)
+  get_directory_property(directory_options COMPILE_OPTIONS)
+  set(made_of "${CMAKE_CXX_COMPILER} ${CMAKE_CXX_COMPILER_VERSION} ${CMAKE_CXX_STANDARD}"
+    " ${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${config}} ${options} ${definitions} ${common_options}"
+    " ${directory_options}")
+  foreach(f ${framework} ${PROJECT_SOURCE_DIR}/cmake/include/qrl_build_paths.h)
     file(SHA256 ${f} h)
-    string(REPLACE "${PROJECT_SOURCE_DIR}/" "" name ${f})
-    string(APPEND made_of "\n${name} ${h}")
+    string(APPEND made_of "\n${f} ${h}")
   endforeach()
+  string(REPLACE "${PROJECT_SOURCE_DIR}/" "" made_of "${made_of}")
+  string(REPLACE "${PROJECT_SOURCE_DIR}" "" made_of "${made_of}")
   string(SHA256 sum "${made_of}")
   file(WRITE ${header}.pch.sum "${sum}\n")
   file(WRITE ${header}.gch.sum "${sum}\n")
@@ -227,7 +233,7 @@ function(qrl_add_test name)
     target_link_libraries(qrl_test_pch PRIVATE qrl_options GTest::gtest GTest::gmock GTest::gtest_main)
     qrl_test_flags(qrl_test_pch)
     target_precompile_headers(qrl_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    qrl_pch_sum(${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/qrl_test_pch.dir/cmake_pch.hxx)
+    qrl_pch_sum(qrl_test_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/qrl_test_pch.dir/cmake_pch.hxx)
   endif()
   target_precompile_headers(test_${name} REUSE_FROM qrl_test_pch)
   if(NOT A_SHARDS)
