@@ -5,7 +5,6 @@
 // here, so every packet the parser hands on is decoded by the mixer.
 #include <chrono>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -26,13 +25,9 @@ int NotLocked() { return 0; }
 // The sound library never gives up on what a file holds: any abort of its
 // own is a finding.
 void LibraryAborted(const char *) { __builtin_trap(); }
-// The source stream's own framing (a chunk size it cannot hold) ends the
-// request there, which this target takes as it comes; the sound streams
-// above it are what is fuzzed. Any other report is a finding.
-void SourceReport(const char *format, ...) {
-  if (std::strncmp(format, "STREAM - invalid chunk", 22) == 0) return;
-  __builtin_trap();
-}
+// The source stream ends a request at a chunk it cannot hold without a
+// report; any report that reaches the fatal hook is a finding.
+void SourceReport(const char *, ...) { __builtin_trap(); }
 
 void StartOnce() {
   static bool started = false;

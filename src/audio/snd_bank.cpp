@@ -602,7 +602,9 @@ int32_t SNDBANK_play(int voice, const Sample &s, const uint8_t *base, const uint
     st.pitchstep = uint32_t(std::min<uint64_t>(uint64_t(v.pitch) * uint32_t(s.rate) * 16 / mixrate, 8u << 16));
     st.lowpass = std::min(1.0f, float(o.lowpass) / (float(mixrate) / 2.0f));
     st.highpass = o.highpass;
-    if (d) d->play(ch, st);
+    // A channel the mixer has no room for refuses the sound; the caller
+    // stops the channels already started.
+    if (d && d->play(ch, st) < 0) return SND_ERR_NOROOM;
   }
   v.channels = uint8_t(s.channels);
   return 0;

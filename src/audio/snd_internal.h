@@ -31,6 +31,9 @@ extern int32_t SND_errline;
 inline constexpr uint32_t kSndHeapHeader = 24;
 void SNDMEMI_init(void *block, uint32_t size);
 void *SNDMEMI_alloc(uint32_t size);
+// The same, but null when the heap cannot hold it: for what the library can
+// do without (a filter, a buffer of a sound it may refuse).
+void *SNDMEMI_tryalloc(uint32_t size);
 void SNDMEMI_free(void *address);
 int32_t SNDMEMI_peakpercent();
 void SNDMEMI_clear(void *address, uint32_t length);
@@ -170,7 +173,9 @@ struct SndDriver {
   int32_t (*probecaps)(uint8_t *hw3dbuffers, uint8_t *eax, uint8_t *voicemanager);
   int32_t (*start)();
   void (*stop)();
-  void (*play)(int voice, const SndChannelStart &start);
+  // 0, or SND_ERR_NOROOM when the channel cannot be started (its mixer has
+  // no room left for it).
+  int32_t (*play)(int voice, const SndChannelStart &start);
   void (*stopchannel)(int voice);
   void (*setvol)(int voice, float volume, const float gains[4]);
   void (*setpitch)(int voice, uint32_t step);
@@ -178,6 +183,10 @@ struct SndDriver {
   int32_t (*position)(int voice);
   // A channel's effect send, 0..1 (null: the output has no effect bus).
   void (*setfxsend)(int voice, float send);
+  // The fatal path's stop: the output's threads end and its device closes
+  // before the process does, whatever state the library was left in (null:
+  // nothing runs on its own).
+  void (*halt)();
 };
 // Null: no output; the probe answers SND_ERR_NOTCREATED.
 void SNDDRV_setdriver(const SndDriver *driver);

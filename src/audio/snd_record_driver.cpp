@@ -29,8 +29,9 @@ int32_t Start() {
   gTick = 0;
   gOutput.clear();
   const int channels = gSnd.current.channels ? gSnd.current.channels : 2;
-  MIX_init(gSnd.current.mixrate ? gSnd.current.mixrate : 22050, gSnd.nvoices, channels,
-           channels >= 2 && !gSnd.current.surround, Ended);
+  if (!MIX_init(gSnd.current.mixrate ? gSnd.current.mixrate : 22050, gSnd.nvoices, channels,
+                channels >= 2 && !gSnd.current.surround, Ended))
+    return SND_ERR_NOROOM;
   SNDDRV_runstarthook(true);
   return 0;
 }
@@ -41,20 +42,22 @@ void Stop() {
   for (auto &c : gChannels) c.active = false;
 }
 
-void Play(int voice, const SndChannelStart &start) {
+int32_t Play(int voice, const SndChannelStart &start) {
   SndRecordChannel &c = gChannels[voice];
   c = SndRecordChannel{};
+  if (!MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
+                start.loopstart, start.loopend, start.volume, start.gains, float(start.timestretch) / 4096.0f))
+    return SND_ERR_NOROOM;
   c.active = true;
   c.start = start;
   c.volume = start.volume;
   std::copy(start.gains, start.gains + 4, c.gains);
   c.step = start.pitchstep;
-  MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
-           start.loopstart, start.loopend, start.volume, start.gains, float(start.timestretch) / 4096.0f);
   MIX_setpitch(voice, start.pitchstep);
   MIX_setlowpass(voice, start.lowpass);
   MIX_sethighpass(voice, start.highpass);
   MIX_setfxsend(voice, start.fxsend);
+  return 0;
 }
 
 void StopChannel(int voice) {

@@ -1,6 +1,7 @@
 // The sound library's frame: options, creation and destruction on the
 // caller's block, the one lock, the fatal path, the heap and the service
 // clients.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +37,9 @@ void ReportThroughErrorHook(const char *text) {
 }  // namespace
 
 void iSNDabort(const char *format, ...) {
+  // An abort met while the first one stops the output goes straight on to
+  // its report.
+  const bool first = !gSnd.aborted;
   gSnd.aborted = true;
   // The report may show a box or end the process: nothing may wait on the
   // lock meanwhile, however deep the failing call held it.
@@ -52,6 +56,9 @@ void iSNDabort(const char *format, ...) {
   }
   char text[128 + 320];
   std::snprintf(text, sizeof text, "%sFILE %.256s LINE %d\n", message, SND_errfile ? SND_errfile : "", SND_errline);
+  // The output ends before the report, which may end the process itself:
+  // its threads must not run on into the exit's clean-up.
+  if (first && gDriver && gDriver->halt) gDriver->halt();
   if (gSnd.opts.report)
     gSnd.opts.report(text);
   else
@@ -92,28 +99,41 @@ void SNDMEMI_init(void *block, uint32_t size) {
   h->count = 0;
 }
 
-void *SNDMEMI_alloc(uint32_t size) {
-  HeapHeader *h = Header();
-  const uint32_t want = (size + 3u) & ~3u;
+namespace {
+
+// Finds the place for want bytes, first fit by address: its slot among the
+// descriptors and its offset. False when nothing holds it; room is then
+// what the end of the data has.
+bool FindPlace(uint32_t want, int *slot, uint32_t *place, uint32_t *room) {
+  const HeapHeader *h = Header();
   const int live = -h->count;
-  int slot = live;
-  uint32_t place = 0, end = 0;
-  bool found = false;
+  uint32_t end = 0;
   for (int i = 0; i < live; ++i) {
     const uint32_t *d = Descriptor(i);
     if (d[0] - end >= want) {
-      place = end;
-      slot = i;
-      found = true;
-      break;
+      *place = end;
+      *slot = i;
+      return true;
     }
     end = d[0] + d[1];
   }
-  if (!found) {
-    place = end;
-    const uint32_t room = h->limit > end ? h->limit - end : 0;
-    if (want > room || want < size) SND_ABORT("SNDMEMI_alloc - %i REQUESTED, %i AVAILABLE.\n", int(want), int(room));
-  }
+  *place = end;
+  *slot = live;
+  // The limit already keeps the next descriptor's 8 bytes.
+  *room = h->limit > end ? h->limit - end : 0;
+  return want <= *room;
+}
+
+}  // namespace
+
+void *SNDMEMI_tryalloc(uint32_t size) {
+  HeapHeader *h = Header();
+  if (size > UINT32_MAX - 3) return nullptr;
+  const uint32_t want = (size + 3u) & ~3u;
+  const int live = -h->count;
+  int slot = live;
+  uint32_t place = 0, room = 0;
+  if (!FindPlace(want, &slot, &place, &room)) return nullptr;
   // Shift the descriptors above the new one down by a slot.
   for (int i = live; i > slot; --i) std::memcpy(Descriptor(i), Descriptor(i - 1), 8);
   uint32_t *d = Descriptor(slot);
@@ -126,6 +146,15 @@ void *SNDMEMI_alloc(uint32_t size) {
   const uint32_t left = h->limit > highest ? h->limit - highest : 0;
   if (left < h->lowwater) h->lowwater = left;
   return DataStart() + place;
+}
+
+void *SNDMEMI_alloc(uint32_t size) {
+  if (void *p = SNDMEMI_tryalloc(size)) return p;
+  int slot = 0;
+  uint32_t place = 0, room = 0;
+  const uint32_t want = size > UINT32_MAX - 3 ? UINT32_MAX : (size + 3u) & ~3u;
+  FindPlace(want, &slot, &place, &room);
+  SND_ABORT("SNDMEMI_alloc - %i REQUESTED, %i AVAILABLE.\n", int(want), int(room));
 }
 
 void SNDMEMI_free(void *address) {
@@ -291,29 +320,55 @@ int32_t SNDSYS_setopts(const SNDSYSOPTS *opts) {
   return 0;
 }
 
+namespace {
+
+// What SNDMEMI_alloc of size bytes takes, its descriptor included.
+uint64_t HeapBytes(uint64_t size) { return ((size + 3) & ~uint64_t(3)) + 8; }
+uint64_t VoiceTableBytes(int voices) { return HeapBytes((sizeof(SndVoice) * size_t(voices) + 7) & ~size_t(7)); }
+uint64_t BankTableBytes(int banks) { return HeapBytes((sizeof(SndBankHandle) * size_t(banks) + 7) & ~size_t(7)); }
+
+// The heap creation itself takes at these options: the header, the voice
+// and bank handle tables, and the mixer's work areas; 16 more for the
+// alignment the block may need.
+uint64_t CreateBytes(const SNDSYSOPTS &o) {
+  const int channels = std::clamp<int>(o.channels, 1, 2);
+  return 16 + 32 + VoiceTableBytes(o.voices) + BankTableBytes(o.bankhandles) +
+         MIX_startbytes(o.voices, channels, channels == 2);
+}
+
+}  // namespace
+
 int32_t SNDSYS_calcmemsize() {
   SNDSYS_getopts(nullptr);
-  return gSnd.opts.hw3dbuffers ? 146956 : 15884;
+  const SNDSYSOPTS &o = gSnd.opts;
+  // Enough that every voice can play its longest chain of filters at once
+  // with the effect bus installed: a heap of this size never refuses a
+  // sound for room.
+  const uint64_t bytes = CreateBytes(o) + MIX_busbytes(o.mixrate ? o.mixrate : 22050) +
+                         uint64_t(o.voices) * MIX_voicebytes();
+  return int32_t(std::min<uint64_t>(bytes, INT32_MAX));
 }
 
 int32_t SNDSYS_create(void *heap, int32_t size) {
   if (gSnd.created) return 0;
   if (!gSnd.opts.issurfacelocked) SND_ABORT("SNDSYS_setopts - issurfacelocked NOT SET.\n");
   if (!heap) SND_ABORT("SNDSYS_create - HEAP POINTER WAS NULL.\n");
-  // Tables hold pointers: start the heap on an 8-byte boundary.
-  auto *block = static_cast<uint8_t *>(heap);
-  const uint32_t skip = uint32_t((8 - reinterpret_cast<uintptr_t>(block) % 8) % 8);
-  if (size < int32_t(skip + 64)) SND_ABORT("SNDSYS_create - HEAP OF %i BYTES IS TOO SMALL.\n", int(size));
-  block += skip;
-  const uint32_t bytes = (uint32_t(size) - skip) & ~7u;
-  std::memset(block, 0, bytes);
-  SNDMEMI_init(block, bytes);
   if (!gSnd.optsread || gSnd.opts.voices == 0) {
     SNDSYSOPTS o;
     const int32_t r = SNDSYS_getopts(&o);
     if (r < 0) return r;
     SNDSYS_setopts(&o);
   }
+  // A heap too small for the tables and the mixer's work areas is refused
+  // before anything is made.
+  if (size < 0 || uint64_t(size) < CreateBytes(gSnd.opts)) return SND_ERR_NOROOM;
+  // Tables hold pointers: start the heap on an 8-byte boundary.
+  auto *block = static_cast<uint8_t *>(heap);
+  const uint32_t skip = uint32_t((8 - reinterpret_cast<uintptr_t>(block) % 8) % 8);
+  block += skip;
+  const uint32_t bytes = (uint32_t(size) - skip) & ~7u;
+  std::memset(block, 0, bytes);
+  SNDMEMI_init(block, bytes);
   gSnd.current = gSnd.opts;
   gSnd.nvoices = gSnd.current.voices;
   gSnd.nbanks = gSnd.current.bankhandles;

@@ -14,7 +14,12 @@ extern int32_t gSoundRunning;
 // 1 from the start of a start-up until it succeeds: a failed start leaves
 // the game silent until EnsureSoundStarted tries again.
 extern int32_t gSoundUnavailable;
-inline constexpr int32_t kSoundHeapBytes = 256000;
+// The library's heap: its tables for 1000 bank handles, the shared bank's
+// 1000 entries and the mixer's work areas, the effect bus, and every voice
+// playing its longest chain of filters at once (a stretched sound through
+// pitch, low-pass and high-pass), with room to spare for a movie's
+// time-stretch data. A smaller heap would refuse sounds, not end the game.
+inline constexpr int32_t kSoundHeapBytes = 448000;
 extern uint8_t gSoundHeap[kSoundHeapBytes];
 // The shared bank the ".pat" files are added to (1000 patches).
 extern int32_t gSharedPatchBank;

@@ -12,6 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace {
 
 struct Ring {
@@ -50,6 +52,14 @@ uint32_t gWavBytes = 0;
 std::thread gClock;
 std::atomic<bool> gClockRun{false};
 double gMusicPhase = 0;  // music frames owed, as a fraction
+
+// Samples of the last minute of capture.
+size_t CaptureKeep() { return size_t(gCaptureRate) * 2 * 60; }
+
+void TrimCapture() {
+  const size_t keep = CaptureKeep();
+  if (gCapture.size() > keep) gCapture.erase(gCapture.begin(), gCapture.end() - std::ptrdiff_t(keep));
+}
 
 void PutLE(uint8_t *p, uint32_t v, int n) {
   for (int i = 0; i < n; ++i) p[i] = uint8_t(v >> (8 * i));
@@ -122,9 +132,10 @@ void Consume(uint32_t frames) {
     }
   }
   gCapture.insert(gCapture.end(), out.begin(), out.end());
-  // A long run under a test that never reads its capture keeps a minute.
-  const size_t keep = size_t(gCaptureRate) * 2 * 600;
-  if (gCapture.size() > keep) gCapture.erase(gCapture.begin(), gCapture.end() - keep);
+  // A long run under a test that never reads its capture keeps its last
+  // minute. The front goes only once a second minute has piled up, so
+  // trimming costs a copy per minute of sound, not one per pass.
+  if (gCapture.size() > 2 * CaptureKeep()) TrimCapture();
   if (gWav) {
     std::fwrite(out.data(), 2, out.size(), gWav);
     gWavBytes += uint32_t(out.size() * 2);
@@ -155,8 +166,31 @@ void ClockLoop() {
 
 bool Virtual() { return gBackend == AudioBackend::kNull || gBackend == AudioBackend::kWav; }
 
+void CloseWav() {
+  if (!gWav) return;
+  std::fclose(gWav);
+  gWav = nullptr;
+}
+
+// The clock ends before the process does, however it ends: an exit (a
+// fatal report among them) that found it running would destroy a thread
+// still joinable and end the process by an abort instead of its exit code.
+void StopClockAtExit() {
+  std::unique_lock<std::mutex> lock(gMutex);
+  if (!gClockRun.load()) return;
+  gClockRun.store(false);
+  lock.unlock();
+  if (gClock.joinable()) gClock.join();
+  lock.lock();
+  CloseWav();
+}
+
 void StartClock() {
   if (gClockRun.load()) return;
+  // Registered after every static object of this file is built, so it runs
+  // before they are destroyed.
+  static const bool registered = std::atexit(StopClockAtExit) == 0;
+  (void)registered;
   gClockRun.store(true);
   gClock = std::thread(ClockLoop);
 }
@@ -165,19 +199,21 @@ void StopClockIfIdle(std::unique_lock<std::mutex> &lock) {
   if (gRing.open || gMusic.open || !gClockRun.load()) return;
   gClockRun.store(false);
   lock.unlock();
-  gClock.join();
+  if (gClock.joinable()) gClock.join();
   lock.lock();
-  if (gWav) {
-    std::fclose(gWav);
-    gWav = nullptr;
-  }
+  CloseWav();
   gCaptureRate = 0;
 }
 
 // ---- SDL2 -------------------------------------------------------------------------------
 
 SDL_AudioDeviceID gSdlRing = 0, gSdlMusic = 0;
+// The music's device stays open from the first tune on, paused between
+// tunes: each open of a device is slow and noisy on some systems.
+uint32_t gSdlMusicRate = 0;
+int gSdlMusicChannels = 0;
 bool gSdlAudioUp = false;
+uint32_t gDeviceOpens = 0;
 
 void SdlRingCallback(void *, Uint8 *stream, int len) {
   auto *out = reinterpret_cast<int16_t *>(stream);
@@ -192,9 +228,11 @@ void SdlRingCallback(void *, Uint8 *stream, int len) {
   gRing.played.store(pos);
 }
 
+// Runs under the device's lock, which guards the pull against a close.
 void SdlMusicCallback(void *, Uint8 *stream, int len) {
   std::memset(stream, 0, size_t(len));
-  gMusic.pull(reinterpret_cast<int16_t *>(stream), uint32_t(len) / uint32_t(2 * gMusic.channels), gMusic.user);
+  if (gMusic.pull && gMusic.channels > 0)
+    gMusic.pull(reinterpret_cast<int16_t *>(stream), uint32_t(len) / uint32_t(2 * gMusic.channels), gMusic.user);
 }
 
 bool SdlAudio() {
@@ -209,7 +247,9 @@ SDL_AudioDeviceID SdlOpen(uint32_t rate, int channels, SDL_AudioCallback callbac
   want.channels = uint8_t(channels);
   want.samples = 256;
   want.callback = callback;
-  return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device) ++gDeviceOpens;
+  return device;
 }
 
 }  // namespace
@@ -219,6 +259,9 @@ AudioBackend AUDIO_fromenvironment() {
   if (capture && *capture) return AudioBackend::kWav;
   const char *kind = std::getenv("QRL_AUDIO");
   if (kind && std::string(kind) == "null") return AudioBackend::kNull;
+  if (kind && std::string(kind) == "sdl") return AudioBackend::kSdl;
+  // Headless, the program opens no device, as it opens no window.
+  if (PLAT_IsHeadless()) return AudioBackend::kNull;
   return AudioBackend::kSdl;
 }
 
@@ -334,18 +377,36 @@ int32_t AUDIO_openmusic(uint32_t rate, int channels, AudioPull pull, void *user)
   if (gMusic.open || !pull || channels < 1 || channels > 2 || rate == 0) return -1;
   if (backend == AudioBackend::kNone) return -10;
   if (backend == AudioBackend::kSdl && !SdlAudio()) return -10;
+  gMusicPhase = 0;
+  if (backend == AudioBackend::kSdl) {
+    if (gSdlMusic && (gSdlMusicRate != rate || gSdlMusicChannels != channels)) {
+      const SDL_AudioDeviceID old = gSdlMusic;
+      gSdlMusic = 0;
+      lock.unlock();
+      SDL_CloseAudioDevice(old);
+      lock.lock();
+    }
+    if (!gSdlMusic) {
+      gMusic = Music{};
+      gSdlMusic = SdlOpen(rate, channels, SdlMusicCallback);
+      if (!gSdlMusic) return -1;
+      gSdlMusicRate = rate;
+      gSdlMusicChannels = channels;
+    }
+    SDL_LockAudioDevice(gSdlMusic);
+    gMusic.rate = rate;
+    gMusic.channels = channels;
+    gMusic.pull = pull;
+    gMusic.user = user;
+    gMusic.open = true;
+    SDL_UnlockAudioDevice(gSdlMusic);
+    SDL_PauseAudioDevice(gSdlMusic, 0);
+    return 0;
+  }
   gMusic.rate = rate;
   gMusic.channels = channels;
   gMusic.pull = pull;
   gMusic.user = user;
-  gMusicPhase = 0;
-  if (backend == AudioBackend::kSdl) {
-    gSdlMusic = SdlOpen(rate, channels, SdlMusicCallback);
-    if (!gSdlMusic) return -1;
-    gMusic.open = true;
-    SDL_PauseAudioDevice(gSdlMusic, 0);
-    return 0;
-  }
   StartCapture(rate);
   StartClock();
   gMusic.open = true;
@@ -356,14 +417,23 @@ void AUDIO_closemusic() {
   std::unique_lock<std::mutex> lock(gMutex);
   if (!gMusic.open) return;
   if (gSdlMusic) {
-    const SDL_AudioDeviceID device = gSdlMusic;
-    gSdlMusic = 0;
-    lock.unlock();
-    SDL_CloseAudioDevice(device);
-    lock.lock();
+    // The device stays open for the next tune, silent: once the lock is
+    // let go no callback reaches the old pull.
+    SDL_PauseAudioDevice(gSdlMusic, 1);
+    SDL_LockAudioDevice(gSdlMusic);
+    gMusic.open = false;
+    gMusic.pull = nullptr;
+    gMusic.user = nullptr;
+    SDL_UnlockAudioDevice(gSdlMusic);
+    return;
   }
   gMusic.open = false;
   StopClockIfIdle(lock);
+}
+
+uint32_t AUDIO_deviceopens() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return gDeviceOpens;
 }
 
 void AUDIO_nullsetstepped(bool stepped) {
@@ -390,6 +460,7 @@ uint32_t AUDIO_restores() {
 
 std::vector<int16_t> AUDIO_takecapture() {
   std::lock_guard<std::mutex> lock(gMutex);
+  TrimCapture();
   std::vector<int16_t> out;
   out.swap(gCapture);
   return out;

@@ -13,7 +13,9 @@
 enum class AudioBackend { kNone, kNull, kWav, kSdl };
 
 // The backend the environment asks for: QRL_AUDIO_CAPTURE=file gives WAV,
-// QRL_AUDIO=null the null clock, anything else SDL2.
+// QRL_AUDIO=null the null clock, QRL_AUDIO=sdl SDL2; otherwise a headless
+// run has the null clock (it opens no device, as it opens no window) and
+// any other SDL2.
 AudioBackend AUDIO_fromenvironment();
 // Chooses the backend for the next opens (kNone: no driver).
 void AUDIO_use(AudioBackend backend);
@@ -44,9 +46,13 @@ bool AUDIO_isopen();
 
 // The music stream: pull writes frames of interleaved 16-bit samples from
 // the audio thread (or the null clock's caller). 0, -10 or -1 as above.
+// A close keeps SDL2's device open and silent for the next open at the same
+// rate and channels.
 using AudioPull = void (*)(int16_t *out, uint32_t frames, void *user);
 int32_t AUDIO_openmusic(uint32_t rate, int channels, AudioPull pull, void *user);
 void AUDIO_closemusic();
+// Devices SDL2 opened in this process, the ring's and the music's.
+uint32_t AUDIO_deviceopens();
 
 // ---- the null clock -------------------------------------------------------------------
 
@@ -60,7 +66,7 @@ void AUDIO_nullstall(int reads);
 // Restores asked for since the backend was chosen.
 uint32_t AUDIO_restores();
 // What the null and WAV backends played: interleaved stereo at the capture
-// rate (the first stream opened sets it). Taken out, so the next call
-// returns what came after.
+// rate (the first stream opened sets it), at most its last minute. Taken
+// out, so the next call returns what came after.
 std::vector<int16_t> AUDIO_takecapture();
 uint32_t AUDIO_capturerate();

@@ -231,7 +231,8 @@ TEST_F(IntroCapture, TheMoviesToneIsHeardWholeThroughTheCaptureAndThroughSdl) {
   // SDL's disk driver writes the frames its callback takes, at about the
   // real rate.
   const fs::path raw = dir_ / "intro.raw";
-  const MovieSound sdl = Run({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()}, [&] { return RawFile(raw); });
+  const MovieSound sdl = Run({"QRL_AUDIO=sdl", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + raw.string()},
+                             [&] { return RawFile(raw); });
   ASSERT_TRUE(sdl.complete);
   EXPECT_NEAR(double(sdl.left.size()), double(kLogoFrames + kIntroFrames), 64.0);
   EXPECT_LT(Difference(sdl.left, heard.left, kLogoFrames + kIntroFrames - 64), kTolerance);

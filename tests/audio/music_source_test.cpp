@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -169,6 +170,28 @@ TEST_F(Music, SeveralTracksNeverRepeatAndFrontEndsStopThem) {
   gGolfPrefs.SetMp3Music(0);
   gMusicSource->Update();
   EXPECT_EQ(gMusicSource->playing, 0);
+}
+
+// Through SDL2 (its dummy driver needs no sound card), tune after tune and
+// a pause go through one music device, opened once.
+TEST_F(Music, TunesShareOneDeviceOpenedOnce) {
+  ProgramWith({0, 1, 2});
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        AUDIO_use(AudioBackend::kSdl);
+        gMusicSource = &gMp3MusicSource;
+        gMusicSource->Update();
+        for (int i = 0; i < 5; ++i) gMusicSource->PlayRandomTrack();
+        gMusicSource->SetPaused(1);
+        gMusicSource->SetPaused(0);
+        std::fprintf(stderr, "playing %d, devices opened %u\n", int(gMusicSource->playing), AUDIO_deviceopens());
+        std::fflush(stderr);
+        // SDL keeps what it allocated to the process's end: no leak check.
+        std::_Exit(0);
+      },
+      ::testing::ExitedWithCode(0), "playing 1, devices opened 1\n");
 }
 
 TEST_F(Music, NoneIsTheSilentSourceAndNoFilesLeaveMp3Silent) {

@@ -1,5 +1,5 @@
-// A running sound library on the game's 256,000-byte heap over the
-// recording driver, and the sample sounds the data tool writes.
+// A running sound library on a 256,000-byte heap over the recording
+// driver, and the sample sounds the data tool writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,7 +34,49 @@ inline std::vector<uint8_t> SoundFileBytes(const std::string &name) {
   return ReadBytes(std::filesystem::path(program) / "DATA" / "SOUNDS" / name);
 }
 
-// Starts the library on the game's 256,000-byte heap, 24 voices of 22,050 Hz
+// A second of looping 16-bit sound with time-stretch data of the longest
+// segments the data can give (H = 255), the sound whose filters take the
+// most heap: as a ".pat" file, or as a bank of that one patch (which takes
+// nothing of the library's heap). Priority 101 and above cannot be stolen.
+inline BankAssembler LongestStretchedLoopPatch(int priority = 0) {
+  constexpr int kFrames = 22050, kHalf = 255;
+  std::vector<uint8_t> pcm(size_t(kFrames) * 2);
+  for (int i = 0; i < kFrames; ++i) {
+    const auto v = uint16_t(int16_t((i % 50) * 400 - 10000));
+    pcm[2 * size_t(i)] = uint8_t(v);
+    pcm[2 * size_t(i) + 1] = uint8_t(v >> 8);
+  }
+  std::vector<uint8_t> stretch = {0, kHalf, uint8_t(kFrames), uint8_t(kFrames >> 8), 0, 0};
+  for (int s = 0; s < (kFrames + 2 * kHalf - 1) / (2 * kHalf); ++s) stretch.push_back(uint8_t(s * 37 % kHalf));
+  BankAssembler a;
+  const int blob = a.Blob(pcm);
+  a.BeginPatch();
+  a.Param(6, priority);
+  a.Marker(253);
+  a.Param(133, kFrames);
+  a.Param(134, 100);
+  a.Param(135, kFrames - 100);
+  a.Offset(136, blob);
+  a.Inline(152, stretch);
+  a.EndPatch();
+  return a;
+}
+inline std::vector<uint8_t> LongestStretchedLoop(int priority = 0) {
+  return LongestStretchedLoopPatch(priority).PatchFile(0);
+}
+inline std::vector<uint8_t> LongestStretchedLoopBank(int priority = 0) {
+  return LongestStretchedLoopPatch(priority).Bank(1);
+}
+
+// Play options that stretch a sound to half again its length.
+inline SNDPLAYOPTS StretchedOpts() {
+  SNDPLAYOPTS o;
+  SNDdefaultplayopts(&o);
+  o.timestretch = 6144;
+  return o;
+}
+
+// Starts the library on a 256,000-byte heap, 24 voices of 22,050 Hz
 // stereo (or the channels given), over whatever driver is installed.
 inline void CreateTestSoundLibrary(std::vector<uint8_t> &heap, uint8_t channels = 2) {
   SNDSYSOPTS o;

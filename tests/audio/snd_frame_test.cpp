@@ -50,6 +50,9 @@ TEST_F(SndHeap, AnExactFitAtTheEndPassesAndAByteMoreAborts) {
         std::exit(0);
       },
       ExitedWithCode(1), "SNDMEMI_alloc - 864 REQUESTED, 860 AVAILABLE");
+  // What the library can do without it asks for without the abort.
+  EXPECT_EQ(SNDMEMI_tryalloc(room + 1), nullptr);
+  EXPECT_EQ(SNDMEMI_room(), room);
   EXPECT_NE(SNDMEMI_alloc(room), nullptr);
   EXPECT_EQ(SNDMEMI_room(), 0u);
 }
@@ -129,7 +132,6 @@ TEST_F(SndFrame, OptionsAreClampedBeforeCreation) {
   EXPECT_EQ(o.surroundangles[3][3], 60074);
   // No 3-D hardware: stereo at most, no surround, no EAX.
   EXPECT_EQ(o.maxchannels, 2);
-  EXPECT_EQ(SNDSYS_calcmemsize(), 15884);
   o.mixrate = 96;
   o.serviceperiod = 0;
   o.channels = 4;
@@ -146,6 +148,88 @@ TEST_F(SndFrame, OptionsAreClampedBeforeCreation) {
   o.mixrate = 22050;
   SNDSYS_setopts(&o);
   ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
+}
+
+// Plays the longest stretched loop on every voice, each through all the
+// filters a voice can have; the handles.
+std::vector<int32_t> FillEveryVoice(int32_t bank, int32_t patch) {
+  std::vector<int32_t> handles;
+  for (int i = 0; i < gSnd.nvoices; ++i) {
+    SNDPLAYOPTS o = StretchedOpts();
+    o.pitchmult = 5000;
+    o.lowpass = 4000;
+    o.highpass = 300;
+    handles.push_back(SNDplay(bank, patch, &o));
+  }
+  return handles;
+}
+
+TEST_F(SndFrame, TheAdvisedHeapPlaysEveryVoiceAtItsLongestAndAShortHeapIsRefused) {
+  SNDSYS_destroy();
+  for (const uint8_t voices : {24, 64}) {
+    SCOPED_TRACE(int(voices));
+    SNDSYSOPTS o;
+    SNDSYS_getopts(&o);
+    o.voices = voices;
+    SNDSYS_setopts(&o);
+    std::vector<uint8_t> advised(static_cast<size_t>(SNDSYS_calcmemsize()));
+    ASSERT_EQ(SNDSYS_create(advised.data(), int32_t(advised.size())), 0);
+    ASSERT_EQ(SNDfxinitbus(0, 100, 2, -1, -1), 0);
+    // A loaded bank takes nothing of the heap: every byte is the voices'.
+    std::vector<uint8_t> image = LongestStretchedLoopBank();
+    int32_t bank = -1;
+    ASSERT_EQ(SNDbankadd(&bank, image.data(), uint32_t(image.size())), 8);
+    for (const int32_t h : FillEveryVoice(bank, 0)) {
+      ASSERT_GE(h, 0);
+      EXPECT_TRUE(MIX_isstretched(h & 63)) << h;
+    }
+    SNDREC_run(30);
+    for (int i = 0; i < gSnd.nvoices; ++i) EXPECT_EQ(gSnd.voices[i].state, 1) << i;
+    SNDfxinitbus(0, 0, 0, -1, -1);
+    SNDSYS_destroy();
+  }
+  // Too small for the tables and the mixer's work areas: a code, nothing
+  // made, and the next create on a heap that holds them works.
+  std::vector<uint8_t> small(20000);
+  EXPECT_EQ(SNDSYS_create(small.data(), int32_t(small.size())), SND_ERR_NOROOM);
+  EXPECT_FALSE(gSnd.created);
+  SNDSYSOPTS o;
+  SNDSYS_getopts(&o);
+  o.voices = 24;
+  SNDSYS_setopts(&o);
+  ASSERT_EQ(SNDSYS_create(heap_.data(), int32_t(heap_.size())), 0);
+}
+
+TEST_F(SndFrame, AFullHeapPlaysAVoiceUnstretchedThenRefusesItWithoutLosingAVoice) {
+  const int32_t bank = MadeBank(1);
+  std::vector<uint8_t> &patch = Keep(LongestStretchedLoop());
+  int32_t n = -1;
+  ASSERT_EQ(SNDbankaddpat(bank, &n, patch.data(), uint32_t(patch.size())), 8);
+  SNDPLAYOPTS o = StretchedOpts();
+  const int32_t roomy = SNDplay(bank, n, &o);
+  ASSERT_GE(roomy, 0);
+  EXPECT_TRUE(MIX_isstretched(roomy & 63));
+  // Room for a decoder but not for the stretch's buffers, then none.
+  void *most = SNDMEMI_alloc(SNDMEMI_room() - 2000);
+  const int32_t plain = SNDplay(bank, n, &o);
+  ASSERT_GE(plain, 0);
+  EXPECT_FALSE(MIX_isstretched(plain & 63));
+  void *rest = SNDMEMI_alloc(SNDMEMI_room());
+  EXPECT_EQ(SNDplay(bank, n, &o), SND_ERR_NOROOM);
+  int playing = 0;
+  for (int i = 0; i < gSnd.nvoices; ++i) playing += gSnd.voices[i].state != 0;
+  EXPECT_EQ(playing, 2) << "the refused sound gave its voice back";
+  SNDREC_run(20);
+  EXPECT_EQ(SNDisdone(roomy), 0);
+  EXPECT_EQ(SNDisdone(plain), 0);
+  SNDstop(roomy);
+  SNDstop(plain);
+  SNDMEMI_free(rest);
+  SNDMEMI_free(most);
+  // Once there is room again, stretched as before.
+  const int32_t again = SNDplay(bank, n, &o);
+  ASSERT_GE(again, 0);
+  EXPECT_TRUE(MIX_isstretched(again & 63));
 }
 
 TEST_F(SndFrame, InitModeWordsPickChannelsAndRate) {

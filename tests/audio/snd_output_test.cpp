@@ -2,6 +2,8 @@
 // and underruns, and pan and pitch as they are heard.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/platform.h"
@@ -243,6 +245,79 @@ TEST(SndOutputProbe, NoDeviceAndARefusedOpen) {
   EXPECT_EQ(SNDDX_play3d(1, 0, 0, 22050, 127, 0, 0, 0), -1);
   EXPECT_EQ(AUDIO_open(22050, 3, 8816), -1) << "stereo at most";
   AUDIO_use(AudioBackend::kNone);
+}
+
+// Headless, nothing opens a device unless asked for by name; the capture
+// and the null clock stand in.
+TEST(SndOutputProbe, AHeadlessRunOpensNoDevice) {
+  const bool headless = PLAT_IsHeadless();
+  const char *kind = std::getenv("QRL_AUDIO");
+  const std::string saved = kind ? kind : "";
+  const char *capture = std::getenv("QRL_AUDIO_CAPTURE");
+  const std::string savedCapture = capture ? capture : "";
+  unsetenv("QRL_AUDIO_CAPTURE");
+  const struct {
+    bool headless;
+    const char *kind;
+    AudioBackend backend;
+  } cases[] = {
+      {true, nullptr, AudioBackend::kNull},
+      {true, "sdl", AudioBackend::kSdl},
+      {false, nullptr, AudioBackend::kSdl},
+      {false, "null", AudioBackend::kNull},
+  };
+  for (const auto &c : cases) {
+    PLAT_ForceHeadless(c.headless);
+    if (c.kind)
+      setenv("QRL_AUDIO", c.kind, 1);
+    else
+      unsetenv("QRL_AUDIO");
+    EXPECT_EQ(AUDIO_fromenvironment(), c.backend) << c.headless << " " << (c.kind ? c.kind : "");
+  }
+  PLAT_ForceHeadless(headless);
+  if (saved.empty())
+    unsetenv("QRL_AUDIO");
+  else
+    setenv("QRL_AUDIO", saved.c_str(), 1);
+  if (!savedCapture.empty()) setenv("QRL_AUDIO_CAPTURE", savedCapture.c_str(), 1);
+}
+
+// A capture nobody reads keeps the last minute of what was played.
+TEST(SndOutputCapture, AnUnreadCaptureKeepsItsLastMinute) {
+  AUDIO_use(AudioBackend::kNull);
+  AUDIO_nullsetstepped(true);
+  ASSERT_EQ(AUDIO_open(22050, 2, 8816), 0);
+  AUDIO_takecapture();
+  // 90 s in steps of a tenth: each second's sound is its number.
+  for (int step = 0; step < 900; ++step) {
+    std::fill(AUDIO_ring(), AUDIO_ring() + 2 * 8816, int16_t(step / 10));
+    AUDIO_nullstep(2205);
+  }
+  const std::vector<int16_t> kept = AUDIO_takecapture();
+  AUDIO_close();
+  AUDIO_use(AudioBackend::kNone);
+  ASSERT_EQ(kept.size(), size_t(60) * 22050 * 2);
+  EXPECT_EQ(kept.front(), 30);
+  EXPECT_EQ(kept.back(), 89);
+}
+
+// A fatal report while the null clock and the writer run (and a tune plays
+// on the music stream) ends the process with the failure code, not with an
+// abort from a thread left running.
+TEST(SndOutputFatal, AFatalReportUnderTheNullBackendExitsWithOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        AUDIO_use(AudioBackend::kNull);
+        AUDIO_nullsetstepped(false);
+        SNDDX_install();
+        std::vector<uint8_t> heap;
+        CreateTestSoundLibrary(heap);
+        AUDIO_openmusic(22050, 2, [](int16_t *, uint32_t, void *) {}, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SNDvol(0, 300);
+      },
+      ::testing::ExitedWithCode(1), "SNDvol - vol OF 300 IS OUT OR RANGE");
 }
 
 // The writer's thread keeps pace with the device on the wall clock: a

@@ -222,6 +222,42 @@ TEST_F(SndStreams, AnIdenticalHeaderKeepsTheVoiceANewOneWaitsForTheOutstandingFr
   ASSERT_TRUE(Run([&] { return State(r2) == 3; }));
 }
 
+TEST_F(SndStreams, ANextSoundWithNoVoiceLeftStopsItsStreamAndNothingElse) {
+  // Every voice but one held by sounds that cannot be stolen.
+  std::vector<uint8_t> &image = memory_.emplace_back(LongestStretchedLoopBank(101));
+  int32_t bank = -1;
+  ASSERT_EQ(SNDbankadd(&bank, image.data(), uint32_t(image.size())), 8);
+  std::vector<int32_t> held;
+  for (int i = 0; i + 1 < gSnd.nvoices; ++i) {
+    SNDPLAYOPTS o;
+    SNDdefaultplayopts(&o);
+    held.push_back(SNDplay(bank, 0, &o));
+    ASSERT_GE(held.back(), 0);
+  }
+  // A mono sound on the last voice, then a stereo one that needs two.
+  std::vector<uint8_t> bytes = Track(440, 6, 1470);
+  bytes.resize(bytes.size() - 8);
+  std::vector<int16_t> tone(1470 * 4);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(4000 * std::sin(0.1 * double(i / 2)));
+  Append(bytes, AdpcmSoundHeaderChunk(22050, 2, 1470 * 2));
+  for (int k = 0; k < 2; ++k) Append(bytes, AdpcmSoundChunk(tone, 2, size_t(k) * 1470, 1470));
+  Append(bytes, SoundEndChunk());
+  const auto fed = Feed(bytes);
+  const STREAM tap = fed.first;
+  const int32_t s = Make(tap);
+  const int32_t r = SNDSTRMI_queue(s, 0, nullptr, fed.second, 2);
+  ASSERT_TRUE(Run([&] { return State(r) == 2; }));
+  ASSERT_TRUE(Run([&] { return State(r) == 3; }));
+  EXPECT_LT(SNDSTRMI_voice(s), 0);
+  EXPECT_TRUE(Run([&] { return STREAM_isendofstream(tap) != 0 && STREAM_get(tap) == nullptr; }));
+  for (const int32_t h : held) EXPECT_EQ(SNDisdone(h), 0);
+  // Another stream plays on the voice the stopped one gave back.
+  const auto next = Feed(Track(440, 4, 1470));
+  const int32_t s2 = Make(next.first);
+  const int32_t r2 = SNDSTRMI_queue(s2, 0, nullptr, next.second, 2);
+  EXPECT_TRUE(Run([&] { return State(r2) == 3; }));
+}
+
 TEST_F(SndStreams, ACorruptChunkStopsOnlyItsStream) {
   // Each case replaces the second data chunk of a good track.
   const std::vector<uint8_t> good = SoundChunk(std::vector<int16_t>(1470, 100));

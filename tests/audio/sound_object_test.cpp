@@ -1,6 +1,8 @@
 // The game's sound objects and the sound system's start, service and
 // shut-down, over the real library on the recording driver and the sounds
 // the data tool writes. The frame clock runs far from 0 and across its wrap.
+#include "audio/mixer/mix.h"
+#include "snd_fixture.h"
 #include "sound_sets_fixture.h"
 
 namespace {
@@ -166,6 +168,27 @@ TEST_F(SoundSets, AnObjectDoneDuringItsOwnUpdateGoesInThatPassAndTheWalkGoesOn) 
   for (SoundObject *o = gSoundObjectList; o; o = o->NextInList()) EXPECT_NE(o, once);
   EXPECT_NE(repeating->VoiceA(), -1);  // updated in the same pass
   delete repeating;
+}
+
+TEST_F(SoundSets, TheGamesHeapPlaysEveryVoiceStretchedAndStealsForMore) {
+  std::vector<uint8_t> patch = LongestStretchedLoop();
+  int32_t n = -1;
+  ASSERT_EQ(SNDbankaddpat(gSharedPatchBank, &n, patch.data(), uint32_t(patch.size())), 8);
+  // Every voice at once through all its filters, then 64 more that steal
+  // them one by one: each new sound is stretched too.
+  for (int i = 0; i < gSnd.nvoices + 64; ++i) {
+    SNDPLAYOPTS o = StretchedOpts();
+    o.pitchmult = uint16_t(3000 + 40 * i);
+    o.lowpass = 5000;
+    o.highpass = 200;
+    const int32_t h = SNDplay(gSharedPatchBank, n, &o);
+    ASSERT_GE(h, 0) << i;
+    EXPECT_TRUE(MIX_isstretched(h & 63)) << i;
+    SNDREC_run(1);
+  }
+  SNDREC_run(50);
+  for (int i = 0; i < gSnd.nvoices; ++i) EXPECT_EQ(gSnd.voices[i].state, 1) << i;
+  SNDbankremovepat(gSharedPatchBank, n);
 }
 
 TEST_F(SoundSets, AFailedOptionsQueryLeavesTheGameSilentUntilAskedAgain) {

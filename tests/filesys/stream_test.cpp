@@ -337,6 +337,8 @@ TEST_F(Streams, AStreamBelowItsGreedyLevelReadsAtTheGreedyPriority) {
   EXPECT_TRUE(Reports().empty());
 }
 
+// A damaged file ends its request at the chunk, without the fatal report:
+// the data is at fault, not the program.
 TEST_F(Streams, ImpossibleChunksAreRefusedAndTheStreamStops) {
   const std::string good = Chunk(1, "ok");
   for (uint32_t size : {0u, 4u, 7u, 0x1000000u, 0u + 200000u}) {
@@ -348,9 +350,7 @@ TEST_F(Streams, ImpossibleChunksAreRefusedAndTheStreamStops) {
     const auto got = Drain(s);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].second, "ok");
-    ASSERT_FALSE(Reports().empty());
-    EXPECT_EQ(Reports().back().rfind("STREAM - invalid chunk (02 00 00 00 ", 0), 0u)
-        << Reports().back();
+    EXPECT_TRUE(Reports().empty()) << Reports().front();
     STREAM_destroy(s);
   }
   // The same from a file: the device thread does not spin on the chunk.
@@ -359,6 +359,7 @@ TEST_F(Streams, ImpossibleChunksAreRefusedAndTheStreamStops) {
   putlittleendian(data.data() + good.size() + 4, 4, 4);
   STREAM_queuefile(s, Write("bad.chk", data).c_str(), 0, 3);
   EXPECT_EQ(Drain(s).size(), 1u);
+  EXPECT_TRUE(Reports().empty());
   STREAM_destroy(s);
 }
 

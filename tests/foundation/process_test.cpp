@@ -350,6 +350,37 @@ TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {
   EXPECT_TRUE(fs::exists(config + "/data/qrl3d/qrl3d.dat"));
 }
 
+// A logo movie whose first sound chunk claims more than any ring holds
+// (0x00FFFFF0 bytes): the movie ends there without a word to the player,
+// the intro plays and the start goes on to the menu.
+TEST_F(Process, ADamagedIntroMovieEndsAndTheStartGoesOnToTheMenu) {
+  const fs::path data = fs::path(programDir) / "DATA";
+  const fs::path real = fs::read_symlink(data);
+  fs::remove(data);
+  fs::create_directories(data / "VIDEO");
+  for (const auto &e : fs::directory_iterator(real))
+    if (e.path().filename() != "VIDEO") fs::create_symlink(e.path(), data / e.path().filename());
+  for (const auto &e : fs::directory_iterator(real / "VIDEO"))
+    if (e.path().filename() != "kvslogo.mad") fs::create_symlink(e.path(), data / "VIDEO" / e.path().filename());
+  std::string logo = Read((real / "VIDEO" / "kvslogo.mad").string());
+  size_t at = 0;
+  while (at + 8 <= logo.size() && logo.compare(at, 4, "SCDl") != 0) {
+    const auto *p = reinterpret_cast<const uint8_t *>(logo.data() + at + 4);
+    const uint32_t size = (p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24) & 0xFFFFFF;
+    ASSERT_GE(size, 8u);
+    at += size;
+  }
+  ASSERT_LT(at + 8, logo.size()) << "the logo movie has no sound chunk";
+  logo.replace(at + 4, 4, std::string("\xF0\xFF\xFF\x00", 4));
+  std::ofstream(data / "VIDEO" / "kvslogo.mad", std::ios::binary) << logo;
+
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_TRACE=1"});
+  EXPECT_EQ(Wait(a, 120), 0) << Read(a.errFile);
+  const std::string err = Read(a.errFile);
+  EXPECT_NE(err.find("STREAM - invalid chunk (53 43 44 6c f0 ff ff 00)"), std::string::npos) << err;
+  EXPECT_NE(err.find("qrl3d: stage main menu\n"), std::string::npos) << err;
+}
+
 // The tick (the monotonic clock in milliseconds) of each line "<key> = <tick>".
 std::vector<long> Ticks(const std::string &text, const std::string &key) {
   std::vector<long> ticks;

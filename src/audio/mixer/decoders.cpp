@@ -282,6 +282,7 @@ MixFilter *MIXI_newsource(int rep, int playtype, bool looping, const uint8_t *da
   const uint64_t room = form == kPcm16 ? bytes / 2 : form == kPcm8 ? bytes : uint64_t(bytes / 15) * 28;
   length = int32_t(std::min<uint64_t>(uint64_t(std::max(length, 0)), room));
   auto *s = static_cast<Source *>(MIXI_newfilter(sizeof(Source), 4));
+  if (!s) return nullptr;
   s->form = form;
   s->data = data;
   s->length = length;
@@ -295,6 +296,7 @@ MixFilter *MIXI_newsource(int rep, int playtype, bool looping, const uint8_t *da
 
 MixFilter *MIXI_newpacket(int rep, int32_t player, int channel) {
   auto *p = static_cast<Packet *>(MIXI_newfilter(sizeof(Packet), 4));
+  if (!p) return nullptr;
   p->rep = rep == 4 ? 4 : FormOf(rep) == kPcm16 ? 8 : FormOf(rep) == kAdpcm ? 10 : 9;
   p->player = player;
   p->channel = channel;
@@ -305,6 +307,15 @@ MixFilter *MIXI_newpacket(int rep, int32_t player, int channel) {
     p->lpc = LPC_new();
     p->lpcframe = static_cast<float *>(MIXI_alloc(sizeof(float) * kLpcFrame));
     p->lpcpos = kLpcFrame;
+    if (!p->lpc || !p->lpcframe) {
+      MIXI_freefilter(p);
+      return nullptr;
+    }
   }
   return p;
+}
+
+uint32_t MIXI_sourcebytes() {
+  const uint32_t lpc = MIXI_allocbytes(sizeof(LpcDecoder)) + MIXI_allocbytes(sizeof(float) * kLpcFrame);
+  return std::max({MIXI_allocbytes(sizeof(Source)), MIXI_allocbytes(sizeof(Packet)) + lpc, MIXI_lpcsourcebytes()});
 }

@@ -44,37 +44,51 @@ void Free() {
 }
 
 float *Buffer(uint32_t floats) {
-  auto *p = static_cast<float *>(MIXI_alloc(floats * 4));
-  std::memset(p, 0, size_t(floats) * 4);
+  auto *p = static_cast<float *>(floats <= UINT32_MAX / 4 ? MIXI_alloc(floats * 4) : nullptr);
+  if (p) std::memset(p, 0, size_t(floats) * 4);
   return p;
 }
 
-void Install(const uint8_t *header, uint32_t rate) {
+// Builds the bus of a header; false, with no bus, when the heap cannot hold
+// its lines (a long header on a small heap).
+bool Install(const uint8_t *header, uint32_t rate) {
   if (header[0] != 'F' || header[1] != 'X') SND_ABORT("SNDfxinitbus - EFFECT HEADER ID IS INCORRECT.\n");
   if (header[2] != 0) SND_ABORT("SNDfxinitbus - EFFECT HEADER VERSION IS NOT SUPPORTED.\n");
   Free();
   const int n = header[4] + header[5] + header[6];
   const float s = float(header[7] + 100) / 350.0f;
   gBus.lines = static_cast<Line *>(MIXI_alloc(uint32_t(sizeof(Line) * size_t(std::max(n, 1)))));
-  for (int i = 0; i < n; ++i) {
+  gBus.send = Buffer(kMixBlock);
+  gBus.b = Buffer(kMixBlock);
+  gBus.c = Buffer(kMixBlock);
+  // Free() reads what is installed; a bus half built is taken down here.
+  gBus.installed = true;
+  gBus.nlines = 0;
+  bool whole = gBus.lines && gBus.send && gBus.b && gBus.c;
+  for (int i = 0; whole && i < n; ++i) {
     const uint8_t *p = header + 8 + 4 * i;
     Line &l = gBus.lines[i];
     l.length = MIXI_delaylength(rate, uint32_t(p[0] << 8 | p[1]));
     l.pos = 0;
     l.buf = Buffer(l.length);
+    if (!l.buf) {
+      whole = false;
+      break;
+    }
+    gBus.nlines = i + 1;
     l.a = float(p[2]) / 127.0f;
     const float b = float(p[3]) / 127.0f;
     l.damp = b * s;
     l.keep = (1.0f - b) * s;
     l.z = 0.0f;
   }
+  if (!whole) {
+    Free();
+    return false;
+  }
   for (int k = 0; k < 3; ++k) gBus.stages[k] = header[4 + k];
-  gBus.nlines = n;
-  gBus.send = Buffer(kMixBlock);
-  gBus.b = Buffer(kMixBlock);
-  gBus.c = Buffer(kMixBlock);
   gBus.idle = 2000;
-  gBus.installed = true;
+  return true;
 }
 
 // Runs the line over n samples from in to out (which may be the same).
@@ -91,12 +105,14 @@ void RunLine(Line &l, const float *in, float *out, int n) {
   }
 }
 
-// The bus set-up with the stored request (started), or its removal.
-void Setup(bool started) {
+// The bus set-up with the stored request (started), or its removal; false
+// when the heap had no room for the bus asked for.
+bool Setup(bool started) {
   // Without a running library there is no lock to take (and no one to race).
   const bool lock = gSnd.created;
   if (lock) SNDSERVER_lock();
   const uint32_t rate = MIXI_rate() ? MIXI_rate() : gSnd.current.mixrate;
+  bool built = true;
   if (!started || gBus.type == 0 || rate == 0) {
     Free();
   } else {
@@ -105,10 +121,13 @@ void Setup(bool started) {
     const uint8_t *header = gBus.type == 1 && gBus.param1 != -1 && gBus.param1 != 0
                                 ? reinterpret_cast<const uint8_t *>(gBus.param1)
                                 : kMixBuiltinFx;
-    Install(header, rate);
+    built = Install(header, rate);
   }
   if (lock) SNDSERVER_unlock();
+  return built;
 }
+
+void StartHook(bool started) { Setup(started); }
 
 template <typename Fn>
 void Channels(int voice, Fn fn) {
@@ -182,10 +201,22 @@ int32_t SNDfxinitbus(int32_t bus, int32_t level, int32_t type, intptr_t param1, 
   gBus.level = std::clamp(level, 0, 127);
   gBus.param1 = param1;
   gBus.param2 = param2;
-  SNDDRV_setstarthook(Setup);
-  if (gSnd.created && MIX_running()) Setup(true);
-  gSnd.busreturn = uint8_t(type == 0 ? 0 : gBus.level);
-  return 0;
+  SNDDRV_setstarthook(StartHook);
+  // A bus the heap cannot hold is left off: the sound plays dry.
+  const bool built = !(gSnd.created && MIX_running()) || Setup(true);
+  gSnd.busreturn = uint8_t(type == 0 || !built ? 0 : gBus.level);
+  return built ? 0 : SND_ERR_NOROOM;
+}
+
+uint32_t MIX_busbytes(uint32_t rate) {
+  const uint8_t *header = kMixBuiltinFx;
+  const int n = header[4] + header[5] + header[6];
+  uint32_t bytes = MIXI_allocbytes(uint32_t(sizeof(Line) * size_t(n))) + 3 * MIXI_allocbytes(4 * kMixBlock);
+  for (int i = 0; i < n; ++i) {
+    const uint8_t *p = header + 8 + 4 * i;
+    bytes += MIXI_allocbytes(4 * MIXI_delaylength(rate, uint32_t(p[0] << 8 | p[1])));
+  }
+  return bytes;
 }
 
 int32_t SNDfxmasterlevel(int32_t bus, int32_t level) {

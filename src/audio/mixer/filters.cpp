@@ -132,6 +132,7 @@ float MIXI_cubic(float xm1, float x0, float x1, float x2, float t) {
 
 MixFilter *MIXI_newresampler() {
   auto *r = static_cast<Resampler *>(MIXI_newfilter(sizeof(Resampler), 2));
+  if (!r) return nullptr;
   r->process = Resample;
   r->step = uint64_t(1) << 32;
   return r;
@@ -143,6 +144,7 @@ void MIXI_setstep(MixFilter *f, uint32_t step) {
 
 MixFilter *MIXI_newlowpass() {
   auto *l = static_cast<LowPass *>(MIXI_newfilter(sizeof(LowPass), 0));
+  if (!l) return nullptr;
   l->process = LowProcess;
   l->factor = 1.0f;
   return l;
@@ -152,6 +154,7 @@ void MIXI_setlowfactor(MixFilter *f, float factor) { static_cast<LowPass *>(f)->
 
 MixFilter *MIXI_newhighpass() {
   auto *h = static_cast<HighPass *>(MIXI_newfilter(sizeof(HighPass), 1));
+  if (!h) return nullptr;
   h->process = HighProcess;
   Coefficients(*h);
   return h;
@@ -167,4 +170,8 @@ float MIXI_highcutoff(const MixFilter *f, float coef[5]) {
   coef[3] = h.a1;
   coef[4] = h.a2;
   return h.cutoff;
+}
+
+uint32_t MIXI_filterbytes() {
+  return MIXI_allocbytes(sizeof(Resampler)) + MIXI_allocbytes(sizeof(LowPass)) + MIXI_allocbytes(sizeof(HighPass));
 }

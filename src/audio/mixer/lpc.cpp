@@ -42,7 +42,7 @@ uint32_t LPC_bits(LpcDecoder &d, int n) {
 
 LpcDecoder *LPC_new() {
   auto *d = static_cast<LpcDecoder *>(MIXI_alloc(sizeof(LpcDecoder)));
-  std::memset(d, 0, sizeof *d);
+  if (d) std::memset(d, 0, sizeof *d);
   return d;
 }
 
@@ -168,13 +168,23 @@ void LpcRelease(MixFilter *f) {
 
 MixFilter *MIXI_newlpc(const uint8_t *data, uint32_t bytes, int32_t length) {
   auto *s = static_cast<LpcSource *>(MIXI_newfilter(sizeof(LpcSource), 4));
+  if (!s) return nullptr;
   s->process = LpcProcess;
   s->position = LpcPosition;
   s->release = LpcRelease;
   s->dec = LPC_new();
   s->frame = static_cast<float *>(MIXI_alloc(sizeof(float) * kLpcFrame));
+  if (!s->dec || !s->frame) {
+    MIXI_freefilter(s);
+    return nullptr;
+  }
   s->framepos = kLpcFrame;
   s->length = std::max(length, 0);
   s->ended = !data || !LPC_start(*s->dec, data, data + bytes);
   return s;
+}
+
+uint32_t MIXI_lpcsourcebytes() {
+  return MIXI_allocbytes(sizeof(LpcSource)) + MIXI_allocbytes(sizeof(LpcDecoder)) +
+         MIXI_allocbytes(sizeof(float) * kLpcFrame);
 }

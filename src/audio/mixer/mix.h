@@ -15,8 +15,9 @@ inline constexpr int kMixRamp = 32;
 using MixEndFn = void (*)(int voice);
 
 // Takes the work areas and voice records from the library heap. Interleaved
-// output writes one buffer of channel-interleaved frames.
-void MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndFn ended);
+// output writes one buffer of channel-interleaved frames. False, with
+// nothing taken, when the heap cannot hold them.
+bool MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndFn ended);
 // Gives every voice and the work areas back to the heap.
 void MIX_shutdown();
 bool MIX_running();
@@ -28,10 +29,14 @@ void MIX_selectcodecs();
 // stream, whose player id and channel travel in length and loopstart.
 // bytes bounds the data (a coded form never reads past it); stretchbytes
 // bounds the time-stretch block (null: none). factor is the time-stretch
-// factor (1.0 none).
-void MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t bytes, const uint8_t *stretch,
+// factor (1.0 none). False when the heap has no room for the voice's
+// decoder: the voice is not started. Time-stretch data that is unusable or
+// finds no room leaves the voice unstretched.
+bool MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t bytes, const uint8_t *stretch,
               uint32_t stretchbytes, int32_t length, int32_t loopstart, int32_t loopend, float volume,
               const float *gains, float factor);
+// The voice plays through its time-stretch filter.
+bool MIX_isstretched(int voice);
 void MIX_stop(int voice);
 void MIX_setvol(int voice, float volume, const float *gains);
 // 16.16 source frames per output frame, at most 8.0.
@@ -49,6 +54,13 @@ int32_t MIX_position(int voice);
 // The bytes the running mixer holds on the library heap, and in how many
 // blocks.
 uint32_t MIX_heapbytes(int *blocks);
+// The heap the mixer takes when it starts (work areas and voice records),
+// and the most one voice's chain of filters can take (decoder, time-stretch,
+// resampler, high-pass and low-pass), descriptors included.
+uint32_t MIX_startbytes(int voices, int channels, bool interleaved);
+uint32_t MIX_voicebytes();
+// The heap the built-in effect bus takes at a mixing rate.
+uint32_t MIX_busbytes(uint32_t rate);
 // Mixes one block of n <= 256 frames into outputs (one pointer per channel).
 void MIX_mixblock(int16_t **outputs, int n);
 

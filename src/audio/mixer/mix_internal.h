@@ -25,9 +25,13 @@ struct MixFilter {
 // Floats in each of the two work buffers (18,384 bytes).
 inline constexpr int kMixWork = 4596;
 
-// The library heap at 8-byte alignment (the heap itself aligns to 4).
+// The library heap at 8-byte alignment (the heap itself aligns to 4); null
+// when the heap cannot hold size bytes. Every creator below answers null
+// then too, having kept nothing.
 void *MIXI_alloc(uint32_t size);
 void MIXI_free(void *p);
+// What MIXI_alloc of size bytes takes of the heap, its descriptor included.
+uint32_t MIXI_allocbytes(uint32_t size);
 
 // Every filter comes from the library heap: size bytes, header cleared.
 MixFilter *MIXI_newfilter(uint32_t size, int order);
@@ -43,6 +47,9 @@ MixFilter *MIXI_newlpc(const uint8_t *data, uint32_t bytes, int32_t length);
 // A packet decoder of representation rep (8, 9, 10 or 4).
 MixFilter *MIXI_newpacket(int rep, int32_t player, int channel);
 const MixPacketSource *MIXI_packetsource();
+// The most heap a source decoder of any kind takes, and an LPC one.
+uint32_t MIXI_sourcebytes();
+uint32_t MIXI_lpcsourcebytes();
 
 // ---- filters ------------------------------------------------------------------------------
 
@@ -57,10 +64,15 @@ float MIXI_highcutoff(const MixFilter *f, float coef[5]);
 // The linear and cubic interpolations between x0 and x1 at fraction t.
 float MIXI_linear(float x0, float x1, float t);
 float MIXI_cubic(float xm1, float x0, float x1, float x2, float t);
+// The heap a resampler, a low-pass and a high-pass take together.
+uint32_t MIXI_filterbytes();
 // The time-stretch filter over stretch data of bytes, or null when the data
-// is none any writer produces; factor is limited to 0.5..2.0.
+// is none any writer produces or the heap has no room for its buffers;
+// factor is limited to 0.5..2.0.
 MixFilter *FILTERI_timestretchinit(int32_t player, const uint8_t *stretch, uint32_t bytes, float factor);
 int32_t FILTERI_timestretch(MixFilter *f, int32_t frames, float *out, float *scratch);
+// The most heap a time-stretch filter takes (the longest segment).
+uint32_t FILTERI_timestretchbytes();
 // One splice decision: the output frames of the segment (N, N + L or
 // 2N - L), the segments it uses (1 or 2), the new error.
 struct MixSplice {

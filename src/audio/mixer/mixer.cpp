@@ -35,12 +35,22 @@ struct Mixer {
 Mixer gMix;
 bool gSent = false;  // a voice sent to the bus in this block
 
-// 16-byte aligned pieces of the heap; the heap itself aligns to 4.
+// 16-byte aligned pieces of the heap (the heap itself aligns to 4); null
+// when the heap cannot hold them.
 void *Aligned(uint32_t bytes, void **keep) {
-  *keep = SNDMEMI_alloc(bytes + 16);
+  *keep = SNDMEMI_tryalloc(bytes + 16);
+  if (!*keep) return nullptr;
   gMix.sizes[keep - gMix.blocks] = (bytes + 16 + 3) & ~3u;
   const uintptr_t p = reinterpret_cast<uintptr_t>(*keep);
   return reinterpret_cast<void *>((p + 15) & ~uintptr_t(15));
+}
+
+void FreeBlocks() {
+  for (void *&b : gMix.blocks)
+    if (b) {
+      SNDMEMI_free(b);
+      b = nullptr;
+    }
 }
 
 MixVoice *Voice(int v) { return gMix.running && v >= 0 && v < gMix.voices ? &gMix.voice[v] : nullptr; }
@@ -156,11 +166,15 @@ void MixVoiceBlock(int index, int n, float *send) {
 MixKernels gMixKernels = MIXI_plainkernels();
 
 void *MIXI_alloc(uint32_t size) {
-  auto *raw = static_cast<uint8_t *>(SNDMEMI_alloc(size + 8));
+  if (size > UINT32_MAX - 8) return nullptr;
+  auto *raw = static_cast<uint8_t *>(SNDMEMI_tryalloc(size + 8));
+  if (!raw) return nullptr;
   uint8_t *p = reinterpret_cast<uint8_t *>((reinterpret_cast<uintptr_t>(raw) + 8) & ~uintptr_t(7));
   p[-1] = uint8_t(p - raw);
   return p;
 }
+
+uint32_t MIXI_allocbytes(uint32_t size) { return ((size + 8 + 3) & ~3u) + 8; }
 
 void MIXI_free(void *p) {
   if (!p) return;
@@ -170,6 +184,7 @@ void MIXI_free(void *p) {
 
 MixFilter *MIXI_newfilter(uint32_t size, int order) {
   void *p = MIXI_alloc(size);
+  if (!p) return nullptr;
   std::memset(p, 0, size);
   auto *f = static_cast<MixFilter *>(p);
   f->order = order;
@@ -183,7 +198,7 @@ void MIXI_freefilter(MixFilter *f) {
 
 uint32_t MIXI_rate() { return gMix.running ? gMix.rate : 0; }
 
-void MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndFn ended) {
+bool MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndFn ended) {
   if (gMix.running) MIX_shutdown();
   gMix.rate = rate;
   gMix.voices = std::clamp(voices, 0, kSndMaxVoices);
@@ -193,23 +208,26 @@ void MIX_init(uint32_t rate, int voices, int channels, bool interleaved, MixEndF
   gMix.work[0] = static_cast<float *>(Aligned(kMixWork * 4, &gMix.blocks[0]));
   gMix.work[1] = static_cast<float *>(Aligned(kMixWork * 4, &gMix.blocks[1]));
   gMix.mix = static_cast<float *>(Aligned(uint32_t(kMixBlock * 4 * gMix.channels), &gMix.blocks[2]));
-  std::memset(gMix.mix, 0, size_t(kMixBlock) * 4 * size_t(gMix.channels));
   gMix.interleave = nullptr;
   if (gMix.interleaved) gMix.interleave = static_cast<int16_t *>(Aligned(1024, &gMix.blocks[3]));
   gMix.voice = static_cast<MixVoice *>(Aligned(uint32_t(sizeof(MixVoice) * size_t(std::max(gMix.voices, 1))), &gMix.blocks[4]));
+  if (!gMix.work[0] || !gMix.work[1] || !gMix.mix || (gMix.interleaved && !gMix.interleave) || !gMix.voice) {
+    // A heap too small for the work areas: no mixer, and nothing kept.
+    FreeBlocks();
+    gMix = Mixer{};
+    return false;
+  }
+  std::memset(gMix.mix, 0, size_t(kMixBlock) * 4 * size_t(gMix.channels));
   for (int i = 0; i < gMix.voices; ++i) new (&gMix.voice[i]) MixVoice{};
   gMix.running = true;
   MIX_selectcodecs();
+  return true;
 }
 
 void MIX_shutdown() {
   if (!gMix.running) return;
   for (int i = 0; i < gMix.voices; ++i) FreeChain(gMix.voice[i]);
-  for (void *&b : gMix.blocks)
-    if (b) {
-      SNDMEMI_free(b);
-      b = nullptr;
-    }
+  FreeBlocks();
   gMix = Mixer{};
 }
 
@@ -228,6 +246,18 @@ uint32_t MIX_heapbytes(int *blocks) {
   return bytes;
 }
 
+uint32_t MIX_startbytes(int voices, int channels, bool interleaved) {
+  voices = std::clamp(voices, 0, kSndMaxVoices);
+  channels = std::clamp(channels, 1, 4);
+  // As Aligned takes them: 16 bytes to align, 8 of descriptor.
+  auto aligned = [](uint32_t bytes) { return ((bytes + 16 + 3) & ~3u) + 8; };
+  uint32_t bytes = 2 * aligned(kMixWork * 4) + aligned(uint32_t(kMixBlock * 4 * channels));
+  if (interleaved && channels == 2) bytes += aligned(1024);
+  return bytes + aligned(uint32_t(sizeof(MixVoice) * size_t(std::max(voices, 1))));
+}
+
+uint32_t MIX_voicebytes() { return MIXI_sourcebytes() + FILTERI_timestretchbytes() + MIXI_filterbytes(); }
+
 void MIX_selectcodecs() {
   // The 3DNow! record takes the SSE path when it has SSE, else the plain
   // one: every variant computes the same samples.
@@ -236,17 +266,20 @@ void MIX_selectcodecs() {
   gMixKernels.cubic = gSnd.current.quality >= 50;
 }
 
-void MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t bytes, const uint8_t *stretch,
+bool MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t bytes, const uint8_t *stretch,
               uint32_t stretchbytes, int32_t length, int32_t loopstart, int32_t loopend, float volume,
               const float *gains, float factor) {
   MixVoice *v = Voice(voice);
-  if (!v) return;
+  if (!v) return false;
   if (playtype != 0 && playtype != 1) SND_ABORT("MIX_play - UNSUPPORTED PLAY TYPE.\n");
   FreeChain(*v);
+  *v = MixVoice{};
+  // Every filter comes from the heap: a voice whose decoder finds no room
+  // there is refused, and one whose time-stretch finds none plays
+  // unstretched. A full heap costs a sound, never the program.
   MixFilter *src = playtype == 0 ? MIXI_newpacket(rep, length, loopstart)
                                  : MIXI_newsource(rep, playtype, loopend > 0, data, bytes, length, loopstart, loopend);
-  if (!src) SND_ABORT("MIX_play - CODEC NOT INITED.\n");
-  *v = MixVoice{};
+  if (!src) return false;
   v->source = src;
   Insert(*v, src);
   v->volume = v->prevvolume = volume;
@@ -257,6 +290,12 @@ void MIX_play(int voice, int rep, int playtype, const uint8_t *data, uint32_t by
     if (v->stretch) Insert(*v, v->stretch);
   }
   v->active = true;
+  return true;
+}
+
+bool MIX_isstretched(int voice) {
+  const MixVoice *v = Voice(voice);
+  return v && v->active && v->stretch;
 }
 
 void MIX_stop(int voice) {
@@ -281,7 +320,9 @@ void MIX_setpitch(int voice, uint32_t step) {
   MixVoice *v = Voice(voice);
   if (!v || !v->active) return;
   if (!v->resampler) {
+    // No room for the resampler: the voice keeps its pitch.
     v->resampler = MIXI_newresampler();
+    if (!v->resampler) return;
     Insert(*v, v->resampler);
   }
   MIXI_setstep(v->resampler, std::min<uint32_t>(step, 8u << 16));
@@ -297,6 +338,7 @@ void MIX_setlowpass(int voice, float factor) {
   }
   if (!v->lowpass) {
     v->lowpass = MIXI_newlowpass();
+    if (!v->lowpass) return;
     Insert(*v, v->lowpass);
   }
   MIXI_setlowfactor(v->lowpass, std::max(factor, 0.0f));
@@ -312,6 +354,7 @@ void MIX_sethighpass(int voice, int32_t hz) {
   }
   if (!v->highpass) {
     v->highpass = MIXI_newhighpass();
+    if (!v->highpass) return;
     Insert(*v, v->highpass);
   }
   MIXI_sethighcutoff(v->highpass, std::min(float(hz) / float(gMix.rate), 0.49f));

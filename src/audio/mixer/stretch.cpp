@@ -167,6 +167,7 @@ MixFilter *FILTERI_timestretchinit(int32_t player, const uint8_t *stretch, uint3
   for (uint64_t i = 0; i < segments; ++i)
     if (stretch[kHeader + i] > h) return nullptr;
   auto *s = static_cast<Stretch *>(MIXI_newfilter(sizeof(Stretch), 3));
+  if (!s) return nullptr;
   s->process = FILTERI_timestretch;
   s->release = Release;
   s->table = stretch + kHeader;
@@ -178,5 +179,15 @@ MixFilter *FILTERI_timestretchinit(int32_t player, const uint8_t *stretch, uint3
   s->left = frames;
   s->in = static_cast<float *>(MIXI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
   s->outbuf = static_cast<float *>(MIXI_alloc(uint32_t(sizeof(float) * size_t(2 * n))));
+  if (!s->in || !s->outbuf) {
+    MIXI_freefilter(s);
+    return nullptr;
+  }
   return s;
+}
+
+uint32_t FILTERI_timestretchbytes() {
+  // The longest segment the data can give: H = 255, N = 510 frames.
+  const uint32_t buffer = uint32_t(sizeof(float)) * 2 * 2 * 255;
+  return MIXI_allocbytes(sizeof(Stretch)) + 2 * MIXI_allocbytes(buffer);
 }

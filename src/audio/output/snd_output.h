@@ -16,9 +16,10 @@
 struct SndMixer {
   int32_t (*init)(uint32_t rate, int channels, int voices);
   void (*shutdown)();
-  void (*play)(int voice, const SndChannelStart &start);
+  // 0, or SND_ERR_NOROOM when the mixer has no room for the channel.
+  int32_t (*play)(int voice, const SndChannelStart &start);
   // A channel fed packet by packet from a packet player's channel.
-  void (*playpackets)(int voice, const SndChannelStart &start, int player, int channel);
+  int32_t (*playpackets)(int voice, const SndChannelStart &start, int player, int channel);
   void (*stopchannel)(int voice);
   void (*setvol)(int voice, float volume, const float gains[4]);
   void (*setpitch)(int voice, uint32_t step);
@@ -41,7 +42,7 @@ int32_t SNDDX_probecaps(uint8_t *hw3dbuffers, uint8_t *eax, uint8_t *voicemanage
 int32_t SNDDRV_start();
 void SNDDRV_stop();
 // Starts a voice's channel in packet mode (the packet player's voices).
-void SNDDRV_playpackets(int voice, const SndChannelStart &start, int player, int channel);
+int32_t SNDDRV_playpackets(int voice, const SndChannelStart &start, int player, int channel);
 // No hardware 3-D buffers here: every sample plays through the mixer.
 int32_t SNDDX_newslot(int rep, uint16_t rate, uint32_t length, int32_t loopstart, int32_t loopend,
                       const uint8_t *data);

@@ -33,15 +33,17 @@ const SndMixer &Mixer() { return gMixer ? *gMixer : SNDMIX_software(); }
 
 // ---- the library's driver table -----------------------------------------------------------
 
-void Play(int voice, const SndChannelStart &start) { Mixer().play(voice, start); }
+int32_t Play(int voice, const SndChannelStart &start) { return Mixer().play(voice, start); }
 void StopChannel(int voice) { Mixer().stopchannel(voice); }
 void SetVol(int voice, float volume, const float gains[4]) { Mixer().setvol(voice, volume, gains); }
 void SetPitch(int voice, uint32_t step) { Mixer().setpitch(voice, step); }
 int32_t Position(int voice) { return Mixer().position(voice); }
 void SetFxSend(int voice, float send) { Mixer().setfxsend(voice, send); }
 
+void Halt();
+
 constexpr SndDriver kDriver = {SNDDX_probecaps, SNDDRV_start, SNDDRV_stop, Play,     StopChannel,
-                               SetVol,          SetPitch,     Position,    SetFxSend};
+                               SetVol,          SetPitch,     Position,    SetFxSend, Halt};
 
 // ---- mixing -------------------------------------------------------------------------------
 
@@ -162,11 +164,25 @@ void ServiceLoop() {
   gAlive.store(true);
   while (gRun.load()) {
     SNDSERVERI_enter();
-    Pass();
+    // A stop asked for while this pass waited for the lock (a fatal report
+    // leaves the library as it broke) mixes nothing more.
+    if (gRun.load()) Pass();
     SNDSERVERI_leave();
     AUDIO_writerpause(gSnd.current.serviceperiod ? gSnd.current.serviceperiod : 10);
   }
   gAlive.store(false);
+}
+
+// Ends the service thread and closes the output, touching nothing of the
+// library: it runs on the fatal path, from whatever thread failed.
+void Halt() {
+  if (!gStarted) return;
+  if (gRun.load()) {
+    gRun.store(false);
+    if (THREAD_currentid() != gServiceThreadId)
+      while (gAlive.load()) AUDIO_writerpause(1);
+  }
+  AUDIO_close();
 }
 
 }  // namespace
@@ -230,8 +246,8 @@ void SNDDRV_stop() {
   gStarted = false;
 }
 
-void SNDDRV_playpackets(int voice, const SndChannelStart &start, int player, int channel) {
-  Mixer().playpackets(voice, start, player, channel);
+int32_t SNDDRV_playpackets(int voice, const SndChannelStart &start, int player, int channel) {
+  return Mixer().playpackets(voice, start, player, channel);
 }
 
 int32_t SNDDX_newslot(int, uint16_t, uint32_t, int32_t, int32_t, const uint8_t *) { return 0; }

@@ -136,7 +136,13 @@ int32_t SNDPKTPLAY_start(int32_t id, const SNDSTREAMFORMAT &format, const SNDSTR
     st.fxsend = float(options.fxlevel0 * v.timbresend) / 16129.0f;
     st.pitchstep = uint32_t(std::min<uint64_t>(uint64_t(v.pitch) * format.rate * 16 / mixrate, 8u << 16));
     st.lowpass = 1.0f;
-    SNDDRV_playpackets(ch, st, id, c);
+    if (SNDDRV_playpackets(ch, st, id, c) < 0) {
+      // The mixer has no room for a channel: nothing plays, and the
+      // time-stretch data stays its header's.
+      SNDDRV_stopvoice(first);
+      std::fill(p.stretch, p.stretch + 4, nullptr);
+      return SND_ERR_NOROOM;
+    }
   }
   p.voice = handle;
   p.started = true;

@@ -47,8 +47,7 @@ constexpr MixPacketSource kPackets = {NextPacket, Consumed, Outstanding};
 
 int32_t Init(uint32_t rate, int channels, int voices) {
   gOutChannels = channels;
-  MIX_init(rate, voices, channels, channels == 2, Ended);
-  if (!MIX_running()) return -1;
+  if (!MIX_init(rate, voices, channels, channels == 2, Ended)) return SND_ERR_NOROOM;
   MIX_selectcodecs();
   MIX_setpacketsource(&kPackets);
   return 0;
@@ -66,20 +65,24 @@ void Settings(int voice, const SndChannelStart &start) {
   MIX_setfxsend(voice, start.fxsend);
 }
 
-void Play(int voice, const SndChannelStart &start) {
+int32_t Play(int voice, const SndChannelStart &start) {
   const auto gains = OutputGains(start.gains);
-  MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
-           start.loopstart, start.loopend, start.volume, gains.data(), float(start.timestretch) / 4096.0f);
+  if (!MIX_play(voice, start.rep, 1, start.data, start.databytes, start.stretch, start.stretchbytes, start.length,
+                start.loopstart, start.loopend, start.volume, gains.data(), float(start.timestretch) / 4096.0f))
+    return SND_ERR_NOROOM;
   Settings(voice, start);
+  return 0;
 }
 
-void PlayPackets(int voice, const SndChannelStart &start, int player, int channel) {
-  if (player < 0 || player >= kSndMaxPlayers) return;
+int32_t PlayPackets(int voice, const SndChannelStart &start, int player, int channel) {
+  if (player < 0 || player >= kSndMaxPlayers) return SND_ERR_BADHANDLE;
   gPlayerRep[size_t(player)] = start.rep;
   const auto gains = OutputGains(start.gains);
-  MIX_play(voice, start.rep, 0, nullptr, 0, start.stretch, start.stretchbytes, player, channel, 0,
-           start.volume, gains.data(), float(start.timestretch) / 4096.0f);
+  if (!MIX_play(voice, start.rep, 0, nullptr, 0, start.stretch, start.stretchbytes, player, channel, 0,
+                start.volume, gains.data(), float(start.timestretch) / 4096.0f))
+    return SND_ERR_NOROOM;
   Settings(voice, start);
+  return 0;
 }
 
 void StopChannel(int voice) { MIX_stop(voice); }

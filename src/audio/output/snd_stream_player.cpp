@@ -188,8 +188,10 @@ bool SameHeader(const SNDSTREAMHEADER &a, const SNDSTREAMHEADER &b) {
 
 void StartPlayer(Stream &s) {
   const int32_t voice = SNDPKTPLAY_start(s.player, s.current, s.currenth, s.options);
-  // The player now owns the header's time-stretch data.
-  for (auto &p : s.currenth.stretch) p = nullptr;
+  // A started player owns the header's time-stretch data; a refused one
+  // leaves it to the header.
+  if (voice >= 0)
+    for (auto &p : s.currenth.stretch) p = nullptr;
   s.voice = voice;
   s.state = voice >= 0 ? 1 : 0;
 }
@@ -294,7 +296,13 @@ void ServiceStream(Stream &s) {
     s.hasnext = false;
     SNDPKTPLAY_stop(s.player);
     StartPlayer(s);
-    if (s.voice < 0) SND_ABORT("SNDSTRMI_service - COULDN'T START PACKET LAYER.\n");
+    if (s.voice < 0) {
+      // No voice or no room for the next sound: the stream stops there and
+      // what is left of it passes unread, as after a chunk it refuses.
+      SNDSTRMI_stop(Index(s));
+      s.draining = true;
+      return;
+    }
   }
   if (s.parsing < s.nrequests) {
     Request &r = s.requests[s.parsing];

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -19,6 +20,7 @@
 #include "sys/cora/cora_thread.h"
 #include "sys/filesys/filesys.h"
 #include "sys/filesys/filesys_internal.h"
+#include "sys/jw/jw_error.h"
 
 namespace {
 
@@ -288,10 +290,14 @@ Parsed Parse(StreamHeader *h) {
     const uint32_t size = Get32(p + 4);
     // A chunk shorter than its header never moves the parse on, and one
     // larger than the ring can never lie whole in it; the two reserved ids
-    // would read as markers.
+    // would read as markers. Such a chunk is the file's fault, not the
+    // program's: the request ends there and what came before it stays
+    // delivered, the report goes to the trace, and the program goes on.
     if (size > kMaxChunk || size < 8 || size > RingSize(h) || id >= STREAM_RELEASEDID) {
-      ERROR_REPORT("STREAM - invalid chunk (%02x %02x %02x %02x %02x %02x %02x %02x)\n", p[0],
-                   p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+      char text[80];
+      std::snprintf(text, sizeof text, "STREAM - invalid chunk (%02x %02x %02x %02x %02x %02x %02x %02x)\n", p[0],
+                    p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+      DebugOutputText(text);
       return Parsed::kInvalid;
     }
     if (h->writep - h->parsep < size) break;
