@@ -117,6 +117,18 @@ class InternetHosting : public coursetest::Screens {
   gameserver::GameServer server{"birdie42"};
 };
 
+// A player who keeps no login, logged in once this run (the account
+// manager's login leaves it for the run), is not asked again to host.
+TEST_F(InternetHosting, TheRunsLoginServesTheGameServerToo) {
+  EraseLogin();
+  gGolfPrefs.SetSaveLogin(0);
+  KeepSessionLogin("Ace Ventura", "birdie42");
+  CreateNetGame();
+  ForgetSessionLogin();
+  EXPECT_EQ(gLoginDialogs, 0);
+  EXPECT_EQ(gOpened, std::vector<std::string>{"host"});
+}
+
 // A kept login logs in without its dialog; net mode 0 over the Internet is
 // hosted as a tournament whose record is the group record (group word 0);
 // the password reaches the server only as its salted digest.

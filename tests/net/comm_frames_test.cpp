@@ -483,7 +483,7 @@ TEST(CommJoiner, ARefusedJoinShowsTheTextAndClosesTheLayer) {
 }  // namespace
 
 // The host's challenge on a joiner's connection: its nonce.
-Bytes Challenge(RawPeer &peer, const char *name) {
+static Bytes Challenge(RawPeer &peer, const char *name) {
   peer.Send(StreamSocket::kFrameControl, JoinRequest(name));
   uint32_t frame = 0;
   Bytes challenge;
@@ -495,7 +495,7 @@ Bytes Challenge(RawPeer &peer, const char *name) {
 }
 
 // The join request again with a proof: the reply's refused word.
-uint32_t Prove(RawPeer &peer, const char *name, const Bytes &proof) {
+static uint32_t Prove(RawPeer &peer, const char *name, const Bytes &proof) {
   Bytes request = JoinRequest(name);
   request.insert(request.end(), proof.begin(), proof.end());
   peer.Send(StreamSocket::kFrameControl, request);
@@ -506,7 +506,7 @@ uint32_t Prove(RawPeer &peer, const char *name, const Bytes &proof) {
   return reply.size() == kJoinReplyBytes ? Word(reply.data() + 4) : 0xFFFFFFFFu;
 }
 
-Bytes ProofOf(const uint8_t *key, const Bytes &nonce) {
+static Bytes ProofOf(const uint8_t *key, const Bytes &nonce) {
   Bytes proof(kJoinProofBytes);
   CommManager::JoinProof(key, nonce.data(), proof.data());
   return proof;
@@ -616,4 +616,47 @@ TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
   EXPECT_EQ(Word(reply.data()), uint32_t{kCtlChat});
   e = NextEvent();
   if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+}
+
+// A member whose connection takes nothing more is lost to the game as if it
+// had gone, once it has taken nothing for the stall limit on the clock: the
+// screens hear of it and the game gets the player-left message. The host's
+// sends to the others never wait for it meanwhile.
+TEST_F(CommFrames, AMemberThatReadsNothingIsLostAsIfItHadLeft) {
+  const uint32_t start = 0x9E3779B9u;
+  std::atomic<uint32_t> now{start};
+  PlatTestClock clock{[&] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
+  PLAT_SetTestClock(&clock);
+  struct Restore {
+    const PlatTestClock *clock;
+    ~Restore() { PLAT_SetTestClock(clock); }
+  } restore{harness.TestClock()};
+  auto ann = Member("Ann");
+  auto bob = Member("Bob");
+  gCommManager->SetPlayerReady(2);
+  gCommManager->SetPlayerReady(3);
+  uint32_t frame = 0;
+  Bytes body;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(bob->Read(frame, body));
+  // Ann reads nothing from here on; Bob gets every frame.
+  std::vector<uint8_t> data(60000, 0);
+  const uint32_t code = 0x705;
+  std::memcpy(data.data(), &code, 4);
+  for (int i = 0; i < 20; ++i) gCommManager->SendGameDataToAll(0, data.data(), static_cast<uint32_t>(data.size()));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(bob->Read(frame, body, 20000)) << i;
+    EXPECT_EQ(body.size(), data.size() + kGameDataOverhead);
+  }
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
+  now = start + CSock::kStallMs;
+  CommEvent e = NextEvent(20000);
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerRemoved});
+  PlayerInfo gone;
+  std::memcpy(&gone, reinterpret_cast<const void *>(e.data), sizeof gone);
+  FreeCommData(reinterpret_cast<void *>(e.data));
+  EXPECT_EQ(gone.id, 2u);
+  PlatMsg m{};
+  bool left = false;
+  while (!left && NextGolf(m, 20000)) left = m.wParam == NetworkGolfWParam(kGolfPlayerDropped, 0) && m.lParam == 2;
+  EXPECT_TRUE(left);
 }
