@@ -560,8 +560,11 @@ TEST_F(CommFrames, AProtectedGameTakesOnlyAProofOverANonceOfTheConnectionsOwn) {
 // clock.
 TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
   const uint32_t start = 0xFFFFE000u;
-  std::atomic<uint32_t> now{start};
-  PlatTestClock clock{[&] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
   PLAT_SetTestClock(&clock);
   CSock::SetPacingForTest(true);
   struct Restore {
@@ -624,8 +627,11 @@ TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
 // sends to the others never wait for it meanwhile.
 TEST_F(CommFrames, AMemberThatReadsNothingIsLostAsIfItHadLeft) {
   const uint32_t start = 0x9E3779B9u;
-  std::atomic<uint32_t> now{start};
-  PlatTestClock clock{[&] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
   PLAT_SetTestClock(&clock);
   struct Restore {
     const PlatTestClock *clock;

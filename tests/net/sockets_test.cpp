@@ -366,9 +366,13 @@ TEST_F(Sockets, SendsArePacedOnTheClockAndNoThreadWaitsForThem) {
   // A clock far from 0 that wraps on the way; only the test moves it, and
   // a thread that slept on it would be counted.
   const uint32_t start = 0xFFFFF800u;
-  std::atomic<uint32_t> now{start};
-  std::atomic<int> slept{0};
-  PlatTestClock clock{[&] { return now.load(); }, [&](uint32_t) { ++slept; }};
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  static std::atomic<int> slept;
+  slept = 0;
+  PlatTestClock clock{[] { return now.load(); }, [](uint32_t) { ++slept; }};
   PLAT_SetTestClock(&clock);
   CSock::SetPacingForTest(true);
   {
@@ -511,8 +515,11 @@ TEST_F(Sockets, ClosingFromTheMainThreadWaitsForARunningHandler) {
 // nothing for kStallMs on the clock.
 TEST_F(Sockets, APeerThatReadsNothingIsDroppedAndHoldsUpNobody) {
   const uint32_t start = 0x7FFFFF00u;
-  std::atomic<uint32_t> now{start};
-  PlatTestClock clock{[&] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a send slept"; }};
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a send slept"; }};
   PLAT_SetTestClock(&clock);
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);

@@ -157,7 +157,7 @@ class GolfHarness {
   // key, the button or the mouse, and the clock's step.
   void DriveSwing();
   class SwingMeter *meter_ = nullptr;
-  bool swinging_ = false;
+  std::atomic<bool> swinging_{false};  // the clock is read on other threads too
   std::thread::id swingThread_;
   bool held_ = false;
   int32_t wantMark_ = 0, wantDeviation_ = 0;

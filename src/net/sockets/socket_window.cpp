@@ -273,9 +273,15 @@ void SocketWindowThread() {
     int waitMs = -1;
     {
       std::lock_guard<std::mutex> lock(gLock);
-      const uint32_t now = PLAT_GetTickCount();
+      // The clock is read only while some socket waits for a time.
+      bool haveNow = false;
+      uint32_t now = 0;
       for (Registration &r : gSockets) {
         if (r.inUse && r.timerSet) {
+          if (!haveNow) {
+            now = PLAT_GetTickCount();
+            haveNow = true;
+          }
           const int32_t left = static_cast<int32_t>(r.timerDue - now);
           if (left <= 0) {
             r.timerSet = false;
