@@ -576,6 +576,13 @@ TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
   } restore{harness.TestClock()};
   uint32_t frame = 0;
   Bytes reply;
+  // A stranger whose bad frame closes it: once it has gone, the host has
+  // taken every connection made before it (it takes them in order).
+  const auto allTaken = [this] {
+    RawPeer probe(port);
+    probe.Send(StreamSocket::kFrameControl, Bytes(2, 0), 0x7FFFFFFFu);
+    return probe.SeesClose(20000);
+  };
 
   // Twenty joins the host refuses, all answered at the first pacing step.
   gCommManager->SetAcceptingPlayers(0);
@@ -584,6 +591,7 @@ TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
     refused.push_back(std::make_unique<RawPeer>(port));
     refused.back()->Send(StreamSocket::kFrameControl, JoinRequest("No"));
   }
+  ASSERT_TRUE(allTaken());
   now = start + CSock::kPaceMs;
   for (auto &peer : refused) {
     ASSERT_TRUE(peer->Read(frame, reply, 20000));
@@ -597,12 +605,10 @@ TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
   gCommManager->SetAcceptingPlayers(1);
   std::vector<std::unique_ptr<RawPeer>> idle;
   for (uint32_t i = 0; i < CommManager::kConnections; ++i) idle.push_back(std::make_unique<RawPeer>(port));
-  // A stranger's bad frame closes it; the host took the idle ones first.
-  RawPeer probe(port);
-  probe.Send(StreamSocket::kFrameControl, Bytes(2, 0), 0x7FFFFFFFu);
-  ASSERT_TRUE(probe.SeesClose(20000));
+  ASSERT_TRUE(allTaken());
   RawPeer joiner(port);
   joiner.Send(StreamSocket::kFrameControl, JoinRequest("Ann"));
+  ASSERT_TRUE(allTaken());
   now = start + 2 * CSock::kPaceMs;
   ASSERT_TRUE(joiner.Read(frame, reply, 20000));
   EXPECT_EQ(Word(reply.data() + 4), 0u);

@@ -252,12 +252,15 @@ int32_t CSock::FlushLocked(bool unpaced) {
       m_queuedBytes = 0;
       return m_failed;
     }
-    m_stalled = false;
     o.sent = o.hasAddress ? static_cast<uint32_t>(o.bytes.size()) : o.sent + static_cast<uint32_t>(n);
     if (o.sent < o.bytes.size()) continue;
+    // A whole send gone is progress; a few bytes taken now and then is
+    // not, or a peer that trickles would hold its place for ever.
+    m_stalled = false;
     m_queuedBytes -= o.bytes.size();
     m_queue.pop_front();
   }
+  if (m_queue.empty()) m_stalled = false;
   if (m_queue.empty() && m_closeAfterSend && m_type == kSockStream) {
     m_closeAfterSend = false;
     shutdown(fd, SHUT_WR);

@@ -9,9 +9,9 @@
 // goes out at the pace below, on the calling thread when it may go at once
 // and otherwise on the notification thread when its time comes or the
 // socket takes more. No thread ever sleeps for another's peer: a peer whose
-// connection takes nothing for kStallMs, or leaves more than kQueueLimit
-// bytes waiting, is closed as lost (OnClose with WSAETIMEDOUT or
-// WSAENOBUFS, on the notification thread).
+// connection lets no send (piece) through whole for kStallMs, or leaves
+// more than kQueueLimit bytes waiting, is closed as lost (OnClose with
+// WSAETIMEDOUT or WSAENOBUFS, on the notification thread).
 //
 // Addresses are socket addresses of 16 bytes (family, port and address in
 // network order for IP). Errors are the game's network error numbers
