@@ -54,7 +54,8 @@ class CSock {
   static constexpr uint32_t kBufferSize = 16000;  // send and receive buffers of every socket
   static constexpr uint32_t kPaceMs = 500;        // at most one send a socket in this time
   static constexpr uint32_t kStallMs = 10000;     // a connection that takes nothing this long is lost
-  // What may wait to be sent on one socket: the largest frame twice over.
+  // What may wait to be sent on one socket: four of the largest frames (a
+  // lobby's list of 1 MiB).
   static constexpr uint32_t kQueueLimit = 4u << 20;
 
   CSock();
