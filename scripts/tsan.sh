@@ -25,5 +25,13 @@ GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-d
 # screens: the lobby, the clubhouse, the host and join copies, a match
 # resumed, the VORN screens and rounds, the logins and the network waits.
 ctest --test-dir "$build" --output-on-failure -R '^net/'
-GTEST_FILTER='Lobby*:LobbyCopies*:Connection*:Clubhouse*:HostJoin*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:MatchResumeCopies*:AccountLogin*:NetWaitPopupTest*:Vorn*' \
+GTEST_FILTER='Lobby*:Connection*:Clubhouse*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:AccountLogin*:NetWaitPopupTest*:Vorn*' \
   ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+# The copies, one test a run: under the sanitizer a test of several program
+# copies takes minutes, and the front end's time limit is for a whole run.
+copies=$("$build"/tests/test_frontend --gtest_list_tests \
+  --gtest_filter='LobbyCopies*:HostJoinCopies*:HostJoinInternet*:MatchResumeCopies*' |
+  awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+for test in $copies; do
+  GTEST_FILTER=$test ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+done
