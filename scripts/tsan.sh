@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the threading tests with ThreadSanitizer in a folder of their own
-# and runs them (not part of CI: the ASan build there covers the rest).
+# and runs them; any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QRL_TSAN_BUILD:-build-tsan}
@@ -19,7 +19,19 @@ GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-d
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan
-# The comm layer: its manager's handlers on the notification thread, the
-# comm thread turning game messages into golf messages, members in processes
-# of their own.
-GTEST_FILTER='Comm*' ctest --test-dir "$build" --output-on-failure -R '^net/'
+# The network, whole: the sockets and the comm layer with its threads, the
+# sessions, and the members, machines and copies in processes of their own
+# (each built here with the sanitizer too); then the front end's network
+# screens: the lobby, the clubhouse, the host and join copies, a match
+# resumed, the VORN screens and rounds, the logins and the network waits.
+ctest --test-dir "$build" --output-on-failure -R '^net/'
+GTEST_FILTER='Lobby*:Connection*:Clubhouse*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:AccountLogin*:NetWaitPopupTest*:Vorn*' \
+  ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+# The copies, one test a run: under the sanitizer a test of several program
+# copies takes minutes, and the front end's time limit is for a whole run.
+copies=$("$build"/tests/test_frontend --gtest_list_tests \
+  --gtest_filter='LobbyCopies*:HostJoinCopies*:HostJoinInternet*:MatchResumeCopies*' |
+  awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
+for test in $copies; do
+  GTEST_FILTER=$test ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+done

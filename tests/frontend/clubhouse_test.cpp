@@ -4,11 +4,17 @@
 // failures on the test clock. No comm layer runs here: the host's own id is
 // 0, and the messages of the other players are put into the game-level
 // queue as the comm thread would.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "course_screen_fixture.h"
@@ -23,9 +29,12 @@
 #include "game/records/golfer_roster.h"
 #include "game/online/net_records.h"
 #include "frontend/golfer/golfer_select_screen.h"
+#include "game/flow/course_selection.h"
 #include "net/comm/comm_layer.h"
+#include "net/comm/comm_manager.h"
 #include "net/comm/comm_thread.h"
 #include "net/session/net_session.h"
+#include "net/sockets/csock.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/message_queue.h"
@@ -566,6 +575,72 @@ TEST_F(Clubhouse, TheChatLineLeavesRoomForTheNameAndEnterSendsOnlyText) {
 // the game, ends the comm layer and goes back the LAN way on a fresh one
 // (the golfer selection), not to the main menu. The process may then end
 // with that layer up: it ends cleanly, the layer's threads stopped first.
+// A guest whose host lets the link go: before it answered the join the
+// game cannot be joined (a wrong password, a game under way); after it, the
+// host closed the game.
+TEST_F(Clubhouse, AGuestLeftByItsHostIsToldWhetherItHadJoined) {
+  gMakeNetSession = [](int) -> NetSessionBase * { return new IdleSession; };
+  CSock::SetPacingForTest(false);
+  for (const bool answered : {false, true}) {
+    SCOPED_TRACE(answered);
+    boxes_.clear();
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length), 0);
+    ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+    gCommManager->SetLocalPlayerName("Marnie");
+    uint8_t wire[16] = {2, 0};
+    std::memcpy(wire + 2, &at.sin_port, 2);
+    std::memcpy(wire + 4, &at.sin_addr, 4);
+    ASSERT_EQ(gCommManager->JoinHost(wire), 1);
+    // The host by hand: it reads the join, answers it or not, and goes.
+    const int joiner = accept(listener, nullptr, nullptr);
+    ASSERT_GE(joiner, 0);
+    uint8_t request[8 + kJoinRequestBytes];
+    size_t got = 0;
+    while (got < sizeof request) {
+      const ssize_t n = recv(joiner, request + got, sizeof request - got, 0);
+      ASSERT_GT(n, 0);
+      got += static_cast<size_t>(n);
+    }
+    if (answered) {
+      uint8_t reply[8 + kJoinReplyBytes] = {};
+      const uint32_t head[2] = {kJoinReplyBytes, StreamSocket::kFrameControl}, type = kCtlJoinReply;
+      std::memcpy(reply, head, 8);
+      std::memcpy(reply + 8, &type, 4);
+      PlayerInfo host{}, given{};
+      host.id = 1;
+      std::snprintf(host.name, sizeof host.name, "%s", "Host");
+      given.id = 2;
+      WritePlayerInfo(reply + 16, host);
+      WritePlayerInfo(reply + 42, given);
+      ASSERT_EQ(send(joiner, reply, sizeof reply, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof reply));
+      for (int i = 0; i < 2000 && !gCommManager->HasJoined(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_EQ(gCommManager->HasJoined(), 1);
+    }
+    close(joiner);
+    close(listener);
+    gGameComm.sessionHostId = [] { return 1u; };
+    OpenGuestClubhouse();
+    for (int i = 0; i < 2000 && boxes_.empty() && gClubhouseScreen; ++i) {
+      gClubhouseScreen->Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(boxes_.empty());
+    EXPECT_EQ(boxes_[0], answered ? std::string(gHostClosedStr)
+                                  : std::string(GameText("gCantJoinStr", 0, "That game cannot be joined now.")));
+    EXPECT_EQ(gClubhouseScreen, nullptr);
+    DestroyCommLayer();
+  }
+  CSock::SetPacingForTest(true);
+  gMakeNetSession = CreateNetSession;
+}
+
 TEST_F(Clubhouse, EscLeavesTheLanWayAndTheProcessEndsCleanlyOnTheNewLayer) {
   gSessionsMade = gGamesWithdrawn = 0;
   gMakeNetSession = [](int) -> NetSessionBase * {

@@ -454,8 +454,11 @@ TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPas
   r = Await(b, "host-club");
   EXPECT_TRUE(Has(r, "stage 2")) << ::testing::PrintToString(r);
   // The server tells the host of a game added to a group which group it
-  // plays in, under the host's account name.
-  EXPECT_TRUE(Has(r, "hosted 0 0x8000003C 0x00222222 500 Robin Hale")) << ::testing::PrintToString(r);
+  // plays in, under the host's account name; the clubhouse takes that news
+  // with its other events, a frame or so after the screen is up.
+  EXPECT_TRUE(b.ReportUntil([](const Report &rep) { return Has(rep, "hosted 0 0x8000003C 0x00222222 500 Robin Hale"); },
+                            &r))
+      << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "net-group 500 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(Has(r, "weather 1 0 1 1 4 1")) << ::testing::PrintToString(r);
   sent = Announced(server);

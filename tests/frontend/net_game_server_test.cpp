@@ -117,6 +117,18 @@ class InternetHosting : public coursetest::Screens {
   gameserver::GameServer server{"birdie42"};
 };
 
+// A player who keeps no login, logged in once this run (the account
+// manager's login leaves it for the run), is not asked again to host.
+TEST_F(InternetHosting, TheRunsLoginServesTheGameServerToo) {
+  EraseLogin();
+  gGolfPrefs.SetSaveLogin(0);
+  KeepSessionLogin("Ace Ventura", "birdie42");
+  CreateNetGame();
+  ForgetSessionLogin();
+  EXPECT_EQ(gLoginDialogs, 0);
+  EXPECT_EQ(gOpened, std::vector<std::string>{"host"});
+}
+
 // A kept login logs in without its dialog; net mode 0 over the Internet is
 // hosted as a tournament whose record is the group record (group word 0);
 // the password reaches the server only as its salted digest.
@@ -170,11 +182,22 @@ uint32_t RawJoinAnswer(const uint8_t address[16]) {
     WirePut32(frame + 4, 1);  // a control frame
     WirePut32(frame + 8, kCtlJoinRequest);
     WireText(frame + 8 + 4 + 10, 16, "Sly");
+    // One frame whole: its header, then the body its length word gives.
+    const auto read = [fd](uint8_t *to, size_t room) -> size_t {
+      size_t got = 0;
+      for (ssize_t n; got < 8 && (n = recv(fd, to + got, 8 - got, 0)) > 0;) got += static_cast<size_t>(n);
+      if (got < 8 || WireGet32(to) > room - 8) return 0;
+      const size_t whole = 8 + WireGet32(to);
+      for (ssize_t n; got < whole && (n = recv(fd, to + got, whole - got, 0)) > 0;) got += static_cast<size_t>(n);
+      return got == whole ? whole : 0;
+    };
     uint8_t reply[8 + kJoinReplyBytes] = {};
     size_t got = 0;
-    if (send(fd, frame, sizeof frame, 0) == static_cast<ssize_t>(sizeof frame))
-      for (ssize_t n; got < sizeof reply && (n = recv(fd, reply + got, sizeof reply - got, 0)) > 0;)
-        got += static_cast<size_t>(n);
+    if (send(fd, frame, sizeof frame, 0) == static_cast<ssize_t>(sizeof frame)) got = read(reply, sizeof reply);
+    // Asked for a proof over the host's nonce, it asks again with none.
+    if (got == 8 + kJoinChallengeBytes && WireGet32(reply + 8) == kCtlJoinChallenge &&
+        send(fd, frame, sizeof frame, 0) == static_cast<ssize_t>(sizeof frame))
+      got = read(reply, sizeof reply);
     if (got == sizeof reply && WireGet32(reply + 8) == kCtlJoinReply) code = WireGet32(reply + 12);
   }
   close(fd);

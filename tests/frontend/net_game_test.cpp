@@ -431,18 +431,41 @@ TEST(GamePasswords, DigestsChecksAndProofs) {
   EXPECT_TRUE(CheckRecordPassword(open, ""));
   SetRecordPassword(clear, "Tee0ff");
   EXPECT_FALSE(CheckRecordPassword(clear, "Tee0ff"));
-  // The field is no proof: the proof needs the password, and differs by game.
-  uint8_t proofA[kGameProofBytes], proofB[kGameProofBytes], guess[kGameProofBytes];
-  MakeJoinProof(a, "Tee0ff", proofA);
-  MakeJoinProof(b, "Tee0ff", proofB);
-  MakeJoinProof(a, "tee0ff", guess);
-  EXPECT_NE(std::memcmp(proofA, proofB, kGameProofBytes), 0);
-  EXPECT_NE(std::memcmp(proofA, guess, kGameProofBytes), 0);
-  EXPECT_NE(std::memcmp(proofA, a.bytes + SessionRecord::kPasswordAt, kGameProofBytes), 0);
+  // The field is no key: the join key needs the password, and differs by
+  // game.
+  uint8_t keyA[kJoinKeyBytes], keyB[kJoinKeyBytes], guess[kJoinKeyBytes];
+  MakeJoinKey(a, "Tee0ff", keyA);
+  MakeJoinKey(b, "Tee0ff", keyB);
+  MakeJoinKey(a, "tee0ff", guess);
+  EXPECT_NE(std::memcmp(keyA, keyB, kJoinKeyBytes), 0);
+  EXPECT_NE(std::memcmp(keyA, guess, kJoinKeyBytes), 0);
   char fieldA[16];
   GetRecordPassword(a, fieldA);
-  MakeJoinProof(a, fieldA, guess);
-  EXPECT_NE(std::memcmp(proofA, guess, kGameProofBytes), 0);
+  MakeJoinKey(a, fieldA, guess);
+  EXPECT_NE(std::memcmp(keyA, guess, kJoinKeyBytes), 0);
+}
+
+// What another copy must compute alike, worked out apart from this code:
+// the field of "Tee0ff" under the salt "Qr7.x" (PBKDF2-HMAC-SHA-256, 100000
+// rounds), the join key behind that field, and the proof of the nonce
+// 00 01 .. 0F under that key.
+TEST(GamePasswords, TheDerivationsAreTheOnesPeersSpeak) {
+  SessionRecord r{};
+  SetRecordPassword(r, "Qr7.x4RAfqQ7CrH");
+  EXPECT_TRUE(CheckRecordPassword(r, "Tee0ff"));
+  EXPECT_FALSE(CheckRecordPassword(r, "Tee0fF"));
+  uint8_t key[kJoinKeyBytes];
+  MakeJoinKey(r, "Tee0ff", key);
+  const uint8_t expectedKey[kJoinKeyBytes] = {0x54, 0x95, 0x2f, 0xd0, 0x3b, 0x72, 0x1a, 0x40, 0xda, 0xf7, 0x4f,
+                                              0x14, 0x81, 0x69, 0xd7, 0xab, 0x5f, 0xb5, 0x36, 0x65, 0x35, 0x5b,
+                                              0xd3, 0x3a, 0xd9, 0xab, 0x48, 0xea, 0xec, 0xf5, 0x98, 0xed};
+  EXPECT_EQ(std::memcmp(key, expectedKey, kJoinKeyBytes), 0);
+  uint8_t nonce[kJoinNonceBytes], proof[kJoinProofBytes];
+  for (uint32_t i = 0; i < kJoinNonceBytes; ++i) nonce[i] = static_cast<uint8_t>(i);
+  CommManager::JoinProof(key, nonce, proof);
+  const uint8_t expectedProof[kJoinProofBytes] = {0xe6, 0x8a, 0xc4, 0x6f, 0xd2, 0x9c, 0x30, 0x95,
+                                                  0x6b, 0x8f, 0xfa, 0x6d, 0x11, 0x6c, 0xd5, 0x40};
+  EXPECT_EQ(std::memcmp(proof, expectedProof, kJoinProofBytes), 0);
 }
 
 TEST(InternetLogin, TheServersStatusDecidesWhatFollows) {

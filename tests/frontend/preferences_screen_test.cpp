@@ -15,6 +15,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/main_menu.h"
 #include "frontend/options/preferences_screen.h"
+#include "game/online/services/login_store.h"
 #include "gfx/drovak/tdsetup.h"
 #include "golfer_edit_fixture.h"
 #include "sys/appstate.h"
@@ -234,21 +235,20 @@ TEST_F(PreferencesTest, ALargerModeAsksForARestartAndThisRunKeepsTheFirst) {
 }
 
 TEST_F(PreferencesTest, RememberLoginOffErasesTheStoredLogin) {
-  {
-    RegistryKey login("InetLogin", 1);
-    login.SetString("UserName", "walker");
-    login.SetString("Password", "secret");
-  }
+  ASSERT_TRUE(SaveLogin("walker", "secret"));
   gGolfPrefs.SetSaveLogin(1);
   PreferencesScreen *s = Open();
   Step(s->rememberLogin_);
   ApplyPreferences(s);
+  // Gone from the store that keeps it, not left behind as empty values.
+  char name[kLoginTextBytes] = "x", password[kLoginTextBytes] = "x";
+  LoadLogin(name, password);
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(password, "");
   RegistryKey login("InetLogin", 1);
   char text[32] = "x";
-  ASSERT_TRUE(login.GetString("UserName", text, sizeof text));
-  EXPECT_STREQ(text, "");
-  ASSERT_TRUE(login.GetString("Password", text, sizeof text));
-  EXPECT_STREQ(text, "");
+  EXPECT_FALSE(login.GetString("UserName", text, sizeof text));
+  EXPECT_FALSE(login.GetString("Password", text, sizeof text));
   EXPECT_EQ(gGolfPrefs.GetSaveLogin(), 0);
 }
 

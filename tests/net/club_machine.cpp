@@ -199,7 +199,7 @@ int main(int argc, char **argv) {
   // Until play begins the clubhouse's waits pass in real time: the other
   // machines answer on their own clocks.
   PlatTestClock clubhouseClock;
-  clubhouseClock.now = [&harness] { return harness.clock; };
+  clubhouseClock.now = [&harness] { return harness.clock.load(); };
   clubhouseClock.sleep = [&harness](uint32_t ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     harness.clock += ms;

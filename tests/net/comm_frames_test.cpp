@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "net/comm/comm_manager.h"
 #include "net/comm/comm_thread.h"
 #include "net/sockets/csock.h"
+#include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "support/comm_machine.h"
 #include "support/golf_harness.h"
@@ -480,36 +482,193 @@ TEST(CommJoiner, ARefusedJoinShowsTheTextAndClosesTheLayer) {
 
 }  // namespace
 
-TEST_F(CommFrames, AProtectedGameTakesOnlyAJoinThatProvesItsPassword) {
-  uint8_t proof[kJoinProofBytes];
-  for (uint32_t i = 0; i < kJoinProofBytes; ++i) proof[i] = static_cast<uint8_t>(0xA0 + i);
-  gCommManager->RequireJoinProof(proof);
-  auto answer = [&](const Bytes &request) {
-    RawPeer peer(port);
-    peer.Send(StreamSocket::kFrameControl, request);
-    uint32_t frame = 0;
-    Bytes reply;
-    EXPECT_TRUE(peer.Read(frame, reply));
-    EXPECT_EQ(reply.size(), kJoinReplyBytes);
-    return reply.size() == kJoinReplyBytes ? Word(reply.data() + 4) : 0xFFFFFFFFu;
-  };
-  // Without a proof, or with one a byte off: refused (99).
-  EXPECT_EQ(answer(JoinRequest("Bare")), kJoinRefused);
-  Bytes wrong = JoinRequest("Wrong");
-  wrong.insert(wrong.end(), proof, proof + kJoinProofBytes);
-  wrong.back() ^= 1;
-  EXPECT_EQ(answer(wrong), kJoinRefused);
-  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
-  // The right proof is taken.
-  Bytes right = JoinRequest("Right");
-  right.insert(right.end(), proof, proof + kJoinProofBytes);
-  EXPECT_EQ(answer(right), 0u);
+// The host's challenge on a joiner's connection: its nonce.
+static Bytes Challenge(RawPeer &peer, const char *name) {
+  peer.Send(StreamSocket::kFrameControl, JoinRequest(name));
+  uint32_t frame = 0;
+  Bytes challenge;
+  EXPECT_TRUE(peer.Read(frame, challenge));
+  EXPECT_EQ(challenge.size(), kJoinChallengeBytes);
+  if (challenge.size() != kJoinChallengeBytes) return Bytes(kJoinNonceBytes, 0);
+  EXPECT_EQ(Word(challenge.data()), uint32_t{kCtlJoinChallenge});
+  return Bytes(challenge.begin() + 4, challenge.end());
+}
+
+// The join request again with a proof: the reply's refused word.
+static uint32_t Prove(RawPeer &peer, const char *name, const Bytes &proof) {
+  Bytes request = JoinRequest(name);
+  request.insert(request.end(), proof.begin(), proof.end());
+  peer.Send(StreamSocket::kFrameControl, request);
+  uint32_t frame = 0;
+  Bytes reply;
+  EXPECT_TRUE(peer.Read(frame, reply));
+  EXPECT_EQ(reply.size(), kJoinReplyBytes);
+  return reply.size() == kJoinReplyBytes ? Word(reply.data() + 4) : 0xFFFFFFFFu;
+}
+
+static Bytes ProofOf(const uint8_t *key, const Bytes &nonce) {
+  Bytes proof(kJoinProofBytes);
+  CommManager::JoinProof(key, nonce.data(), proof.data());
+  return proof;
+}
+
+TEST_F(CommFrames, AProtectedGameTakesOnlyAProofOverANonceOfTheConnectionsOwn) {
+  uint8_t key[kJoinKeyBytes];
+  for (uint32_t i = 0; i < kJoinKeyBytes; ++i) key[i] = static_cast<uint8_t>(0xA0 + i);
+  gCommManager->RequireJoinKey(key);
+  // The right proof over the nonce the host gave: taken.
+  RawPeer first(port);
+  const Bytes nonce = Challenge(first, "Right");
+  const Bytes proof = ProofOf(key, nonce);
+  EXPECT_EQ(Prove(first, "Right", proof), 0u);
   CommEvent e = NextEvent();
   EXPECT_EQ(e.code, uint32_t{kNetEvPeerAdded});
   if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+  // The same join overheard and sent again: another nonce, so refused, and
+  // the connection let go.
+  RawPeer replay(port);
+  EXPECT_NE(Challenge(replay, "Right"), nonce);
+  EXPECT_EQ(Prove(replay, "Right", proof), kJoinRefused);
+  EXPECT_TRUE(replay.SeesClose());
+  // A proof sent before any nonce was asked for, and one a bit off.
+  RawPeer unasked(port);
+  EXPECT_EQ(Prove(unasked, "Early", proof), kJoinRefused);
+  RawPeer wrong(port);
+  Bytes off = ProofOf(key, Challenge(wrong, "Wrong"));
+  off.back() ^= 1;
+  EXPECT_EQ(Prove(wrong, "Wrong", off), kJoinRefused);
+  // A refused connection gets no second try: nothing more is answered.
+  uint32_t frame = 0;
+  Bytes reply;
+  wrong.Send(StreamSocket::kFrameControl, JoinRequest("Again"));
+  EXPECT_FALSE(wrong.Read(frame, reply, 300));
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
   // Taken away, a bare join is welcome again.
-  gCommManager->RequireJoinProof(nullptr);
-  EXPECT_EQ(answer(JoinRequest("Later")), 0u);
+  gCommManager->RequireJoinKey(nullptr);
+  RawPeer later(port);
+  later.Send(StreamSocket::kFrameControl, JoinRequest("Later"));
+  ASSERT_TRUE(later.Read(frame, reply));
+  EXPECT_EQ(Word(reply.data() + 4), 0u);
   e = NextEvent();
   if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+}
+
+// With the sockets paced as in play, on a clock only the test moves:
+// strangers the host refuses, and strangers that never say who they are,
+// cost a joiner at most one pacing step and never its place; the idle ones
+// are let go once their time to join is up. No thread ever sleeps on the
+// clock.
+TEST_F(CommFrames, StrangersNeitherHoldUpNorLockOutAJoiner) {
+  const uint32_t start = 0xFFFFE000u;
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
+  PLAT_SetTestClock(&clock);
+  CSock::SetPacingForTest(true);
+  struct Restore {
+    const PlatTestClock *clock;
+    ~Restore() {
+      CSock::SetPacingForTest(false);
+      PLAT_SetTestClock(clock);
+    }
+  } restore{harness.TestClock()};
+  uint32_t frame = 0;
+  Bytes reply;
+  // A stranger whose bad frame closes it: once it has gone, the host has
+  // taken every connection made before it (it takes them in order).
+  const auto allTaken = [this] {
+    RawPeer probe(port);
+    probe.Send(StreamSocket::kFrameControl, Bytes(2, 0), 0x7FFFFFFFu);
+    return probe.SeesClose(20000);
+  };
+
+  // Twenty joins the host refuses, all answered at the first pacing step.
+  gCommManager->SetAcceptingPlayers(0);
+  std::vector<std::unique_ptr<RawPeer>> refused;
+  for (int i = 0; i < 20; ++i) {
+    refused.push_back(std::make_unique<RawPeer>(port));
+    refused.back()->Send(StreamSocket::kFrameControl, JoinRequest("No"));
+  }
+  ASSERT_TRUE(allTaken());
+  now = start + CSock::kPaceMs;
+  for (auto &peer : refused) {
+    ASSERT_TRUE(peer->Read(frame, reply, 20000));
+    EXPECT_EQ(Word(reply.data() + 4), kJoinRefused);
+    EXPECT_TRUE(peer->SeesClose(20000));
+  }
+  EXPECT_EQ(now.load(), start + CSock::kPaceMs);
+
+  // A whole table's worth of idle strangers, then a joiner: answered one
+  // pacing step after it came.
+  gCommManager->SetAcceptingPlayers(1);
+  std::vector<std::unique_ptr<RawPeer>> idle;
+  for (uint32_t i = 0; i < CommManager::kConnections; ++i) idle.push_back(std::make_unique<RawPeer>(port));
+  ASSERT_TRUE(allTaken());
+  RawPeer joiner(port);
+  joiner.Send(StreamSocket::kFrameControl, JoinRequest("Ann"));
+  ASSERT_TRUE(allTaken());
+  now = start + 2 * CSock::kPaceMs;
+  ASSERT_TRUE(joiner.Read(frame, reply, 20000));
+  EXPECT_EQ(Word(reply.data() + 4), 0u);
+  CommEvent e = NextEvent(20000);
+  EXPECT_EQ(e.code, uint32_t{kNetEvPeerAdded});
+  if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+
+  // Their time up, the idle strangers go; the member stays.
+  now = start + CommManager::kJoinTimeMs + 2 * CSock::kPaceMs;
+  for (auto &peer : idle) EXPECT_TRUE(peer->SeesClose(20000));
+  gCommManager->SendChat("still here");
+  now += CSock::kPaceMs;
+  ASSERT_TRUE(joiner.Read(frame, reply, 20000));
+  EXPECT_EQ(Word(reply.data()), uint32_t{kCtlChat});
+  e = NextEvent();
+  if (CommEventOwnsData(e.code)) FreeCommData(reinterpret_cast<void *>(e.data));
+}
+
+// A member whose connection takes nothing more is lost to the game as if it
+// had gone, once it has taken nothing for the stall limit on the clock: the
+// screens hear of it and the game gets the player-left message. The host's
+// sends to the others never wait for it meanwhile.
+TEST_F(CommFrames, AMemberThatReadsNothingIsLostAsIfItHadLeft) {
+  const uint32_t start = 0x9E3779B9u;
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a thread slept on the clock"; }};
+  PLAT_SetTestClock(&clock);
+  struct Restore {
+    const PlatTestClock *clock;
+    ~Restore() { PLAT_SetTestClock(clock); }
+  } restore{harness.TestClock()};
+  auto ann = Member("Ann");
+  auto bob = Member("Bob");
+  gCommManager->SetPlayerReady(2);
+  gCommManager->SetPlayerReady(3);
+  uint32_t frame = 0;
+  Bytes body;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(bob->Read(frame, body));
+  // Ann reads nothing from here on; Bob gets every frame.
+  std::vector<uint8_t> data(60000, 0);
+  const uint32_t code = 0x705;
+  std::memcpy(data.data(), &code, 4);
+  for (int i = 0; i < 20; ++i) gCommManager->SendGameDataToAll(0, data.data(), static_cast<uint32_t>(data.size()));
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(bob->Read(frame, body, 20000)) << i;
+    EXPECT_EQ(body.size(), data.size() + kGameDataOverhead);
+  }
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
+  now = start + CSock::kStallMs;
+  CommEvent e = NextEvent(20000);
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerRemoved});
+  PlayerInfo gone;
+  std::memcpy(&gone, reinterpret_cast<const void *>(e.data), sizeof gone);
+  FreeCommData(reinterpret_cast<void *>(e.data));
+  EXPECT_EQ(gone.id, 2u);
+  PlatMsg m{};
+  bool left = false;
+  while (!left && NextGolf(m, 20000)) left = m.wParam == NetworkGolfWParam(kGolfPlayerDropped, 0) && m.lParam == 2;
+  EXPECT_TRUE(left);
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -366,6 +367,26 @@ TEST_F(CommLayer, ADialogHoldsMessagesBackAndAPlayerLeavingGoesFirst) {
   EXPECT_EQ(golf[1].id, 0x705u);
   EXPECT_EQ(golf[2].id, 0x708u);
   EXPECT_EQ(golf[2].value, 3);
+}
+
+// The comm thread knows a dialog only through the marks' count: a game
+// that goes while its dialog's mark is set (the main thread deletes it as
+// it likes) takes its mark along, and what was held goes on.
+TEST_F(CommLayer, AGameThatGoesUnderItsDialogLetsTheHeldMessagesGo) {
+  ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+  gCommStage = kCommStageGame;
+  auto mark = std::make_unique<DialogMark>();
+  *mark = 1;
+  *mark = 1;  // set twice, counted once
+  EXPECT_EQ(gGameDialogsOpen.load(), 1u);
+  const uint32_t a[2] = {0x705, 0};
+  gCommManager->PostToCommThread(2, a, sizeof a);
+  EXPECT_TRUE(TakeGolf(1, 200).empty());
+  mark.reset();
+  EXPECT_EQ(gGameDialogsOpen.load(), 0u);
+  const auto golf = TakeGolf(1);
+  ASSERT_EQ(golf.size(), 1u);
+  EXPECT_EQ(golf[0].id, 0x705u);
 }
 
 }  // namespace

@@ -84,6 +84,9 @@ int main(int argc, char **argv) {
   WireText(lobby.bytes + LobbyBlock::kCourseNameAt, LobbyBlock::kCourseNameBytes, "Pinewood Links");
   std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, keyByte, LobbyBlock::kCourseKeyBytes);
   s->EnterLobby(lobby);
+  // The entry's presence leaves at the sockets' pace (half a second after
+  // the socket was made), not in the call: "ready" follows it out.
+  std::this_thread::sleep_for(std::chrono::milliseconds(CSock::kPaceMs + 4 * kSocketTimerLookMs));
   std::printf("ready\n");
   std::fflush(stdout);
 

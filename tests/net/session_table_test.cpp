@@ -1,8 +1,11 @@
 // The game-record table every session keeps for the lobby.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "net/session/net_session.h"
 #include "support/idle_session.h"
@@ -66,3 +69,53 @@ TEST(SessionTable, FindsGamesAndGroupsApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record every byte of which says which game it is: one copied while
+// another was written shows two.
+SessionRecord Marked(uint32_t game) {
+  SessionRecord r{};
+  std::memset(r.bytes, static_cast<int>(game & 0xFF), sizeof r.bytes);
+  std::memcpy(r.bytes, &game, 4);
+  std::memset(r.bytes + 4, 0, 4);
+  return r;
+}
+
+bool Whole(const SessionRecord &r) {
+  uint32_t game;
+  std::memcpy(&game, r.bytes, 4);
+  for (size_t i = 8; i < sizeof r.bytes; ++i)
+    if (r.bytes[i] != static_cast<uint8_t>(game & 0xFF)) return false;
+  return true;
+}
+
+}  // namespace
+
+// The notification thread announces and withdraws games while the lobby
+// copies the table and looks games up: every record read is one game's,
+// whole.
+TEST(SessionTable, ReadersNeverSeeARecordHalfWritten) {
+  auto s = std::make_unique<IdleSession>();
+  std::atomic<bool> done{false};
+  std::thread announcer([&] {
+    for (uint32_t round = 0; round < 4000; ++round) {
+      const uint32_t game = 1 + round % 250;
+      s->AddRecord(Marked(game));
+      if (round % 3 == 0) s->RemoveRecord(1 + (round * 7) % 250, 0);
+      if (round % 997 == 0) s->ClearRecords();
+    }
+    done = true;
+  });
+  std::vector<SessionRecord> copy(kMaxSessionRecords);
+  uint32_t torn = 0, copies = 0;
+  while (!done || copies < 10) {
+    const uint32_t n = s->CopyRecords(copy.data(), kMaxSessionRecords);
+    for (uint32_t i = 0; i < n; ++i) torn += !Whole(copy[i]);
+    SessionRecord found{};
+    if (s->FindByFirst(1 + copies % 250, found)) torn += !Whole(found);
+    ++copies;
+  }
+  announcer.join();
+  EXPECT_EQ(torn, 0u) << "in " << copies << " copies";
+}

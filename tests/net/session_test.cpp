@@ -206,10 +206,13 @@ TEST_F(Sessions, LanDatagramsAreTakenOnlyWholeAtTheirOwnSizes) {
       {"a presence whose name runs on", unended(Presence(0x5A, 0), 26, 16), {}},
       {"a presence from another view, no reply wanted", Presence(0x11, 0), {}},
       {"a presence from another view", Presence(0x11, 1), {kNetEvLobbyPresence}},
-      {"a game", Game(0x5A, 1, 77), {kNetEvGameListChange}},
-      {"a game of another view", Game(0x11, 1, 78), {}},
-      {"a game a byte short", cut(Game(0x5A, 1, 79), 1), {}},
-      {"a game whose author runs on", unended(Game(0x5A, 1, 80), 12 + SessionRecord::kAuthorAt, 512), {}},
+      {"a game", Game(0x5A, 1, sender), {kNetEvGameListChange}},
+      {"a game of another view", Game(0x11, 1, sender), {}},
+      {"a game a byte short", cut(Game(0x5A, 1, sender), 1), {}},
+      {"a game whose author runs on", unended(Game(0x5A, 1, sender), 12 + SessionRecord::kAuthorAt, 512), {}},
+      // A LAN game's id is its host's address: nobody speaks for another's.
+      {"a game announced for another host", Game(0x5A, 1, 77), {}},
+      {"another host's game withdrawn", Game(0x5A, 0, 77), {}},
       {"a chat line", Chat(0x5A, 5, 5), {kNetEvLobbyChat}},
       {"a chat line of 80", Chat(0x5A, 80, 80), {kNetEvLobbyChat}},
       {"a chat line of 81", Chat(0x5A, 81, 81), {}},
@@ -236,11 +239,17 @@ TEST_F(Sessions, LanDatagramsAreTakenOnlyWholeAtTheirOwnSizes) {
       if (e.code == kNetEvLobbyChat) EXPECT_EQ(e.Text(), std::string(WireGet32(c.bytes.data() + 578), 'x'));
     }
   }
-  // Only the one whole game of this view is listed; its withdrawal takes it.
+  // Only the one whole game of this view is listed; a withdrawal another
+  // copy sends leaves it, its host's takes it.
   ASSERT_EQ(s->GetRecordCount(), 1u);
   SessionRecord r{};
-  EXPECT_EQ(s->FindByFirst(77, r), 1);
-  const std::vector<uint8_t> gone = Game(0x5A, 0, 77);
+  EXPECT_EQ(s->FindByFirst(sender, r), 1);
+  const std::vector<uint8_t> gone = Game(0x5A, 0, sender);
+  sockaddr_in stranger = from;
+  stranger.sin_addr.s_addr = inet_addr("10.9.8.66");
+  s->TakeDatagram(Block(gone), kLanGameBytes, ntohl(stranger.sin_addr.s_addr), stranger);
+  EXPECT_EQ(Codes(Drain()), std::vector<uint32_t>{});
+  EXPECT_EQ(s->GetRecordCount(), 1u);
   s->TakeDatagram(Block(gone), kLanGameBytes, sender, from);
   EXPECT_EQ(Codes(Drain()), std::vector<uint32_t>{kNetEvGameListChange});
   EXPECT_EQ(s->GetRecordCount(), 0u);

@@ -1,6 +1,7 @@
 // The sockets: the framing of the stream (cut anywhere, sent in one piece
 // or two), hostile headers, whole frames from two sending threads, the
-// pacing on a test clock, connects that fail, the notification thread's
+// pacing on a test clock with no thread waiting for it, a peer that reads
+// nothing dropped as lost, connects that fail, the notification thread's
 // table, a close while a handler runs, broadcasts, the error texts, and two
 // processes talking over 127.0.0.1 (socket_peer).
 #include <arpa/inet.h>
@@ -352,47 +353,66 @@ TEST_F(Sockets, TwoThreadsSendingOnOneSocketSendWholeFramesOnly) {
   EXPECT_EQ(next, smalls);
 }
 
-TEST_F(Sockets, SendsArePacedHalfASecondAPartAndPiecesATenthApart) {
-  // A clock far from 0, about to wrap.
-  std::atomic<uint32_t> now{0xFFFFF800u};
-  std::mutex sleptLock;
-  std::vector<uint32_t> slept;
-  PlatTestClock clock{[&] { return now.load(); },
-                      [&](uint32_t ms) {
-                        std::lock_guard<std::mutex> l(sleptLock);
-                        slept.push_back(ms);
-                        now += ms;
-                      }};
+// Waits (on the real clock) until the socket's queue holds `bytes`.
+bool QueueDrainsTo(CSock &s, uint32_t bytes) {
+  for (int i = 0; i < 4000; ++i) {
+    if (s.QueuedBytes() == bytes) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST_F(Sockets, SendsArePacedOnTheClockAndNoThreadWaitsForThem) {
+  // A clock far from 0 that wraps on the way; only the test moves it, and
+  // a thread that slept on it would be counted.
+  const uint32_t start = 0xFFFFF800u;
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  static std::atomic<int> slept;
+  slept = 0;
+  PlatTestClock clock{[] { return now.load(); }, [](uint32_t) { ++slept; }};
   PLAT_SetTestClock(&clock);
   CSock::SetPacingForTest(true);
   {
     Pair p;
     ASSERT_TRUE(p.Connect());
-    const auto Slept = [&] {
-      std::lock_guard<std::mutex> l(sleptLock);
-      auto s = slept;
-      slept.clear();
-      return s;
-    };
-    uint8_t eight[8] = {};
-    now += 1000;
-    EXPECT_EQ(p.client.SendMessage(1, 8, eight), 1);
-    EXPECT_EQ(Slept(), std::vector<uint32_t>{});
-    now += 100;
-    EXPECT_EQ(p.client.SendMessage(1, 8, eight), 1);
-    EXPECT_EQ(Slept(), std::vector<uint32_t>{400});
-    // A large frame: its header and its body each wait their turn, and the
-    // body's three pieces are a tenth of a second apart.
-    const auto body = sockettest::FrameBody(2, 250000);
-    EXPECT_EQ(p.client.SendMessage(0, 250000, body.data()), 1);
-    EXPECT_EQ(Slept(), (std::vector<uint32_t>{500, 500, 100, 100}));
-    // Unpaced (tests and benchmarks): only the pieces' gaps remain.
-    CSock::SetPacingForTest(false);
-    EXPECT_EQ(p.client.SendMessage(0, 250000, body.data()), 1);
-    EXPECT_EQ(Slept(), (std::vector<uint32_t>{100, 100}));
     Inbox &in = p.serverInbox;
+    uint8_t eight[8] = {};
+    now = start + 1000;
+    ASSERT_EQ(p.client.SendMessage(1, 8, eight), 1);
+    ASSERT_TRUE(QueueDrainsTo(p.client, 0)) << "the first send waited";
+    // Two small frames and a large one are taken at once and go on the
+    // clock: each send 500 ms after the last (the large frame's header and
+    // body are two), the body's pieces of 100000 bytes 100 ms apart.
+    const auto body = sockettest::FrameBody(2, 250000);
+    ASSERT_EQ(p.client.SendMessage(1, 8, eight), 1);
+    ASSERT_EQ(p.client.SendMessage(1, 8, eight), 1);
+    ASSERT_EQ(p.client.SendMessage(0, 250000, body.data()), 1);
+    const struct {
+      uint32_t at, left;
+    } steps[] = {{1500, 250024}, {2000, 250008}, {2500, 250000}, {3000, 150000}, {3100, 50000}, {3200, 0}};
+    uint32_t before = 250040;
+    for (const auto &step : steps) {
+      SCOPED_TRACE(step.at);
+      // A moment before its time nothing more goes (the notification
+      // thread looks at the clock every kSocketTimerLookMs).
+      now = start + step.at - 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2 * kSocketTimerLookMs));
+      EXPECT_EQ(p.client.QueuedBytes(), before);
+      now = start + step.at;
+      ASSERT_TRUE(QueueDrainsTo(p.client, step.left)) << p.client.QueuedBytes();
+      before = step.left;
+    }
     ASSERT_TRUE(in.WaitFor([&] { return in.frames.size() == 4; }));
     EXPECT_EQ(in.frames[3].body, body);
+    // Unpaced (tests and benchmarks): all of it goes with the clock still.
+    CSock::SetPacingForTest(false);
+    ASSERT_EQ(p.client.SendMessage(0, 250000, body.data()), 1);
+    ASSERT_TRUE(in.WaitFor([&] { return in.frames.size() == 5; }));
+    EXPECT_EQ(in.frames[4].body, body);
+    EXPECT_EQ(slept.load(), 0);
   }
   PLAT_SetTestClock(nullptr);
 }
@@ -488,43 +508,72 @@ TEST_F(Sockets, ClosingFromTheMainThreadWaitsForARunningHandler) {
   slow.reset();
 }
 
-// A frame that waits for room on a connection whose peer reads nothing:
-// closing the socket from another thread ends that send, and the
-// descriptor goes only once the send has let go of it.
-TEST_F(Sockets, ClosingEndsASendThatWaitsForAPeerThatNeverReads) {
+// Two connections to a peer that reads nothing, and one to a healthy
+// peer: sends to the silent peer never wait (the frames queue), the healthy
+// peer gets its frame meanwhile, and the silent connections are closed as
+// lost, one when its queue passes the limit, the other when it has taken
+// nothing for kStallMs on the clock.
+TEST_F(Sockets, APeerThatReadsNothingIsDroppedAndHoldsUpNobody) {
+  const uint32_t start = 0x7FFFFF00u;
+  // Static: the notification thread may call a copy of the clock a moment
+  // after the test has put another back.
+  static std::atomic<uint32_t> now;
+  now = start;
+  PlatTestClock clock{[] { return now.load(); }, [&](uint32_t) { ADD_FAILURE() << "a send slept"; }};
+  PLAT_SetTestClock(&clock);
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
   sockaddr_in at = Loopback(0);
   socklen_t length = sizeof at;
   ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(listen(listener, 2), 0);
   ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&at), &length), 0);
-  Inbox inbox;
-  TestStream client(inbox);
-  ASSERT_EQ(client.CreateStream(kFamilyIP, 0), 1);
-  ASSERT_EQ(client.Connect(reinterpret_cast<const sockaddr *>(&at)), 1);
-  const int silent = accept(listener, nullptr, nullptr);
-  ASSERT_GE(silent, 0);
-  ASSERT_TRUE(inbox.WaitFor([&] { return !inbox.connects.empty(); }));
+  {
+    Inbox stalledInbox, floodedInbox;
+    TestStream stalled(stalledInbox), flooded(floodedInbox);
+    int silent[2] = {-1, -1};
+    TestStream *clients[2] = {&stalled, &flooded};
+    for (int i = 0; i < 2; ++i) {
+      Inbox &inbox = i == 0 ? stalledInbox : floodedInbox;
+      ASSERT_EQ(clients[i]->CreateStream(kFamilyIP, 0), 1);
+      ASSERT_EQ(clients[i]->Connect(reinterpret_cast<const sockaddr *>(&at)), 1);
+      silent[i] = accept(listener, nullptr, nullptr);
+      ASSERT_GE(silent[i], 0);
+      ASSERT_TRUE(inbox.WaitFor([&] { return !inbox.connects.empty(); }));
+    }
+    Pair healthy;
+    ASSERT_TRUE(healthy.Connect());
 
-  std::atomic<int> frames{0};
-  std::atomic<bool> ended{false};
-  std::thread sender([&] {
+    // More than the buffers hold: taken at once, and waiting.
     const std::vector<uint8_t> body(60000, 0x5A);
-    while (client.SendMessage(2, static_cast<uint32_t>(body.size()), body.data())) ++frames;
-    ended = true;
-  });
-  // The buffers fill within a few frames; then the send waits for room.
-  for (int i = 0; i < 50 && !ended; ++i) std::this_thread::sleep_for(10ms);
-  ASSERT_FALSE(ended) << frames.load() << " frames went to a peer that reads nothing";
-  const auto start = std::chrono::steady_clock::now();
-  client.Close();
-  sender.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
-  EXPECT_TRUE(ended);
-  EXPECT_EQ(client.Socket(), kInvalidSocket);
-  close(silent);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(stalled.SendMessage(2, 60000, body.data()), 1);
+    EXPECT_GT(stalled.QueuedBytes(), 0u);
+    uint8_t eight[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_EQ(healthy.client.SendMessage(1, 8, eight), 1);
+    Inbox &in = healthy.serverInbox;
+    ASSERT_TRUE(in.WaitFor([&] { return in.frames.size() == 1; }));
+
+    // Past the limit: refused, and the connection closed as lost.
+    int sent = 0;
+    while (flooded.SendMessage(2, 60000, body.data())) ASSERT_LT(++sent, 200);
+    EXPECT_GT(uint64_t{60008} * static_cast<uint64_t>(sent + 1), uint64_t{CSock::kQueueLimit});
+    int32_t heard = 0;
+    ASSERT_TRUE(floodedInbox.WaitFor([&] { return !floodedInbox.closes.empty() && ((heard = floodedInbox.closes[0]), true); }));
+    EXPECT_EQ(heard, WSAENOBUFS);
+    EXPECT_EQ(flooded.Socket(), kInvalidSocket);
+
+    // The stalled one still waits until the clock says it has waited long
+    // enough.
+    EXPECT_NE(stalled.Socket(), kInvalidSocket);
+    now = start + CSock::kStallMs;
+    ASSERT_TRUE(stalledInbox.WaitFor([&] { return !stalledInbox.closes.empty() && ((heard = stalledInbox.closes[0]), true); }));
+    EXPECT_EQ(heard, WSAETIMEDOUT);
+    EXPECT_EQ(stalled.Socket(), kInvalidSocket);
+    EXPECT_EQ(stalled.QueuedBytes(), 0u);
+    for (int fd : silent) close(fd);
+  }
   close(listener);
+  PLAT_SetTestClock(nullptr);
 }
 
 TEST_F(Sockets, ABroadcastArrivesWithItsLength) {

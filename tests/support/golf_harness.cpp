@@ -71,7 +71,7 @@ GolfHarness::GolfHarness() {
     if (!current) return 0u;
     // Only the swing's own reads move its clock (a window thread may read it too).
     if (current->swinging_ && std::this_thread::get_id() == current->swingThread_) current->DriveSwing();
-    return current->clock;
+    return current->clock.load();
   };
   clock_.sleep = [](uint32_t ms) {
     if (current) current->clock += ms;

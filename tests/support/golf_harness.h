@@ -7,6 +7,7 @@
 // step limit and records every golf message it dispatches.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -96,7 +97,9 @@ class GolfHarness {
   bool renderDataMissing = false;  // binding a loaded hole's render data fails (4)
   bool standInShots = true;      // a turn's begin plays a stroke into the cup
   GameModeBase *highlightReturn = nullptr;  // the game playback returns to
-  uint32_t clock = 1000;         // the test clock, in ms
+  // The test clock, in ms: the program's other threads (the sockets' and
+  // the comm thread) read it too.
+  std::atomic<uint32_t> clock{1000};
   bool holeLoaded = false;       // a hole is loaded (the loads set it)
   bool attractDemo = false;      // the attract demo is running
   bool hudExists = true;         // play has begun (the HUD is there)
@@ -154,7 +157,7 @@ class GolfHarness {
   // key, the button or the mouse, and the clock's step.
   void DriveSwing();
   class SwingMeter *meter_ = nullptr;
-  bool swinging_ = false;
+  std::atomic<bool> swinging_{false};  // the clock is read on other threads too
   std::thread::id swingThread_;
   bool held_ = false;
   int32_t wantMark_ = 0, wantDeviation_ = 0;

@@ -13,6 +13,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/game_launch.h"
 #include "frontend/lobby/net_lobby_screen.h"
+#include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
@@ -447,7 +448,12 @@ int32_t GuestClubhouse::HandleEvents() {
       case kNetEvHostLink:
         if (event.data == 0 || event.data == 1) {
           gInputLocked = 0;
-          Message(event.data == 0 ? gNoConnectHost : gHostClosedStr);
+          // A link the host let go before it answered the join: the game
+          // would not take this player (a wrong password, a game under way).
+          const bool answered = gCommManager && gCommManager->HasJoined();
+          Message(event.data == 0 ? gNoConnectHost
+                  : answered      ? gHostClosedStr
+                                  : GameText("gCantJoinStr", 0, "That game cannot be joined now."));
           LeaveClubhouseNow();
         }
         break;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <strings.h>
 
 #include "frontend/main_menu.h"
@@ -105,10 +106,13 @@ void RebuildGamesList(NetLobbyScreen *lobby) {
   list->Clear();
   TreeListItem *create = nullptr;
   if (!IsInMainLobby()) create = list->AddItem(gCreateGameRowText, 0, nullptr);
-  const uint32_t count = gNetSession ? gNetSession->GetRecordCount() : 0;
   if (lobby && lobby->records_) {
+    // One copy of the table taken at one moment: the session's thread may
+    // change it meanwhile. The group's games are listed in the table's
+    // order, the rest by name.
+    const uint32_t count = gNetSession ? gNetSession->CopyRecords(lobby->records_, kMaxSessionRecords) : 0;
+    const std::vector<SessionRecord> table(lobby->records_, lobby->records_ + count);
     lobby->recordCount_ = count;
-    for (uint32_t i = 0; i < count; ++i) gNetSession->GetRecord(i, lobby->records_[i]);
     std::qsort(lobby->records_, count, sizeof(SessionRecord), CompareRecordNames);
     for (uint32_t i = 0; i < count; ++i) {
       const SessionRecord &r = lobby->records_[i];
@@ -119,9 +123,7 @@ void RebuildGamesList(NetLobbyScreen *lobby) {
         TreeListItem *row = AddTopRow(list, r, static_cast<intptr_t>(group), highlight, nullptr, false);
         if (!row) continue;
         row->AddChild(gAddNewGroupStr, static_cast<intptr_t>(group));
-        SessionRecord member;
-        for (uint32_t k = 0; k < count; ++k) {
-          gNetSession->GetRecord(k, member);
+        for (const SessionRecord &member : table) {
           if (member.GameId() == 0 || member.GroupId() != group) continue;
           char name[SessionRecord::kNameBytes + 1] = {};
           std::memcpy(name, member.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes);

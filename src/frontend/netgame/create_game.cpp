@@ -1,3 +1,5 @@
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -404,9 +406,10 @@ void Host(NetLobbyScreen *lobby, bool tournament) {
   if (gCommManager) gCommManager->OpenListener(record.bytes + SessionRecord::kAddressAt);
   std::memcpy(gHostedGamePassword, lobby->password_, sizeof gHostedGamePassword);
   if (gCommManager) {
-    uint8_t proof[kGameProofBytes];
-    MakeJoinProof(record, gHostedGamePassword, proof);
-    gCommManager->RequireJoinProof(RecordHasPassword(record) ? proof : nullptr);
+    uint8_t key[kJoinKeyBytes];
+    MakeJoinKey(record, gHostedGamePassword, key);
+    gCommManager->RequireJoinKey(RecordHasPassword(record) ? key : nullptr);
+    OPENSSL_cleanse(key, sizeof key);
   }
   gNetGameFlags = record.bytes[SessionRecord::kOptionsAt];
   if (tournament) {

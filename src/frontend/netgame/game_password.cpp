@@ -13,35 +13,38 @@ bool gSkipGamePasswordDialog = false;
 
 namespace {
 
-// The field: a salt of 5 characters, then 10 characters of the digest,
-// 6 bits each, all printable, so a record that shows a password shows only
-// that it has one.
+// The field: a salt of 5 characters, then 10 characters of a key derived
+// from the password, 6 bits each, all printable, so a record that shows a
+// password shows only that it has one. Every lobby member gets the field:
+// the derivation is slow on purpose, so guessing the password from it costs
+// a guesser the same for every try.
 constexpr uint32_t kSaltChars = 5;
 constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz./";
 constexpr char kFieldLabel[] = "qrl3d game password";
-constexpr char kProofLabel[] = "qrl3d join proof";
+constexpr char kKeyLabel[] = "qrl3d join key";
 
-bool Digest(const char *label, const char *salt, size_t saltLength, const char *password, uint8_t out[32]) {
-  EVP_MD_CTX *context = EVP_MD_CTX_new();
-  if (!context) return false;
-  unsigned int length = 0;
+// PBKDF2-HMAC-SHA-256 of the password (at most 15 characters) over the
+// label and the salt.
+bool Derive(const char *label, const char *salt, size_t saltLength, const char *password, uint8_t *out,
+            size_t outLength) {
+  uint8_t fullSalt[64];
+  const size_t labelLength = std::strlen(label) + 1;
+  if (labelLength + saltLength > sizeof fullSalt) return false;
+  std::memcpy(fullSalt, label, labelLength);
+  std::memcpy(fullSalt + labelLength, salt, saltLength);
   const size_t passwordLength = password ? strnlen(password, 15) : 0;
-  const bool ok = EVP_DigestInit_ex(context, EVP_sha256(), nullptr) == 1 &&
-                  EVP_DigestUpdate(context, label, std::strlen(label) + 1) == 1 &&
-                  EVP_DigestUpdate(context, salt, saltLength) == 1 &&
-                  EVP_DigestUpdate(context, password ? password : "", passwordLength) == 1 &&
-                  EVP_DigestFinal_ex(context, out, &length) == 1 && length == 32;
-  EVP_MD_CTX_free(context);
-  return ok;
+  return PKCS5_PBKDF2_HMAC(password ? password : "", static_cast<int>(passwordLength), fullSalt,
+                           static_cast<int>(labelLength + saltLength), static_cast<int>(kPasswordRounds),
+                           EVP_sha256(), static_cast<int>(outLength), out) == 1;
 }
 
 void FieldFrom(const char salt[kSaltChars], const char *password, char out[kPasswordFieldChars + 1]) {
-  uint8_t digest[32] = {};
-  Digest(kFieldLabel, salt, kSaltChars, password, digest);
+  uint8_t derived[kPasswordFieldChars - kSaltChars] = {};
+  if (!Derive(kFieldLabel, salt, kSaltChars, password, derived, sizeof derived)) std::memset(derived, 0, sizeof derived);
   std::memcpy(out, salt, kSaltChars);
-  for (uint32_t i = 0; i < kPasswordFieldChars - kSaltChars; ++i) out[kSaltChars + i] = kAlphabet[digest[i] & 63u];
+  for (uint32_t i = 0; i < kPasswordFieldChars - kSaltChars; ++i) out[kSaltChars + i] = kAlphabet[derived[i] & 63u];
   out[kPasswordFieldChars] = '\0';
-  OPENSSL_cleanse(digest, sizeof digest);
+  OPENSSL_cleanse(derived, sizeof derived);
 }
 
 }  // namespace
@@ -69,11 +72,9 @@ bool CheckRecordPassword(const SessionRecord &record, const char *typed) {
   return CRYPTO_memcmp(expected, field, kPasswordFieldChars) == 0;
 }
 
-void MakeJoinProof(const SessionRecord &record, const char *typed, uint8_t out[kGameProofBytes]) {
+void MakeJoinKey(const SessionRecord &record, const char *typed, uint8_t out[kJoinKeyBytes]) {
   char field[16];
   GetRecordPassword(record, field);
-  uint8_t digest[32] = {};
-  Digest(kProofLabel, field, strnlen(field, sizeof field), typed, digest);
-  std::memcpy(out, digest, kGameProofBytes);
-  OPENSSL_cleanse(digest, sizeof digest);
+  if (!Derive(kKeyLabel, field, strnlen(field, sizeof field), typed, out, kJoinKeyBytes))
+    std::memset(out, 0, kJoinKeyBytes);
 }

@@ -27,10 +27,6 @@ constexpr uint32_t kLoginTimeoutMs = 45000;
 constexpr uint32_t kReplyTextAt = 16, kReplyTextMax = 255;
 constexpr uint32_t kTourneyValueAt = 272, kTourneyCountAt = 276, kTourneyScoresAt = 280;
 
-// The login the player did not ask to keep: held for the run only.
-char gRunUser[16] = {};
-char gRunPassword[16] = {};
-
 const char *Text(const char *t) { return t ? t : ""; }
 
 
@@ -287,10 +283,8 @@ int32_t InternetLogin(SessionRecord &record) {
     bool dialogShown = false;
     if (firstPass) {
       LoadLogin(user, password);
-      if (!user[0] || !password[0]) {
-        std::memcpy(user, gRunUser, sizeof user);
-        std::memcpy(password, gRunPassword, sizeof password);
-      }
+      // The login of this run, one copy with the account manager's.
+      if (!user[0] || !password[0]) LoadSessionLogin(user, password);
     }
     if (!firstPass || !user[0] || !password[0]) {
       auto *dialog = new (std::nothrow) LoginDialog;
@@ -338,8 +332,7 @@ int32_t InternetLogin(SessionRecord &record) {
       SaveLogin(user, password);
       if (dialogShown) ShowMessageBox(Text(gRememberedInetPassword), 1, 0, nullptr, 0, nullptr);
     } else {
-      std::memcpy(gRunUser, user, sizeof gRunUser);
-      std::memcpy(gRunPassword, password, sizeof gRunPassword);
+      KeepSessionLogin(user, password);
     }
     Wipe(password, sizeof password);
     return 0;

@@ -1,3 +1,5 @@
+#include <openssl/crypto.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -112,9 +114,10 @@ void JoinNetGame(uint32_t gameId) {
     ClearStoredRoundScores();
   }
   if (gCommManager) {
-    uint8_t proof[kGameProofBytes];
-    MakeJoinProof(r, typed, proof);
-    gCommManager->SetJoinProof(RecordHasPassword(r) && !gSkipGamePasswordDialog ? proof : nullptr);
+    uint8_t key[kJoinKeyBytes];
+    MakeJoinKey(r, typed, key);
+    gCommManager->SetJoinKey(RecordHasPassword(r) && !gSkipGamePasswordDialog ? key : nullptr);
+    OPENSSL_cleanse(key, sizeof key);
     gCommManager->JoinHost(r.bytes + SessionRecord::kAddressAt);
   }
   std::memset(typed, 0, sizeof typed);
@@ -173,9 +176,10 @@ void AddGameToGroup(uint32_t groupId) {
   std::memcpy(gHostedGamePassword, gTypedGamePassword, sizeof gHostedGamePassword);
   std::memset(gTypedGamePassword, 0, sizeof gTypedGamePassword);
   if (gCommManager) {
-    uint8_t proof[kGameProofBytes];
-    MakeJoinProof(n, gHostedGamePassword, proof);
-    gCommManager->RequireJoinProof(RecordHasPassword(n) ? proof : nullptr);
+    uint8_t key[kJoinKeyBytes];
+    MakeJoinKey(n, gHostedGamePassword, key);
+    gCommManager->RequireJoinKey(RecordHasPassword(n) ? key : nullptr);
+    OPENSSL_cleanse(key, sizeof key);
   }
   gNetGameFlags = n.bytes[SessionRecord::kOptionsAt];
   gNetPlayerRecord = n;

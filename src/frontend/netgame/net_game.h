@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "game/online/net_records.h"
+#include "net/comm/comm_manager.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialog.h"
 
@@ -55,22 +56,24 @@ uint32_t SanitizeWeather(uint32_t word);
 void ApplyWeather(uint32_t word);
 
 // ---- game passwords ----
-// A record's password field is a salted digest of the password, never the
-// password: 15 printable characters. The joiner proves it knows the
-// password by a 16-byte proof the host checks.
+// A record's password field is a salted key derived from the password
+// (PBKDF2-HMAC-SHA-256, kPasswordRounds rounds), never the password: 15
+// printable characters. Host and joiner derive a second key from the
+// password and the field (MakeJoinKey); the joiner proves the password with
+// it over a nonce of the host's (CommManager::SetJoinKey).
 inline constexpr uint32_t kPasswordFieldChars = 15;
-inline constexpr uint32_t kGameProofBytes = 16;
+inline constexpr uint32_t kPasswordRounds = 100000;
 void MakePasswordField(const char *password, char out[kPasswordFieldChars + 1]);
 // Whether the typed password is the one behind the record's field (exact
 // case); true for a record without one.
 bool CheckRecordPassword(const SessionRecord &record, const char *typed);
-void MakeJoinProof(const SessionRecord &record, const char *typed, uint8_t out[kGameProofBytes]);
+void MakeJoinKey(const SessionRecord &record, const char *typed, uint8_t out[kJoinKeyBytes]);
 // The password of the game this machine hosts or joins, as typed: the host
 // checks joins against it, the joiner sends its proof. In memory only;
 // the typed copy is wiped once the join or the hosting has used it.
 extern char gHostedGamePassword[16];
 extern char gTypedGamePassword[16];
-// Tests: a joiner that skips the password dialog (sends no proof).
+// Tests: a joiner that skips the password dialog (proves nothing).
 extern bool gSkipGamePasswordDialog;
 
 // ---- the create-game dialog and hosting ----

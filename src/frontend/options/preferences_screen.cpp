@@ -16,6 +16,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/options/options_dialog_parts.h"
 #include "frontend/options/sound_prefs_dialog.h"
+#include "game/online/services/login_store.h"
 #include "gfx/drovak/tdsetup.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
@@ -423,10 +424,8 @@ void ApplyPreferences(PreferencesScreen *screen) {
   if (IndexOf(screen->rememberLogin_) == 0) {
     gGolfPrefs.SetSaveLogin(1);
   } else {
-    RegistryKey login("InetLogin", 1);
-    login.SetString("UserName", "");
-    login.SetString("Password", "");
-    login.Close();
+    // The kept login goes through the one store that keeps it.
+    EraseLogin();
     gGolfPrefs.SetSaveLogin(0);
   }
   {

@@ -25,6 +25,7 @@
 #include "sys/util/rand.h"
 
 GameModeBase *gCurrentGame = nullptr;
+std::atomic<uint32_t> gGameDialogsOpen{0};
 uint32_t gGolfState = 0;
 uint8_t gSkyChoice = 0;
 Vec3 gShotAimPoint;

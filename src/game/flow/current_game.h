@@ -36,6 +36,41 @@ inline constexpr uint16_t kGameSaveVersion = 26;
 inline constexpr uint32_t kBaseSaveDataSize = 1232;
 inline constexpr int kShotClockPlayers = 4;
 
+// How many game objects have a modal dialog open over them. The dialogs
+// mark the game on the main thread; the comm thread, which holds network
+// messages back while a dialog is open, reads only this count: it never
+// reaches into a game object the main thread may replace and delete
+// meanwhile.
+extern std::atomic<uint32_t> gGameDialogsOpen;
+
+// A game's dialog mark: 1 while a modal dialog runs over it. Setting and
+// clearing it (and deleting a game that still has it set) keeps
+// gGameDialogsOpen.
+class DialogMark {
+ public:
+  DialogMark() = default;
+  ~DialogMark() {
+    if (value_.exchange(0) != 0) gGameDialogsOpen.fetch_sub(1);
+  }
+  DialogMark(const DialogMark &) = delete;
+  DialogMark &operator=(const DialogMark &) = delete;
+  DialogMark &operator=(uint32_t on) {
+    const uint32_t next = on ? 1 : 0;
+    if (value_.exchange(next) != next) {
+      if (next)
+        gGameDialogsOpen.fetch_add(1);
+      else
+        gGameDialogsOpen.fetch_sub(1);
+    }
+    return *this;
+  }
+  uint32_t load() const { return value_.load(); }
+  operator uint32_t() const { return value_.load(); }
+
+ private:
+  std::atomic<uint32_t> value_{0};
+};
+
 class GameModeBase : public JW_MemObject {
  public:
   GameModeBase();
@@ -246,9 +281,9 @@ class GameModeBase : public JW_MemObject {
   uint32_t mayCancel = 0;       // Esc in the course-disc prompt abandons a course load
   uint32_t quitFlag = 0;        // set when a course load is abandoned
   uint32_t turnInProgress = 0;  // cleared then
-  // 1 while a modal dialog runs; the comm thread reads it to hold network
-  // messages back.
-  std::atomic<uint32_t> modalDialog{0};
+  // 1 while a modal dialog runs; the comm thread holds network messages
+  // back meanwhile (through gGameDialogsOpen).
+  DialogMark modalDialog;
 
   // The flow's few questions that only some modes answer. The numbered
   // operations are the whole of this class's virtual table (the modes

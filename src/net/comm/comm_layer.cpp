@@ -8,6 +8,7 @@
 #include "game/records/checkpoint.h"
 #include "net/comm/comm_manager.h"
 #include "net/comm/comm_thread.h"
+#include "net/session/internet_session.h"
 #include "net/session/net_session.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_mem.h"
@@ -154,6 +155,9 @@ int CommManagerBase::PopEvent(CommEvent &out) {
   out.code = static_cast<uint32_t>(record[2]);
   out.data = record[3];
   out.zero = 0;
+  // The login server's answer reaches the game's records here, on the
+  // thread that takes the event (the main thread), never on the socket's.
+  if (out.code == kNetEvLoginAccepted) ApplyLoginAnswer();
   return 1;
 }
 

@@ -4,6 +4,11 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <openssl/rand.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +24,7 @@
 #include "net/ping/ping_thread.h"
 #include "net/session/net_session.h"
 #include "net/sockets/winsock_error.h"
+#include "platform/platform.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/byte_order.h"
@@ -119,6 +125,8 @@ void PeerSocket::OnClose(int32_t) {
 void PeerSocket::OnMessage(uint32_t frameId, void *body) {
   m_manager->OnPeerMessage(this, frameId, static_cast<uint8_t *>(body));
 }
+
+void PeerSocket::OnTimer() { m_manager->OnPeerTimer(this); }
 
 void ListenSocket::OnAccept(int32_t error) {
   if (error) {
@@ -708,19 +716,38 @@ void CommManager::OnAccepted(ListenSocket *listener) {
     return;
   }
   peer->connected = 1;
-  std::unique_lock<std::recursive_mutex> lock(m_lock);
-  // Connections that have not said who they are: no more than the table
-  // could take.
-  uint32_t waiting = 0;
-  for (PeerSocket *p : m_owned)
-    if (RoleOfLocked(p) == Role::kUnidentified) ++waiting;
-  if (waiting >= kConnections) {
-    lock.unlock();
-    Debug("CommManager - a connection closed: %u wait to identify themselves", waiting);
-    delete peer;
-    return;
+  peer->acceptedAt = PLAT_GetTickCount();
+  PeerSocket *evicted = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    // Connections that have not said who they are: no more than the table
+    // could take. The one that has waited longest makes room, so idle
+    // strangers never keep a joiner out.
+    uint32_t waiting = 0;
+    for (PeerSocket *p : m_owned) {
+      if (RoleOfLocked(p) != Role::kUnidentified) continue;
+      ++waiting;
+      if (!evicted || static_cast<int32_t>(p->acceptedAt - evicted->acceptedAt) < 0) evicted = p;
+    }
+    if (waiting < kConnections || !DetachLocked(evicted)) evicted = nullptr;
+    m_owned.push_back(peer);
   }
-  m_owned.push_back(peer);
+  if (evicted) {
+    Debug("CommManager - a connection that had not joined closed to make room");
+    delete evicted;
+  }
+  // Nobody holds a place without joining.
+  peer->SetTimer(kJoinTimeMs);
+}
+
+void CommManager::OnPeerTimer(PeerSocket *peer) {
+  std::unique_lock<std::recursive_mutex> lock(m_lock);
+  if (RoleOfLocked(peer) != Role::kUnidentified) return;
+  const bool ours = DetachLocked(peer);
+  lock.unlock();
+  Debug(peer->refused ? "CommManager - a refused connection closed" : "CommManager - a connection that did not join in time closed");
+  // Inside its own handler, which touches it no more.
+  if (ours) delete peer;
 }
 
 void CommManager::OnPeerConnected(PeerSocket *peer, int32_t error) {
@@ -739,19 +766,7 @@ void CommManager::OnPeerConnected(PeerSocket *peer, int32_t error) {
   peer->connected = 1;
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   if (peer == m_hostConnection) {
-    uint8_t m[kJoinRequestBytes + kJoinProofBytes] = {};
-    PutU32(m, kCtlJoinRequest);
-    PlayerInfo me = m_self;
-    me.id = 0;
-    me.flags = 0;
-    WritePlayerInfo(m + 4, me);
-    if (m_listener) std::memcpy(m + 30, m_listener->boundAddress, 16);
-    uint32_t size = kJoinRequestBytes;
-    if (m_sendProof) {
-      std::memcpy(m + kJoinRequestBytes, m_joinProof, kJoinProofBytes);
-      size += kJoinProofBytes;
-    }
-    SendFrame(peer, StreamSocket::kFrameControl, m, size);
+    SendJoinRequest(peer, nullptr);
   } else {
     uint8_t m[30];
     PutU32(m, kCtlPeerHello);
@@ -760,6 +775,24 @@ void CommManager::OnPeerConnected(PeerSocket *peer, int32_t error) {
     WritePlayerInfo(m + 4, me);
     SendFrame(peer, StreamSocket::kFrameControl, m, sizeof m);
   }
+}
+
+void CommManager::SendJoinRequest(PeerSocket *peer, const uint8_t *nonce) {
+  uint8_t m[kJoinRequestBytes + kJoinProofBytes] = {};
+  PutU32(m, kCtlJoinRequest);
+  PlayerInfo me = m_self;
+  me.id = 0;
+  me.flags = 0;
+  WritePlayerInfo(m + 4, me);
+  if (m_listener) std::memcpy(m + 30, m_listener->boundAddress, 16);
+  uint32_t size = kJoinRequestBytes;
+  if (nonce) {
+    // Without the password there is nothing to prove: the zeros are
+    // refused as any wrong proof is.
+    if (m_sendProof) JoinProof(m_joinKey, nonce, m + kJoinRequestBytes);
+    size += kJoinProofBytes;
+  }
+  SendFrame(peer, StreamSocket::kFrameControl, m, size);
 }
 
 void CommManager::OnPeerClosed(PeerSocket *peer) {
@@ -818,6 +851,10 @@ void CommManager::OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size
   }
   const uint32_t type = GetU32(body);
   std::unique_lock<std::recursive_mutex> lock(m_lock);
+  if (peer->refused) {
+    Debug("CommManager - control message %u from a refused connection dropped", type);
+    return;
+  }
   const Role role = RoleOfLocked(peer);
   const bool fromHost = role == Role::kToHost && !m_hosting;
   const uint32_t count = size >= 8 ? GetU32(body + 4) : 0;
@@ -829,6 +866,9 @@ void CommManager::OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size
       break;
     case kCtlJoinReply:
       ok = size == kJoinReplyBytes && fromHost && !m_joined;
+      break;
+    case kCtlJoinChallenge:
+      ok = size == kJoinChallengeBytes && fromHost && !m_joined && !peer->challenged;
       break;
     case kCtlPeerList:
       ok = size >= 8 && count <= kMaxPeerListAddresses && size == 8 + 16 * count && fromHost && m_joined;
@@ -868,6 +908,7 @@ void CommManager::OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size
   switch (type) {
     case kCtlJoinRequest: OnJoinRequest(peer, body, size); break;
     case kCtlJoinReply: OnJoinReply(peer, body); break;
+    case kCtlJoinChallenge: OnJoinChallenge(peer, body); break;
     case kCtlPeerList: OnPeerList(body, count); break;
     case kCtlMeshDone: OnMeshDone(peer); break;
     case kCtlPeerHello: OnPeerHello(peer, body); break;
@@ -899,25 +940,50 @@ void CommManager::PostCopy(uint32_t code, const uint8_t *body, uint32_t size) {
   PostCommEvent(code, reinterpret_cast<uintptr_t>(copy));
 }
 
-void CommManager::SetJoinProof(const uint8_t *proof) {
+void CommManager::SetJoinKey(const uint8_t *key) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_sendProof = proof ? 1 : 0;
-  if (proof)
-    std::memcpy(m_joinProof, proof, kJoinProofBytes);
+  m_sendProof = key ? 1 : 0;
+  if (key)
+    std::memcpy(m_joinKey, key, kJoinKeyBytes);
   else
-    std::memset(m_joinProof, 0, kJoinProofBytes);
+    OPENSSL_cleanse(m_joinKey, kJoinKeyBytes);
 }
 
-void CommManager::RequireJoinProof(const uint8_t *proof) {
+void CommManager::RequireJoinKey(const uint8_t *key) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  m_requireProof = proof ? 1 : 0;
-  if (proof)
-    std::memcpy(m_requiredProof, proof, kJoinProofBytes);
+  m_requireProof = key ? 1 : 0;
+  if (key)
+    std::memcpy(m_requiredKey, key, kJoinKeyBytes);
   else
-    std::memset(m_requiredProof, 0, kJoinProofBytes);
+    OPENSSL_cleanse(m_requiredKey, kJoinKeyBytes);
+}
+
+void CommManager::JoinProof(const uint8_t key[kJoinKeyBytes], const uint8_t nonce[kJoinNonceBytes],
+                            uint8_t out[kJoinProofBytes]) {
+  uint8_t mac[EVP_MAX_MD_SIZE] = {};
+  unsigned int length = 0;
+  if (!HMAC(EVP_sha256(), key, static_cast<int>(kJoinKeyBytes), nonce, kJoinNonceBytes, mac, &length) ||
+      length < kJoinProofBytes)
+    std::memset(mac, 0, sizeof mac);
+  std::memcpy(out, mac, kJoinProofBytes);
+  OPENSSL_cleanse(mac, sizeof mac);
 }
 
 void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t size) {
+  const bool proves = size == kJoinRequestBytes + kJoinProofBytes;
+  if (m_requireProof && m_accepting && !proves && !peer->challenged) {
+    // The proof is asked for over a nonce of this connection's own: one
+    // overheard on another proves nothing here.
+    if (RAND_bytes(peer->nonce, kJoinNonceBytes) == 1) {
+      peer->challenged = 1;
+      uint8_t m[kJoinChallengeBytes];
+      PutU32(m, kCtlJoinChallenge);
+      std::memcpy(m + 4, peer->nonce, kJoinNonceBytes);
+      SendFrame(peer, StreamSocket::kFrameControl, m, sizeof m);
+      return;
+    }
+    Debug("CommManager - no nonce for a join: refused");
+  }
   PlayerInfo joiner{};
   ReadPlayerInfo(body + 4, joiner);
   peer->playerId = ++m_nextId;
@@ -926,16 +992,17 @@ void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t 
   std::memcpy(peer->listenAddress, body + 30, 16);
   uint8_t reply[kJoinReplyBytes] = {};
   PutU32(reply, kCtlJoinReply);
-  // The proof is compared whole, in constant time: its bytes say nothing
-  // of the password to one who tries them.
+  // One proof a nonce, compared whole in constant time: its bytes say
+  // nothing of the password to one who tries them.
   bool proofOk = true;
   if (m_requireProof) {
-    uint8_t diff = size == kJoinRequestBytes + kJoinProofBytes ? 0 : 1;
-    if (!diff)
-      for (uint32_t i = 0; i < kJoinProofBytes; ++i) diff |= body[kJoinRequestBytes + i] ^ m_requiredProof[i];
-    proofOk = diff == 0;
+    uint8_t expected[kJoinProofBytes];
+    JoinProof(m_requiredKey, peer->nonce, expected);
+    proofOk = proves && peer->challenged == 1 && CRYPTO_memcmp(expected, body + kJoinRequestBytes, kJoinProofBytes) == 0;
+    peer->challenged = 2;
   }
-  if (!m_accepting || !proofOk) {
+  const bool refused = !m_accepting || !proofOk;
+  if (refused) {
     PutU32(reply + 4, kJoinRefused);
   } else if (!AddConnectionLocked(peer)) {
     // A full table: the joiner hears nothing, its connection closes. Its
@@ -951,6 +1018,17 @@ void CommManager::OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t 
   given.golferValue = peer->golferValue;
   WritePlayerInfo(reply + 34, given);
   SendFrame(peer, StreamSocket::kFrameControl, reply, sizeof reply);
+  if (refused) {
+    // Answered once: the connection says nothing more and goes when the
+    // answer has (or when its time to join is up).
+    peer->refused = 1;
+    peer->CloseAfterSend();
+  }
+}
+
+void CommManager::OnJoinChallenge(PeerSocket *peer, const uint8_t *body) {
+  peer->challenged = 1;
+  SendJoinRequest(peer, body + 4);
 }
 
 void CommManager::OnJoinReply(PeerSocket *peer, const uint8_t *body) {

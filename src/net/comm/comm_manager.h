@@ -57,9 +57,17 @@ enum : uint32_t {
   kCtlReady = 26,
   kCtlNotReady = 27,
   kCtlChat = 28,
+  // The host's challenge to a joiner of a game with a password: a fresh
+  // nonce the joiner proves the password over.
+  kCtlJoinChallenge = 29,
 };
 inline constexpr uint32_t kJoinRequestBytes = 46;
 inline constexpr uint32_t kJoinProofBytes = 16;  // a join request may carry a password proof after it
+inline constexpr uint32_t kJoinNonceBytes = 16;
+inline constexpr uint32_t kJoinChallengeBytes = 4 + kJoinNonceBytes;
+// The key both ends derive from the game's password; the proof is its MAC
+// over the host's nonce.
+inline constexpr uint32_t kJoinKeyBytes = 32;
 inline constexpr uint32_t kJoinReplyBytes = 60;
 inline constexpr uint32_t kJoinRefused = 99;
 inline constexpr uint32_t kMaxPeerListAddresses = 2;
@@ -85,6 +93,8 @@ class PeerSocket : public StreamSocket {
   void OnConnect(int32_t error) override;
   void OnClose(int32_t error) override;
   void OnMessage(uint32_t frameId, void *body) override;
+  // The time a connection has to join (host side).
+  void OnTimer() override;
 
   uint32_t connected = 0;
   uint32_t toHost = 0;
@@ -92,6 +102,12 @@ class PeerSocket : public StreamSocket {
   uint16_t golferValue = 0;
   char name[16] = {};
   uint8_t listenAddress[16] = {};
+  // The host's side of a join: the nonce sent (challenged 1), used up by
+  // the one proof it takes (2); refused once a join was answered no.
+  uint32_t challenged = 0;
+  uint8_t nonce[kJoinNonceBytes] = {};
+  uint32_t refused = 0;
+  uint32_t acceptedAt = 0;
 
  private:
   CommManager *m_manager;
@@ -113,6 +129,9 @@ class CommManager : public CommManagerBase {
   static constexpr uint32_t kConnections = 32;
   static constexpr uint32_t kPending = 2;
   static constexpr int32_t kListenBacklog = 5;
+  // A connection that has not joined this long after it was accepted, or
+  // was refused, is closed: strangers cannot hold the host's places.
+  static constexpr uint32_t kJoinTimeMs = 5000;
 
   explicit CommManager(int32_t family);
   ~CommManager() override;
@@ -144,11 +163,18 @@ class CommManager : public CommManagerBase {
   void CloseListener();
   void CloseConnections();
   void SetAcceptingPlayers(int on) { m_accepting = on ? 1 : 0; }
-  // A password-protected game: the joiner sends its proof after the join
-  // request; the host refuses (99) every join whose proof is not the one
-  // given. Null takes either away.
-  void SetJoinProof(const uint8_t *proof);
-  void RequireJoinProof(const uint8_t *proof);
+  // A password-protected game: both ends hold a key derived from the
+  // password. The host answers a join request that proves nothing with a
+  // challenge (29, a fresh nonce); the joiner sends its request again with
+  // the MAC of the nonce under the key after it; the host refuses (99),
+  // and closes, every join whose proof is not that, so a join overheard
+  // proves nothing the next time. Null takes either away.
+  void SetJoinKey(const uint8_t *key);
+  void RequireJoinKey(const uint8_t *key);
+  // The proof of a nonce under a key (the first 16 bytes of its
+  // HMAC-SHA-256).
+  static void JoinProof(const uint8_t key[kJoinKeyBytes], const uint8_t nonce[kJoinNonceBytes],
+                        uint8_t out[kJoinProofBytes]);
   void SendControl(int32_t destination, const void *data, uint32_t length);
   // A roster message: its count word at offset 4 gives its length.
   void SendRecordList(int32_t destination, const uint8_t *message, uint32_t size);
@@ -170,6 +196,7 @@ class CommManager : public CommManagerBase {
   void OnPeerConnected(PeerSocket *peer, int32_t error);
   void OnPeerClosed(PeerSocket *peer);
   void OnPeerMessage(PeerSocket *peer, uint32_t frameId, uint8_t *body);
+  void OnPeerTimer(PeerSocket *peer);
 
  private:
   struct Entry {
@@ -198,6 +225,8 @@ class CommManager : public CommManagerBase {
   void OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size);
   void OnGameData(PeerSocket *peer, uint8_t *body, uint32_t size);
   void OnJoinRequest(PeerSocket *peer, const uint8_t *body, uint32_t size);
+  void OnJoinChallenge(PeerSocket *peer, const uint8_t *body);
+  void SendJoinRequest(PeerSocket *peer, const uint8_t *nonce);
   void OnJoinReply(PeerSocket *peer, const uint8_t *body);
   void OnPeerList(const uint8_t *body, uint32_t count);
   void OnMeshDone(PeerSocket *peer);
@@ -220,9 +249,9 @@ class CommManager : public CommManagerBase {
   std::recursive_mutex m_lock;
   uint32_t m_peerListHandled = 0;
   std::atomic<uint32_t> m_accepting{1};
-  uint8_t m_joinProof[kJoinProofBytes] = {};
+  uint8_t m_joinKey[kJoinKeyBytes] = {};
   uint32_t m_sendProof = 0;
-  uint8_t m_requiredProof[kJoinProofBytes] = {};
+  uint8_t m_requiredKey[kJoinKeyBytes] = {};
   uint32_t m_requireProof = 0;
   uint32_t m_nextId = 1;
   // Every connection object the manager owns, whatever its role: accepted

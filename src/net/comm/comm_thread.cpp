@@ -47,12 +47,10 @@ void Debug(const char *format, uint32_t value) {
 
 bool IsCommMessage(uint32_t message) { return message == kCommUserMessage || message == kCommSystemMessage; }
 
-// The game object is replaced only on the main thread between games; its
-// dialog flag is an atomic the dialogs set and clear.
-bool DialogOpen() {
-  GameModeBase *game = std::atomic_ref<GameModeBase *>(gCurrentGame).load(std::memory_order_acquire);
-  return game && game->modalDialog.load() != 0;
-}
+// The main thread replaces and deletes the game object whenever it likes:
+// the dialogs' mark comes over as a count of its own, never through the
+// object.
+bool DialogOpen() { return gGameDialogsOpen.load() != 0; }
 
 void PostGolf(uint32_t id, uint32_t sender, intptr_t value, uint8_t *ownedBlock) {
   if (!PLAT_PostMessage(gQueueWindow, kGolfMessage, NetworkGolfWParam(id, sender), value) && ownedBlock)

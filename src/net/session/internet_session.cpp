@@ -90,7 +90,33 @@ void PostText(uint32_t code, const uint8_t *text, uint32_t length) {
   PostSessionEvent(code, reinterpret_cast<uintptr_t>(copy));
 }
 
+// The last login answer, waiting for the main thread.
+struct LoginAnswer {
+  bool waiting = false;
+  uint32_t account = 0, group = 0;
+  char accountName[32] = {};
+  char gameName[32] = {};
+};
+std::mutex gAnswerLock;
+LoginAnswer gAnswer;
+
 }  // namespace
+
+void ApplyLoginAnswer() {
+  LoginAnswer a;
+  {
+    std::lock_guard<std::mutex> lock(gAnswerLock);
+    if (!gAnswer.waiting) return;
+    a = gAnswer;
+    gAnswer.waiting = false;
+  }
+  WirePut32(gNetPlayerRecord.bytes + SessionRecord::kGameIdAt, a.account);
+  if (a.group) {
+    WireText(gNetPlayerRecord.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, a.accountName);
+    if (a.gameName[0]) WireText(gNetGameRecord.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, a.gameName);
+  }
+  WirePut32(gNetGameRecord.bytes + SessionRecord::kGroupIdAt, a.group);
+}
 
 bool ParseServerHost(const std::string &text, std::string &host, uint16_t &port) {
   host = text;
@@ -381,15 +407,15 @@ void InternetSession::OnMessage(uint32_t frameId, void *body) {
     case kServerLoginAccepted: {
       const uint32_t account = WireGet32(m + 8), group = WireGet32(m + 12);
       accountId_ = account;
-      WirePut32(gNetPlayerRecord.bytes + SessionRecord::kGameIdAt, account);
-      if (group) {
-        WireText(gNetPlayerRecord.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes,
-                 reinterpret_cast<const char *>(m + 16));
-        if (m[48])
-          WireText(gNetGameRecord.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes,
-                   reinterpret_cast<const char *>(m + 48));
+      {
+        // Both names end within their 32 bytes (checked above).
+        std::lock_guard<std::mutex> lock(gAnswerLock);
+        gAnswer.waiting = true;
+        gAnswer.account = account;
+        gAnswer.group = group;
+        std::memcpy(gAnswer.accountName, m + 16, sizeof gAnswer.accountName);
+        std::memcpy(gAnswer.gameName, m + 48, sizeof gAnswer.gameName);
       }
-      WirePut32(gNetGameRecord.bytes + SessionRecord::kGroupIdAt, group);
       PostSessionEvent(kNetEvLoginAccepted, account);
       break;
     }

@@ -50,6 +50,14 @@ bool ParseServerHost(const std::string &text, std::string &host, uint16_t &port)
 // saw it; the ping target when no player is connected. 0 before any.
 uint32_t GameServerAddress();
 
+// The server's login answer (message 9) as the main thread applies it: the
+// account id into gNetPlayerRecord, and with a group its names and the
+// group word into gNetPlayerRecord and gNetGameRecord. Those records are
+// the main thread's alone, so the socket thread only keeps the answer;
+// taking the kNetEvLoginAccepted event (CommManagerBase::PopEvent,
+// PopSessionEvent) applies the latest one kept.
+void ApplyLoginAnswer();
+
 class InternetSession : public NetSessionBase {
  public:
   enum RequestState : uint32_t {

@@ -301,6 +301,11 @@ void LanSession::TakeDatagram(void *data, uint32_t length, uint32_t senderId, co
       if (length != kLanGameBytes) return Drop(data, "a game of the wrong length", length);
       uint8_t *record = m + kGameRecordAt;
       if (!RecordTextsEnd(record)) return Drop(data, "a game's text runs on", length);
+      // A LAN game's id is its host's own address: a copy speaks for its
+      // own game only, so nobody else can withdraw it or point its joiners
+      // elsewhere.
+      if (WireGet32(record + SessionRecord::kGameIdAt) != senderId)
+        return Drop(data, "a game announced by another than its host", length);
       {
         std::lock_guard<std::recursive_mutex> l(lock_);
         if (!SameKey(m + kGameKeyAt)) return Free(data);

@@ -24,12 +24,24 @@ NetSessionMaker gMakeNetSession = CreateNetSession;
 NetSessionBase::NetSessionBase() = default;
 NetSessionBase::~NetSessionBase() = default;
 
+uint32_t NetSessionBase::GetRecordCount() const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
+  return count_;
+}
+
+void NetSessionBase::ClearRecords() {
+  std::lock_guard<std::mutex> lock(recordsLock_);
+  count_ = 0;
+}
+
 void NetSessionBase::AddRecord(const SessionRecord &record) {
+  std::lock_guard<std::mutex> lock(recordsLock_);
   if (count_ >= kMaxSessionRecords) return;
   records_[count_++] = record;
 }
 
 int NetSessionBase::RemoveRecord(uint32_t first, uint32_t second) {
+  std::lock_guard<std::mutex> lock(recordsLock_);
   for (uint32_t i = 0; i < count_; ++i) {
     if (Word(records_[i], 0) == first && Word(records_[i], 4) == second) {
       records_[i] = records_[--count_];
@@ -39,21 +51,37 @@ int NetSessionBase::RemoveRecord(uint32_t first, uint32_t second) {
   return 0;
 }
 
-void NetSessionBase::GetRecord(uint32_t index, SessionRecord &out) const { out = records_[index]; }
+void NetSessionBase::GetRecord(uint32_t index, SessionRecord &out) const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
+  if (index < count_)
+    out = records_[index];
+  else
+    out = SessionRecord{};
+}
+
+uint32_t NetSessionBase::CopyRecords(SessionRecord *out, uint32_t room) const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
+  const uint32_t n = count_ < room ? count_ : room;
+  for (uint32_t i = 0; i < n; ++i) out[i] = records_[i];
+  return n;
+}
 
 int NetSessionBase::FindByFirst(uint32_t value, SessionRecord &out) const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
   for (uint32_t i = 0; i < count_; ++i)
     if (Word(records_[i], 0) == value) return out = records_[i], 1;
   return 0;
 }
 
 int NetSessionBase::FindBySecondFirstZero(uint32_t value, SessionRecord &out) const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
   for (uint32_t i = 0; i < count_; ++i)
     if (Word(records_[i], 0) == 0 && Word(records_[i], 4) == value) return out = records_[i], 1;
   return 0;
 }
 
 int NetSessionBase::FindBySecondFirstSet(uint32_t value, SessionRecord &out) const {
+  std::lock_guard<std::mutex> lock(recordsLock_);
   for (uint32_t i = 0; i < count_; ++i)
     if (Word(records_[i], 0) != 0 && Word(records_[i], 4) == value) return out = records_[i], 1;
   return 0;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "game/online/net_records.h"
 #include "net/player_info.h"
@@ -46,16 +47,22 @@ class NetSessionBase {
   // carry one.
   virtual void Login(const SessionRecord &record, const char *user, const char *password, const char *key) = 0;
 
-  // The table of the game records the session knows (at most 500).
-  uint32_t GetRecordCount() const { return count_; }
-  void ClearRecords() { count_ = 0; }
+  // The table of the game records the session knows (at most 500). The
+  // notification thread fills it while the lobby reads it: every call
+  // takes the table's lock, so a record is copied in and out whole.
+  uint32_t GetRecordCount() const;
+  void ClearRecords();
   // Copies the record after the last one; a 501st is dropped.
   void AddRecord(const SessionRecord &record);
   // Removes the first record whose first two words are (first, second): the
   // last record takes its place. 1 removed, 0 no match.
   int RemoveRecord(uint32_t first, uint32_t second);
-  // Copies record `index` (callers stay below the count).
+  // Copies record `index` (callers stay below the count; past it, the
+  // record is emptied).
   void GetRecord(uint32_t index, SessionRecord &out) const;
+  // Copies the whole table at one moment into `out` (room for `room`);
+  // the number copied.
+  uint32_t CopyRecords(SessionRecord *out, uint32_t room) const;
   // The first record whose first word is `value`: 1 found, 0 not.
   int FindByFirst(uint32_t value, SessionRecord &out) const;
   // The first record whose first word is 0 (a group) and second is `value`.
@@ -64,6 +71,7 @@ class NetSessionBase {
   int FindBySecondFirstSet(uint32_t value, SessionRecord &out) const;
 
  private:
+  mutable std::mutex recordsLock_;
   uint32_t count_ = 0;
   SessionRecord records_[kMaxSessionRecords];
 };

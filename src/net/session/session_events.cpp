@@ -3,6 +3,7 @@
 #include <deque>
 #include <mutex>
 
+#include "net/session/internet_session.h"
 #include "sys/jw/jw_mem.h"
 
 namespace {
@@ -42,6 +43,7 @@ bool PopSessionEvent(SessionEvent &out) {
   if (Queue().empty()) return false;
   out = Queue().front();
   Queue().pop_front();
+  if (out.code == kNetEvLoginAccepted) ApplyLoginAnswer();
   return true;
 }
 

@@ -94,6 +94,12 @@ int CSock::Close() {
     // send.
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     if (m_socket.load() == fd) {
+      // What waits for its turn goes now, as far as the socket takes it: a
+      // game withdrawn or a farewell sent just before the close still
+      // leaves.
+      FlushLocked(true);
+      m_queue.clear();
+      m_queuedBytes = 0;
       const linger abortive{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
       m_socket = kInvalidSocket;
@@ -142,12 +148,183 @@ int CSock::AsyncSelect(uint32_t events) {
   return 1;
 }
 
-void CSock::PaceSend() {
-  if (gPacing.load()) {
-    const uint32_t since = PLAT_GetTickCount() - m_lastSend;
-    if (since < kPaceMs) PLAT_Sleep(kPaceMs - since);
+uint32_t CSock::PaceSend(uint32_t gap) {
+  const uint32_t now = PLAT_GetTickCount();
+  const uint32_t since = now - m_lastSend;
+  if (since < gap) return gap - since;
+  m_lastSend = now;
+  return 0;
+}
+
+void CSock::OnTimer() {}
+
+void CSock::SetTimer(uint32_t ms) {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_timerSet = true;
+  m_timerDue = PLAT_GetTickCount() + ms;
+  ScheduleLocked();
+}
+
+uint32_t CSock::QueuedBytes() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  return static_cast<uint32_t>(m_queuedBytes);
+}
+
+void CSock::CloseAfterSend() {
+  std::lock_guard<std::recursive_mutex> lock(m_lock);
+  m_closeAfterSend = true;
+  FlushLocked();
+}
+
+bool CSock::QueueLocked(const void *data, uint32_t length, const sockaddr_in *to, int32_t *report) {
+  *report = 0;
+  if (m_failed) return false;
+  if (length == 0) return true;
+  if (m_queuedBytes + length > kQueueLimit) {
+    // A peer that leaves this much unread is gone for the game: the
+    // notification thread closes it as lost.
+    m_failed = WSAENOBUFS;
+    FailWith("Send", m_failed);
+    m_queue.clear();
+    m_queuedBytes = 0;
+    ScheduleLocked();
+    return false;
   }
-  m_lastSend = PLAT_GetTickCount();
+  const auto *bytes = static_cast<const uint8_t *>(data);
+  const bool paced = gPacing.load();
+  const uint32_t piece = !to && m_largestPiece ? m_largestPiece : length;
+  for (uint32_t at = 0; at < length; at += piece) {
+    Outgoing o;
+    const uint32_t n = std::min(piece, length - at);
+    o.bytes.assign(bytes + at, bytes + at + n);
+    o.gap = !paced ? 0 : at == 0 ? kPaceMs : CStreamSock::kPieceGapMs;
+    if (to) {
+      o.hasAddress = true;
+      o.to = *to;
+    }
+    m_queue.push_back(std::move(o));
+  }
+  m_queuedBytes += length;
+  *report = FlushLocked();
+  return *report == 0;
+}
+
+int32_t CSock::FlushLocked(bool unpaced) {
+  const SockHandle fd = m_socket.load();
+  if (m_failed) return m_failed;
+  if (fd == kInvalidSocket) return 0;
+  while (!m_queue.empty()) {
+    Outgoing &o = m_queue.front();
+    if (!o.started) {
+      if (unpaced)
+        m_lastSend = PLAT_GetTickCount();
+      else if (PaceSend(o.gap) != 0)
+        break;
+      o.started = true;
+    }
+    const ssize_t n = o.hasAddress ? sendto(fd, o.bytes.data(), o.bytes.size(), MSG_NOSIGNAL,
+                                            reinterpret_cast<const sockaddr *>(&o.to), sizeof o.to)
+                                   : send(fd, o.bytes.data() + o.sent, o.bytes.size() - o.sent, MSG_NOSIGNAL);
+    if (n < 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      // The peer is slow or the system short of buffers: the same bytes
+      // go again once the socket takes more.
+      if (error == EWOULDBLOCK || error == ENOBUFS) {
+        if (!m_stalled) {
+          m_stalled = true;
+          m_stallSince = PLAT_GetTickCount();
+        }
+        if (!unpaced) SocketWriteBlocked(fd);
+        break;
+      }
+      if (o.hasAddress) {
+        // A datagram is best effort: one that cannot go is dropped, the
+        // socket stays.
+        FailWith("SendTo", WinsockErrorFromErrno(error));
+        m_queuedBytes -= o.bytes.size();
+        m_queue.pop_front();
+        continue;
+      }
+      m_failed = WinsockErrorFromErrno(error);
+      FailWith("Send", m_failed);
+      m_queue.clear();
+      m_queuedBytes = 0;
+      return m_failed;
+    }
+    o.sent = o.hasAddress ? static_cast<uint32_t>(o.bytes.size()) : o.sent + static_cast<uint32_t>(n);
+    if (o.sent < o.bytes.size()) continue;
+    // A whole send gone is progress; a few bytes taken now and then is
+    // not, or a peer that trickles would hold its place for ever.
+    m_stalled = false;
+    m_queuedBytes -= o.bytes.size();
+    m_queue.pop_front();
+  }
+  if (m_queue.empty()) m_stalled = false;
+  if (m_queue.empty() && m_closeAfterSend && m_type == kSockStream) {
+    m_closeAfterSend = false;
+    shutdown(fd, SHUT_WR);
+  }
+  if (!unpaced) ScheduleLocked();
+  return 0;
+}
+
+void CSock::ScheduleLocked() {
+  const SockHandle fd = m_socket.load();
+  if (fd == kInvalidSocket || m_state.load() == kClosed) return;
+  bool any = false;
+  uint32_t due = 0;
+  const auto consider = [&](uint32_t at) {
+    if (!any || static_cast<int32_t>(at - due) < 0) due = at;
+    any = true;
+  };
+  if (m_failed && !m_failReported) consider(PLAT_GetTickCount());
+  if (!m_failed && !m_queue.empty()) {
+    if (!m_queue.front().started) consider(m_lastSend + m_queue.front().gap);
+    if (m_stalled && m_type == kSockStream) consider(m_stallSince + kStallMs);
+  }
+  if (m_timerSet) consider(m_timerDue);
+  if (!any) {
+    ClearSocketTimer(fd);
+    return;
+  }
+  // A socket that only sends (a datagram socket nobody reads from) is
+  // registered for its timer alone.
+  if (!SetSocketTimer(fd, due) && RegisterSocketEvents(fd, 0, &CSock::SocketEvent, this)) SetSocketTimer(fd, due);
+}
+
+void CSock::OnDue() {
+  int32_t lost = 0;
+  bool timer = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (m_socket.load() == kInvalidSocket) return;
+    const int32_t error = FlushLocked();
+    const uint32_t now = PLAT_GetTickCount();
+    if (!error && m_stalled && m_type == kSockStream && static_cast<int32_t>(now - (m_stallSince + kStallMs)) >= 0) {
+      // The peer took nothing for that long: the others do not wait on
+      // it, and neither does the game.
+      m_failed = WSAETIMEDOUT;
+      FailWith("Send", m_failed);
+      m_queue.clear();
+      m_queuedBytes = 0;
+    }
+    if (m_failed && !m_failReported) {
+      m_failReported = true;
+      lost = m_failed;
+    }
+    if (m_timerSet && static_cast<int32_t>(now - m_timerDue) >= 0) {
+      m_timerSet = false;
+      timer = true;
+    }
+    if (!lost) ScheduleLocked();
+  }
+  if (lost) {
+    Close();
+    OnClose(lost);
+    return;
+  }
+  if (timer) OnTimer();
 }
 
 int CSock::CreateDatagram(int32_t family, int32_t protocol) {
@@ -162,17 +339,15 @@ int CSock::BindForReceive(const sockaddr *address) {
 
 uint32_t CSock::SendTo(const void *data, uint32_t length, const sockaddr *address) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  // Paced under the lock, so two threads sending on one socket still keep
-  // their sends 500 ms apart.
-  PaceSend();
-  for (;;) {
-    const ssize_t n = sendto(m_socket.load(), data, length, MSG_NOSIGNAL, address, sizeof(sockaddr_in));
-    if (n >= 0) return static_cast<uint32_t>(n);
-    if (errno == EINTR) continue;
-    if ((errno == EWOULDBLOCK || errno == ENOBUFS) && WaitReady(POLLOUT, 1000)) continue;
-    Fail("SendTo");
+  if (m_socket.load() == kInvalidSocket) {
+    FailWith("SendTo", WSAENOTSOCK);
     return 0;
   }
+  sockaddr_in to{};
+  std::memcpy(&to, address, sizeof to);
+  int32_t report = 0;
+  if (!QueueLocked(data, length, &to, &report)) return 0;
+  return length;
 }
 
 int32_t CSock::ReceiveFrom(void *buffer, uint32_t size, sockaddr *from) {
@@ -208,6 +383,7 @@ void CSock::SocketEvent(SockHandle socket, uint32_t event, int32_t error, void *
     case FD_ACCEPT: self->OnAccept(error); break;
     case FD_CONNECT: self->OnConnect(error); break;
     case FD_CLOSE: self->OnClose(error); break;
+    case FD_DUE: self->OnDue(); break;
     default: break;
   }
 }
@@ -315,43 +491,19 @@ uint32_t CStreamSock::SendRaw(const void *data, uint32_t length, int32_t *closeE
     return 0;
   }
   std::lock_guard<std::recursive_mutex> lock(m_lock);
-  PaceSend();
-  const SockHandle fd = m_socket.load();
-  if (fd == kInvalidSocket) {  // closed while this send waited for the lock
+  if (m_socket.load() == kInvalidSocket) {  // closed while this send waited for the lock
     FailWith("Send", WSAENOTCONN);
     return 0;
   }
-  const uint32_t piece = m_largestPiece ? m_largestPiece : length;
-  const auto *bytes = static_cast<const uint8_t *>(data);
-  uint32_t sent = 0;
-  while (sent < length) {
-    const uint32_t end = sent + std::min(piece, length - sent);
-    while (sent < end) {
-      const ssize_t n = send(fd, bytes + sent, end - sent, MSG_NOSIGNAL);
-      if (n >= 0) {
-        sent += static_cast<uint32_t>(n);
-        continue;
-      }
-      const int error = errno;
-      if (error == EINTR) continue;
-      // The peer is slow or the system short of buffers: the same bytes
-      // go again once the socket takes more.
-      if (error == EWOULDBLOCK || error == ENOBUFS) {
-        // Unless the socket is being closed meanwhile: its closing waits
-        // for this send.
-        if (m_state.load() == kClosed) {
-          FailWith("Send", WSAENOTCONN);
-          return 0;
-        }
-        SocketWriteBlocked(fd);
-        WaitReady(POLLOUT, 1000);
-        continue;
-      }
-      *closeError = WinsockErrorFromErrno(error);
-      FailWith("Send", *closeError);
-      return 0;
+  int32_t report = 0;
+  if (!QueueLocked(data, length, nullptr, &report)) {
+    // A failure the send itself met is told by its caller; one of a queue
+    // the peer let grow, by the notification thread.
+    if (report && !m_failReported) {
+      m_failReported = true;
+      *closeError = report;
     }
-    if (sent < length) PLAT_Sleep(kPieceGapMs);
+    return 0;
   }
   return length;
 }

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "net/sockets/winsock_error.h"
+#include "platform/platform.h"
 #include "sys/cora/cora_print.h"
 
 namespace {
@@ -39,6 +40,9 @@ struct Registration {
   bool connectPending = false;
   bool hungUp = false;  // the close was seen (and reported when asked for)
   bool dead = false;    // a connect failed: nothing more to report
+  bool flushWanted = false;  // a send found the socket full
+  bool timerSet = false;
+  uint32_t timerDue = 0;
 };
 
 struct Lookup {
@@ -135,7 +139,7 @@ short WantedEvents(const Registration &r, bool *watch) {
     return POLLOUT;
   }
   if ((r.events & (FD_READ | FD_ACCEPT)) && r.readArmed) wanted |= POLLIN;
-  if ((r.events & FD_WRITE) && r.writeArmed) wanted |= POLLOUT;
+  if (((r.events & FD_WRITE) && r.writeArmed) || r.flushWanted) wanted |= POLLOUT;
   // A hang-up is reported whatever was asked: watch for it only while it
   // still means something, or it would wake the thread for ever.
   *watch = wanted != 0 || ((r.events & FD_CLOSE) && !r.hungUp);
@@ -165,6 +169,11 @@ bool Decide(Registration &r, short seen, Notice *notice) {
   if ((seen & POLLIN) && r.readArmed && (r.events & (FD_READ | FD_ACCEPT))) {
     r.readArmed = false;
     notice->event = (r.events & FD_ACCEPT) ? FD_ACCEPT : FD_READ;
+    return true;
+  }
+  if ((seen & POLLOUT) && r.flushWanted) {
+    r.flushWanted = false;
+    notice->event = FD_DUE;
     return true;
   }
   if ((seen & POLLOUT) && r.writeArmed && (r.events & FD_WRITE)) {
@@ -260,9 +269,28 @@ void SocketWindowThread() {
   while (!gStopping.load()) {
     fds.assign(1, pollfd{mailbox->wakeRead, POLLIN, 0});
     serials.assign(1, 0);
+    notices.clear();
+    int waitMs = -1;
     {
       std::lock_guard<std::mutex> lock(gLock);
-      for (const Registration &r : gSockets) {
+      // The clock is read only while some socket waits for a time.
+      bool haveNow = false;
+      uint32_t now = 0;
+      for (Registration &r : gSockets) {
+        if (r.inUse && r.timerSet) {
+          if (!haveNow) {
+            now = PLAT_GetTickCount();
+            haveNow = true;
+          }
+          const int32_t left = static_cast<int32_t>(r.timerDue - now);
+          if (left <= 0) {
+            r.timerSet = false;
+            notices.push_back(Notice{r.serial, r.socket, FD_DUE, 0});
+          } else {
+            const int look = static_cast<int>(std::min<uint32_t>(static_cast<uint32_t>(left), kSocketTimerLookMs));
+            waitMs = waitMs < 0 ? look : std::min(waitMs, look);
+          }
+        }
         bool watch = false;
         const short wanted = WantedEvents(r, &watch);
         if (!watch) continue;
@@ -270,14 +298,14 @@ void SocketWindowThread() {
         serials.push_back(r.serial);
       }
     }
-    if (poll(fds.data(), fds.size(), -1) < 0) {
+    if (!notices.empty()) waitMs = 0;
+    if (poll(fds.data(), fds.size(), waitMs) < 0) {
       if (errno == EINTR) continue;
       debugprint(PRINT_CONNECTION, "SocketWindowThread - poll: %s\n", std::strerror(errno));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     if (fds[0].revents) mailbox->Drain();
-    notices.clear();
     {
       std::lock_guard<std::mutex> lock(gLock);
       for (size_t i = 1; i < fds.size(); ++i) {
@@ -525,9 +553,24 @@ void SocketConnectStarted(SockHandle socket) {
 void SocketWriteBlocked(SockHandle socket) {
   std::lock_guard<std::mutex> lock(gLock);
   Registration *r = FindSocket(socket);
-  if (!r || r->writeArmed) return;
-  r->writeArmed = true;
+  if (!r || r->flushWanted) return;
+  r->flushWanted = true;
   if (!OnSocketWindowThread()) WakeThread();
+}
+
+bool SetSocketTimer(SockHandle socket, uint32_t dueTick) {
+  std::lock_guard<std::mutex> lock(gLock);
+  Registration *r = FindSocket(socket);
+  if (!r) return false;
+  r->timerSet = true;
+  r->timerDue = dueTick;
+  if (!OnSocketWindowThread()) WakeThread();
+  return true;
+}
+
+void ClearSocketTimer(SockHandle socket) {
+  std::lock_guard<std::mutex> lock(gLock);
+  if (Registration *r = FindSocket(socket)) r->timerSet = false;
 }
 
 bool LookupFirstAddress(const void *buffer, uint32_t length, uint32_t *addressNetOrder) {

@@ -22,6 +22,9 @@ enum : uint32_t {
   FD_ACCEPT = 8,
   FD_CONNECT = 16,
   FD_CLOSE = 32,
+  // The socket object's own: its timer is due, or a send that found the
+  // socket full may go on.
+  FD_DUE = 0x100,
 };
 constexpr uint32_t kConnectEvents = FD_READ | FD_CONNECT | FD_CLOSE;  // 49
 constexpr uint32_t kListenEvents = FD_ACCEPT;                         // 8
@@ -74,10 +77,18 @@ bool OnSocketWindowThread();
 // What the socket calls tell the thread, so that notifications follow the
 // socket's use: a read (or accept) was made, so the next data (or
 // connection) is reported again; a connect was started; a send found the
-// socket full.
+// socket full (FD_DUE follows once it takes more).
 void SocketReadDone(SockHandle socket);
 void SocketConnectStarted(SockHandle socket);
 void SocketWriteBlocked(SockHandle socket);
+// FD_DUE for a registered socket once PLAT_GetTickCount reaches `dueTick`
+// (at once when it has); a later call replaces the time. False when the
+// socket is not registered. The thread never sleeps for a due time: it
+// looks again at least every kSocketTimerLookMs, so a test clock moved on
+// is seen.
+bool SetSocketTimer(SockHandle socket, uint32_t dueTick);
+void ClearSocketTimer(SockHandle socket);
+constexpr uint32_t kSocketTimerLookMs = 50;
 
 // A finished look-up's buffer: the number of addresses (u32, this
 // machine's order), then each IPv4 address in network order (4 bytes). The

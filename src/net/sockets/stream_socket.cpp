@@ -9,15 +9,6 @@
 #include "sys/jw/jw_mem.h"
 #include "sys/util/byte_order.h"
 
-namespace {
-
-// Small frames go out of one buffer that all stream sockets share, so
-// header and body leave in one send.
-std::mutex gSendLock;
-uint8_t gSendBuffer[StreamSocket::kHeaderSize + StreamSocket::kSmallFrame];
-
-}  // namespace
-
 StreamSocket::StreamSocket() = default;
 
 StreamSocket::~StreamSocket() {
@@ -53,10 +44,12 @@ int StreamSocket::SendMessage(uint32_t frameId, uint32_t length, const void *bod
     whole = SendRaw(header, kHeaderSize, &closeError) == kHeaderSize &&
             SendRaw(body, length, &closeError) == length;
   } else {
-    std::lock_guard<std::mutex> lock(gSendLock);
-    std::memcpy(gSendBuffer, header, kHeaderSize);
-    if (length) std::memcpy(gSendBuffer + kHeaderSize, body, length);
-    whole = SendRaw(gSendBuffer, kHeaderSize + length, &closeError) == kHeaderSize + length;
+    // Header and body in one send, out of a buffer of this call's own: a
+    // socket's sends never wait on another socket's.
+    uint8_t frame[kHeaderSize + kSmallFrame];
+    std::memcpy(frame, header, kHeaderSize);
+    if (length) std::memcpy(frame + kHeaderSize, body, length);
+    whole = SendRaw(frame, kHeaderSize + length, &closeError) == kHeaderSize + length;
   }
   // Reported with no lock held: the owner may delete the socket.
   if (closeError) OnClose(closeError);

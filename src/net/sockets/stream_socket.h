@@ -26,8 +26,10 @@ class StreamSocket : public CStreamSock {
   StreamSocket();
   ~StreamSocket() override;
 
-  // Sends one frame, whole: 1, or 0 when the connection failed (OnClose
-  // has heard why). Frames sent from several threads never interleave.
+  // Sends one frame, whole (queued: it never waits for the peer): 1, or 0
+  // when the connection failed (OnClose has heard why, or hears it on the
+  // notification thread). Frames sent from several threads never
+  // interleave.
   int SendMessage(uint32_t frameId, uint32_t length, const void *body);
   // Reads what arrived and hands each whole frame to OnMessage, in order.
   // The peer's close comes as OnClose(10058), a reset as OnClose(10054), a

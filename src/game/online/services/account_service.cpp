@@ -164,10 +164,6 @@ int32_t CheckRequiredVersion() {
 
 namespace {
 
-// The login of this run when the player chose not to keep it.
-char gSessionName[kLoginTextBytes] = {};
-char gSessionPassword[kLoginTextBytes] = {};
-
 void SetText(char *to, size_t size, const char *from) {
   const size_t n = strnlen(from, size - 1);
   std::memcpy(to, from, n);
@@ -175,11 +171,6 @@ void SetText(char *to, size_t size, const char *from) {
 }
 
 }  // namespace
-
-void ForgetSessionLogin() {
-  Wipe(gSessionName, sizeof gSessionName);
-  Wipe(gSessionPassword, sizeof gSessionPassword);
-}
 
 int32_t RunAccountLogin(int32_t relogin) {
   char savedName[kNetPlayerNameBytes], savedGolfer[kNetPlayerNameBytes], savedPassword[kInetPasswordBytes];
@@ -205,8 +196,7 @@ int32_t RunAccountLogin(int32_t relogin) {
     if (keep) {
       LoadLogin(name, password);
     } else {
-      SetText(name, sizeof name, gSessionName);
-      SetText(password, sizeof password, gSessionPassword);
+      LoadSessionLogin(name, password);
     }
     useDialog = name[0] == '\0' || password[0] == '\0';
   }
@@ -248,6 +238,8 @@ int32_t RunAccountLogin(int32_t relogin) {
     restore();
     result = 1;
     if (status < 400 || status > 499) break;
+    // Refused: the login held for the run is not offered again.
+    if (!keep) ForgetSessionLogin();
     useDialog = true;
   }
 
@@ -256,8 +248,7 @@ int32_t RunAccountLogin(int32_t relogin) {
       SaveLogin(name, password);
       if (useDialog) Message(gRememberedInetPassword, nullptr);
     } else {
-      SetText(gSessionName, sizeof gSessionName, name);
-      SetText(gSessionPassword, sizeof gSessionPassword, password);
+      KeepSessionLogin(name, password);
     }
   }
   Wipe(password, sizeof password);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "game/online/services/login_store.h"
+
 inline constexpr uint32_t kProgramVersionStamp = 2000120700;
 inline constexpr size_t kServicePayloadLimit = 2560;
 inline constexpr size_t kServiceKeyTextBytes = 32;
@@ -77,5 +79,3 @@ bool ParseVersionReply(const char *text, size_t n, int64_t *version);
 // accepted. The login is stored only while the keep-login preference is
 // on; otherwise it is kept in memory for the rest of the run.
 int32_t RunAccountLogin(int32_t relogin);
-// Forgets the login kept in memory (tests; a new player).
-void ForgetSessionLogin();

@@ -22,6 +22,10 @@ constexpr size_t kKeyBytes = 32, kIvBytes = 12, kTagBytes = 16;
 
 std::string gKeyPathOverride;
 
+// The login of this run, for a player who does not keep it.
+char gSessionName[kLoginTextBytes] = {};
+char gSessionPassword[kLoginTextBytes] = {};
+
 void Wipe(void *p, size_t n) {
   auto *v = static_cast<volatile uint8_t *>(p);
   for (size_t i = 0; i < n; ++i) v[i] = 0;
@@ -173,4 +177,20 @@ void EraseLogin() {
   const std::string path = RegistryKey::KeyPathFor(kSection);
   REGSTORE_Delete(path, "UserName");
   REGSTORE_Delete(path, "Password");
+}
+
+void LoadSessionLogin(char name[kLoginTextBytes], char password[kLoginTextBytes]) {
+  CopyText(gSessionName, name, kLoginTextBytes);
+  CopyText(gSessionPassword, password, kLoginTextBytes);
+}
+
+void KeepSessionLogin(const char *name, const char *password) {
+  ForgetSessionLogin();
+  CopyText(name ? name : "", gSessionName, kLoginTextBytes);
+  CopyText(password ? password : "", gSessionPassword, kLoginTextBytes);
+}
+
+void ForgetSessionLogin() {
+  Wipe(gSessionName, sizeof gSessionName);
+  Wipe(gSessionPassword, sizeof gSessionPassword);
 }

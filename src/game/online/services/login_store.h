@@ -15,6 +15,14 @@ void LoadLogin(char name[kLoginTextBytes], char password[kLoginTextBytes]);
 bool SaveLogin(const char *name, const char *password);
 void EraseLogin();
 
+// The login of this run alone, for a player who does not keep it: held in
+// memory, one copy for the account manager and the game server both, so a
+// player logged in once is not asked again.
+void LoadSessionLogin(char name[kLoginTextBytes], char password[kLoginTextBytes]);
+void KeepSessionLogin(const char *name, const char *password);
+// Wipes it (a login the server refused is not tried again).
+void ForgetSessionLogin();
+
 // The stored form of a password and back (exposed for the tests).
 std::string ProtectPassword(const char *password);
 bool UnprotectPassword(const std::string &stored, char *out, size_t outSize);
