@@ -32,6 +32,10 @@ struct Music {
   void *user = nullptr;
 };
 
+// The ring's samples are written by the mixer's thread and taken by the
+// player's, each in its own part of the ring; they pass as relaxed atomics.
+std::atomic_ref<int16_t> Sample(int16_t &s) { return std::atomic_ref<int16_t>(s); }
+
 std::mutex gMutex;  // guards everything below but the ring's samples
 AudioBackend gBackend = AudioBackend::kNone;
 bool gChosen = false;
@@ -108,9 +112,10 @@ void Consume(uint32_t frames) {
     const int ch = gRing.channels;
     for (uint32_t i = 0; i < frames; ++i, ++pos) {
       int16_t *f = &gRing.samples[size_t(pos % gRing.frames) * ch];
-      out[2 * i] = f[0];
-      out[2 * i + 1] = ch > 1 ? f[1] : f[0];
-      std::fill(f, f + ch, int16_t{0});
+      const int16_t left = Sample(f[0]).exchange(0, std::memory_order_relaxed);
+      const int16_t right = ch > 1 ? Sample(f[1]).exchange(0, std::memory_order_relaxed) : left;
+      out[2 * i] = left;
+      out[2 * i + 1] = right;
     }
     gRing.played.store(pos);
   }
@@ -222,8 +227,7 @@ void SdlRingCallback(void *, Uint8 *stream, int len) {
   uint64_t pos = gRing.played.load();
   for (uint32_t i = 0; i < frames; ++i, ++pos) {
     int16_t *f = &gRing.samples[size_t(pos % gRing.frames) * ch];
-    std::memcpy(out + size_t(i) * ch, f, size_t(2 * ch));
-    std::fill(f, f + ch, int16_t{0});
+    for (int c = 0; c < ch; ++c) out[size_t(i) * ch + c] = Sample(f[c]).exchange(0, std::memory_order_relaxed);
   }
   gRing.played.store(pos);
 }
@@ -313,7 +317,12 @@ int32_t AUDIO_open(uint32_t rate, int channels, uint32_t frames) {
   return 0;
 }
 
-int16_t *AUDIO_ring() { return gRing.open ? gRing.samples.data() : nullptr; }
+void AUDIO_ringwrite(uint32_t at, const int16_t *samples, uint32_t frames) {
+  if (!gRing.open || at >= gRing.frames) return;
+  const size_t count = size_t(std::min(frames, gRing.frames - at)) * size_t(gRing.channels);
+  int16_t *to = gRing.samples.data() + size_t(at) * size_t(gRing.channels);
+  for (size_t i = 0; i < count; ++i) Sample(to[i]).store(samples ? samples[i] : int16_t{0}, std::memory_order_relaxed);
+}
 
 uint32_t AUDIO_playposition() {
   std::lock_guard<std::mutex> lock(gMutex);

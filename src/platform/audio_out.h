@@ -25,8 +25,12 @@ AudioBackend AUDIO_backend();
 int32_t AUDIO_probe();
 // 0; -10 when the backend has no device; -1 when the device refused.
 int32_t AUDIO_open(uint32_t rate, int channels, uint32_t frames);
-// The ring: frames x channels samples, written by the caller.
-int16_t *AUDIO_ring();
+// Writes frames into the ring from frame offset at (the caller keeps at and
+// frames within the ring); null samples write silence. The player takes the
+// ring on a thread of its own while the writer works ahead of it, so every
+// sample passes as a relaxed atomic: a player that overtakes the writer
+// hears whatever the ring holds, never an undefined value.
+void AUDIO_ringwrite(uint32_t at, const int16_t *samples, uint32_t frames);
 // The play position in frames within the ring.
 uint32_t AUDIO_playposition();
 // Frames played since the ring was opened: the position with the ring's

@@ -290,7 +290,8 @@ TEST(SndOutputCapture, AnUnreadCaptureKeepsItsLastMinute) {
   AUDIO_takecapture();
   // 90 s in steps of a tenth: each second's sound is its number.
   for (int step = 0; step < 900; ++step) {
-    std::fill(AUDIO_ring(), AUDIO_ring() + 2 * 8816, int16_t(step / 10));
+    const std::vector<int16_t> second(2 * 8816, int16_t(step / 10));
+    AUDIO_ringwrite(0, second.data(), 8816);
     AUDIO_nullstep(2205);
   }
   const std::vector<int16_t> kept = AUDIO_takecapture();

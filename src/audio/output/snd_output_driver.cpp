@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "audio/mixer/mix.h"
 #include "audio/output/snd_output.h"
@@ -64,8 +65,12 @@ void RunVoiceTick() {
 // Mixes frames into the ring from frame offset at, ticking the voices on
 // their schedule between renders.
 void MixInto(uint32_t at, uint32_t frames) {
-  int16_t *out = AUDIO_ring() + size_t(at) * gChannels;
-  std::memset(out, 0, size_t(frames) * gChannels * 2);
+  // The mixer renders into a buffer of this thread's own; the ring takes the
+  // result whole, as the player's thread reads it.
+  thread_local std::vector<int16_t> mixed;
+  mixed.assign(size_t(frames) * gChannels, 0);
+  int16_t *out = mixed.data();
+  const uint32_t total = frames;
   while (frames > 0) {
     if (gOut.tonext == 0) {
       RunVoiceTick();
@@ -77,6 +82,7 @@ void MixInto(uint32_t at, uint32_t frames) {
     frames -= n;
     gOut.tonext -= n;
   }
+  AUDIO_ringwrite(at, mixed.data(), total);
   ++gMixCalls;
 }
 
@@ -136,10 +142,9 @@ void Pass() {
   // What was just played is cleared: should the player ever overtake the
   // writer it hears a gap, not sound from the ring's last lap.
   if (moved > 0 && moved < ring) {
-    int16_t *base = AUDIO_ring();
     const uint32_t first = std::min(moved, ring - gOut.lastplay);
-    std::memset(base + size_t(gOut.lastplay) * gChannels, 0, size_t(first) * gChannels * 2);
-    if (moved > first) std::memset(base, 0, size_t(moved - first) * gChannels * 2);
+    AUDIO_ringwrite(gOut.lastplay, nullptr, first);
+    if (moved > first) AUDIO_ringwrite(0, nullptr, moved - first);
   }
   gOut.lastplay = pos;
 
