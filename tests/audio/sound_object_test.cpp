@@ -163,7 +163,9 @@ TEST_F(SoundSets, AnObjectDoneDuringItsOwnUpdateGoesInThatPassAndTheWalkGoesOn) 
   SNDREC_run(40);  // the clip ends in the library
   gFrameTick += 400;
   ServiceSounds(1);
-  for (SoundObject *o = gSoundObjectList; o; o = o->NextInList()) EXPECT_NE(o, once);
+  // Only the repeating object is left in the list.
+  EXPECT_EQ(gSoundObjectList, repeating);
+  EXPECT_EQ(repeating->NextInList(), nullptr);
   EXPECT_NE(repeating->VoiceA(), -1);  // updated in the same pass
   delete repeating;
 }

@@ -203,9 +203,9 @@ void CreateGame(Copy &a, int modeSteps, const std::string &password) {
 // wrong password first (refused at home), then the right one, and is taken.
 // Both end in their clubhouses with preset row 2 applied.
 TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_b", "127.0.0.13", "^robin hale.net");
-  Copy c(QRL_HOST_JOIN_COPY, "hj_c", "127.0.0.14", "^amateur darvo.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_b", 13, "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_c", 14, "^amateur darvo.net");
   ASSERT_TRUE(a.Started() && b.Started() && c.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -256,8 +256,8 @@ TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
 // words, joins, and A takes B: both in their clubhouses, preset row 2 on
 // both.
 TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", "127.0.0.13", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -288,8 +288,8 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
 // picture asks and ends network play at the main menu. Both copies end
 // cleanly on SIGTERM afterwards: no thread left behind, no sanitizer report.
 TEST(HostJoinCopies, EscBackAndTheHotspotLeaveTheClubhouses) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_l_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_l_b", "127.0.0.13", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_l_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_l_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -408,9 +408,9 @@ class HostJoinInternet : public ::testing::Test {
 // is in no frame the server got, in no line of any copy and in no file of
 // theirs.
 TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPassword) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_i_a", "127.0.0.42", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_i_b", "127.0.0.43", "^robin hale.net");
-  Copy c(QRL_HOST_JOIN_COPY, "hj_i_c", "127.0.0.44", "^amateur darvo.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_i_a", 42, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_i_b", 43, "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_i_c", 44, "^amateur darvo.net");
   ASSERT_TRUE(a.Started() && b.Started() && c.Started());
   const InternetSettings sa = Settings("Ann"), sb = Settings("Robin Hale"), sc = Settings("Amateur Darvo");
   IntoTheRoom(a, &sa);

@@ -354,7 +354,11 @@ void VornRoad::Road() {
     watch.first = gLastBannerLoad.load();
     if (!WaitFor([&] { return BannerColourAt(bx, by) == 2; }, 60000)) return lost("the sets never turned");
     watch.turned = gLastBannerLoad.load();
-    // A click on it: the button held until the linked set is up.
+    // A click on it once the clock has moved on from the turn: a pump
+    // held up between its draw and its look at the button (a loaded
+    // machine) would otherwise take the click on the turn's own tick.
+    if (!WaitFor([&] { return now_.load() != watch.turned; })) return lost("the clock stood after the turn");
+    // The button held until the linked set is up.
     events.Press(bx, by);
     const bool up = WaitFor([&] { return BannerColourAt(bx, by) == 3; });
     events.Release(bx, by);
