@@ -78,8 +78,17 @@ void PickRoom1(Copy &c) {
       << c.Log();
   int left = 0, top = 0;
   ASSERT_EQ(std::sscanf(row1.c_str(), "row 1 %d %d", &left, &top), 2);
-  c.Click(left + 40, top + 6);
-  ASSERT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "room 1"); }, &r)) << c.Log();
+  // A copy on a loaded machine has lost the row's click now and then: the
+  // list stays open on the same room. It is clicked again then, never
+  // once the list has closed.
+  for (int attempt = 0; attempt < 3 && !Has(r, "room 1"); ++attempt) {
+    c.Click(left + 40, top + 6);
+    int open = 0;
+    c.ReportUntil([&](const Report &rep) { return Has(rep, "room 1") || (Has(rep, "drop-down shown") && ++open > 20); },
+                  &r);
+    if (!Has(r, "drop-down shown")) break;
+  }
+  ASSERT_TRUE(Has(r, "room 1")) << ::testing::PrintToString(r) << c.Log();
 }
 
 // What an Internet copy keeps in its settings: the game server, the
