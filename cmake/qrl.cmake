@@ -274,7 +274,9 @@ endfunction()
 
 # qrl_test_properties(<name> [ENVIRONMENT <var=value>...] [COST <n>]): the
 # environment is added to every shard of test program <name>; COST (seconds
-# the whole program takes) lets CTest start the longest shards first.
+# the whole program takes) lets CTest start the longest shards first. A fresh
+# clone has no times of an earlier run: every program that takes more than a
+# few seconds names its cost, or CTest may start it last.
 function(qrl_test_properties name)
   cmake_parse_arguments(A "" "COST" "ENVIRONMENT" ${ARGN})
   get_property(tests GLOBAL PROPERTY QRL_TESTS_${name})

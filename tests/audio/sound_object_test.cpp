@@ -156,7 +156,9 @@ TEST_F(SoundSets, ALandingClipWaitsForTheBallAndPlaysOnce) {
 }
 
 TEST_F(SoundSets, AnObjectDoneDuringItsOwnUpdateGoesInThatPassAndTheWalkGoesOn) {
-  // Newest first: the delete-when-done clip stands before the repeating one.
+  // Newest first: the delete-when-done clip stands before the repeating one,
+  // which stands before what the list held already.
+  SoundObject *const before = gSoundObjectList;
   auto *repeating = new SoundObject("putter", 0, nullptr);
   repeating->SetRepeatInterval(1);
   auto *once = new SoundObject("hitpath", kSndDeleteWhenDone, nullptr);
@@ -165,7 +167,10 @@ TEST_F(SoundSets, AnObjectDoneDuringItsOwnUpdateGoesInThatPassAndTheWalkGoesOn) 
   SNDREC_run(40);  // the clip ends in the library
   gFrameTick += 400;
   ServiceSounds(1);
-  for (SoundObject *o = gSoundObjectList; o; o = o->NextInList()) EXPECT_NE(o, once);
+  // The clip is gone from the list, and only it: told by what stands
+  // around it, never by its freed address.
+  EXPECT_EQ(gSoundObjectList, repeating);
+  EXPECT_EQ(repeating->NextInList(), before);
   EXPECT_NE(repeating->VoiceA(), -1);  // updated in the same pass
   delete repeating;
 }

@@ -2,10 +2,14 @@
 // or more copies: its own settings, data folder and network golfer (the one
 // sample golfer it keeps), driven through its standard input one command a
 // line, its standard output and error read as lines. Ended with SIGTERM.
+// Its LAN address is one of the test process's loopback block, and its LAN
+// broadcasts go to the block's first port (QRL_TEST_LAN_PORT): the copies
+// of another run, or of another test program of this one, never hear them.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,16 +26,19 @@
 #include <utility>
 #include <vector>
 
+#include "support/loopback_block.h"
+
 namespace gamecopy {
 
 namespace fs = std::filesystem;
 
 class Copy {
  public:
-  // A copy whose only network golfer is `golferFile` of the sample ones.
-  Copy(const std::string &program, const std::string &tag, const std::string &address, const std::string &golferFile,
+  // A copy whose only network golfer is `golferFile` of the sample ones, at
+  // the address `addressIndex` of the process's loopback block.
+  Copy(const std::string &program, const std::string &tag, int addressIndex, const std::string &golferFile,
        const std::vector<std::pair<std::string, std::string>> &environment = {})
-      : address_(address) {
+      : address_(testsupport::OwnLoopback().Address(addressIndex)) {
     root_ = fs::temp_directory_path() / ("qrl_copy_" + tag + "_" + std::to_string(getpid()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "config");
@@ -67,11 +74,15 @@ class Copy {
 
  private:
   void Launch(const std::string &program, const std::vector<std::pair<std::string, std::string>> &environment) {
+    const std::string lanPort = std::to_string(testsupport::OwnLoopback().Port(0));
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
     launched_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ == 0) {
+      // It ends with the test that started it, however that one ends (a
+      // timeout's kill included): no copy outlives its run.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       dup2(in[0], 0);
       dup2(out[1], 1);
       dup2(out[1], 2);
@@ -82,6 +93,7 @@ class Copy {
       setenv("QRL_CONFIG_DIR", (root_ / "config").c_str(), 1);
       setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
       setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
+      setenv("QRL_TEST_LAN_PORT", lanPort.c_str(), 1);
       unsetenv("SDL_VIDEODRIVER");
       for (const auto &[name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));

@@ -406,7 +406,8 @@ TEST_F(ModeScreen, TheNextVisitShowsTheSettingsAndASeasonGameTurnsBack) {
   season->SetFastPlay(false);
   gCurrentGame = season;
   Open();
-  ASSERT_NE(gCurrentGame, season);
+  // A new game (it may stand where the season was freed): told by its mode.
+  ASSERT_NE(gCurrentGame, nullptr);
   EXPECT_EQ(gCurrentGame->GetGameMode(0), 0);
   EXPECT_EQ(gCurrentGame->GetComputerSkill(), 4u);
   EXPECT_FALSE(gCurrentGame->IsFastPlay());

@@ -78,8 +78,17 @@ void PickRoom1(Copy &c) {
       << c.Log();
   int left = 0, top = 0;
   ASSERT_EQ(std::sscanf(row1.c_str(), "row 1 %d %d", &left, &top), 2);
-  c.Click(left + 40, top + 6);
-  ASSERT_TRUE(c.ReportUntil([](const Report &rep) { return Has(rep, "room 1"); }, &r)) << c.Log();
+  // A copy on a loaded machine has lost the row's click now and then: the
+  // list stays open on the same room. It is clicked again then, never
+  // once the list has closed.
+  for (int attempt = 0; attempt < 3 && !Has(r, "room 1"); ++attempt) {
+    c.Click(left + 40, top + 6);
+    int open = 0;
+    c.ReportUntil([&](const Report &rep) { return Has(rep, "room 1") || (Has(rep, "drop-down shown") && ++open > 20); },
+                  &r);
+    if (!Has(r, "drop-down shown")) break;
+  }
+  ASSERT_TRUE(Has(r, "room 1")) << ::testing::PrintToString(r) << c.Log();
 }
 
 // What an Internet copy keeps in its settings: the game server, the
@@ -203,9 +212,9 @@ void CreateGame(Copy &a, int modeSteps, const std::string &password) {
 // wrong password first (refused at home), then the right one, and is taken.
 // Both end in their clubhouses with preset row 2 applied.
 TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_b", "127.0.0.13", "^robin hale.net");
-  Copy c(QRL_HOST_JOIN_COPY, "hj_c", "127.0.0.14", "^amateur darvo.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_b", 13, "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_c", 14, "^amateur darvo.net");
   ASSERT_TRUE(a.Started() && b.Started() && c.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -256,8 +265,8 @@ TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
 // words, joins, and A takes B: both in their clubhouses, preset row 2 on
 // both.
 TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", "127.0.0.13", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -288,8 +297,8 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
 // picture asks and ends network play at the main menu. Both copies end
 // cleanly on SIGTERM afterwards: no thread left behind, no sanitizer report.
 TEST(HostJoinCopies, EscBackAndTheHotspotLeaveTheClubhouses) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_l_a", "127.0.0.12", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_l_b", "127.0.0.13", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_l_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_l_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
@@ -408,9 +417,9 @@ class HostJoinInternet : public ::testing::Test {
 // is in no frame the server got, in no line of any copy and in no file of
 // theirs.
 TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPassword) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_i_a", "127.0.0.42", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_i_b", "127.0.0.43", "^robin hale.net");
-  Copy c(QRL_HOST_JOIN_COPY, "hj_i_c", "127.0.0.44", "^amateur darvo.net");
+  Copy a(QRL_HOST_JOIN_COPY, "hj_i_a", 42, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_i_b", 43, "^robin hale.net");
+  Copy c(QRL_HOST_JOIN_COPY, "hj_i_c", 44, "^amateur darvo.net");
   ASSERT_TRUE(a.Started() && b.Started() && c.Started());
   const InternetSettings sa = Settings("Ann"), sb = Settings("Robin Hale"), sc = Settings("Amateur Darvo");
   IntoTheRoom(a, &sa);

@@ -51,13 +51,17 @@
 //   (the host's arrow onto the tee), play mode MODE hole H turn P local L
 //   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
 //   network game runs, end
+// Its LAN broadcasts go to the port QRL_TEST_LAN_PORT names, the test's own.
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -81,6 +85,7 @@
 #include "game/online/services/service_hosts.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_thread.h"
+#include "net/session/lan_session.h"
 #include "net/session/net_session.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -131,6 +136,30 @@ class MainThreadWork : public GenericControl {
 };
 
 MainThreadWork *gWork = nullptr;
+
+// Whether a control of the screen has taken a click or key whose action
+// waits for its sound to end (it fires from a later frame).
+bool ClickPending() {
+  UiScreen *screen = gCurrentScreen;
+  for (uint32_t i = 0; screen && i < screen->ControlCount(); ++i)
+    if (auto *c = dynamic_cast<GenericControl *>(screen->ControlAt(i)); c && (c->style_ & kStylePending)) return true;
+  return false;
+}
+
+// Waits until the main thread has taken the input queued before and no
+// action waits to fire: a control drops a click that comes while its last
+// one is pending, and a loaded machine runs the copy's frames slowly.
+// Gives up after a while (a loop that runs no deferred work): the test's
+// own checks tell what was lost.
+void AwaitInputTaken() {
+  for (int i = 0; i < 300; ++i) {
+    auto pending = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = pending->get_future();
+    gWork->Post([pending] { pending->set_value(ClickPending()); });
+    if (answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready && !answer.get()) return;
+    usleep(20000);
+  }
+}
 
 std::string Hex(uint32_t v) {
   char text[16];
@@ -346,11 +375,13 @@ void ReadCommands() {
         PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
       }
       usleep(100000);
+      AwaitInputTaken();
     } else if (verb == "key") {
       const PlatWParam key = static_cast<PlatWParam>(std::atoi(rest.c_str()));
       PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, key, 0);
       usleep(100000);
       PLAT_PostMessage(gQueueWindow, WM_KEYUP, key, PlatLParam{1} << 30);
+      AwaitInputTaken();
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
@@ -414,6 +445,10 @@ int main() {
     return PLAT_IDYES;
   });
   if (std::getenv("QRL_NET_VERBOSE")) gCommDebugHook = [](const char *text) { Say(std::string("comm ") + text); };
+  // The LAN port of the test that started it, shared with its other copies
+  // alone.
+  if (const char *port = std::getenv("QRL_TEST_LAN_PORT"))
+    LanTcpSession::SetPortForTest(static_cast<uint16_t>(std::atoi(port)));
   gWork = new MainThreadWork;
   std::thread(ReadCommands).detach();
   // Ended as the program is: SIGTERM, then the platform's exit.

@@ -306,10 +306,11 @@ TEST_F(CupScreens, TheScheduleGoesBackOnlyBeforeASeriesFirstMatch) {
     OpenKelmarCupScheduleScreen();
     const bool back = match % 5 == 0;
     EXPECT_EQ(Shows(gCurrentScreen, gStrBack), back) << match;
-    UiScreen *schedule = gCurrentScreen;
-    schedule->OnKeyDown(kUiKeyEscape);
+    gCurrentScreen->OnKeyDown(kUiKeyEscape);
+    // Told apart by what the screen is: the way back frees the schedule,
+    // and the pairing screen may take its address.
     EXPECT_EQ(dynamic_cast<KelmarCupPairingScreen *>(gCurrentScreen) != nullptr, back) << match;
-    EXPECT_EQ(gCurrentScreen == schedule, !back) << match;
+    EXPECT_EQ(dynamic_cast<KelmarCupScheduleScreen *>(gCurrentScreen) != nullptr, !back) << match;
   }
 }
 

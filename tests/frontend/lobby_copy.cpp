@@ -14,15 +14,18 @@
 //   screen lobby|golfers|connection|main|other, net alive|none,
 //   room ROW, drop-down shown|hidden SELECTED, player TEXT, game ROW TEXT, chat TEXT, row N LEFT TOP (the
 //   course drop-down's rows), end
-// The test ends it with SIGTERM. Settings, saves and the LAN address come from the environment the test
-// gives (QRL_CONFIG_DIR, XDG_DATA_HOME, QRL_PROGRAM_DIR).
+// The test ends it with SIGTERM. Settings, saves and the LAN port come from the environment the test
+// gives (QRL_CONFIG_DIR, XDG_DATA_HOME, QRL_PROGRAM_DIR, QRL_TEST_LAN_PORT).
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +37,7 @@
 #include "frontend/main_menu.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
+#include "net/session/lan_session.h"
 #include "net/session/net_session.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -80,6 +84,30 @@ class MainThreadWork : public GenericControl {
 };
 
 MainThreadWork *gWork = nullptr;
+
+// Whether a control of the screen has taken a click or key whose action
+// waits for its sound to end (it fires from a later frame).
+bool ClickPending() {
+  UiScreen *screen = gCurrentScreen;
+  for (uint32_t i = 0; screen && i < screen->ControlCount(); ++i)
+    if (auto *c = dynamic_cast<GenericControl *>(screen->ControlAt(i)); c && (c->style_ & kStylePending)) return true;
+  return false;
+}
+
+// Waits until the main thread has taken the input queued before and no
+// action waits to fire: a control drops a click that comes while its last
+// one is pending, and a loaded machine runs the copy's frames slowly.
+// Gives up after a while (a loop that runs no deferred work): the test's
+// own checks tell what was lost.
+void AwaitInputTaken() {
+  for (int i = 0; i < 300; ++i) {
+    auto pending = std::make_shared<std::promise<bool>>();
+    std::future<bool> answer = pending->get_future();
+    gWork->Post([pending] { pending->set_value(ClickPending()); });
+    if (answer.wait_for(std::chrono::seconds(2)) == std::future_status::ready && !answer.get()) return;
+    usleep(20000);
+  }
+}
 
 void Report() {
   const char *screen = "other";
@@ -145,6 +173,7 @@ void ReadCommands() {
       PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, at);
       usleep(200000);
       PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
+      AwaitInputTaken();
     } else if (verb == "char") {
       PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
@@ -172,6 +201,10 @@ int main() {
     Say(std::string("box ") + (text ? text : ""));
     return PLAT_IDYES;
   });
+  // The LAN port of the test that started it, shared with its other copies
+  // alone.
+  if (const char *port = std::getenv("QRL_TEST_LAN_PORT"))
+    LanTcpSession::SetPortForTest(static_cast<uint16_t>(std::atoi(port)));
   gWork = new MainThreadWork;
   std::thread(ReadCommands).detach();
   // Ended as the program is: SIGTERM, then the platform's exit.

@@ -233,8 +233,8 @@ bool HasCheckpoint(Copy &c, const std::string &file) {
 // from its checkpoint: the same hole, B's stroke counted once, and the
 // next stroke played and seen on both.
 TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAndPlaysOn) {
-  Copy a(QRL_HOST_JOIN_COPY, "mr_a", "127.0.0.32", "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "mr_b", "127.0.0.33", "^robin hale.net");
+  Copy a(QRL_HOST_JOIN_COPY, "mr_a", 32, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_b", 33, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   for (Copy *c : {&a, &b}) Settle(*c, server.HostText(), AccountHost(), c == &a ? "Ann" : "Robin Hale");
   if (HasFailure()) return;
@@ -337,7 +337,7 @@ TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAn
 // Cancel in the wait pop-up of a resumed match ends network play: the
 // copy is back on the connection screen, the match's checkpoint kept.
 TEST_F(MatchResumeCopies, CancelInTheResumeWaitEndsNetworkPlayAndKeepsTheCheckpoint) {
-  Copy b(QRL_HOST_JOIN_COPY, "mr_c", "127.0.0.34", "^robin hale.net");
+  Copy b(QRL_HOST_JOIN_COPY, "mr_c", 34, "^robin hale.net");
   ASSERT_TRUE(b.Started());
   Settle(b, server.HostText(), AccountHost(), "Robin Hale");
   if (HasFailure()) return;

@@ -337,7 +337,7 @@ void VornRoad::Road() {
   // the set it leads to stay, and clicks Quit.
   constexpr uint32_t kInterval = 8000;
   struct Watch {
-    uint32_t first = 0, turned = 0, followed = 0, after = 0;
+    uint32_t first = 0, due = 0, turned = 0, followed = 0, after = 0;
     bool stayed = false, quit = false;
     std::string lost;  // where the watch ended early
   } watch;
@@ -352,9 +352,20 @@ void VornRoad::Road() {
     const int32_t by = r.top + static_cast<int32_t>(20 * scale) + static_cast<int32_t>(40 * scale) / 2;
     if (!WaitFor([&] { return BannerColourAt(bx, by) == 0; })) return lost("the first set not shown");
     watch.first = gLastBannerLoad.load();
+    // When the next set is due, set once the first is up. The turn itself
+    // comes after the next index and pictures are fetched, which takes the
+    // stand-in's real time, and a loaded machine stretches that on the
+    // clock: the interval is told by when the turn was due.
+    if (!WaitFor([&] { return static_cast<int32_t>(gNextRotation.load() - watch.first) >= 0; }))
+      return lost("no turn set after the first set");
+    watch.due = gNextRotation.load();
     if (!WaitFor([&] { return BannerColourAt(bx, by) == 2; }, 60000)) return lost("the sets never turned");
     watch.turned = gLastBannerLoad.load();
-    // A click on it: the button held until the linked set is up.
+    // A click on it once the clock has moved on from the turn: a pump
+    // held up between its draw and its look at the button (a loaded
+    // machine) would otherwise take the click on the turn's own tick.
+    if (!WaitFor([&] { return now_.load() != watch.turned; })) return lost("the clock stood after the turn");
+    // The button held until the linked set is up.
     events.Press(bx, by);
     const bool up = WaitFor([&] { return BannerColourAt(bx, by) == 3; });
     events.Release(bx, by);
@@ -383,7 +394,8 @@ void VornRoad::Road() {
   EXPECT_EQ(watch.lost, "");
   EXPECT_TRUE(watch.quit);
   EXPECT_GE(watch.turned - watch.first, kInterval) << "turned early";
-  EXPECT_LT(watch.turned - watch.first, kInterval + 3000) << "turned late";
+  EXPECT_GE(watch.due - watch.first, kInterval) << "due early";
+  EXPECT_LT(watch.due - watch.first, kInterval + 1000) << "due late";
   EXPECT_NE(watch.followed, watch.turned);
   EXPECT_EQ(watch.after, watch.followed) << "the linked set turned";
   EXPECT_TRUE(watch.stayed);

@@ -250,8 +250,11 @@ TEST_F(Skins, APlayoffIsSavedWithItsKeptCardsAndDamagedDataIsRefused) {
 
   SavedGamesFolder folder;
   ASSERT_EQ(folder.Save("skins.dat"), 0);
+  // The game in memory changed after the save: what is read below came
+  // from the file (the loaded game may stand where this one was freed).
+  game->playoff = 0;
+  game->holesPlayed = 0;
   ASSERT_EQ(folder.Load("skins.dat"), 0);
-  ASSERT_NE(gCurrentGame, game);
   auto *loaded = static_cast<SkinsGame *>(gCurrentGame);
   game = loaded;
   EXPECT_EQ(loaded->GetGameMode(0), 3);

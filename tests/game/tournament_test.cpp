@@ -916,9 +916,12 @@ TEST_F(Event, ASavedEventReloadsWithTheSameFieldAndStandings) {
   const uint32_t size = game_->GetSaveDataSize();
   const int32_t offset = R().simulator->offset;
   const int32_t pairingHole = R().GetPairing(5)->currentHole;
+  // The game in memory moved on after the save: what is read below came
+  // from the file (the loaded game may stand where this one was freed).
+  game_->courseSelection.currentRound = 0;
+  game_->courseSelection.currentHole = 0;
 
   ASSERT_EQ(LoadGameFromFile(&games, "game0001.dat", 0), 0);
-  ASSERT_NE(gCurrentGame, game_);
   game_ = static_cast<TournamentGame *>(gCurrentGame);
   ASSERT_EQ(game_->modeId, 2);
   EXPECT_EQ(game_->courseSelection.currentRound, 1);

@@ -9,7 +9,9 @@
 //       first <onTee> of them onto the tee, the others stay in the Pro
 //       Shop, and presses Tee Off; <mode> 0 stroke play, 4 shoot-out
 //   club_machine join <folder> <seat>
-//       joins the host named by <folder>/port as network golfer <seat>
+//       joins the host named by <folder>/port, at the address
+//       QRL_CLUB_HOST_ADDRESS names (127.0.0.1 without it), as network
+//       golfer <seat>
 //
 // With QRL_CLUB_BENCH=1 the sockets keep the game's pacing, the host notes
 // when Tee Off was pressed (<folder>/teeoff) and every machine when it took
@@ -240,7 +242,10 @@ int main(int argc, char **argv) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.2", &a.sin_addr);
+    // The host listens on every address: the guests knock at the one the
+    // test gives them (an address of its own loopback block).
+    const char *at = std::getenv("QRL_CLUB_HOST_ADDRESS");
+    if (inet_pton(AF_INET, at ? at : "127.0.0.1", &a.sin_addr) != 1) return 2;
     uint8_t wire[16] = {};
     wire[0] = AF_INET;
     std::memcpy(wire + 2, &a.sin_port, 2);

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "game/flow/golf_flow.h"
+#include "support/loopback_block.h"
 
 namespace fs = std::filesystem;
 
@@ -101,8 +102,10 @@ class ClubMachines : public ::testing::Test {
 
   pid_t Start(const std::vector<std::string> &args, const std::string &tag) {
     const std::string log = (folder / (tag + ".log")).string();
+    const std::string hostAddress = testsupport::OwnLoopback().Address(2);
     const pid_t pid = fork();
     if (pid == 0) {
+      setenv("QRL_CLUB_HOST_ADDRESS", hostAddress.c_str(), 1);
       const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(fd, 1);
       dup2(fd, 2);

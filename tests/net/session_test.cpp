@@ -1,6 +1,6 @@
 // The sessions: the LAN's broadcast targets and its datagrams of every
-// size, two copies of the game meeting on the LAN as two processes
-// (lan_copy, 127.0.0.2 and 127.0.0.3), the Internet session against the
+// size, two copies of the game meeting on the LAN as two processes (this
+// one and lan_copy, at addresses of the test's loopback block), the Internet session against the
 // game-server stand-in (hello, refresh, both login forms, chunks, lobby
 // traffic, reconnect, close), the server's lying counts and lengths, and
 // the ping thread on an injected echo.
@@ -29,6 +29,7 @@
 #include "net/sockets/socket_window.h"
 #include "game/flow/golf_sync.h"
 #include "support/game_server.h"
+#include "support/loopback_block.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
 #include "sys/util/des.h"
@@ -276,15 +277,16 @@ TEST_F(Sessions, IpxHasNoSocketHereAndTheLanSaysSo) {
 }
 
 // Two copies of the game on one host, each with its own address, as two
-// processes: this one at 127.0.0.2, lan_copy at 127.0.0.3.
+// processes: this one at the second address of the test's loopback block,
+// lan_copy at the third, on the block's port.
 class LanCopies : public Sessions {
  protected:
   void SetUp() override {
     Sessions::SetUp();
-    port_ = static_cast<uint16_t>(40000 + getpid() % 20000);
+    port_ = testsupport::OwnLoopback().Port(0);
     LanTcpSession::SetPortForTest(port_);
     RegistryKey key("Network", 1);
-    key.SetString("LanAddress", "127.0.0.2");
+    key.SetString("LanAddress", Here().c_str());
     key.Close();
   }
   void TearDown() override {
@@ -298,6 +300,7 @@ class LanCopies : public Sessions {
   // chatting, until this process closes its input; its output lists what it
   // heard.
   void StartCopy(uint8_t keyByte) {
+    const std::string there = There(), port = std::to_string(port_), key = std::to_string(keyByte);
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
@@ -308,8 +311,7 @@ class LanCopies : public Sessions {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      const std::string port = std::to_string(port_), key = std::to_string(keyByte);
-      execl(QRL_LAN_COPY, QRL_LAN_COPY, "127.0.0.3", port.c_str(), key.c_str(), static_cast<char *>(nullptr));
+      execl(QRL_LAN_COPY, QRL_LAN_COPY, there.c_str(), port.c_str(), key.c_str(), static_cast<char *>(nullptr));
       _exit(127);
     }
     close(in[0]);
@@ -334,6 +336,8 @@ class LanCopies : public Sessions {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     return report;
   }
+  static std::string Here() { return testsupport::OwnLoopback().Address(2); }
+  static std::string There() { return testsupport::OwnLoopback().Address(3); }
   uint16_t port_ = 0;
   pid_t child_ = -1;
   int toChild_ = -1, fromChild_ = -1;
@@ -344,7 +348,7 @@ uint32_t Ip(const char *dotted) { return ntohl(inet_addr(dotted)); }
 TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   auto s = std::make_unique<LanTcpSession>();
   ASSERT_EQ(s->Init(), 1);
-  EXPECT_EQ(s->OwnId(), Ip("127.0.0.2"));
+  EXPECT_EQ(s->OwnId(), Ip(Here().c_str()));
   StartCopy(0x5A);
   // Its own entry has come and gone while this copy was out of the lobby;
   // from here each hears the other once: this one's entry, its answer.
@@ -353,7 +357,7 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   s->RefreshLobby(Lobby(0x5A));
   // The copy heard this one, chats and hosts; hosting leaves its lobby.
   std::vector<Event> all;
-  auto fromOther = [](const Event &e) { return WireGet32(e.block.data() + 16) == Ip("127.0.0.3"); };
+  auto fromOther = [](const Event &e) { return WireGet32(e.block.data() + 16) == Ip(There().c_str()); };
   CollectUntil(all, [&](const std::vector<Event> &got) {
     return CountOf(got, kNetEvLobbyChat) >= 1 && CountOf(got, kNetEvGameListChange) >= 1 &&
            CountOf(got, kNetEvLobbyPresence) >= 2;
@@ -368,8 +372,8 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
     if (e.code == kNetEvGameListChange) {
       uint32_t host;
       std::memcpy(&host, e.block.data() + 12 + SessionRecord::kAddressAt + 4, 4);
-      EXPECT_EQ(ntohl(host), Ip("127.0.0.3"));
-      EXPECT_EQ(WireGet32(e.block.data() + 12), Ip("127.0.0.3"));  // the host's id
+      EXPECT_EQ(ntohl(host), Ip(There().c_str()));
+      EXPECT_EQ(WireGet32(e.block.data() + 12), Ip(There().c_str()));  // the host's id
     }
   }
   EXPECT_EQ(own, 1u);
@@ -377,9 +381,10 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   EXPECT_EQ(s->GetRecordCount(), 1u);
 
   const std::string report = FinishCopy();
-  // The copy heard this one's presence once, from 127.0.0.2.
-  EXPECT_NE(report.find("presence 127.0.0.2 1\n"), std::string::npos) << report;
-  EXPECT_EQ(report.find("presence 127.0.0.2 1\n"), report.rfind("presence 127.0.0.2 1\n")) << report;
+  // The copy heard this one's presence once, from its address.
+  const std::string presence = "presence " + Here() + " 1\n";
+  EXPECT_NE(report.find(presence), std::string::npos) << report;
+  EXPECT_EQ(report.find(presence), report.rfind(presence)) << report;
   EXPECT_NE(report.find("own presence\n"), std::string::npos) << report;
   // Its withdrawal took the game off the table.
   CollectUntil(all, [&](const std::vector<Event> &) { return s->GetRecordCount() == 0; }, 5s);
@@ -400,7 +405,7 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   EXPECT_EQ(CountOf(all, kNetEvGameListChange), 0u);
   size_t departures = 0;
   for (const Event &e : all)
-    if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == Ip("127.0.0.3")) {
+    if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == Ip(There().c_str())) {
       EXPECT_EQ(WireGet32(e.block.data() + 8), 0u);
       ++departures;
     }
@@ -408,7 +413,7 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   EXPECT_EQ(CountOf(all, kNetEvLobbyChat), 1u);  // its own line only
   const std::string report = FinishCopy();
   EXPECT_EQ(report.find("Is this seat taken?"), std::string::npos) << report;
-  EXPECT_EQ(report.find("presence 127.0.0.2"), std::string::npos) << report;
+  EXPECT_EQ(report.find("presence " + Here()), std::string::npos) << report;
   s->Shutdown();
 }
 
@@ -852,7 +857,7 @@ TEST_F(Ping, IntervalZeroStartsNothingAndOutOfRangeKeepsTheDefault) {
 TEST_F(Ping, ACountOfThreeGoesASecondApartAndAStopEndsTheWait) {
   Set("PingCount", 3);
   SetPingIntervalForTest(60000);
-  const uint32_t target = inet_addr("127.0.0.9");
+  const uint32_t target = htonl(testsupport::OwnLoopback().AddressHostOrder(9));
   StartPingThread(target);
   ASSERT_EQ(PingCount(), 3u);
   for (int i = 0; i < 1000 && Sends() < 3; ++i) std::this_thread::sleep_for(10ms);
@@ -877,6 +882,7 @@ TEST_F(Ping, ACountOfThreeGoesASecondApartAndAStopEndsTheWait) {
 
 TEST_F(Ping, AValidAddressFixesTheTargetAndABadOneIsIgnored) {
   SetPingIntervalForTest(60000);
+  const uint32_t other = htonl(testsupport::OwnLoopback().AddressHostOrder(7));
   struct Case {
     const char *text;
     bool fixed;
@@ -888,12 +894,12 @@ TEST_F(Ping, AValidAddressFixesTheTargetAndABadOneIsIgnored) {
     key.Close();
     StartPingThread(inet_addr("127.0.0.1"));
     EXPECT_EQ(PingTargetFixed(), c.fixed);
-    RetargetPing(inet_addr("127.0.0.7"));
-    EXPECT_EQ(PingTarget(), c.fixed ? inet_addr(c.text) : inet_addr("127.0.0.7"));
+    RetargetPing(other);
+    EXPECT_EQ(PingTarget(), c.fixed ? inet_addr(c.text) : other);
     StopPingThread();
   }
   // Not started: a retarget changes nothing and a stop is harmless.
-  RetargetPing(inet_addr("127.0.0.8"));
+  RetargetPing(htonl(testsupport::OwnLoopback().AddressHostOrder(8)));
   StopPingThread();
 }
 

@@ -27,6 +27,7 @@
 #include "net/sockets/winsock_error.h"
 #include "platform/platform.h"
 #include "socket_frames.h"
+#include "support/loopback_block.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/byte_order.h"
 
@@ -592,11 +593,12 @@ TEST_F(Sockets, ABroadcastArrivesWithItsLength) {
   ASSERT_EQ(r.CreateDatagram(kFamilyIP, 0), 1);
   const int on = 1;
   ASSERT_EQ(r.SetOption(SOL_SOCKET, SO_BROADCAST, &on, sizeof on), 1);
-  // Another run of these tests on the same machine may hold the port too.
+  // The LAN's port is the test's own: nothing of another run arrives.
   ASSERT_EQ(r.SetOption(SOL_SOCKET, SO_REUSEADDR, &on, sizeof on), 1);
+  const uint16_t port = testsupport::OwnLoopback().Port(1);
   sockaddr_in any{};
   any.sin_family = AF_INET;
-  any.sin_port = htons(53139);
+  any.sin_port = htons(port);
   ASSERT_EQ(r.BindForReceive(reinterpret_cast<sockaddr *>(&any)), 1);
 
   DatagramSocket sender;
@@ -604,7 +606,7 @@ TEST_F(Sockets, ABroadcastArrivesWithItsLength) {
   ASSERT_EQ(sender.SetOption(SOL_SOCKET, SO_BROADCAST, &on, sizeof on), 1);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(53139);
+  to.sin_port = htons(port);
   to.sin_addr.s_addr = inet_addr("127.255.255.255");
   // Ours are told apart by a mark of this process; a long one first, a
   // datagram too big for the buffer (dropped), then a short one, whose

@@ -86,6 +86,7 @@ class Film : public HwTest {
   void SetUp() override {
     HwTest::SetUp();
     if (IsSkipped()) return;
+    Recording() = false;  // pictures and views are looked at, not the module's calls
     PLAT_ForceHeadless(true);
     clock_.now = [] { return gNow; };
     clock_.sleep = [](uint32_t ms) { gNow += ms; };

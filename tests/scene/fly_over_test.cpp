@@ -66,6 +66,7 @@ class FlyOver : public HwTest {
   void SetUp() override {
     HwTest::SetUp();
     if (IsSkipped()) return;
+    Recording() = false;  // pictures and views are looked at, not the module's calls
     PLAT_ForceHeadless(true);
     SetAppActive();  // the game in front: RenderView draws
     clock_.now = [] { return gNow; };

@@ -58,8 +58,18 @@ inline int32_t &RefusedState() {
   return state;
 }
 
-inline void Note(const char *name, intptr_t a = 0, intptr_t b = 0, std::vector<DROVAK_vertex> v = {}) {
-  Calls().push_back({name, a, b, std::move(v)});
+// Whether the module's calls are kept (Start turns it on). A test that
+// looks only at pictures and views turns it off: a film or a round of
+// hundreds of frames would otherwise keep millions of calls, each with its
+// vertices, and spend most of its time keeping them.
+inline bool &Recording() {
+  static bool on = true;
+  return on;
+}
+
+inline void Note(const char *name, intptr_t a = 0, intptr_t b = 0, const DROVAK_vertex *v = nullptr,
+                 size_t count = 0) {
+  if (Recording()) Calls().push_back({name, a, b, std::vector<DROVAK_vertex>(v, v + count)});
 }
 
 inline intptr_t RecSetstate(int32_t s, intptr_t v) {
@@ -73,19 +83,22 @@ inline int32_t RecSettexture(uint32_t h) {
 }
 inline int32_t RecDrawquad(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c,
                            const DROVAK_vertex *d) {
-  Note("drawquad", 0, 0, {*a, *b, *c, *d});
+  const DROVAK_vertex v[] = {*a, *b, *c, *d};
+  Note("drawquad", 0, 0, v, 4);
   return Real().drawquad(a, b, c, d);
 }
 inline int32_t RecDrawtri(const DROVAK_vertex *a, const DROVAK_vertex *b, const DROVAK_vertex *c) {
-  Note("drawtri", 0, 0, {*a, *b, *c});
+  const DROVAK_vertex v[] = {*a, *b, *c};
+  Note("drawtri", 0, 0, v, 3);
   return Real().drawtri(a, b, c);
 }
 inline int32_t RecDrawline(const DROVAK_vertex *a, const DROVAK_vertex *b) {
-  Note("drawline", 0, 0, {*a, *b});
+  const DROVAK_vertex v[] = {*a, *b};
+  Note("drawline", 0, 0, v, 2);
   return Real().drawline(a, b);
 }
 inline int32_t RecDrawquadmesh(int32_t count, const DROVAK_vertex *v, const uint32_t *i) {
-  Note("drawquadmesh", count, 0, std::vector<DROVAK_vertex>(v, v + 4 * count));
+  Note("drawquadmesh", count, 0, v, 4 * static_cast<size_t>(count));
   return Real().drawquadmesh(count, v, i);
 }
 inline int32_t RecTupdate(uint32_t h, const void *pixels, const uint32_t *palette) {
@@ -93,8 +106,8 @@ inline int32_t RecTupdate(uint32_t h, const void *pixels, const uint32_t *palett
   return Real().tupdate(h, pixels, palette);
 }
 inline int32_t RecReadrect(int32_t x, int32_t y, int32_t w, int32_t h, void *d) {
-  Note("readrect", x, y);
-  Calls().back().v.push_back(DROVAK_vertex{float(w), float(h), 0, 0, 0, 0, 0, 0});
+  const DROVAK_vertex size{float(w), float(h), 0, 0, 0, 0, 0, 0};
+  Note("readrect", x, y, &size, 1);
   return Real().readrect(x, y, w, h, d);
 }
 inline int32_t RecWindow(int32_t n) {
@@ -140,6 +153,7 @@ inline bool Start(int kind) {
   CLIP_setmode(3);
   gFrameTarget.rect = gScreenRect;
   Calls().clear();
+  Recording() = true;
   RefusedState() = -1;
   return true;
 }

@@ -135,6 +135,7 @@ class MainRoad : public HwTest {
   void SetUp() override {
     HwTest::SetUp();
     if (IsSkipped()) return;
+    Recording() = false;  // pictures and views are looked at, not the module's calls
     PLAT_ForceHeadless(true);
     SetAppActive();  // the game in front: its animations and views run
     folder_.emplace("mainroad");
@@ -400,6 +401,10 @@ TEST_P(MainRoad, TheFirstTeeViewOfThePondHoleKeysItsWater) {
     }
   };
   game->StartGame();
+  // The first view is all this looks at: the round ends there.
+  while (views == 0 && harness_->Pump(1) == 1) {
+  }
+  PostGolfMessage(kGolfQuitGame, 0);
   harness_->Pump(1000000);
   ASSERT_GE(views, 1);
   EXPECT_TRUE(waterKeyed);

@@ -27,7 +27,7 @@ constexpr int32_t kSceneryHole = 14;
 // triangle meshes: noted with their first vertex.
 int32_t (*gRealTrimesh)(int32_t, const DROVAK_vertex *, const uint32_t *) = nullptr;
 int32_t RecDrawtrimesh(int32_t count, const DROVAK_vertex *v, const uint32_t *indices) {
-  Note("drawtrimesh", count, 0, {v[indices ? indices[0] : 0]});
+  Note("drawtrimesh", count, 0, &v[indices ? indices[0] : 0], 1);
   return gRealTrimesh(count, v, indices);
 }
 

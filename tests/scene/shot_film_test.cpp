@@ -65,6 +65,7 @@ class ShotFilm : public HwTest {
   void SetUp() override {
     HwTest::SetUp();
     if (IsSkipped()) return;
+    Recording() = false;  // pictures and views are looked at, not the module's calls
     PLAT_ForceHeadless(true);
     // The hole's gallery is placed from the random cursor as the hole
     // loads: start it from where the reviewed pictures had it, whatever the

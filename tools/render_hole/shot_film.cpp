@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include "app/winmain.h"
 #include "course/terrain.h"
@@ -63,6 +64,42 @@ testsupport::RgbImage Grab(bool window) {
       px.push_back(reinterpret_cast<const uint16_t *>(w->pixels + row * w->pitch)[col]);
   return testsupport::RgbFrom565(px.data(), r.right - r.left, r.bottom - r.top, r.right - r.left);
 }
+
+// The frames no picture is taken of are placed but not drawn: while one
+// lives, the module's draws do nothing. Its textures, states and window are
+// kept as ever, and every frame is drawn whole, so the frames that are
+// drawn come out the same; a film then takes a few pictures' time.
+class DrawsSkipped {
+ public:
+  DrawsSkipped() : saved_(DROVAK) {
+    DROVAK.drawline = [](const DROVAK_vertex *, const DROVAK_vertex *) { return int32_t{1}; };
+    DROVAK.drawpoint = [](const DROVAK_vertex *) { return int32_t{1}; };
+    DROVAK.drawquad = [](const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *,
+                         const DROVAK_vertex *) { return int32_t{1}; };
+    DROVAK.drawtri = [](const DROVAK_vertex *, const DROVAK_vertex *, const DROVAK_vertex *) { return int32_t{1}; };
+    for (auto *mesh : {&DROVAK.drawlinemesh, &DROVAK.drawlinestrip, &DROVAK.drawpointmesh, &DROVAK.drawquadmesh,
+                       &DROVAK.drawtrifan, &DROVAK.drawtrimesh, &DROVAK.drawtristrip})
+      *mesh = [](int32_t, const DROVAK_vertex *, const uint32_t *) { return int32_t{1}; };
+  }
+  ~DrawsSkipped() {
+    DROVAK.drawline = saved_.drawline;
+    DROVAK.drawpoint = saved_.drawpoint;
+    DROVAK.drawquad = saved_.drawquad;
+    DROVAK.drawtri = saved_.drawtri;
+    DROVAK.drawlinemesh = saved_.drawlinemesh;
+    DROVAK.drawlinestrip = saved_.drawlinestrip;
+    DROVAK.drawpointmesh = saved_.drawpointmesh;
+    DROVAK.drawquadmesh = saved_.drawquadmesh;
+    DROVAK.drawtrifan = saved_.drawtrifan;
+    DROVAK.drawtrimesh = saved_.drawtrimesh;
+    DROVAK.drawtristrip = saved_.drawtristrip;
+  }
+  DrawsSkipped(const DrawsSkipped &) = delete;
+  DrawsSkipped &operator=(const DrawsSkipped &) = delete;
+
+ private:
+  const DROVAK_entries saved_;
+};
 
 }  // namespace
 
@@ -210,7 +247,15 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
       seq = mover->cameraList.sequence;
       const Camera *placer = seq ? seq->Current() : nullptr;
       const ViewProjection before = mover->moverView;
-      mover->Update(&done, gFilmNow);
+      {
+        // Pictures are kept of the launch, the apex, the rest and the
+        // glide's last frame (one of the glide's).
+        const bool pictured = frame == 0 || frame == apex || frame == kSamples ||
+                              dynamic_cast<const TransitionPinCamera *>(placer) != nullptr;
+        std::optional<DrawsSkipped> skipped;
+        if (!pictured) skipped.emplace();
+        mover->Update(&done, gFilmNow);
+      }
       AppendView(out.views, frame, mover->moverView, placer ? placer->kind : 0);
       if (frame == 0 || frame == apex || frame == kSamples) out.frames.push_back(Grab(window));
       const auto *glide = dynamic_cast<const TransitionPinCamera *>(placer);
