@@ -285,6 +285,10 @@ void StartProgramRun(const char *tag) {
   std::error_code ec;
   fs::remove_all(gRoot, ec);
   fs::create_directories(gRoot);
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(gRoot, ignored);
+  });
   for (const char *name : {"DATA", "USER", "schedule"})
     if (fs::exists(program / name)) fs::create_directory_symlink(program / name, gRoot / name, ec);
   for (const char *name : {"Games", kSavedShotsFolderName, gPlayersFolderName})
