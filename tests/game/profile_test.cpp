@@ -356,7 +356,8 @@ TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
     uint16_t tag;
     uint32_t value;
     size_t width;
-  } damage[] = {{0, 1039, 4}, {15, 33, 1}, {32, 16777228, 4}, {25, 9, 1}, {20, 7, 1}, {24, 0x47, 1}};
+  } damage[] = {{0, 1039, 4}, {15, 33, 1}, {32, 16777228, 4}, {25, 9, 1}, {20, 7, 1}, {24, 0x47, 1},
+                 {28, 0x7B549B00, 4}};
   for (const auto &d : damage) {
     const size_t at = TaggedFieldAt(bytes, 4, d.tag);
     ASSERT_NE(at, 0u) << d.tag;
@@ -373,6 +374,7 @@ TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
   EXPECT_EQ(r.tee, kMostTee);
   EXPECT_EQ(r.shaft, kMostShaft);
   EXPECT_EQ(r.GetMulliganMode(), kMulligansNone);
+  EXPECT_EQ(r.turnViewB, 0.0f);  // once 1.1e36, and the eye thrown off the course
   EXPECT_TRUE(r.SettingsInRange());
   EXPECT_STREQ(r.name, "Ann");
   EXPECT_EQ(r.clubBag, 0x1FFFu);
@@ -385,12 +387,14 @@ TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
   auto old = Bytes(File("^pat.amt"));
   old[4] = 200;  // golferIndex
   old[142] = 33;  // level
+  old[162] = 0xC0, old[163] = 0x7F;  // turnViewB, not a number
   std::ofstream(File("^pat.amt"), std::ios::binary).write(reinterpret_cast<const char *>(old.data()), old.size());
   PLAT_FilesForgetAll();
   GolfPlayer pat;
   ASSERT_EQ(LoadGolferProfile(&pat, "Pat", 0), 0);
   EXPECT_EQ(pat.record.golferIndex, gPreferredGolfer);
   EXPECT_EQ(pat.record.level, kMostLevel);
+  EXPECT_EQ(pat.record.turnViewB, 0.0f);
 }
 
 TEST_F(Profiles, ResumedGameMovesOnlyTheStatisticsAndTheNames) {

@@ -281,6 +281,7 @@ TEST_F(SavedGames, DamagedGamesInPlayAreRefused) {
   changed("level 33", [&](auto &b) { b[field(first, 15)] = 33; });
   changed("handicap 16,777,228", [&](auto &b) { PutWord(b, field(second, 32), 16777228); });
   changed("tee 4", [&](auto &b) { b[field(first, 25)] = 4; });
+  changed("a view value no camera has", [&](auto &b) { PutWord(b, field(first, 28), 0x7B549B00); });
   changed("strokes 3,489,666,050", [&](auto &b) { PutWord(b, field(second, 9) + 4 * 3, 3489666050u); });
   changed("a field at another length", [&](auto &b) { b[field(first, 7) - 2] = 9; });
   changed("the end tag lost", [&](auto &b) { PutWord(b, second - 2, 998, 2); });

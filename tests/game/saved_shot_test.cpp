@@ -182,7 +182,7 @@ TEST_F(SavedShots, ReadersRefuseRecordsNoWriterMakes) {
   uint8_t r[kSavedShotBytes];
   ASSERT_EQ(ReadSavedShot("SHOT0001.DAT", r), 0);
   const auto good = Bytes("SHOT0001.DAT");
-  const float nan = std::nanf(""), below = -1.0f;
+  const float nan = std::nanf(""), below = -1.0f, far = 1.1e36f;
   auto bytesOf = [](const float &f) {
     const auto *b = reinterpret_cast<const uint8_t *>(&f);
     return std::vector<uint8_t>(b, b + 4);
@@ -212,6 +212,7 @@ TEST_F(SavedShots, ReadersRefuseRecordsNoWriterMakes) {
       {"golfer name not the display name", kShotGolferNameAt, {'B'}},
       {"value not a number", kSavedShotValueOffset, bytesOf(nan)},
       {"value below 0", kSavedShotValueOffset, bytesOf(below)},
+      {"a view value no camera has", kShotTurnViewBAt, bytesOf(far)},
   };
   for (const auto &c : cases) {
     std::vector<uint8_t> bad = good;

@@ -8,6 +8,7 @@
 #include "course/physics/club_tables.h"
 #include "course/physics/lie_effect.h"
 #include "game/records/golfer_roster.h"
+#include "scene/view.h"
 
 GolferRecord *(*gCurrentPlayerRecord)() = nullptr;
 void (*gSwingMeterClubChanged)(int captions) = nullptr;
@@ -206,9 +207,15 @@ bool MulligansInRange(uint8_t m) { return (m & 15) <= kMulligansPerNine && (m & 
 
 }  // namespace
 
+bool TurnViewsInRange(float side, float back) {
+  if (side == kRandomViewOffset && back == kRandomViewOffset) return true;
+  return side >= kLeastTurnSide && side <= kMostTurnSide && back >= kLeastTurnBack && back <= kMostTurnBack;
+}
+
 bool GolferRecord::SettingsInRange() const {
   return golferIndex < static_cast<uint32_t>(kRosterGolfers) && level <= kMostLevel && handicap <= kMostHandicap &&
-         tee <= kMostTee && shaft <= kMostShaft && MulligansInRange(mulligans) && club < kGolferClubs;
+         tee <= kMostTee && shaft <= kMostShaft && MulligansInRange(mulligans) && club < kGolferClubs &&
+         TurnViewsInRange(turnViewA, turnViewB);
 }
 
 bool GolferRecord::ClampSettings(uint32_t golfer) {
@@ -222,6 +229,7 @@ bool GolferRecord::ClampSettings(uint32_t golfer) {
   if (shaft > kMostShaft) shaft = kMostShaft;
   if (!MulligansInRange(mulligans)) SetMulliganMode((mulligans & 15) <= kMulligansPerNine ? mulligans & 15 : 0);
   if (club >= kGolferClubs) club = 0;
+  if (!TurnViewsInRange(turnViewA, turnViewB)) turnViewA = turnViewB = 0.0f;
   return true;
 }
 

@@ -71,6 +71,13 @@ inline constexpr uint8_t kMostLevel = 4;
 inline constexpr uint8_t kMostTee = 3;
 inline constexpr uint8_t kMostShaft = 2;
 inline constexpr uint32_t kMostHandicap = 18;
+// The two view values as the camera choice leaves them: both the random
+// camera's mark, or a side and a back offset inside the arrows' reach (a
+// random start can end one step past an arrow's last stop). Anything else,
+// a value no camera has or not a number, would throw the eye off the course.
+inline constexpr float kLeastTurnSide = -3.0f, kMostTurnSide = 1.5f;
+inline constexpr float kLeastTurnBack = -8.0f, kMostTurnBack = 2.5f;
+bool TurnViewsInRange(float side, float back);
 // No hole is played in a thousand strokes: a count beyond this, with or
 // without the picked-up mark, is a damaged word.
 inline constexpr uint32_t kMostHoleStrokes = 999;
@@ -124,7 +131,7 @@ class GolferRecord {
 
   // ---- ranges ----
   // True when the golfer, level, handicap, tee, shaft, mulligan mode and
-  // marks, swing type and club are inside the ranges above.
+  // marks, club and view values are inside the ranges above.
   bool SettingsInRange() const;
   // Brings each of those back into its range: a number to its nearest
   // bound, a choice outside its list to a fresh record's; the golfer to

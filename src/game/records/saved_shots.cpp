@@ -266,6 +266,7 @@ bool IsValidSavedShot(const uint8_t (&r)[kSavedShotBytes]) {
   for (uint32_t at : floats)
     if (!std::isfinite(GetF(r, at))) return false;
   if (GetF(r, kSavedShotValueOffset) < 0.0f) return false;
+  if (!TurnViewsInRange(GetF(r, kShotTurnViewAAt), GetF(r, kShotTurnViewBAt))) return false;
   BallState ball;
   return ReadBallRecord(ball, r + kShotBallAt);
 }

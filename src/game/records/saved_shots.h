@@ -60,8 +60,8 @@ extern JW_Handle gSavedShotList;
 // (with or without the picked-up mark; the putts also one below 0); in-hole and built-in flags 0 or 1,
 // the lie in the high nibble; level, shaft, tee and mulligans in the
 // record's ranges; a golfer index < 35, and a built-in golfer known by
-// name; finite floats, the value not below 0; a ball state the ball reader
-// takes.
+// name; finite floats, the value not below 0, the view values in the
+// camera's reach; a ball state the ball reader takes.
 bool IsValidSavedShot(const uint8_t (&record)[kSavedShotBytes]);
 // Reads and checks the record of a file of the folder: 0, or the file
 // layer's code: 28 for a file shorter than a record, 1 for a longer one or
