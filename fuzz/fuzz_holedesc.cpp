@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,10 +36,16 @@ struct Course {
     const char *program = std::getenv("QRL_PROGRAM_DIR");
     const fs::path sample = fs::path(program ? program : "../bin") / "DATA" / "COURSES";
     std::error_code e;
-    fs::copy(sample / "OBJECTS", courses / "OBJECTS", fs::copy_options::overwrite_existing, e);
+    fs::copy(sample / "OBJECTS", courses / "OBJECTS",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, e);
     fs::copy_file(sample / "pinflag.fsh", courses / "pinflag.fsh", fs::copy_options::overwrite_existing, e);
     fs::copy_file(sample / "HARROW" / "TERRAIN.FSH", courses / "FUZZ" / "TERRAIN.FSH",
                   fs::copy_options::overwrite_existing, e);
+    // Without the images the run would never reach a shared or freed one.
+    if (!fs::exists(courses / "OBJECTS" / "TREE0.FSH", e)) {
+      std::fprintf(stderr, "fuzz_holedesc: no object images under %s\n", sample.string().c_str());
+      std::abort();
+    }
     hole = courses / "FUZZ" / "H01.HNF";
     PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root.string(), "QRL3D"}});
     JW_GetAppFolderSpec(&rootSpec);

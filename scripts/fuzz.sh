@@ -37,6 +37,9 @@ seeds_of() {
     fuzz_stream) echo fuzz/corpus/stream ;;
     fuzz_session) echo fuzz/corpus/session ;;
     fuzz_soundstream) echo fuzz/corpus/soundstream ;;
+    fuzz_savedgame) echo fuzz/corpus/savedgame ;;
+    fuzz_savedshot) echo fuzz/corpus/savedshot ;;
+    fuzz_profile) echo fuzz/corpus/profile ;;
     *) echo fuzz/corpus/unpack ;;
   esac
 }

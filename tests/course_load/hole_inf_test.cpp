@@ -267,6 +267,44 @@ TEST_F(HoleInf, SharedTreeImagesOutliveTheRecordThatLetsThemGo) {
   EXPECT_EQ(gHoleObjects[33].overhead.image->width(), 16);
 }
 
+// Object 0 (the id of any name the description does not know) shares its
+// image like any other: a record that shares it, and a record that shares
+// through that one, keep the image when the first two let it go; packing
+// onto object 0 moves only the records that hold object 0's image.
+TEST_F(HoleInf, ObjectZerosImageIsSharedAndPackedLikeAnyOther) {
+  Write(hd_ / "DATA" / "COURSES" / "OBJECTS" / "TREE0.FSH", Brush8(TreeImage(48, 96, 6, 0)));
+  const std::string fixture = FilesFixture::Read(std::filesystem::path(QRL_SOURCE_DIR) / "tests" / "course_load" /
+                                                 "fixtures" / "object_zero_shared.hnf");
+  EXPECT_EQ(Parse(fixture), 0) << (log.lines.empty() ? "" : log.lines[0]);
+  MeasureTreeImages();
+  for (int id : {0, 33}) EXPECT_FALSE(gHoleObjects[id].main.valid) << id;
+  const HoleObject &kept = gHoleObjects[34];
+  ASSERT_TRUE(kept.main.valid);
+  EXPECT_FLOAT_EQ(kept.height, 14.0f);
+  EXPECT_FLOAT_EQ(gTreeProfiles[34][8], 19.0f / 48.0f);
+  HoleObjectShape shape;
+  ASSERT_TRUE(HoleObjectShapeOf(34, shape));
+  EXPECT_LT(shape.image.pixels8[95 * 48 + 24], 255) << "the trunk";
+
+  ResetHoleGlobals();
+  Write(hd_ / "DATA" / "T.FSH", Brush8(TreeImage(48, 96, 6, 0)));
+  Write(hd_ / "DATA" / "U.FSH", Brush8(TreeImage(32, 64, 4, 0)));
+  context.packObjectTextures = 1;
+  EXPECT_EQ(Parse(L(518, "0 DATA\\U.FSH 10") + L(518, "5 0 10") + L(518, "TREE_1 DATA\\T.FSH 10") +
+                  L(821, "0 TREE_1")),
+            0);
+  for (int id : {0, 5, 33}) {
+    ASSERT_TRUE(gHoleObjects[id].main.valid) << id;
+    EXPECT_EQ(gHoleObjects[id].main.image, gHoleObjects[33].main.image) << id;
+  }
+  int holders = 0;
+  for (const HoleObject &o : gHoleObjects) holders += o.main.valid ? 1 : 0;
+  EXPECT_EQ(holders, 3);
+  // Freed in any order, the one image goes once.
+  ResetHoleGlobals();
+  for (const HoleObject &o : gHoleObjects) EXPECT_FALSE(o.main.valid);
+}
+
 TEST_F(HoleInf, TerrainPalettesAndTextureColours) {
   Write(hd_ / "DATA" / "T" / "TERRAIN.FSH", Bytes(TerrainPaletteFile()));
   EXPECT_EQ(Parse(L(933, "DATA\\T\\TERRAIN.FSH") + L(645, "a 5 watr") + L(645, "b 6 watr2") + L(933, "DATA\\T\\X.FSH")), 1);

@@ -8,7 +8,9 @@
 // their reviewed pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -425,6 +427,69 @@ TEST_F(Scores, TheHighlightsListDescribeAndDeleteTheirOwnFiles) {
   EXPECT_FALSE(fs::exists(Shots() / "SHOT0001.DAT"));
   EXPECT_EQ(gCurrentScreen, gMainMenuScreen);
   EXPECT_EQ(gHighlightsScreen, nullptr);
+}
+
+// Damaged files are left out and the rest are shown: a saved game with a
+// byte put in before its first player (once listed, and resumed with nobody
+// on the tee) and one whose player on the tee was taken out; a saved shot
+// whose club word is 0xFFFFFFFF (once described past the club names' end)
+// and one cut short (once hiding every shot after it).
+TEST_F(Scores, DamagedGamesAndShotsAreLeftOutAndTheRestShown) {
+  UseScratch();
+  auto bytes = [](const fs::path &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}};
+  };
+  auto write = [](const fs::path &p, const std::vector<uint8_t> &b) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char *>(b.data()), b.size());
+  };
+  std::vector<uint8_t> game = bytes(Games() / "game0001.dat");
+  ASSERT_GT(game.size(), 100u);
+  const size_t first = game[4] | game[5] << 8 | game[6] << 16;
+  std::vector<uint8_t> shifted = game;
+  shifted.insert(shifted.begin() + static_cast<std::ptrdiff_t>(first), 0);
+  write(Games() / "game0006.dat", shifted);
+  std::vector<uint8_t> nobody = game;
+  nobody[first] &= ~kGolferInUse;  // the sample's player on the tee is the first
+  write(Games() / "game0007.dat", nobody);
+  std::vector<uint8_t> shot = bytes(Shots() / "SHOT0001.DAT");
+  ASSERT_EQ(shot.size(), kSavedShotBytes);
+  std::fill(shot.begin() + kShotClubAt, shot.begin() + kShotClubAt + 4, 0xFF);
+  write(Shots() / "SHOT0000.DAT", shot);
+  write(Shots() / "SHOT0009.DAT", std::vector<uint8_t>(300, 0xF6));
+  PLAT_FilesForgetAll();
+
+  Round(1, 0);
+  OpenSavedGamesScreen(nullptr);
+  ASSERT_NE(gSaveGameBrowser, nullptr);
+  EXPECT_EQ(Rows().size(), 3u);
+  for (int r = 0; gSavedGameList->FindItem(r); ++r) {
+    TreeListItem *item = gSavedGameList->FindItem(r);
+    EXPECT_LT(item->userData, 6) << r;
+    item->Select();
+    OnSavedGameSelected(item);
+    ASSERT_NE(gCurrentGame, nullptr);
+    EXPECT_TRUE(gCurrentGame->playerGroup->GetPlayer(gCurrentGame->courseSelection.currentPlayer)->record.flags &
+                kGolferInUse);
+  }
+
+  OpenHighlightsScreen(nullptr);
+  ASSERT_NE(gHighlightsScreen, nullptr);
+  ASSERT_NE(gHighlightList, nullptr);
+  std::vector<std::string> files;
+  char text[1024];
+  for (int r = 0; gHighlightList->FindItem(r); ++r) {
+    FormatHighlightInfo(r, text, sizeof text);
+    const std::string info = text;
+    const size_t file = info.rfind(": ");
+    ASSERT_NE(file, std::string::npos) << info;
+    files.push_back(info.substr(file + 2));
+  }
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"SHOT0001.DAT", "SHOT0002.DAT"}));
+  // Nothing was deleted or written over.
+  EXPECT_EQ(bytes(Shots() / "SHOT0000.DAT"), shot);
+  EXPECT_EQ(bytes(Games() / "game0006.dat"), shifted);
 }
 
 }  // namespace

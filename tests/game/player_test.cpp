@@ -750,7 +750,7 @@ class StoredPlayers : public Players {
     P(1)->record.golferIndex = 21;
     P(1)->netPlayerId = 12;
     Enter(2, "Gone", 3, kGolferOutOfPlay);
-    P(2)->record.golferIndex = 40;  // not a built-in golfer here
+    P(2)->record.golferIndex = 30;  // a built-in golfer not installed here
     std::strcpy(P(3)->record.name, "Idle");
     P(3)->record.golferIndex = 33;  // not in use: kept as it is
     const uint16_t queue[4] = {2, E, 0, 1}, order[4] = {1, 0, 2, 3};
@@ -772,7 +772,7 @@ class StoredPlayers : public Players {
     JW_FileHandle f = kJW_NoFile;
     EXPECT_EQ(JW_OpenFile(&folder_, name, JW_OPEN_READ, &f), 0);
     JW_SetFilePos(f, JW_SEEK_BEGIN, 20);
-    const int16_t error = into.Load(f);
+    const int16_t error = into.Load(f, 1);
     JW_CloseFile(f);
     return error;
   }

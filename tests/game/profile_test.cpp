@@ -20,6 +20,7 @@
 #include "game/records/user_bitmaps.h"
 #include "platform/files_fs.h"
 #include "support/fresh_memory.h"
+#include "support/tagged_record.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
@@ -334,6 +335,66 @@ TEST_F(Profiles, OldVersionIsReadAndSavedAsTheCurrentOne) {
   std::strcpy(odd.record.name, "Keep");
   EXPECT_EQ(LoadGolferProfile(&odd, "odd", 0), 1);
   EXPECT_STREQ(odd.record.name, "Keep");
+}
+
+// A damaged profile keeps its golfer: settings out of their ranges come back
+// into them, the name, statistics and clubs stay, and the file is not
+// touched by the load.
+TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
+  ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
+  {
+    GolfPlayer p;
+    ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+    SetStat(p.record, 3, 77);
+    p.record.clubBag = 0x1FFF;
+    ASSERT_EQ(SaveGolferProfile(&p), 0);
+  }
+  auto bytes = Bytes(File("^ann.amt"));
+  using testsupport::PutWord;
+  using testsupport::TaggedFieldAt;
+  const struct {
+    uint16_t tag;
+    uint32_t value;
+    size_t width;
+  } damage[] = {{0, 1039, 4}, {15, 33, 1}, {32, 16777228, 4}, {25, 9, 1}, {20, 7, 1}, {24, 0x47, 1},
+                 {28, 0x7B549B00, 4}};
+  for (const auto &d : damage) {
+    const size_t at = TaggedFieldAt(bytes, 4, d.tag);
+    ASSERT_NE(at, 0u) << d.tag;
+    PutWord(bytes, at, d.value, d.width);
+  }
+  std::ofstream(File("^ann.amt"), std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), bytes.size());
+  PLAT_FilesForgetAll();
+  GolfPlayer p;
+  ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
+  const GolferRecord &r = p.record;
+  EXPECT_EQ(r.golferIndex, gPreferredGolfer);
+  EXPECT_EQ(r.level, kMostLevel);
+  EXPECT_EQ(r.handicap, kMostHandicap);
+  EXPECT_EQ(r.tee, kMostTee);
+  EXPECT_EQ(r.shaft, kMostShaft);
+  EXPECT_EQ(r.GetMulliganMode(), kMulligansNone);
+  EXPECT_EQ(r.turnViewB, 0.0f);  // once 1.1e36, and the eye thrown off the course
+  EXPECT_TRUE(r.SettingsInRange());
+  EXPECT_STREQ(r.name, "Ann");
+  EXPECT_EQ(r.clubBag, 0x1FFFu);
+  EXPECT_EQ(Stat(p.record, 3), 77u);
+  EXPECT_EQ(Bytes(File("^ann.amt")), bytes);
+  EXPECT_EQ(Listed(0), (std::vector<std::string>{"Ann"}));
+
+  // The old layout likewise.
+  WriteOld("^pat.amt", "Pat");
+  auto old = Bytes(File("^pat.amt"));
+  old[4] = 200;  // golferIndex
+  old[142] = 33;  // level
+  old[162] = 0xC0, old[163] = 0x7F;  // turnViewB, not a number
+  std::ofstream(File("^pat.amt"), std::ios::binary).write(reinterpret_cast<const char *>(old.data()), old.size());
+  PLAT_FilesForgetAll();
+  GolfPlayer pat;
+  ASSERT_EQ(LoadGolferProfile(&pat, "Pat", 0), 0);
+  EXPECT_EQ(pat.record.golferIndex, gPreferredGolfer);
+  EXPECT_EQ(pat.record.level, kMostLevel);
+  EXPECT_EQ(pat.record.turnViewB, 0.0f);
 }
 
 TEST_F(Profiles, ResumedGameMovesOnlyTheStatisticsAndTheNames) {

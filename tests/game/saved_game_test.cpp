@@ -1,6 +1,7 @@
 // Saved games: numbering in the "Games" folder, what is not saved, the
 // last game's name, a failed write, the file and memory forms read back,
-// and files a load refuses without touching the current game.
+// and files a load refuses without touching the current game: cut, grown,
+// shifted, or with a player no writer stores.
 #include "game/records/saved_games.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "game/modes/stroke_game.h"
 #include "platform/files_fs.h"
 #include "support/fresh_memory.h"
+#include "support/tagged_record.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_mem.h"
@@ -229,6 +231,77 @@ TEST_F(SavedGames, RefusedFilesLeaveTheCurrentGame) {
   EXPECT_EQ(LoadGameFromFile(&folder_, "none.dat", 0), 1);
   EXPECT_EQ(gCurrentGame, current);
   EXPECT_EQ(gCurrentGame->modeId, 3);
+}
+
+// A game in play, damaged the ways a disk or a hand damages it: every one is
+// refused (1), the current game stays and the file is left as it was.
+TEST_F(SavedGames, DamagedGamesInPlayAreRefused) {
+  delete gCurrentGame;
+  gCurrentGame = NewGameForMode(0);
+  GameModeBase &g = *gCurrentGame;
+  g.courseSelection.currentHole = 4;
+  g.courseSelection.currentPlayer = 1;
+  for (int seat : {0, 1}) {
+    GolferRecord &r = g.playerGroup->GetPlayer(seat)->record;
+    r.flags = kGolferInUse | kGolferSelected;
+    r.golferIndex = 3;
+    std::strcpy(r.name, seat ? "Bob" : "Ann");
+    r.SetHoleStrokes(0, 3, 5, 2);
+  }
+  ASSERT_EQ(SaveGameToFile(&folder_, "good.dat"), 0);
+  const auto good = Bytes("good.dat");
+  ASSERT_EQ(LoadGameFromFile(&folder_, "good.dat", 0), 0);
+  GameModeBase *current = gCurrentGame;
+
+  using testsupport::PutWord;
+  using testsupport::TaggedFieldAt;
+  const size_t first = good[4] | good[5] << 8 | good[6] << 16, second = good[8] | good[9] << 8 | good[10] << 16;
+  ASSERT_GT(second, first);
+  auto field = [&](size_t record, uint16_t tag) {
+    const size_t at = TaggedFieldAt(good, record, tag);
+    EXPECT_NE(at, 0u) << tag;
+    return at;
+  };
+  struct Case {
+    const char *what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  auto changed = [&](const char *what, auto change) {
+    std::vector<uint8_t> b = good;
+    change(b);
+    cases.push_back({what, b});
+  };
+  changed("a byte put in before the first player", [&](auto &b) { b.insert(b.begin() + first, 0); });
+  changed("a byte taken out of the first player", [&](auto &b) { b.erase(b.begin() + first + 10); });
+  changed("a byte after the preferences", [&](auto &b) { b.push_back(0); });
+  changed("an untagged first player", [&](auto &b) { b[first + 2] &= ~0x10; });
+  changed("golfer 35", [&](auto &b) { PutWord(b, field(second, 0), 35); });
+  changed("golfer 67,108,864", [&](auto &b) { PutWord(b, field(second, 0), 67108864); });
+  changed("level 33", [&](auto &b) { b[field(first, 15)] = 33; });
+  changed("handicap 16,777,228", [&](auto &b) { PutWord(b, field(second, 32), 16777228); });
+  changed("tee 4", [&](auto &b) { b[field(first, 25)] = 4; });
+  changed("a view value no camera has", [&](auto &b) { PutWord(b, field(first, 28), 0x7B549B00); });
+  changed("strokes 3,489,666,050", [&](auto &b) { PutWord(b, field(second, 9) + 4 * 3, 3489666050u); });
+  changed("a field at another length", [&](auto &b) { b[field(first, 7) - 2] = 9; });
+  changed("the end tag lost", [&](auto &b) { PutWord(b, second - 2, 998, 2); });
+  changed("the player on the tee not in the game", [&](auto &b) { b[second] &= ~kGolferInUse; });
+  changed("the reserved word", [&](auto &b) { b[38] = 1; });
+  for (const Case &c : cases) {
+    WriteBytes("bad.dat", c.bytes);
+    EXPECT_EQ(LoadGameFromFile(&folder_, "bad.dat", 0), 1) << c.what;
+    EXPECT_EQ(LoadGameFromFile(&folder_, "bad.dat", 1), 1) << c.what;
+    EXPECT_EQ(gCurrentGame, current) << c.what;
+    EXPECT_EQ(Bytes("bad.dat"), c.bytes) << c.what;
+  }
+  // Nobody in the game at all is a game still being set up: it loads, but
+  // has nobody to take it up again.
+  std::vector<uint8_t> b = good;
+  b[second] &= ~kGolferInUse;
+  b[first] &= ~kGolferInUse;
+  WriteBytes("setup.dat", b);
+  EXPECT_EQ(LoadGameFromFile(&folder_, "setup.dat", 0), 0);
+  EXPECT_FALSE(HasPlayerOnTee(gCurrentGame));
 }
 
 }  // namespace

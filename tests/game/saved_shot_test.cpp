@@ -1,10 +1,11 @@
 // Saved shots: the record's layout, file numbering, the memory form, the
-// list for the highlights screen, records a reader refuses, and the game's
-// best drive and putt.
+// list for the highlights screen and the damaged files it passes over,
+// records a reader refuses, and the game's best drive and putt.
 #include "game/records/saved_shots.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -147,14 +148,30 @@ TEST_F(SavedShots, TheMemoryFormCountsTheStrokeFromZero) {
   EXPECT_FALSE(fs::exists(Shots() / "P01S0000.DAT"));
 }
 
-TEST_F(SavedShots, TheListStopsAtAShortFileAndSkipsOthers) {
+// One damaged file hides no other shot: a short one, a long one, one with
+// a club no table has and a file of another kind are passed over, and the
+// good shots on either side of them are listed.
+TEST_F(SavedShots, TheListPassesOverDamagedFilesAndListsTheRest) {
   ASSERT_NE(SaveShotToFile("a", nullptr, 0.0f, nullptr, nullptr), nullptr);
+  const auto good = Bytes("SHOT0001.DAT");
+  Write("A.DAT", std::vector<uint8_t>(383, 0xF6));
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  Write("B.DAT", longer);
+  std::vector<uint8_t> club = good;
+  std::fill(club.begin() + kShotClubAt, club.begin() + kShotClubAt + 4, 0xFF);
+  Write("C.DAT", club);
   Write("NOTES.TXT", std::vector<uint8_t>(500, 'x'));
+  Write("ZGOOD.DAT", good);
   EXPECT_EQ(ListSavedShots(), 0);
-  EXPECT_EQ(ListCount(), 1u);
-  Write("ZSHORT.DAT", std::vector<uint8_t>(383, 0xF6));
-  EXPECT_EQ(ListSavedShots(), 28);
-  EXPECT_EQ(ListCount(), 1u);
+  ASSERT_EQ(ListCount(), 2u);
+  std::vector<std::string> names;
+  auto *list = static_cast<HandleArrayHeader *>(JW_MemLockHandle(gSavedShotList));
+  for (uint32_t i = 0; i < list->count; ++i)
+    names.push_back(reinterpret_cast<const char *>(HandleArrayElement(list, i) + kShotFileNameAt));
+  JW_MemUnlockHandle(gSavedShotList);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SHOT0001.DAT", "ZGOOD.DAT"}));
   // A new shot makes the list stale.
   ASSERT_NE(SaveShotToFile("b", nullptr, 0.0f, nullptr, nullptr), nullptr);
   EXPECT_EQ(gSavedShotList, 0);
@@ -165,7 +182,11 @@ TEST_F(SavedShots, ReadersRefuseRecordsNoWriterMakes) {
   uint8_t r[kSavedShotBytes];
   ASSERT_EQ(ReadSavedShot("SHOT0001.DAT", r), 0);
   const auto good = Bytes("SHOT0001.DAT");
-  const float nan = std::nanf("");
+  const float nan = std::nanf(""), below = -1.0f, far = 1.1e36f;
+  auto bytesOf = [](const float &f) {
+    const auto *b = reinterpret_cast<const uint8_t *>(&f);
+    return std::vector<uint8_t>(b, b + 4);
+  };
   const struct {
     const char *what;
     uint32_t at;
@@ -174,14 +195,24 @@ TEST_F(SavedShots, ReadersRefuseRecordsNoWriterMakes) {
       {"type", 0, {0xF5}},
       {"hole 18", kShotHoleAt, {18}},
       {"club 21", kShotClubAt, {21}},
+      {"club 0xFFFFFFFF", kShotClubAt, {0xFF, 0xFF, 0xFF, 0xFF}},
       {"shot type 3", kShotShotTypeAt, {3}},
       {"pin set 4", kShotPinSetAt, {4}},
       {"mode 18", kShotModeAt, {18}},
       {"golfer 35", kShotGolferIndexAt, {35}},
+      {"stroke 3,489,666,050", kShotStrokeAt, {0x02, 0x00, 0x00, 0xD0}},
+      {"putts 1000", kShotPuttsAt, {0xE8, 0x03}},
+      {"in the hole twice", kShotInHoleAt, {2}},
+      {"a lie in the low nibble", kShotLieAt, {0x31}},
+      {"level 33", kShotSettingsAt, {33}},
+      {"tee 4", 496, {4}},
+      {"an unused byte", 493, {1}},
       {"label unterminated", kShotLabelAt, std::vector<uint8_t>(16, 'x')},
-      {"value not a number", kSavedShotValueOffset,
-       {reinterpret_cast<const uint8_t *>(&nan)[0], reinterpret_cast<const uint8_t *>(&nan)[1],
-        reinterpret_cast<const uint8_t *>(&nan)[2], reinterpret_cast<const uint8_t *>(&nan)[3]}},
+      {"a byte after the label's end", kShotLabelAt + 14, {'x'}},
+      {"golfer name not the display name", kShotGolferNameAt, {'B'}},
+      {"value not a number", kSavedShotValueOffset, bytesOf(nan)},
+      {"value below 0", kSavedShotValueOffset, bytesOf(below)},
+      {"a view value no camera has", kShotTurnViewBAt, bytesOf(far)},
   };
   for (const auto &c : cases) {
     std::vector<uint8_t> bad = good;
@@ -192,6 +223,20 @@ TEST_F(SavedShots, ReadersRefuseRecordsNoWriterMakes) {
   }
   Write("BAD.DAT", std::vector<uint8_t>(good.begin(), good.end() - 1));
   EXPECT_EQ(ReadSavedShot("BAD.DAT", r), 28);
+  std::vector<uint8_t> longer = good;
+  longer.insert(longer.end(), {0, 0, 0, 0});
+  Write("BAD.DAT", longer);
+  EXPECT_EQ(ReadSavedShot("BAD.DAT", r), 1);
+
+  // A damaged best-shot record sets no best shot.
+  std::vector<uint8_t> best = good;
+  const float value = 30.0f;
+  std::memcpy(&best[kSavedShotValueOffset], &value, 4);
+  Write(kBestDriveFile, best);
+  EXPECT_FLOAT_EQ(GameModeBase().bestDrive, 30.0f);
+  best[kShotClubAt] = 21;
+  Write(kBestDriveFile, best);
+  EXPECT_EQ(GameModeBase().bestDrive, 0.0f);
 }
 
 TEST_F(SavedShots, BestShots) {

@@ -307,6 +307,22 @@ TEST_F(ShotSequenceTest, TheAttractDemoEndsInsideThePlaybackWithoutTheAfterShot)
   EXPECT_EQ(gHudRedrawAllowed, 1u);
 }
 
+// A golfer whose swing images are nowhere to be found (a saved game or
+// profile naming a golfer this install lacks them for): the player is told
+// and the game goes back to the menus; the program goes on.
+TEST_F(ShotSequenceTest, AGolferWithoutSwingImagesIsToldAndTheGameGoesToTheMenus) {
+  SetUpDrive();
+  const JW_FileSpec program = gProgramFolderSpec;
+  JW_AppendFolder(&gProgramFolderSpec, "|NOWHERE");
+  harness.boxes.clear();
+  player->PlayShot();
+  gProgramFolderSpec = program;
+  EXPECT_EQ(harness.Count(FlowCall::kExitGameToMenus), 1);
+  ASSERT_FALSE(harness.boxes.empty()) << "the player was told";
+  EXPECT_TRUE(Only({"onShotFinished", "startAutoReplay"}).empty()) << "no after-shot";
+  EXPECT_EQ(gHudRedrawAllowed, 1u);
+}
+
 TEST(RemoteShotRecordTest, EveryFieldAtItsOffset) {
   RemoteShotRecord r;
   r.eye = {1.5f, -2.0f, 3.25f};

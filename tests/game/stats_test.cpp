@@ -14,6 +14,7 @@
 
 #include "course/course_graphics.h"
 #include "course/physics/ball_links.h"
+#include "course/physics/ball_state.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
@@ -222,7 +223,10 @@ TEST_F(Stats, RoundsOfEighteenHolesOnly) {
 
 TEST_F(Stats, BestShotsFromTheirFiles) {
   fs::create_directories(root_ / kSavedShotsFolderName);
+  // The least record a writer makes: its type, a ball at rest, the value.
   std::vector<uint8_t> record(kSavedShotBytes, 0);
+  record[0] = kSavedShotType;
+  WriteBallRecord(BallState(), &record[kShotBallAt]);
   const float drive = 3.5f;
   std::memcpy(&record[kSavedShotValueOffset], &drive, 4);
   std::ofstream(root_ / kSavedShotsFolderName / kBestDriveFile, std::ios::binary)

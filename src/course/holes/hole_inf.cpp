@@ -30,15 +30,23 @@ const char *const kSkyPresetNames[kSkyPresetCount] = {"clud", "cludy", "muclu", 
 
 namespace {
 
-// Which records own the images they hold (the others share an alias's).
-bool gOwnsMain[kHoleObjectCount];
-bool gOwnsOverhead[kHoleObjectCount];
+// Who owns the image each record holds, as the owner's id + 1: the record
+// itself for an image it loaded, the owner for one it shares, 0 for none.
+// The alias words cannot say it: their 0 means both "its own image" and
+// "object 0's image", and any unknown object name is object 0.
+uint8_t gMainOwner[kHoleObjectCount];
+uint8_t gOverheadOwner[kHoleObjectCount];
+
+// The owner of the image record id holds, or -1 when it holds none.
+int32_t OwnerOf(const uint8_t (&owners)[kHoleObjectCount], int32_t id) { return int32_t(owners[id]) - 1; }
+void SetOwner(uint8_t (&owners)[kHoleObjectCount], int32_t id, int32_t owner) {
+  owners[id] = static_cast<uint8_t>(owner + 1);
+}
 // A 960 command has set the horizon; later horizon commands are ignored.
 bool gHorizonWithTiles = false;
 // The reader's header while a description is read.
 HoleHeader *gHeader = nullptr;
 
-constexpr int kAliasSteps = kHoleObjectCount;
 constexpr int kMaxImageHeight = 640;
 constexpr int kTreeFirst = 32, kTreeLast = 79;
 
@@ -190,42 +198,36 @@ void SetObjectName(HoleObject &object, std::string_view word) {
   CopyWord(object.name, word);
 }
 
-// The object at the end of an alias chain (cycles stop after 128 steps).
+// The record whose main image id shows: its owner, or id itself when it
+// holds none (the caller then finds no image there).
 int32_t FollowAlias(int32_t id) {
-  for (int step = 0; step < kAliasSteps && gHoleObjects[id].alias != 0 && !gOwnsMain[id]; ++step)
-    id = static_cast<int32_t>(gHoleObjects[id].alias) & (kHoleObjectCount - 1);
-  return id;
+  const int32_t owner = OwnerOf(gMainOwner, id);
+  return owner < 0 ? id : owner;
 }
 
-// The first record other than id whose shared image is id's own (the
-// record id's image goes to when id lets it go), or -1.
-int32_t FirstSharer(int32_t id, bool overhead) {
-  for (int32_t k = 0; k < kHoleObjectCount; ++k) {
-    if (k == id) continue;
-    const HoleObject &o = gHoleObjects[k];
-    if (overhead ? !gOwnsOverhead[k] && o.overheadAlias == uint32_t(id) && o.overhead.valid
-                 : !gOwnsMain[k] && o.alias == uint32_t(id) && o.main.valid)
-      return k;
-  }
-  return -1;
-}
-
-// Records that share an image hold copies of the owner's brush, with the
-// owner's locked pointer in them: an owner that lets its image go while
-// another record still shares it hands the image on instead of freeing it,
-// and the other sharers follow the new owner (whose record now asks for the
-// image's 3-D texture).
+// An owner that lets its image go while other records still hold it hands
+// the image on to the first of them instead of freeing it, and the others
+// follow the new owner (whose record now asks for the image's 3-D texture).
+// Every holder is found by the owner table, never by the alias words.
 void FreeMain(int32_t id, const CourseLoadContext *context = nullptr) {
   HoleObject &o = gHoleObjects[id];
-  if (gOwnsMain[id]) {
-    if (const int32_t heir = FirstSharer(id, false); heir >= 0) {
-      HoleObject &h = gHoleObjects[heir];
-      h.main = o.main;
-      h.second = o.second;
-      h.alias = 0;
-      gOwnsMain[heir] = true;
-      for (int32_t k = 0; k < kHoleObjectCount; ++k)
-        if (k != heir && !gOwnsMain[k] && gHoleObjects[k].alias == uint32_t(id)) gHoleObjects[k].alias = uint32_t(heir);
+  if (OwnerOf(gMainOwner, id) == id) {
+    int32_t heir = -1;
+    for (int32_t k = 0; k < kHoleObjectCount; ++k) {
+      if (k == id || OwnerOf(gMainOwner, k) != id) continue;
+      if (heir < 0) {
+        heir = k;
+        HoleObject &h = gHoleObjects[k];
+        h.main = o.main;
+        h.second = o.second;
+        h.alias = 0;
+        SetOwner(gMainOwner, k, k);
+      } else {
+        gHoleObjects[k].alias = uint32_t(heir);
+        SetOwner(gMainOwner, k, heir);
+      }
+    }
+    if (heir >= 0) {
       if (context != nullptr && context->hardware3D) {
         if (context->removeObjectTextures) context->removeObjectTextures(id);
         if (context->addObjectTexture) context->addObjectTexture(heir);
@@ -240,27 +242,33 @@ void FreeMain(int32_t id, const CourseLoadContext *context = nullptr) {
   BrushClear(&o.main);
   BrushClear(&o.second);
   o.alias = 0;
-  gOwnsMain[id] = false;
+  SetOwner(gMainOwner, id, -1);
 }
 
 void FreeOverhead(int32_t id) {
   HoleObject &o = gHoleObjects[id];
-  if (gOwnsOverhead[id]) {
-    if (const int32_t heir = FirstSharer(id, true); heir >= 0) {
-      gHoleObjects[heir].overhead = o.overhead;
-      gHoleObjects[heir].overheadAlias = 0;
-      gOwnsOverhead[heir] = true;
-      for (int32_t k = 0; k < kHoleObjectCount; ++k)
-        if (k != heir && !gOwnsOverhead[k] && gHoleObjects[k].overheadAlias == uint32_t(id))
-          gHoleObjects[k].overheadAlias = uint32_t(heir);
-    } else {
+  if (OwnerOf(gOverheadOwner, id) == id) {
+    int32_t heir = -1;
+    for (int32_t k = 0; k < kHoleObjectCount; ++k) {
+      if (k == id || OwnerOf(gOverheadOwner, k) != id) continue;
+      if (heir < 0) {
+        heir = k;
+        gHoleObjects[k].overhead = o.overhead;
+        gHoleObjects[k].overheadAlias = 0;
+        SetOwner(gOverheadOwner, k, k);
+      } else {
+        gHoleObjects[k].overheadAlias = uint32_t(heir);
+        SetOwner(gOverheadOwner, k, heir);
+      }
+    }
+    if (heir < 0) {
       BrushUnlock(&o.overhead);
       BrushFree(&o.overhead);
     }
   }
   BrushClear(&o.overhead);
   o.overheadAlias = 0;
-  gOwnsOverhead[id] = false;
+  SetOwner(gOverheadOwner, id, -1);
 }
 
 void SetSize(HoleObject &o, float height, float ratio, const CourseLoadContext *context) {
@@ -374,7 +382,7 @@ int16_t ObjectCommand(const Line &line) {
       SetObjectName(o, w);
       o.main = gHoleObjects[owner].main;
       o.alias = static_cast<uint32_t>(owner);
-      gOwnsMain[id] = false;
+      SetOwner(gMainOwner, id, owner);
       SetSize(o, h, gHoleObjects[owner].ratio, context);
     }
   } else {
@@ -386,7 +394,7 @@ int16_t ObjectCommand(const Line &line) {
     SetObjectName(o, w);
     const int16_t status = LoadObjectImage(line, &o.main, w, true, "The object '", o.name);
     if (status != 0) return status;
-    gOwnsMain[id] = true;
+    SetOwner(gMainOwner, id, id);
     o.alias = 0;
     if (context->hardware3D && context->addObjectTexture) context->addObjectTexture(id);
     SetSize(o, h, static_cast<float>(o.main.width) / static_cast<float>(std::max(o.main.height, 1)), context);
@@ -402,21 +410,19 @@ int16_t ObjectCommand(const Line &line) {
     }
     if (v.find('.') == std::string_view::npos) {
       int32_t source = ObjectIdFromName(Upper(v));
-      // The image's owner, not another sharer, is the one recorded: the
-      // sharers of an image that changes hands are found by it.
-      for (int step = 0; step < kAliasSteps && source >= 0 && !gOwnsOverhead[source] &&
-                         gHoleObjects[source].overheadAlias != 0;
-           ++step)
-        source = static_cast<int32_t>(gHoleObjects[source].overheadAlias) & (kHoleObjectCount - 1);
+      // The image's owner, not another sharer, is the one recorded.
+      if (source >= 0 && OwnerOf(gOverheadOwner, source) >= 0) source = OwnerOf(gOverheadOwner, source);
       if (source >= 0 && source != id) {
         o.overhead = gHoleObjects[source].overhead;
         o.overheadAlias = static_cast<uint32_t>(source);
-        gOwnsOverhead[id] = false;
+        // A source with no overhead image yet lends none: the map looks it
+        // up by the alias when it draws.
+        SetOwner(gOverheadOwner, id, o.overhead.valid ? source : -1);
       }
     } else {
       const int16_t status = LoadObjectImage(line, &o.overhead, v, false, "The overhead object '", o.name);
       if (status != 0) return status;
-      gOwnsOverhead[id] = true;
+      SetOwner(gOverheadOwner, id, id);
       o.overheadAlias = 0;
     }
   }
@@ -478,17 +484,20 @@ int16_t PackCommand(const Line &line) {
     return 1;
   const int32_t owner = FollowAlias(source);
   if (owner == target || !gHoleObjects[owner].main.valid) return 0;
-  // The target's sharers move to the owner first, so the target's own image
-  // is freed rather than handed on to them.
+  // The records that hold the target's own image move to the owner first,
+  // so that image is freed rather than handed on to them; records that hold
+  // no image stay without one.
   for (int k = 0; k < kHoleObjectCount; ++k) {
-    if (k != target && !gOwnsMain[k] && gHoleObjects[k].alias == static_cast<uint32_t>(target)) {
+    if (k != target && OwnerOf(gMainOwner, k) == target) {
       gHoleObjects[k].main = gHoleObjects[owner].main;
       gHoleObjects[k].alias = static_cast<uint32_t>(owner);
+      SetOwner(gMainOwner, k, owner);
     }
   }
   FreeMain(target, line.context);
   gHoleObjects[target].main = gHoleObjects[owner].main;
   gHoleObjects[target].alias = static_cast<uint32_t>(owner);
+  SetOwner(gMainOwner, target, owner);
   if (line.context->removeObjectTextures) line.context->removeObjectTextures(target);
   return 0;
 }
@@ -739,6 +748,8 @@ void FreeHoleObjects() {
   }
   std::memset(gHoleObjects, 0, sizeof gHoleObjects);
   std::memset(gTreeProfiles, 0, sizeof gTreeProfiles);
+  std::memset(gMainOwner, 0, sizeof gMainOwner);
+  std::memset(gOverheadOwner, 0, sizeof gOverheadOwner);
 }
 
 bool HoleObjectShapeOf(uint8_t type, HoleObjectShape &out) {

@@ -117,7 +117,7 @@ void FormatHighlightInfo(int32_t row, char *out, size_t size) {
   uint8_t e[kSavedShotHeaderBytes];
   if (!CopyEntry(row, e)) return;
   const uint32_t club = Get32(e + kShotClubAt);
-  const char *clubText = club + 1 <= std::size(ClubNames) ? Or(ClubNames[club], "") : "";
+  const char *clubText = club < std::size(ClubNames) ? Or(ClubNames[club], "") : "";
   const uint32_t lie = Get32(e + kShotInHoleAt) ? kHoledLie : ((Get32(e + kShotLieAt) >> 4) & 15u) + 1;
   const char *lieText = lie >= 1 && lie <= std::size(LieNames) ? Or(LieNames[lie - 1], "") : "";
   const std::string course = EntryText(e, kShotCourseAt, 261);
@@ -140,7 +140,7 @@ void FormatHighlightInfo(int32_t row, char *out, size_t size) {
   std::snprintf(line, sizeof line, " - %s #%d\n", Or(gHoleStr, "Hole"), static_cast<int>(Get32(e + kShotHoleAt)) + 1);
   text += line;
   std::snprintf(line, sizeof line, "%s #%d, %s %s %s\n", Or(gShotStr, "Shot"),
-                static_cast<int>(Get32(e + kShotStrokeAt)) + 1, clubText, Or(gToStr, "to"), lieText);
+                static_cast<int>(Get32(e + kShotStrokeAt) & ~kPickedUp) + 1, clubText, Or(gToStr, "to"), lieText);
   text += line;
   const std::string golfer = EntryText(e, kShotDisplayNameAt, 50);
   if (Get32(e + kShotBuiltInAt))

@@ -67,15 +67,19 @@ std::string CutAtCaret(std::string text) {
   return text;
 }
 
-bool LoadGameFile(int32_t ordinal) {
-  char name[260];
-  if (JW_GetIndexedFile(&gSavedGamesFolder, name, sizeof name, ordinal) != 0) return false;
-  return FrontEnd().loadGameFromFile(&gSavedGamesFolder, name, 0) == 0 && gCurrentGame;
-}
-
 void DeleteCurrentGame() {
   delete gCurrentGame;
   gCurrentGame = nullptr;
+}
+
+// The game of the folder's ordinal-th file made current; false, with no
+// game current, when it does not load or has nobody on the tee to play on.
+bool LoadGameFile(int32_t ordinal) {
+  char name[260];
+  if (JW_GetIndexedFile(&gSavedGamesFolder, name, sizeof name, ordinal) != 0) return false;
+  if (FrontEnd().loadGameFromFile(&gSavedGamesFolder, name, 0) == 0 && HasPlayerOnTee(gCurrentGame)) return true;
+  DeleteCurrentGame();
+  return false;
 }
 
 bool FolderHasFiles() {
@@ -314,7 +318,8 @@ void FillSavedGameList() {
     char name[260];
     if (JW_GetIndexedFile(&gSavedGamesFolder, name, sizeof name, n) != 0) break;
     DeleteCurrentGame();
-    if (FrontEnd().loadGameFromFile(&gSavedGamesFolder, name, 0) == 0 && gCurrentGame) {
+    // Only a game with a player on the tee can be taken up again.
+    if (FrontEnd().loadGameFromFile(&gSavedGamesFolder, name, 0) == 0 && HasPlayerOnTee(gCurrentGame)) {
       char text[128];
       std::snprintf(text, sizeof text, "%s #%d", Or(gGameStr, "Game"), ++rows);
       if (gSavedGameList)

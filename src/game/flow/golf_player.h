@@ -92,6 +92,8 @@ class GolfPlayer : public JW_MemObject {
   // File form: the record in the tagged form. Memory form: the record's
   // image, then netPlayerId as 4 bytes. 0 or the transfer's error code (a
   // failed write, a read ending inside a field or past the block's end).
+  // The file form is read as the saved game's writer made it: a record in
+  // another form, or with a setting or score out of range, is JW_ERR_READ.
   int16_t SaveToFile(JW_FileHandle file);
   int16_t LoadFromFile(JW_FileHandle file);
   int16_t SaveToMemory(JW_MemCursor *cursor);

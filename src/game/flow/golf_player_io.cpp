@@ -7,7 +7,8 @@
 int16_t GolfPlayer::SaveToFile(JW_FileHandle file) { return record.WriteToFile(file); }
 
 int16_t GolfPlayer::LoadFromFile(JW_FileHandle file) {
-  const int16_t error = record.ReadFromFile(file);
+  int16_t error = record.ReadCurrentForm(file);
+  if (!error && (!record.SettingsInRange() || !record.ScoresInRange())) error = JW_ERR_READ;
   NormalizeCameraPrefs();
   return error;
 }

@@ -48,10 +48,14 @@ void CopyText(char (&dest)[N], const char *source, size_t limit) {
 
 // Names and pictures stored in a file reach file names later: a name keeps
 // its first 15 characters, a picture that is not one plain name is dropped.
-void CleanTexts(GolferRecord &r) {
+// A setting out of its range (a damaged byte) is brought back into it, so the
+// golfer and the statistics of a damaged file stay the player's: a golfer
+// that is no built-in one becomes the default golfer new golfers start with.
+void CleanRecord(GolferRecord &r) {
   r.name[sizeof r.name - 1] = '\0';
   r.pictureFile[sizeof r.pictureFile - 1] = '\0';
   if (r.pictureFile[0] && !JW_IsPlainName(r.pictureFile)) r.pictureFile[0] = '\0';
+  r.ClampSettings(gPreferredGolfer);
 }
 
 // The old fixed layout, 164 bytes from the start of the file.
@@ -95,7 +99,7 @@ bool ParseProfile(uint8_t *bytes, size_t size, GolferRecord &r) {
   } else {
     return false;
   }
-  CleanTexts(r);
+  CleanRecord(r);
   return true;
 }
 
@@ -129,7 +133,7 @@ bool ReadProfile(JW_FileHandle file, GolferRecord &r) {
   } else {
     return false;
   }
-  CleanTexts(r);
+  CleanRecord(r);
   return true;
 }
 

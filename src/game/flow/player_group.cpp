@@ -1,5 +1,6 @@
 #include "game/flow/player_group.h"
 
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"
 #include "game/records/golfer_roster.h"
+#include "platform/files_fs.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
 #include "sys/util/rand.h"
@@ -446,9 +448,18 @@ int16_t PlayerGroup::Save(JW_FileHandle file, int writeOffsets) {
   return StreamOrder(JW_STREAM_FILE_WRITE, &file, playOrder);
 }
 
-int16_t PlayerGroup::Load(JW_FileHandle file) {
-  for (int k = 0; k < count; ++k)
+int16_t PlayerGroup::Load(JW_FileHandle file, int offsetsNoted) {
+  for (int k = 0; k < count; ++k) {
+    // The writer noted where each record starts in the file's head: a
+    // record anywhere else means bytes were lost or put in before it.
+    int64_t at = 0;
+    uint32_t noted = 0;
+    if (offsetsNoted &&
+        (PLAT_FileSeek(file, 0, JW_SEEK_CURRENT, at) != 0 || at > INT32_MAX || !ReadWordAt(file, 4 + 4 * k, noted) ||
+         JW_SetFilePos(file, JW_SEEK_BEGIN, static_cast<int32_t>(at)) != 0 || noted != at))
+      return JW_ERR_READ;
     if (int16_t error = players[k]->LoadFromFile(file)) return error;
+  }
   if (int16_t error = StreamOrder(JW_STREAM_FILE_READ, &file, turnQueue)) return error;
   if (int16_t error = StreamOrder(JW_STREAM_FILE_READ, &file, playOrder)) return error;
   // A golfer no longer installed here gives way to the first one that is.

@@ -74,9 +74,12 @@ class PlayerGroup : public JW_MemObject {
 
   // ---- saved games and checkpoints ----
   // The file form: the four players, turnQueue, playOrder. The memory form:
-  // the four players, playOrder, turnQueue. 0 or the first error.
+  // the four players, playOrder, turnQueue. 0 or the first error. With
+  // writeOffsets the file's head notes where each record starts (words 1-4
+  // of a saved game); a load with offsetsNoted refuses a record found
+  // anywhere else.
   int16_t Save(JW_FileHandle file, int writeOffsets);
-  int16_t Load(JW_FileHandle file);
+  int16_t Load(JW_FileHandle file, int offsetsNoted);
   int16_t SaveToMemory(JW_MemCursor *cursor);
   int16_t LoadFromMemory(JW_MemCursor *cursor);
 

@@ -60,9 +60,9 @@ bool AttractDemo() { return GolfFlowCall(FlowCall::kAttractDemoRunning) != 0; }
 
 float Distance(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a, b)); }
 
-// The attract demo ends from the playback loop: back to the menus, no
-// after-shot handling.
-void EndAttractDemo() {
+// Back to the menus from inside the shot, with no after-shot handling: the
+// attract demo's end, and a shot whose golfer cannot be shown.
+void LeaveShotForMenus() {
   StartTimeout(nullptr, 0);
   if (gShotServices.activeMover && gShotServices.activeMover() != 0) Hook(gShotServices.finishMover);
   gHudRedrawAllowed = 1;
@@ -71,6 +71,8 @@ void EndAttractDemo() {
   GolfFlowCall(FlowCall::kExitGameToMenus);
   GolfFlowCall(FlowCall::kKeyboardFilter, 1);
 }
+
+void EndAttractDemo() { LeaveShotForMenus(); }
 
 }  // namespace
 
@@ -407,7 +409,13 @@ void GolfPlayer::PlayShot() {
     Hook(s.clearReplayPlaying);
     r = StartShotEffects(static_cast<int>(attachSecond));
   }
-  if (r != 0) JW_ReportError(r, true);
+  if (r != 0) {
+    // The golfer's swing images are missing or unreadable: the player is
+    // told why and goes back to the menus; the program does not end.
+    JW_ReportError(r, false);
+    LeaveShotForMenus();
+    return;
+  }
 
   // 31-32: the playback.
   Hook(s.resumeAnimations);

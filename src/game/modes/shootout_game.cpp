@@ -766,7 +766,7 @@ uint16_t ShootoutGame::StreamModeData(int op, void *target) {
     return StreamModeBytes(op, target, shots, 2) ? 0 : JW_ERR_WRITE;
   }
   if (!StreamModeBytes(op, target, state, 4)) return JW_ERR_READ;
-  if (const int16_t e = chipOffGroup->Load(*static_cast<JW_FileHandle *>(target))) return e;
+  if (const int16_t e = chipOffGroup->Load(*static_cast<JW_FileHandle *>(target), 0)) return e;
   if (!StreamModeBytes(op, target, shots, 2)) return JW_ERR_READ;
   const uint32_t s = state[0] | state[1] << 8 | state[2] << 16 | static_cast<uint32_t>(state[3]) << 24;
   const uint32_t left = shots[0] | shots[1] << 8;

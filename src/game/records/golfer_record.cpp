@@ -7,6 +7,8 @@
 #include "course/physics/ball_links.h"
 #include "course/physics/club_tables.h"
 #include "course/physics/lie_effect.h"
+#include "game/records/golfer_roster.h"
+#include "scene/view.h"
 
 GolferRecord *(*gCurrentPlayerRecord)() = nullptr;
 void (*gSwingMeterClubChanged)(int captions) = nullptr;
@@ -194,6 +196,52 @@ uint8_t *GolferRecord::GetStatsBlock(GolferRecord *r) {
 }
 
 // ---- settings ---------------------------------------------------------------------------
+
+// ---- ranges ---------------------------------------------------------------------------------
+
+namespace {
+
+// A mulligan byte as the record's operations leave it: a mode 0-2 and no
+// marks but the two nines'.
+bool MulligansInRange(uint8_t m) { return (m & 15) <= kMulligansPerNine && (m & 0xC0) == 0; }
+
+}  // namespace
+
+bool TurnViewsInRange(float side, float back) {
+  if (side == kRandomViewOffset && back == kRandomViewOffset) return true;
+  return side >= kLeastTurnSide && side <= kMostTurnSide && back >= kLeastTurnBack && back <= kMostTurnBack;
+}
+
+bool GolferRecord::SettingsInRange() const {
+  return golferIndex < static_cast<uint32_t>(kRosterGolfers) && level <= kMostLevel && handicap <= kMostHandicap &&
+         tee <= kMostTee && shaft <= kMostShaft && MulligansInRange(mulligans) && club < kGolferClubs &&
+         TurnViewsInRange(turnViewA, turnViewB);
+}
+
+bool GolferRecord::ClampSettings(uint32_t golfer) {
+  if (SettingsInRange()) return false;
+  if (golferIndex >= static_cast<uint32_t>(kRosterGolfers))
+    golferIndex = golfer < static_cast<uint32_t>(kRosterGolfers) ? golfer : 0;
+  // Level 4 keeps the golfer's own settings: nothing else moves with it.
+  if (level > kMostLevel) level = kMostLevel;
+  if (handicap > kMostHandicap) handicap = kMostHandicap;
+  if (tee > kMostTee) tee = kMostTee;
+  if (shaft > kMostShaft) shaft = kMostShaft;
+  if (!MulligansInRange(mulligans)) SetMulliganMode((mulligans & 15) <= kMulligansPerNine ? mulligans & 15 : 0);
+  if (club >= kGolferClubs) club = 0;
+  if (!TurnViewsInRange(turnViewA, turnViewB)) turnViewA = turnViewB = 0.0f;
+  return true;
+}
+
+bool GolferRecord::ScoresInRange() {
+  if (!strokeTable) return true;
+  const auto *words = static_cast<const uint32_t *>(JW_MemLockHandle(strokeTable));
+  if (!words) return false;
+  bool ok = true;
+  for (int i = 0; i < kStrokeWords && ok; ++i) ok = (words[i] & ~kPickedUp) <= kMostHoleStrokes;
+  JW_MemUnlockHandle(strokeTable);
+  return ok;
+}
 
 void GolferRecord::SetLevel(uint8_t newLevel) {
   level = newLevel;

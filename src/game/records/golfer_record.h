@@ -65,6 +65,23 @@ inline constexpr uint32_t kStrokeTableBytes = kStrokeWords * 4;      // 720
 inline constexpr uint32_t kPickedUp = 0x10000000;                    // bit 28: picked up
 inline constexpr uint32_t kStatsBlockBytes = 108;
 
+// The ranges every record the game writes keeps (a built-in golfer is
+// 0-34, kRosterGolfers): what a file or a peer gives beyond them is damage.
+inline constexpr uint8_t kMostLevel = 4;
+inline constexpr uint8_t kMostTee = 3;
+inline constexpr uint8_t kMostShaft = 2;
+inline constexpr uint32_t kMostHandicap = 18;
+// The two view values as the camera choice leaves them: both the random
+// camera's mark, or a side and a back offset inside the arrows' reach (a
+// random start can end one step past an arrow's last stop). Anything else,
+// a value no camera has or not a number, would throw the eye off the course.
+inline constexpr float kLeastTurnSide = -3.0f, kMostTurnSide = 1.5f;
+inline constexpr float kLeastTurnBack = -8.0f, kMostTurnBack = 2.5f;
+bool TurnViewsInRange(float side, float back);
+// No hole is played in a thousand strokes: a count beyond this, with or
+// without the picked-up mark, is a damaged word.
+inline constexpr uint32_t kMostHoleStrokes = 999;
+
 // Codes of the scoring operations (the porting layer's).
 enum : int16_t {
   kScoreOk = 0,
@@ -111,6 +128,19 @@ class GolferRecord {
   void RefillMulligans();
   void UseMulligan(int hole);
   int CanTakeMulligan(int hole) const;
+
+  // ---- ranges ----
+  // True when the golfer, level, handicap, tee, shaft, mulligan mode and
+  // marks, club and view values are inside the ranges above.
+  bool SettingsInRange() const;
+  // Brings each of those back into its range: a number to its nearest
+  // bound, a choice outside its list to a fresh record's; the golfer to
+  // `golfer` (0 when that is out of range too). True when anything changed.
+  bool ClampSettings(uint32_t golfer);
+  // True when every stroke and putt word of the table is a count of at
+  // most kMostHoleStrokes, with or without the picked-up mark (no table:
+  // true).
+  bool ScoresInRange();
 
   // ---- clubs (a null record is the current player's) ----
   static int NextClubInBag(int club, const GolferRecord *record);
@@ -166,7 +196,10 @@ class GolferRecord {
   // a field (an end between two tags is a normal end); JW_ERR_WRITE when a
   // write fails or a memory cursor has no room; JW_ERR_SEEK when a skip
   // fails. The fields moved before a failure keep what was moved.
-  int16_t Transfer(int mode1, int mode2, void *stream);
+  // Reading, `currentForm` (when given) tells whether the record was in the
+  // form the writers make: tagged, tags 0-39 in order at their own lengths,
+  // then the end tag.
+  int16_t Transfer(int mode1, int mode2, void *stream, bool *currentForm = nullptr);
   // Moves one field with its length word (the length is written first by
   // the writing modes 1, 2 and 4). Reading, `storedLength` is the length the
   // stream gave: a shorter field fills the start of the field, a longer one
@@ -178,6 +211,9 @@ class GolferRecord {
   int16_t WriteToFile(JW_FileHandle file);
   // Resets, then reads a record in either form.
   int16_t ReadFromFile(JW_FileHandle file);
+  // Resets, then reads a record that must be in the current form (see
+  // Transfer): JW_ERR_READ for any other, whatever was read of it kept.
+  int16_t ReadCurrentForm(JW_FileHandle file);
   // The memory forms are byte for byte the file forms; the caller sizes the
   // block (StoredSize) and owns the cursor, which is left past the record.
   int16_t SaveToMemory(JW_MemCursor *cursor);

@@ -293,8 +293,9 @@ int GolferRecord::TransferField(int tag, int mode, void *stream, int32_t storedL
   return code ? -code : 1;
 }
 
-int16_t GolferRecord::Transfer(int mode1, int mode2, void *stream) {
+int16_t GolferRecord::Transfer(int mode1, int mode2, void *stream, bool *currentForm) {
   const uint8_t clubBefore = club;
+  if (currentForm) *currentForm = false;
   uint8_t word[4];
   PutU32(word, flags);
   if (!Move(mode1, stream, mode1 == JW_STREAM_FILE_SKIP ? nullptr : word, 4)) return FailureOf(mode1);
@@ -320,6 +321,9 @@ int16_t GolferRecord::Transfer(int mode1, int mode2, void *stream) {
   // counted down (-1 when the stream cannot tell).
   int64_t left = BytesLeft(mode1, stream);
   int16_t code = 0;
+  // The writers' sequence: every tag in order at its own length, then the end.
+  int nextTag = 0;
+  bool inOrder = true;
   for (;;) {
     if (left == 0) break;
     uint8_t head[4];
@@ -328,12 +332,17 @@ int16_t GolferRecord::Transfer(int mode1, int mode2, void *stream) {
       break;
     }
     const uint16_t tag = GetU16(head);
-    if (tag == kEndTag) break;
+    if (tag == kEndTag) {
+      if (currentForm) *currentForm = inOrder && nextTag == kTagCount;
+      break;
+    }
     if (!Move(mode1, stream, head + 2, 2)) {
       code = JW_ERR_READ;
       break;
     }
     const uint16_t length = GetU16(head + 2);
+    inOrder = inOrder && tag == nextTag && tag < kTagCount && length == kFieldBytes[tag];
+    ++nextTag;
     if (left >= 0 && (left -= 4 + length) < 0) {
       code = JW_ERR_READ;
       break;
@@ -372,6 +381,13 @@ int16_t GolferRecord::WriteToFile(JW_FileHandle file) {
 int16_t GolferRecord::ReadFromFile(JW_FileHandle file) {
   Reset();
   return Transfer(JW_STREAM_FILE_READ, JW_STREAM_FILE_READ, &file);
+}
+
+int16_t GolferRecord::ReadCurrentForm(JW_FileHandle file) {
+  Reset();
+  bool current = false;
+  if (int16_t code = Transfer(JW_STREAM_FILE_READ, JW_STREAM_FILE_READ, &file, &current)) return code;
+  return current ? 0 : JW_ERR_READ;
 }
 
 int16_t GolferRecord::SaveToMemory(JW_MemCursor *cursor) {

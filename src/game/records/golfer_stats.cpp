@@ -159,18 +159,16 @@ uint16_t GameModeBase::LoadBestShots() {
   for (const char *name : {kBestDriveFile, kBestPuttFile}) {
     error = 0;
     float &best = name == kBestDriveFile ? bestDrive : bestPutt;
-    JW_FileHandle h = kJW_NoFile;
-    if (JW_OpenFile(&folder, name, JW_OPEN_READ, &h) != 0) continue;
+    if (!JW_FileExists(&folder, name)) continue;
+    // The value of a record the saved-shot reader takes whole; a damaged
+    // record sets no best shot, so the next good one is kept in its place.
     uint8_t record[kSavedShotBytes];
     float value = 0.0f;
-    if (JW_ReadFile(h, record, kSavedShotBytes) == static_cast<int32_t>(kSavedShotBytes))
-      std::memcpy(&value, record + kSavedShotValueOffset, 4);
-    // No writer stores a value that is not a finite distance or ratio.
-    if (std::isfinite(value) && value > 0.0f)
+    if (ReadSavedShot(name, record) == 0) std::memcpy(&value, record + kSavedShotValueOffset, 4);
+    if (value > 0.0f)
       best = value;
     else
       error = JW_ERR_READ;
-    JW_CloseFile(h);
   }
   return static_cast<uint16_t>(error);
 }

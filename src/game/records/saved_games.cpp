@@ -11,6 +11,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
+#include "platform/files_fs.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
@@ -165,12 +166,20 @@ uint16_t GameModeBase::LoadGame(JW_FileHandle file) {
   if (!ReadAll(file, fields, sizeof fields)) return JW_ERR_READ;
   if (int16_t e = courseSelection.ReadFromFile(file)) return e;
   if (!playerGroup) return JW_ERR_READ;
-  if (int16_t e = playerGroup->Load(file)) return e;
+  if (int16_t e = playerGroup->Load(file, 1)) return e;
+  // A game in play has someone on the tee; one with nobody in it yet is a
+  // game still being set up (the last game saved from the golfer choice).
+  bool anyone = false;
+  for (int k = 0; k < playerGroup->count; ++k)
+    anyone = anyone || (playerGroup->GetPlayer(k)->record.flags & kGolferInUse) != 0;
+  if (anyone && !HasPlayerOnTee(this)) return JW_ERR_READ;
   uint8_t card[kScorecardBytes];
   uint8_t name[sizeof saveName];
   uint8_t time[4];
   if (!ReadAll(file, card, sizeof card) || !ReadAll(file, name, sizeof name) || !ReadAll(file, time, 4))
     return JW_ERR_READ;
+  // The reserved word is written 0.
+  if (U32(fields + 16) != 0) return JW_ERR_READ;
   if (int16_t e = TakeScorecard(card)) return e;
   TakeGameFields(fields, *this, false);
   std::memcpy(saveName, name, sizeof saveName);
@@ -295,6 +304,13 @@ int16_t SaveGameToNewFile(GameModeBase *game, uint16_t *count, bool useOwnName) 
   return SaveGameToFile(&folder, name);
 }
 
+bool HasPlayerOnTee(const GameModeBase *game) {
+  if (!game || !game->playerGroup) return false;
+  const uint16_t seat = game->courseSelection.currentPlayer;
+  return seat < game->playerGroup->count && seat < kGroupPlayers &&
+         (game->playerGroup->GetPlayer(seat)->record.flags & kGolferInUse) != 0;
+}
+
 int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPreferences) {
   JW_FileHandle h = kJW_NoFile;
   if (!folder || !name || JW_OpenFile(folder, name, JW_OPEN_READ, &h) != 0) return JW_ERR_UNKNOWN;
@@ -311,7 +327,12 @@ int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPref
   uint8_t prefs[GolfPrefs::kRecordSize];
   if (game) {
     if (gCurrentGame) CarryOverFrom(*game, *gCurrentGame);
-    if (game->LoadGame(h) == 0 && (!readPreferences || ReadAll(h, prefs, sizeof prefs))) result = 0;
+    // Every writer ends the file with the preferences record: a file that
+    // stops short of it, or goes on past it, is not one a writer made.
+    int64_t at = 0, size = 0;
+    if (game->LoadGame(h) == 0 && ReadAll(h, prefs, sizeof prefs) &&
+        PLAT_FileSeek(h, 0, JW_SEEK_CURRENT, at) == 0 && JW_GetFileSize64(h, &size) == 0 && at == size)
+      result = 0;
   }
   JW_CloseFile(h);
   if (result != 0) {

@@ -34,9 +34,15 @@ int16_t SaveGameToFile(JW_FileSpec *folder, const char *name);
 // gets the number of files the folder held before, less one (then + 1).
 int16_t SaveGameToNewFile(GameModeBase *game, uint16_t *count, bool useOwnName);
 // 0 (the file's game is current), 1 (not read: a missing or damaged file,
-// a mode id no writer stores or whose mode is not built), 5 (another version). Nothing changes
-// unless the whole file was read.
+// a mode id no writer stores or whose mode is not built), 5 (another
+// version). A file is read as its writer made it: players in the current
+// record form, every golfer, setting and score in range, the current seat
+// in use whenever any seat is, and nothing after the preferences record. Nothing changes unless the whole file was read; the file itself
+// is never touched.
 int16_t LoadGameFromFile(JW_FileSpec *folder, const char *name, int32_t readPreferences);
+// True when a player is in use at the game's current seat: a game that can
+// be taken up again (one with nobody in it is still being set up).
+bool HasPlayerOnTee(const GameModeBase *game);
 
 // The renderer's fog setting, carried by the memory form (none: 0).
 extern uint32_t (*gFogSettingGet)();

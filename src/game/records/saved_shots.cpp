@@ -1,8 +1,11 @@
 #include "game/records/saved_shots.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "course/course_catalogue.h"
 #include "course/physics/ball_links.h"
@@ -56,7 +59,6 @@ float GetF(const uint8_t *r, uint32_t at) {
   std::memcpy(&f, &v, 4);
   return f;
 }
-bool Terminated(const uint8_t *r, uint32_t at, uint32_t width) { return std::memchr(r + at, 0, width) != nullptr; }
 
 
 // Fills gShotRecord from the game and the current player; false when the
@@ -194,50 +196,77 @@ int16_t ListSavedShots() {
   if (!gSavedShotList) return JW_ERR_MEMFULL;
   JW_FileSpec folder;
   if (int16_t e = GetSavedShotsFolder(&folder)) return e;
-  for (int index = 1;; ++index) {
-    char file[260];
-    if (JW_GetIndexedFile(&folder, file, sizeof file, index) != 0) return 0;
-    JW_FileHandle h = kJW_NoFile;
-    if (int16_t e = JW_OpenFile(&folder, file, JW_OPEN_READ, &h)) return e;
-    uint8_t header[kSavedShotHeaderBytes];
-    const bool whole = JW_ReadFile(h, header, sizeof header) == static_cast<int32_t>(sizeof header);
-    JW_CloseFile(h);
-    if (!whole) return JW_ERR_READ;
-    if (header[0] != kSavedShotType) continue;
+  std::vector<std::string> files;
+  if (int16_t e = JW_ListFiles(&folder, files)) return e;
+  for (const std::string &file : files) {
     // The entry names the file it was listed from, whatever a copied or
     // crafted header says: the screen replays and deletes by that name.
-    const size_t nameLength = std::strlen(file);
-    if (nameLength > 15) continue;
+    if (file.size() > 15) continue;
+    // Only a shot that can be replayed is listed: a damaged file, or one of
+    // another kind, is passed over and the rest are listed all the same.
+    uint8_t record[kSavedShotBytes] = {};
+    if (const int16_t e = ReadSavedShot(file.c_str(), record); e != 0) {
+      if (record[0] == kSavedShotType) {
+        char text[96];
+        std::snprintf(text, sizeof text, "saved shots: %s is damaged (code %d), not listed\n", file.c_str(), e);
+        DebugOutputText(text);
+      }
+      continue;
+    }
+    uint8_t *header = record;
     std::memset(header + kShotFileNameAt, 0, 16);
-    std::memcpy(header + kShotFileNameAt, file, nameLength);
-    // The screen shows the texts: each ends inside its field.
-    header[kShotLabelAt + 15] = header[kShotCourseAt + 260] = 0;
-    header[kShotDisplayNameAt + 49] = 0;
+    std::memcpy(header + kShotFileNameAt, file.data(), file.size());
     if (int16_t e = HandleArrayAppend(gSavedShotList, header, 1)) return e;
   }
+  return 0;
 }
 
 bool IsValidSavedShot(const uint8_t (&r)[kSavedShotBytes]) {
   if (r[0] != kSavedShotType) return false;
+  // The writer clears the record and writes each text cut to its field with
+  // its end inside: a text without an end, or bytes after its end, are
+  // damage. The golfer name is the display name again.
   const struct {
     uint32_t at, width;
   } texts[] = {{kShotFileNameAt, 16}, {kShotLabelAt, 16}, {kShotCourseAt, 261}, {kShotDisplayNameAt, 50},
                {kShotGolferNameAt, 48}, {kShotNameAt, 24}};
-  for (const auto &t : texts)
-    if (!Terminated(r, t.at, t.width)) return false;
+  for (const auto &t : texts) {
+    const auto *end = static_cast<const uint8_t *>(std::memchr(r + t.at, 0, t.width));
+    if (!end || std::any_of(end, r + t.at + t.width, [](uint8_t b) { return b != 0; })) return false;
+  }
+  if (std::strcmp(reinterpret_cast<const char *>(r + kShotDisplayNameAt),
+                  reinterpret_cast<const char *>(r + kShotGolferNameAt)) != 0)
+    return false;
+  // The bytes no field uses stay 0.
+  if (r[493] | r[497] | r[498] | r[499]) return false;
   if (Get32(r, kShotHoleAt) >= 18 || Get32(r, kShotClubAt) > 20 || !IsKnownShotType(Get32(r, kShotShotTypeAt)) ||
       (r[kShotPinSetAt] | r[kShotPinSetAt + 1] << 8) >= 4 || (r[kShotModeAt] | r[kShotModeAt + 1] << 8) > 17)
     return false;
-  const bool builtIn = Get32(r, kShotBuiltInAt) != 0;
+  // The stroke and putt words of the hole, the picked-up mark with them.
+  // A named record counts the putts one lower when the club is the
+  // putter, from 0 when none was counted yet: one below 0 is the writer's.
+  const uint32_t putts = Get32(r, kShotPuttsAt);
+  if ((Get32(r, kShotStrokeAt) & ~kPickedUp) > kMostHoleStrokes ||
+      ((putts & ~kPickedUp) > kMostHoleStrokes && putts != 0xFFFFFFFFu))
+    return false;
+  if (Get32(r, kShotInHoleAt) > 1 || (Get32(r, kShotLieAt) & ~0xF0u) != 0 || Get32(r, kShotBuiltInAt) > 1)
+    return false;
+  // The golfer's settings as the record keeps them.
+  const uint8_t level = r[kShotSettingsAt], shaft = r[kShotSettingsAt + 5], tee = r[496], mulligans = r[492];
+  if (level > kMostLevel || shaft > kMostShaft || tee > kMostTee || (mulligans & 15) > kMulligansPerNine ||
+      (mulligans & 0xC0) != 0)
+    return false;
   const uint32_t golfer = r[kShotGolferIndexAt] | r[kShotGolferIndexAt + 1] << 8;
-  if (builtIn ? FindRosterGolferByName(reinterpret_cast<const char *>(r + kShotGolferNameAt)) < 0
-              : golfer >= static_cast<uint32_t>(kRosterGolfers))
+  if (golfer >= static_cast<uint32_t>(kRosterGolfers)) return false;
+  if (Get32(r, kShotBuiltInAt) != 0 && FindRosterGolferByName(reinterpret_cast<const char *>(r + kShotGolferNameAt)) < 0)
     return false;
   const uint32_t floats[] = {kShotAccuracyAt,     kShotPowerAt,     kSavedShotValueOffset,
                              kShotPositionAt,     kShotPositionAt + 4, kShotPositionAt + 8,
                              kShotTurnViewAAt,    kShotTurnViewBAt, kShotAimDistanceAt};
   for (uint32_t at : floats)
     if (!std::isfinite(GetF(r, at))) return false;
+  if (GetF(r, kSavedShotValueOffset) < 0.0f) return false;
+  if (!TurnViewsInRange(GetF(r, kShotTurnViewAAt), GetF(r, kShotTurnViewBAt))) return false;
   BallState ball;
   return ReadBallRecord(ball, r + kShotBallAt);
 }
@@ -247,9 +276,14 @@ int16_t ReadSavedShot(const char *name, uint8_t (&record)[kSavedShotBytes]) {
   if (int16_t e = GetSavedShotsFolder(&folder)) return e;
   JW_FileHandle h = kJW_NoFile;
   if (int16_t e = JW_OpenFile(&folder, name, JW_OPEN_READ, &h)) return e;
-  const bool whole = JW_ReadFile(h, record, kSavedShotBytes) == static_cast<int32_t>(kSavedShotBytes);
+  // One byte more than a record: a file that holds it is longer than any
+  // writer makes one.
+  uint8_t bytes[kSavedShotBytes + 1];
+  const int32_t n = JW_ReadFile(h, bytes, sizeof bytes);
   JW_CloseFile(h);
-  if (!whole) return JW_ERR_READ;
+  if (n > 0) std::memcpy(record, bytes, std::min<size_t>(static_cast<size_t>(n), kSavedShotBytes));
+  if (n < static_cast<int32_t>(kSavedShotBytes)) return JW_ERR_READ;
+  if (n != static_cast<int32_t>(kSavedShotBytes)) return JW_ERR_UNKNOWN;
   return IsValidSavedShot(record) ? 0 : JW_ERR_UNKNOWN;
 }
 

@@ -44,19 +44,28 @@ const char *SaveShotToFile(const char *label, const char *name, float value, uin
                            int16_t *error = nullptr);
 extern uint8_t gShotRecord[kSavedShotBytes];
 
-// The first 384 bytes of every saved-shot file, for the highlights screen.
-// 0, or the error that stopped the listing (28 for a file under 384 bytes);
-// what was listed before it stays. Files of other kinds are passed over.
+// The first 384 bytes of every saved-shot file ReadSavedShot accepts, for
+// the highlights screen, in the folder's order. Files of other kinds, and
+// damaged ones (short, long or with a value no writer stores), are passed
+// over and the rest listed. 0, or the error that stopped the listing (what
+// was listed before it stays).
 int16_t ListSavedShots();
 void FreeSavedShotList();
 extern JW_Handle gSavedShotList;
 
-// A whole record checked as a writer makes it: type 0xF6, terminated texts,
-// hole < 18, club <= 20, a known shot type, pin set < 4, mode <= 17, a
-// built-in golfer < 35 or known by name, finite floats.
+// A whole record checked as a writer makes it: type 0xF6; texts ending
+// inside their fields with only zeros after, the golfer name the display
+// name; the unused bytes 0; hole < 18, club <= 20, a known shot type, pin
+// set < 4, mode <= 17; stroke and putt words of at most kMostHoleStrokes
+// (with or without the picked-up mark; the putts also one below 0); in-hole and built-in flags 0 or 1,
+// the lie in the high nibble; level, shaft, tee and mulligans in the
+// record's ranges; a golfer index < 35, and a built-in golfer known by
+// name; finite floats, the value not below 0, the view values in the
+// camera's reach; a ball state the ball reader takes.
 bool IsValidSavedShot(const uint8_t (&record)[kSavedShotBytes]);
 // Reads and checks the record of a file of the folder: 0, or the file
-// layer's code (1 for a record no writer makes).
+// layer's code: 28 for a file shorter than a record, 1 for a longer one or
+// a record no writer makes. What was read is left in record.
 int16_t ReadSavedShot(const char *name, uint8_t (&record)[kSavedShotBytes]);
 // The golfer files of the shot's golfer brought to the hard disk
 // (EnsureGolferFile's answer), or 0 when the file cannot be read.
