@@ -189,7 +189,7 @@ int32_t DrawCreditsPage(int32_t first) {
     const CreditLine line = GetCreditLine(placed[i].line);
     const JW_Handle font = IsTitle(line) ? titleFont : textFont;
     if (!font) continue;
-    FnpSetFont(font, page, kFnpCentre, line.colour, 0, 0, 1, kShadowColour);
+    FnpSetFont(font, page, kFnpCentre, CreditInk(line.colour), 0, 0, 1, kShadowColour);
     FnpDrawText(placed[i].x, placed[i].y, line.text);
   }
   JW_AddDirtyRect(&kCreditArea);

@@ -16,6 +16,11 @@ inline constexpr uint32_t kCreditTitleColour = 0xFFD40139;
 inline constexpr uint32_t kCreditHeaderColour = 0xFF00308F;
 inline constexpr uint32_t kCreditNameColour = 0xFFFFFFFF;
 inline constexpr uint32_t kCreditBlankColour = 0xFF9E9E9E;
+// The ink a kind is drawn in: the names stand on the menus' pale paper, so
+// they are drawn dark (white would vanish there); the other kinds in their
+// own colour.
+inline constexpr uint32_t kCreditNameInk = 0xFF303030;
+inline constexpr uint32_t CreditInk(uint32_t kind) { return kind == kCreditNameColour ? kCreditNameInk : kind; }
 inline constexpr int32_t kCreditLines = 219;
 inline constexpr uint32_t kCreditPageMs = 8000;
 

@@ -83,7 +83,7 @@ const GameTextFormat kFormats[] = {
     {"gDrawRoundScore", 2, "%+d"},
     {"gTourneyScreenTitles", 1, "Standings after round %d"},
     {"gTourneyScreenTitles", 2, "Final standings after round %d"},
-    {"gGameDialogStrings", 4, "%d saved games"},
+    {"gGameDialogStrings", 4, "The game was saved. You have %d saved games."},
     {"gModelGameStrings", 9, "%d clubs in the bag"},
     {"gModelGameStrings", 10, "%dyd"},
     {"gScoringLabel", 9, "%.1f"},

@@ -165,17 +165,18 @@ TEST_F(ClubScreen, ScrollingTheBagMovesTheRangeAndShapeControls) {
   EXPECT_EQ(s->shapeIndex_[5], (Load("Ann")->record.GetClubShape(5) + 2 + 4) % 5);
 }
 
-TEST_F(ClubScreen, OkForAGolferNeverNamedAsksForANameAndStays) {
+// A golfer never named has no files yet: OK keeps the bag with the working
+// golfer and goes back to the editor with the typed name, asking nothing
+// and writing nothing (the editor's Continue writes the golfer whole).
+TEST_F(ClubScreen, OkForAGolferNeverNamedGoesBackToTheEditorWritingNothing) {
   ASSERT_NE(Edit(nullptr), nullptr);
-  Name("Cal");  // typed, not saved: the club screen has nothing to save it under
+  Name("Cal");  // typed, not saved
   OnCustomizeClubsClicked(nullptr);
-  ClubSelectScreen *s = gClubSelectScreen;
-  ASSERT_NE(s, nullptr);
+  ASSERT_NE(gClubSelectScreen, nullptr);
   OnClubSelectOk(nullptr);
-  EXPECT_EQ(gMessages, std::vector<std::string>{gNeedNameStr});
-  EXPECT_EQ(gClubSelectScreen, s);
+  EXPECT_TRUE(gMessages.empty());
+  EXPECT_EQ(gClubSelectScreen, nullptr);
   EXPECT_TRUE(Files().empty());
-  OnClubSelectBack(nullptr);
   ASSERT_NE(gGolferEditScreen, nullptr);
   EXPECT_EQ(gNewGolfer, 1u);
 }

@@ -225,6 +225,13 @@ TEST_F(Clubhouse, TheSummaryShowsItsLinesOnConsecutiveRows) {
   EXPECT_STREQ(lines[2], "");  // no shot clock
   EXPECT_STREQ(lines[3], gCalmWindStr);
   EXPECT_STREQ(lines[4], "");
+  // A wind is one phrase of words with a blank between each.
+  first.windSetting = 2;
+  first.gustSetting = 1;
+  FormatGameSummary(r, lines);
+  EXPECT_EQ(std::string(lines[3]), std::string(gStrongWindStr) + " " + gGustingWindStr + " " + gWindWindStr);
+  first.windSetting = 0;
+  FormatGameSummary(r, lines);
   int32_t rows[kSummaryLines];
   SummaryRows(lines, rows);
   EXPECT_EQ(rows[0], 320);

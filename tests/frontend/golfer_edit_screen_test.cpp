@@ -281,6 +281,61 @@ TEST_F(EditorTest, ANewGolferFromTheSelectionThroughTheClubScreenToARename) {
   EXPECT_STREQ(seat->record.name, "Bea");
 }
 
+// A new golfer, a typed name and changed rows, then Customize Clubs: the
+// club screen's Cancel and OK both come back to the editor as it was left
+// (once "Please give your golfer a name." and an empty editor), and the bag
+// chosen there is written with the golfer at Continue.
+TEST_F(EditorTest, ANewGolfersEditsComeBackFromTheClubScreen) {
+  ASSERT_EQ(OpenGolferSelect(nullptr), 0);
+  OnNewGolferClicked();
+  ASSERT_NE(gGolferEditScreen, nullptr);
+  Name("Ann");
+  Step(kRowTee);
+  Step(kRowRiskMeter);
+  Step(kRowHandicap);
+  TreeListItem *look = gGolferLookList->FindItemByData(20);
+  ASSERT_NE(look, nullptr);
+  look->Select();
+  int32_t shown[kGolferOptionRows];
+  for (int row = 0; row < kGolferOptionRows; ++row) shown[row] = Shown(row);
+  auto sameEditor = [&](const char *how) {
+    ASSERT_NE(gGolferEditScreen, nullptr) << how;
+    EXPECT_EQ(gCurrentScreen, gGolferEditScreen) << how;
+    EXPECT_STREQ(gGolferNameBox->Text(), "Ann") << how;
+    for (int row = 0; row < kGolferOptionRows; ++row) EXPECT_EQ(Shown(row), shown[row]) << how << ", row " << row;
+    ASSERT_NE(gGolferLookList->Selected(), nullptr) << how;
+    EXPECT_EQ(gGolferLookList->Selected()->userData, 20) << how;
+  };
+
+  OnCustomizeClubsClicked(nullptr);
+  ASSERT_NE(gClubSelectScreen, nullptr);
+  OnClubSelectBack(nullptr);
+  sameEditor("cancel");
+
+  const uint32_t bag = gEditGolferPlayer->record.clubBag;
+  OnCustomizeClubsClicked(nullptr);
+  ASSERT_NE(gClubSelectScreen, nullptr);
+  int out = 0;
+  while (out < kBagPutter && !(bag >> out & 1)) ++out;
+  ASSERT_LT(out, kBagPutter);
+  OnClubBagRowClicked(gClubBagList->FindItem(out));
+  OnClubSelectOk(nullptr);
+  EXPECT_TRUE(gMessages.empty()) << gMessages.front();
+  sameEditor("OK");
+  EXPECT_TRUE(Files().empty()) << "nothing is written before Continue";
+
+  OnGolferEditContinue(nullptr);
+  EXPECT_TRUE(gMessages.empty());
+  ASSERT_NE(gGolferSelectScreen, nullptr);
+  for (uint32_t kind : {0u, kProfileKindNetwork, kProfileKindTour}) {
+    const auto ann = Load("Ann", kind);
+    EXPECT_EQ(ann->record.golferIndex, 20u) << kind;
+    EXPECT_EQ(ann->record.handicap, static_cast<uint32_t>(shown[kRowHandicap])) << kind;
+  }
+  EXPECT_EQ(Load("Ann")->record.clubBag, bag & ~(1u << out));
+  EXPECT_EQ(Load("Ann")->record.tee, shown[kRowTee]);
+}
+
 TEST_F(EditorTest, TheNetworkEditorProposesTheUsersNameAndMakesItsProfiles) {
   char expected[16];
   ProposedNetworkGolferName(expected, sizeof expected);

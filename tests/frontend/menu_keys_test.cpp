@@ -1,8 +1,9 @@
 // The main menu from SDL's own events, through the library window's thread
 // into the main loop and the modal loop as the game gets them: Escape asks
 // whether to quit, a second Escape cancels the question in its own loop,
-// and Enter then opens the game-mode screen; the film's disc prompt and the
-// wait for the disc that follows it answer the pointer.
+// and Enter then opens the game-mode screen; Enter on the question quits;
+// the film's disc prompt and the wait for the disc that follows it answer
+// the pointer.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -72,6 +73,25 @@ TEST_F(MenuKeys, EscapeAsksToQuitASecondEscapeCancelsAndEnterGoesOn) {
     std::fprintf(stderr, "quit %u menu %d calls %zu\n", gQuitRequested, gCurrentScreen == gMainMenuScreen ? 1 : 0,
                  gCalls.size());
     return stayed && gCalls == std::vector<std::string>{"game mode"};
+  });
+}
+
+// Enter answers "Are you sure you want to quit?" as its Yes does: the
+// game quits (after the credits, which a click ends). A box that let
+// Enter pass would still be up for the Escape that follows, which cancels.
+TEST_F(MenuKeys, EnterAnswersTheQuitQuestionWithYes) {
+  sdlroad::InFreshProcess([] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;
+    OpenMainMenu(nullptr);
+    sdlroad::Events events(window);
+    events.Key(SDL_SCANCODE_ESCAPE);
+    events.Key(SDL_SCANCODE_RETURN);
+    events.Click(2, 2);
+    events.Key(SDL_SCANCODE_ESCAPE);
+    RunMainLoop(120);
+    std::fprintf(stderr, "quit %u calls %zu\n", gQuitRequested, gCalls.size());
+    return gQuitRequested == 1 && gCalls.empty();
   });
 }
 

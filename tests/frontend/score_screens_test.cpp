@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <filesystem>
@@ -351,7 +352,9 @@ TEST_F(Scores, TheFactsLine) {
   FormatSavedGameFacts(text, sizeof text);
   std::string facts = text;
   EXPECT_NE(facts.find(gCalmWindStr), std::string::npos) << facts;
-  EXPECT_EQ(facts.find(gWindWindStr), std::string::npos) << facts;
+  // No wind word after the calm: only the calm's own text names the wind.
+  EXPECT_EQ(facts.find(gWindWindStr, facts.find(gCalmWindStr) + std::strlen(gCalmWindStr)), std::string::npos)
+      << facts;
   EXPECT_EQ(facts.find(gGustingWindStr), std::string::npos) << facts;
   EXPECT_NE(facts.find("3/5/2026"), std::string::npos) << facts;
   EXPECT_NE(facts.rfind(", "), facts.size() - 2) << facts;  // no trailing separator
@@ -364,6 +367,9 @@ TEST_F(Scores, TheFactsLine) {
   ASSERT_NE(strong, std::string::npos);
   ASSERT_NE(wind, std::string::npos);
   EXPECT_LT(strong, wind) << facts;
+  // One phrase, each word once: "Strong gusting wind" (once "Strong wind Wind").
+  const std::string phrase = std::string(gStrongWindStr) + " " + gGustingWindStr + " " + gWindWindStr;
+  EXPECT_NE(facts.find(phrase), std::string::npos) << facts;
   EXPECT_NE(facts.find(gFastGreensStr), std::string::npos) << facts;
   gLanguageId = 2;  // French: the wind word comes first
   FormatSavedGameFacts(text, sizeof text);

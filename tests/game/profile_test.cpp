@@ -131,7 +131,9 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
   }
   EXPECT_EQ(Bytes(File("^ann.qrl"))[0], 32);
 
-  // A save writes the settings and the statistics into the kind's file.
+  // A save writes the settings and the statistics into the kind's file,
+  // and the play options into every kind: a game of one kind and the
+  // golfer editor (another kind) never tell two stories.
   GolfPlayer p;
   ASSERT_EQ(LoadGolferProfile(&p, "Ann", kProfileKindNetwork), 0);
   p.record.handicap = 7;
@@ -143,9 +145,19 @@ TEST_F(Profiles, AnnInThreeKindsCreatedLoadedSavedRenamedAndDeleted) {
   EXPECT_EQ(back.record.handicap, 7u);
   EXPECT_STREQ(back.record.pictureFile, "ann.bmp");
   EXPECT_EQ(Stat(back.record, 19), 3u);
+  for (uint32_t other : {0u, kProfileKindTour}) {
+    GolfPlayer same;
+    ASSERT_EQ(LoadGolferProfile(&same, "Ann", other), 0);
+    EXPECT_EQ(same.record.handicap, 7u) << other;
+    EXPECT_EQ(Stat(same.record, 19), 0u) << other;  // the statistics stay the kind's own
+    EXPECT_EQ(same.record.flags & (kProfileKindNetwork | kProfileKindTour), other);
+  }
+  // A kind made afresh later takes nothing of its defaults into the others.
+  fs::remove(File("^ann.qrl"));
+  ASSERT_EQ(CreateDefaultGolferProfiles("Ann"), 0);
   GolfPlayer local;
   ASSERT_EQ(LoadGolferProfile(&local, "Ann", 0), 0);
-  EXPECT_EQ(local.record.handicap, 0u);
+  EXPECT_EQ(local.record.handicap, 7u);
 
   // Rename carries every kind's settings; the old files go.
   ASSERT_EQ(RenameGolferProfile("Ann", "Bea"), 0);

@@ -96,21 +96,26 @@ TEST_F(SavedGames, NumbersFollowTheLastListedFile) {
   EXPECT_EQ(count, 1);
   EXPECT_STREQ(gCurrentGame->saveName, "game0001.dat");
 
+  // The count is the saved games the folder holds with the new one: a kept
+  // copy beside them is none.
+  Touch("game0003.bak");
   Touch("game0007.dat");
   Touch("game0008.dat");
   ASSERT_EQ(SaveGameToNewFile(gCurrentGame, &count, false), 0);
-  EXPECT_EQ(count, 3);
+  EXPECT_EQ(count, 4);
   EXPECT_TRUE(fs::exists(Games() / "game0009.dat"));  // 0008 was taken
 
   // Under its own name the game replaces its file.
   ASSERT_EQ(SaveGameToNewFile(gCurrentGame, &count, true), 0);
   EXPECT_STREQ(gCurrentGame->saveName, "game0009.dat");
-  EXPECT_EQ(std::distance(fs::directory_iterator(Games()), {}), 4);
+  EXPECT_EQ(count, 4);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Games()), {}), 5);
 
   // A last name without a number: from 1, past the names in use.
   Touch("zz.txt");
   ASSERT_EQ(SaveGameToNewFile(gCurrentGame, &count, false), 0);
   EXPECT_TRUE(fs::exists(Games() / "game0002.dat"));
+  EXPECT_EQ(count, 5);
 
   Touch("zzzz9999.dat");
   EXPECT_EQ(SaveGameToNewFile(gCurrentGame, &count, false), 10);

@@ -317,11 +317,12 @@ TEST_F(Movie, LegalPictureDecodesAndDamagedPicturesAreRefused) {
   ASSERT_GT(file.size(), kDctHeaderSize);
   uint32_t *picture = UnpackDctChunk(file.data(), file.size());
   ASSERT_NE(picture, nullptr);
-  EXPECT_EQ(gDctWidth, 640);
-  EXPECT_EQ(gDctHeight, 480);
-  const std::vector<uint32_t> decoded(picture, picture + 320 * 480);
+  // The whole menu screen: the title's date at the bottom right is covered.
+  EXPECT_EQ(gDctWidth, 800);
+  EXPECT_EQ(gDctHeight, 608);
+  const std::vector<uint32_t> decoded(picture, picture + 400 * 608);
   JW_MemFreePtr(picture);
-  EXPECT_GT(FramePsnr(decoded, YuvToFrame(RgbToYuv(LegalPicture(640, 480), 640, 480))), 40.0);
+  EXPECT_GT(FramePsnr(decoded, YuvToFrame(RgbToYuv(LegalPicture(800, 608), 800, 608))), 40.0);
   EXPECT_TRUE(gReports.empty());
 
   auto damaged = [&](const std::function<void(std::vector<uint8_t> &)> &change) {

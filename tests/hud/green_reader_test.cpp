@@ -434,6 +434,23 @@ TEST_F(GreenReaderTest, ShowsWithinTwoHundredYardsOrWithTheLandingOnTheGreen) {
   }
 }
 
+// On the green the view takes in the ground around the putt, where the
+// slope reads: a few feet from the pin it opened at x35-x100, one flat
+// square. Off the green it shows the green whole as before.
+TEST_F(GreenReaderTest, APuttShowsTheGroundAroundIt) {
+  for (float feet : {3.0f, 20.0f}) {
+    PlaceBall(feet / 3.0f);
+    ASSERT_TRUE(player->IsBallOnGreenOrFringe()) << feet;
+    aim->landingPoint = pin;
+    reader->layoutDistance = 0.0f;  // a new layout
+    reader->Erase(0);
+    reader->Draw(0);
+    ASSERT_EQ(reader->drawn, 1u) << feet;
+    EXPECT_GE(gGreenGrid.viewHeight, kGreenPuttViewYards) << feet << " ft";
+    EXPECT_LE(gGreenGrid.GetZoom(), static_cast<float>(gTerrain.width) / kGreenPuttViewYards) << feet << " ft";
+  }
+}
+
 TEST_F(GreenReaderTest, KeysAnswerAndChangeWhatTheyName) {
   reader->Draw(0);
   ASSERT_EQ(reader->drawn, 1u);

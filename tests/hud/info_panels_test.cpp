@@ -101,7 +101,7 @@ TEST(InfoText, HeightsNameTheChangeAndWhetherItIsDownhill) {
   }
 }
 
-TEST(InfoText, TheLieLineKeepsToThirtyOneCharacters) {
+TEST(InfoText, TheLieLinesKeepEveryWordWhole) {
   struct Case {
     bool tee;
     int32_t lieClass, frame;
@@ -109,21 +109,35 @@ TEST(InfoText, TheLieLineKeepsToThirtyOneCharacters) {
                 {false, 8, 6}, {false, 9, 7}, {false, 1, 1}, {false, 12, 1}};
   for (const Case &c : frames) EXPECT_EQ(LieFrame(c.tee, c.lieClass), c.frame) << c.lieClass;
 
-  char name[kInfoTextBytes], notes[kInfoTextBytes] = "Uneven stance";
-  std::snprintf(name, sizeof name, "%s", std::string(28, 'n').c_str());
-  JoinLieNotes(name, notes);
-  EXPECT_EQ(std::string(name), std::string(28, 'n') + "Une");
-  EXPECT_STREQ(notes, "");
-  // A full name takes none, and the notes wait for the next draw.
-  std::snprintf(name, sizeof name, "%s", std::string(31, 'n').c_str());
-  std::snprintf(notes, sizeof notes, "Uneven stance");
-  JoinLieNotes(name, notes);
-  EXPECT_EQ(std::strlen(name), 31u);
-  EXPECT_STREQ(notes, "Uneven stance");
-  // Every note the flags name, cut where the line ends.
-  char all[kInfoTextBytes] = {};
-  AppendLieNotes(all, 3, 0x7);
-  EXPECT_EQ(std::strlen(all), kLieTextChars);
+  // The name on a line of its own, the notes whole under it, as many to a
+  // line as its 31 characters hold (the name was once run into a note cut
+  // at the line's end: "Heavy RoughSitting down in the").
+  const struct {
+    int32_t surface, flags;
+    std::vector<std::string> lines;
+  } lies[] = {
+      {1, 0, {"Fairway"}},
+      {4, 0x4, {"Heavy Rough", "Sitting down in the rough"}},
+      {1, 0x3, {"Fairway", "Above your feet, Uneven stance"}},
+      {3, 0x7, {"Rough", "Above your feet", "Sitting down in the rough", "Uneven stance"}},
+      {2, 0x6, {"Sand", "Plugged in the sand", "Uneven stance"}},
+      {7, 0x4, {"Green"}},  // sitting down is a note of rough and sand only
+  };
+  for (const auto &lie : lies) {
+    char notes[kLieNotesBytes] = {};
+    AppendLieNotes(notes, lie.surface, lie.flags);
+    char lines[kLieTextLines][kInfoTextBytes];
+    const int count = LieTextLines(SurfaceName(lie.surface), notes, lines);
+    EXPECT_EQ(std::vector<std::string>(lines, lines + count), lie.lines) << lie.surface << " " << lie.flags;
+  }
+  // A name and a note too long for a line: the name is cut at the line's
+  // end, the note at its last blank that fits.
+  char lines[kLieTextLines][kInfoTextBytes];
+  const int count = LieTextLines(std::string(40, 'n').c_str(), "a very long note that runs on past the line", lines);
+  ASSERT_EQ(count, 3);
+  EXPECT_EQ(std::string(lines[0]), std::string(31, 'n'));
+  EXPECT_EQ(std::string(lines[1]), "a very long note that runs on");
+  EXPECT_EQ(std::string(lines[2]), "past the line");
   EXPECT_EQ(std::string(SurfaceName(4)), "Heavy Rough");
   EXPECT_EQ(std::string(SurfaceName(14)), "Fairway");
 }
@@ -331,6 +345,25 @@ TEST_F(InfoPanels, TheHolePanelsLinesAndPortraits) {
   panel->RefreshScores();
   EXPECT_STREQ(panel->scores[1], "S1");
   EXPECT_STREQ(panel->strokeText, "Stroke 1");
+}
+
+// The stroke, the hole and the par stand apart on their line whatever
+// their numbers ("Stroke 1 Hole 14Par 4" ran together).
+TEST_F(InfoPanels, TheHoleLineKeepsItsTextsApart) {
+  GolfPlayer *p = game_->playerGroup->GetPlayer(0);
+  HoleInfo *panel = Panel();
+  ASSERT_NE(panel, nullptr);
+  for (uint16_t hole : {0, 8, 13, 17})
+    for (uint32_t strokes : {0u, 9u}) {
+      game_->courseSelection.currentHole = hole;
+      p->record.SetHoleStrokes(game_->GetCurrentRound(), hole, strokes, 0);
+      panel->Draw(0);
+      const JW_Rect *r = panel->lineRects;
+      EXPECT_STREQ(panel->holeText, ("Hole " + std::to_string(hole + 1)).c_str());
+      for (int k = 0; k < 3; ++k) ASSERT_GT(r[k].right, r[k].left) << hole << " text " << k;
+      EXPECT_LT(r[0].right, r[1].left) << "stroke and hole, hole " << hole + 1 << ", " << panel->strokeText;
+      EXPECT_LT(r[1].right, r[2].left) << "hole and par, hole " << hole + 1;
+    }
 }
 
 TEST_F(InfoPanels, AShotUnderTheAfterShotMenuCountsInItsPlayersScoreAndNowhereElse) {

@@ -383,8 +383,9 @@ TEST_F(SettingsSaveTest, SavingWritesANewGameAskesBeforeOverwritingAndCanBeCance
   EXPECT_FALSE(gSettingsMenu->IsOpen());
   EXPECT_EQ(gAnimationsSuspended, 0u);
 
-  // Saved before: OK writes over it, No makes a new file (a count above 1
-  // formatted into its text), Cancel writes nothing.
+  // Saved before: OK writes over it, No makes a new file (the count of the
+  // saved games, now above 1, formatted into its text), Cancel writes
+  // nothing.
   Answer({PLAT_IDOK});
   Choose(kEntrySaveGame);
   EXPECT_EQ(GameFiles(), 1u);
@@ -395,9 +396,9 @@ TEST_F(SettingsSaveTest, SavingWritesANewGameAskesBeforeOverwritingAndCanBeCance
   }
   EXPECT_EQ(GameFiles(), 3u);
   ASSERT_EQ(boxes_.size(), 2u);
-  std::string two = LookupGameText("gGameDialogStrings", 4);
-  two.replace(two.find("%d"), 2, "2");
-  EXPECT_EQ(boxes_[1], two);
+  std::string three = LookupGameText("gGameDialogStrings", 4);
+  three.replace(three.find("%d"), 2, "3");
+  EXPECT_EQ(boxes_[1], three);
   Answer({PLAT_IDCANCEL});
   Choose(kEntrySaveGame);
   EXPECT_EQ(GameFiles(), 3u);

@@ -9,7 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "../display/display_test_util.h"
+#include "hud_test_start.h"
 #include "course/terrain.h"
+#include "gfx/cora/window.h"
+#include "gfx/font/fnp.h"
+#include "gfx/jw/jw_graphics.h"
+#include "platform/platform.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/shot_sequence.h"
 #include "game/records/golfer_stats.h"
@@ -66,6 +72,61 @@ TEST(ShotBanners, TheLieTheLengthWhatIsLeftAndTheScore) {
   WriteShotTextLines();
   EXPECT_EQ(Banners(), std::vector<std::string>{gBogieStr});
   FreeAllStrings();
+}
+
+// ---- drawing ----------------------------------------------------------------------------------------
+
+class BannerDrawing : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    clock_.now = [] { return gBannerNow; };
+    clock_.sleep = [](uint32_t ms) { gBannerNow += ms; };
+    gBannerNow = 0xF0000000u;
+    PLAT_SetTestClock(&clock_);
+    ASSERT_EQ(LoadFontSet(&gFontsSpec), 0);
+    ASSERT_NE(gFnpFontSet[2], 0u);
+  }
+  void TearDown() override {
+    PLAT_SetTestClock(nullptr);
+    StopHudDisplay();
+    dtest::Display::TearDown();
+  }
+  static uint16_t At(int32_t x, int32_t y) {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    return reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch)[x];
+  }
+  static void Fill(int page, int32_t x, int32_t y, int32_t w, int32_t h, uint16_t value) {
+    dtest::Fill(gPageWorlds[page].window, x, y, w, h, value);
+  }
+  static inline uint32_t gBannerNow = 0;
+  PlatTestClock clock_{};
+};
+
+// A banner fades in over the page as it stands: the hole map on the left,
+// which the background page does not hold, stays whole beside the words;
+// and a banner that follows shows none of the first one's words.
+TEST_F(BannerDrawing, ABannerKeepsWhatItsStripCrossesAndTheNextStartsClean) {
+  constexpr uint16_t kScene = 0x4208, kMap = 0x07E0;
+  for (int page : {gWorkPage, gBackgroundPage}) Fill(page, 0, 0, 800, 600, kScene);
+  Fill(gWorkPage, 8, 120, 136, 300, kMap);  // the map, drawn after the view was kept
+  const int32_t y = gScreenHeight / 2 - 30;
+  ShowShotBanner("252 yds shot");
+  // The map's pixels inside the strip, far left of the centred words.
+  for (int32_t row : {y + 1, y + 10, y + 20}) EXPECT_EQ(At(20, row), kMap) << row;
+  // The words are there.
+  int words = 0;
+  for (int32_t x = 300; x < 500; ++x) words += At(x, y + 12) != kScene ? 1 : 0;
+  EXPECT_GT(words, 0);
+  // A short banner next: where only the long one had words, the page is
+  // the scene again.
+  ShowShotBanner("Par");
+  FnpSetFont(gFnpFontSet[2], nullptr, kFnpCentre, 0, 0, 0, 0, 0);
+  const int32_t half = FnpTextWidth("Par", 3) / 2 + 4;
+  for (int32_t x = 220; x < 400 - half; ++x)
+    for (int32_t row = y; row < y + 20; ++row) ASSERT_EQ(At(x, row), kScene) << x << "," << row;
+  EXPECT_EQ(At(20, y + 10), kMap);
 }
 
 }  // namespace

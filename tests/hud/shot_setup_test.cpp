@@ -244,6 +244,33 @@ TEST_F(ShotSetupTest, ClubTextShowsYardsOrThePuttingScale) {
   }
 }
 
+// The bag list gives every club the yards the bar gives it: with a
+// regular shaft the 3-wood read 225 on the bar and 250 in the list.
+TEST_F(ShotSetupTest, TheBagListAndTheBarGiveOneClubTheSameYards) {
+  for (uint8_t shaft : {0, 1, 2})
+    for (uint32_t type : {1u, 5u}) {
+      Record().shaft = shaft;
+      Record().shotType = type;
+      ToggleClubList(true);
+      ASSERT_NE(gClubList, nullptr);
+      int rows = 0;
+      for (TreeListItem *item = gClubList->Items(); item; item = item->next) {
+        const int club = static_cast<int>(item->userData);
+        if (club == kShotBarPutter) continue;
+        Record().club = static_cast<uint8_t>(club);
+        ShotBar::UpdateClubText();  // "3w 225y"
+        const std::string bar = gClubText, row = item->Text();
+        const std::string barYards = bar.substr(bar.find(' ') + 1);
+        std::string rowYards = row.substr(row.find(' ') + 1);
+        rowYards.erase(0, rowYards.find_first_not_of(' '));
+        EXPECT_EQ(rowYards, barYards) << "club " << club << ", shaft " << int(shaft) << ", type " << type;
+        ++rows;
+      }
+      EXPECT_EQ(rows, 20);
+      ToggleClubList(false);
+    }
+}
+
 TEST_F(ShotSetupTest, ArrowsStepTheClubAndBringBackTheShotTypeFromThePutter) {
   ClubSelector *longer = Arrow(kLongerArrow), *shorter = Arrow(kShorterArrow);
   ASSERT_NE(longer, nullptr);

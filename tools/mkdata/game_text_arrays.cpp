@@ -406,11 +406,13 @@ void AddScalarTexts(GameTextMap &t) {
       {"gCalmStr", "Calm"},
       {"gBreezyStr", "Breezy"},
       {"gStrongStr", "Strong"},
+      // The wind's words make one phrase, "Strong gusting wind": the
+      // strength and the gusts are words of it, the last word is "wind".
       {"gCalmWindStr", "Calm wind"},
-      {"gBreezyWindStr", "Breezy wind"},
-      {"gStrongWindStr", "Strong wind"},
-      {"gGustingWindStr", "Gusting wind"},
-      {"gWindWindStr", "Wind"},
+      {"gBreezyWindStr", "Breezy"},
+      {"gStrongWindStr", "Strong"},
+      {"gGustingWindStr", "gusting"},
+      {"gWindWindStr", "wind"},
       {"gDryStr", "Dry"},
       {"gDampStr", "Damp"},
       {"gDryFairwaysStr", "Dry fairways"},

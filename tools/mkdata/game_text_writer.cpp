@@ -79,6 +79,7 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gBallSafeAggrHelpText", 2}] = "Go for it: your caddie sets up a bold shot";
     t[{"gGameDialogStrings", 2}] = "This game was saved before. Save over it (OK), as a new game (No), or cancel?";
     t[{"gGameDialogStrings", 3}] = "The game was saved.";
+    t[{"gGameDialogStrings", 4}] = "The game was saved. You have %d saved games.";
     t[{"gGameDialogStrings", 5}] = "The game could not be saved: there is no free saved-game number left.";
     t[{"gGameDialogStrings", 6}] = "Quit this game?";
     t[{"gGameDialogStrings", 7}] = "Give up this hole?";

@@ -128,11 +128,19 @@ void FormatGameSummary(const SessionRecord &record, char lines[kSummaryLines][kS
     green = r.greenSetting;
     rough = r.lieSetting;
   }
+  // The wind is one phrase of words, "Strong gusting wind" (the wind's own
+  // word first in French): a blank between words that do not bring one.
+  auto word = [&lines](const char *text) {
+    if (!text || !*text) return;
+    const size_t n = strnlen(lines[3], kSummaryLineBytes);
+    if (n > 0 && lines[3][n - 1] != ' ') Append(lines[3], " ");
+    Append(lines[3], text);
+  };
   const bool french = IsLanguageFrench() != 0;
-  if (french && wind != 0) Append(lines[3], gWindWindStr);
-  Append(lines[3], wind == 1 ? gBreezyWindStr : wind == 2 ? gStrongWindStr : wind == 0 ? gCalmWindStr : "");
-  if (wind != 0 && gust == 1) Append(lines[3], gGustingWindStr);
-  if (!french && wind != 0) Append(lines[3], gWindWindStr);
+  if (french && wind != 0) word(gWindWindStr);
+  word(wind == 1 ? gBreezyWindStr : wind == 2 ? gStrongWindStr : wind == 0 ? gCalmWindStr : "");
+  if (wind != 0 && gust == 1) word(gGustingWindStr);
+  if (!french && wind != 0) word(gWindWindStr);
 
   // Each piece ends with its separator, which the last one loses; a text
   // file whose pieces lack it gets one here, so the cut takes no letters.

@@ -215,12 +215,6 @@ int32_t OnClubSelectOk(GenericControl *) {
     Redraw();
     return 0;
   }
-  // A golfer that was never named has no profile to keep the bag in.
-  if (!IsProfileName(r->name)) {
-    ShowModalMessage(gNeedNameStr, nullptr, nullptr, nullptr);
-    Redraw();
-    return 0;
-  }
   uint32_t bag = r->clubBag & ~((1u << kBagClubs) - 1);
   for (int c = 0; c < kBagClubs; ++c) {
     r->SetClubShape(c, s->shapeIndex_[c] - 2);
@@ -228,6 +222,9 @@ int32_t OnClubSelectOk(GenericControl *) {
     if (s->inBag_[c]) bag |= 1u << c;
   }
   r->clubBag = bag;
+  // A golfer not yet named has no files: the bag stays with the working
+  // golfer, and the editor's Continue writes it with the rest.
+  if (!IsProfileName(r->name)) return OnClubSelectBack(nullptr);
   if (SaveGolferProfile(gEditGolferPlayer) != 0) {
     ShowModalMessage(gGolferDiskErrStr, nullptr, nullptr, nullptr);
     Redraw();
@@ -237,6 +234,8 @@ int32_t OnClubSelectOk(GenericControl *) {
 }
 
 int32_t OnClubSelectBack(GenericControl *) {
+  // Back to the editor as the player left it.
+  if (ReturnToGolferEditor()) return 0;
   char name[16] = {};
   if (GolferRecord *r = Record()) std::snprintf(name, sizeof name, "%s", r->name);
   return OpenGolferEditor(name, 0);

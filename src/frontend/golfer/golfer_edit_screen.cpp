@@ -70,6 +70,17 @@ constexpr MenuColours kRowColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFFD40
 
 char gTeamLabel[64] = {};
 
+// The editor as the player left it for the club screen: what its controls
+// showed, which the working golfer's record does not hold until Continue.
+struct EditorDraft {
+  bool kept = false;
+  char name[256] = {};
+  int32_t rows[kGolferOptionRows] = {};
+  bool lookChosen = false, caddieChosen = false;
+  intptr_t look = 0, caddie = 0;
+  uint32_t network = 0, newGolfer = 0, noName = 0;
+} gDraft;
+
 uint16_t Mode() { return gCurrentGame ? gCurrentGame->GetGameMode(0) : 0; }
 bool NetworkEditor() { return gGolferEditScreen && gGolferEditScreen->networkEditor_; }
 bool InternetGame() {
@@ -197,6 +208,7 @@ void CopyName(char *out, size_t size, const char *name) { std::snprintf(out, siz
 
 // Replaces the current screen by a new editor.
 int32_t OpenEditor(const char *name, uint32_t network) {
+  gDraft = EditorDraft{};  // a golfer opened afresh: nothing left for the clubs
   gExitToMainMenu = 1;
   char copy[256];  // the name may live in the screen about to go
   std::snprintf(copy, sizeof copy, "%s", name ? name : "");
@@ -348,7 +360,56 @@ int32_t OnGolferLookChosen(TreeListItem *item) {
 
 // ---- leaving -------------------------------------------------------------------------
 
-int32_t OnCustomizeClubsClicked(GenericControl *control) { return OpenClubSelect(control); }
+int32_t OnCustomizeClubsClicked(GenericControl *control) {
+  // The club screen replaces the editor: what the player typed and chose
+  // is kept to show again when it comes back.
+  gDraft = EditorDraft{};
+  gDraft.kept = true;
+  if (gGolferNameBox) std::snprintf(gDraft.name, sizeof gDraft.name, "%s", gGolferNameBox->Text());
+  for (int row = 0; row < kGolferOptionRows; ++row) gDraft.rows[row] = RowIndex(row);
+  if (TreeListItem *look = gGolferLookList ? gGolferLookList->Selected() : nullptr) {
+    gDraft.lookChosen = true;
+    gDraft.look = look->userData;
+  }
+  if (TreeListItem *caddie = gCaddieList ? gCaddieList->Selected() : nullptr) {
+    gDraft.caddieChosen = true;
+    gDraft.caddie = caddie->userData;
+  }
+  gDraft.network = NetworkEditor() ? 1 : 0;
+  gDraft.newGolfer = gNewGolfer;
+  gDraft.noName = gEditorNoName;
+  return OpenClubSelect(control);
+}
+
+bool ReturnToGolferEditor() {
+  if (!gDraft.kept || !gEditGolferPlayer) {
+    gDraft = EditorDraft{};
+    return false;
+  }
+  const EditorDraft draft = gDraft;
+  gDraft = EditorDraft{};
+  gEditorNoName = draft.noName;
+  gExitToMainMenu = 1;
+  JW_WaitForClick();
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
+  // The working golfer stays as it is (its level, and its bag when the club
+  // screen took one): the editor is built over it, not from its files.
+  auto *screen = new (std::nothrow) GolferEditScreen(nullptr, draft.network, true);
+  if (!screen) return true;
+  gGolferEditScreen = screen;
+  gCurrentScreen = screen;
+  if (gGolferNameBox) gGolferNameBox->SetText(draft.name);
+  for (int row = 0; row < kGolferOptionRows; ++row) SetRow(row, draft.rows[row]);
+  if (draft.lookChosen && gGolferLookList)
+    if (TreeListItem *item = gGolferLookList->FindItemByData(draft.look)) item->Select();
+  if (draft.caddieChosen && gCaddieList)
+    if (TreeListItem *item = gCaddieList->FindItemByData(draft.caddie)) item->Select();
+  screen->Show(0);
+  JW_AddDirtyRect(&gScreenRect);
+  TraceStage("golfer editor");
+  return true;
+}
 
 int32_t OnGolferEditBack(GenericControl *) {
   if (gGolferNameBox) gGolferNameBox->SetText("");
@@ -481,7 +542,7 @@ int32_t OpenNewGolferEditor(const char *name) {
 
 // ---- the screen ----------------------------------------------------------------------
 
-GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
+GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor, bool keepGolfer)
     : ZelMenu("EditGolferBack.dct", nullptr, 0, 0, MainArchive(), 0, 0) {
   DeleteMenuLight();
   FillOptionLists();
@@ -498,12 +559,16 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
       SetControlHelp(logo, gGoMainMenuHelp, -1, -1);
   }
 
-  if (gCurrentPlayer == gEditGolferPlayer) SetCurrentPlayer(nullptr);
-  delete gEditGolferPlayer;
-  gEditGolferPlayer = new (std::nothrow) GolfPlayer;
-  const bool named = name && *name;
+  const bool named = keepGolfer ? Record() && Record()->name[0] : name && *name;
+  if (!keepGolfer) {
+    if (gCurrentPlayer == gEditGolferPlayer) SetCurrentPlayer(nullptr);
+    delete gEditGolferPlayer;
+    gEditGolferPlayer = new (std::nothrow) GolfPlayer;
+  }
   gNewGolfer = named ? 0 : 1;
-  if (GolferRecord *r = Record()) {
+  if (GolferRecord *r = Record(); r && keepGolfer) {
+    SetCurrentPlayer(gEditGolferPlayer);
+  } else if (r) {
     if (!named) {
       GolferRecord made;
       CreateGolferFromRoster(0, 1, &made);
@@ -524,7 +589,7 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor)
     if (PushButton *l = AddMenuText(this, x, y, caption, kFont18, align, kLabelColours, nullptr, nullptr))
       l->shadowColour_ = 0xFFFFFFFF;
 
-  gGolferNameBox = new (std::nothrow) EditBox(163, 247, 180, SizeFont(kFont16), this, named ? name : "", 15, 0,
+  gGolferNameBox = new (std::nothrow) EditBox(163, 247, 180, SizeFont(kFont16), this, name && *name ? name : "", 15, 0,
                                               kFnpLeft, 2, 10, kShown);
   if (gGolferNameBox && AddControl(gGolferNameBox) != 0) {
     delete gGolferNameBox;

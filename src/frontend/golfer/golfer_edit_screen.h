@@ -6,7 +6,9 @@
 // Continue checks the name and writes the golfer's profiles of every kind;
 // Back drops the edits. Both return to the golfer selection. The golfer
 // being edited is the working player gEditGolferPlayer, which the club
-// selection screen goes on using.
+// selection screen goes on using; the editor comes back from it as it was
+// left (a typed name, changed rows), whether or not the golfer has files
+// yet.
 //
 // Main thread only.
 #pragma once
@@ -53,8 +55,9 @@ inline constexpr int32_t kCustomLevel = 4;
 
 class GolferEditScreen : public ZelMenu {
  public:
-  // A null or empty name makes a new golfer.
-  GolferEditScreen(const char *name, uint32_t networkEditor);
+  // A null or empty name makes a new golfer; with keepGolfer the working
+  // golfer is edited on as it stands (back from the club screen).
+  GolferEditScreen(const char *name, uint32_t networkEditor, bool keepGolfer = false);
   ~GolferEditScreen() override;
   int32_t OnKeyDown(uint32_t key) override;
   void Show(int32_t present) override;
@@ -92,6 +95,10 @@ int32_t OnGolferLevelChosen(GenericControl *control);
 int32_t OnGolferOptionChanged(GenericControl *control);
 int32_t OnGolferLookChosen(TreeListItem *item);
 int32_t OnCustomizeClubsClicked(GenericControl *control);
+// The editor as it was left for the club screen: its name, rows, look and
+// caddie, with the working golfer as the club screen leaves it (its new bag
+// or the one it had). False when no editor was left for the clubs.
+bool ReturnToGolferEditor();
 int32_t OnGolferEditBack(GenericControl *control);
 int32_t OnGolferEditContinue(GenericControl *control);
 

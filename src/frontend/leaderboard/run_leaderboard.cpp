@@ -149,7 +149,7 @@ void SaveGameFromLeaderboard() {
     if (number == 1)
       std::snprintf(text, sizeof text, "%s", Or(gGameDialogStrings[2], "The game was saved."));
     else
-      std::snprintf(text, sizeof text, Or(gGameDialogStrings[3], "%d saved games"), number);
+      std::snprintf(text, sizeof text, Or(gGameDialogStrings[3], "The game was saved. You have %d saved games."), number);
     ShowMessageBox(text, 1, 0, nullptr, 0, nullptr);
   } else if (error == 10) {
     ShowMessageBox(Or(gGameDialogStrings[4], "The game could not be saved."), 1, 0, nullptr, 0, nullptr);

@@ -222,6 +222,59 @@ int16_t WriteProfile(const char *file, GolferRecord &r) {
 // A temporary player, null when memory is short.
 std::unique_ptr<GolfPlayer> NewPlayer() { return std::unique_ptr<GolfPlayer>(new (std::nothrow) GolfPlayer); }
 
+// What the golfer editor and the play options change (look, picture,
+// caddie, level, the play aids, handicap, swing type and team side) from
+// one record into another one of the given kind; the rest of `to` (its
+// kind, statistics and clubs) stays.
+void TakePlayOptions(GolferRecord &to, const GolferRecord &from, uint32_t kind) {
+  constexpr uint32_t kEdited = kGolferLevelBits | kGolferTeamUS | kGolferTeamIntl;
+  CopyText(to.name, from.name, kProfileNameChars);  // the same files: at most the letter case differs
+  CopyText(to.pictureFile, from.pictureFile, sizeof to.pictureFile);
+  to.golferIndex = from.golferIndex;
+  to.caddie = from.caddie;
+  to.level = from.level;
+  to.shaft = from.shaft;
+  to.tee = from.tee;
+  to.powerGuide = from.powerGuide;
+  to.targetingArc = from.targetingArc;
+  to.clubCaddie = from.clubCaddie;
+  to.greenReader = from.greenReader;
+  to.courseManagement = from.courseManagement;
+  to.handicap = from.handicap;
+  to.swingType = from.swingType;
+  to.mulligans = from.GetMulliganMode();
+  // The file's own kind decides where it belongs, whatever the record's is.
+  to.flags = (to.flags & ~(kEdited | kProfileKindNetwork | kProfileKindTour)) | (from.flags & kEdited) | kind |
+             kGolferInUse;
+}
+
+constexpr uint32_t kNoKindSkipped = 0xFFFFFFFFu;
+
+// The play options of `from` into the golfer's files of every kind but
+// `skip`, each file otherwise as it was. A kind the golfer has no file of
+// is passed over (saving never creates); a file that cannot be read or
+// written ends with its error.
+int16_t CarryPlayOptions(const GolferRecord &from, uint32_t skip) {
+  int written = 0;
+  for (uint32_t kind : kKinds) {
+    if (kind == skip) continue;
+    char file[32];
+    if (!ProfileFileName(from.name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
+    if (!JW_FileExists(&gPlayersSpec, file)) continue;
+    ++written;
+    GolferRecord stored;
+    JW_FileHandle h = kJW_NoFile;
+    if (int16_t e = JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h)) return e;
+    const bool read = ReadProfile(h, stored);
+    JW_CloseFile(h);
+    if (!read) return JW_ERR_UNKNOWN;
+    TakePlayOptions(stored, from, kind);
+    if (int16_t e = WriteProfile(file, stored)) return e;
+  }
+  // Asked for every kind, a golfer without any file had nowhere to go.
+  return skip == kNoKindSkipped && written == 0 ? JW_ERR_FILENOTFOUND : 0;
+}
+
 }  // namespace
 
 bool IsProfileName(const char *name) {
@@ -244,12 +297,16 @@ int16_t LoadGolferProfile(GolfPlayer *player, const char *name, uint32_t kind) {
   return LoadInto(player, name, kind, !Resumed());
 }
 
-int16_t SaveGolferProfile(GolfPlayer *player) {
+namespace {
+
+// The player's record into the file of its own kind alone.
+int16_t SaveOwnKind(GolfPlayer *player, bool carryOptions) {
   if (!player) return JW_ERR_UNKNOWN;
   GolferRecord &r = player->record;
   if (r.flags & kGolferRoster) return 0;
+  const uint32_t kind = KindOfRecord(r.flags);
   char file[32];
-  if (!ProfileFileName(r.name, KindOfRecord(r.flags), file, sizeof file)) return JW_ERR_UNKNOWN;
+  if (!ProfileFileName(r.name, kind, file, sizeof file)) return JW_ERR_UNKNOWN;
   JW_FileHandle h = kJW_NoFile;
   if (int16_t e = JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h)) return e;  // saving never creates
   GolferRecord stored;
@@ -258,9 +315,18 @@ int16_t SaveGolferProfile(GolfPlayer *player) {
   CopyText(stored.name, r.name, kProfileNameChars);
   CopyText(stored.pictureFile, r.pictureFile, sizeof stored.pictureFile);
   if (r.statsHandle) CopyStats(stored, r);
-  if (!Resumed()) CopySettings(stored, r, false);
-  return WriteProfile(file, stored);
+  if (Resumed()) return WriteProfile(file, stored);
+  CopySettings(stored, r, false);
+  if (int16_t e = WriteProfile(file, stored)) return e;
+  return carryOptions ? CarryPlayOptions(r, kind) : 0;
 }
+
+}  // namespace
+
+// The play options are one golfer's, whatever kind of game wrote them: the
+// golfer's other files take them in the same save, so the editor, a network
+// game and the tour never read older ones.
+int16_t SaveGolferProfile(GolfPlayer *player) { return SaveOwnKind(player, true); }
 
 int16_t CreateGolferProfile(const char *name, uint32_t kind) {
   char file[32];
@@ -289,7 +355,9 @@ int16_t CreateGolferProfile(const char *name, uint32_t kind) {
       r.flags |= kProfileKindTour;
       r.SetLevel(2);
     }
-    e = SaveGolferProfile(p.get());
+    // A new file of a golfer who has others takes nothing into them: its
+    // defaults are no choice of the player's.
+    e = SaveOwnKind(p.get(), false);
   }
   // A half-made golfer is no golfer: the file goes again.
   if (e) JW_DeleteFile(&gPlayersSpec, file);
@@ -359,7 +427,7 @@ int16_t RenameGolferProfile(const char *oldName, const char *newName) {
   if (e) --made;  // the failing create made nothing
   for (int k = 0; k < 3 && !e; ++k) {
     CopyText(players[k]->record.name, newName, kProfileNameChars);
-    e = SaveGolferProfile(players[k].get());
+    e = SaveOwnKind(players[k].get(), false);  // each file moves as it was
   }
   // Read the new set back before the old one goes.
   for (int k = 0; k < 3 && !e; ++k) {
@@ -385,41 +453,14 @@ int16_t CopySwingSettingsToAllKinds(GolfPlayer *player) {
     p->record.golferIndex = player->record.golferIndex;
     p->record.greenReader = player->record.greenReader;
     p->record.swingType = player->record.swingType;
-    if (int16_t e = SaveGolferProfile(p.get())) return e;
+    if (int16_t e = SaveOwnKind(p.get(), false)) return e;
   }
   return 0;
 }
 
 int16_t CopyGolferProfile(GolfPlayer *player) {
   if (!player) return JW_ERR_UNKNOWN;
-  const GolferRecord &from = player->record;
-  constexpr uint32_t kEdited = kGolferLevelBits | kGolferTeamUS | kGolferTeamIntl;
-  std::unique_ptr<GolfPlayer> p = NewPlayer();
-  if (!p) return JW_ERR_MEMFULL;
-  for (uint32_t kind : kKinds) {
-    if (int16_t e = LoadInto(p.get(), from.name, kind, true)) return e;
-    GolferRecord &to = p->record;
-    CopyText(to.name, from.name, kProfileNameChars);  // the same files: at most the letter case differs
-    CopyText(to.pictureFile, from.pictureFile, sizeof to.pictureFile);
-    to.golferIndex = from.golferIndex;
-    to.caddie = from.caddie;
-    to.level = from.level;
-    to.shaft = from.shaft;
-    to.tee = from.tee;
-    to.powerGuide = from.powerGuide;
-    to.targetingArc = from.targetingArc;
-    to.clubCaddie = from.clubCaddie;
-    to.greenReader = from.greenReader;
-    to.courseManagement = from.courseManagement;
-    to.handicap = from.handicap;
-    to.swingType = from.swingType;
-    to.SetMulliganMode(from.GetMulliganMode());
-    // The file's own kind decides where the save goes, whatever the editor's golfer is.
-    to.flags = (to.flags & ~(kEdited | kProfileKindNetwork | kProfileKindTour)) | (from.flags & kEdited) | kind |
-               kGolferInUse;
-    if (int16_t e = SaveGolferProfile(p.get())) return e;
-  }
-  return 0;
+  return CarryPlayOptions(player->record, kNoKindSkipped);
 }
 
 int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <ctime>
 #include <sys/statvfs.h>
 #include <vector>
@@ -115,6 +116,26 @@ bool FileNumber(const char *name, int &number) {
   char digits[5] = {};
   std::memcpy(digits, name + 4, 4);
   return std::sscanf(digits, "%4d", &number) == 1;
+}
+
+// "game0001.dat" ... "game9999.dat", in any letter case: a saved game's
+// name, which the browser lists; other files of the folder are no game.
+bool IsSavedGameName(const char *name) {
+  if (std::strlen(name) != 12 || strncasecmp(name, "game", 4) != 0 || strcasecmp(name + 8, ".dat") != 0) return false;
+  for (int i = 4; i < 8; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  return true;
+}
+
+// The saved games the folder holds now.
+uint16_t CountSavedGames(JW_FileSpec *folder) {
+  uint16_t games = 0;
+  for (int index = 1;; ++index) {
+    char file[260];
+    if (JW_GetIndexedFile(folder, file, sizeof file, index) != 0) break;
+    if (IsSavedGameName(file) && games < UINT16_MAX) ++games;
+  }
+  return games;
 }
 
 }  // namespace
@@ -283,25 +304,28 @@ int16_t SaveGameToNewFile(GameModeBase *game, uint16_t *count, bool useOwnName) 
   int files = 0;
   for (char file[260]; JW_GetIndexedFile(&folder, file, sizeof file, files + 1) == 0; ++files)
     std::memcpy(last, file, sizeof last);
-  uint16_t n = static_cast<uint16_t>(files > 0 ? files - 1 : 0);
+  // The count the player is told is that of the saved games the folder
+  // holds once this one is in it, as the browser lists them: other files
+  // there (a kept copy, a stray file) are no saved game.
   if (useOwnName) {
-    if (count) *count = n;
     char name[sizeof game->saveName];
     std::memcpy(name, game->saveName, sizeof name);
-    return SaveGameToFile(&folder, name);
+    const int16_t error = SaveGameToFile(&folder, name);
+    if (count) *count = CountSavedGames(&folder);
+    return error;
   }
   int number = 1;
   if (files > 0 && FileNumber(last, number)) ++number;
   if (number < 1) number = 1;
-  ++n;
-  if (count) *count = n;
   char name[24];
   for (;; ++number) {
     if (number > kLastSavedGameNumber) return JW_ERR_DISKFULL;
     std::snprintf(name, sizeof name, "game%04d.dat", number);
     if (!JW_FileExists(&folder, name)) break;
   }
-  return SaveGameToFile(&folder, name);
+  const int16_t error = SaveGameToFile(&folder, name);
+  if (count) *count = CountSavedGames(&folder);
+  return error;
 }
 
 bool HasPlayerOnTee(const GameModeBase *game) {

@@ -87,6 +87,14 @@ void Append(char *text, size_t size, const char *more) {
   std::snprintf(text + used, size - used, "%s", more);
 }
 
+// One more piece of a line, after `separator` when the line already says
+// something (the texts are words and phrases without their separators).
+void AppendPiece(char *text, size_t size, const char *more, const char *separator) {
+  if (!more || !*more) return;
+  if (text[0]) Append(text, size, separator);
+  Append(text, size, more);
+}
+
 }  // namespace
 
 // ---- rules -----------------------------------------------------------------------------------
@@ -600,17 +608,21 @@ void GreenGrid::DrawTextLines(JW_GraphicsWorld *page) {
   if (!conditionsLines || !player) return;
   const GolferRecord &r = player->record;
   char first[128] = "", second[160] = "";
-  if (r.fairwaySetting == 0) Append(first, sizeof first, gDryFairwaysStr);
-  else if (r.fairwaySetting == 2) Append(first, sizeof first, gDampFairwaysStr);
-  if (r.lieSetting == 1) Append(first, sizeof first, gHeavyRoughStr);
-  if (r.greenSetting == 0) Append(second, sizeof second, gFastGreensStr);
-  else if (r.greenSetting == 2) Append(second, sizeof second, gSlowGreensStr);
+  if (r.fairwaySetting == 0) AppendPiece(first, sizeof first, gDryFairwaysStr, ", ");
+  else if (r.fairwaySetting == 2) AppendPiece(first, sizeof first, gDampFairwaysStr, ", ");
+  if (r.lieSetting == 1) AppendPiece(first, sizeof first, gHeavyRoughStr, ", ");
+  if (r.greenSetting == 0) AppendPiece(second, sizeof second, gFastGreensStr, ", ");
+  else if (r.greenSetting == 2) AppendPiece(second, sizeof second, gSlowGreensStr, ", ");
+  // The wind is one phrase of words: "Strong gusting wind" (the wind's own
+  // word first in French).
+  char wind[96] = "";
   const bool french = IsLanguageFrench() != 0;
-  if (french && r.windSetting != 0) Append(second, sizeof second, gWindWindStr);
-  const char *wind[3] = {gCalmWindStr, gBreezyWindStr, gStrongWindStr};
-  if (r.windSetting < 3) Append(second, sizeof second, wind[r.windSetting]);
-  if (r.windSetting != 0 && r.gustSetting == 1) Append(second, sizeof second, gGustingWindStr);
-  if (!french && r.windSetting != 0) Append(second, sizeof second, gWindWindStr);
+  if (french && r.windSetting != 0) AppendPiece(wind, sizeof wind, gWindWindStr, " ");
+  const char *strength[3] = {gCalmWindStr, gBreezyWindStr, gStrongWindStr};
+  if (r.windSetting < 3) AppendPiece(wind, sizeof wind, strength[r.windSetting], " ");
+  if (r.windSetting != 0 && r.gustSetting == 1) AppendPiece(wind, sizeof wind, gGustingWindStr, " ");
+  if (!french && r.windSetting != 0) AppendPiece(wind, sizeof wind, gWindWindStr, " ");
+  AppendPiece(second, sizeof second, wind, ", ");
   SetTextFont(font, page, 0xFFFFFFFFu);
   FnpDrawText(x, readerRect.bottom - 39, first);
   FnpDrawText(x, readerRect.bottom - 27, second);

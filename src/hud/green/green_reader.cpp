@@ -142,6 +142,11 @@ void GreenReader::Layout(float) {
     x1 = std::max({px + 0.118f, bx + 0.046f, lx});
     z0 = std::min({pz - 0.118f, bz - 0.046f, lz});
     z1 = std::max({pz + 0.118f, bz + 0.046f, lz});
+    // A short putt's box alone is a few yards: drawn over the panel it is
+    // one flat colour. The view takes in at least the ground around the
+    // putt, where the slope reads.
+    WidenToSpan(x0, x1, kGreenPuttViewYards);
+    WidenToSpan(z0, z1, kGreenPuttViewYards);
   } else {
     CellBox box{};
     FindGreenBounds(box);
@@ -177,6 +182,10 @@ void GreenReader::Draw(int32_t toScreen) {
   if (!LandingOnGreen() && !(d <= kGreenShowDistance)) return;
   GolfPlayer *player = Player();
   const int16_t hole = static_cast<int16_t>(gCurrentGame->GetCurrentHole());
+  // Faded out, the panel stays away until the pointer comes back over its
+  // place or the ball lies somewhere new: the redraws of the frame and of
+  // the aim do not bring it back.
+  if (FadedOut() && d == layoutDistance && hole == layoutHole) return;
   bool layout = d != layoutDistance || hole != layoutHole;
   if (!layout && player->IsBallOnGreenOrFringe() && !viewLocked && gAimTargetControl) {
     const Vec3 &l = gAimTargetControl->landingPoint;
@@ -213,6 +222,7 @@ int32_t GreenReader::Update() {
   if (HitTest(x, y, 0)) {
     if (faded) {
       Erase(0);
+      faded = 0;
       Draw(1);
       gGreenGrid.MaskPages();
     }
@@ -284,6 +294,7 @@ int32_t GreenReader::OnKeyDown(uint32_t key) {
     case 'g':
       if (!SwitchedOn()) {
         gCurrentGame->SetGreenReaderOption(1);
+        faded = 0;
         Draw(1);
       } else {
         Erase(1);

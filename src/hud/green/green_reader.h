@@ -86,6 +86,8 @@ class GreenReader : public UiControl {
   uint32_t drawn = 0;
   int32_t avoidRect[4] = {};
   uint32_t faded = 0;
+  // The fade ran to its end: the panel is off the page until shown again.
+  bool FadedOut() const { return faded && fadeStep >= kGreenFadeFrames; }
   uint32_t hoverTime = 0;
   ShellAnim *zoomSprite = nullptr;
   ShellAnim *panSprite = nullptr;

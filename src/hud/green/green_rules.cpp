@@ -5,6 +5,13 @@
 #include "hud/green/green_grid.h"
 #include "hud/green/green_reader.h"
 
+void WidenToSpan(float &low, float &high, float span) {
+  if (high - low >= span) return;
+  const float centre = (low + high) / 2.0f;
+  low = centre - span / 2.0f;
+  high = centre + span / 2.0f;
+}
+
 void GreenLayoutBox(float x0, float z0, float x1, float z1, float aspect, float quad[8]) {
   const float w = x1 - x0, h = z1 - z0;
   x0 -= w / 8.0f, x1 += w / 8.0f;

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+// The least the reader shows around a putt, in yards (grid cells) each way.
+inline constexpr float kGreenPuttViewYards = 15.0f;
+// low and high pulled apart about their middle to at least `span`.
+void WidenToSpan(float &low, float &high, float span);
 // The view quad (x, z of corners 0-3) over a box of grid points: the box
 // widened by an eighth of its size on every side, made square when wider
 // than tall, then given the reader's width-to-height ratio about its centre.

@@ -391,13 +391,14 @@ void HoleInfo::Draw(int32_t toFront) {
   if (face) {
     JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
     auto text = [&](int32_t x, int32_t y, const char *s, uint32_t colour) {
-      if (!s || !*s) return;
+      JW_Rect box{x, y, x, y};
+      if (!s || !*s) return box;
       FnpSetFont(face, page, kFnpLeft, colour, kShadow, 1, gFnpShadowByMode[Mode()], kShadow);
       FnpSetAlpha(static_cast<uint8_t>(alpha));
       FnpDrawText(x, y, s);
-      JW_Rect box;
       FnpTextRect(x, y, s, &box, -1, -1);
       Grow(rect_, box);
+      return box;
     };
     const int32_t current = CurrentSeat();
     const uint16_t mode = GameMode();
@@ -415,10 +416,21 @@ void HoleInfo::Draw(int32_t toFront) {
       }
       text(l.originX + l.scoreX, y + l.scoreY, score, colour);
     }
+    // The stroke, the hole and the par read left to right on one line:
+    // each starts at its place, or a blank's width after the text before
+    // it ends when that one is wider than its place allows ("Hole 14" ran
+    // into "Par 4").
     const int32_t holeShift = mode == kRangeMode ? 20 : 0;
-    text(l.originX + l.holeX + holeShift, l.originY + l.holeY, holeText, 0xFFFFFC17u);
-    text(l.originX + l.strokeX, l.originY + l.strokeY, strokeText, 0xFFFFFC17u);
-    if (mode != kRangeMode) text(l.originX + l.parX, l.originY + l.parY, parText, 0xFFFFFC17u);
+    FnpSetFont(face, page, kFnpLeft, 0xFFFFFC17u, kShadow, 1, gFnpShadowByMode[Mode()], kShadow);
+    const int32_t gap = FnpTextWidth(" ", 1);
+    auto after = [gap](int32_t place, const JW_Rect &before) {
+      return before.right > before.left ? std::max(place, before.right + gap) : place;
+    };
+    lineRects[0] = text(l.originX + l.strokeX, l.originY + l.strokeY, strokeText, 0xFFFFFC17u);
+    lineRects[1] = text(after(l.originX + l.holeX + holeShift, lineRects[0]), l.originY + l.holeY, holeText, 0xFFFFFC17u);
+    lineRects[2] = mode != kRangeMode
+                       ? text(after(l.originX + l.parX, lineRects[1]), l.originY + l.parY, parText, 0xFFFFFC17u)
+                       : JW_Rect{};
     FnpSetAlpha(255);
   }
   ShowRect(rect_, toFront);

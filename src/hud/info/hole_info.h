@@ -86,6 +86,8 @@ class HoleInfo : public UiControl {
   Brush charge = {};
   JW_Handle font = 0;
   JW_Rect chargeRect{0, 0, 0, 0};
+  // Where the last draw put the stroke, hole and par texts of the top line.
+  JW_Rect lineRects[3] = {};
 
  private:
   void LoadPortrait(int32_t player, const char *name);

@@ -66,7 +66,7 @@ class LieInfo : public UiControl {
   uint8_t surface = 0x90;
   uint8_t moving = 0;
   char lieName[kInfoTextBytes] = {};
-  char lieNotes[kInfoTextBytes] = {};
+  char lieNotes[kLieNotesBytes] = {};
   JW_Rect outerRect{}, blockRect{};
   Brush frames[11] = {};  // frames 1-10 of the art
 };

@@ -199,22 +199,57 @@ int32_t LieFrame(bool onTee, int32_t lieClass) {
   }
 }
 
-void AppendLieNotes(char (&notes)[kInfoTextBytes], int32_t surface, int32_t lieFlags) {
-  if (lieFlags & 0x1) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 24, "Above your feet"));
+void AppendLieNotes(char (&notes)[kLieNotesBytes], int32_t surface, int32_t lieFlags) {
+  const auto note = [&notes](const char *text) {
+    if (!text || !*text) return;
+    // A note that would not fit whole is left out rather than cut.
+    const size_t used = strnlen(notes, kLieNotesBytes), n = std::strlen(text) + (used ? 2 : 0);
+    if (used + n >= kLieNotesBytes) return;
+    if (used) AppendBounded(notes, kLieNotesBytes - 1, ", ");
+    AppendBounded(notes, kLieNotesBytes - 1, text);
+  };
+  if (lieFlags & 0x1) note(GameText("gGameUIStrings", 24, "Above your feet"));
   if (lieFlags & 0x4) {
     if (surface == 3 || surface == 4)
-      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 26, "Sitting down in the rough"));
+      note(GameText("gGameUIStrings", 26, "Sitting down in the rough"));
     else if (surface == 2 || surface == 8)
-      AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 28, "Plugged in the sand"));
+      note(GameText("gGameUIStrings", 28, "Plugged in the sand"));
   }
-  if (lieFlags & 0x2) AppendBounded(notes, kLieTextChars, GameText("gGameUIStrings", 27, "Uneven stance"));
+  if (lieFlags & 0x2) note(GameText("gGameUIStrings", 27, "Uneven stance"));
 }
 
-void JoinLieNotes(char (&name)[kInfoTextBytes], char (&notes)[kInfoTextBytes]) {
-  name[kLieTextChars] = '\0';
-  if (strnlen(name, kInfoTextBytes) >= kLieTextChars) return;
-  AppendBounded(name, kLieTextChars, notes);
-  notes[0] = '\0';
+int LieTextLines(const char *name, const char *notes, char (&lines)[kLieTextLines][kInfoTextBytes]) {
+  for (auto &line : lines) line[0] = '\0';
+  int count = 0;
+  AppendBounded(lines[count++], kLieTextChars, name ? name : "");
+  // The notes, split at their commas, go onto lines of their own: as many
+  // whole notes to a line as it holds. A note longer than a line ends at
+  // its last blank that fits.
+  const char *at = notes ? notes : "";
+  while (*at && count <= kLieTextLines) {
+    while (*at == ',' || *at == ' ') ++at;
+    if (!*at) break;
+    const char *end = std::strchr(at, ',');
+    size_t n = end ? static_cast<size_t>(end - at) : std::strlen(at);
+    if (n > kLieTextChars) {
+      n = kLieTextChars;
+      while (n > 0 && at[n] != ' ') --n;
+      if (n == 0) n = kLieTextChars;
+    }
+    char *line = lines[count - 1];
+    const size_t used = strnlen(line, kInfoTextBytes);
+    // The name's line is its own; a note joins a notes line it fits on.
+    if (count > 1 && used + 2 + n <= kLieTextChars) {
+      AppendBounded(line, kLieTextChars, ", ");
+    } else {
+      if (count == kLieTextLines) break;
+      line = lines[count++];
+    }
+    const size_t room = kLieTextChars - strnlen(line, kInfoTextBytes);
+    std::strncat(line, at, std::min(n, room));
+    at += n;
+  }
+  return count;
 }
 
 // ---- the hole panel ----

@@ -50,12 +50,15 @@ int16_t GetCurrentHoleHandicapRank(int32_t *rank);
 const char *SurfaceName(int32_t code);
 // The art frame 1-10 for a lie: the tee shows 10 whatever its class.
 int32_t LieFrame(bool onTee, int32_t lieClass);
-// Appends the notes of the lie's flags to `notes` as far as the line allows.
-void AppendLieNotes(char (&notes)[kInfoTextBytes], int32_t surface, int32_t lieFlags);
-// The one line the panel shows: the notes join the name as far as 31
-// characters allow and are then cleared; a full name leaves them for the
-// next draw.
-void JoinLieNotes(char (&name)[kInfoTextBytes], char (&notes)[kInfoTextBytes]);
+// Every note of the lie's flags fits whole: three notes and their commas.
+inline constexpr size_t kLieNotesBytes = 96;
+inline constexpr int kLieTextLines = 4;  // the name and up to three lines of notes
+// Appends the notes of the lie's flags to `notes`, each whole, after ", ".
+void AppendLieNotes(char (&notes)[kLieNotesBytes], int32_t surface, int32_t lieFlags);
+// The lines the panel shows, top first: the lie's name, then the notes,
+// as many to a line as fit its 31 characters, never a note cut or run
+// into the name. Answers the number of lines.
+int LieTextLines(const char *name, const char *notes, char (&lines)[kLieTextLines][kInfoTextBytes]);
 
 // ---- the hole panel ----
 // "<label> <n>": the hole (hole = 1) or the stroke (hole = 0); on the range

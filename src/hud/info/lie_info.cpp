@@ -300,10 +300,15 @@ void LieInfo::Draw(int32_t toFront) {
   if (!(flags_ & kUiShown)) return;
   Erase(0);
   DrawLieBox();
-  JoinLieNotes(lieName, lieNotes);
+  // The name on the block's bottom line; notes of the lie stand on lines
+  // of their own above it, each note whole.
+  char lines[kLieTextLines][kInfoTextBytes];
+  const int count = LieTextLines(lieName, lieNotes, lines);
   JW_Rect grown = outerRect;
   const int32_t line = gFnpFontSet[1] ? FnpLineHeight() : 0;
-  PanelText((blockRect.left + blockRect.right) / 2, blockRect.bottom - line, lieName, kFnpCentre, grown);
+  for (int i = 0; i < count; ++i)
+    PanelText((blockRect.left + blockRect.right) / 2, blockRect.bottom - line * (count - i), lines[i], kFnpCentre,
+              grown);
   rect_ = grown;
   ShowRect(rect_, toFront);
   // The settings list opens over the bar and may cover the lie box.

@@ -274,8 +274,9 @@ int32_t HoleMap::OnKeyDown(uint32_t key) {
   gGolfPrefs.SetFlagBit10(gGolfPrefs.GetFlagBit10() ? 0 : 1);
   gGolfPrefs.Save();
   gHoleMapImage.FreeImage();
-  if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
-  RedrawHudOverlays(0);
+  // The map went into the frame with the view: the view is drawn again
+  // and the HUD over it, with the map or without.
+  RefreshGameScreen(0, 0, 0, 1);
   return 1;
 }
 

@@ -119,16 +119,20 @@ int32_t PuttingScaleFeet(float yards) {
   return 160;
 }
 
+int32_t ClubYards(int club, const GolferRecord &record) {
+  const int type = static_cast<int>(record.shotType);
+  int yards = GetClubMaxDistance(club, record.shaft, type);
+  if (type != 4 && type != 5 && type != 6) yards = RoundToNearest5(yards);
+  return yards;
+}
+
 int32_t FormatClubYardage(int club, const GolferRecord &record, char *out, size_t size) {
   if (!out || size == 0) return 1;
   if (club == kShotBarPutter) {
     std::snprintf(out, size, "%d'", static_cast<int>(PuttingScaleFeet(BallToAim(record))));
     return 1;
   }
-  const int type = static_cast<int>(record.shotType);
-  int yards = GetClubMaxDistance(club, record.shaft, type);
-  if (type != 4 && type != 5 && type != 6) yards = RoundToNearest5(yards);
-  std::snprintf(out, size, "%dy", yards);
+  std::snprintf(out, size, "%dy", static_cast<int>(ClubYards(club, record)));
   return 1;
 }
 
@@ -646,8 +650,9 @@ void OpenClubList() {
       if (c == kShotBarPutter) {
         std::snprintf(text, sizeof text, "%s", ShotTypeText(9));
       } else {
-        const int yards = GetClubRecord(c, static_cast<int>(r.shotType), 0).maxDistance;
-        std::snprintf(text, sizeof text, "%s %3dy", kClubLabels[c], yards);
+        // The yards the bar shows for the club: the golfer's shaft and the
+        // shot type count in both, so the bag and the bar never disagree.
+        std::snprintf(text, sizeof text, "%s %3dy", kClubLabels[c], static_cast<int>(ClubYards(c, r)));
       }
       TreeListItem *item = list->AddItem(text, c, nullptr);
       if (c == r.club) current = item;

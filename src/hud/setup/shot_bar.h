@@ -73,6 +73,10 @@ int32_t RoundToNearest5(int32_t v);
 // The putter's scale in feet for a distance in yards: the first of 4, 8,
 // 20, 40, 80 not below 3 × yards, else 160.
 int32_t PuttingScaleFeet(float yards);
+// The yards a club reaches for the record: its distance for the shot type
+// with the golfer's shaft, to the nearest 5 unless the shot type is 4, 5
+// or 6. The bar and the bag list both show it.
+int32_t ClubYards(int club, const GolferRecord &record);
 // The yardage text of a club for the record ("%dy", or "%d'" for the
 // putter from the ball to the aim point). Bounded by size; returns 1.
 int32_t FormatClubYardage(int club, const GolferRecord &record, char *out, size_t size);

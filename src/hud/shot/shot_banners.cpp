@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "course/course_graphics.h"
 #include "course/physics/ball_links.h"
@@ -13,6 +14,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
+#include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
@@ -367,17 +369,70 @@ constexpr uint32_t Rgb(int r, int g, int b) { return (uint32_t(r) << 16) | (uint
 
 }  // namespace
 
+namespace {
+
+// The strip a banner fades in over, as the page showed it before the
+// banner: the hole map, the panels and the scene it crosses. Every frame
+// starts again from it, so the fade does not pile up and nothing under the
+// strip is wiped. `shown` is the strip as the last frame left it: a banner
+// that follows another over a page nobody has drawn on since starts from
+// the page without the first one's words.
+struct BannerStrip {
+  JW_Rect rect{};
+  std::vector<uint16_t> clean, shown;
+};
+BannerStrip gBannerStrip;
+
+// The page's 16-bit pixels of a rectangle inside it, row after row, or
+// those pixels written back; false for a page without pixels.
+bool ReadStrip(const JW_GraphicsWorld *page, const JW_Rect &r, std::vector<uint16_t> &out) {
+  const WINDOW *w = page->window;
+  if (!w || !w->pixels || w->storagedepth != 16 || r.left < 0 || r.top < 0 || r.right > w->width ||
+      r.bottom > w->height)
+    return false;
+  const int32_t rw = r.right - r.left;
+  out.resize(static_cast<size_t>(rw) * (r.bottom - r.top));
+  for (int32_t row = r.top; row < r.bottom; ++row)
+    std::memcpy(&out[static_cast<size_t>(row - r.top) * rw], w->pixels + static_cast<ptrdiff_t>(row) * w->pitch + 2 * r.left,
+                static_cast<size_t>(rw) * sizeof(uint16_t));
+  return true;
+}
+
+void WriteStrip(JW_GraphicsWorld *page, const JW_Rect &r, const std::vector<uint16_t> &in) {
+  WINDOW *w = page->window;
+  const int32_t rw = r.right - r.left;
+  if (!w || !w->pixels || w->storagedepth != 16 || r.left < 0 || r.top < 0 || r.right > w->width ||
+      r.bottom > w->height || in.size() != static_cast<size_t>(rw) * (r.bottom - r.top))
+    return;
+  for (int32_t row = r.top; row < r.bottom; ++row)
+    std::memcpy(w->pixels + static_cast<ptrdiff_t>(row) * w->pitch + 2 * r.left, &in[static_cast<size_t>(row - r.top) * rw],
+                static_cast<size_t>(rw) * sizeof(uint16_t));
+}
+
+}  // namespace
+
 void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t i) {
   JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
   const int32_t h = BannerLineHeight();
-  const JW_Rect strip{0, y, gScreenWidth, y + (lines.two ? static_cast<int32_t>(1.6 * h) : h)};
-  // Each frame starts from the clean strip, so the fade does not pile up.
-  JW_CopyWorldRect(page, &strip, &gPageWorlds[gBackgroundPage], &strip);
+  JW_Rect strip{0, y, gScreenWidth, y + (lines.two ? static_cast<int32_t>(1.6 * h) : h)};
+  JW_IntersectRect(&strip, &gScreenRect, &strip);
+  if (strip.right <= strip.left || strip.bottom <= strip.top) return;
+  BannerStrip &kept = gBannerStrip;
+  if (i == 0) {
+    std::vector<uint16_t> now;
+    ReadStrip(page, strip, now);
+    const bool ours = kept.rect.left == strip.left && kept.rect.top == strip.top && kept.rect.right == strip.right &&
+                      kept.rect.bottom == strip.bottom && now == kept.shown;
+    if (!ours) kept.clean = std::move(now);
+    kept.rect = strip;
+  }
+  WriteStrip(page, strip, kept.clean);
   JW_AddDirtyRect(&strip);
   FnpSetFont(gFnpFontSet[2], page, kFnpCentre, Rgb(170, 0, 0), 0, 0, 0, 0);
   FnpSetAlpha(BannerAlpha(i));
   FnpDrawText(x, y, lines.first);
   if (lines.two) FnpDrawText(x, y + static_cast<int32_t>(0.8 * h), lines.second);
+  ReadStrip(page, strip, kept.shown);
 }
 
 void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated) {

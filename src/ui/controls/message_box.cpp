@@ -167,6 +167,13 @@ int32_t GameMessageBox::OnKeyDown(uint32_t key) {
     EndDialog(0);
     return 1;
   }
+  // Enter with no button chosen by the arrows or the pointer answers as the
+  // first button does (OK, Yes): the answer a player who presses Enter
+  // on a question means. A focused button keeps Enter for itself.
+  if (key == kUiKeyEnter && first_ && !FocusControl()) {
+    first_->Fire();
+    return 1;
+  }
   return UiScreen::OnKeyDown(key);
 }
 

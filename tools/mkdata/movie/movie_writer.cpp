@@ -38,7 +38,11 @@ bool WriteMenuPictures(const std::filesystem::path &root, std::string &error) {
   const std::filesystem::path folder = root / gDataFolderName / gMenusFolderName;
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (!WriteFile(folder / "legal.dct", EncodeDctPicture(RgbToYuv(LegalPicture(640, 480), 640, 480), 8), error))
+  // The legal page fills the menus' whole 800 x 600 screen (608 rows, the
+  // codec's blocks being 16 tall): nothing of the title before it stays.
+  if (!WriteFile(folder / "legal.dct",
+                 EncodeDctPicture(RgbToYuv(LegalPicture(kLegalWidth, kLegalHeight), kLegalWidth, kLegalHeight), 8),
+                 error))
     return false;
   // The title: a colour-mapped brush of the logo's first frame, doubled.
   std::vector<uint32_t> palette(256);

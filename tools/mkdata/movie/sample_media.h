@@ -25,5 +25,6 @@ std::vector<uint32_t> LogoFrame(int frame, int width, int height);
 std::vector<uint32_t> IntroFrame(int frame, int width, int height);
 std::vector<uint32_t> WinnerFrame(int frame, int width, int height);
 std::vector<uint32_t> LegalPicture(int width, int height);
+inline constexpr int kLegalWidth = 800, kLegalHeight = 608;
 // The whole movie file of a spec.
 std::vector<uint8_t> SampleMovie(const MovieSpec &spec);
