@@ -8,7 +8,11 @@
 folder=$1
 shift
 rm -rf "$folder"
-mkdir -p "$folder/tmp" || exit 1
+# The home and the folders below it are there, as a player's are: a copy of
+# the game a test starts finds them as it would at home.
+mkdir -p "$folder/tmp" "$folder/home" "$folder/config" "$folder/data" "$folder/cache" "$folder/state" \
+  "$folder/run" || exit 1
+chmod 700 "$folder/run"
 "$@"
 status=$?
 if [ "$status" -eq 0 ]; then
