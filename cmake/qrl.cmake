@@ -239,14 +239,19 @@ function(qrl_add_test name)
   if(NOT A_SHARDS)
     set(A_SHARDS 1)
   endif()
+  # Every test runs in a folder of its own, emptied before it and removed
+  # once it passed (cmake/run_in_own_folder.sh): what it writes, its
+  # temporary files among them, stays below the build tree and goes with it.
+  set(run sh ${PROJECT_SOURCE_DIR}/cmake/run_in_own_folder.sh)
   set(tests)
   if(A_SHARDS EQUAL 1)
     set(tests ${name})
-    add_test(NAME ${name} COMMAND test_${name})
+    add_test(NAME ${name} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name} $<TARGET_FILE:test_${name}>)
   else()
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${name}/${i} COMMAND test_${name})
+      add_test(NAME ${name}/${i} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name}-${i}
+        $<TARGET_FILE:test_${name}>)
       set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
         "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
       list(APPEND tests ${name}/${i})
@@ -254,9 +259,9 @@ function(qrl_add_test name)
   endif()
   set_property(GLOBAL PROPERTY QRL_TESTS_${name} ${tests})
   # Tests run headless, find the sample data in the program folder and keep
-  # their settings and saves in folders of their own, never the user's: a
-  # test (or a process it starts) that loses QRL_CONFIG_DIR still finds a
-  # home of its own.
+  # their settings, saves and temporary files in their own folder, never the
+  # user's: a test (or a process it starts) that loses QRL_CONFIG_DIR still
+  # finds a home of its own.
   foreach(t ${tests})
     string(REPLACE "/" "-" folder ${t})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
@@ -264,7 +269,9 @@ function(qrl_add_test name)
       )
     qrl_own_folders(own ${CMAKE_BINARY_DIR}/tests/settings/${folder})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${own}
-      "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}")
+      "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}"
+      "TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp"
+      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp")
     set_tests_properties(${t} PROPERTIES TIMEOUT 600)
   endforeach()
   if(TARGET qrl_sample_data)

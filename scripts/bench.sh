@@ -3,7 +3,7 @@
 # flags) and runs every benchmark program:
 #   scripts/bench.sh [--smoke] [benchmark options...]
 # --smoke runs each benchmark once, briefly: it checks that every program
-# builds, sets up and runs (CI does this), and its figures mean nothing.
+# builds, sets up and runs (CI does not run them), and its figures mean nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 smoke=0

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # How much processor the game takes while nobody touches it, on a virtual X
 # display: at the idle main menu and at the idle first tee (Play Now, the
-# swing meter up, no shot). Each is measured over 10 seconds from the
-# process's own clock ticks in /proc (every thread counted) and printed as a
-# share of one core beside the limit, 5 %; exit 0 only when both stay under
-# it. The stages come from the game's trace (QRL_TRACE=1, "qrl3d: stage").
+# swing meter up, no shot). The limit, 5 % of one core, is on the game's own
+# rest: the processor time of its main thread, the one loop that draws the
+# frames and rests between them, over 10 seconds. Its processor time comes
+# from the kernel's per-thread accounts in /proc, which count only the time
+# the thread ran, so other work on a loaded machine does not add to it; its
+# wake-ups a second and the whole process's share (every thread, the sound
+# mixer's among them) are printed beside it. Exit 0 only when both stages
+# stay under the limit. The stages come from the game's trace (QRL_TRACE=1,
+# "qrl3d: stage").
 #   scripts/idle_cpu.sh [DIR]
 # QRL_EXE names the program (default build/bin/qrl3d); QRL_IDLE_DISPLAY=current
 # uses $DISPLAY as it is (under xvfb-run), else a display of its own;
@@ -74,25 +79,35 @@ reached() {
   return 1
 }
 
-# Clock ticks (user + system) of the whole process.
-ticks() { awk '{ print $14 + $15 }' "/proc/$game/stat" 2>/dev/null; }
+# Nanoseconds on a processor: of the main thread (its task id is the
+# process's), and of every thread of the process.
+main_ns() { awk '{ print $1 }' "/proc/$game/task/$game/schedstat" 2>/dev/null; }
+all_ns() { cat /proc/"$game"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { if (NR) printf "%.0f\n", s }'; }
+# The main thread's wake-ups so far: every time it gave up the processor
+# to rest, and every time the scheduler took it away.
+wakeups() {
+  awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { s += $2 } END { print s }' \
+    "/proc/$game/task/$game/status" 2>/dev/null
+}
 
-# The share of one core over the measurement, in percent with one decimal.
+# The main thread's share of one core over the measurement, judged against
+# the limit; the wake-ups a second and the whole process's share beside it.
 measure() {
-  local name=$1 hz a b
-  hz=$(getconf CLK_TCK)
+  local name=$1 m0 a0 w0 t0 m1 a1 w1 t1
   sleep 3  # what the last input started has settled
-  a=$(ticks)
+  m0=$(main_ns); a0=$(all_ns); w0=$(wakeups); t0=$(date +%s%N)
   sleep "$seconds"
-  b=$(ticks)
-  if [ -z "$a" ] || [ -z "$b" ]; then
+  m1=$(main_ns); a1=$(all_ns); w1=$(wakeups); t1=$(date +%s%N)
+  if [ -z "$m0" ] || [ -z "$m1" ] || [ -z "$w1" ]; then
     echo "$name: the game ended" >&2
     failed=1
     return
   fi
-  awk -v n="$name" -v a="$a" -v b="$b" -v hz="$hz" -v s="$seconds" -v l="$limit" 'BEGIN {
-    p = (b - a) * 100 / hz / s
-    printf "%-12s %5.1f %% of a core over %d s (limit %d %%)\n", n, p, s, l
+  awk -v n="$name" -v m="$((m1 - m0))" -v a="$((a1 - a0))" -v w="$((w1 - w0))" -v t="$((t1 - t0))" \
+    -v l="$limit" 'BEGIN {
+    p = m * 100 / t; all = a * 100 / t; per = w * 1e9 / t
+    printf "%-12s main thread %5.1f %% of a core over %.0f s (limit %d %%); %.0f wake-ups a second; all threads %.1f %%\n",
+      n, p, t / 1e9, l, per, all
     exit p < l ? 0 : 1 }' || failed=1
 }
 

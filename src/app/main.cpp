@@ -1,5 +1,5 @@
-// The program's entry: answers --help and --version, else hands the command
-// line to WinMain.
+// The program's entry: answers --help and --version, refuses a switch it
+// does not know, else hands the command line to WinMain.
 #include <cstdio>
 #include <string>
 
@@ -9,6 +9,10 @@
 
 int main(int argc, char **argv) {
   if (AnswerHelpRequest(argc, argv, stdout)) return 0;
+  if (const std::string unknown = UnknownSwitch(argc, argv); !unknown.empty()) {
+    std::fprintf(stderr, "qrl3d: unknown switch '%s'; qrl3d --help lists the switches\n", unknown.c_str());
+    return 2;
+  }
   std::string commandLine;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) commandLine += ' ';

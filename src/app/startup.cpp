@@ -240,6 +240,11 @@ int16_t StartupSequence() {
                              "program folder " + PLAT_ProgramFolder() + ".";
     JW_ShowErrorBox(text.c_str(), true);
   }
+  // Said at once, as an unwritable settings folder is, with its cause: else
+  // the player learns only at the first save that nothing is kept.
+  if (const std::string problem = PLAT_DataFolderProblemText(); !problem.empty())
+    std::fprintf(stderr, "qrl3d: %s: the game runs on, but no save, golfer or preference will be kept\n",
+                 problem.c_str());
 
   gServices.initBuiltInGolfers();
   int16_t error = AllocCourseCatalogue();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 #include <string_view>
 
 // One line of help for a switch of the command line: the switch as typed
@@ -15,6 +16,12 @@ struct SwitchHelp {
 // The help of a switch of gCmdLineOptions; null for one the table lacks.
 const SwitchHelp *HelpForSwitch(std::string_view text);
 
-// Answers --help, -h and --version on out (the first argument only, as a
-// player types them). True when it answered: the program then ends.
+// Answers --help, -h and --version on out, wherever they stand on the line
+// (--help before --version). True when it answered: the program then ends.
 bool AnswerHelpRequest(int argc, const char *const *argv, std::FILE *out);
+
+// The first argument that is neither a switch of the command line nor the
+// value of the switch before it; empty when there is none. A game started
+// with a word it does not know would otherwise start as if it had not been
+// given, and the player would never learn the switch was mistyped.
+std::string UnknownSwitch(int argc, const char *const *argv);

@@ -451,7 +451,13 @@ int InitInstance() {
   ReadRegPref(kRegLaunchTime, &launchTime);
   const uint32_t now = PLAT_GetTickCount();
   if (now > launchTime && now - launchTime < 5000) {
-    std::fprintf(stderr, "qrl3d: started again within 5 seconds of the last start: this start ends here\n");
+    // Said with when a start will be taken: a player who closed the game
+    // and started it again at once would otherwise see nothing happen.
+    const uint32_t wait = (5000 - (now - launchTime) + 999) / 1000;
+    std::fprintf(stderr,
+                 "qrl3d: started again within 5 seconds of the last start: this start ends here; "
+                 "start the game again in %u second%s\n",
+                 static_cast<unsigned>(wait), wait == 1 ? "" : "s");
     PLAT_ExitProcess(PLAT_EXIT_OK);
   }
   WriteRegPref(kRegLaunchTime, now);

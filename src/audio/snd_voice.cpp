@@ -444,7 +444,7 @@ int32_t SNDgetvol(int32_t handle) {
   if (!gSnd.created) return SND_ERR_NOTCREATED;
   Lock lock;
   const int voice = iSNDvoiceofhandle(handle);
-  return voice < 0 ? SND_ERR_BADHANDLE : V(voice).finalvol;
+  return voice < 0 ? int32_t{SND_ERR_BADHANDLE} : int32_t{V(voice).finalvol};
 }
 
 int32_t SNDtimeleft(int32_t handle) {

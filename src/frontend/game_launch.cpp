@@ -109,8 +109,10 @@ void WriteLastGame() {
   said = true;
   char path[600] = "";
   JW_GetFilePath(&gProgramFolderSpec, gLastGameFileName, path, sizeof path);
+  // A data folder that takes no file is the cause whatever the code says.
+  const std::string folder = PLAT_DataFolderProblemText();
   std::fprintf(stderr, "qrl3d: the last game's settings could not be saved as %s (%s): the next start begins afresh\n",
-               path[0] ? path : gLastGameFileName, JW_ErrorText(cause));
+               path[0] ? path : gLastGameFileName, !folder.empty() ? folder.c_str() : JW_ErrorText(cause));
 }
 
 const char *PlayerCountMessage(uint16_t mode, uint16_t n) {

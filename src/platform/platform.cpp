@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -121,6 +122,32 @@ void PLAT_SetTestClock(const PlatTestClock *clock) {
   gTestClock = clock;
 }
 
+std::string PLAT_WrapBoxText(std::string_view text, size_t columns) {
+  if (columns == 0) columns = 1;
+  std::string out;
+  size_t lineStart = 0;  // in text
+  while (lineStart <= text.size()) {
+    const size_t end = std::min(text.find('\n', lineStart), text.size());
+    std::string_view line = text.substr(lineStart, end - lineStart);
+    while (line.size() > columns) {
+      // The last blank that keeps the line within the width; else the first
+      // after it, so a long word (a path) is never cut.
+      size_t cut = line.rfind(' ', columns);
+      if (cut == std::string_view::npos || cut == 0) cut = line.find(' ', columns);
+      if (cut == std::string_view::npos) break;
+      out.append(line.substr(0, cut));
+      out += '\n';
+      line.remove_prefix(cut);
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    }
+    out.append(line);
+    if (end == text.size()) break;
+    out += '\n';
+    lineStart = end + 1;
+  }
+  return out;
+}
+
 int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
   if (!text) text = "";
   if (!caption) caption = "";
@@ -168,7 +195,8 @@ int PLAT_MessageBox(const char *text, const char *caption, uint32_t type) {
                 : icon == PLAT_MB_ICONWARNING ? SDL_MESSAGEBOX_WARNING
                                               : SDL_MESSAGEBOX_INFORMATION;
     box.title = caption;
-    box.message = text;
+    const std::string lines = PLAT_WrapBoxText(text, kPlatBoxColumns);
+    box.message = lines.c_str();
     box.numbuttons = thirdText ? 3 : secondText ? 2 : 1;
     box.buttons = data;
     int pressed = 0;
@@ -411,3 +439,11 @@ std::string PLAT_DataFolder() {
 }
 
 bool PLAT_MakeDataFolder(const std::string &dir) { return !dir.empty() && EnsureOwnFolder(dir); }
+
+std::string PLAT_DataFolderProblemText() {
+  const std::string dir = PLAT_DataFolder();
+  if (dir.empty()) return "there is no data folder (HOME and XDG_DATA_HOME are unset)";
+  if (PLAT_MakeDataFolder(dir)) return {};
+  const int problem = PLAT_FolderProblem(dir);
+  return "the data folder " + dir + " cannot be written (" + std::strerror(problem ? problem : EACCES) + ")";
+}

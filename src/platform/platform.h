@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // ---- backend ---------------------------------------------------------------
@@ -63,6 +64,14 @@ enum : int {
 // SDL message box; headless it is a line on standard error answered with the
 // box's first button (OK, Retry or Yes) unless a test scripts the answer.
 int PLAT_MessageBox(const char *text, const char *caption, uint32_t type);
+
+// A box's text laid out in lines of at most `columns` characters, broken at
+// blanks: the display library breaks a box's lines only where the text does,
+// so a long message would make a box wider than the screen. The text's own
+// line ends stay; a word longer than a line stands alone on its line.
+std::string PLAT_WrapBoxText(std::string_view text, size_t columns);
+// The line width of the boxes the display library shows.
+inline constexpr size_t kPlatBoxColumns = 64;
 
 // The quit signals' handler calls this (async-signal-safe): a box on screen
 // is closed, and the call that showed it ends the game in order (exit 0).
@@ -131,6 +140,12 @@ std::string PLAT_ConfigFolder();
 std::string PLAT_DataFolder();
 // Makes the data folder (owner-only when new). True when it can be written.
 bool PLAT_MakeDataFolder(const std::string &dir);
+// Why the game's writes below the program folder cannot be kept, in words
+// for the player: "the data folder <path> cannot be written (<the system's
+// reason>)", or that there is none; empty when the data folder can be
+// written (it is made when missing). A write refused for this reason would
+// otherwise be reported by a code with no cause ("file was not found").
+std::string PLAT_DataFolderProblemText();
 // 0 when the folder is there and the user may write it, else the errno
 // value of the cause: EACCES for a folder (or the nearest existing one above
 // a missing one) the user may not write, ENOTDIR when a file stands in the

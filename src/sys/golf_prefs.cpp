@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "platform/platform.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
 
@@ -149,8 +151,10 @@ void GolfPrefs::Save() {
   // The preferences are saved several times a run: the player hears of a
   // failure once, with what the system said about it.
   mSaveFailureShown = true;
-  char text[256];
+  // A data folder that takes no file is the cause whatever the code says.
+  const std::string folder = PLAT_DataFolderProblemText();
+  char text[512];
   std::snprintf(text, sizeof text, "Your preferences could not be saved to %s: %s.", kFileName,
-                cause ? std::strerror(cause) : JW_ErrorText(err));
+                !folder.empty() ? folder.c_str() : cause ? std::strerror(cause) : JW_ErrorText(err));
   JW_ShowErrorBox(text, false);
 }

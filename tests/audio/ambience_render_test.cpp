@@ -187,8 +187,11 @@ TEST_F(RangeRender, TheRangeSoundsAsReviewedItsLayersOnTimeAndTheCleatsCrossing)
   for (int k = 0; k < 2; ++k) {
     const std::vector<int32_t> &p = a.cleatsPan[k];
     ASSERT_GE(p.size(), 10u) << "cleats " << k;
-    if (k == 0) EXPECT_GT(p.back(), p.front() + 40);
-    else EXPECT_LT(p.back() + 40, p.front());
+    if (k == 0) {
+      EXPECT_GT(p.back(), p.front() + 40);
+    } else {
+      EXPECT_LT(p.back() + 40, p.front());
+    }
   }
 }
 

@@ -203,7 +203,9 @@ TEST_F(MixTest, HighPassGlidesToItsCutoffATenthPerBlock) {
     EXPECT_NEAR(MIXI_highcutoff(hp, coef), want, 1e-6);
     expect(want, coef);
     // A steady level is what a high-pass takes away.
-    if (want == 0.05f) EXPECT_LT(std::fabs(p.frames.back()), 1.0f);
+    if (want == 0.05f) {
+      EXPECT_LT(std::fabs(p.frames.back()), 1.0f);
+    }
   }
   EXPECT_NEAR(MIXI_highcutoff(hp, coef) + 0, 0.05f, 1e-6);
   hp->next = nullptr;

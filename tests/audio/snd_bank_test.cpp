@@ -245,10 +245,11 @@ TEST_F(SndBank, TheCorruptCorpusIsRefused) {
     const std::vector<uint8_t> bytes = ReadBytes(entry.path());
     std::vector<uint8_t> image = bytes;
     int32_t h = -1;
-    if (entry.path().extension() == ".pat")
+    if (entry.path().extension() == ".pat") {
       EXPECT_EQ(SNDbankaddpat(made, &h, image.data(), uint32_t(image.size())), SND_ERR_BADHANDLE) << entry.path();
-    else
+    } else {
       EXPECT_EQ(SNDbankadd(&h, image.data(), uint32_t(image.size())), SND_ERR_BADHANDLE) << entry.path();
+    }
     EXPECT_EQ(image, bytes) << entry.path();
     ++files;
   }
@@ -332,10 +333,11 @@ TEST_F(SndBank, AKeySplitTimbrePlaysOnlyForItsKeys) {
   for (const auto &[key, playable] : {std::pair{60, true}, std::pair{72, true}, std::pair{59, false}, std::pair{73, false}}) {
     SNDPLAYOPTS o = Opts(key);
     const int32_t h = SNDplay(bank, kPatchKeySplit, &o);
-    if (playable)
+    if (playable) {
       EXPECT_GE(h, 0) << key;
-    else
+    } else {
       EXPECT_EQ(h, SND_ERR_NOROOM) << key;
+    }
   }
 }
 
@@ -353,7 +355,9 @@ TEST_F(SndBank, TwoTimbresShareOneHandleAndStopTogether) {
   EXPECT_EQ(primaries, 2);
   EXPECT_EQ(SNDvol(h, 50), h & 63);
   for (int i = 0; i < gSnd.nvoices; ++i)
-    if (gSnd.voices[i].state == 1 && gSnd.voices[i].handle != -1) EXPECT_EQ(gSnd.voices[i].volume, 50 << 16);
+    if (gSnd.voices[i].state == 1 && gSnd.voices[i].handle != -1) {
+      EXPECT_EQ(gSnd.voices[i].volume, 50 << 16);
+    }
   EXPECT_EQ(SNDstop(h), h & 63);
   for (int i = 0; i < gSnd.nvoices; ++i) {
     EXPECT_FALSE(SNDREC_channel(i).active) << i;

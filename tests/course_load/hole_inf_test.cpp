@@ -119,7 +119,9 @@ TEST_F(HoleInf, CommandsAndTheirChecks) {
     log.lines.clear();
     EXPECT_EQ(Parse(c.text), c.result) << c.text;
     EXPECT_EQ(log.lines, c.lines) << c.text;
-    if (c.check) EXPECT_TRUE(c.check()) << c.text;
+    if (c.check) {
+      EXPECT_TRUE(c.check()) << c.text;
+    }
   }
 }
 
@@ -193,7 +195,9 @@ TEST_F(HoleInf, BadObjectLinesFail) {
     log.lines.clear();
     EXPECT_EQ(Parse(c.text), c.result) << c.text;
     ASSERT_FALSE(log.lines.empty()) << c.text;
-    if (c.firstLine) EXPECT_EQ(log.lines[0].substr(0, std::strlen(c.firstLine)), c.firstLine) << c.text;
+    if (c.firstLine) {
+      EXPECT_EQ(log.lines[0].substr(0, std::strlen(c.firstLine)), c.firstLine) << c.text;
+    }
   }
   // A missing image is no error when missing images are tolerated.
   ResetHoleGlobals();

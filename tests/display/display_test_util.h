@@ -27,6 +27,7 @@
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/cora/cora_mem.h"
+#include "../support/scratch_program.h"
 
 namespace dtest {
 
@@ -132,7 +133,7 @@ class WithArt : public Display {
  protected:
   void SetUp() override {
     Display::SetUp();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
     PLAT_FilesForgetAll();
     ASSERT_EQ(JW_GetAppFolderSpec(&gInterfaceArtSpec[1]), 0);
     JW_AppendFolder(&gInterfaceArtSpec[1], "|DATA|UI800");

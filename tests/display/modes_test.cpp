@@ -15,6 +15,7 @@
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/reg_prefs.h"
+#include "../support/scratch_program.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(Setup, LoadingScreenWithoutAPictureLeavesTheWorkPageClear) {
 
 // The loading picture the data tool writes is drawn into the work page.
 TEST_F(Setup, LoadingScreenShowsTheSamplePicture) {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
   PLAT_FilesForgetAll();
   ASSERT_EQ(JW_GetAppFolderSpec(&gMenusSpec), 0);
   JW_AppendFolder(&gMenusSpec, "|DATA|MENUS");

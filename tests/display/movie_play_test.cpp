@@ -20,6 +20,7 @@
 #include "sys/datafolders.h"
 #include "sys/filesys/filesys.h"
 #include "sys/jw/jw_file.h"
+#include "../support/scratch_program.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ class MoviePlay : public dtest::Display {
     scratch_ = dir_ + "/media";
     std::filesystem::create_directories(scratch_);
     PLAT_FilesSetRoots(
-        {{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}, {'D', PlatRootKind::Fixed, scratch_, "SCRATCH"}});
+        {testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR), {'D', PlatRootKind::Fixed, scratch_, "SCRATCH"}});
     PLAT_FilesForgetAll();
     ASSERT_EQ(JW_GetAppFolderSpec(&video_), 0);
     JW_AppendFolder(&video_, "|DATA|VIDEO");

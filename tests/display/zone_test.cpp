@@ -31,7 +31,9 @@ class Zones : public ::testing::Test {
   void SetUp() override {
     // One memory manager for the whole test program: starting it again would
     // free what earlier tests left in its pools.
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     ASSERT_NE(ZONE_init(nullptr, 1000), nullptr);
     ZONE_reset();
   }

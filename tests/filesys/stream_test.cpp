@@ -324,10 +324,11 @@ TEST_F(Streams, AStreamBelowItsGreedyLevelReadsAtTheGreedyPriority) {
           const int32_t marker = FILE_queuemarker(0, 55, 0);
           FILESYS_waitop(marker);
           FILESYS_completeop(marker);
-          if (a->greedy)
+          if (a->greedy) {
             EXPECT_TRUE(Until([&] { return STREAM_gettable(a->s) > 0; }));
-          else
+          } else {
             EXPECT_EQ(STREAM_gettable(a->s), 0);
+          }
           return 0;
         },
         0, 60, &args);

@@ -8,6 +8,7 @@
 
 #include "../ui/ui_test_controls.h"
 #include "app/activation.h"
+#include "app/usage.h"
 #include "app/wiring/pending_services.h"
 #include "app/winmain.h"
 #include "audio/game_sounds.h"
@@ -470,6 +471,34 @@ TEST(CommandLineHosts, ValuesOfOneTo128CharactersOnly) {
     EXPECT_EQ(GameServerHost(), c.game) << c.line;
     EXPECT_EQ(ShotServerHost(), c.shot) << c.line;
     EXPECT_EQ(TourTrakHost(), "localhost") << c.line;
+  }
+}
+
+// A word the command line does not know is named, so a mistyped switch is
+// never a start that silently ignores it; the values of the switches that
+// take one are no switches.
+TEST(CommandLineWords, TheFirstUnknownOneIsNamed) {
+  struct Case {
+    std::vector<const char *> args;
+    std::string unknown;
+  } cases[] = {
+      {{}, ""},
+      {{"/NOINTRO", "/nodemo", "/Screenshot"}, ""},
+      {{"/GS", "games.example.net", "/RES", "2", "/SCREENMODE", "1024"}, ""},
+      {{"/NOINTRO /WAITFORPROCESS 4242"}, ""},  // one argument holding several words, as a relaunch passes them
+      {{"/SS", "/NOINTRO"}, ""},                // a switch where a value would stand is a switch
+      {{"/?"}, "/?"},
+      {{"/NOINTRO", "/BOGUS"}, "/BOGUS"},
+      {{"--bogus", "/NOINTRO"}, "--bogus"},
+      {{"/NOINTR"}, "/NOINTR"},
+      {{"/GS", "a", "b"}, "b"},  // a host is one word
+      {{"/NOINTRO", "2"}, "2"},  // a value after a switch that takes none
+  };
+  for (const Case &c : cases) {
+    std::vector<const char *> argv{"qrl3d"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(UnknownSwitch(static_cast<int>(argv.size()), argv.data()), c.unknown)
+        << (c.args.empty() ? "(none)" : c.args.front());
   }
 }
 

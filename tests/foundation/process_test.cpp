@@ -54,6 +54,9 @@ class Process : public ::testing::Test {
   void TearDown() override { fs::remove_all(config); }
 
   Child Start(const std::vector<std::string> &env, const std::string &args = "", const std::string &cwd = "") {
+    return Start(env, args.empty() ? std::vector<std::string>{} : std::vector<std::string>{args}, cwd);
+  }
+  Child Start(const std::vector<std::string> &env, std::vector<std::string> args, const std::string &cwd = "") {
     Child c;
     c.errFile = config + "/stderr." + std::to_string(++count);
     c.outFile = config + "/stdout." + std::to_string(count);
@@ -72,10 +75,10 @@ class Process : public ::testing::Test {
       setenv("XDG_DATA_HOME", (config + "/data").c_str(), 1);
       for (const std::string &e : env) putenv(strdup(e.c_str()));
       if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-      if (args.empty())
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-      else
-        execl(program.c_str(), program.c_str(), args.c_str(), static_cast<char *>(nullptr));
+      std::vector<char *> argv{program.data()};
+      for (std::string &a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(program.c_str(), argv.data());
       _exit(127);
     }
     return c;
@@ -179,6 +182,22 @@ TEST_F(Process, WithoutASettingsFolderTheFirstLineSaysSo) {
       << err;
 }
 
+// A data folder the game cannot make (a file stands where its parent
+// would be) is named with the system's reason: at start, and where a save
+// fails, never as a code with no cause.
+TEST_F(Process, AnUnwritableDataFolderIsNamedWithItsCause) {
+  std::ofstream(config + "/a-file") << "not a folder\n";
+  const std::string data = config + "/a-file/data";
+  Child c = Start({"XDG_DATA_HOME=" + data, "QRL_QUIT_AFTER_FRAMES=20"}, "/NOINTRO");
+  EXPECT_EQ(Wait(c, 60), 0) << Read(c.errFile);
+  const std::string err = Read(c.errFile);
+  const std::string cause = "the data folder " + data + "/qrl3d cannot be written (Not a directory)";
+  EXPECT_NE(err.find("qrl3d: " + cause + ": the game runs on"), std::string::npos) << err;
+  EXPECT_NE(err.find("Your preferences could not be saved to qrl3d.dat: " + cause + "."), std::string::npos) << err;
+  for (const char *vague : {"Unknown Error", "file was not found"})
+    EXPECT_EQ(err.find(vague), std::string::npos) << vague << "\n" << err;
+}
+
 TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
   // A program folder with the renderer modules but none of the data folders.
   const std::string bare = config + "/bare";
@@ -196,7 +215,7 @@ TEST_F(Process, FatalErrorEndsWithFailureAndTheMessage) {
   EXPECT_NE(err.find("./scripts/play.sh"), std::string::npos) << err;
 }
 
-TEST_F(Process, HelpAndVersionPrintAndEndWithoutStartingTheGame) {
+TEST_F(Process, HelpVersionAndUnknownSwitchesEndWithoutStartingTheGame) {
   for (const char *asked : {"--help", "-h"}) {
     Child c = Start({}, asked);
     EXPECT_EQ(Wait(c, 30), 0) << Read(c.errFile);
@@ -204,11 +223,28 @@ TEST_F(Process, HelpAndVersionPrintAndEndWithoutStartingTheGame) {
     for (const char *sw : {"/NOINTRO", "/NODEMO", "/SCREENSHOT", "/SWRENDER", "/SCREENMODE W", "/RES N",
                            "/WAITFORPROCESS ID", "/GS HOST", "--version"})
       EXPECT_NE(out.find(sw), std::string::npos) << sw << "\n" << out;
+    // /SS names the shot service the rounds' strokes go to, which is what it sets.
+    const size_t ss = out.find("/SS HOST");
+    ASSERT_NE(ss, std::string::npos) << out;
+    EXPECT_NE(out.substr(ss, out.find('\n', ss) - ss).find("shot service"), std::string::npos) << out;
     EXPECT_EQ(Read(c.errFile), "");
   }
   Child v = Start({}, "--version");
   EXPECT_EQ(Wait(v, 30), 0);
   EXPECT_EQ(Read(v.outFile).rfind("qrl3d, built ", 0), 0u) << Read(v.outFile);
+  // Asked after other switches, it is answered all the same.
+  Child late = Start({}, std::vector<std::string>{"/NOINTRO", "/GS", "games.example.net", "--help"});
+  EXPECT_EQ(Wait(late, 30), 0) << Read(late.errFile);
+  EXPECT_EQ(Read(late.outFile).rfind("usage: qrl3d", 0), 0u) << Read(late.outFile);
+  // A word it does not know ends the start with the word named and the
+  // way to the list, and exit code 2.
+  for (const char *unknown : {"/?", "--bogus"}) {
+    Child u = Start({}, std::vector<std::string>{"/NOINTRO", unknown});
+    EXPECT_EQ(Wait(u, 30), 2) << Read(u.errFile);
+    EXPECT_EQ(Read(u.errFile),
+              std::string("qrl3d: unknown switch '") + unknown + "'; qrl3d --help lists the switches\n");
+    EXPECT_EQ(Read(u.outFile), "");
+  }
   // Nothing was started: no settings, no saves.
   EXPECT_FALSE(fs::exists(config + "/registry.txt"));
   EXPECT_FALSE(fs::exists(config + "/data"));
@@ -244,7 +280,10 @@ TEST_F(Process, LaunchGuardAndSingleInstance) {
   // without touching the launch time.
   Child second = Start({});
   EXPECT_EQ(Wait(second, 30), 0) << Read(second.errFile);
-  EXPECT_NE(Read(second.errFile).find("started again within 5 seconds"), std::string::npos)
+  // The line says when a start will be taken.
+  EXPECT_NE(Read(second.errFile).find("started again within 5 seconds of the last start: this start ends here; "
+                                      "start the game again in "),
+            std::string::npos)
       << Read(second.errFile);
   EXPECT_EQ(LaunchTime(), firstLaunch);
   // Past the guard, the running copy is found: the third start hands over

@@ -225,8 +225,9 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
   }
   for (const std::string &name : NotBuiltLog())
     for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c)
-      if (name == FlowCallName(static_cast<FlowCall>(c)))
+      if (name == FlowCallName(static_cast<FlowCall>(c))) {
         EXPECT_NE(FlowCallWaitsFor(static_cast<FlowCall>(c)), nullptr) << name << " has a part but reached the not-built log";
+      }
 }
 
 
@@ -347,8 +348,9 @@ TEST_F(ProgramRound, EachShotsCrowdReactionPlaysTheClipItsRulesChoose) {
         << "group " << h.group << ", the rules give " << h.ruled[0] << " or, holed, " << h.ruled[1];
     // Where each group's turn stood before the round is the game's; from its
     // first clip on, the group goes round its clips.
-    if (turn[h.group] >= 0 && CrowdClip(h.group, turn[h.group]))
+    if (turn[h.group] >= 0 && CrowdClip(h.group, turn[h.group])) {
       EXPECT_EQ(h.clip, turn[h.group]) << "group " << h.group << " plays its clips in turn";
+    }
     turn[h.group] = h.clip + 1 < kCrowdClipsPerGroup ? h.clip + 1 : 0;
     EXPECT_TRUE(h.sounded || &h == &gCrowdHeard.back()) << "the clip was heard";
   }

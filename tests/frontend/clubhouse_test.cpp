@@ -356,7 +356,9 @@ TEST_F(Clubhouse, StartAndGolferBlocksAreTakenOnlyInTheirForm) {
   for (const Case &c : golfers) {
     GolferMessage g;
     EXPECT_EQ(ReadGolferMessage(c.block, &g), c.ok) << c.what;
-    if (c.ok) EXPECT_EQ(g.imageBytes, golfer.size() - 8);
+    if (c.ok) {
+      EXPECT_EQ(g.imageBytes, golfer.size() - 8);
+    }
     FreeCommData(c.block);
   }
 }

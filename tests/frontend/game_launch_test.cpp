@@ -31,6 +31,7 @@
 #include "sys/util/util.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
+#include "support/scratch_program.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ class Launch : public ::testing::Test {
   void SetUp() override {
     scratch_ = fs::temp_directory_path() / ("qrl_launch_" + std::to_string(PLAT_GetProcessId()));
     fs::create_directories(scratch_);
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
     PLAT_FilesForgetAll();
     ASSERT_EQ(SetUpDataFolders(), 0);
     ASSERT_EQ(AllocCourseCatalogue(), 0);

@@ -33,6 +33,7 @@
 #include "ui/dialog.h"
 #include "ui/game_text.h"
 #include "ui_display_fixture.h"
+#include "support/scratch_program.h"
 
 namespace edittest {
 
@@ -52,7 +53,7 @@ class EditorTest : public uitest::OnDisplay {
     uitest::OnDisplay::SetUp();
     SetLanguage(1);
     ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
-    players_ = std::filesystem::path(QRL_TEST_PROGRAM_DIR) / ("EditorPlayers." + std::to_string(getpid()));
+    players_ = testsupport::WrittenBelowProgramDrive("EditorPlayers." + std::to_string(getpid()));
     std::filesystem::remove_all(players_);
     std::filesystem::create_directories(players_);
     gPlayersSpec = gProgramFolderSpec;

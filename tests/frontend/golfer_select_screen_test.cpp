@@ -33,6 +33,7 @@
 #include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
 #include "ui_display_fixture.h"
+#include "support/scratch_program.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ class GolferScreen : public uitest::OnDisplay {
     uitest::OnDisplay::SetUp();
     SetLanguage(1);
     ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
-    // The test's own golfers, made as the data tool makes its sample ones:
-    // other tests write to the program folder's players meanwhile.
-    players_ = std::filesystem::path(QRL_TEST_PROGRAM_DIR) / ("GolferScreenPlayers." + std::to_string(getpid()));
+    // The test's own golfers, made as the data tool makes its sample ones,
+    // where the game writes (never in the shared program folder).
+    players_ = testsupport::WrittenBelowProgramDrive("GolferScreenPlayers." + std::to_string(getpid()));
     std::filesystem::remove_all(players_);
     std::filesystem::create_directories(players_);
     gPlayersSpec = gProgramFolderSpec;

@@ -27,6 +27,7 @@
 #include "ui/controls/tree_list_box.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
+#include "support/scratch_program.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int gBoards = 0;
 class CupRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
     PLAT_FilesForgetAll();
     ASSERT_EQ(SetUpDataFolders(), 0);
     ASSERT_EQ(AllocCourseCatalogue(), 0);

@@ -175,8 +175,9 @@ TEST_F(CupScreens, EachSidesListOfAvailableGolfers) {
   const std::vector<std::string> first = Texts(gKelmarCup.availableList);
   EXPECT_EQ(std::count(first.begin(), first.end(), kCupSecondTeamGolfer), 0);
   for (int g = kStockGolfers; g < kRosterGolfers; ++g)
-    if (std::string(GolferRoster.displayNames[g]) != kCupSecondTeamGolfer)
+    if (std::string(GolferRoster.displayNames[g]) != kCupSecondTeamGolfer) {
       EXPECT_EQ(std::count(first.begin(), first.end(), GolferRoster.displayNames[g]), 1) << g;
+    }
   cup_->userTeam = 1;
   OpenKelmarCupMembersScreen();
   const std::vector<std::string> second = Texts(gKelmarCup.availableList);

@@ -245,10 +245,11 @@ TEST_F(Returns, AfterATeamCupMatchTheNextCupScreen) {
     ShowFrontEndAfterGame();
     EXPECT_EQ(game_->gameActive, 0u);
     EXPECT_TRUE(std::find(gCalls.begin(), gCalls.end(), "menu display") != gCalls.end());
-    if (std::string(c.next) == "main menu")
+    if (std::string(c.next) == "main menu") {
       EXPECT_NE(gMainMenuScreen, nullptr);
-    else
+    } else {
       EXPECT_EQ(gCalls.back(), c.next);
+    }
   }
 }
 
@@ -306,10 +307,11 @@ TEST_F(Returns, AfterAGameOrTheDemoTheLastGameComesBack) {
     if (c.load != 0) {
       EXPECT_EQ(GolferRecord::GetStatsBlock(&p->record)[0], 0);
     }
-    if (std::string(c.next) == "main menu")
+    if (std::string(c.next) == "main menu") {
       EXPECT_NE(gMainMenuScreen, nullptr);
-    else
+    } else {
       EXPECT_TRUE(std::find(gCalls.begin(), gCalls.end(), c.next) != gCalls.end());
+    }
   }
 }
 

@@ -400,10 +400,11 @@ TEST_F(Lobby, TheStatusEndsNetworkPlayAsItSays) {
     EXPECT_EQ(gNetSession, nullptr) << c.status;
     EXPECT_EQ(gNetLobbyScreen, nullptr) << c.status;
     EXPECT_NE(dynamic_cast<NetConnectScreen *>(gCurrentScreen), nullptr) << c.status;
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(boxes_, (std::vector<std::string>{c.message}));
-    else
+    } else {
       EXPECT_TRUE(boxes_.empty());
+    }
     gExitToMainMenu = 0;
   }
 }

@@ -123,7 +123,9 @@ TEST_F(PlayOptionsTest, ALevelsPresetsAreTheLevelsDefaults) {
     auto shown = Open();
     // One-click play forces the power guide on, whatever the preset.
     for (int id : kPlayPresetIds)
-      if (id != kPlayGreenReader && !(level == 3 && id == kPlayPowerGuide)) EXPECT_EQ(d->Index(id), shown->Index(id)) << "control " << id;
+      if (id != kPlayGreenReader && !(level == 3 && id == kPlayPowerGuide)) {
+        EXPECT_EQ(d->Index(id), shown->Index(id)) << "control " << id;
+      }
     EXPECT_EQ(d->Index(kPlayGreenReader), 1);
     shown.reset();
     SetCurrentPlayer(player_.get());

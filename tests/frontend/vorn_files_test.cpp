@@ -51,7 +51,9 @@ TEST(VornGamesIndex, LinesDecodeOrAreSkipped) {
   for (const Case &c : cases) {
     VornGameEntry out{};
     EXPECT_EQ(DecodeVornGameLine(c.line, out), c.read) << c.what;
-    if (c.read) EXPECT_EQ(out, game) << c.what;
+    if (c.read) {
+      EXPECT_EQ(out, game) << c.what;
+    }
   }
 }
 
@@ -107,8 +109,11 @@ TEST(VornPaths, OnlyPlainPathsOnTheHostAreAsked) {
   for (const Case &c : cases) {
     std::string out = "kept";
     EXPECT_EQ(VornRequestPath(c.path, out), c.out != nullptr) << c.path;
-    if (c.out) EXPECT_EQ(out, c.out) << c.path;
-    else EXPECT_EQ(out, "kept") << c.path;
+    if (c.out) {
+      EXPECT_EQ(out, c.out) << c.path;
+    } else {
+      EXPECT_EQ(out, "kept") << c.path;
+    }
   }
 }
 

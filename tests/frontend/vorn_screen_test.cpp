@@ -101,8 +101,11 @@ TEST_F(VornServiceTest, TheVersionStampDecides) {
     server_.Set("/vorn2000/version.txt", 200, c.body);
     told_.clear();
     EXPECT_EQ(FetchVornVersion(), c.result) << c.body;
-    if (c.told) EXPECT_EQ(told_, std::vector<std::string>{c.told}) << c.body;
-    else EXPECT_TRUE(told_.empty()) << c.body;
+    if (c.told) {
+      EXPECT_EQ(told_, std::vector<std::string>{c.told}) << c.body;
+    } else {
+      EXPECT_TRUE(told_.empty()) << c.body;
+    }
   }
   server_.Remove("/vorn2000/version.txt");
   told_.clear();

@@ -180,7 +180,9 @@ TEST_F(AccountServiceTest, RepliesAreReadOnlyWhenTheirStatedLengthFits) {
     size_t got = 0;
     EXPECT_EQ(AccountRequest("ValidatePlayer", "x", 1, reply, sizeof reply, &got), c.status);
     EXPECT_EQ(std::string(reply, got), c.read);
-    if (c.read.empty()) EXPECT_EQ(reply[0], '\0');
+    if (c.read.empty()) {
+      EXPECT_EQ(reply[0], '\0');
+    }
   }
 }
 

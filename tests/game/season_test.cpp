@@ -381,8 +381,11 @@ TEST_F(Season, TheTourCutKeepsSixtyNineOfAHundred) {
   int32_t out = 0;
   for (int32_t i = 0; i < tour.entryCount; ++i) {
     const FieldEntry *e = tour.GetEntry(i);
-    if (e->status & kEntryInEvent) EXPECT_LE(e->position[0], 69) << e->name;
-    else ++out;
+    if (e->status & kEntryInEvent) {
+      EXPECT_LE(e->position[0], 69) << e->name;
+    } else {
+      ++out;
+    }
   }
   EXPECT_EQ(kept + out, 100);
   // Those kept beyond 69 tie at the cut.

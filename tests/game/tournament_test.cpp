@@ -53,7 +53,9 @@ class ProgramFolder {
     root_ = root.empty() ? fs::temp_directory_path() / ("qrl_tourney_" + std::to_string(::getpid())) : fs::path(root);
     owned_ = root.empty();
     if (owned_) fs::create_directories(root_ / "schedule");
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D"}});
+    // The sample program folder is only read: what the game writes goes to
+    // the test's own data folder, as the player's would.
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D", owned_ ? "" : PLAT_DataFolder()}});
     PLAT_FilesForgetAll();
   }
   ~ProgramFolder() {

@@ -264,6 +264,7 @@ TEST(ServiceHosts, EachComesFromItsSettingElseLocalhost) {
   }
   REGSTORE_UseFile("");
   std::remove(file.c_str());
+  std::remove((file + ".lock").c_str());
   gAccountHost = gTourTrakServiceHost = gShotServiceHost = kDefaultServiceHost;
   gVornServiceHost.clear();
 }

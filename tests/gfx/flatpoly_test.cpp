@@ -45,10 +45,11 @@ TEST_F(FlatPoly, RowsRunFromTheTopVertexToTheBottomOne) {
   EXPECT_EQ(GRAPH_drawpoly(0x1234, 3, triangle), 1);
   for (int y = 0; y < 16; ++y) {
     const auto run = Run(w, y, 0x1234);
-    if (y < 10)
+    if (y < 10) {
       EXPECT_EQ(run, std::make_pair(0, 10 - y)) << y;
-    else
+    } else {
       EXPECT_EQ(run.first, -1) << y;
+    }
   }
   // The same outline the other way round fills the same pixels.
   WINDOW_clear(0);
@@ -81,10 +82,11 @@ TEST_F(FlatPoly, ClippedToTheWindowsClip) {
   EXPECT_EQ(GRAPH_drawpolyv(0xFFFF, 4, big), 1);
   for (int y = 0; y < 40; ++y) {
     const auto run = Run(w, y, 0xFFFF);
-    if (y >= 6 && y < 25)
+    if (y >= 6 && y < 25) {
       EXPECT_EQ(run, std::make_pair(5, 30)) << y;
-    else
+    } else {
       EXPECT_EQ(run.first, -1) << y;
+    }
   }
   // A long edge meeting the clip's left side stays inside it.
   WINDOW_clear(0);

@@ -23,6 +23,7 @@
 #include "sys/cora/cora_error.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/jw/jw_error.h"
+#include "../support/scratch_program.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ class Fnp : public ::testing::Test {
 // Every font the data tool writes loads and draws a shadowed, right-aligned
 // line into windows of each depth, wholly inside its text rectangle.
 TEST_F(Fnp, DataToolFontsLoadAndDrawInsideTheirRectangles) {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
   PLAT_FilesForgetAll();
   JW_FileSpec fonts{};
   ASSERT_EQ(JW_GetAppFolderSpec(&fonts), 0);

@@ -132,7 +132,9 @@ TEST_F(Movie, MovieBlockReaderCases) {
     MadBitsStart(bits, data.data(), data.size());
     int32_t block[64];
     EXPECT_EQ(unpackcoefs(bits, q, block), c.result);
-    if (c.result > 0) EXPECT_EQ(bits.left, int64_t(data.size()) * 8 - c.consumed);
+    if (c.result > 0) {
+      EXPECT_EQ(bits.left, int64_t(data.size()) * 8 - c.consumed);
+    }
   }
   // The DC of +2 is 65536: one in every sample.
   const std::vector<uint8_t> dc = Bits({{2, 8}, {kMadEndCode, 2}});

@@ -163,7 +163,9 @@ TEST_F(CalibrationPanels, CancelRestoresTheStoredSpeedAndOkStoresEvenAnUnchanged
   } cases[] = {{true, 30, 30}, {false, 0, 60}, {true, 500, 110}, {true, 2, 10}};
   for (const auto &c : cases) {
     ForgetStoredSpeed();
-    if (c.stored) ASSERT_EQ(WriteRegPref(kRegAnalogCalibration, c.value), 0);
+    if (c.stored) {
+      ASSERT_EQ(WriteRegPref(kRegAnalogCalibration, c.value), 0);
+    }
     OpenAnalogCalibration();
     gAnalogCalibration = 90;
     gCurrentScreen->OnKeyDown(kUiKeyEscape);

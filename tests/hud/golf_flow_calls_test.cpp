@@ -187,11 +187,12 @@ TEST_F(FlowCallWalk, EveryCallWithABuiltPartAnswersAndTheRestSayWhatTheyWaitFor)
     GolfFlowCall(w.call, a, b);
     const std::vector<std::string> log = NotBuiltLog();
     const bool said = std::find(log.begin(), log.end(), FlowCallName(w.call)) != log.end();
-    if (const char *part = FlowCallWaitsFor(w.call))
+    if (const char *part = FlowCallWaitsFor(w.call)) {
       EXPECT_TRUE(said) << FlowCallName(w.call) << " is built now: take it off the list (it waited for " << part
                         << ")";
-    else
+    } else {
       EXPECT_FALSE(said) << FlowCallName(w.call) << " reached the not-built log";
+    }
   }
   gGolfFlowService = nullptr;
 }

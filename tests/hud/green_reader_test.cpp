@@ -210,7 +210,9 @@ class SmallHole {
 class GreenPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     std::copy(std::begin(gSurfaceMapColours), std::end(gSurfaceMapColours), savedColours);
     g.width = 40, g.height = 30;
     g.image = ShapeCreate(g.width, g.height, 16, 0, 0, nullptr);
@@ -427,7 +429,9 @@ TEST_F(GreenReaderTest, ShowsWithinTwoHundredYardsOrWithTheLandingOnTheGreen) {
   for (const Case &c : cases) {
     PlaceBall(c.yards);
     aim->landingPoint = c.landingOnGreen ? pin : Vec3{off.x, off.y, 0.0f};
-    if (!c.landingOnGreen) ASSERT_NE(offSurface, kSurfGreen);
+    if (!c.landingOnGreen) {
+      ASSERT_NE(offSurface, kSurfGreen);
+    }
     reader->Erase(0);
     reader->Draw(0);
     EXPECT_EQ(reader->drawn, c.shows ? 1u : 0u) << c.yards << " " << c.landingOnGreen;
@@ -514,8 +518,9 @@ TEST_F(GreenReaderTest, ZoomAndPanStayInsideTheGrid) {
   gGreenGrid.zoom = 1.0f;
   reader->OnKeyDown('+');
   const float height = reader->quad[5] - reader->quad[1];
-  if (!std::equal(before, before + 8, reader->quad))
+  if (!std::equal(before, before + 8, reader->quad)) {
     EXPECT_NEAR(height, static_cast<float>(gTerrain.width) / 3.2f, 1e-3f);
+  }
   // A zoom in that fits is kept, about the same centre.
   const float cx = (reader->quad[0] + reader->quad[2]) / 2.0f;
   reader->SetZoom(200.0f);
@@ -559,7 +564,9 @@ TEST_F(GreenReaderTest, FadesFiveSecondsAfterThePointerLeftAndComesBackUnderIt) 
     else expected = static_cast<uint16_t>((r / 2) << 11 | (g / 2) << 5 | b / 2);
     EXPECT_EQ(reader->drawn, 1u) << step;
     reader->Update();
-    if (step + 1 < kGreenFadeFrames) ASSERT_EQ(page[at], expected) << step;
+    if (step + 1 < kGreenFadeFrames) {
+      ASSERT_EQ(page[at], expected) << step;
+    }
   }
   // Gone: the page shows what lies under it, and the mask layer is whole again.
   EXPECT_EQ(reader->drawn, 0u);

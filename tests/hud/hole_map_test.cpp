@@ -170,7 +170,9 @@ class MapHole {
 class HoleMapPicture : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     savedWidth = gScreenWidth, savedHeight = gScreenHeight, savedHardware = gHardware3DMode;
     savedPrefs = gGolfPrefs.GetFlagBit10();
     gGolfPrefs.SetFlagBit10(1);
@@ -500,7 +502,9 @@ TEST_F(HoleMapPage, AMovingBallsShadowLiesBesideItByItsHeightAndGoesOnTheNextFra
   for (int32_t y = last.top; y < last.bottom; ++y)
     for (int32_t x = last.left; x < last.right; ++x) {
       const uint16_t p = gHoleMapImage.PixelAt(x - r.left, y - r.top);
-      if (p != kMapClear) EXPECT_EQ(At(x, y), p) << x << "," << y;
+      if (p != kMapClear) {
+        EXPECT_EQ(At(x, y), p) << x << "," << y;
+      }
     }
   FreeBallImages();
 }

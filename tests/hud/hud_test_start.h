@@ -13,9 +13,10 @@
 #include "sys/datafolders.h"
 #include "support/golf_harness.h"
 #include "ui/game_text.h"
+#include "support/scratch_program.h"
 
 inline void StartHudDisplay() {
-  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+  PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
   PLAT_FilesForgetAll();
   ASSERT_EQ(SetUpDataFolders(), 0);
   ASSERT_EQ(Setup3D(1, 0), 1);

@@ -233,10 +233,11 @@ TEST_F(BoardsTest, SkinsResultShowsTheCarryOverOnceThenTheBoard) {
     boxes_.clear();
     CloseNextBoard();
     ShowSkinsResultNow();
-    if (c.message)
+    if (c.message) {
       EXPECT_EQ(boxes_, std::vector<std::string>{gEndOfHoleStrings[c.message - 1]});
-    else
+    } else {
       EXPECT_TRUE(boxes_.empty());
+    }
     EXPECT_EQ(skins->pendingNextHole, c.carryAfter);
     EXPECT_EQ(skins->playoff, c.wonAfter);
     EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfStandingsClosed});

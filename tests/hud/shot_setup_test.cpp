@@ -351,7 +351,9 @@ TEST_F(ShotSetupTest, EscapeAndAClickOutsideCloseTheLists) {
   ASSERT_NE(gClubList, nullptr);
   EXPECT_EQ(gClubList->Selected()->userData, Record().club);
   // The aggressive/safe pair waits while the bag is open.
-  if (gAggrSafePanel && gAggrSafePanel->safeButton) EXPECT_FALSE(gAggrSafePanel->safeButton->IsUsable());
+  if (gAggrSafePanel && gAggrSafePanel->safeButton) {
+    EXPECT_FALSE(gAggrSafePanel->safeButton->IsUsable());
+  }
   gClubList->OnKeyDown(27);
   EXPECT_EQ(gClubList, nullptr);
 

@@ -21,6 +21,7 @@
 #include "platform/files_fs.h"
 #include "sys/datafolders.h"
 #include "sys/util/rand.h"
+#include "support/scratch_program.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ class WindPanelTest : public dtest::Display {
  protected:
   void SetUp() override {
     dtest::Display::SetUp();
-    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, QRL_TEST_PROGRAM_DIR, "QRL3D"}});
+    PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
     PLAT_FilesForgetAll();
     ASSERT_EQ(SetUpDataFolders(), 0);
     StartDisplay();

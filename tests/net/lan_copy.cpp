@@ -66,9 +66,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   // A settings folder of its own, so its address is its own.
-  char folder[] = "/tmp/lan_copy.XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  setenv("XDG_CONFIG_HOME", folder, 1);
+  std::string folder = (std::filesystem::temp_directory_path() / "lan_copy.XXXXXX").string();
+  if (!mkdtemp(folder.data())) return 1;
+  setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
   {
     RegistryKey key("Network", 1);
     key.SetString("LanAddress", argv[1]);

@@ -207,4 +207,46 @@ TEST(StandinVornFiles, GamesOnTheSampleCoursesAndTwoBanners) {
   fs::remove_all(folder);
 }
 
+// --set-hosts points the game's four host settings at the stand-in while it
+// runs and gives each back what it held when it ends: a value, or none; a
+// setting the player changed meanwhile stays the player's.
+TEST(StandinHosts, TheSettingsAreTheStandinsWhileItRunsAndAsTheyWereAfter) {
+  const fs::path folder = fs::temp_directory_path() / ("qrl_standin_hosts_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string registry = (folder / "registry.txt").string();
+  const std::string network = "SOFTWARE\\KV Sports\\qrl3d\\Network";
+  auto value = [&](const char *name) -> std::string {
+    REGSTORE_UseFile(registry);
+    RegValue v;
+    const bool had = REGSTORE_Get(network, name, &v);
+    REGSTORE_UseFile("");
+    return had ? std::string(reinterpret_cast<const char *>(v.data.data())) : "(none)";
+  };
+  REGSTORE_UseFile(registry);
+  ASSERT_TRUE(REGSTORE_SetString(network, "AccountHost", "accounts.example.net"));
+  ASSERT_TRUE(REGSTORE_SetString(network, "VornHost", "pros.example.net"));
+  REGSTORE_UseFile("");
+  const char *kept = std::getenv("QRL_CONFIG_DIR");
+  const std::string keptConfig = kept ? kept : "";
+  setenv("QRL_CONFIG_DIR", folder.c_str(), 1);  // the stand-in's settings are the test's
+  std::string host;
+  {
+    StandinProcess standin(folder, "hosts", {"--set-hosts"});
+    ASSERT_TRUE(standin.Listening());
+    host = standin.Host();
+    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
+      EXPECT_EQ(value(name), host) << name;
+    REGSTORE_UseFile(registry);
+    ASSERT_TRUE(REGSTORE_SetString(network, "VornHost", "mine.example.net"));
+    REGSTORE_UseFile("");
+  }
+  if (kept) setenv("QRL_CONFIG_DIR", keptConfig.c_str(), 1); else unsetenv("QRL_CONFIG_DIR");
+  EXPECT_EQ(value("AccountHost"), "accounts.example.net");
+  EXPECT_EQ(value("TourTrakHost"), "(none)");
+  EXPECT_EQ(value("ShotServerHost"), "(none)");
+  EXPECT_EQ(value("VornHost"), "mine.example.net");
+  fs::remove_all(folder);
+}
+
 }  // namespace

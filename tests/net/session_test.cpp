@@ -237,7 +237,9 @@ TEST_F(Sessions, LanDatagramsAreTakenOnlyWholeAtTheirOwnSizes) {
         EXPECT_EQ(std::memcmp(e.block.data() + 12 + SessionRecord::kAddressAt + 4, &from.sin_addr.s_addr, 4), 0);
         EXPECT_EQ(WireGet16(e.block.data() + 12 + SessionRecord::kAddressAt), AF_INET);
       }
-      if (e.code == kNetEvLobbyChat) EXPECT_EQ(e.Text(), std::string(WireGet32(c.bytes.data() + 578), 'x'));
+      if (e.code == kNetEvLobbyChat) {
+        EXPECT_EQ(e.Text(), std::string(WireGet32(c.bytes.data() + 578), 'x'));
+      }
     }
   }
   // Only the one whole game of this view is listed; a withdrawal another
@@ -368,7 +370,9 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   size_t own = 0, other = 0;
   for (const Event &e : all) {
     if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 8) == 1) (fromOther(e) ? other : own) += 1;
-    if (e.code == kNetEvLobbyChat) EXPECT_EQ(e.Text(), "Anyone for nine holes?");
+    if (e.code == kNetEvLobbyChat) {
+      EXPECT_EQ(e.Text(), "Anyone for nine holes?");
+    }
     if (e.code == kNetEvGameListChange) {
       uint32_t host;
       std::memcpy(&host, e.block.data() + 12 + SessionRecord::kAddressAt + 4, 4);

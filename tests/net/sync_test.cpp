@@ -195,11 +195,17 @@ TEST_F(Sync, EachBarrierGoesOnItsOwnWayOncePassed) {
     gSent.clear();
     Deliver(kGolfSyncAck, 2, Block(kSyncBlockSize, 2, kGolfSyncAck, {c.state}));
     EXPECT_EQ(gSyncDone, 1u) << std::hex << c.state;
-    if (c.sent.code) EXPECT_EQ(gSent, std::vector<Sent>{c.sent}) << std::hex << c.state;
-    else EXPECT_TRUE(gSent.empty()) << std::hex << c.state;
+    if (c.sent.code) {
+      EXPECT_EQ(gSent, std::vector<Sent>{c.sent}) << std::hex << c.state;
+    } else {
+      EXPECT_TRUE(gSent.empty()) << std::hex << c.state;
+    }
     const Q q = Queued();
-    if (c.posted) EXPECT_EQ(q, (Q{{c.posted, 0}})) << std::hex << c.state;
-    else EXPECT_TRUE(q.empty()) << std::hex << c.state;
+    if (c.posted) {
+      EXPECT_EQ(q, (Q{{c.posted, 0}})) << std::hex << c.state;
+    } else {
+      EXPECT_TRUE(q.empty()) << std::hex << c.state;
+    }
   }
 }
 
@@ -426,13 +432,17 @@ TEST_F(Sync, MessagesOnlyTheLayerOrTheLeaderSendsAreRefusedFromOthers) {
   EXPECT_EQ(gDroppedNetMessages - droppedBefore, std::size(refused));
   EXPECT_TRUE(harness.calls.empty());
   EXPECT_EQ(game->gameAborted, 0u);
-  if (game->gameView) EXPECT_EQ(game->gameView->windDirection, 1234);
+  if (game->gameView) {
+    EXPECT_EQ(game->gameView->windDirection, 1234);
+  }
   for (int seat = 0; seat < 2; ++seat)
     EXPECT_EQ(game->playerGroup->players[seat]->record.flags & kGolferLeftGame, 0u) << seat;
 
   // From those who may send them they are taken.
   Deliver(kGolfSetWindDirection, 2, 0x4000);
-  if (game->gameView) EXPECT_EQ(game->gameView->windDirection, 0x4000);
+  if (game->gameView) {
+    EXPECT_EQ(game->gameView->windDirection, 0x4000);
+  }
   Deliver(kGolfDiscardCheckpoint, 2, 2);
   EXPECT_EQ(harness.Count(FlowCall::kClearCheckpoint), 1);
   Deliver(kGolfConnectionLost, 0, 0);

@@ -124,8 +124,11 @@ TEST_F(LaunchTest, PowerFloorAngleCapAndBackSpinLimits) {
       const float back = Vec3LengthXY(ball.spinVector);
       EXPECT_GE(back, 0.0f);
       EXPECT_LE(back, 170.0f + 1e-3f);
-      if (club == kPutter) EXPECT_EQ(back, 0.0f);
-      else EXPECT_GT(back, 0.0f);
+      if (club == kPutter) {
+        EXPECT_EQ(back, 0.0f);
+      } else {
+        EXPECT_GT(back, 0.0f);
+      }
     }
   }
 }

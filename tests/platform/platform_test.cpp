@@ -48,6 +48,24 @@ TEST(Platform, ScriptedMessageBox) {
   EXPECT_EQ(PLAT_MessageBox("text", "caption", PLAT_MB_YESNO), PLAT_IDYES);
 }
 
+// A box's text is broken at blanks into lines no wider than the box's
+// width: the display library keeps a line whole, however long.
+TEST(Platform, BoxTextIsBrokenIntoLinesAtBlanks) {
+  struct Case {
+    const char *text;
+    size_t columns;
+    const char *lines;
+  } cases[] = {
+      {"short enough", 20, "short enough"},
+      {"the folder is missing here", 10, "the folder\nis missing\nhere"},
+      {"one two  three", 7, "one two\nthree"},                    // blanks at a break go
+      {"first\n\nthe second line", 10, "first\n\nthe second\nline"},  // its own line ends stay
+      {"see /a/very/long/path/name now", 8, "see\n/a/very/long/path/name\nnow"},  // a word is never cut
+      {"", 5, ""},
+  };
+  for (const Case &c : cases) EXPECT_EQ(PLAT_WrapBoxText(c.text, c.columns), c.lines) << c.text;
+}
+
 // A process whose main thread has ended while another thread still runs
 // shows its leader as a zombie: it has not ended until that thread has (the
 // thread still holds the process's files, its locks among them). Once every

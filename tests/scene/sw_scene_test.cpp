@@ -152,7 +152,9 @@ class SwSceneHole : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
-    if (!MEM_pools[0]) ASSERT_GT(MEM_initdefault(), 0);
+    if (!MEM_pools[0]) {
+      ASSERT_GT(MEM_initdefault(), 0);
+    }
     dir_ = std::filesystem::temp_directory_path() / ("qrl_swscene_" + std::to_string(PLAT_GetProcessId()));
     std::filesystem::create_directories(dir_);
     REGSTORE_UseFile((dir_ / "registry.txt").string());
@@ -300,7 +302,9 @@ TEST_F(SwSceneHole, TheStartLevelFollowsTheFarCornersDistanceAndTheRecordsComeBa
     Render(0, 0, 0, [&](ViewProjection &v) { v.farClip = c.farClip, v.midClip = c.midClip, v.nearClip = c.nearClip; });
     EXPECT_EQ(gSwFrameStats.startStep, c.step) << c.farClip;
     EXPECT_GT(gSwFrameStats.cells, 100u);
-    if (c.step > 1) EXPECT_GT(gSwFrameStats.refinements, 0u);
+    if (c.step > 1) {
+      EXPECT_GT(gSwFrameStats.refinements, 0u);
+    }
   }
   EXPECT_EQ(gRandomIndex, 201);
   for (int r : {2, 6, 7, 16}) {

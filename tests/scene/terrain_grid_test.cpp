@@ -261,7 +261,9 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
     const uint32_t options = 0x10;
     RenderView(&BallView(), &page_, &page_, &gScreenRect, &flags, &mode, &options, 0);
     EXPECT_EQ(calls, c.calls) << int(c.surface);
-    if (c.calls) EXPECT_EQ(asked, c.mode) << int(c.surface);
+    if (c.calls) {
+      EXPECT_EQ(asked, c.mode) << int(c.surface);
+    }
   }
   gRenderViewParts = saved;
 }

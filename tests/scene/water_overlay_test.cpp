@@ -150,7 +150,9 @@ TEST_F(Water, KeyColourMarksByRendererAndBands) {
     WaterOverlayKeyToDepthMarks(Colour(), Depth());
     EXPECT_EQ(Px(Depth(), 3, 4), c.want) << std::hex << c.colour << " " << c.depth;
     // The overlay's water is the far half's.
-    if (c.want >= 0x8000) EXPECT_EQ(IsWaterDepth(c.want), c.colour == kWaterKeyColour) << std::hex << c.want;
+    if (c.want >= 0x8000) {
+      EXPECT_EQ(IsWaterDepth(c.want), c.colour == kWaterKeyColour) << std::hex << c.want;
+    }
   }
   std::memcpy(gDepthBands, saved, sizeof saved);
   // The hardware frame marks its key pass by the same rule.

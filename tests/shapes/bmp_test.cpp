@@ -203,7 +203,9 @@ TEST_F(BmpTest, MutatedSamplePicturesNeverReadOutside) {
       if (round % 10 == 9) m.resize(random() % m.size());
       int w = 0, h = 0;
       const std::vector<uint32_t> px = Decode(m, &w, &h);
-      if (pixelsOnly) EXPECT_FALSE(px.empty()) << a.name << " round " << round;
+      if (pixelsOnly) {
+        EXPECT_FALSE(px.empty()) << a.name << " round " << round;
+      }
       if (px.empty()) {
         ++refused;
         continue;

@@ -311,8 +311,9 @@ TEST_F(ShapeFileTest, MutatedSampleFilesNeverReadOutside) {
         const uint8_t *begin = f.data, *end = f.data + f.dataSize;
         ASSERT_GE(b.image->bytes(), begin);
         EXPECT_TRUE(b.width > 0 && b.height > 0);
-        if (!(b.image->type() & SHAPE_PACKED))
+        if (!(b.image->type() & SHAPE_PACKED)) {
           EXPECT_LE(size_t(SHAPE_size(b.image)), size_t(end - b.image->bytes()));
+        }
         if (const SHAPE *clut = b.clut ? b.clut : SHAPE_clut(b.image)) {
           EXPECT_TRUE(clut->bytes() >= begin && ShapeClutBytes(clut) <= size_t(end - clut->bytes()));
         }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <memory>
 #include <string>
@@ -91,7 +92,7 @@ struct PictureMatch {
 
 // Compares a picture with its reviewed reference at `minPsnr` dB or better.
 inline PictureMatch MatchReference(const RgbImage &actual, const std::string &referencePath, double minPsnr,
-                                   const std::string &failedPath) {
+                                   const std::string &failedName) {
   PictureMatch result;
   RgbImage reference;
   const char *update = std::getenv("QRL_UPDATE_REFERENCES");
@@ -103,6 +104,10 @@ inline PictureMatch MatchReference(const RgbImage &actual, const std::string &re
   result.psnr = Psnr(actual, reference);
   result.matched = result.psnr >= minPsnr;
   if (!result.matched) {
+    // By its name in the test's own temporary folder, whatever folder the
+    // caller named: a run leaves nothing outside its build tree.
+    const std::string failedPath = (std::filesystem::temp_directory_path() /
+                                    std::filesystem::path(failedName).filename()).string();
     WritePng(failedPath, actual);
     char text[64];
     std::snprintf(text, sizeof text, "%.2f dB", result.psnr);

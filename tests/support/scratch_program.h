@@ -1,7 +1,9 @@
-// A program folder of its own for a test that writes there (saved shots,
-// saved games, profiles): a temporary folder whose DATA, USER and schedule
-// are links to the sample program folder's, made drive C while it lives. The shared
-// program folder stays as the data tool wrote it.
+// The program drive of a test: the sample program folder read and the
+// test's own data folder written (ProgramDrive), or a program folder of its
+// own for a test that writes there (saved shots, saved games, profiles): a
+// temporary folder whose DATA, USER and schedule are links to the sample
+// program folder's, made drive C while it lives. The shared program folder
+// stays as the data tool wrote it.
 #pragma once
 
 #include <filesystem>
@@ -11,6 +13,23 @@
 #include "platform/platform.h"
 
 namespace testsupport {
+
+// Drive C as the program has it: the sample program folder, which is only
+// read, and the player's data folder (under CTest the test's own) taking
+// every write the game makes below it.
+inline PlatFilesRoot ProgramDrive(const std::string &programFolder) {
+  return {'C', PlatRootKind::Fixed, programFolder, "QRL3D", PLAT_DataFolder()};
+}
+
+// Where a folder the game reads and writes below the program drive is to be
+// made by a test: in the drive's writable folder when it has one, so the
+// shared program folder is never written.
+inline std::filesystem::path WrittenBelowProgramDrive(const std::string &name) {
+  for (const PlatFilesRoot &root : PLAT_FilesRoots())
+    if (root.letter == PLAT_FilesProgramDrive())
+      return std::filesystem::path(root.writable.empty() ? root.path : root.writable) / name;
+  return std::filesystem::path(PLAT_ProgramFolder()) / name;
+}
 
 class ScratchProgramFolder {
  public:

@@ -134,10 +134,11 @@ TEST(Timer, InitChecksItsFrequency) {
     EXPECT_EQ(TIMER_rate.load(), c.rate) << c.asked;
     EXPECT_EQ(TIMER_step.load(), c.step) << c.asked;
     EXPECT_GE(TIMER_get(), 1u);  // the first tick was seen
-    if (c.report)
+    if (c.report) {
       EXPECT_EQ(gReports, std::vector<std::string>{c.report});
-    else
+    } else {
       EXPECT_TRUE(gReports.empty()) << gReports.front();
+    }
   }
   installabortbox();
 }

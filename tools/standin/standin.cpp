@@ -9,7 +9,9 @@
 // The port it listens on is written to the port file once it listens. With
 // --set-hosts it also points the game's settings at itself: "AccountHost",
 // "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
-// 127.0.0.1:<port> in the settings store the game reads (start it after).
+// 127.0.0.1:<port> in the settings store the game reads (start it after);
+// when it ends on SIGINT or SIGTERM, each of them that still names it gets
+// back the value it had.
 // With --vorn it serves the recorded professionals' files: its version,
 // message, a games index over the sample courses and the banners; with
 // --vorn-holes each game's professional first plays the first N holes of
@@ -26,9 +28,11 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "standin_round.h"
 #include "standin_vorn.h"
+#include "platform/registry_store.h"
 #include "support/standin_service.h"
 #include "sys/registry_key.h"
 
@@ -53,14 +57,48 @@ void LogLine(const standin::Server::Seen &seen, void *user) {
        << std::endl;
 }
 
+constexpr const char *kHostSettings[] = {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"};
+
+// What the player's settings held before the stand-in pointed them at
+// itself: put back when it ends, so trying the services on one machine
+// leaves the game as it found it.
+struct KeptSetting {
+  const char *name;
+  bool had = false;
+  RegValue value;
+};
+
 // The settings of the English game, whose product key is "qrl3d".
-bool SetHosts(const std::string &host) {
+bool SetHosts(const std::string &host, std::vector<KeptSetting> &kept) {
   RegistryKey::SetProductKeySource([] { return "qrl3d"; });
   RegistryKey key("Network", 1);
   bool ok = key.IsOpen();
-  for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
+  for (const char *name : kHostSettings) {
+    KeptSetting k{name};
+    k.had = REGSTORE_Get(key.Path(), name, &k.value);
+    kept.push_back(std::move(k));
     ok = key.SetString(name, host.c_str()) != 0 && ok;
+  }
   key.Close();
+  return ok;
+}
+
+// Each setting that still names the stand-in gets its former value back (or
+// none, as it had); one the player changed meanwhile stays as it is.
+bool RestoreHosts(const std::string &host, const std::vector<KeptSetting> &kept) {
+  const std::string path = RegistryKey::KeyPathFor("Network");
+  bool ok = true;
+  for (const KeptSetting &k : kept) {
+    RegValue now;
+    if (!REGSTORE_Get(path, k.name, &now) || now.type != RegType::String) continue;
+    // Stored with its terminating zero.
+    const std::string text(reinterpret_cast<const char *>(now.data.data()),
+                           strnlen(reinterpret_cast<const char *>(now.data.data()), now.data.size()));
+    if (text != host) continue;
+    ok = (k.had ? REGSTORE_Set(path, k.name, k.value.type, k.value.data.data(), k.value.data.size())
+                : REGSTORE_Delete(path, k.name)) &&
+         ok;
+  }
   return ok;
 }
 
@@ -199,12 +237,18 @@ int main(int argc, char **argv) {
       return 1;
     }
   }
-  if (setHosts && !SetHosts(server.Host())) {
+  std::vector<KeptSetting> kept;
+  if (setHosts && !SetHosts(server.Host(), kept)) {
+    RestoreHosts(server.Host(), kept);
     std::cerr << "standin: cannot write the game's settings\n";
     return 1;
   }
   std::cerr << "standin: listening on " << server.Host() << "\n";
   while (!gQuit) usleep(50000);
   server.Stop();
+  if (setHosts && !RestoreHosts(server.Host(), kept)) {
+    std::cerr << "standin: cannot put the game's host settings back as they were\n";
+    return 1;
+  }
   return 0;
 }

@@ -58,7 +58,7 @@ std::vector<uint8_t> Disc(int size, uint8_t body, uint8_t rim) {
   const double c = size / 2.0;
   return Art(size, size, size / 2, size / 2, [=](int x, int y) {
     const double d = Distance(x, y, c, c);
-    return d < c - 1.5 ? body : d < c ? rim : kClear;
+    return d < c - 1.5 ? body : d < c ? rim : uint8_t{kClear};
   });
 }
 
