@@ -181,8 +181,12 @@ int main(int argc, char **argv) {
   PLAT_ForceHeadless(true);
   REGSTORE_UseFile(folder + "/registry." + std::to_string(seat) + ".txt");
   testsupport::ScratchProgramFolder program("club_" + std::to_string(seat));
-  // The network golfers' profiles beside the rest of the program's data.
-  if (const char *shipped = std::getenv("QRL_PROGRAM_DIR"))
+  // The network golfers' profiles beside the rest of the program's data: the
+  // copy the test made for its machines to share, which they write as they
+  // play, or else the shipped folder.
+  if (fs::is_directory(fs::path(folder) / "Players"))
+    fs::create_directory_symlink(fs::absolute(fs::path(folder) / "Players"), program.Root() / "Players");
+  else if (const char *shipped = std::getenv("QRL_PROGRAM_DIR"))
     fs::create_directory_symlink(fs::path(shipped) / "Players", program.Root() / "Players");
   GolfHarness harness;
   harness.UseSampleCourses();

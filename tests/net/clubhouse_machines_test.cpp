@@ -90,6 +90,10 @@ class ClubMachines : public ::testing::Test {
     folder = fs::temp_directory_path() / ("qrl_club_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
+    // The machines share one copy of the golfers' profiles, which they write
+    // as they play: the program folder every test reads stays as shipped.
+    if (const char *shipped = std::getenv("QRL_PROGRAM_DIR"))
+      fs::copy(fs::path(shipped) / "Players", folder / "Players", fs::copy_options::recursive);
   }
   void TearDown() override {
     for (pid_t pid : started)
