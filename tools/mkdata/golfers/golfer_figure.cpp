@@ -299,7 +299,7 @@ class Painter {
           const int nx = x + dx, ny = y + dy;
           if (nx < 0 || ny < 0 || nx >= w_ || ny >= h_) continue;
           const uint8_t n = pixels_[size_t(ny) * w_ + nx];
-          edge = edge || (n != kInkClear && n != kInkShaft && n != kInkOutline && n != kInkClubHead);
+          edge = edge || (n != kInkClear && n != kInkShaft && n != kInkOutline && n != kInkClubHead && n != kInkGrip);
         }
         if (edge) out[size_t(y) * w_ + x] = kInkOutline;
       }
@@ -334,8 +334,8 @@ void DrawPose(Painter &painter, const Pose &p, StrokeKind kind, const Camera &ca
   const bool leadLegFar = cam.Depth(p.leadKnee) > cam.Depth(p.trailKnee);
   auto leg = [&](V3 hip, V3 knee, V3 ankle, V3 toe, bool far) {
     const uint8_t ink = far ? kInkTrousersShade : kInkTrousers;
-    add(depthOf(hip, knee), [=](Painter &q) { q.Limb(q.At(hip), q.At(knee), 0.036, ink, kInkTrousersShade); });
-    add(depthOf(knee, ankle), [=](Painter &q) { q.Limb(q.At(knee), q.At(ankle), 0.028, ink, kInkTrousersShade); });
+    add(depthOf(hip, knee), [=](Painter &q) { q.Limb(q.At(hip), q.At(knee), 0.04, ink, kInkTrousersShade); });
+    add(depthOf(knee, ankle), [=](Painter &q) { q.Limb(q.At(knee), q.At(ankle), 0.031, ink, kInkTrousersShade); });
     add(depthOf(ankle, toe) - 0.01, [=](Painter &q) { q.Limb(q.At(ankle), q.At(toe), 0.024, kInkShoes, kInkShoes); });
   };
   leg(p.leadHip, p.leadKnee, p.leadAnkle, p.leadToe, leadLegFar);
@@ -352,7 +352,7 @@ void DrawPose(Painter &painter, const Pose &p, StrokeKind kind, const Camera &ca
     q.Limb(q.At(p.leadShoulder), q.At(waist + hipAxis * 0.045), 0.045, kInkShirt, kInkShirtShade, false);
     q.Limb(q.At(p.trailShoulder), q.At(waist - hipAxis * 0.045), 0.045, kInkShirt, kInkShirtShade, false);
     q.Limb(q.At(waist), q.At(chest), 0.07, kInkShirt, kInkShirtShade, false);
-    q.Limb(q.At(p.leadShoulder), q.At(p.trailShoulder), 0.04, kInkShirt, kInkShirtShade, false);
+    q.Limb(q.At(p.leadShoulder), q.At(p.trailShoulder), 0.034, kInkShirt, kInkShirtShade, false);
     q.Limb(q.At(p.leadHip + up * 0.015), q.At(p.trailHip + up * 0.015), 0.011, kInkBelt, kInkBelt, false);
   });
   // The neck and head.
@@ -366,7 +366,7 @@ void DrawPose(Painter &painter, const Pose &p, StrokeKind kind, const Camera &ca
     const V3 sleeve = shoulder + (elbow - shoulder) * 0.55;
     add(depthOf(shoulder, elbow), [=](Painter &q) {
       q.Limb(q.At(sleeve), q.At(elbow), 0.021, skin, kInkSkinShade);
-      q.Limb(q.At(shoulder), q.At(sleeve), 0.03, shirt, kInkShirtShade);
+      q.Limb(q.At(shoulder), q.At(sleeve), 0.027, shirt, kInkShirtShade);
     });
     add(depthOf(elbow, hand), [=](Painter &q) { q.Limb(q.At(elbow), q.At(hand), 0.02, skin, kInkSkinShade); });
     const uint8_t palm = lead ? uint8_t(kInkGlove) : skin, palmShade = lead ? uint8_t(kInkGlove) : uint8_t(kInkSkinShade);
@@ -384,7 +384,7 @@ void DrawPose(Painter &painter, const Pose &p, StrokeKind kind, const Camera &ca
   const double thick = kind == StrokeKind::kWood ? 0.02 : kind == StrokeKind::kPutt ? 0.009 : 0.011;
   const V3 heel = p.clubHead - toe * (blade / 2), tip = p.clubHead + toe * (blade / 2);
   add(depthOf(grip, p.clubHead) - 0.002, [=](Painter &q) {
-    q.Limb(q.At(grip), q.At(p.leadHand + p.clubDir * 0.07), 0.011, kInkClubHead, kInkClubHead, false);
+    q.Limb(q.At(grip), q.At(p.leadHand + p.clubDir * 0.07), 0.011, kInkGrip, kInkGrip, false);
     q.Limb(q.At(grip), q.At(heel), 0.0045, kInkShaft, kInkShaft, false);
     q.Limb(q.At(heel), q.At(tip), thick, kInkClubHead, kInkClubHead, false);
   });
@@ -441,6 +441,7 @@ std::vector<uint32_t> GolferColours(uint32_t golfer, uint32_t golferCount) {
   pal[kInkCapShade] = shade(pal[kInkCap], 0.7);
   pal[kInkOutline] = 0xFF141414u;
   pal[kInkBelt] = 0xFF1C1C1Cu;
+  pal[kInkGrip] = 0xFF202020u;
   return pal;
 }
 

@@ -33,6 +33,7 @@ enum GolferInk : uint8_t {
   kInkCapShade,
   kInkOutline,
   kInkBelt,
+  kInkGrip,
   kInkCount
 };
 // The 256 colours (0xAARRGGBB) of one golfer's figure: his shirt in a hue of
