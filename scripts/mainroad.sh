@@ -8,7 +8,8 @@
 #   rest, after-shot menu (and "after-shot menu drawn": its rows show in
 #   the screenshot), then for every shot of the hole "hole 1 shot N turn",
 #   "... flight", "... half flight", "... rest" and "... after-shot menu",
-#   at least one "... putt" (a turn on the green), "hole 1 end" and "hole 2
+#   at least one "... putt" (a turn on the green, whose ground beside the
+#   ball must be drawn green: "green at the putt"), "hole 1 end" and "hole 2
 #   shot 1 turn".
 # The stages tell where the ball lies in the full picture ("... at X,Y"): a
 # turn, a rest, an after-shot menu or the tee shot's half flight whose ball
@@ -176,6 +177,25 @@ check_menu_drawn() {
   fi
 }
 
+# The green under the first putt is drawn as a putting green: the ground
+# just right of the ball (the golfer stands at its left) is grass, green well
+# above red and blue, not the grey or brown of a path or sand.
+check_green() {
+  local line x y rgb
+  line=$(stage_line "$2")
+  [[ $line =~ \ at\ (-?[0-9]+),(-?[0-9]+)$ ]] || return
+  x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  rgb=$(convert "$1" -crop "45x14+$((x + 20))+$((y + 4))" +repage -scale 1x1\! \
+    -format '%[fx:int(255*r)] %[fx:int(255*g)] %[fx:int(255*b)]' info: 2>/dev/null)
+  read -r r g b <<<"$rgb"
+  if [ -n "${b:-}" ] && [ "$g" -gt $((r * 3 / 2)) ] && [ "$g" -gt $((b * 3 / 2)) ]; then
+    confirmed+=("green at the putt")
+  else
+    echo "green at the putt: ground coloured ${rgb:-unread} in $1" >&2
+    missing+=("green at the putt")
+  fi
+}
+
 # Clicks at a point of the 800 x 600 page, which the window shows at its top
 # left. The button is held a moment, as a hand holds it: a list takes the row
 # under the pointer while the button is down.
@@ -260,7 +280,10 @@ play_hole() {
     [ "$came" = "hole 2 shot 1 turn" ] && break
     sleep 0.5  # the turn's picture is presented
     see "$at turn" "shot-$n-turn"
-    stage_line "$at putt" >/dev/null && putts=$((putts + 1))
+    if stage_line "$at putt" >/dev/null; then
+      putts=$((putts + 1))
+      [ $putts -eq 1 ] && check_green "$seen" "$at turn"
+    fi
     swing "$at"
     # A key while the ball flies keeps the after-shot menu open.
     reached "$at flight" && DISPLAY=$display xdotool key x

@@ -23,6 +23,7 @@
 #include "sys/util/rand.h"
 
 SkyLayout gSkyLayout = {};
+int32_t gSkyDrawnRow = 0;
 
 namespace {
 
@@ -128,10 +129,12 @@ int32_t SkyScrollOffset(uint32_t heading) {
   return x;
 }
 
-int32_t SkyRow(const ViewProjection &view, const JW_Rect &rect, int32_t rowGiven, int32_t row, bool software) {
+int32_t SkyRow(const ViewProjection &view, const JW_Rect &rect, int32_t rowGiven, int32_t row) {
   const float rw = float(rect.right - rect.left), s = BankSkyHeight();
   if (rowGiven) {
-    const int32_t k = RoundEven(rw * s / float(gScreenWidth) * (software ? 3.0f : 1.0f));
+    // Both scenes lift the sky three times the sky height above the measured
+    // horizon, as the scenery rings stand above it: one hole, one sky.
+    const int32_t k = RoundEven(rw * s / float(gScreenWidth) * 3.0f);
     row -= k;
     if (RunningAverageIsOn()) {
       RunningAverageAdd(float(row));
@@ -201,7 +204,8 @@ void DrawSkySoftware(const ViewProjection *view, JW_GraphicsWorld *page, JW_Grap
   WINDOW_set(page->window);
   int32_t slot, x;
   FirstSlot(SkyScrollOffset(view->heading), slot, x);
-  row = SkyRow(*view, rect, rowGiven, row, true);
+  row = SkyRow(*view, rect, rowGiven, row);
+  gSkyDrawnRow = row;
   int32_t top;
   if (rect.left == 0 && rect.right == gScreenWidth) {
     top = row - gSkyLayout.skyOffset;
@@ -245,7 +249,8 @@ void DrawSkyHardware(const ViewProjection *view, JW_GraphicsWorld *, float depth
   if (DROVAK_loaded()) DROVAK.window(DROVAK_WINDOW_HIDDEN);
   int32_t first, x;
   FirstSlot(SkyScrollOffset(view->heading), first, x);
-  row = SkyRow(*view, rect, rowGiven, row, false);
+  row = SkyRow(*view, rect, rowGiven, row);
+  gSkyDrawnRow = row;
   const uint8_t savedIndex = gRandomIndex;
   gRandomIndex = 50;
   const bool full = rect.left == 0 && rect.right == gScreenWidth;

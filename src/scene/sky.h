@@ -28,10 +28,14 @@ extern SkyLayout gSkyLayout;
 int16_t PrepareSkyLayout();
 // The panorama column at the left edge of a full-screen picture.
 int32_t SkyScrollOffset(uint32_t heading);
-// The row the images' base stands on: the given row less the sky height's
-// share (rowGiven 1), or the row of the sky height seen from the view (0);
+// The row the images' base stands on, the same in both scenes: the given
+// row less three times the sky height (scaled to the picture's width;
+// rowGiven 1), or the row of the sky height seen from the view (0);
 // smoothed while the filter is on.
-int32_t SkyRow(const ViewProjection &view, const JW_Rect &rect, int32_t rowGiven, int32_t row, bool software);
+int32_t SkyRow(const ViewProjection &view, const JW_Rect &rect, int32_t rowGiven, int32_t row);
+
+// The row the images' base last stood on, in whichever scene drew the sky.
+extern int32_t gSkyDrawnRow;
 
 void DrawSkySoftware(const ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *depthPage,
                      const JW_Rect &rect, uint8_t rowGiven, int32_t row);

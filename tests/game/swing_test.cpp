@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -9,6 +10,8 @@
 #include "game/records/golfer_record.h"
 #include "game/records/golfer_roster.h"
 #include "gfx/jw/cursor.h"
+#include "gfx/shapes/shape_file.h"
+#include "golfers/golfer_figure.h"
 #include "golfers/swing_art.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
@@ -130,6 +133,62 @@ TEST_F(SwingImages, PictureInPictureAndSingleFrameFolders) {
   r_.golferAnim[1]->FreeImages();
   ASSERT_EQ(r_.LoadSwingImage(1, 0, nullptr, 0, 0, 0), 0);
   EXPECT_GT(r_.swingImages[1].frameCount, 1u);
+}
+
+// The swing the images show, frame by frame as the game decodes them: the
+// club's head on the ball (the image's anchor) at the address and on the
+// entry's strike frame, raised high over the golfer at the top of the
+// backswing and in the finish; the single-frame image is the address.
+TEST_F(SwingImages, TheClubMeetsTheBallOnTheStrikeFrame) {
+  for (uint32_t view : {0u, 1u}) {
+    Put(hd_, kFullSwing, view);
+    ASSERT_EQ(r_.LoadSwingImage(view, kFullSwing, nullptr, 0, 0, 0), 0);
+    ShapeFile &file = r_.swingImages[view];
+    const SwingEntry *e = RosterSwingEntry(kGolfer, 0, view);
+    ASSERT_EQ(file.frameCount, uint32_t(e->lastFrame));
+    // Where the club's head is drawn, in golfer heights from the ball (up
+    // is positive): its pixel nearest the ball.
+    struct Spot {
+      double across = 1e9, up = 1e9;
+    };
+    const auto headOf = [&](uint32_t frame) {
+      Brush b{};
+      Spot s;
+      EXPECT_EQ(file.GetFrameShape(frame, &b, 0, 1), 0) << frame;
+      const auto *image = static_cast<const SHAPE *>(JW_MemLockHandle(b.imageHandle));
+      const int pitch = SHAPE_rowbytes(image);
+      double best = 1e18;
+      for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+          if (image->data()[size_t(y) * pitch + x] != kInkClubHead) continue;
+          const double dx = double(x - b.anchorX) / e->imageHeight, dy = double(b.anchorY - y) / e->imageHeight;
+          if (dx * dx + dy * dy < best) best = dx * dx + dy * dy, s = {dx, dy};
+        }
+      JW_MemUnlockHandle(b.imageHandle);
+      BrushFree(&b);
+      return s;
+    };
+    const uint32_t strike = uint32_t(e->impactFrame), last = file.frameCount;
+    for (uint32_t frame : {1u, strike}) {
+      const Spot at = headOf(frame);
+      EXPECT_LT(std::hypot(at.across, at.up), 0.05) << "view " << view << " frame " << frame;
+    }
+    double highest = -1;
+    for (uint32_t frame = 2; frame < strike; ++frame) highest = std::max(highest, headOf(frame).up);
+    EXPECT_GT(highest, 0.9) << "the top of the backswing, view " << view;
+    EXPECT_GT(headOf(last).up, 0.6) << "the finish, view " << view;
+    r_.golferAnim[view]->FreeImages();
+  }
+  // The single frame: the address.
+  const std::vector<uint8_t> single = SwingImageFile(GolferRoster, kGolfer, kFullSwing, 0, true);
+  const std::vector<uint8_t> whole = SwingImageFile(GolferRoster, kGolfer, kFullSwing, 0, false);
+  // Its image lies between the directory and the palette behind it.
+  const uint8_t *one = ShapeFileEntry(single.data(), single.size(), 1);
+  const uint8_t *palette = ShapeFileEntry(single.data(), single.size(), 0);
+  const uint8_t *first = ShapeFileEntry(whole.data(), whole.size(), 1);
+  ASSERT_TRUE(one && palette && first && palette > one);
+  ASSERT_LE(first + (palette - one), whole.data() + whole.size());
+  EXPECT_EQ(std::memcmp(one, first, size_t(palette - one)), 0);
 }
 
 TEST_F(SwingImages, MissingEverywhereAsksOnceThenGivesUp) {

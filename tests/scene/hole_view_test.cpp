@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,28 @@ namespace {
 int RunTool(const std::string &arguments) {
   const std::string command = std::string(RENDER_HOLE_TOOL) + " " + arguments + " > /dev/null";
   return std::system(command.c_str());
+}
+
+// What the tool prints on success ("" when it fails).
+std::string ToolReport(const std::string &arguments) {
+  const std::string command = std::string(RENDER_HOLE_TOOL) + " " + arguments + " 2>/dev/null";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  return pclose(pipe) == 0 ? text : std::string();
+}
+
+// The row a report says the sky stood on; -1 when it says none.
+int SkyRowOf(const std::string &report) {
+  const size_t at = report.find("sky on row ");
+  return at == std::string::npos ? -1 : std::atoi(report.c_str() + at + 11);
+}
+
+// The rows [0, rows) of a picture.
+testsupport::RgbImage TopRows(const testsupport::RgbImage &p, int rows) {
+  return {p.width, rows, std::vector<uint8_t>(p.rgb.begin(), p.rgb.begin() + ptrdiff_t(size_t(p.width) * rows * 3))};
 }
 
 class HoleView : public ::testing::Test {
@@ -60,10 +83,38 @@ TEST_F(HoleView, TheDepthImageIsWrittenAndWrongSizesAreRefused) {
   // The terrain at the bottom is nearer (darker) than the ground band above it.
   const auto grey = [&](int x, int y) { return int(picture.rgb[(size_t(y) * 640 + x) * 3 + 1]); };
   EXPECT_LT(grey(320, 470), grey(320, 160));
+  // No water in sight, none marked: the depth buffer's own low bit is no
+  // water mark.
+  size_t blue = 0;
+  for (size_t k = 0; k + 2 < picture.rgb.size(); k += 3) blue += picture.rgb[k] == 0 && picture.rgb[k + 2] == 255;
+  EXPECT_EQ(blue, 0u);
   EXPECT_NE(RunTool("--heading 90 --out " + out.string()), 0) << "no size";
   EXPECT_NE(RunTool("--heading 90 --size 64x48 --out " + out.string()), 0);
   EXPECT_NE(RunTool("--heading 90 --size wide --out " + out.string()), 0);
   EXPECT_NE(RunTool("--heading 90 --tiles --size 640x480 --out " + out.string()), 0) << "one picture at a time";
+}
+
+// The hardware and the software scene put the sky of a hole that measures
+// no horizon on one row, the row the view gives it, at every heading and
+// size; over the open fairway their skies and distant hills are one
+// picture.
+TEST_F(HoleView, BothScenesStandTheSkyOnOneRow) {
+  for (const char *size : {"640x480", "800x600"})
+    for (int degrees : {0, 90, 225}) {
+      int rows[2] = {};
+      testsupport::RgbImage pictures[2];
+      for (int software = 0; software < 2; ++software) {
+        const auto out = dir_ / ("sky" + std::to_string(software) + ".png");
+        const std::string report = ToolReport("--heading " + std::to_string(degrees) + " --size " + size +
+                                              (software ? " --sw" : "") + " --out " + out.string());
+        rows[software] = SkyRowOf(report);
+        ASSERT_GT(rows[software], 0) << size << " " << degrees << ": " << report;
+        ASSERT_TRUE(testsupport::ReadPng(out.string(), pictures[software]));
+      }
+      EXPECT_EQ(rows[0], rows[1]) << size << " heading " << degrees;
+      if (degrees == 0)  // down the open fairway: the sky and the hills over the ground band
+        EXPECT_GT(testsupport::Psnr(TopRows(pictures[0], rows[0]), TopRows(pictures[1], rows[0])), 28.0) << size;
+    }
 }
 
 // The downhill hole whose pond lies above lower ground, in sight from the
@@ -103,12 +154,13 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
   EXPECT_LT(keyed.count, 800u * 600u / 8);
   EXPECT_GT(keyed.top, 600 / 3);
   EXPECT_LT(keyed.bottom - keyed.top, 60);
-  // A hole without such water keeps the depth buffer's own low bits.
+  // A hole without such water runs no key pass: nothing it draws is water,
+  // whatever the depth buffer's own low bits hold.
   const auto plain = dir_ / "plain_depth.png";
   ASSERT_EQ(RunTool("--heading 135 --size 800x600 --out " + out.string() + " --depth " + plain.string()), 0);
   testsupport::RgbImage unkeyed;
   ASSERT_TRUE(testsupport::ReadPng(plain.string(), unkeyed));
-  EXPECT_GT(odd(unkeyed).count, 1000u);
+  EXPECT_EQ(odd(unkeyed).count, 0u);
   const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/water_over_ground_depth.png",
                                                  40.0, (dir_ / "failed_water_over_ground_depth.png").string());
   EXPECT_TRUE(match.matched) << match.message;

@@ -562,13 +562,15 @@ TEST_P(Frame, SkyRowGivenAndComputed) {
   ViewProjection &v = TeeView(180);
   RunningAverageReset(0);
   const float s = BankSkyHeight();
-  EXPECT_EQ(SkyRow(v, gScreenRect, 1, 150, false), 150 - int32_t(std::nearbyint(800.0f * s / 800.0f)));
-  EXPECT_EQ(SkyRow(v, gScreenRect, 1, 150, true), 150 - int32_t(std::nearbyint(800.0f * s / 800.0f * 3.0f)));
+  // Given: three sky heights above the row, a share of that in a narrower
+  // picture.
+  EXPECT_EQ(SkyRow(v, gScreenRect, 1, 150), 150 - int32_t(std::nearbyint(s * 3.0f)));
+  EXPECT_EQ(SkyRow(v, {100, 100, 500, 400}, 1, 150), 150 - int32_t(std::nearbyint(400.0f * s / 800.0f * 3.0f)));
   // Computed: the row of the sky height's camera point; a longer focal
   // leaves it where it was.
-  const int32_t row = SkyRow(v, gScreenRect, 0, 0, false);
+  const int32_t row = SkyRow(v, gScreenRect, 0, 0);
   v.focal *= 2.0f;
-  EXPECT_NEAR(SkyRow(v, gScreenRect, 0, 0, false), row, 1);
+  EXPECT_NEAR(SkyRow(v, gScreenRect, 0, 0), row, 1);
 }
 
 TEST_P(Frame, WaterBandsWriteTheirDepthAndAnEmptyPanoramaEnds) {

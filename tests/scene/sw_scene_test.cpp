@@ -677,6 +677,89 @@ TEST_F(SwSceneHole, WaterInSightRestartsTheFrameOnce) {
   gHoleSettings.skyMode = horizon;
 }
 
+// A patch of every ground of a sample hole, seen from above, drawn in the
+// colours of that ground: grass green, the putting green the brightest of
+// it and the rough darker than the fairway, sand and bunkers pale yellow,
+// water blue, the cart path grey.
+TEST_F(SwSceneHole, EverySurfaceInItsColours) {
+  Reopen(12);  // the hole with every ground the sample courses lay
+  enum Look { kGrass, kSand, kWater, kPath };
+  struct Ground {
+    int code;
+    Look look;
+  };
+  constexpr Ground kGrounds[] = {{1, kGrass}, {2, kSand},  {3, kGrass},  {4, kGrass}, {5, kWater}, {6, kGrass},
+                                 {7, kGrass}, {8, kSand},  {9, kGrass},  {10, kPath}, {11, kGrass}};
+  struct Rgb {
+    double r, g, b;
+  };
+  Rgb seen[16] = {};
+  const int32_t w = gTerrain.width, d = gTerrain.depth;
+  for (const Ground &ground : kGrounds) {
+    // The largest square block of the ground (4 cells a side at most) with
+    // no patch, shadow or object in it.
+    int32_t found = -1, side = 4;
+    for (; found < 0 && side >= 2; side -= found < 0 ? 1 : 0)
+      for (int32_t r = 1; r + side < d && found < 0; ++r)
+        for (int32_t c = 1; c + side < w && found < 0; ++c) {
+          bool all = true;
+          for (int k = 0; k < side * side && all; ++k) {
+            const TerrainCell &cell = gTerrain.cells[size_t(r + k / side) * w + c + k % side];
+            all = (cell.surface >> 4) == ground.code && cell.patch == 0 && cell.object == 0;
+          }
+          if (all) found = r * w + c;
+        }
+    ASSERT_GE(found, 0) << "no block of ground " << ground.code;
+    Vec3 middle;
+    CellToWorld(found % w + side / 2, found / w + side / 2, middle);
+    // The block 24 yards ahead of an eye 6 yards above it, which sees over a
+    // bunker's lip.
+    view_.SetViewport(gScreenRect, nullptr, 0, 1);
+    view_.SetHeading(HeadingOf(30.0 * ground.code));
+    view_.eyeHeight = 6.0f;
+    const float ahead = 24.0f - view_.distance;
+    view_.focusX = middle.x + view_.sinHeading * ahead, view_.focusY = middle.y + view_.cosHeading * ahead;
+    view_.baseHeight = middle.z;
+    view_.UpdateTransform();
+    RenderSceneSoftware(&view_, &page_, &page_, gScreenRect, 0, 0, 0, 2);
+    ViewPixel at;
+    view_.WorldToScreen(middle, at);
+    ASSERT_TRUE(at.x >= 20 && at.x < 780 && at.y >= 10 && at.y < 590) << ground.code;
+    const auto picture =
+        testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(colour_->pixels), 800, 600, colour_->pitch / 2);
+    Rgb &mean = seen[ground.code];
+    int n = 0;
+    for (int y = at.y - 3; y <= at.y + 3; ++y)
+      for (int x = at.x - 12; x <= at.x + 12; ++x, ++n) {
+        const uint8_t *p = &picture.rgb[(size_t(y) * 800 + size_t(x)) * 3];
+        mean.r += p[0], mean.g += p[1], mean.b += p[2];
+      }
+    mean = {mean.r / n, mean.g / n, mean.b / n};
+    const Rgb m = mean;
+    const std::string said = "ground " + std::to_string(ground.code) + " drawn " + std::to_string(int(m.r)) + "," +
+                             std::to_string(int(m.g)) + "," + std::to_string(int(m.b));
+    switch (ground.look) {
+      case kGrass:
+        EXPECT_TRUE(m.g > 1.7 * m.r && m.g > 1.7 * m.b) << said;
+        break;
+      case kSand:
+        EXPECT_TRUE(m.r > 90 && m.r > m.g && m.g > m.b + 15) << said;
+        break;
+      case kWater:
+        EXPECT_TRUE(m.b > m.g + 15 && m.b > m.r + 30) << said;
+        break;
+      case kPath:
+        EXPECT_TRUE(std::max({m.r, m.g, m.b}) - std::min({m.r, m.g, m.b}) < 30 && m.r > 50) << said;
+        break;
+    }
+  }
+  // The putting green the brightest grass; the fairway, the rough and the
+  // heavy rough each darker than the one before.
+  for (int code : {1, 3, 4, 6, 9, 11}) EXPECT_GT(seen[7].g, seen[code].g + 5) << "green against " << code;
+  EXPECT_GT(seen[1].g, seen[3].g + 5);
+  EXPECT_GT(seen[3].g, seen[4].g + 5);
+}
+
 // ---- render_hole --sw ---------------------------------------------------------------------------
 
 int RunTool(const std::string &arguments, std::string *output = nullptr) {

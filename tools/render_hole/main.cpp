@@ -14,7 +14,9 @@
 // --tiles: the atlas of the hole's composite, shadow and level tiles.
 // --heading: the main view at the hole's first tee turned to that heading
 // (degrees, 0 looks south), drawn at the size given, the golfer standing at
-// address on the tee with the ball teed up; --depth also writes
+// address on the tee with the ball teed up; the report ends with the row
+// the sky's images stood on (for a hole whose sky rings are not drawn
+// instead); --depth also writes
 // the depth image (grey, nearer is darker; water marked blue). --sw draws
 // the same view through the program's own software scene (no 3-D hardware,
 // no renderer module); --small-buffers then gives every work buffer of that
@@ -90,6 +92,7 @@
 #include "platform/files_fs.h"
 #include "platform/platform.h"
 #include "scene/hole_render_data.h"
+#include "scene/scenery/water_overlay.h"
 #include "scene/scene_course_link.h"
 #include "scene/texture_manager.h"
 #include "support/png_image.h"
@@ -138,16 +141,20 @@ bool StartRenderer(int width, int height) {
   return mode != 0 && DROVAK.setvideomode(mode, 2, DROVAK_DEPTH_16);
 }
 
-// The depth image as grey (the distance bits, nearer darker); water (bit 0)
-// blue.
+// The depth image as grey (the distance bits, nearer darker); water blue.
+// What marks water is the scene's own rule for the frame just drawn: bit 0
+// of a depth word in the software scene or after the hardware scene's
+// water-key pass, else a word inside the water's depth band (the hardware
+// depth buffer's own low bit is no mark).
 testsupport::RgbImage DepthImage(const render_hole::Picture &depth) {
   testsupport::RgbImage image{depth.width, depth.height, std::vector<uint8_t>(depth.pixels.size() * 3)};
   for (size_t k = 0; k < depth.pixels.size(); ++k) {
     const uint16_t d = depth.pixels[k];
+    const bool water = IsWaterDepth(d);
     const auto grey = static_cast<uint8_t>((d & 0x7FFE) >> 7);
-    image.rgb[3 * k] = (d & 1) ? 0 : grey;
-    image.rgb[3 * k + 1] = (d & 1) ? grey / 2 : grey;
-    image.rgb[3 * k + 2] = (d & 1) ? 255 : grey;
+    image.rgb[3 * k] = water ? 0 : grey;
+    image.rgb[3 * k + 1] = water ? grey / 2 : grey;
+    image.rgb[3 * k + 2] = water ? 255 : grey;
   }
   return image;
 }
@@ -427,13 +434,15 @@ int main(int argc, char **argv) {
     } else if (!depthOut.empty() && !testsupport::WritePng(depthOut, DepthImage(depth))) {
       status = Fail("could not write " + depthOut);
     } else if (software) {
-      std::printf("%s: heading %g at %dx%d, octant %d from step %d, %u cells, %u lines, %u flushes%s, %u objects\n",
+      std::printf("%s: heading %g at %dx%d, octant %d from step %d, %u cells, %u lines, %u flushes%s, %u objects, "
+                  "sky on row %d\n",
                   out.c_str(), degrees, width, height, gSwFrameStats.octant, gSwFrameStats.startStep,
                   gSwFrameStats.cells, gSwFrameStats.lines, gSwFrameStats.flushes,
-                  gSwFrameStats.flushedBeforeSky ? " (the first before the sky)" : "", gSwFrameStats.objects);
+                  gSwFrameStats.flushedBeforeSky ? " (the first before the sky)" : "", gSwFrameStats.objects,
+                  gSkyDrawnRow);
     } else {
-      std::printf("%s: heading %g at %dx%d, %u cells, %u flushes\n", out.c_str(), degrees, width, height,
-                  gHwFrame.cells, gHwFrame.flushes);
+      std::printf("%s: heading %g at %dx%d, %u cells, %u flushes, sky on row %d\n", out.c_str(), degrees, width,
+                  height, gHwFrame.cells, gHwFrame.flushes, gSkyDrawnRow);
     }
     FreeSceneBuffers();
   } else {

@@ -569,9 +569,13 @@ void BeginScenePass(ViewProjection *view, const JW_Rect &rect, bool, uint32_t fl
 
 void EndScenePass() { RestoreLevelTextures(); }
 
+// A hole that measures no horizon has its sky drawn before the walk, on the
+// row the view itself gives the sky (as the software scene does): the row
+// the walk remembers is never measured for such a hole, and a sky held there
+// would not follow the view up and down.
 void DrawSkyFirst() {
   const float depth = gHwFrame.inset ? 0.5f : 0.99998474f;
-  DrawSkyHardware(gHwFrame.view, nullptr, depth, gHwScene.rect, 1, int32_t(gHwScene.horizonRow));
+  DrawSkyHardware(gHwFrame.view, nullptr, depth, gHwScene.rect, 0, 0);
   gHwFrame.horizon.skyDrawn = 1;
 }
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 
 #include "course/course_catalogue.h"
 #include "course/course_load.h"
@@ -114,7 +115,7 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   t += "REM terrain palettes and textures\r\n";
   t += Line(933, FolderOf(course) + "\\TERRAIN.FSH");
   for (int slot = 1; slot <= 16; ++slot)
-    t += Line(645, "slot " + std::to_string(slot) + " " + kTerrainTextureNames[slot - 1]);
+    t += Line(645, "slot " + std::to_string(slot) + " " + kSurfaceTextureNames[slot - 1]);
   t += "REM fairway, sand, tee and green are drawn texture-mapped near the view\r\n";
   for (int slot : {1, 2, 6, 7}) t += Line(1322, std::to_string(slot));
   t += "REM horizon: value, number, archive\r\n";
@@ -249,15 +250,18 @@ ShapeImageSpec TreeImage(int width, int height, int trunkWidth, int seed) {
 }
 
 std::vector<uint32_t> TerrainPalette(int p) {
-  // Sixteen lighting steps of one set of ground colours.
+  // Sixteen lighting steps of one set of ground colours, a band of sixteen
+  // shades per texture (in kTerrainTextureNames order): the green the
+  // brightest grass, the fringe, tee and fairway a little darker, the rough
+  // darker again; pale sand, blue water and a deep water darker still.
   const double light = 0.55 + 0.03 * p;
   std::vector<uint32_t> c(256);
   for (int i = 0; i < 256; ++i) {
     const int band = i / 16, step = i % 16;
-    static constexpr int kBase[16][3] = {{60, 170, 60}, {70, 150, 55}, {55, 120, 40}, {45, 95, 35},
-                                         {40, 90, 160}, {215, 195, 140}, {150, 140, 120}, {80, 160, 70},
-                                         {65, 160, 60}, {120, 90, 60}, {130, 130, 125}, {140, 100, 60},
-                                         {40, 80, 30}, {50, 100, 45}, {90, 70, 40}, {82, 184, 70}};
+    static constexpr int kBase[16][3] = {{78, 190, 70},  {70, 148, 52},   {54, 118, 40},   {44, 92, 34},
+                                         {40, 90, 160},  {215, 195, 140}, {150, 140, 120}, {86, 164, 66},
+                                         {68, 170, 60},  {120, 90, 60},   {130, 130, 125}, {140, 100, 60},
+                                         {28, 60, 120},  {50, 100, 45},   {90, 70, 40},    {80, 164, 60}};
     const int *b = kBase[band];
     const double v = light * (0.85 + step * 0.02);
     c[static_cast<size_t>(i)] = Rgb(int(b[0] * v), int(b[1] * v), int(b[2] * v));
@@ -276,8 +280,12 @@ std::vector<uint8_t> TerrainPaletteFile() {
     ShapeImageSpec s;
     s.width = s.height = 64;
     s.pixels.resize(4096);
-    for (int k = 0; k < 4096; ++k)
-      s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + Hash(static_cast<uint32_t>(t * 4096 + k)) % 16);
+    // The green is cut close: its grain varies over the middle shades only.
+    const bool green = std::string_view(kTerrainTextureNames[t]) == "grnA";
+    for (int k = 0; k < 4096; ++k) {
+      const uint32_t noise = Hash(static_cast<uint32_t>(t * 4096 + k));
+      s.pixels[static_cast<size_t>(k)] = static_cast<uint8_t>(t * 16 + (green ? 5 + noise % 6 : noise % 16));
+    }
     if (t == kStripeTexture) {
       // The mown stripe: grass a shade lighter than the fairway, its grain
       // running along the mower's path, and never the palette's last entry,

@@ -52,8 +52,20 @@ std::vector<ArchiveMember> OverlayMembers();
 // The terrain palette file: "pl01".."pl16" and the 64 x 64 terrain textures.
 std::vector<uint8_t> TerrainPaletteFile();
 
-// The texture of slot 16, which the scene lays over the fairway in stripes.
+// The 64 x 64 textures of the terrain palette file, each drawn in the
+// palette's band of sixteen shades of its own index (texture t uses entries
+// 16t .. 16t + 15). Texture kStripeTexture is the mown stripe the scene lays
+// over the fairway.
 inline constexpr int kStripeTexture = 15;
 inline constexpr const char *kTerrainTextureNames[16] = {"grnA", "frwy", "rogh", "hvyr", "watr", "sand",
                                                          "path", "tbox", "frng", "dirt", "rock", "plnk",
                                                          "deep", "bush", "wood", "mown"};
+// The texture each slot of a hole description takes: slots 1-15 are the
+// surface codes (1 Fairway, 2 Sand, 3 Rough, 4 Heavy Rough, 5 Water, 6 Tee,
+// 7 Green, 8 Bunker, 9 OB, 10 Cartpath, 11 Fringe, 12 E.S.H., 13 the
+// parkland's deep water, 14 and 15 further fairways), slot 16 the stripe.
+// A slot that names a texture an earlier slot took shares its image: a
+// bunker is sand, the courses' E.S.H. is heavy rough.
+inline constexpr const char *kSurfaceTextureNames[16] = {"frwy", "sand", "rogh", "hvyr", "watr", "tbox",
+                                                         "grnA", "sand", "bush", "path", "frng", "hvyr",
+                                                         "deep", "frwy", "frwy", "mown"};

@@ -9,91 +9,37 @@
 
 #include "art/shape_writer.h"
 #include "game/records/golfer_roster.h"
+#include "golfers/golfer_figure.h"
 #include "sys/datafolders.h"
 
 namespace {
 
-// Palette indices of the figure; 0 is transparent.
-enum : uint8_t { kClear = 0, kSkin = 1, kShirt = 2, kTrousers = 3, kSteel = 4, kHair = 5, kShoes = 6 };
+std::vector<uint8_t> GolferPalette(uint32_t golfer) { return ClutChunk(42, GolferColours(golfer, kRosterGolfers)); }
 
-std::vector<uint8_t> GolferPalette(uint32_t golfer) {
-  std::vector<uint32_t> pal(256, 0xFF000000u);
-  pal[kClear] = 0;
-  pal[kSkin] = 0xFFE0B090u - (golfer % 4) * 0x00101010u;
-  // Each golfer's shirt in a hue of its own around the colour wheel.
-  const double a = golfer * 2.0 * 3.14159265358979 / kRosterGolfers;
-  auto channel = [&](double phase) { return uint32_t(128 + 110 * std::cos(a + phase)); };
-  pal[kShirt] = 0xFF000000u | channel(0.0) << 16 | channel(2.094) << 8 | channel(4.189);
-  pal[kTrousers] = golfer % 2 ? 0xFF303848u : 0xFFB8B0A0u;
-  pal[kSteel] = 0xFFC8CCD0u;
-  pal[kHair] = 0xFF000000u | (0x201008u * (1 + golfer % 5));
-  pal[kShoes] = 0xFF181818u;
-  return ClutChunk(42, pal);
-}
-
-struct Canvas {
-  int width, height;
-  std::vector<uint8_t> pixels;
-  void Fill(int x0, int y0, int x1, int y1, uint8_t v) {
-    for (int y = std::max(0, y0); y < std::min(height, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(width, x1); ++x) pixels[size_t(y) * width + x] = v;
-  }
-};
-
-// One frame of a swing for a golfer `ih` pixels tall: the club turns from
-// behind the golfer (t = 0) through the ball (t = 2/3) to the finish (t =
-// 1). Shorter swings (pair % 5) start lower. Mirrored for the second view.
-ShapeImageSpec SwingFrame(int ih, uint32_t pair, double t, bool mirrored) {
-  const int w = ih * 3 / 4 | 1, h = ih + ih / 8;
-  Canvas c{w, h, std::vector<uint8_t>(size_t(w) * h, kClear)};
-  const int cx = w / 2, ground = h - 1;
-  const int legTop = ground - ih * 45 / 100, bodyTop = ground - ih * 80 / 100, head = ih / 8;
-  const int stance = ih / 14 + int(pair % 3);
-  c.Fill(cx - stance - ih / 20, legTop, cx - stance, ground - ih / 40, kTrousers);
-  c.Fill(cx + stance, legTop, cx + stance + ih / 20, ground - ih / 40, kTrousers);
-  c.Fill(cx - stance - ih / 14, ground - ih / 40, cx - stance + ih / 60, ground + 1, kShoes);
-  c.Fill(cx + stance - ih / 60, ground - ih / 40, cx + stance + ih / 14, ground + 1, kShoes);
-  c.Fill(cx - ih / 10, bodyTop, cx + ih / 10, legTop, kShirt);
-  c.Fill(cx - head / 2, bodyTop - head - 2, cx + head / 2, bodyTop - 2, kSkin);
-  c.Fill(cx - head / 2, bodyTop - head - 2, cx + head / 2, bodyTop - head + head / 4, kHair);
-  // Hands and club head on one line out from the shoulders.
-  const double reach = 0.55 + 0.1 * (pair % 5);
-  const double angle = (1.0 - reach) * 3.14159 + t * (2.0 * reach) * 3.14159;  // 0 = straight up
-  const int sx = cx, sy = bodyTop + ih / 20;
-  const double dx = std::sin(angle), dy = -std::cos(angle);
-  const int hand = ih / 4, clubLen = ih / 2, block = std::max(2, ih / 25);
-  for (int k = 1; k <= 4; ++k) {
-    const int px = sx + int(dx * hand * k / 4), py = sy + int(dy * hand * k / 4);
-    c.Fill(px - block / 2, py - block / 2, px + block / 2 + 1, py + block / 2 + 1, k < 4 ? kShirt : kSkin);
-  }
-  for (int k = 1; k <= 6; ++k) {
-    const int px = sx + int(dx * (hand + clubLen * k / 6)), py = sy + int(dy * (hand + clubLen * k / 6));
-    const int s = k < 6 ? 1 : block;
-    c.Fill(px - s / 2, py - s / 2, px + s / 2 + 1, py + s / 2 + 1, kSteel);
-  }
-  if (mirrored)
-    for (int y = 0; y < h; ++y) std::reverse(c.pixels.begin() + size_t(y) * w, c.pixels.begin() + size_t(y + 1) * w);
+// One frame of a swing for a golfer `ih` pixels tall, from behind (the
+// first view) or from the front (the second).
+ShapeImageSpec SwingFrame(int ih, uint32_t pair, double phase, bool front) {
+  GolferImage g = DrawGolferFrame(ih, StrokeKindOfPair(pair), phase, front);
   ShapeImageSpec s;
   s.type = 123;
-  s.width = w;
-  s.height = h;
-  s.anchorX = cx;
-  s.anchorY = ground;
+  s.width = g.width;
+  s.height = g.height;
+  s.anchorX = g.anchorX;
+  s.anchorY = g.anchorY;
   s.flags = 0x4000;  // colour 0 lets the scene through
-  s.pixels = std::move(c.pixels);
+  s.pixels = std::move(g.pixels);
   s.packMethod = 0x10;
   return s;
 }
 
 // Frames are the same for every golfer of one height (only the palette
 // differs), so each is drawn and packed once.
-const std::vector<uint8_t> &FrameBytes(int ih, uint32_t pair, int frame, int frames, bool mirrored) {
-  static std::map<std::tuple<int, uint32_t, int, int, bool>, std::vector<uint8_t>> cache;
-  auto key = std::make_tuple(ih, pair, frame, frames, mirrored);
+const std::vector<uint8_t> &FrameBytes(int ih, uint32_t pair, double phase, bool front) {
+  static std::map<std::tuple<int, StrokeKind, double, bool>, std::vector<uint8_t>> cache;
+  auto key = std::make_tuple(ih, StrokeKindOfPair(pair), phase, front);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  const double t = frames > 1 ? double(frame) / (frames - 1) : 0.0;
-  return cache[key] = ShapeImageBytes(SwingFrame(ih, pair, t, mirrored));
+  return cache[key] = ShapeImageBytes(SwingFrame(ih, pair, phase, front));
 }
 
 std::string EntryName(const SwingEntry &e) { return std::string(e.fileName, strnlen(e.fileName, sizeof e.fileName)); }
@@ -115,14 +61,15 @@ std::vector<uint8_t> SwingImageFile(const GolferRosterTable &table, uint32_t gol
   const SwingEntry *e = SwingEntryOf(table, golfer, pair, variant);
   if (!e || e->fileName[0] == '\0' || e->imageHeight <= 0) return {};
   const int frames = single || e->lastFrame < 1 ? 1 : std::max(e->lastFrame, e->impactFrame);
-  const bool mirrored = variant == 1;
+  const bool front = variant == 1;
   // The palette first in the directory, its data behind the frames.
   std::vector<ShapeEntrySpec> entries{{"!pal", GolferPalette(golfer)}};
   std::vector<size_t> order;
   for (int f = 0; f < frames; ++f) {
     const std::string id = "f" + std::to_string(1001 + f).substr(1);  // f001, f002 ...
-    // A single frame shows the top of the backswing.
-    entries.push_back({id, FrameBytes(e->imageHeight, pair, single ? 0 : f, frames, mirrored)});
+    // Frame numbers count from 1: the ball is struck on the frame the entry
+    // names. A single frame shows the golfer at address.
+    entries.push_back({id, FrameBytes(e->imageHeight, pair, SwingPhase(f, frames, e->impactFrame - 1), front)});
     if (entries.back().data.empty()) return {};
     order.push_back(size_t(f) + 1);
   }

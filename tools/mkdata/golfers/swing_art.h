@@ -1,6 +1,7 @@
-// The built-in golfers' swing images: procedural figures drawn as blocks
-// (legs, body, head, and the arms and club swinging round the shoulders),
-// one shape file per swing and view, in the golfer's own colours.
+// The built-in golfers' swing images: the golfer of golfer_figure.h through
+// every frame of a swing, the first view's files ("..b.fsh") seen from
+// behind, the second's ("..f.fsh") from the front, one shape file per swing
+// and view, in the golfer's own colours.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,9 @@
 
 struct GolferRosterTable;
 
-// The shape file of a swing entry: every frame of the swing, or with single
-// one frame at the top of the swing. Empty when the entry is empty.
+// The shape file of a swing entry: every frame of the swing (the address
+// first, the strike on the entry's impact frame, the finish last), or with
+// single the address alone. Empty when the entry is empty.
 std::vector<uint8_t> SwingImageFile(const GolferRosterTable &table, uint32_t golfer, uint32_t pair,
                                     uint32_t variant, bool single);
 
