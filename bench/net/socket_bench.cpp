@@ -2,10 +2,13 @@
 // at random points beside a plain copy of the same bytes in the same reads;
 // a 16-byte frame's round trip over 127.0.0.1 through two stream sockets and
 // the notification thread, unpaced (beside BM_BarrierRoundTrip_PlainSockets,
-// the same exchange over plain sockets); and the paced rate a connection
-// really gets.
+// the same exchange over plain sockets); a 30,000-byte frame's round trip
+// beside plain TCP sockets with the same framing; and the paced rate a
+// connection really gets.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -192,6 +195,100 @@ void BM_FrameRoundTrip_StreamSocket(benchmark::State &state) {
   CSock::SetPacingForTest(true);
 }
 BENCHMARK(BM_FrameRoundTrip_StreamSocket)->UseRealTime();
+
+// A 30,000-byte lobby frame's round trip over the same link, unpaced,
+// beside BM_LargeFrameRoundTrip_PlainSockets: the same frames, header and
+// body, echoed over plain TCP sockets that read them whole.
+constexpr uint32_t kLargeFrame = 30000;
+
+void BM_LargeFrameRoundTrip_StreamSocket(benchmark::State &state) {
+  CSock::SetPacingForTest(false);
+  {
+    Link link;
+    if (!link.Open()) {
+      state.SkipWithError("no connection over 127.0.0.1");
+    } else {
+      std::vector<uint8_t> body(kLargeFrame, 0x5A);
+      uint64_t sent = 0;
+      for (auto _ : state) {
+        if (!link.client.SendMessage(StreamSocket::kFrameLobby, kLargeFrame, body.data()) || !link.client.Wait(++sent)) {
+          state.SkipWithError("the echo did not come back");
+          break;
+        }
+      }
+      state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * (kLargeFrame + 8));
+    }
+  }
+  CSock::SetPacingForTest(true);
+}
+BENCHMARK(BM_LargeFrameRoundTrip_StreamSocket)->UseRealTime();
+
+bool WriteAll(int fd, const uint8_t *p, size_t n) {
+  while (n) {
+    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+bool ReadAll(int fd, uint8_t *p, size_t n) {
+  while (n) {
+    const ssize_t r = recv(fd, p, n, 0);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void BM_LargeFrameRoundTrip_PlainSockets(benchmark::State &state) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof at;
+  if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(listener, 1) != 0) {
+    close(listener);
+    return state.SkipWithError("no listener");
+  }
+  getsockname(listener, reinterpret_cast<sockaddr *>(&at), &n);
+  const int a = socket(AF_INET, SOCK_STREAM, 0);
+  if (connect(a, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
+    close(a);
+    close(listener);
+    return state.SkipWithError("no connection");
+  }
+  const int b = accept(listener, nullptr, nullptr);
+  // Each side reads the header, then the body its length gives.
+  auto readFrame = [](int fd, std::vector<uint8_t> &frame) {
+    if (!ReadAll(fd, frame.data(), 8)) return false;
+    const uint32_t length = byteorder::GetU32(frame.data());
+    if (length > frame.size() - 8) return false;
+    return ReadAll(fd, frame.data() + 8, length);
+  };
+  std::thread echo([b, readFrame] {
+    std::vector<uint8_t> frame(8 + kLargeFrame);
+    while (readFrame(b, frame))
+      if (!WriteAll(b, frame.data(), frame.size())) return;
+  });
+  std::vector<uint8_t> frame(8 + kLargeFrame, 0x5A);
+  byteorder::PutU32(frame.data(), kLargeFrame);
+  byteorder::PutU32(frame.data() + 4, StreamSocket::kFrameLobby);
+  for (auto _ : state) {
+    if (!WriteAll(a, frame.data(), frame.size()) || !readFrame(a, frame)) {
+      state.SkipWithError("the echo did not come back");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * (kLargeFrame + 8));
+  shutdown(a, SHUT_RDWR);
+  echo.join();
+  close(a);
+  close(b);
+  close(listener);
+}
+BENCHMARK(BM_LargeFrameRoundTrip_PlainSockets)->UseRealTime();
 
 // What pacing leaves a connection: one send every half second, so about two
 // small frames a second whatever the network could carry.

@@ -7,6 +7,9 @@
 // back. Textures the program uploaded before the recording are shadowed from
 // the moment the module starts, and given to GL before the timing; uploads
 // inside a frame are played back inside it, in their own pixel format.
+// The playback is as lean as a GL program of its own would be: the vertices
+// sit in client arrays in GL's layout, made before the timing, and a
+// texture's filter is set only when it changes.
 // Include only where QRL_BENCH_LLVMPIPE is set.
 #pragma once
 
@@ -161,6 +164,7 @@ class FrameRecorder {
     width_ = width, height_ = height;
     for (auto &[handle, gl] : gl_) glDeleteTextures(1, &gl);
     gl_.clear();
+    filterOf_.clear();
     for (const auto &[handle, known] : textures_) {
       // Textures made during the recording start blank, as in the module.
       auto before = startTextures_.find(handle);
@@ -174,6 +178,18 @@ class FrameRecorder {
                    rgba.data());
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      filterOf_[name] = GL_NEAREST;
+    }
+    // The recorded vertices in clip space (x, y, z scaled by w, so texture
+    // coordinates are perspective-correct), as GlVertex hands them over.
+    glVertices_.clear();
+    glVertices_.reserve(vertices_.size());
+    for (const DROVAK_vertex &v : vertices_) {
+      const float w = 1.0f / v.rhw;
+      glVertices_.push_back({{v.x * w, v.y * w, v.z * w, w},
+                             {v.u, v.v},
+                             {static_cast<uint8_t>(v.colour >> 16), static_cast<uint8_t>(v.colour >> 8),
+                              static_cast<uint8_t>(v.colour), static_cast<uint8_t>(v.colour >> 24)}});
     }
     readBack_.assign(static_cast<size_t>(width) * height, 0);
     return true;
@@ -185,13 +201,21 @@ class FrameRecorder {
     using Clock = std::chrono::steady_clock;
     State s;
     ApplyAll(s);
+    if (glVertices_.size() != vertices_.size()) return;  // not prepared
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    if (!glVertices_.empty()) {
+      constexpr GLsizei kStride = sizeof(GlVertexData);
+      glVertexPointer(4, GL_FLOAT, kStride, glVertices_[0].position);
+      glTexCoordPointer(2, GL_FLOAT, kStride, glVertices_[0].uv);
+      glColorPointer(4, GL_UNSIGNED_BYTE, kStride, glVertices_[0].rgba);
+    }
     auto started = Clock::now();
     size_t batchFirst = 0, batchCount = 0;
     auto flushBatch = [&] {
       if (batchCount == 0) return;
-      glBegin(GL_TRIANGLES);
-      for (size_t i = batchFirst; i < batchFirst + batchCount; ++i) GlVertex(vertices_[i]);
-      glEnd();
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batchFirst), static_cast<GLsizei>(batchCount));
       batchCount = 0;
     };
     for (const Command &c : commands_) {
@@ -205,11 +229,7 @@ class FrameRecorder {
           if (batchCount != 0 && batchFirst + batchCount == c.first) batchCount += c.count;
           else flushBatch(), batchFirst = c.first, batchCount = c.count;
           break;
-        case kLines:
-          glBegin(GL_LINES);
-          for (uint32_t i = c.first; i < c.first + c.count; ++i) GlVertex(vertices_[i]);
-          glEnd();
-          break;
+        case kLines: glDrawArrays(GL_LINES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count)); break;
         case kUpload: Upload(uploads_[c.first]); break;
         case kRead: {
           const Rect &r = rects_[c.first];
@@ -232,9 +252,17 @@ class FrameRecorder {
       }
     }
     flushBatch();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
   }
 
  private:
+  struct GlVertexData {
+    GLfloat position[4];
+    GLfloat uv[2];
+    GLubyte rgba[4];
+  };
   enum Op { kState, kWindow, kClear, kTriangles, kLines, kUpload, kRead, kEndFrame };
   struct Command {
     Op op;
@@ -390,8 +418,12 @@ class FrameRecorder {
           glEnable(GL_TEXTURE_2D);
           glBindTexture(GL_TEXTURE_2D, it->second);
           const GLint f = s.filter ? GL_LINEAR : GL_NEAREST;
-          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
-          glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+          GLint &set = filterOf_[it->second];
+          if (set != f) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, f);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, f);
+            set = f;
+          }
         }
         break;
       }
@@ -436,6 +468,8 @@ class FrameRecorder {
   std::vector<UploadRecord> uploads_;
   std::vector<Rect> rects_;
   std::map<uint32_t, GLuint> gl_;
+  std::map<GLuint, GLint> filterOf_;
+  std::vector<GlVertexData> glVertices_;
   uint32_t boundHandle_ = 0;
   int width_ = 0, height_ = 0;
   std::vector<uint16_t> readBack_;

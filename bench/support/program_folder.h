@@ -4,8 +4,11 @@
 // profiles and schedules into the program folder, and those writes must
 // neither change the build's folder nor carry one benchmark's state into the
 // next run. The copy is of QRL_PROGRAM_DIR when it is set, else of the
-// build's own folder; the read-only sample data (DATA) and the programs are
-// linked, not copied. QRL_PROGRAM_DIR names the copy from then on.
+// build's own folder; the read-only sample data (DATA) is one link to the
+// real folder, so a course load lists and opens the real files at the real
+// folder's speed (a link per file made every listing resolve each file),
+// and the programs are linked, not copied. QRL_PROGRAM_DIR names the copy
+// from then on.
 #pragma once
 
 #include <unistd.h>
@@ -30,8 +33,8 @@ inline std::string &PrivateFolder() {
   return folder;
 }
 
-// The source's tree under `to`: folders made, DATA's files and executables
-// linked, the rest copied. False with a message on the first failure.
+// The source's tree under `to`: folders made, DATA and executables linked,
+// the rest copied. False with a message on the first failure.
 inline bool CopyProgramTree(const std::filesystem::path &from, const std::filesystem::path &to) {
   namespace fs = std::filesystem;
   std::error_code e;
@@ -41,13 +44,17 @@ inline bool CopyProgramTree(const std::filesystem::path &from, const std::filesy
     const fs::path relative = fs::relative(it->path(), from, e);
     if (e) break;
     const fs::path target = to / relative;
+    if (relative == "DATA") {
+      fs::create_directory_symlink(fs::absolute(it->path()), target, e);
+      it.disable_recursion_pending();
+      continue;
+    }
     if (it->is_directory(e)) {
       fs::create_directories(target, e);
       continue;
     }
-    const bool data = *relative.begin() == "DATA";
     const bool program = (fs::status(it->path(), e).permissions() & fs::perms::owner_exec) != fs::perms::none;
-    if (data || program)
+    if (program)
       fs::create_symlink(fs::absolute(it->path()), target, e);
     else
       fs::copy_file(it->path(), target, e);

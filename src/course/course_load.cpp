@@ -180,11 +180,15 @@ int16_t ComputeHoleChecksum(int32_t courseIndex, uint32_t *checksum) {
 }
 
 std::string ChooseHoleLayout(JW_FileSpec *courseFolder, int32_t hole, int32_t seed) {
-  char prefix[8], name[300];
+  char prefix[8];
   std::snprintf(prefix, sizeof prefix, "H%02d", static_cast<int>(hole));
+  // One listing of the folder: asking for each file by its number lists the
+  // whole folder again every time, and a course check does it for every hole.
   int count = 0;
-  for (int index = 1; JW_GetIndexedFile(courseFolder, name, sizeof name, index) == 0; ++index)
-    if (StartsWithNoCase(name, prefix) && EndsWithNoCase(name, "HBF")) ++count;
+  std::vector<std::string> names;
+  if (JW_ListFiles(courseFolder, names) == 0)
+    for (const std::string &file : names)
+      if (StartsWithNoCase(file.c_str(), prefix) && EndsWithNoCase(file.c_str(), "HBF")) ++count;
   int v = 1;
   if (count > 1) v = static_cast<int>(static_cast<uint32_t>(seed) % static_cast<uint32_t>(count)) + 1;
   char file[32];

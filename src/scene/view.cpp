@@ -92,15 +92,15 @@ void ViewProjection::SetFieldOfView(float newFocal, uint32_t newFovMode) {
   farClip = 4.0f * nearClip;
   const int32_t detail = TerrainDetailRow();
   if (gHardware3DMode) {
-    float scale;
-    if (newFovMode == 0 && fullWidth) {
-      scale = kClipScaleByTerrainDetail[detail];
-      if (gDetailBlend != 1.0f) scale *= gDetailBlend;
-    } else if (newFovMode == 0) {
-      scale = 2.0f * kClipScaleByTerrainDetail[detail];
-    } else {
-      scale = static_cast<float>(static_cast<int32_t>((detail + 2) * 0.5 * 65536));
-    }
+    // The mode says how the view draws water and tiles; how far the ground
+    // keeps its detail is the terrain detail's in either mode. Distances
+    // without limit walked every visible cell at full detail: a shot film or
+    // the tee view tripled its triangles and missed its frame time.
+    float scale = kClipScaleByTerrainDetail[detail];
+    if (!fullWidth)
+      scale *= 2.0f;
+    else if (gDetailBlend != 1.0f)
+      scale *= gDetailBlend;
     nearClip *= scale;
     midClip *= scale;
     farClip *= scale;

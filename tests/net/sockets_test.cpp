@@ -85,6 +85,11 @@ class TestStream : public StreamSocket {
   void OnClose(int32_t error) override {
     m_inbox.Note([&] { m_inbox.closes.push_back(error); });
   }
+  void OnReceive(int32_t error) override {
+    ++wakes;
+    StreamSocket::OnReceive(error);
+  }
+  std::atomic<int> wakes{0};  // reads the socket thread made
   // Lingers after a large frame's header went, as a thread that lost the
   // processor there would.
   bool pauseAfterHeader = false;
@@ -352,6 +357,21 @@ TEST_F(Sockets, TwoThreadsSendingOnOneSocketSendWholeFramesOnly) {
   }
   EXPECT_EQ(larges, kLarge);
   EXPECT_EQ(next, smalls);
+}
+
+// A large frame's body is read as it comes, not a small buffer's worth a
+// wake: 64 KiB in 4 KiB reads took 17 wakes.
+TEST_F(Sockets, ALargeFrameIsReadInAFewWakes) {
+  Pair p;
+  ASSERT_TRUE(p.Connect());
+  const auto body = sockettest::FrameBody(3, 65536);
+  const int before = p.client.wakes.load();
+  ASSERT_EQ(p.Server().SendMessage(0, static_cast<uint32_t>(body.size()), body.data()), 1);
+  Inbox &in = p.clientInbox;
+  ASSERT_TRUE(in.WaitFor([&] { return !in.frames.empty() || !in.closes.empty(); }));
+  ASSERT_TRUE(in.closes.empty()) << in.closes[0];
+  EXPECT_EQ(in.frames[0].body, body);
+  EXPECT_LT(p.client.wakes.load() - before, 65536 / int(StreamSocket::kReceiveBufferSize));
 }
 
 // Waits (on the real clock) until the socket's queue holds `bytes`.

@@ -173,12 +173,16 @@ TEST_F(View, ClipDistancesFollowOneTable) {
       {1, 9, 0, 800, 0, 33.203125f, 66.40625f, 132.8125f, 44.270833f},
       // Hardware narrower viewport, mode 0: focal / 24 x 2 x 0.5.
       {1, 1, 0, 400, 0, 44.270836f, 88.54167f, 177.08334f, 44.270833f},
-      // Another mode in hardware: practically unlimited.
-      {1, 0, 1, 800, 0, 33.203125f * 65536, 66.40625f * 65536, 132.8125f * 65536, 44.270833f},
+      // Mode 1 in hardware keeps the terrain detail's distances, full width
+      // and narrower: the distant ground stays coarse whatever the water.
+      {1, 0, 1, 800, 0, 10.0f, 19.921875f, 39.84375f, 44.270833f},
+      {1, 3, 1, 800, 0, 33.203125f, 66.40625f, 132.8125f, 44.270833f},
+      {1, 1, 1, 400, 0, 44.270836f, 88.54167f, 177.08334f, 44.270833f},
       // Hole floors: mode 1 uses them and takes the near clip as detail
       // distance; mode 0 keeps the table's floors below detail 3.
       {0, 0, 1, 800, 50, 50.0f, 88.54167f, 177.08334f, 50.0f},
       {1, 0, 0, 800, 50, 10.0f, 19.921875f, 39.84375f, 44.270833f},
+      {1, 0, 1, 800, 50, 50.0f, 19.921875f, 39.84375f, 50.0f},
       {1, 3, 0, 800, 50, 50.0f, 66.40625f, 132.8125f, 44.270833f},
   };
   for (const Case &c : cases) {

@@ -34,10 +34,12 @@ bool StartSoftware() {
   return ok;
 }
 
+// Each size with its display mode, whose focal length gives the view the
+// angle a player sees at that size.
 struct Size {
-  int w, h;
+  int w, h, displayMode;
 };
-constexpr Size kSizes[2] = {{640, 480}, {800, 600}};
+constexpr Size kSizes[2] = {{640, 480, 0}, {800, 600, 1}};
 
 enum class Kind { kWithDepth, kPictureOnly, kScanAlone };
 
@@ -46,9 +48,10 @@ void RunFrames(benchmark::State &state, Kind kind) {
   const Size size = kSizes[state.range(0)];
   float tx = 0, ty = 0;
   if (!render_hole::TeePoint(0, tx, ty)) return state.SkipWithError("the hole has no tee");
-  const int32_t savedW = gScreenWidth, savedH = gScreenHeight;
+  const int32_t savedW = gScreenWidth, savedH = gScreenHeight, savedMode = gDisplayModeIndex;
   const JW_Rect savedRect = gScreenRect;
   gScreenWidth = size.w, gScreenHeight = size.h, gScreenRect = {0, 0, size.w, size.h};
+  gDisplayModeIndex = size.displayMode;
   WINDOW *colour = WINDOW_make(size.w, size.h, 16, GFX_defaultblockflags());
   WINDOW *depth = WINDOW_make(size.w, size.h, 16, GFX_defaultblockflags());
   JW_GraphicsWorld page{};
@@ -75,6 +78,7 @@ void RunFrames(benchmark::State &state, Kind kind) {
   WINDOW_destroy(colour);
   WINDOW_destroy(depth);
   gScreenWidth = savedW, gScreenHeight = savedH, gScreenRect = savedRect;
+  gDisplayModeIndex = savedMode;
   if (!drew) return state.SkipWithError("the frames drew no cell");
   state.counters["fps"] = benchmark::Counter(double(kHeadings), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["cells/frame"] = double(cells) / double(frames);

@@ -118,13 +118,24 @@ int32_t StreamSocket::TakeBytes(const uint8_t *bytes, uint32_t count) {
 }
 
 void StreamSocket::OnReceive(int32_t) {
-  const int32_t n = Receive(m_receiveBuffer, kReceiveBufferSize);
+  // A large frame's body is read straight into its block, as much of it as
+  // has come, instead of a buffer's worth a wake.
+  const bool intoBody = m_receiveState == kReadingBody && m_body != nullptr && m_missing > kReceiveBufferSize;
+  const int32_t n = intoBody ? Receive(m_body + m_writePos, m_missing) : Receive(m_receiveBuffer, kReceiveBufferSize);
   if (n < 0) {
     if (LastError() == WSAECONNRESET) OnClose(WSAECONNRESET);
     return;
   }
   if (n == 0) {
     OnClose(WSAESHUTDOWN);
+    return;
+  }
+  if (intoBody) {
+    const uint32_t got = std::min(static_cast<uint32_t>(n), m_missing);
+    m_writePos += got;
+    m_missing -= got;
+    // A finished body goes to its owner through the state machine.
+    if (m_missing == 0) TakeBytes(nullptr, 0);
     return;
   }
   const int32_t refused = TakeBytes(m_receiveBuffer, static_cast<uint32_t>(n));
