@@ -7,7 +7,7 @@ build=${QRL_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
 cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan test_net test_frontend
 export TSAN_OPTIONS=halt_on_error=1
-ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
+ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # Of the interface tests, the busy pump's: its thread runs the screen while
 # the test's main thread is held.
 "$build"/tests/test_ui --gtest_filter='Pump.*'
@@ -15,7 +15,7 @@ ctest --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
 # (which ends the fetch) before the screen goes; and a whole wait, its
 # banners run by the program's idle frame on the pump while the main
 # thread waits for the shot.
-GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan
@@ -24,14 +24,14 @@ GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --test-d
 # (each built here with the sanitizer too); then the front end's network
 # screens: the lobby, the clubhouse, the host and join copies, a match
 # resumed, the VORN screens and rounds, the logins and the network waits.
-ctest --test-dir "$build" --output-on-failure -R '^net/'
+ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^net/'
 GTEST_FILTER='Lobby*:Connection*:Clubhouse*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:AccountLogin*:NetWaitPopupTest*:Vorn*' \
-  ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+  ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
 # The copies, one test a run: under the sanitizer a test of several program
 # copies takes minutes, and the front end's time limit is for a whole run.
 copies=$("$build"/tests/test_frontend --gtest_list_tests \
   --gtest_filter='LobbyCopies*:HostJoinCopies*:HostJoinInternet*:MatchResumeCopies*' |
   awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 for test in $copies; do
-  GTEST_FILTER=$test ctest --test-dir "$build" --output-on-failure -R '^frontend$'
+  GTEST_FILTER=$test ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
 done
