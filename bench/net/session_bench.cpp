@@ -23,6 +23,7 @@
 #include "net/session/lan_session.h"
 #include "net/session/session_events.h"
 #include "net/sockets/socket_window.h"
+#include "plain_sockets.h"
 #include "support/game_server.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
@@ -144,24 +145,8 @@ void BM_LobbyMessages_GameServer(benchmark::State &state) {
 }
 BENCHMARK(BM_LobbyMessages_GameServer)->UseRealTime();
 
-bool WriteAll(int fd, const uint8_t *p, size_t n) {
-  while (n) {
-    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-bool ReadAll(int fd, uint8_t *p, size_t n) {
-  while (n) {
-    const ssize_t r = recv(fd, p, n, 0);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
+using benchsupport::ReadAll;
+using benchsupport::WriteAll;
 
 // The floor: the same 18-byte chat frames echoed over plain TCP sockets.
 void BM_LobbyMessages_PlainSockets(benchmark::State &state) {

@@ -22,6 +22,7 @@
 
 #include "net/sockets/socket_window.h"
 #include "net/sockets/stream_socket.h"
+#include "plain_sockets.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/util/byte_order.h"
 
@@ -223,24 +224,8 @@ void BM_LargeFrameRoundTrip_StreamSocket(benchmark::State &state) {
 }
 BENCHMARK(BM_LargeFrameRoundTrip_StreamSocket)->UseRealTime();
 
-bool WriteAll(int fd, const uint8_t *p, size_t n) {
-  while (n) {
-    const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-bool ReadAll(int fd, uint8_t *p, size_t n) {
-  while (n) {
-    const ssize_t r = recv(fd, p, n, 0);
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
+using benchsupport::ReadAll;
+using benchsupport::WriteAll;
 
 void BM_LargeFrameRoundTrip_PlainSockets(benchmark::State &state) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
