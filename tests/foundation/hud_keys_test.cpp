@@ -15,20 +15,21 @@
 
 #include "../display/display_test_util.h"
 #include "app/program_links.h"
+#include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
-#include "course/terrain.h"
 #include "hud/green/green_reader.h"
-#include "hud/shot/aim_target.h"
 #include "hud/hud_test_start.h"
 #include "hud/map/hole_map.h"
 #include "hud/map/hole_map_image.h"
+#include "hud/shot/aim_target.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
+#include "support/program_round.h"
 #include "support/scratch_program.h"
 #include "support/sdl_road.h"
 #include "sys/golf_prefs.h"
@@ -42,17 +43,7 @@ class HudKeys : public dtest::Display {
     dtest::Display::SetUp();
     StartHudDisplay();
     scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("hudkeys");
-    const GolfFlowService harnessService = gGolfFlowService;
-    InstallProgramLinks();
-    harness_.UseSampleCourses();
-    harness_.forward = gGolfFlowService;
-    gGolfFlowService = harnessService;
-    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c) {
-      const auto call = static_cast<FlowCall>(c);
-      if (call != FlowCall::kBeginTurn && call != FlowCall::kExitGameToMenus &&
-          call != FlowCall::kShowFrontEndAfterGame && call != FlowCall::kSetGameDisplay)
-        harness_.forwarded.push_back(call);
-    }
+    testsupport::PlayThroughTheProgram(harness_);
     harness_.clock = 0x9E3779B9u;  // far from 0
   }
   void TearDown() override {

@@ -31,15 +31,15 @@
 #include "frontend/scores/highlights_screen.h"
 #include "frontend/scores/saved_games_screen.h"
 #include "frontend/scores/score_screen.h"
-#include "gfx/cora/blit.h"
-#include "gfx/cora/window.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/records/saved_shots.h"
 #include "game/modes/four_ball.h"
+#include "game/records/saved_shots.h"
+#include "gfx/cora/blit.h"
+#include "gfx/cora/window.h"
 #include "hud/drop/green_inset.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
@@ -52,6 +52,7 @@
 #include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
+#include "support/program_round.h"
 #include "support/scratch_program.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -102,17 +103,7 @@ class ProgramRound : public dtest::Display {
     // Every call goes to the program, but the turn's swing (scripted) and
     // the ways out of the round (menus and display modes): the harness
     // hears each first.
-    const GolfFlowService harnessService = gGolfFlowService;
-    InstallProgramLinks();
-    harness_.UseSampleCourses();
-    harness_.forward = gGolfFlowService;
-    gGolfFlowService = harnessService;
-    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c) {
-      const auto call = static_cast<FlowCall>(c);
-      if (call != FlowCall::kBeginTurn && call != FlowCall::kExitGameToMenus &&
-          call != FlowCall::kShowFrontEndAfterGame && call != FlowCall::kSetGameDisplay)
-        harness_.forwarded.push_back(call);
-    }
+    testsupport::PlayThroughTheProgram(harness_);
     gWaterOverlay = WaterOverlayState{};
     gSeen = Seen{};
     harness_.clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started

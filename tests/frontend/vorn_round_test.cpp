@@ -34,10 +34,10 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
-#include "game/online/services/account_service.h"
 #include "game/online/inet_game.h"
-#include "game/online/services/login_store.h"
 #include "game/online/net_records.h"
+#include "game/online/services/account_service.h"
+#include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "game/online/vorn_game.h"
 #include "game/records/golfer_roster.h"
@@ -45,6 +45,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
+#include "support/program_round.h"
 #include "support/scratch_program.h"
 #include "support/sdl_road.h"
 #include "support/standin_process.h"
@@ -143,18 +144,8 @@ TEST_F(VornRound, AgainstTheProfessionalPastTheFirstHoleAndAWithheldShot) {
 void VornRound::Round() {
   // Every call goes to the program but the person's swing (scripted) and
   // the ways out of the round to the menus.
-  const GolfFlowService harnessService = gGolfFlowService;
-  InstallProgramLinks();
-  harness_.UseSampleCourses();
+  testsupport::PlayThroughTheProgram(harness_);
   harness_.swingScript = {{1.0f, 0}, {0.96f, 300}, {1.0f, -300}};
-  harness_.forward = gGolfFlowService;
-  gGolfFlowService = harnessService;
-  for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c) {
-    const auto call = static_cast<FlowCall>(c);
-    if (call != FlowCall::kBeginTurn && call != FlowCall::kExitGameToMenus &&
-        call != FlowCall::kShowFrontEndAfterGame && call != FlowCall::kSetGameDisplay)
-      harness_.forwarded.push_back(call);
-  }
   gOpenWait = gInternetServices.openWaitScreen;
   gCloseWait = gInternetServices.closeWaitScreen;
   ASSERT_NE(gOpenWait, nullptr);
