@@ -123,8 +123,8 @@ PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption
 
 TreeListBox *AddMenuList(ZelMenu *menu, int32_t x, int32_t y, int32_t rows, int32_t width, int32_t pitch, int sizeFont,
                          uint32_t style, uint32_t flags, const MenuColours &c, ListAction action, const char *help) {
-  auto *list = new (std::nothrow)
-      TreeListBox(x, y, rows, sizeFont, menu, style, 0, 0, kUiKindListBox, flags, kStyleOwnItemText, 0);
+  auto *list = new (std::nothrow) TreeListBox(x, y, rows, menu->SizeFont(sizeFont), menu, style, 0, 0, kUiKindListBox,
+                                              flags, kStyleOwnItemText, 0);
   if (!list) return nullptr;
   if (menu->AddControl(list) != 0) {
     delete list;

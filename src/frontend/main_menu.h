@@ -70,9 +70,10 @@ inline constexpr MenuColours kMenuButtonColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD
 inline constexpr MenuColours kMenuListColours = {0xFF00308F, 0xFF5B5B5B, 0xFFD40139, 0xFF6C000E};
 PushButton *AddMenuText(ZelMenu *menu, int32_t x, int32_t y, const char *caption, int sizeFont, uint8_t alignment,
                         const MenuColours &colours, int32_t (*action)(GenericControl *), const char *help);
-// A list box of a front-end screen in the given colours, its rows `pitch`
-// pixels apart, arrows activating the selection, menu sound 1 on a click and
-// its help; null when it could not be made or added.
+// A list box of a front-end screen in the given colours and the screen's
+// size font `sizeFont` (kFont12 ...), as AddMenuText takes it, its rows
+// `pitch` pixels apart, arrows activating the selection, menu sound 1 on a
+// click and its help; null when it could not be made or added.
 TreeListBox *AddMenuList(ZelMenu *menu, int32_t x, int32_t y, int32_t rows, int32_t width, int32_t pitch, int sizeFont,
                          uint32_t style, uint32_t flags, const MenuColours &colours, ListAction action,
                          const char *help);

@@ -42,8 +42,6 @@ DialogGameLinks gGameLinks = kStandIns;
 // How often a running shot clock is looked at while a dialog waits.
 constexpr int kShotClockLookMs = 100;
 
-bool TakenByModalLoop(uint32_t message) { return message <= 0x3FF || message == kDeferredClickMessage; }
-
 int DefaultIdleStep() {
   ScreenManagerFrame();
   JW_UpdateScreen();
@@ -78,6 +76,7 @@ bool DialogGameLinksAreStandIns() {
 void SetModalIdleStep(int (*idle)()) { gIdleStep = idle ? idle : DefaultIdleStep; }
 bool ModalIdleStepIsStandIn() { return gIdleStep == DefaultIdleStep; }
 int RunModalIdleStep() { return gIdleStep(); }
+bool TakenByModalLoop(uint32_t message) { return message <= 0x3FF || message == kDeferredClickMessage; }
 
 void ZelDialog::SetFont(JW_Handle *font, const char *name) {
   if (!name) return;

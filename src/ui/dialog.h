@@ -45,6 +45,10 @@ void SetModalIdleStep(int (*idle)());
 bool ModalIdleStepIsStandIn();
 // One turn of that idle step, for the modal loops outside the dialogs.
 int RunModalIdleStep();
+// The messages a modal loop takes itself (input, window messages and
+// deferred clicks); golf and network messages wait for the main loop, so a
+// modal loop's rest ends only for these.
+bool TakenByModalLoop(uint32_t message);
 
 // The pop-up help of a dialog's or menu's control: white text, no fill or
 // frame, shown at once, anchored at (x, y).

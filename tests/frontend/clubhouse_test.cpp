@@ -565,6 +565,25 @@ TEST_F(Clubhouse, TheLobbyAndTheClubhouseShareOneCopyOfTheirFonts) {
   EXPECT_EQ(gNetSmallFont, 0u);
 }
 
+// The lists write in the screen's own 12-point font. A size font's number
+// taken for a font handle names whatever font was loaded that many fonts
+// ago: in the program's long run of loaded fonts, one that draws nothing.
+TEST_F(Clubhouse, BothClubhousesListsWriteInTheScreensSmallFont) {
+  for (const bool host : {true, false}) {
+    if (host)
+      OpenHostClubhouse();
+    else
+      OpenGuestClubhouse();
+    ASSERT_NE(gClubhouseScreen, nullptr);
+    const JW_Handle small = gClubhouseScreen->SizeFont(kFont12);
+    ASSERT_NE(small, 0u);
+    for (TreeListBox *list : {gProShopList, gOnTheTeeList, gLobbyChatList}) {
+      ASSERT_NE(list, nullptr);
+      EXPECT_EQ(list->listFont_, small) << (host ? "host" : "guest");
+    }
+  }
+}
+
 TEST_F(Clubhouse, TheChatLineLeavesRoomForTheNameAndEnterSendsOnlyText) {
   std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "%s", "Fifteen Letters");
   OpenGuestClubhouse();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -263,7 +264,7 @@ TEST(HostJoinCopies, AProtectedLanGameTakesOnlyTheJoinerWhoKnowsItsPassword) {
 // A creates a match-play game of 18 holes (net mode 10) with weather 2
 // and a 60 s shot clock; B lists it with the record's clock and weather
 // words, joins, and A takes B: both in their clubhouses, preset row 2 on
-// both.
+// both, each showing both players and B's chat line.
 TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   Copy a(QRL_HOST_JOIN_COPY, "hj_m_a", 12, "^ann.net");
   Copy b(QRL_HOST_JOIN_COPY, "hj_m_b", 13, "^robin hale.net");
@@ -288,6 +289,22 @@ TEST(HostJoinCopies, AMatchCreatedOnOneCopyIsJoinedFromTheOther) {
   EXPECT_TRUE(Has(r, "hosted 10 0x8000003C 0x00222222 0 " + GameName())) << ::testing::PrintToString(r);
   EXPECT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "club Robin Hale"); }, &r))
       << ::testing::PrintToString(r);
+
+  // Both clubhouses show who is there and the chat on the page itself: the
+  // guest types a line and sends it with Enter; each copy's Pro Shop, On
+  // the Tee and chat rows are written over the picture.
+  b.Click(200, 535);
+  b.Send("type Fore!");
+  b.Send("char 13");
+  const auto shown = [](const Report &rep) {
+    const auto ink = [&rep](const std::string &list) {
+      const std::string prefix = "ink " + list + " ", line = Line(rep, prefix);
+      return line.empty() ? 0 : std::atoi(line.c_str() + prefix.size());
+    };
+    return Has(rep, "chat Robin Hale: Fore!") && ink("shop") > 0 && ink("tee") > 0 && ink("chat") > 0;
+  };
+  EXPECT_TRUE(b.ReportUntil(shown, &r)) << ::testing::PrintToString(r);
+  EXPECT_TRUE(a.ReportUntil(shown, &r)) << ::testing::PrintToString(r);
 }
 
 // Leaving the clubhouses of a LAN game. Esc on the guest asks, then goes

@@ -47,13 +47,17 @@
 //   popup waiting|connecting CANCEL-LEFT TOP RIGHT BOTTOM (the lobby's
 //   wait pop-up), resume pending (a broken-off match waits),
 //   opens ROW X (a games list row that opens, its box), shop-row|tee-row
-//   LEFT TOP NAME (the clubhouse's lists), add-player LEFT TOP RIGHT BOTTOM
+//   LEFT TOP NAME (the clubhouse's lists), chat TEXT (the clubhouse's chat
+//   lines), ink shop|tee|chat N (the pixels the page shows written over
+//   the picture in that list's rows), add-player LEFT TOP RIGHT BOTTOM
 //   (the host's arrow onto the tee), play mode MODE hole H turn P local L
 //   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
 //   network game runs, end
 // Its LAN broadcasts go to the port QRL_TEST_LAN_PORT names, the test's own.
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +69,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/winmain.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
@@ -81,6 +86,8 @@
 #include "game/online/inet_game.h"
 #include "game/online/inet_match_game.h"
 #include "game/records/checkpoint.h"
+#include "gfx/cora/window.h"
+#include "gfx/jw/jw_graphics.h"
 #include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "net/comm/comm_layer.h"
@@ -108,31 +115,47 @@ void Say(const std::string &line) {
   std::fflush(stdout);
 }
 
+// The program's queue window, found through the platform's own locked
+// window table once the main thread has made and named it (the program's
+// handle is the main thread's own variable, which this thread must not
+// read). Waits for it.
+PlatHwnd FoundQueueWindow() {
+  static std::atomic<PlatHwnd> found{0};
+  PlatHwnd window = found.load();
+  while (!window) {
+    window = PLAT_FindWindow("QWindow", "QRLQW");
+    if (!window) usleep(10000);
+  }
+  found = window;
+  return window;
+}
+
 // Runs its work on the main thread: a deferred click of a control no screen
 // holds.
 class MainThreadWork : public GenericControl {
  public:
   MainThreadWork() : GenericControl(nullptr, 0, 0, 3, 0, 0, nullptr) {}
   int32_t Fire() override {
-    std::function<void()> work;
+    std::vector<std::function<void()>> work;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       work.swap(work_);
     }
-    if (work) work();
+    for (auto &w : work) w();
     return 0;
   }
+  // Queued in order: a command that follows another at once is not lost.
   void Post(std::function<void()> work) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      work_ = std::move(work);
+      work_.push_back(std::move(work));
     }
-    PLAT_PostMessage(gQueueWindow, kDeferredClickMessage, kDeferredClickId, ClickHandle());
+    PLAT_PostMessage(FoundQueueWindow(), kDeferredClickMessage, kDeferredClickId, ClickHandle());
   }
 
  private:
   std::mutex mutex_;
-  std::function<void()> work_;
+  std::vector<std::function<void()>> work_;
 };
 
 MainThreadWork *gWork = nullptr;
@@ -178,6 +201,26 @@ std::string Name(const SessionRecord &record) {
   char name[SessionRecord::kNameBytes + 1] = {};
   std::memcpy(name, record.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes);
   return name;
+}
+
+// What the page shows of a list's rows: the pixels that differ from the
+// screen's picture behind them, its written text.
+int Ink(TreeListBox *list) {
+  const WINDOW *page = gPageWorlds[gWorkPage].window, *back = gPageWorlds[gBackgroundPage].window;
+  if (!list || !page || !back || !page->pixels || !back->pixels) return 0;
+  int ink = 0;
+  for (int32_t r = 0; TreeListItem *item = list->FindItem(r); ++r) {
+    JW_Rect rect{};
+    item->GetRowRect(&rect);
+    const int32_t right = std::min<int32_t>({rect.right, page->width, back->width});
+    const int32_t bottom = std::min<int32_t>({rect.bottom, page->height, back->height});
+    for (int32_t y = std::max(rect.top, 0); y < bottom; ++y)
+      for (int32_t x = std::max(rect.left, 0); x < right; ++x)
+        if (reinterpret_cast<const uint16_t *>(page->pixels + y * page->pitch)[x] !=
+            reinterpret_cast<const uint16_t *>(back->pixels + y * back->pitch)[x])
+          ++ink;
+  }
+  return ink;
 }
 
 // The clubhouse's rows and arrow, and the match in play: its hole, the
@@ -273,9 +316,14 @@ void Report() {
     if (d->password_) out += "field password " + RectText(d->password_) + "\n";
     if (d->ok_) out += "field ok " + RectText(d->ok_) + "\n";
   }
-  if (gClubhouseScreen)
+  if (gClubhouseScreen) {
     for (TreeListBox *list : {gProShopList, gOnTheTeeList})
       for (TreeListItem *i = list ? list->Items() : nullptr; i; i = i->next) out += std::string("club ") + i->Text() + "\n";
+    for (TreeListItem *i = gLobbyChatList ? gLobbyChatList->Items() : nullptr; i; i = i->next)
+      out += std::string("chat ") + i->Text() + "\n";
+    out += "ink shop " + std::to_string(Ink(gProShopList)) + "\nink tee " + std::to_string(Ink(gOnTheTeeList)) +
+           "\nink chat " + std::to_string(Ink(gLobbyChatList)) + "\n";
+  }
   out += PlayReport();
   if (gCurrentGame && gCommStage.load() != kCommStageNone) {
     GameModeBase &g = *gCurrentGame;
@@ -350,7 +398,7 @@ void WriteMatchCheckpoint(uint32_t hosting, uint32_t group, uint32_t gameId, con
 void ReadCommands() {
   std::string line;
   while (std::getline(std::cin, line)) {
-    while (!gQueueWindow) usleep(10000);
+    const PlatHwnd window = FoundQueueWindow();
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
@@ -359,33 +407,33 @@ void ReadCommands() {
       if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) continue;
       const bool left = verb != "rclick";
       const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
-      PLAT_MovePointer(gQueueWindow, x, y);
-      PLAT_PostMessage(gQueueWindow, WM_MOUSEMOVE, 0, at);
+      PLAT_MovePointer(window, x, y);
+      PLAT_PostMessage(window, WM_MOUSEMOVE, 0, at);
       // A hand rests on the spot a moment, and holds the button as long.
       usleep(150000);
-      PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, at);
+      PLAT_PostMessage(window, left ? WM_LBUTTONDOWN : WM_RBUTTONDOWN, left ? MK_LBUTTON : MK_RBUTTON, at);
       usleep(verb == "dblclick" ? 60000 : 150000);
-      PLAT_PostMessage(gQueueWindow, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
+      PLAT_PostMessage(window, left ? WM_LBUTTONUP : WM_RBUTTONUP, 0, at);
       if (verb == "dblclick") {
         // The second press within the double-click time, as the display
         // reports it.
         usleep(60000);
-        PLAT_PostMessage(gQueueWindow, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+        PLAT_PostMessage(window, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         usleep(60000);
-        PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
+        PLAT_PostMessage(window, WM_LBUTTONUP, 0, at);
       }
       usleep(100000);
       AwaitInputTaken();
     } else if (verb == "key") {
       const PlatWParam key = static_cast<PlatWParam>(std::atoi(rest.c_str()));
-      PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, key, 0);
+      PLAT_PostMessage(window, WM_KEYDOWN, key, 0);
       usleep(100000);
-      PLAT_PostMessage(gQueueWindow, WM_KEYUP, key, PlatLParam{1} << 30);
+      PLAT_PostMessage(window, WM_KEYUP, key, PlatLParam{1} << 30);
       AwaitInputTaken();
     } else if (verb == "char") {
-      PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
+      PLAT_PostMessage(window, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
-      for (unsigned char c : rest) PLAT_PostMessage(gQueueWindow, WM_CHAR, c, 0);
+      for (unsigned char c : rest) PLAT_PostMessage(window, WM_CHAR, c, 0);
     } else if (verb == "lan" || verb == "server") {
       gWork->Post([verb, rest] {
         RegistryKey key("Network", 1);

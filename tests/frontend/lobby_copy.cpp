@@ -18,6 +18,7 @@
 // gives (QRL_CONFIG_DIR, XDG_DATA_HOME, QRL_PROGRAM_DIR, QRL_TEST_LAN_PORT).
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/winmain.h"
 #include "frontend/golfer/golfer_select_screen.h"
@@ -56,31 +58,47 @@ void Say(const std::string &line) {
   std::fflush(stdout);
 }
 
+// The program's queue window, found through the platform's own locked
+// window table once the main thread has made and named it (the program's
+// handle is the main thread's own variable, which this thread must not
+// read). Waits for it.
+PlatHwnd FoundQueueWindow() {
+  static std::atomic<PlatHwnd> found{0};
+  PlatHwnd window = found.load();
+  while (!window) {
+    window = PLAT_FindWindow("QWindow", "QRLQW");
+    if (!window) usleep(10000);
+  }
+  found = window;
+  return window;
+}
+
 // Runs its work on the main thread: a deferred click of a control no screen
 // holds.
 class MainThreadWork : public GenericControl {
  public:
   MainThreadWork() : GenericControl(nullptr, 0, 0, 3, 0, 0, nullptr) {}
   int32_t Fire() override {
-    std::function<void()> work;
+    std::vector<std::function<void()>> work;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       work.swap(work_);
     }
-    if (work) work();
+    for (auto &w : work) w();
     return 0;
   }
+  // Queued in order: a command that follows another at once is not lost.
   void Post(std::function<void()> work) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      work_ = std::move(work);
+      work_.push_back(std::move(work));
     }
-    PLAT_PostMessage(gQueueWindow, kDeferredClickMessage, kDeferredClickId, ClickHandle());
+    PLAT_PostMessage(FoundQueueWindow(), kDeferredClickMessage, kDeferredClickId, ClickHandle());
   }
 
  private:
   std::mutex mutex_;
-  std::function<void()> work_;
+  std::vector<std::function<void()>> work_;
 };
 
 MainThreadWork *gWork = nullptr;
@@ -156,7 +174,7 @@ void Host(const std::string &name) {
 void ReadCommands() {
   std::string line;
   while (std::getline(std::cin, line)) {
-    while (!gQueueWindow) usleep(10000);
+    const PlatHwnd window = FoundQueueWindow();
     const auto space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
@@ -164,20 +182,20 @@ void ReadCommands() {
       int x = 0, y = 0;
       if (std::sscanf(rest.c_str(), "%d %d", &x, &y) != 2) continue;
       const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
-      PLAT_MovePointer(gQueueWindow, x, y);
-      PLAT_PostMessage(gQueueWindow, WM_MOUSEMOVE, 0, at);
+      PLAT_MovePointer(window, x, y);
+      PLAT_PostMessage(window, WM_MOUSEMOVE, 0, at);
       // A hand rests on the spot a moment: the frames in between mark what
       // lies under the pointer, as they would on a display.
       // (and holds the button as long: a list takes its row while it is down).
       usleep(200000);
-      PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PLAT_PostMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
       usleep(200000);
-      PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
+      PLAT_PostMessage(window, WM_LBUTTONUP, 0, at);
       AwaitInputTaken();
     } else if (verb == "char") {
-      PLAT_PostMessage(gQueueWindow, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
+      PLAT_PostMessage(window, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
-      for (unsigned char c : rest) PLAT_PostMessage(gQueueWindow, WM_CHAR, c, 0);
+      for (unsigned char c : rest) PLAT_PostMessage(window, WM_CHAR, c, 0);
     } else if (verb == "host") {
       gWork->Post([rest] { Host(rest); });
     } else if (verb == "lan") {

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "../display/display_test_util.h"
@@ -257,8 +259,12 @@ struct Clicks {
   int32_t refusedX = -1, refusedY = -1, allowedX = -1, allowedY = -1;
   Vec3 allowedPoint{};
   int posted = 0, idles = 0;
+  uint32_t dialogsWhileWaiting = 0;
 };
 Clicks gClicks;
+// Set once the chooser first waits and the click points are known: the
+// clicks then come from another thread, as a player's come from the display.
+std::atomic<bool> gClickPointsKnown{false};
 
 void PostClick(int32_t x, int32_t y) {
   const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | (x & 0xFFFF);
@@ -277,11 +283,16 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
   ASSERT_TRUE(found);
   rest.z = TerrainHeightAt(rest.x, rest.y);
   // The player clicks once on refused ground (the reference point's pin
-  // side), then once on allowed ground, when the chooser first waits.
+  // side), then once on allowed ground, after the chooser first waits. The
+  // idle step asks for a long rest: the chooser must sleep through it until
+  // the clicks come, not turn again and again, and meanwhile count as a
+  // dialog, so that the network side answers the other players' keep-alives.
   gClicks = Clicks{};
+  gClickPointsKnown = false;
   SetModalIdleStep([] {
     ++gClicks.idles;
-    if (gClicks.posted) return 0;
+    gClicks.dialogsWhileWaiting = gGameDialogsOpen.load();
+    if (gClickPointsKnown.load()) return 5000;
     const JW_Rect &r = gGreenInsetImage.screenRect;
     const Vec3 p = gGreenInsetImage.GetCentre();
     Vec3 pinPoint{};
@@ -295,10 +306,14 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
         if (!allowed && gClicks.refusedX < 0) gClicks.refusedX = x, gClicks.refusedY = y;
       }
     if (gClicks.allowedX < 0 || gClicks.refusedX < 0) return 0;
+    gClicks.posted = 1;
+    gClickPointsKnown = true;
+    return 5000;
+  });
+  std::thread hand([] {
+    while (!gClickPointsKnown.load()) std::this_thread::yield();
     PostClick(gClicks.refusedX, gClicks.refusedY);
     PostClick(gClicks.allowedX, gClicks.allowedY);
-    gClicks.posted = 1;
-    return 0;
   });
   gShotRestPoint = rest;
   player->dropReference = tee;
@@ -306,7 +321,14 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
   // As after a shot: no screen stands over the game and input is locked.
   gCurrentScreen = nullptr;
   gInputLocked = 1;
+  const uint32_t dialogsBefore = gGameDialogsOpen.load();
   StartBallDrop();
+  hand.join();
+  EXPECT_EQ(gClicks.dialogsWhileWaiting, dialogsBefore + 1);
+  EXPECT_EQ(gGameDialogsOpen.load(), dialogsBefore);
+  // A wait on every empty queue: the four messages of the two clicks wake
+  // it at most four times more.
+  EXPECT_LE(gClicks.idles, 5);
   EXPECT_EQ(gCurrentScreen, nullptr);
   EXPECT_EQ(gInputLocked, 1u);
   ASSERT_EQ(gClicks.posted, 1) << "the chooser never waited for a click";

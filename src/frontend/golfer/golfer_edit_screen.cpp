@@ -602,7 +602,7 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor, boo
     if (InternetGame()) gGolferNameBox->SetEnabled(0, 0);
   }
 
-  gGolferLookList = AddMenuList(this, 133, 312, kLookRows, 180, 17, SizeFont(kFont12), 0x1A8, kShown, kListColours,
+  gGolferLookList = AddMenuList(this, 133, 312, kLookRows, 180, 17, kFont12, 0x1A8, kShown, kListColours,
                                 OnGolferLookChosen, gGolferAnimationsStr);
   if (gGolferLookList) {
     const int64_t last = static_cast<int64_t>(GolferRoster.proCount) + kStockGolfers - 1;
@@ -635,7 +635,7 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor, boo
   if (Mode() != kModeStrokePlay && Mode() != kModePractice)
     if (DialogChoiceButton *b = Row(kRowMulligans)) b->SetEnabled(0, 0);
 
-  gCaddieList = AddMenuList(this, 133, 312, kLookRows, 125, 16, SizeFont(kFont13), 0x120, kUiEnabled, kListColours,
+  gCaddieList = AddMenuList(this, 133, 312, kLookRows, 125, 16, kFont13, 0x120, kUiEnabled, kListColours,
                             OnGolferLookChosen, gCaddieAnimationsStr);
   if (gCaddieList) {
     for (int i = 0; i < kCaddies; ++i) gCaddieList->AddItem(Text(gCaddieName[i]), i + 1, nullptr);

@@ -502,12 +502,12 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
   gEditGolferPlayer = new (std::nothrow) GolfPlayer;
 
   gAvailableGolferList =
-      AddMenuList(this, 147, 273, 15, 180, 16, SizeFont(kFont12), 0x1A8, kShown, kListColours, OnAvailableGolferClicked,
+      AddMenuList(this, 147, 273, 15, 180, 16, kFont12, 0x1A8, kShown, kListColours, OnAvailableGolferClicked,
                   gAvailableGolferListHelp);
   if (gAvailableGolferList) EnumGolferProfiles(AddGolferProfileToRoster, gAvailableGolferList, GameProfileKind());
-  gChosenGolferList = AddMenuList(this, 572, 276, 4, 150, 18, SizeFont(kFont12), 0xAC, kShown, kListColours,
+  gChosenGolferList = AddMenuList(this, 572, 276, 4, 150, 18, kFont12, 0xAC, kShown, kListColours,
                                   OnChosenGolferClicked, gSelectedGolferListHelp);
-  gGolferTypeList = AddMenuList(this, 732, 276, 4, 42, 18, SizeFont(kFont12), 0xAC, kShown, kListColours,
+  gGolferTypeList = AddMenuList(this, 732, 276, 4, 42, 18, kFont12, 0xAC, kShown, kListColours,
                                 OnGolferTypeClicked, gChangePlayerModeHelp);
   rosterList = gAvailableGolferList;
   chosenList = gChosenGolferList;

@@ -332,8 +332,11 @@ void WaitForResumedGame(bool host) {
       // Cancel ended network play: nothing more is done.
       if (gLobbyWaitPopup != popup || !popup) return;
     } else {
-      RunModalIdleStep();
+      const int rest = RunModalIdleStep();
       if (gLobbyWaitPopup != popup || !popup) return;
+      // Rests until a message comes (the lobby's news among them) or the
+      // next frame is due.
+      if (rest > 0) PLAT_WaitMessage(static_cast<uint32_t>(rest));
     }
   }
   CloseLobbyWaitPopup();

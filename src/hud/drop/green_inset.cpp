@@ -330,6 +330,11 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
   auto *noDrop = new (std::nothrow) ShellAnim(kNoDropPointer, 0, 0, 1, 15, 0, 0);
   inset.done = 0;
   gActiveInset = &inset;
+  // The choice waits as a dialog waits: the network side answers the other
+  // players' keep-alives meanwhile and holds their game messages for after.
+  GameModeBase *const game = gCurrentGame;
+  const uint32_t wasModal = game ? game->modalDialog.load() : 0;
+  if (game) game->modalDialog = 1;
   int32_t state = 0;
   while (!inset.done) {
     int16_t mx = 0, my = 0;
@@ -355,9 +360,12 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
     } else if (PLAT_PeekMessage(&m, 0, kDeferredClickMessage, kDeferredClickMessage, PM_REMOVE)) {
       RunDeferredClick(static_cast<uint32_t>(m.wParam), m.lParam);
     } else {
-      RunModalIdleStep();
+      // Rests until the player moves or clicks, or the next frame is due.
+      const int rest = RunModalIdleStep();
+      if (rest > 0) PLAT_WaitMessage(static_cast<uint32_t>(rest), TakenByModalLoop);
     }
   }
+  if (game && gCurrentGame == game) game->modalDialog = wasModal;
   gActiveInset = nullptr;
   JW_SetArrowCursor();
   if (gCursorSprite == drop || gCursorSprite == noDrop) JW_SetCursorSprite(nullptr);
