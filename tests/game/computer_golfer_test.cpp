@@ -984,25 +984,35 @@ uint32_t CheckTurns(int32_t skill) {
   return most;
 }
 
-// Every computer turn plans safe or aggressive (never aggressive at skill
-// 0) within the searches' budgets, and holes out within the stroke limit;
-// summed over three cursors, the best skill takes fewer strokes than the
-// worst. Nine holes each; all 18 with QRL_FULL_ROUNDS set.
-TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtEachSkill) {
+// A skill's rounds: three random cursors, nine holes each (all 18 with
+// QRL_FULL_ROUNDS set). Every computer turn plans safe or aggressive (never
+// aggressive at skill 0) within the searches' budgets, and every round
+// holes out within the stroke limit. Returns the computer golfers' strokes
+// summed over the three.
+int32_t PlayRoundsAtSkill(int32_t skill) {
   const int holes = std::getenv("QRL_FULL_ROUNDS") ? 18 : 9;
-  int32_t strokes[5] = {};
-  for (int32_t skill : {0, 2, 4}) {
-    for (uint8_t cursor : {uint8_t{11}, uint8_t{97}, uint8_t{203}}) {
-      gTurns.clear();
-      const RoundResult r = PlayRound(skill, cursor, holes);
-      EXPECT_TRUE(r.complete) << skill << "/" << int{cursor};
-      strokes[skill] += r.computerStrokes;
-      CheckTurns(skill);
-    }
+  int32_t strokes = 0;
+  for (uint8_t cursor : {uint8_t{11}, uint8_t{97}, uint8_t{203}}) {
+    gTurns.clear();
+    const RoundResult r = PlayRound(skill, cursor, holes);
+    EXPECT_TRUE(r.complete) << skill << "/" << int{cursor};
+    strokes += r.computerStrokes;
+    CheckTurns(skill);
   }
-  EXPECT_LT(strokes[4], strokes[0]);
-  std::printf("strokes by skill: 0: %d, 2: %d, 4: %d\n", strokes[0], strokes[2], strokes[4]);
+  std::printf("strokes at skill %d: %d\n", skill, strokes);
+  return strokes;
 }
+
+// The worst and the best skill play their rounds; summed over the three
+// cursors, the best takes fewer strokes than the worst. The middle skill's
+// rounds are a case of their own, so the two run side by side.
+TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtTheWorstAndTheBestSkill) {
+  const int32_t worst = PlayRoundsAtSkill(0);
+  const int32_t best = PlayRoundsAtSkill(4);
+  EXPECT_LT(best, worst);
+}
+
+TEST(ComputerRound, ThreeComputerGolfersPlayStrokePlayAtTheMiddleSkill) { PlayRoundsAtSkill(2); }
 
 TEST(ComputerRound, EighteenHolesAgainstThreeComputerGolfers) {
   gTurns.clear();

@@ -50,6 +50,11 @@ class Road : public HwTest {
     const int32_t course = FindCourseByName("HARROW");
     ASSERT_NE(course, -1);
     SetCourseLoadLink(&gSceneCourseLink);
+    // The detail and screen size the game sets before a hole loads: the
+    // object packer sizes the trees' images by the object detail, so a value
+    // left by another test would draw them differently.
+    SetSceneDetail(2, 0, 2);
+    gDisplayModeIndex = 1;
     ASSERT_EQ(LoadCourseFiles(course, 1, false), 0);
     ASSERT_EQ(LockHoleRenderData(), 0);
     AllocateTextureMemory(0);  // the hole start's: terrain textures and packed object images
