@@ -1303,6 +1303,11 @@ void PLAT_InstallQuitSignals(uint32_t threadId) {
 
 bool PLAT_QuitSignalled() { return gSignalSeen.load() != 0; }
 
+bool PLAT_QuitPending() {
+  PlatMsg m{};
+  return PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE) || PLAT_QuitSignalled();
+}
+
 void *PLAT_NativeWindow(PlatHwnd window) {
   std::lock_guard<std::mutex> lock(gLock);
   Window *w = FindLocked(window);

@@ -44,6 +44,8 @@
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_bar.h"
+#include "hud/shot/shot_banners.h"
+#include "hud/popup_list.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
@@ -513,6 +515,110 @@ TEST_F(ProgramRound, TheHighlightsOverAnOpenAfterShotMenuLeaveNoBarBehind) {
   EXPECT_EQ(gCurrentScreen, gReplayBar);
   TearDownGameScreen();
   EXPECT_EQ(gReplayBar, nullptr);
+}
+
+// Replay chosen from the open after-shot menu, as a click on its row fires
+// it: the shot's swing plays again and strikes the ball, the flight plays
+// to its rest, and the replay ends with the menu back on the screen. A
+// replay that never ends is stopped after many frames and fails.
+int gReplayFrames = 0;
+bool gReplayStruck = false;
+void ReplayFromTheOpenMenu(const GolfHarness &harness, bool filmed) {
+  ASSERT_NE(gReplayBar, nullptr);
+  ASSERT_EQ(gCurrentScreen, gReplayBar) << "the after-shot menu waits for the player";
+  auto *bar = static_cast<ReplayBar *>(gReplayBar);
+  TreeListItem *replay = bar->mainList->FindItemByData(kItemReplay);
+  ASSERT_NE(replay, nullptr) << "the menu offers a replay";
+  const Vec3 rest = gCurrentPlayer->record.ballAnim.ball.position;
+  gReplayFrames = 0;
+  gReplayStruck = false;
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    if (++gReplayFrames > 5000) return false;
+    gReplayStruck = gReplayStruck || (gCurrentPlayer && gCurrentPlayer->record.ballAnim.inFlight);
+    return runFrame();
+  };
+  const int moversBefore = harness.moverBegins;
+  replay->Select();
+  bar->mainList->Fire();
+  gShotServices.runAnimationFrame = runFrame;
+
+  EXPECT_LE(gReplayFrames, 5000) << "the replay never ended";
+  EXPECT_TRUE(gReplayStruck) << "the replayed swing struck the ball";
+  if (filmed) EXPECT_GT(harness.moverBegins, moversBefore) << "the replay's camera filmed it";
+  EXPECT_EQ(gReplayRunning, 0u);
+  EXPECT_EQ(gCurrentScreen, gReplayBar) << "the menu is back";
+  EXPECT_TRUE(bar->MainShown());
+  const Vec3 again = gCurrentPlayer->record.ballAnim.ball.position;
+  EXPECT_NEAR(again.x, rest.x, 0.01f);
+  EXPECT_NEAR(again.y, rest.y, 0.01f);
+}
+
+// The inset films the shots (the full-screen cameras need the hardware
+// renderer); the after-shot menu waits for the player.
+class ReplayRound : public ProgramRound {
+ protected:
+  void SetUp() override {
+    ProgramRound::SetUp();
+    prefs_ = gGolfPrefs;
+    gGolfPrefs.SetFullCamera(0);
+    gGolfPrefs.SetPipCamera(3);
+    menus = 0;
+    countdown_ = gAfterShotSeams.startCountdown;
+    gAfterShotSeams.startCountdown = [](uint32_t) { ++menus; };
+  }
+  void TearDown() override {
+    gAfterShotSeams.startCountdown = countdown_;
+    gGolfPrefs = prefs_;
+    ProgramRound::TearDown();
+  }
+  static inline int menus = 0;
+  GolfPrefs prefs_;
+  void (*countdown_)(uint32_t) = nullptr;
+};
+
+TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  ReplayFromTheOpenMenu(harness_, true);
+  TearDownGameScreen();
+}
+
+// A saved shot played from the highlights, then replayed from its
+// after-shot menu: the replay ends, the menu comes back, and Continue goes
+// back to the highlights.
+TEST_F(ReplayRound, ReplayOfAHighlightEndsAndComesBack) {
+  std::error_code ec;
+  fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / kSavedShotsFolderName, scratch_->Root() / kSavedShotsFolderName,
+           fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  harness_.NewGame(1, 1);
+  OpenHighlightsScreen(nullptr);
+  ASSERT_NE(gHighlightsScreen, nullptr);
+  ASSERT_NE(gHighlightList, nullptr);
+  TreeListItem *first = gHighlightList->FindItem(0);
+  ASSERT_NE(first, nullptr) << "the sample saved shots";
+  first->Select();
+  PlayHighlight(nullptr);
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  ASSERT_NE(gCurrentGame, nullptr);
+  EXPECT_TRUE(gCurrentGame->highlightPlayback);
+  // The saved shot brings the preferences it was played with.
+  ReplayFromTheOpenMenu(harness_, false);
+  ChooseContinue();
+  harness_.Pump(200000);
+  EXPECT_NE(gHighlightsScreen, nullptr) << "the highlights came back";
+  EXPECT_EQ(gCurrentScreen, gHighlightsScreen);
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
 }
 
 // Tee Off on the browser's first sample game (stroke play, four holes

@@ -168,9 +168,11 @@ void InstallShotServices() {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
   s.runAnimationFrame = [] {
-    // An inactive application steps no animation: a flight in the list
-    // would never end the playback.
-    if (!AnimListAnyRunning() || !IsAppActive()) return false;
+    // An inactive application steps no animation, nor does a suspended
+    // list: a flight in the list would never end the playback. A quit (a
+    // signal, the window closed) ends it at once; asking pumps the window
+    // system's events.
+    if (!AnimListAnyRunning() || !IsAppActive() || AnimationsSuspended() || PLAT_QuitPending()) return false;
     AnimFrame();
     // The ball as the full picture shows it (the picture-in-picture camera
     // films it apart).

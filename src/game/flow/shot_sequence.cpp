@@ -33,6 +33,8 @@ Vec3 gShotRestPoint;
 float gShotDistance = 0.0f;
 BallState gLastShotLaunch{BallState::Unset{}};
 uint32_t gDiskWaitTime = 0;
+uint32_t gInsetGolferFlag = 0;
+uint32_t gSwapToShotView = 0;
 ShotServices gShotServices;
 
 namespace {
@@ -336,6 +338,7 @@ void GolfPlayer::PlayShot() {
                                                 landingDistance);
   gShotInsetView = inset.view;
   gShotInsetFollow = inset.follow;
+  gInsetGolferFlag = gGolfPrefs.GetField32() != 0 ? 1 : 0;
 
   // 18: the rest point, the last record, the commentary.
   gShotRestPoint = working.position;
@@ -424,6 +427,16 @@ void GolfPlayer::PlayShot() {
       EndAttractDemo();
       return;
     }
+  }
+
+  // A quit during the playback ends the shot where it is: the program is
+  // going, and the after-shot handling (its banners, its menu) would only
+  // hold it up.
+  if (PLAT_QuitPending()) {
+    if (Mover() != 0) Hook(s.finishMover);
+    gHudRedrawAllowed = 1;
+    GolfFlowCall(FlowCall::kKeyboardFilter, 1);
+    return;
   }
 
   // 33-36: after the playback.

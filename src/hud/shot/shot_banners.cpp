@@ -19,6 +19,7 @@
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_buffer.h"
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "scene/cameras/camera_kinds.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_error.h"
@@ -140,18 +141,26 @@ void RunReplay(int32_t choice, bool automatic) {
   int16_t error = 0;
   if (gShotBannerSeams.startReplaySwing && gCurrentPlayer) error = gShotBannerSeams.startReplaySwing(gCurrentPlayer);
   if (error == 0) {
-    if (gShotServices.restartAnimationClocks) gShotServices.restartAnimationClocks();
+    const ShotServices &s = gShotServices;
+    const bool filmed = s.activeMover && s.activeMover() != 0;
+    // The replay's camera takes over the picture as the shot's did.
+    if (filmed && s.beginMover) s.beginMover();
+    if (s.restartAnimationClocks) s.restartAnimationClocks();
     bool skipped = false;
-    while (gShotServices.runAnimationFrame && gShotServices.runAnimationFrame()) {
+    // Each frame presents the picture; the loop ends with the animations,
+    // or at once on a quit (the frame service looks).
+    while (s.runAnimationFrame && s.runAnimationFrame()) {
       if (automatic && !skipped && gShotBannerSeams.inputDown && gShotBannerSeams.inputDown()) {
         // A key ends the automatic replay: the flight jumps to its end.
         ReplaySetDuration(kSkipDurationMs);
         if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(1);
         skipped = true;
       }
-      if (gShotServices.serviceSounds) gShotServices.serviceSounds();
+      if (s.serviceSounds) s.serviceSounds();
     }
-    if (!automatic) OnShotFinished();
+    if (filmed && s.activeMover && s.activeMover() != 0 && s.finishMover) s.finishMover();
+    // The menu comes back, unless the program is ending.
+    if (!automatic && !PLAT_QuitPending()) OnShotFinished();
   }
   gReplayRunning = 0;
   if (gShotBannerSeams.clearBallCartHit) gShotBannerSeams.clearBallCartHit();
