@@ -7,8 +7,8 @@
 // through the swing meter), and the round's end stays in the game (no
 // menus). The round keeps the partner's ball off the course while his pair
 // plays its one ball, hands the water overlay the pixel where the ball came
-// down in the pond, and names no golf-flow call in the not-built log whose
-// part is built. A dialog opened over the first turn of a round leaves the
+// down in the pond, and names nothing in the not-built log: every call the
+// round makes reaches real code. A dialog opened over the first turn of a round leaves the
 // game's frame as it found it once it closes.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "audio/snd_lib.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
+#include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
 #include "frontend/scores/highlights_screen.h"
@@ -51,7 +52,6 @@
 #include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
 #include "scene/scenery/water_overlay.h"
-#include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/scratch_program.h"
@@ -106,7 +106,11 @@ class ProgramRound : public dtest::Display {
     // hears each first.
     const GolfFlowService harnessService = gGolfFlowService;
     InstallProgramLinks();
+    // The course loader asks the program's own link (the game's answers
+    // over the scene's), not the game's alone that the harness installs.
+    CourseLoadLink *programCourse = &CourseLink();
     harness_.UseSampleCourses();
+    SetCourseLoadLink(programCourse);
     harness_.forward = gGolfFlowService;
     gGolfFlowService = harnessService;
     for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c) {
@@ -225,10 +229,8 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
     EXPECT_GE(p.y, 0);
     EXPECT_LT(p.y, gScreenHeight);
   }
-  for (const std::string &name : NotBuiltLog())
-    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c)
-      if (name == FlowCallName(static_cast<FlowCall>(c)))
-        EXPECT_NE(FlowCallWaitsFor(static_cast<FlowCall>(c)), nullptr) << name << " has a part but reached the not-built log";
+  // Every call the round made reached real code.
+  for (const std::string &name : NotBuiltLog()) ADD_FAILURE() << name << " reached the not-built log";
 }
 
 

@@ -66,6 +66,7 @@ float Distance(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a,
 // after-shot handling.
 void EndAttractDemo() {
   StartTimeout(nullptr, 0);
+  Hook(gShotServices.finishShotView);
   if (gShotServices.activeMover && gShotServices.activeMover() != 0) Hook(gShotServices.finishMover);
   gHudRedrawAllowed = 1;
   if (gCurrentGame) gCurrentGame->ReleaseHoleData();
@@ -382,6 +383,7 @@ void GolfPlayer::PlayShot() {
   bool pipCopy = false;
   auto Mover = [&] { return s.activeMover ? s.activeMover() : 0; };
   if (!fullCam6) {
+    Hook(s.prepareShotView);
     SelectShotCamera();
     if (Mover() != 0 && !(s.moverHasWork && s.moverHasWork())) Hook(s.dropMover);
     if (Mover() == 1 && s.moverGolferFlags) {
@@ -433,6 +435,7 @@ void GolfPlayer::PlayShot() {
   // going, and the after-shot handling (its banners, its menu) would only
   // hold it up.
   if (PLAT_QuitPending()) {
+    Hook(s.finishShotView);
     if (Mover() != 0) Hook(s.finishMover);
     gHudRedrawAllowed = 1;
     GolfFlowCall(FlowCall::kKeyboardFilter, 1);
@@ -442,6 +445,7 @@ void GolfPlayer::PlayShot() {
   // 33-36: after the playback.
   TraceStage("rest");
   if (s.ballAnimVisible && !s.ballAnimVisible(this)) Hook(s.eraseBallAnim, this);
+  Hook(s.finishShotView);
   if (Mover() != 0) Hook(s.finishMover);
   Hook(s.stopCommentary);
   gLastShotView = main;

@@ -130,6 +130,13 @@ struct ShotServices {
   void (*pageInHoleData)() = nullptr;
   void (*beginMover)() = nullptr;
   void (*finishMover)() = nullptr;
+  // The shot view's film: readied for the coming shot by the full-screen
+  // camera preference (gSwapToShotView set when there is one), finished
+  // once the playback is over; the main view made the full picture again
+  // as a turn begins.
+  void (*prepareShotView)() = nullptr;
+  void (*finishShotView)() = nullptr;
+  void (*returnToMainView)() = nullptr;
   const ViewProjection *(*mainView)() = nullptr;
   void (*resumeAnimations)() = nullptr;
   void (*restartAnimationClocks)() = nullptr;

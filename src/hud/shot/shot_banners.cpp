@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "scene/cameras/camera_kinds.h"
+#include "scene/cameras/shot_view_anim.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
@@ -135,6 +136,9 @@ void RunReplay(int32_t choice, bool automatic) {
   if (ReplayGetCount() < 2) return;
   const uint32_t duration = ReplayGetDuration();
   if (gShotBannerSeams.restoreBallCart) gShotBannerSeams.restoreBallCart();
+  // The shot is seen again from where it was played: the main view, drawn
+  // afresh when the last shot's film holds the picture.
+  ReturnToMainView(true);
   gReplayRunning = 1;
   const int32_t kind = automatic ? ((PLAT_GetTickCount() & 0x100) ? kFullReverseBallCam : kFullBallCam) : 0;
   StartReplayCamera(choice, kind);
@@ -158,6 +162,7 @@ void RunReplay(int32_t choice, bool automatic) {
       }
       if (s.serviceSounds) s.serviceSounds();
     }
+    if (s.finishShotView) s.finishShotView();
     if (filmed && s.activeMover && s.activeMover() != 0 && s.finishMover) s.finishMover();
     // The menu comes back, unless the program is ending.
     if (!automatic && !PLAT_QuitPending()) OnShotFinished();
