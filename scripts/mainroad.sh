@@ -252,6 +252,7 @@ replay_from_menu() {
     return 1
   fi
   confirmed+=("$at replay end")
+  DISPLAY=$display xdotool key x  # the menu back is held as before
   sleep 1
   step=$((step + 1))
   seen=$dir/$step-replayed-menu.png
@@ -361,6 +362,10 @@ play_hole() {
       missing+=("$at rest")
     fi
     if reached "$at after-shot menu"; then
+      # A key on the open menu holds it (with the automatic-continue option
+      # it would take Continue by itself after 15 s, which a loaded machine
+      # spends on the screenshots).
+      DISPLAY=$display xdotool key x
       sleep 0.5
       see "$at after-shot menu" "shot-$n-after-shot-menu"
       local menu=$seen
@@ -409,6 +414,7 @@ quit_during_replay() {
     missing+=("$at after-shot menu")
     return
   fi
+  DISPLAY=$display xdotool key x
   sleep 1
   step=$((step + 1))
   menu=$dir/$step-hole-2-after-shot-menu.png

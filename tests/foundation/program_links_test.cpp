@@ -59,6 +59,7 @@
 #include "hud/game_screen.h"
 #include "hud/chat/chat_panel.h"
 #include "hud/clock/shot_clock.h"
+#include "hud/dialogs/mode_dialogs.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
@@ -558,6 +559,10 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
     EXPECT_EQ(g.At(1, 5), o.left4) << int(o.id);
   }
   for (int i = 0; i < 3; ++i) gHoleObjects[40 + i] = saved[i];
+
+  // The pro-am's pick-up is told in the centred message that closes by
+  // itself, not in a banner.
+  EXPECT_EQ(gProAmServices.showPickUpMessage, &ShowPickUpMessageNow);
 
   // Galleries step aside inside the shot camera's circle of full detail,
   // its rim included; without a circle nothing does.

@@ -20,6 +20,7 @@
 #include "game/records/checkpoint.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/dialogs/mode_dialogs.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -325,8 +326,9 @@ void InstallHudParts() {
   SetGameScreenParts(&parts);
   InstallAimTarget();
   InstallAfterShot();
-  // The pro-am's automatic pick-up says so at the centre of the screen.
-  gProAmServices.showPickUpMessage = ShowPickUpBanner;
+  // The pro-am's automatic pick-up says so at the centre of the screen, in
+  // a message that closes by itself.
+  gProAmServices.showPickUpMessage = ShowPickUpMessageNow;
 }
 
 void InstallShotSetup() {

@@ -365,7 +365,6 @@ void ShowShotBanner(const char *text) { DrawShotBanner(text, gScreenWidth / 2, g
 void ShowReplayBanner(bool animated) {
   DrawShotBanner(Text(gGameUIStrings[33]), gScreenWidth / 2, gScreenHeight / 2 - 30, animated);
 }
-void ShowPickUpBanner() { ShowShotBanner(Text(gPickUpStr)); }
 
 namespace {
 
