@@ -247,6 +247,9 @@ replay_from_menu() {
     return 1
   fi
   confirmed+=("$at replay")
+  # A key during the replay keeps the menu once it ends, as during the shot.
+  sleep 0.5
+  hold_menu
   if ! reached "$at replay end"; then
     missing+=("$at replay end")
     return 1
@@ -287,6 +290,13 @@ main_view_differs() {
   convert "$2" -crop 300x520+150+20 +repage "$config/main-b.png" 2>/dev/null
   n=$(compare -metric AE -fuzz 3% "$config/main-a.png" "$config/main-b.png" null: 2>&1)
   awk -v n="${n%% *}" 'BEGIN { exit !(n + 0 > 500) }'
+}
+
+# A key once the ball is surely in flight (at its half): on a loaded
+# machine the one pressed as the flight stage shows was seen not to keep
+# the menu, and without one the menu does not wait.
+hold_menu() {
+  DISPLAY=$display xdotool key x
 }
 
 # A swing by Space: the start, the power stop as soon as the game tells
@@ -338,6 +348,7 @@ play_hole() {
       if [ $n -eq 1 ]; then
         see "$at half flight" "shot-$n-half-flight"
         flight1=$seen
+        hold_menu
         # The picture follows the ball: its main view is not the tee's, and
         # the ball is not under the inset.
         if ball_outside_inset "$at half flight" && main_view_differs "$turn1" "$flight1"; then
@@ -349,6 +360,7 @@ play_hole() {
       else
         step=$((step + 1))
         shot "$step-shot-$n-half-flight"
+        hold_menu
         confirmed+=("$at half flight")
       fi
     else
@@ -410,6 +422,7 @@ quit_during_replay() {
   local at="hole 2 shot 1" menu t
   swing "$at"
   reached "$at flight" && DISPLAY=$display xdotool key x
+  reached "$at half flight" && hold_menu
   if ! reached "$at after-shot menu"; then
     missing+=("$at after-shot menu")
     return
