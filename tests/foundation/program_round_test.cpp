@@ -592,6 +592,39 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
   TearDownGameScreen();
 }
 
+// A quit (a signal, the window closed) during a replay chosen from the
+// menu ends the replay on the frame it came in; the quit stays for the
+// main loop, which ends the program.
+TEST_F(ReplayRound, AQuitDuringAReplayEndsItAtOnce) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  auto *bar = static_cast<ReplayBar *>(gReplayBar);
+  ASSERT_NE(bar, nullptr);
+  TreeListItem *replay = bar->mainList->FindItemByData(kItemReplay);
+  ASSERT_NE(replay, nullptr);
+  gReplayFrames = 0;
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    if (++gReplayFrames > 5000) return false;
+    if (gReplayFrames == 20) PLAT_PostQuitMessage(0);
+    return runFrame();
+  };
+  replay->Select();
+  bar->mainList->Fire();
+  gShotServices.runAnimationFrame = runFrame;
+  EXPECT_EQ(gReplayFrames, 20) << "the replay went on past the quit";
+  EXPECT_EQ(gReplayRunning, 0u);
+  PlatMsg m{};
+  EXPECT_TRUE(PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is left for the main loop";
+  TearDownGameScreen();
+}
+
 // A saved shot played from the highlights, then replayed from its
 // after-shot menu: the replay ends, the menu comes back, and Continue goes
 // back to the highlights.
