@@ -323,7 +323,11 @@ await() {
 # (start, the power stop, the accuracy stop on the way down), a key while
 # the ball flies keeps the after-shot menu open, its Continue row is
 # clicked; the hole ends holed or at the stroke limit and the second hole's
-# first tee comes. A turn on the green is a putt, swung softer.
+# first tee comes. A turn on the green is a putt, swung softer. A stage
+# missed on the way (a picture that does not show what it must) is counted
+# and the hole played on, so that one run tells everything after it too;
+# only a turn, an after-shot menu or a replay that does not come, or a
+# Continue that cannot be clicked, ends the hole there.
 turn1="" flight1="" rest1="" menu1=""
 play_hole() {
   local n=1 at putts=0
@@ -385,13 +389,13 @@ play_hole() {
         menu1=$menu
         check_menu_drawn "$menu"
         # Replay, from the menu, back to the menu.
-        replay_from_menu "$at" "$menu" && menu=$seen
+        if replay_from_menu "$at" "$menu"; then menu=$seen; else return; fi
       fi
-      click_continue "$menu" || missing+=("$at continue")
+      click_continue "$menu" || { missing+=("$at continue"); return; }
     else
       missing+=("$at after-shot menu")
+      return
     fi
-    [ ${#missing[@]} -gt 0 ] && return
     n=$((n + 1))
   done
   if [ "$came" != "hole 2 shot 1 turn" ]; then
