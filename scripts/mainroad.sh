@@ -377,7 +377,15 @@ play_hole() {
     else
       missing+=("$at rest")
     fi
-    if reached "$at after-shot menu"; then
+    # A holed ball, or a stroke that reached the hole's limit, is settled
+    # by the game at once, with no menu: the next turn comes instead. The
+    # first shot must open its menu (its replay is chosen there).
+    if ! reached "$at after-shot menu" "hole 1 shot $((n + 1)) turn" "hole 2 shot 1 turn"; then
+      missing+=("$at after-shot menu")
+      return
+    elif [ "$came" != "$at after-shot menu" ] && [ $n -gt 1 ]; then
+      echo "$at: no after-shot menu, the game went on to \"$came\"" >&2
+    elif [ "$came" = "$at after-shot menu" ]; then
       # A key on the open menu holds it (with the automatic-continue option
       # it would take Continue by itself after 15 s, which a loaded machine
       # spends on the screenshots).
