@@ -112,6 +112,10 @@ sleep 1
 road=${QRL_MAINROAD_ROAD:-playnow}
 intro=/NOINTRO
 [ "$road" = intro ] && intro=""
+# A sanitizer build's leak check at the exit leaves out what the system's
+# display and audio libraries keep (as the unit tests and scripts/endings.sh
+# do): those are not the game's, and would make a clean end exit non-zero.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/renderer/lsan_sdl.supp}
 # Settings and saves of its own, never the user's.
 DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
   HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
