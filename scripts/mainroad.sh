@@ -20,7 +20,9 @@
 # after-shot menu: the replay must end and the menu come back ("... replay",
 # "... replay end", "... menu after the replay"). On the second hole's tee
 # the shot is played and replayed, and SIGTERM during the replay must end
-# the game with exit code 0 within 2 seconds ("SIGTERM during a replay").
+# the game with exit code 0 within 2 seconds ("SIGTERM during a replay";
+# QRL_MAINROAD_QUIT_LIMIT gives a sanitizer build, whose leak check at the
+# exit takes seconds of its own on a loaded machine, more).
 # The game's trace must name nothing as not built ("nothing not built").
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
@@ -59,6 +61,7 @@ set -uo pipefail
 dir=${1:?usage: scripts/mainroad.sh DIR}
 exe=${QRL_EXE:-build/bin/qrl3d}
 wait_s=${QRL_MAINROAD_WAIT:-60}
+quit_limit=${QRL_MAINROAD_QUIT_LIMIT:-2}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 trace=$dir/trace.txt
@@ -456,12 +459,12 @@ quit_during_replay() {
   sleep 0.5  # the replay is under way
   kill -TERM "$game" 2>/dev/null
   t=0
-  while kill -0 "$game" 2>/dev/null && [ $t -lt 20 ]; do
+  while kill -0 "$game" 2>/dev/null && [ $t -lt $((quit_limit * 10)) ]; do
     sleep 0.1
     t=$((t + 1))
   done
   if kill -0 "$game" 2>/dev/null; then
-    echo "SIGTERM during a replay: the game still runs after 2 s" >&2
+    echo "SIGTERM during a replay: the game still runs after $quit_limit s" >&2
     missing+=("SIGTERM during a replay")
     return
   fi
