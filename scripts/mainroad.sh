@@ -335,7 +335,7 @@ await() {
 # and the hole played on, so that one run tells everything after it too;
 # only a turn, an after-shot menu or a replay that does not come, or a
 # Continue that cannot be clicked, ends the hole there.
-turn1="" flight1="" rest1="" menu1=""
+turn1="" flight1="" rest1="" menu1="" rest1_after_menu=0
 play_hole() {
   local n=1 at putts=0
   # Two golfers play the hole, each at most 15 strokes.
@@ -380,7 +380,12 @@ play_hole() {
     if reached "$at rest"; then
       sleep 0.5
       see "$at rest" "shot-$n-rest"
-      [ $n -eq 1 ] && rest1=$seen
+      # On a busy machine the menu may open before the rest is pictured:
+      # the two pictures are then told apart only when the rest came first.
+      if [ $n -eq 1 ]; then
+        rest1=$seen
+        stage_line "$at after-shot menu" >/dev/null && rest1_after_menu=1
+      fi
     else
       missing+=("$at rest")
     fi
@@ -427,7 +432,8 @@ play_hole() {
   done
   quit_during_replay
   # Its flight, rest and menu are three pictures, not one.
-  if differ "$flight1" "$rest1" && differ "$rest1" "$menu1" && differ "$flight1" "$menu1"; then
+  if differ "$flight1" "$rest1" && differ "$flight1" "$menu1" &&
+    { [ "$rest1_after_menu" = 1 ] || differ "$rest1" "$menu1"; }; then
     confirmed+=("shot 1 pictures differ")
   else
     missing+=("shot 1 pictures differ")

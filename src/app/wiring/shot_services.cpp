@@ -211,7 +211,13 @@ void InstallShotServices() {
     const ViewProjection *shown =
         gActiveCameraMover == &gFullScreenCameraMover ? &gActiveCameraMover->moverView : gPrimaryView;
     if (ReplayIsPlaying()) TraceShotStage("flight", shown);
-    if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5) {
+    // The half flight as the player sees it: past the flight's half, on the
+    // first frame the full picture follows the ball when the camera does
+    // (the swing hands the picture over as the ball comes down, which for a
+    // drive may be after its half).
+    const bool following = gShotViewAnim.PreparedKind() < 0 || gShotViewAnim.Running();
+    if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5 &&
+        (following || ReplayGetProgress() >= 0.95)) {
       gHalfFlightTraced = true;
       TraceShotStage("half flight", shown);
     }
