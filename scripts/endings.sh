@@ -6,7 +6,8 @@
 # - SIGINT and SIGTERM while a box is up (a program folder without its data):
 #   exit 0, the box gone with the game;
 # - SIGKILL while that box is up: the box's process dies with the game, and
-#   the next start is not refused as "already running".
+#   the next start is not refused as "already running";
+# - its display (an X server of its own) gone under the main menu: exit 1.
 # Each end must come within QRL_ENDINGS_LIMIT seconds (default 1; a
 # sanitizer build may be given longer). Nothing of the game may be left
 # running. QRL_EXE names the program (default build/bin/qrl3d). Settings and
@@ -136,6 +137,37 @@ if within box_up 60; then
 else
   failed+=("box-kill: no box came up")
 fi
+
+# The display goes away under the main menu (its X server of its own, on a
+# free display, killed): the game ends within the limit with exit code 1
+# (it could not go on), nothing left.
+sleep 5
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$dir/lost-display-xvfb.err" &
+xvfb=$!
+if within '[ -s "$scratch/display" ]' 30; then
+  env DISPLAY=":$(head -n 1 "$scratch/display")" SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$program" \
+    QRL_CONFIG_DIR="$scratch/settings" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+    XDG_DATA_HOME="$scratch/data" "$exe" /NOINTRO >"$dir/lost-display.out" 2>"$dir/lost-display.err" &
+  game=$!
+  if within 'grep -q "^qrl3d: stage main menu$" "$dir/lost-display.err"' 60; then
+    kill "$xvfb"
+    if within ended "$limit"; then
+      wait "$game"
+      code=$?
+      echo "lost-display: exit $code"
+      [ "$code" = 1 ] || failed+=("lost-display: exit code $code, not 1")
+      within '[ -z "$(ours)" ]' 2 || failed+=("lost-display: left running: $(ours | tr '\n' ' ')")
+    else
+      failed+=("lost-display: still running ${limit} s after its display went away")
+    fi
+  else
+    failed+=("lost-display: the main menu never showed")
+  fi
+else
+  failed+=("lost-display: no X server of its own")
+fi
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
 
 if ((${#failed[@]})); then
   printf 'endings: %s\n' "${failed[@]}" >&2

@@ -15,7 +15,16 @@
 # turn, a rest, an after-shot menu or the tee shot's half flight whose ball
 # lies outside the 800 x 600 page, or behind the eye, is not confirmed. The
 # first shot's half-flight, rest and after-shot pictures must differ from
-# one another.
+# one another; its half flight must show the ball outside the inset (the
+# top right of the page) in a main view that is not the tee's ("hole 1 shot
+# 1 half flight followed"). The first shot's Replay is chosen from its
+# after-shot menu: the replay must end and the menu come back ("... replay",
+# "... replay end", "... menu after the replay"). On the second hole's tee
+# the shot is played and replayed, and SIGTERM during the replay must end
+# the game with exit code 0 within 2 seconds ("SIGTERM during a replay";
+# QRL_MAINROAD_QUIT_LIMIT gives a sanitizer build, whose leak check at the
+# exit takes seconds of its own on a loaded machine, more).
+# The game's trace must name nothing as not built ("nothing not built").
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
 # while the ball flies keeps the after-shot menu open once it rests (with
@@ -53,6 +62,7 @@ set -uo pipefail
 dir=${1:?usage: scripts/mainroad.sh DIR}
 exe=${QRL_EXE:-build/bin/qrl3d}
 wait_s=${QRL_MAINROAD_WAIT:-60}
+quit_limit=${QRL_MAINROAD_QUIT_LIMIT:-2}
 mkdir -p "$dir"
 dir=$(cd "$dir" && pwd)
 trace=$dir/trace.txt
@@ -106,6 +116,10 @@ sleep 1
 road=${QRL_MAINROAD_ROAD:-playnow}
 intro=/NOINTRO
 [ "$road" = intro ] && intro=""
+# A sanitizer build's leak check at the exit leaves out what the system's
+# display and audio libraries keep (as the unit tests and scripts/endings.sh
+# do): those are not the game's, and would make a clean end exit non-zero.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/renderer/lsan_sdl.supp}
 # Settings and saves of its own, never the user's.
 DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
   HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
@@ -196,6 +210,13 @@ check_green() {
   fi
 }
 
+# The gold row of the open after-shot menu in a screenshot: "w h x y" of its
+# box within the list's place (empty when there is none).
+gold_row() {
+  convert "$1" -crop 300x150+450+300 +repage -fuzz 12% -fill black +opaque '#FFFC17' \
+    -fill white -opaque '#FFFC17' -trim -format '%w %h %X %Y' info: 2>/dev/null
+}
+
 # Clicks at a point of the 800 x 600 page, which the window shows at its top
 # left. The button is held a moment, as a hand holds it: a list takes the row
 # under the pointer while the button is down.
@@ -229,17 +250,80 @@ see() {
 }
 
 # The gold row of the open after-shot menu (its default, Continue) in the
-# screenshot, clicked.
+# screenshot, clicked; with a second argument the row that many rows below
+# it (the menu's rows stand 19 pixels apart: Replay is the next one).
 click_continue() {
-  local box
-  box=$(convert "$1" -crop 300x150+450+300 +repage -fuzz 12% -fill black +opaque '#FFFC17' \
-    -fill white -opaque '#FFFC17' -trim -format '%w %h %X %Y' info: 2>/dev/null)
+  local box below=${2:-0}
+  box=$(gold_row "$1")
   read -r w h x y <<<"$box"
   if [ -z "${w:-}" ] || [ "$w" -le 1 ]; then
     echo "after-shot menu: no gold row in $1" >&2
     return 1
   fi
-  click $((450 + ${x#+} + w / 2)) $((300 + ${y#+} + h / 2))
+  click $((450 + ${x#+} + w / 2)) $((300 + ${y#+} + h / 2 + 19 * below))
+}
+
+# The shot's Replay chosen from its open after-shot menu (in the screenshot
+# given): the replay must end and the menu come back with its gold row.
+# The screenshot of the menu back is in `seen`.
+replay_from_menu() {
+  local at=$1
+  click_continue "$2" 1 || { missing+=("$at replay"); return 1; }
+  if ! reached "$at replay"; then
+    missing+=("$at replay")
+    return 1
+  fi
+  confirmed+=("$at replay")
+  # A key during the replay keeps the menu once it ends, as during the shot.
+  sleep 0.5
+  hold_menu
+  if ! reached "$at replay end"; then
+    missing+=("$at replay end")
+    return 1
+  fi
+  confirmed+=("$at replay end")
+  DISPLAY=$display xdotool key x  # the menu back is held as before
+  sleep 1
+  step=$((step + 1))
+  seen=$dir/$step-replayed-menu.png
+  shot "$step-replayed-menu"
+  local box
+  box=$(gold_row "$seen")
+  if [ -z "$box" ] || [ "${box%% *}" -le 1 ]; then
+    echo "$at replay end: the after-shot menu is not back in $seen" >&2
+    missing+=("$at menu after the replay")
+    return 1
+  fi
+  confirmed+=("$at menu after the replay")
+}
+
+# Whether the stage's ball lies outside the picture-in-picture window (the
+# top right of the 800 x 600 page: 460 to 780 across, 20 to 260 down).
+ball_outside_inset() {
+  local line
+  line=$(stage_line "$1")
+  [[ $line =~ \ at\ (-?[0-9]+),(-?[0-9]+)$ ]] || return 1
+  local x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+  ! { [ "$x" -ge 460 ] && [ "$x" -lt 780 ] && [ "$y" -ge 20 ] && [ "$y" -lt 260 ]; }
+}
+
+# Whether the main view of two screenshots differs: the page left of the
+# inset and above the HUD bar, past the hole map (150 to 450 across, 20 to
+# 540 down).
+main_view_differs() {
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  local n
+  convert "$1" -crop 300x520+150+20 +repage "$config/main-a.png" 2>/dev/null
+  convert "$2" -crop 300x520+150+20 +repage "$config/main-b.png" 2>/dev/null
+  n=$(compare -metric AE -fuzz 3% "$config/main-a.png" "$config/main-b.png" null: 2>&1)
+  awk -v n="${n%% *}" 'BEGIN { exit !(n + 0 > 500) }'
+}
+
+# A key once the ball is surely in flight (at its half): on a loaded
+# machine the one pressed as the flight stage shows was seen not to keep
+# the menu, and without one the menu does not wait.
+hold_menu() {
+  DISPLAY=$display xdotool key x
 }
 
 # A swing by Space: the start, the power stop as soon as the game tells
@@ -266,8 +350,12 @@ await() {
 # (start, the power stop, the accuracy stop on the way down), a key while
 # the ball flies keeps the after-shot menu open, its Continue row is
 # clicked; the hole ends holed or at the stroke limit and the second hole's
-# first tee comes. A turn on the green is a putt, swung softer.
-flight1="" rest1="" menu1=""
+# first tee comes. A turn on the green is a putt, swung softer. A stage
+# missed on the way (a picture that does not show what it must) is counted
+# and the hole played on, so that one run tells everything after it too;
+# only a turn, an after-shot menu or a replay that does not come, or a
+# Continue that cannot be clicked, ends the hole there.
+turn1="" flight1="" rest1="" menu1="" rest1_after_menu=0
 play_hole() {
   local n=1 at putts=0
   # Two golfers play the hole, each at most 15 strokes.
@@ -280,6 +368,7 @@ play_hole() {
     [ "$came" = "hole 2 shot 1 turn" ] && break
     sleep 0.5  # the turn's picture is presented
     see "$at turn" "shot-$n-turn"
+    [ $n -eq 1 ] && turn1=$seen
     if stage_line "$at putt" >/dev/null; then
       putts=$((putts + 1))
       [ $putts -eq 1 ] && check_green "$seen" "$at turn"
@@ -293,9 +382,19 @@ play_hole() {
       if [ $n -eq 1 ]; then
         see "$at half flight" "shot-$n-half-flight"
         flight1=$seen
+        hold_menu
+        # The picture follows the ball: its main view is not the tee's, and
+        # the ball is not under the inset.
+        if ball_outside_inset "$at half flight" && main_view_differs "$turn1" "$flight1"; then
+          confirmed+=("$at half flight followed")
+        else
+          echo "$at half flight: the main view did not follow the ball ($(stage_line "$at half flight"))" >&2
+          missing+=("$at half flight followed")
+        fi
       else
         step=$((step + 1))
         shot "$step-shot-$n-half-flight"
+        hold_menu
         confirmed+=("$at half flight")
       fi
     else
@@ -304,20 +403,42 @@ play_hole() {
     if reached "$at rest"; then
       sleep 0.5
       see "$at rest" "shot-$n-rest"
-      [ $n -eq 1 ] && rest1=$seen
+      # On a busy machine the menu may open before the rest is pictured:
+      # the two pictures are then told apart only when the rest came first.
+      if [ $n -eq 1 ]; then
+        rest1=$seen
+        stage_line "$at after-shot menu" >/dev/null && rest1_after_menu=1
+      fi
     else
       missing+=("$at rest")
     fi
-    if reached "$at after-shot menu"; then
+    # A holed ball, or a stroke that reached the hole's limit, is settled
+    # by the game at once, with no menu: the next turn comes instead. The
+    # first shot must open its menu (its replay is chosen there).
+    if ! reached "$at after-shot menu" "hole 1 shot $((n + 1)) turn" "hole 2 shot 1 turn"; then
+      missing+=("$at after-shot menu")
+      return
+    elif [ "$came" != "$at after-shot menu" ] && [ $n -gt 1 ]; then
+      echo "$at: no after-shot menu, the game went on to \"$came\"" >&2
+    elif [ "$came" = "$at after-shot menu" ]; then
+      # A key on the open menu holds it (with the automatic-continue option
+      # it would take Continue by itself after 15 s, which a loaded machine
+      # spends on the screenshots).
+      DISPLAY=$display xdotool key x
       sleep 0.5
       see "$at after-shot menu" "shot-$n-after-shot-menu"
       local menu=$seen
-      [ $n -eq 1 ] && menu1=$menu && check_menu_drawn "$menu"
-      click_continue "$menu" || missing+=("$at continue")
+      if [ $n -eq 1 ]; then
+        menu1=$menu
+        check_menu_drawn "$menu"
+        # Replay, from the menu, back to the menu.
+        if replay_from_menu "$at" "$menu"; then menu=$seen; else return; fi
+      fi
+      click_continue "$menu" || { missing+=("$at continue"); return; }
     else
       missing+=("$at after-shot menu")
+      return
     fi
-    [ ${#missing[@]} -gt 0 ] && return
     n=$((n + 1))
   done
   if [ "$came" != "hole 2 shot 1 turn" ]; then
@@ -332,11 +453,69 @@ play_hole() {
   for stage in shot flight rest "after-shot menu"; do
     if stage_line "$stage" >/dev/null; then confirmed+=("$stage"); else missing+=("$stage"); fi
   done
+  quit_during_replay
   # Its flight, rest and menu are three pictures, not one.
-  if differ "$flight1" "$rest1" && differ "$rest1" "$menu1" && differ "$flight1" "$menu1"; then
+  if differ "$flight1" "$rest1" && differ "$flight1" "$menu1" &&
+    { [ "$rest1_after_menu" = 1 ] || differ "$rest1" "$menu1"; }; then
     confirmed+=("shot 1 pictures differ")
   else
     missing+=("shot 1 pictures differ")
+  fi
+}
+
+# The second hole's tee shot, its Replay chosen from the after-shot menu,
+# and SIGTERM while the replay plays: the game must end with exit code 0
+# within 2 seconds.
+quit_during_replay() {
+  local at="hole 2 shot 1" menu t
+  swing "$at"
+  reached "$at flight" && DISPLAY=$display xdotool key x
+  reached "$at half flight" && hold_menu
+  if ! reached "$at after-shot menu"; then
+    missing+=("$at after-shot menu")
+    return
+  fi
+  DISPLAY=$display xdotool key x
+  sleep 1
+  step=$((step + 1))
+  menu=$dir/$step-hole-2-after-shot-menu.png
+  shot "$step-hole-2-after-shot-menu"
+  click_continue "$menu" 1 || { missing+=("$at replay"); return; }
+  if ! reached "$at replay"; then
+    missing+=("$at replay")
+    return
+  fi
+  sleep 0.5  # the replay is under way
+  kill -TERM "$game" 2>/dev/null
+  t=0
+  while kill -0 "$game" 2>/dev/null && [ $t -lt $((quit_limit * 10)) ]; do
+    sleep 0.1
+    t=$((t + 1))
+  done
+  if kill -0 "$game" 2>/dev/null; then
+    echo "SIGTERM during a replay: the game still runs after $quit_limit s" >&2
+    missing+=("SIGTERM during a replay")
+    return
+  fi
+  wait "$game"
+  local code=$?
+  game=""
+  if [ "$code" -eq 0 ]; then
+    confirmed+=("SIGTERM during a replay")
+  else
+    echo "SIGTERM during a replay: exit code $code" >&2
+    missing+=("SIGTERM during a replay")
+  fi
+}
+
+# Every call the game made reached real code: no stage of the trace says
+# something is not built yet.
+check_all_built() {
+  if grep -q "is not built yet" "$trace"; then
+    grep "is not built yet" "$trace" >&2
+    missing+=("nothing not built")
+  else
+    confirmed+=("nothing not built")
   fi
 }
 
@@ -475,6 +654,8 @@ else
   fi
   play_stages "${after_start[@]}"
 fi
+
+check_all_built
 
 echo "confirmed: ${confirmed[*]:-none}"
 echo "not confirmed: ${missing[*]:-none}"

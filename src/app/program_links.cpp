@@ -70,12 +70,14 @@
 #include "game/modes/shootout_game.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
+#include "game/records/golfer_roster.h"
 #include "gfx/cora/display.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "hud/calibration/calibration_panels.h"
 #include "hud/chat/chat_panel.h"
 #include "net/comm/comm_layer.h"
+#include "platform/platform.h"
 #include "net/session/session_events.h"
 #include "hud/clock/shot_clock.h"
 #include "hud/dialogs/mode_dialogs.h"
@@ -102,6 +104,8 @@
 #include "scene/anims/ball_cart.h"
 #include "scene/anims/flag_anim.h"
 #include "scene/cameras/camera_mover.h"
+#include "scene/cameras/shot_view_anim.h"
+#include "scene/anims/golfer_anim.h"
 #include "scene/detail_radius.h"
 #include "scene/hardware/hw_objects.h"
 #include "scene/overlays/terrain_grid.h"
@@ -171,6 +175,8 @@ class ProgramShotView final : public ShotViewLink {
 class ProgramCourseLink final : public GameCourseLinkOver<SceneCourseLink> {
  public:
   void ForgetHoleMapImage() override { gHoleMapImage.FreeImage(); }
+  // The attract demo's course that fails to load says nothing.
+  bool AttractDemoRunning() override { return gAttractDemo != 0; }
 };
 
 // ---- the scene ----------------------------------------------------------------------------
@@ -230,11 +236,32 @@ class ProgramBallAnim final : public BallAnimLink {
   bool NoDivotInShotView() override { return GameModeBase::GetFullCameraPref() == 1; }
   // The crowd answers the shot once the played-back ball comes to rest.
   void UpdatePositionalSounds(uint8_t holed) override { PlayCrowdReaction(holed); }
+  // The inset films the shot: its copies of the ground effects start too.
+  bool InsetShown() override { return gActiveCameraMover == &gPipCameraMover && gPipCameraMover.active; }
+  // The golfer's look carries the deeper of the two shouts.
+  bool DeepVoice() override {
+    const GolfPlayer *p = gCurrentPlayer;
+    return p && IsRosterGolfer(p->record.golferIndex) &&
+           BuiltInGolferTable().golferInfo[p->record.golferIndex].reactionVariant != 0;
+  }
+  bool SwapToShotView() override { return gSwapToShotView != 0; }
 };
 
 class ProgramFlagAnim final : public FlagAnimLink {
  public:
   uint32_t WindDirection() override { return static_cast<uint32_t>(CurrentWindDirection()); }
+  // The flag holds still under the swing calibration panels.
+  bool CalibrationActive() override { return IsCalibrationActive() != 0; }
+  // In the shot view the golfer who has finished his swing stands under
+  // the flag's picture: he is drawn again first.
+  void RedrawFinishedShotGolfer() override {
+    GolfPlayer *p = gCurrentPlayer;
+    auto *golfer = p ? dynamic_cast<GolferSwingAnim *>(p->record.golferAnim[1]) : nullptr;
+    if (!golfer || !golfer->bank || !golfer->IsFinished()) return;
+    golfer->drawn = 0;
+    uint32_t done = 0;
+    golfer->Update(&done, PLAT_GetTickCount());
+  }
   // The aim target is the aim marker: its shown flag and what it last covered.
   bool AimMarker(JW_Rect *rect) override {
     const AimTarget *aim = gAimTargetControl;
@@ -330,6 +357,20 @@ class ProgramGameView final : public GameViewLink {
   void PointHoleMapAtSecondView() override {
     JW_SetSpriteOptions(&gHoleMapImage.marker.sprite, &gPageWorlds[gWorkPage], nullptr, 0);
   }
+  // The pointer's pending clicks and moves go before the view is drawn again.
+  void FlushPointerInput() override {
+    PlatMsg m{};
+    while (PLAT_PeekMessage(&m, gQueueWindow, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+    }
+  }
+  // The featured golfer in his special swing.
+  bool IsGolfer15Variant9(const GolfPlayer &player) override {
+    return player.record.golferIndex == kFeaturedGolfer && player.record.swingAnim[1] == 9;
+  }
+  // The shot view's film, while one runs, keeps step with the pages.
+  void RetargetShotAnim(int32_t update) override { gShotViewAnim.Retarget(update); }
+  void FreezeShotAnim() override { gShotViewAnim.Freeze(); }
+  void UnfreezeShotAnim() override { gShotViewAnim.Unfreeze(); }
 };
 
 // A dialog over the game restores the whole game frame from the page that
@@ -367,6 +408,9 @@ const char *NetGameName() {
 
 void InstallModeAnswers() {
   gGameModeServices.netGameName = NetGameName;
+  gModeServices.refreshGameScreen = RefreshGameScreen;
+  // The last recorded moment of the shot has the ball in the cup.
+  gGameModeServices.lastReplayState = []() -> uint32_t { return ReplayGetCount() > 0 ? ReplayLastState()[4] : 0u; };
   // The computer golfer's advice moves the aim target the player sees.
   PlanStatusServices &plan = gPlanStatusServices;
   plan.resetAimTarget = [](int arg, int redraw, int keepAim, int refresh) {
@@ -675,6 +719,9 @@ void InstallViewDialogs() {
   static GameScreenParts parts;
   parts = GameParts();
   parts.calibrationUp = IsCalibrationActive;
+  // A refresh of the whole frame lets go of the flag first; the render
+  // that follows puts it back where the pin is drawn.
+  parts.detachFlag = [] { gFlagAnim.Detach(); };
   SetGameScreenParts(&parts);
   gSettingsMenuSeams.runCameraDialog = [] { return RunCameraDialog() != 0; };
   gSettingsMenuSeams.aimToDefault = [] {
@@ -805,6 +852,19 @@ void InstallBallCartLinks() {
 }
 
 void InstallAnimationLinks() {
+  // The hardware scene draws the ground effects the running camera tracks
+  // into the shot's picture.
+  gCameraMarkerSource = [](int32_t slot, Vec3 &base, AnimObject *&marker, int32_t &kind) {
+    CameraMover *mover = gActiveCameraMover;
+    AnimObject *tracked = mover ? mover->GetTrackedEffect(slot) : nullptr;
+    if (!tracked) return false;
+    base = *mover->GetTrackedEffectPoint(slot);
+    marker = tracked;
+    kind = mover->GetTrackedEffectKind(slot);
+    return true;
+  };
+  // The inset keeps the golfer shown as the preferences ask at each shot.
+  gCameraMoverLinks.insetGolferFlag = [] { return gInsetGolferFlag; };
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;

@@ -151,6 +151,8 @@ void StartDefaultGame() {
   delete gCurrentGame;
   gCurrentGame = nullptr;
   gServices.createGameForMode(0);
+  // A first start plays a whole round.
+  if (gCurrentGame) gCurrentGame->courseSelection.holeCount = 18;
   SetCurrentCourse(0, kBuiltInCourses[1].folder);
   const int32_t golfer = DefaultPlayerGolfer();
   if (golfer >= 0 && golfer < kRosterGolferCount) {

@@ -43,6 +43,8 @@ class GameBallLink final : public BallGameLink {
     return r && r->gustSetting != 0;
   }
   int PinIndex() override { return gCurrentGame ? gCurrentGame->courseSelection.pinSet : 0; }
+  bool IsBallOnGreenOrFringe() override { return gCurrentPlayer && gCurrentPlayer->IsBallOnGreenOrFringe() != 0; }
+  bool CurrentBallAltModel() override { return gCurrentPlayer && gCurrentPlayer->record.ballAnim.ball.altModel != 0; }
   // The lay-up probes fly through the course's objects.
   bool ObjectHitsOff() override { return gSimulateOnly != 0; }
   // The player on turn's club, swing class, shot type and tuning.

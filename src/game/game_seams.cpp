@@ -5,7 +5,6 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
-#include "sys/pending.h"
 
 int32_t DefaultPlayerGolfer() {
   return gPreferredGolfer < static_cast<uint32_t>(kRosterGolferCount) ? static_cast<int32_t>(gPreferredGolfer)
@@ -39,7 +38,11 @@ void SelectCourseByName(GameModeBase *game) {
   if (game) game->SelectCourseByName();
 }
 
-void EndShownGame(GameModeBase *) { NotBuiltYet("EndShownGame"); }
+// The game's own end: its hole data, pictures and in-game screen released,
+// play over (the attract demo ends the same way).
+void EndShownGame(GameModeBase *game) {
+  if (game) game->ReleaseHoleData();
+}
 void ReloadProfiles(GameModeBase *game) {
   if (game && game->playerGroup) game->playerGroup->SaveProfiles();
 }

@@ -1,7 +1,5 @@
 // What the start-up and shut-down ask of the golfers, players, game modes
-// and saved games. The game-mode issues fill these in; until then each one
-// does no work, records its name in the not-built log (sys/pending.h) and
-// answers "nothing there".
+// and saved games.
 #pragma once
 
 #include "game/records/golfer_roster.h"

@@ -22,6 +22,7 @@
 #include "sys/jw/jw_error.h"
 #include "sys/pending.h"
 #include "sys/util/rand.h"
+#include "ui/generic_control.h"
 
 uint32_t gGameViewRedrawRequest = 0;
 uint32_t gInsetRendered = 0;
@@ -93,7 +94,6 @@ int16_t GameViewLink::RenderView(ViewProjection *, const JW_Rect &, int32_t, int
   NotBuiltYet("RenderView");
   return 0;
 }
-void GameViewLink::DrawDoubleShadedFrame(const JW_Rect &) { NotBuiltYet("DrawDoubleShadedFrame"); }
 void GameViewLink::RotateRendererViewValues() { NotBuiltYet("RotateRendererViewValues"); }
 void GameViewLink::AttachFlagSprite() { gFlagAnim.SetView(&gMainView); }
 void GameViewLink::FlushPointerInput() { NotBuiltYet("FlushPointerInput"); }
@@ -261,14 +261,21 @@ int16_t RenderPictureInPicture(GameView *gameView, ViewProjection *view) {
 }
 
 void DrawFramedBox(const JW_Rect &rect, JW_GraphicsWorld *page, JW_GraphicsWorld *shadowPage, JW_Rect *out) {
+  constexpr int32_t kFramedBoxMargin = 10;  // the shaded frame's width
   AnimListEraseAll();
   const JW_Rect outline{rect.left - 1, rect.top - 1, rect.right + 1, rect.bottom + 1};
-  const JW_Rect frame{outline.left - 10, outline.top - 10, outline.right + 10, outline.bottom + 10};
+  const JW_Rect frame{outline.left - kFramedBoxMargin, outline.top - kFramedBoxMargin, outline.right + kFramedBoxMargin,
+                      outline.bottom + kFramedBoxMargin};
   if (page && page->window) {
     WINDOW_set(page->window);
     GRAPH_drawbox(outline.left, outline.top, outline.right - 1, outline.bottom - 1, 0);
     WINDOW_unset();
-    ViewPanels().DrawDoubleShadedFrame(frame);
+    // The frame's ten rings darkened twice around the outline: the shade
+    // lies outside the rectangle given less twice its width at the top
+    // left.
+    const JW_Rect shaded{outline.left - 2 * kFramedBoxMargin, outline.top - 2 * kFramedBoxMargin, outline.right,
+                         outline.bottom};
+    DrawDoubleShadedFrame(&shaded, kFramedBoxMargin, nullptr, page);
   }
   if (shadowPage && shadowPage->window) {
     // The shadow: a strip right of the box and a strip under it.

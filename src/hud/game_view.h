@@ -179,8 +179,6 @@ class GameViewLink {
   virtual bool PreRendering() { return false; }
   // Renders the view clipped to the rectangle with the background page.
   virtual int16_t RenderView(ViewProjection *view, const JW_Rect &rect, int32_t flags1, int32_t flags2);
-  // The frame between the outline and the picture (10 pixels wide).
-  virtual void DrawDoubleShadedFrame(const JW_Rect &rect);
   // The golfer's flag of the per-golfer table that turns the putting view,
   // the special golfer (roster 15 in animation variant 9) and the game's
   // stored sideways offset for it.

@@ -30,11 +30,14 @@ void BarReferencePoint(int32_t *x, int32_t *y) {
   *y = gHudBar ? gHudBar->anchorY : gScreenHeight - 1;
 }
 int32_t CalibrationUp() { return GameParts().calibrationUp ? GameParts().calibrationUp() : 0; }
+// A dialog over the round holds the wind where it stood.
+int32_t DialogOverRound() { return gCurrentGame && gCurrentGame->modalDialog != 0 ? 1 : 0; }
 
 WindPanelServices BarWindServices() {
   WindPanelServices s = WindPanelStandIns();
   s.hudReferencePoint = BarReferencePoint;
   s.calibrationActive = CalibrationUp;
+  s.modalActive = DialogOverRound;
   return s;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/input_wait.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -446,6 +447,28 @@ void TranslateSdlEvent(const SDL_Event &e) {
   }
 }
 
+// The X server's connection broke (the server ended or was killed): nothing
+// can be shown or asked any more, and the ordinary end would talk to the
+// server again from its exit handlers, on whichever thread noticed, and
+// wait there for good. The process ends at once instead.
+int DisplayLost(void *) {
+  static const char kMessage[] = "qrl3d: the display went away; the game ends\n";
+  [[maybe_unused]] const ssize_t written = write(2, kMessage, sizeof kMessage - 1);
+  _exit(1);
+}
+
+// The X library SDL loaded is told to end the game on a lost connection.
+void WatchDisplayConnection() {
+  const char *driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (!x11) return;
+  using IOErrorHandler = int (*)(void *);
+  using SetIOErrorHandler = IOErrorHandler (*)(IOErrorHandler);
+  if (auto set = reinterpret_cast<SetIOErrorHandler>(dlsym(x11, "XSetIOErrorHandler"))) set(DisplayLost);
+  dlclose(x11);  // the library stays, as SDL loaded it
+}
+
 // Creates, updates and destroys the on-screen windows of the calling thread,
 // then takes SDL's events. Runs only on the SDL thread (the first thread that
 // shows a window with a display).
@@ -493,6 +516,7 @@ void PumpNative() {
       gSdlFailed.store(true);
       return;
     }
+    WatchDisplayConnection();
     const uint32_t wake = SDL_RegisterEvents(1);
     gWakeEventType.store(wake == static_cast<uint32_t>(-1) ? 0 : wake);
     // SDL starts with text input on: it is on only while asked for.
@@ -1302,6 +1326,11 @@ void PLAT_InstallQuitSignals(uint32_t threadId) {
 }
 
 bool PLAT_QuitSignalled() { return gSignalSeen.load() != 0; }
+
+bool PLAT_QuitPending() {
+  PlatMsg m{};
+  return PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_NOREMOVE) || PLAT_QuitSignalled();
+}
 
 void *PLAT_NativeWindow(PlatHwnd window) {
   std::lock_guard<std::mutex> lock(gLock);

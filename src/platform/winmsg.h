@@ -380,6 +380,11 @@ void PLAT_InstallQuitSignals(uint32_t threadId);
 // True once SIGINT or SIGTERM arrived: the waits of the start-up, before the
 // message loop runs, end on it (the loop then finds WM_QUIT).
 bool PLAT_QuitSignalled();
+// True while the calling thread's queue holds a quit (WM_QUIT left in place
+// for the loop that ends the program) or a quit signal arrived. Asking
+// pumps the window system's events, as every peek does: the loops that
+// play animations on without taking messages ask it every frame.
+bool PLAT_QuitPending();
 // Posts WM_QUIT with the code to another thread (a test's or the signal
 // handler's route); PLAT_PostQuitMessage is the calling thread's form.
 bool PLAT_PostQuitToThread(uint32_t threadId, int exitCode);

@@ -50,3 +50,8 @@ int32_t TuneDetailForFrameTime(int32_t force) {
   gPublishedDetailB = static_cast<int32_t>(std::lround(gDetailB));
   return gPublishedDetailB;
 }
+
+void ClearRenderCounters() {
+  gFrameTuningCounter = 0;
+  gFrameTuningMode = 0;
+}

@@ -18,3 +18,7 @@ extern int32_t gPublishedDetailA, gPublishedDetailB;
 // force: non-zero jumps to full detail (the views pass their field-of-view
 // mode). Returns the published second detail level.
 int32_t TuneDetailForFrameTime(int32_t force);
+// A still picture of the view was drawn: the camera's movement counters no
+// longer describe what is on the screen, and the controller holds the
+// detail where it stands until a camera films again.
+void ClearRenderCounters();

@@ -49,10 +49,10 @@ void SceneCourseLink::FreeLevelTerrainTextures() {
 }
 
 int16_t SceneCourseLink::PrepareHoleColourTables() { return ::PrepareHoleColourTables(); }
-int16_t SceneCourseLink::PrepareSkyTextures() {
-  const int16_t error = ::PrepareSkyTextures();
-  return error != 0 ? error : PrepareSkyLayout();
-}
+int16_t SceneCourseLink::PrepareSkyTextures() { return ::PrepareSkyTextures(); }
+// The horizon images locked and laid out side by side: where each starts
+// along the panorama.
+int16_t SceneCourseLink::PrepareHorizonStrip() { return PrepareSkyLayout(); }
 
 void SceneCourseLink::FreeSceneBuffers() { ::FreeSceneBuffers(); }
 

@@ -16,6 +16,7 @@ class SceneCourseLink : public CourseLoadLink {
   void FreeLevelTerrainTextures() override;
   int16_t PrepareHoleColourTables() override;
   int16_t PrepareSkyTextures() override;
+  int16_t PrepareHorizonStrip() override;
   int16_t PrepareSceneryImages() override;
   void FreeSceneBuffers() override;
   void FreeSceneCourseData() override;

@@ -3,11 +3,18 @@
 #include "course/course_graphics.h"
 #include "scene/object_packer.h"
 #include "scene/overlays/aim_path.h"
-#include "sys/pending.h"
 
 void ReleaseOverlayBuffers() { FreeAimPathBuffer(); }
 
-void SetTextureBudgetBase(int) { NotBuiltYet("SetTextureBudgetBase"); }
+RendererCounters gRendererCounters;
+
+// The renderer modules report no texture memory of their own: the textures
+// live in the module's pools, which the budget fills.
+void SetTextureBudgetBase(int paletted) {
+  gRendererCounters.frameBuffers = 2;
+  gRendererCounters.paletted = paletted != 0 ? 1u : 0u;
+  gRendererCounters.textureMegabytes = 0;
+}
 // Until the scene has its options, the chosen screen size stands.
 int SceneDisplayOption() { return 1; }
 // The texture memory set-up's last step: the hole's flag image joins the

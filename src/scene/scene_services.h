@@ -1,6 +1,5 @@
 // The 3-D scene's start-up, display-change and resume services as the main
-// loop calls them. The scene issue fills these in; today they do no work
-// and say so through the not-built log (sys/pending.h).
+// loop calls them.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +22,16 @@ void ReleaseOverlayBuffers();
 
 // The texture side of the display set-up. Lists are texture request lists
 // (entries of descriptor, count, reserve; three zeros end one).
+//
+// The renderer's counters as the set-up leaves them: its frame buffers (2),
+// whether it is given paletted textures, and its texture memory in millions
+// of bytes (0 while the renderer module tells none).
+struct RendererCounters {
+  uint32_t frameBuffers = 0;
+  uint32_t paletted = 0;
+  uint32_t textureMegabytes = 0;
+};
+extern RendererCounters gRendererCounters;
 void SetTextureBudgetBase(int paletted);
 // The scene's display option byte: 0 asks for the smallest screen size.
 int SceneDisplayOption();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <type_traits>
@@ -58,6 +59,7 @@
 #include "hud/game_screen.h"
 #include "hud/chat/chat_panel.h"
 #include "hud/clock/shot_clock.h"
+#include "hud/dialogs/mode_dialogs.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
@@ -91,21 +93,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The links that keep their stand-ins until the part they serve is built;
-// the change that builds a part installs its links and takes them off here.
-const std::set<std::string> kWaiting = {
-    // The network game layer: the host flag.
-    "gGameModeServices",
-    // The camera movers' markers.
-    "gCameraMarkerSource",
-};
-
-// Tables of plain function pointers, compared whole.
-template <class T>
-bool Same(const T &a, const T &b) {
-  static_assert(std::has_unique_object_representations_v<T>);
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+// The entries the running program leaves with the library's answer, each
+// with why; the change that builds what one waits for installs it and takes
+// it off here.
+std::map<std::string, std::string> Waiting();
 
 // The ball camera's maker, put back as found.
 CameraMaker BallCameraMaker() {
@@ -176,43 +167,204 @@ struct Before {
   decltype(gRunLeaderboard) runLeaderboard = gRunLeaderboard;
   decltype(gSetAmbientMixHook) setAmbientMixHook = gSetAmbientMixHook;
   decltype(gCameraMarkerSource) cameraMarkerSource = gCameraMarkerSource;
+  SoundGameLink soundGame = gSoundGameLink;
 };
-
-// The game-mode table but for the network game's name, which the sessions
-// fill apart from the rest.
-GameModeServices WithoutNetGameName(GameModeServices services, const GameModeServices &before) {
-  services.netGameName = before.netGameName;
-  services.netGameOptions = before.netGameOptions;
-  return services;
-}
 
 struct Link {
-  const char *name;
+  std::string name;
   bool standIn;
+  bool entry = false;  // one entry of a table (may be the library's own before the start)
 };
 
-// Every link table between the libraries, by the name it is installed
-// through: true while it holds its stand-in. A table several installers
-// fill is asked once for each.
+// The entries of a table of plain function pointers, each pointer one
+// entry named by its place ("gShotServices[12]"): true while nothing
+// answers it (a null hook does nothing and says nothing). An entry the
+// library fills with its own answer is that library's work; one whose
+// answer is a stand-in names itself in the not-built log when it is
+// reached, which the played round and the main road watch.
+template <class T>
+void AddTable(std::vector<Link> &links, const std::string &table, const T &now) {
+  static_assert(std::has_unique_object_representations_v<T>);
+  static_assert(sizeof(T) % sizeof(void *) == 0, "a table holds pointers only");
+  unsigned char a[sizeof(T)];
+  std::memcpy(a, &now, sizeof a);
+  static constexpr unsigned char kNull[sizeof(void *)] = {};
+  for (size_t i = 0; i < sizeof(T) / sizeof(void *); ++i)
+    links.push_back({table + "[" + std::to_string(i) + "]",
+                     std::memcmp(a + i * sizeof(void *), kNull, sizeof(void *)) == 0, true});
+}
+
+// An entry's name from its member, as AddTable names it.
+template <class T, class M>
+std::string Entry(const char *table, M T::*member) {
+  static const T probe{};
+  const auto offset = reinterpret_cast<const char *>(&(probe.*member)) - reinterpret_cast<const char *>(&probe);
+  return std::string(table) + "[" + std::to_string(static_cast<size_t>(offset) / sizeof(void *)) + "]";
+}
+
+// The slot of a virtual operation in its class's table of operations (the
+// member pointer of a virtual operation holds one more than the slot's
+// byte offset) and what an object's table holds there.
+template <class C, class F>
+size_t VirtualSlot(F C::*op) {
+  struct {
+    uintptr_t ptr;
+    ptrdiff_t adjust;
+  } raw{};
+  static_assert(sizeof op == sizeof raw);
+  std::memcpy(&raw, &op, sizeof raw);
+  EXPECT_EQ(raw.ptr & 1u, 1u) << "not a virtual operation";
+  return (raw.ptr - 1) / sizeof(void *);
+}
+template <class C>
+const void *VirtualEntry(const C *object, size_t slot) {
+  const void *const *table = nullptr;
+  std::memcpy(&table, static_cast<const void *>(object), sizeof table);
+  return table[slot];
+}
+// An operation of a link class whose library answer is a stand-in: true
+// while the installed object answers with the library's own.
+#define OPERATION(Class, op, now, before)                                                                    \
+  Link {                                                                                                     \
+    #Class "::" #op, VirtualEntry(now, VirtualSlot(&Class::op)) == VirtualEntry(before, VirtualSlot(&Class::op)) \
+  }
+
+// The operations of the link classes whose library answers are stand-ins
+// (those that answer for themselves are the library's own work).
+void AddLinkOperations(std::vector<Link> &links, const Before &b) {
+  {
+    const BallAnimLink *now = &BallLink(), *before = b.ballAnim;
+    links.insert(links.end(), {
+        OPERATION(BallAnimLink, HoleMapTracksBall, now, before),
+        OPERATION(BallAnimLink, TrackBallOnHoleMap, now, before),
+        OPERATION(BallAnimLink, ShowBackspinMarker, now, before),
+        OPERATION(BallAnimLink, WaterSpot, now, before),
+        OPERATION(BallAnimLink, InsetShown, now, before),
+        OPERATION(BallAnimLink, BallShown, now, before),
+        OPERATION(BallAnimLink, ReactionAllowed, now, before),
+        OPERATION(BallAnimLink, UpdatePositionalSounds, now, before),
+        OPERATION(BallAnimLink, TrailAllowed, now, before),
+        OPERATION(BallAnimLink, ShotCounted, now, before),
+        OPERATION(BallAnimLink, DeepVoice, now, before),
+        OPERATION(BallAnimLink, SwapToShotView, now, before),
+        OPERATION(BallAnimLink, NoDivotInShotView, now, before),
+    });
+  }
+  {
+    const FlagAnimLink *now = &FlagLink(), *before = b.flagAnim;
+    links.insert(links.end(), {
+        OPERATION(FlagAnimLink, WindDirection, now, before),
+        OPERATION(FlagAnimLink, AimMarker, now, before),
+        OPERATION(FlagAnimLink, RedrawAimMarker, now, before),
+        OPERATION(FlagAnimLink, CalibrationActive, now, before),
+        OPERATION(FlagAnimLink, RedrawFinishedShotGolfer, now, before),
+    });
+  }
+  {
+    const AnimFrameLink *now = &FrameLink(), *before = b.animFrame;
+    links.insert(links.end(), {
+        OPERATION(AnimFrameLink, AttractDemoRunning, now, before),
+        OPERATION(AnimFrameLink, AttractCaption, now, before),
+    });
+  }
+  {
+    const GameViewLink *now = &ViewPanels(), *before = b.gameView;
+    links.insert(links.end(), {
+        OPERATION(GameViewLink, EraseShotClock, now, before),
+        OPERATION(GameViewLink, DrawShotClock, now, before),
+        OPERATION(GameViewLink, SetShotClockBackWindow, now, before),
+        OPERATION(GameViewLink, DrawChatPanel, now, before),
+        OPERATION(GameViewLink, DrawHoleMap, now, before),
+        OPERATION(GameViewLink, MaskHoleMapPage, now, before),
+        OPERATION(GameViewLink, MarkHoleMapValid, now, before),
+        OPERATION(GameViewLink, PointHoleMapAtSecondView, now, before),
+        OPERATION(GameViewLink, RetargetShotAnim, now, before),
+        OPERATION(GameViewLink, FreezeShotAnim, now, before),
+        OPERATION(GameViewLink, UnfreezeShotAnim, now, before),
+        OPERATION(GameViewLink, StartGrassOverlay, now, before),
+        OPERATION(GameViewLink, SetGrassOverlayWriteBack, now, before),
+        OPERATION(GameViewLink, SwapRendererSavedRects, now, before),
+        OPERATION(GameViewLink, RenderView, now, before),
+        OPERATION(GameViewLink, RotateRendererViewValues, now, before),
+        OPERATION(GameViewLink, FlushPointerInput, now, before),
+        OPERATION(GameViewLink, RenderGameView, now, before),
+        OPERATION(GameViewLink, PictureInPictureOn, now, before),
+        OPERATION(GameViewLink, PreRendering, now, before),
+        OPERATION(GameViewLink, TurnsPuttingView, now, before),
+        OPERATION(GameViewLink, WantsStepBack, now, before),
+        OPERATION(GameViewLink, IsGolfer15Variant9, now, before),
+        OPERATION(GameViewLink, SpecialCameraOffset, now, before),
+    });
+  }
+  {
+    const BallGameLink *now = &GameLink(), *before = b.ballGame;
+    links.insert(links.end(), {
+        OPERATION(BallGameLink, CurrentGolfer, now, before),
+        OPERATION(BallGameLink, SetClubByShotType, now, before),
+        OPERATION(BallGameLink, IsBallOnGreenOrFringe, now, before),
+        OPERATION(BallGameLink, CurrentBallAltModel, now, before),
+        OPERATION(BallGameLink, WindSetting, now, before),
+        OPERATION(BallGameLink, WindGusty, now, before),
+        OPERATION(BallGameLink, PinIndex, now, before),
+        OPERATION(BallGameLink, ObjectHitsOff, now, before),
+    });
+  }
+  {
+    const ShotViewLink *now = &ViewLink(), *before = b.shotView;
+    links.insert(links.end(), {
+        OPERATION(ShotViewLink, GetViewHeading, now, before),
+        OPERATION(ShotViewLink, GetViewTransform, now, before),
+        OPERATION(ShotViewLink, NearDistance, now, before),
+    });
+  }
+  {
+    const CourseLoadLink *now = &CourseLink(), *before = b.courseLoad;
+    links.insert(links.end(), {
+        OPERATION(CourseLoadLink, GetGameSeed, now, before),
+        OPERATION(CourseLoadLink, IsDrivingRange, now, before),
+        OPERATION(CourseLoadLink, IsRangeGame0, now, before),
+        OPERATION(CourseLoadLink, IsRangeGame1, now, before),
+        OPERATION(CourseLoadLink, IsRangeGame2, now, before),
+        OPERATION(CourseLoadLink, GetGameMode, now, before),
+        OPERATION(CourseLoadLink, GetPinIndex, now, before),
+        OPERATION(CourseLoadLink, SetPinIndex, now, before),
+        OPERATION(CourseLoadLink, AllowsCancel, now, before),
+        OPERATION(CourseLoadLink, OnDiscPromptCancelled, now, before),
+        OPERATION(CourseLoadLink, AttractDemoRunning, now, before),
+        OPERATION(CourseLoadLink, IsNetworkGame, now, before),
+        OPERATION(CourseLoadLink, ObjectDetail, now, before),
+        OPERATION(CourseLoadLink, TextureDetail, now, before),
+        OPERATION(CourseLoadLink, CreateObjectTexturePacker, now, before),
+        OPERATION(CourseLoadLink, BuildHolePaletteTables, now, before),
+        OPERATION(CourseLoadLink, PrepareHoleColourTables, now, before),
+        OPERATION(CourseLoadLink, PrepareSkyTextures, now, before),
+        OPERATION(CourseLoadLink, PrepareHorizonStrip, now, before),
+        OPERATION(CourseLoadLink, PrepareSceneryImages, now, before),
+        OPERATION(CourseLoadLink, UnlockHoleRenderData, now, before),
+        OPERATION(CourseLoadLink, FreeSceneBuffers, now, before),
+        OPERATION(CourseLoadLink, ReleaseHoleTextures, now, before),
+        OPERATION(CourseLoadLink, BuildLevelTerrainTextures, now, before),
+        OPERATION(CourseLoadLink, FreeLevelTerrainTextures, now, before),
+        OPERATION(CourseLoadLink, FreeSceneCourseData, now, before),
+        OPERATION(CourseLoadLink, ForgetHoleMapImage, now, before),
+    });
+  }
+}
+
+// Every link between the libraries: a table installed as a whole, each
+// entry of a table of function pointers, and each stand-in operation of a
+// link class: true while it holds its stand-in.
 std::vector<Link> Links(const Before &b) {
-  const DataFolderServices &folders = GetDataFolderServices();
-  return {
+  std::vector<Link> links = {
       // The system layer.
       {"JW_SetErrorHooks", JW_ErrorHooksAreStandIns()},
       {"RegistryKey::SetProductKeySource", RegistryKey::ProductKeySourceIsStandIn()},
       {"GolfPrefs::SetHardwareRendererQuery", GolfPrefs::HardwareRendererQueryIsStandIn()},
       {"ArchiveSetIdleCursor", ArchiveIdleCursorIsStandIn()},
-      {"DataFolderServices.busyCursor", !folders.busyCursor},
-      {"DataFolderServices.gameInPlay", !folders.gameInPlay},
-      {"DataFolderServices.golferFiles", !folders.golferFiles},
-      {"DataFolderServices.activePlayer", !folders.activePlayer},
-      {"DataFolderServices.musicSourceHasDisc", !folders.musicSourceHasDisc},
       // The sound's output and the music's question to the game.
       {"SNDDX_install", SNDDRV_driver() == nullptr},
       {"SetMusicRoundQuery", MusicRoundQueryIsStandIn()},
-      {"DataFolderServices.allowSoundLoads", !folders.allowSoundLoads},
       // The graphics layer.
-      {"gMovieDisplayHooks", Same(gMovieDisplayHooks, b.movieDisplay)},
       // The course.
       {"SetBallGameLink", &GameLink() == b.ballGame},
       {"SetShotViewLink", &ViewLink() == b.shotView},
@@ -221,27 +373,9 @@ std::vector<Link> Links(const Before &b) {
       {"SetHoleObjectQuery", HoleObjectQueryIsStandIn()},
       {"gSetAmbientMixHook", gSetAmbientMixHook == b.setAmbientMixHook},
       // The sound sets.
-      {"gSoundGameLink", !gSoundGameLink.gameInPlay || !gSoundGameLink.windSetting || !gSoundGameLink.shotFacts},
       {"gSoundBallLandedQuery", !gSoundBallLandedQuery},
       // The game.
       {"gGolfFlowService", gGolfFlowService == b.golfFlow},
-      {"gShotServices", Same(gShotServices, b.shot)},
-      {"gSwingAnimServices", Same(gSwingAnimServices, b.swingAnim)},
-      {"gModeServices", Same(gModeServices, b.mode)},
-      {"gGameModeServices", Same(WithoutNetGameName(gGameModeServices, b.gameMode), b.gameMode)},
-      {"gGameModeServices.netGameName", gGameModeServices.netGameName == b.gameMode.netGameName},
-      {"gGameModeServices.netGameOptions", gGameModeServices.netGameOptions == b.gameMode.netGameOptions},
-      {"gCheckpointServices", Same(gCheckpointServices, b.checkpoint)},
-      {"gInternetServices", Same(gInternetServices, b.internet)},
-      {"gInternetServices.openWaitScreen", gInternetServices.openWaitScreen == b.internet.openWaitScreen},
-      {"gInternetServices.closeWaitScreen", gInternetServices.closeWaitScreen == b.internet.closeWaitScreen},
-      {"SetNetConnectServices", Same(NetConnect(), b.netConnect)},
-      {"gProAmServices", Same(gProAmServices, b.proAm)},
-      {"gTournamentServices", Same(gTournamentServices, b.tournament)},
-      {"gSeasonServices", Same(gSeasonServices, b.season)},
-      {"gPlanStatusServices", Same(gPlanStatusServices, b.planStatus)},
-      {"gShotFactServices", Same(gShotFactServices, b.shotFacts)},
-      {"gShotReplayHooks", Same(gShotReplayHooks, b.shotReplay)},
       {"gPlaceMainViewAtTee", gPlaceMainViewAtTee == b.placeMainViewAtTee},
       {"gReplayClearPlaying", gReplayClearPlaying == b.replayClearPlaying},
       {"gAimTargetBeginShot", gAimTargetBeginShot == b.aimTargetBeginShot},
@@ -253,13 +387,7 @@ std::vector<Link> Links(const Before &b) {
       {"gNetMessageHook", gNetMessageHook == b.netMessageHook},
       {"gSwingMeterClubChanged", gSwingMeterClubChanged == b.swingMeterClubChanged},
       {"gTourTrakClientMaker", gTourTrakClientMaker == b.tourTrakClientMaker},
-      {"gStatsLineClient", Same(gStatsLineClient, b.statsLine)},
-      {"gCheckpointServices.getClientCard", gCheckpointServices.getClientCard == b.checkpoint.getClientCard},
-      {"gCheckpointServices.setClientCard", gCheckpointServices.setClientCard == b.checkpoint.setClientCard},
       {"gShowMatchBoard", gShowMatchBoard == b.showMatchBoard},
-      {"gCupBoards", Same(gCupBoards, b.cupBoards)},
-      {"gShotClockServices", Same(gShotClockServices, b.shotClock)},
-      {"gChatServices", Same(gChatServices, b.chat)},
       {"gRunLeaderboard", gRunLeaderboard == b.runLeaderboard},
       // The scene.
       {"SetBallAnimLink", &BallLink() == b.ballAnim},
@@ -268,9 +396,6 @@ std::vector<Link> Links(const Before &b) {
       {"InstallShotCameraClasses", BallCameraMaker() == b.ballCamera},
       {"gNewGolferAnim", gNewGolferAnim == b.newGolferAnim},
       {"gViewWorldToScreen", gViewWorldToScreen == b.viewWorldToScreen},
-      {"gCameraMoverLinks", Same(gCameraMoverLinks, b.cameraMover)},
-      {"gSkyOperations", Same(gSkyOperations, b.sky)},
-      {"gRenderViewParts", Same(gRenderViewParts, b.renderView)},
       {"gCameraMarkerSource", gCameraMarkerSource == b.cameraMarkerSource},
       // The interface.
       {"SetBusyPumpHooks", BusyPumpHooksAreStandIns()},
@@ -279,21 +404,72 @@ std::vector<Link> Links(const Before &b) {
       {"SetDialogGameLinks", DialogGameLinksAreStandIns()},
       {"SetMainMenuOpener", MainMenuOpenerIsStandIn()},
       {"SetPreferencesOpener", PreferencesOpenerIsStandIn()},
-      {"SetDetailSettings", Same(CurrentDetailSettings(), b.detail)},
       // The in-game interface.
       {"SetGameViewLink", &ViewPanels() == b.gameView},
       {"SetGameScreenParts", &GameParts() == b.gameScreenParts},
-      {"gAfterShotSeams", Same(gAfterShotSeams, b.afterShot)},
-      {"gReplayBarSeams", Same(gReplayBarSeams, b.replayBar)},
-      {"gShotBannerSeams", Same(gShotBannerSeams, b.shotBanners)},
-      {"gSettingsMenuSeams", Same(gSettingsMenuSeams, b.settingsMenu)},
-      {"gSwingMeterSeams", Same(gSwingMeterSeams, b.swingMeter)},
-      {"gAimTargetServices", Same(gAimTargetServices, b.aimTarget)},
-      {"gGreenReaderServices", Same(gGreenReaderServices, b.greenReader)},
       // The front end.
-      {"SetFrontEndServices", Same(FrontEnd(), b.frontEnd)},
-      {"SetPreGameServices", Same(PreGame(), b.preGame)},
   };
+  AddTable(links, "gMovieDisplayHooks", gMovieDisplayHooks);
+  AddTable(links, "gShotServices", gShotServices);
+  AddTable(links, "gSwingAnimServices", gSwingAnimServices);
+  AddTable(links, "gModeServices", gModeServices);
+  AddTable(links, "gGameModeServices", gGameModeServices);
+  AddTable(links, "gCheckpointServices", gCheckpointServices);
+  AddTable(links, "gInternetServices", gInternetServices);
+  AddTable(links, "SetNetConnectServices", NetConnect());
+  AddTable(links, "gProAmServices", gProAmServices);
+  AddTable(links, "gTournamentServices", gTournamentServices);
+  AddTable(links, "gSeasonServices", gSeasonServices);
+  AddTable(links, "gPlanStatusServices", gPlanStatusServices);
+  AddTable(links, "gShotFactServices", gShotFactServices);
+  AddTable(links, "gShotReplayHooks", gShotReplayHooks);
+  AddTable(links, "gStatsLineClient", gStatsLineClient);
+  AddTable(links, "gCupBoards", gCupBoards);
+  AddTable(links, "gShotClockServices", gShotClockServices);
+  AddTable(links, "gChatServices", gChatServices);
+  AddTable(links, "gCameraMoverLinks", gCameraMoverLinks);
+  AddTable(links, "gSkyOperations", gSkyOperations);
+  AddTable(links, "gRenderViewParts", gRenderViewParts);
+  AddTable(links, "SetDetailSettings", CurrentDetailSettings());
+  AddTable(links, "gAfterShotSeams", gAfterShotSeams);
+  AddTable(links, "gReplayBarSeams", gReplayBarSeams);
+  AddTable(links, "gShotBannerSeams", gShotBannerSeams);
+  AddTable(links, "gSettingsMenuSeams", gSettingsMenuSeams);
+  AddTable(links, "gSwingMeterSeams", gSwingMeterSeams);
+  AddTable(links, "gAimTargetServices", gAimTargetServices);
+  AddTable(links, "gGreenReaderServices", gGreenReaderServices);
+  AddTable(links, "SetFrontEndServices", FrontEnd());
+  AddTable(links, "SetPreGameServices", PreGame());
+  // The data folders' services are function objects: empty is the stand-in.
+  const DataFolderServices &folders = GetDataFolderServices();
+  links.insert(links.end(), {
+      {"DataFolderServices.golferFiles", !folders.golferFiles, true},
+      {"DataFolderServices.golferFolderPath", !folders.golferFolderPath, true},
+      {"DataFolderServices.activePlayer", !folders.activePlayer, true},
+      {"DataFolderServices.gameInPlay", !folders.gameInPlay, true},
+      {"DataFolderServices.replaceUnavailableGolfers", !folders.replaceUnavailableGolfers, true},
+      {"DataFolderServices.currentCourseFolder", !folders.currentCourseFolder, true},
+      {"DataFolderServices.loadCurrentCourseNames", !folders.loadCurrentCourseNames, true},
+      {"DataFolderServices.currentCourseName", !folders.currentCourseName, true},
+      {"DataFolderServices.rebuildCourseCatalogue", !folders.rebuildCourseCatalogue, true},
+      {"DataFolderServices.showMessageBox", !folders.showMessageBox, true},
+      {"DataFolderServices.waitForDisc", !folders.waitForDisc, true},
+      {"DataFolderServices.getInputBlock", !folders.getInputBlock, true},
+      {"DataFolderServices.setInputBlock", !folders.setInputBlock, true},
+      {"DataFolderServices.hideOverlayScreen", !folders.hideOverlayScreen, true},
+      {"DataFolderServices.redisplayOverlayScreen", !folders.redisplayOverlayScreen, true},
+      {"DataFolderServices.busyCursor", !folders.busyCursor, true},
+      {"DataFolderServices.animateBusyCursor", !folders.animateBusyCursor, true},
+      {"DataFolderServices.setCursorAnimation", !folders.setCursorAnimation, true},
+      {"DataFolderServices.musicSourceHasDisc", !folders.musicSourceHasDisc, true},
+      {"DataFolderServices.allowSoundLoads", !folders.allowSoundLoads, true},
+      {"DataFolderServices.quitRequested", !folders.quitRequested, true},
+  });
+  AddTable(links, "SetGameScreenParts", GameParts());
+  AddTable(links, "SetOverlayServices", CurrentOverlayServices());
+  AddTable(links, "gSoundGameLink", gSoundGameLink);
+  AddLinkOperations(links, b);
+  return links;
 }
 
 // A program folder of its own, the sample data and the renderer modules
@@ -321,11 +497,13 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
   const Before before;
   // Every query answers "stand-in" before the start: an answer after it
   // means something.
-  for (const Link &link : Links(before)) EXPECT_TRUE(link.standIn) << link.name << " before the start";
-  for (const std::string &name : kWaiting) {
+  for (const Link &link : Links(before))
+    if (!link.entry) EXPECT_TRUE(link.standIn) << link.name << " before the start";
+  const std::map<std::string, std::string> waitingList = Waiting();
+  for (const auto &[name, why] : waitingList) {
     bool known = false;
     for (const Link &link : Links(before)) known = known || name == link.name;
-    EXPECT_TRUE(known) << name << " is waiting but never asked";
+    EXPECT_TRUE(known) << name << " is waiting (" << why << ") but never asked";
   }
 
   // Kept until the process ends: the program saves its preferences there
@@ -340,17 +518,15 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
 
   // The program puts no link back as it ends: what it holds now it held in
   // its main loop.
-  std::vector<std::string> waiting;
   for (const Link &link : Links(before)) {
-    const bool listed = kWaiting.count(link.name) != 0;
-    if (link.standIn && listed)
-      waiting.push_back(link.name);
+    const auto listed = waitingList.find(link.name);
+    if (link.standIn && listed != waitingList.end())
+      std::printf("left with the library's answer: %s (%s)\n", link.name.c_str(), listed->second.c_str());
     else if (link.standIn)
       ADD_FAILURE() << link.name << " still holds its stand-in after the start";
-    else if (listed)
+    else if (listed != waitingList.end())
       ADD_FAILURE() << link.name << " is installed now: take it off the waiting list";
   }
-  for (const std::string &name : waiting) std::printf("waiting for a part not built yet: %s\n", name.c_str());
 
   // What the program answers where the libraries have no answer of their
   // own, on the libraries' own paths.
@@ -384,6 +560,10 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
   }
   for (int i = 0; i < 3; ++i) gHoleObjects[40 + i] = saved[i];
 
+  // The pro-am's pick-up is told in the centred message that closes by
+  // itself, not in a banner.
+  EXPECT_EQ(gProAmServices.showPickUpMessage, &ShowPickUpMessageNow);
+
   // Galleries step aside inside the shot camera's circle of full detail,
   // its rim included; without a circle nothing does.
   ASSERT_NE(gInSceneDetailCircle, nullptr);
@@ -398,6 +578,97 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
   circle.radiusSquared = 0;
   EXPECT_FALSE(gInSceneDetailCircle(100, -40));
   circle = keep;
+}
+
+std::map<std::string, std::string> Waiting() {
+  const char *runTime = "installed at run time, by the connection or screen that answers it";
+  const char *nullAnswer = "null is the library's own answer, as its table says";
+  return {
+      // The shot.
+      {Entry("gShotServices", &ShotServices::restoreHud),
+       "the HUD's saved backgrounds put back before a shot (RestoreHudBeforeShot's HUD work, in-game interface)"},
+      {Entry("gShotServices", &ShotServices::leaveScreen),
+       "no current screen during the shot (in-game interface): the after-shot handling sets its menu"},
+      {Entry("gShotServices", &ShotServices::setUpShotInset),
+       "the inset view's set-up for the shot (in-game interface; the picture-in-picture mover films it)"},
+      {Entry("gShotServices", &ShotServices::flyToFrontView),
+       "the hardware view option's fly to the front view before a shot (3-D scene)"},
+      {Entry("gShotServices", &ShotServices::freeGolferImages),
+       "the swing's images freed before each shot: the swing's preparation frees them when its swing or view "
+       "changes"},
+      {Entry("gShotServices", &ShotServices::canTimeAimPass),
+       "the time the ball passes the aim point (3-D scene's shot cameras)"},
+      {Entry("gShotServices", &ShotServices::pageInHoleData),
+       "the hole's data is resident: there is nothing to page in"},
+      {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
+      // The modes.
+      {Entry("gModeServices", &ModeServices::updateShotPanels), "the shot panels' update (in-game interface)"},
+      {Entry("gModeServices", &ModeServices::redrawLieOrHudBar), "the lie panel's or HUD bar's redraw (in-game interface)"},
+      {Entry("gModeServices", &ModeServices::drawBallMarks), "the resting balls' marks of the range (3-D scene)"},
+      {Entry("gGameModeServices", &GameModeServices::isHost), runTime},
+      // The checkpoint.
+      {Entry("gCheckpointServices", &CheckpointServices::ask), "the checkpoint's questions on resuming (front end)"},
+      {Entry("gCheckpointServices", &CheckpointServices::setLocalPlayerName), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::setAcceptingPlayers), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::refreshAddresses), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::setNetAppState), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::openListener), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::firstPlayerNetId), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::getLocalAddress), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::setLocalAddress), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::isHosting), runTime},
+      {Entry("gCheckpointServices", &CheckpointServices::fetchVornRound),
+       "the recorded professional's round on resuming a VORN checkpoint (online games)"},
+      {Entry("gCheckpointServices", &CheckpointServices::prepareHoleDisplay),
+       "the hole display's preparation on resuming a checkpoint (in-game interface)"},
+      {Entry("gCheckpointServices", &CheckpointServices::newMatchGame),
+       "the Internet match's game object on resuming (online games)"},
+      // The interface.
+      {Entry("gPlanStatusServices", &PlanStatusServices::waitForClick), nullAnswer},
+      {Entry("gChatServices", &ChatServices::ctrlHeld), "Ctrl held in the chat panel (network play)"},
+      {Entry("gAfterShotSeams", &AfterShotSeams::holeReteeFlag), nullAnswer},
+      {Entry("gAfterShotSeams", &AfterShotSeams::gimmesAllowed), nullAnswer},
+      {Entry("gAfterShotSeams", &AfterShotSeams::starCharge), "the featured golfer's star charge (golfers)"},
+      {Entry("gAfterShotSeams", &AfterShotSeams::setStarCharge), "the featured golfer's star charge (golfers)"},
+      {Entry("gReplayBarSeams", &ReplayBarSeams::cameraAllowed), nullAnswer},
+      {Entry("gReplayBarSeams", &ReplayBarSeams::saveShot), nullAnswer},
+      {Entry("gReplayBarSeams", &ReplayBarSeams::freeSpace), nullAnswer},
+      {Entry("gReplayBarSeams", &ReplayBarSeams::sendToGroup), nullAnswer},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::formatMoney), "the skins banner's money (skins game)"},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::skinsOnHole), "the skins banner's count (skins game)"},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::eliminatedPlayer), "the shoot-out's eliminated player (shoot-out)"},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::starCharged), "the featured golfer's star charge (golfers)"},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::startReplayCamera), nullAnswer},
+      {Entry("gSettingsMenuSeams", &SettingsMenuSeams::internetPlayerConnected), runTime},
+      {Entry("gSwingMeterSeams", &SwingMeterSeams::computerSwingError),
+       "the computer golfer's swing error on the meter (computer golfer)"},
+      {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
+       "the golfer's swing frame for the mouse swing (in-game interface)"},
+      {Entry("gAimTargetServices", &AimTargetServices::settingsPanelShown), "the settings panel's shown flag (in-game interface)"},
+      {Entry("SetGameScreenParts", &GameScreenParts::meterFaceMask), "the swing meter's face in the page masks (in-game interface)"},
+      {Entry("SetGameScreenParts", &GameScreenParts::internetShotExchangeReady),
+       "the Internet modes' shot exchange (online games)"},
+      // The data folders.
+      {"DataFolderServices.rebuildCourseCatalogue", "a new disc's courses (front end)"},
+      {"DataFolderServices.getInputBlock", "the front end's input block while a disc is asked for (front end)"},
+      {"DataFolderServices.setInputBlock", "the front end's input block while a disc is asked for (front end)"},
+      {"DataFolderServices.hideOverlayScreen", "the screen hidden under a disc prompt (front end)"},
+      {"DataFolderServices.redisplayOverlayScreen", "the screen hidden under a disc prompt (front end)"},
+      {"DataFolderServices.quitRequested", nullAnswer},
+      // The link classes.
+      {"GameViewLink::RotateRendererViewValues", "with the shot view's pre-rendering (3-D scene)"},
+      {"GameViewLink::PictureInPictureOn", "the cameras' picture-in-picture flag of the dialogs' surface (3-D scene)"},
+      {"GameViewLink::PreRendering", "the shot view's pre-rendering into the spare page (3-D scene)"},
+      {"GameViewLink::TurnsPuttingView", "the per-golfer flag that turns the putting view (golfers)"},
+      {"GameViewLink::WantsStepBack", "the step back of the ball's camera before a shot (game modes)"},
+      {"GameViewLink::SpecialCameraOffset", "the featured golfer's stored camera offset (game modes)"},
+      {"ShotViewLink::GetViewTransform",
+       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
+      {"ShotViewLink::NearDistance",
+       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
+      {"CourseLoadLink::ObjectDetail", "the renderer's detail settings reach the course loader with its level of detail"},
+      {"CourseLoadLink::TextureDetail", "the renderer's detail settings reach the course loader with its level of detail"},
+  };
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 // through the swing meter), and the round's end stays in the game (no
 // menus). The round keeps the partner's ball off the course while his pair
 // plays its one ball, hands the water overlay the pixel where the ball came
-// down in the pond, and names no golf-flow call in the not-built log whose
-// part is built. A dialog opened over the first turn of a round leaves the
+// down in the pond, and names nothing in the not-built log: every call the
+// round makes reaches real code. A dialog opened over the first turn of a round leaves the
 // game's frame as it found it once it closes.
 #include <gtest/gtest.h>
 
@@ -26,6 +26,7 @@
 #include "audio/snd_lib.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
+#include "course/course_load.h"
 #include "course/holes/hole_files.h"
 #include "course/terrain.h"
 #include "frontend/scores/highlights_screen.h"
@@ -44,12 +45,13 @@
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_bar.h"
+#include "hud/shot/shot_banners.h"
+#include "hud/popup_list.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/render_view.h"
 #include "scene/scenery/water_overlay.h"
-#include "support/flow_calls_waiting.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/program_round.h"
@@ -103,7 +105,7 @@ class ProgramRound : public dtest::Display {
     // Every call goes to the program, but the turn's swing (scripted) and
     // the ways out of the round (menus and display modes): the harness
     // hears each first.
-    testsupport::PlayThroughTheProgram(harness_);
+    testsupport::PlayThroughTheProgram(harness_, /*programCourses=*/true);
     gWaterOverlay = WaterOverlayState{};
     gSeen = Seen{};
     harness_.clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started
@@ -214,11 +216,8 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
     EXPECT_GE(p.y, 0);
     EXPECT_LT(p.y, gScreenHeight);
   }
-  for (const std::string &name : NotBuiltLog())
-    for (int c = 0; c < static_cast<int>(FlowCall::kCount); ++c)
-      if (name == FlowCallName(static_cast<FlowCall>(c))) {
-        EXPECT_NE(FlowCallWaitsFor(static_cast<FlowCall>(c)), nullptr) << name << " has a part but reached the not-built log";
-      }
+  // Every call the round made reached real code.
+  for (const std::string &name : NotBuiltLog()) ADD_FAILURE() << name << " reached the not-built log";
 }
 
 
@@ -506,6 +505,143 @@ TEST_F(ProgramRound, TheHighlightsOverAnOpenAfterShotMenuLeaveNoBarBehind) {
   EXPECT_EQ(gCurrentScreen, gReplayBar);
   TearDownGameScreen();
   EXPECT_EQ(gReplayBar, nullptr);
+}
+
+// Replay chosen from the open after-shot menu, as a click on its row fires
+// it: the shot's swing plays again and strikes the ball, the flight plays
+// to its rest, and the replay ends with the menu back on the screen. A
+// replay that never ends is stopped after many frames and fails.
+int gReplayFrames = 0;
+bool gReplayStruck = false;
+void ReplayFromTheOpenMenu(const GolfHarness &harness, bool filmed) {
+  ASSERT_NE(gReplayBar, nullptr);
+  ASSERT_EQ(gCurrentScreen, gReplayBar) << "the after-shot menu waits for the player";
+  auto *bar = static_cast<ReplayBar *>(gReplayBar);
+  TreeListItem *replay = bar->mainList->FindItemByData(kItemReplay);
+  ASSERT_NE(replay, nullptr) << "the menu offers a replay";
+  const Vec3 rest = gCurrentPlayer->record.ballAnim.ball.position;
+  gReplayFrames = 0;
+  gReplayStruck = false;
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    if (++gReplayFrames > 5000) return false;
+    gReplayStruck = gReplayStruck || (gCurrentPlayer && gCurrentPlayer->record.ballAnim.inFlight);
+    return runFrame();
+  };
+  const int moversBefore = harness.moverBegins;
+  replay->Select();
+  bar->mainList->Fire();
+  gShotServices.runAnimationFrame = runFrame;
+
+  EXPECT_LE(gReplayFrames, 5000) << "the replay never ended";
+  EXPECT_TRUE(gReplayStruck) << "the replayed swing struck the ball";
+  if (filmed) EXPECT_GT(harness.moverBegins, moversBefore) << "the replay's camera filmed it";
+  EXPECT_EQ(gReplayRunning, 0u);
+  EXPECT_EQ(gCurrentScreen, gReplayBar) << "the menu is back";
+  EXPECT_TRUE(bar->MainShown());
+  const Vec3 again = gCurrentPlayer->record.ballAnim.ball.position;
+  EXPECT_NEAR(again.x, rest.x, 0.01f);
+  EXPECT_NEAR(again.y, rest.y, 0.01f);
+}
+
+// The inset films the shots (the full-screen cameras need the hardware
+// renderer); the after-shot menu waits for the player.
+class ReplayRound : public ProgramRound {
+ protected:
+  void SetUp() override {
+    ProgramRound::SetUp();
+    prefs_ = gGolfPrefs;
+    gGolfPrefs.SetFullCamera(0);
+    gGolfPrefs.SetPipCamera(3);
+    menus = 0;
+    countdown_ = gAfterShotSeams.startCountdown;
+    gAfterShotSeams.startCountdown = [](uint32_t) { ++menus; };
+  }
+  void TearDown() override {
+    gAfterShotSeams.startCountdown = countdown_;
+    gGolfPrefs = prefs_;
+    ProgramRound::TearDown();
+  }
+  static inline int menus = 0;
+  GolfPrefs prefs_;
+  void (*countdown_)(uint32_t) = nullptr;
+};
+
+TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  ReplayFromTheOpenMenu(harness_, true);
+  TearDownGameScreen();
+}
+
+// A quit (a signal, the window closed) during a replay chosen from the
+// menu ends the replay on the frame it came in; the quit stays for the
+// main loop, which ends the program.
+TEST_F(ReplayRound, AQuitDuringAReplayEndsItAtOnce) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  auto *bar = static_cast<ReplayBar *>(gReplayBar);
+  ASSERT_NE(bar, nullptr);
+  TreeListItem *replay = bar->mainList->FindItemByData(kItemReplay);
+  ASSERT_NE(replay, nullptr);
+  gReplayFrames = 0;
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = [] {
+    if (++gReplayFrames > 5000) return false;
+    if (gReplayFrames == 20) PLAT_PostQuitMessage(0);
+    return runFrame();
+  };
+  replay->Select();
+  bar->mainList->Fire();
+  gShotServices.runAnimationFrame = runFrame;
+  EXPECT_EQ(gReplayFrames, 20) << "the replay went on past the quit";
+  EXPECT_EQ(gReplayRunning, 0u);
+  PlatMsg m{};
+  EXPECT_TRUE(PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit is left for the main loop";
+  TearDownGameScreen();
+}
+
+// A saved shot played from the highlights, then replayed from its
+// after-shot menu: the replay ends, the menu comes back, and Continue goes
+// back to the highlights.
+TEST_F(ReplayRound, ReplayOfAHighlightEndsAndComesBack) {
+  std::error_code ec;
+  fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / kSavedShotsFolderName, scratch_->Root() / kSavedShotsFolderName,
+           fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  harness_.NewGame(1, 1);
+  OpenHighlightsScreen(nullptr);
+  ASSERT_NE(gHighlightsScreen, nullptr);
+  ASSERT_NE(gHighlightList, nullptr);
+  TreeListItem *first = gHighlightList->FindItem(0);
+  ASSERT_NE(first, nullptr) << "the sample saved shots";
+  first->Select();
+  PlayHighlight(nullptr);
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1);
+  ASSERT_NE(gCurrentGame, nullptr);
+  EXPECT_TRUE(gCurrentGame->highlightPlayback);
+  // The saved shot brings the preferences it was played with.
+  ReplayFromTheOpenMenu(harness_, false);
+  ChooseContinue();
+  harness_.Pump(200000);
+  EXPECT_NE(gHighlightsScreen, nullptr) << "the highlights came back";
+  EXPECT_EQ(gCurrentScreen, gHighlightsScreen);
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
 }
 
 // Tee Off on the browser's first sample game (stroke play, four holes

@@ -279,6 +279,7 @@ TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {
     EXPECT_EQ(gCurrentGame->courseSelection.courseMissing, c.freshGame ? 0u : 1u);
     if (c.freshGame) {
       EXPECT_STREQ(gCurrentGame->courseSelection.courseFullName, "HARROW");
+      EXPECT_EQ(gCurrentGame->courseSelection.holeCount, 18) << "a fresh game is a whole round";
     }
     EXPECT_GT(gCurrentGame->courseSelection.courseFullName[0], 0);
     const auto box = std::find(t.begin(), t.end(), std::string("box ") + kOldSavedGameText);
@@ -387,6 +388,15 @@ TEST_F(Startup, EmptyCatalogueEndsWithTheInsertDiscBox) {
   EXPECT_EXIT(StartupSequence(), ::testing::ExitedWithCode(1), gInsertCD);
 }
 
+// A game that counts its ends.
+int gGameEnds = 0;
+struct EndingGame : GameModeBase {
+  void ReleaseHoleData() override {
+    ++gGameEnds;
+    GameModeBase::ReleaseHoleData();
+  }
+};
+
 TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   gNoIntro = 1;
   ASSERT_EQ(StartupSequence(), 0);
@@ -407,20 +417,21 @@ TEST_F(Startup, ShutdownRunsOnceAndFreesWhatTheStartMade) {
   ShutdownSequence();
   EXPECT_TRUE(NotBuiltLog().empty());
 
-  // A shown game ends and its players' profiles are written.
+  // A shown game ends (its own end: the hole's data released, play over)
+  // and its players' profiles are written.
   gShutdownDone = 0;
   ASSERT_EQ(CreateGolferProfiles("Ann"), 0);
-  gCurrentGame = new GameModeBase;
+  gCurrentGame = new EndingGame;
   gCurrentGame->gameActive = 1;
+  gGameEnds = 0;
   GolferRecord &ann = gCurrentGame->playerGroup->GetPlayer(0)->record;
   ann.flags |= kGolferInUse | kGolferSelected;
   std::strcpy(ann.name, "Ann");
   ann.handicap = 5;
   ClearNotBuiltLog();
   ShutdownSequence();
-  const std::vector<std::string> log = NotBuiltLog();
-  ASSERT_GE(log.size(), 1u);
-  EXPECT_EQ(log[0], "EndShownGame");
+  EXPECT_TRUE(NotBuiltLog().empty());
+  EXPECT_EQ(gGameEnds, 1);
   EXPECT_EQ(gCurrentGame, nullptr);
   GolfPlayer saved;
   ASSERT_EQ(LoadGolferProfile(&saved, "Ann", 0), 0);

@@ -244,6 +244,17 @@ TEST_F(Scaled, QuadCoversItsOutline) {
   const WINDOW *w8 = Window(20, 20, 32);
   EXPECT_EQ(SHAPE_drawquadwhole(s8, square), 1);
   EXPECT_EQ(Pixel(w8, 5, 5), 0xFF00004Du);
+  // An outline far taller than the edge tables' 1200 rows (a scenery strip
+  // right by the eye) is drawn where it crosses the clip, with no report
+  // (one ends the program).
+  const WINDOW *tall = Window(20, 20, 32);
+  const int32_t strip[8] = {4, -1500, 12, -1500, 12, 1500, 4, 1500};
+  EXPECT_EQ(SHAPE_drawquadwhole(white, strip), 1);
+  EXPECT_TRUE(gReports.empty()) << gReports.front();
+  for (int y = 0; y < 20; ++y) {
+    ASSERT_EQ(Pixel(tall, 8, y), 0xFFFFFFFFu) << y;
+    ASSERT_EQ(Pixel(tall, 2, y), 0u) << y;
+  }
 }
 
 TEST_F(Scaled, SmallServices) {

@@ -215,6 +215,10 @@ TEST_F(BoardsTest, EndOfHoleMessages) {
   EXPECT_EQ(std::string(text), std::string("Ann ") + gEndOfHoleStrings[6]);
   ShowTimedGameMessageNow(4, "Ann");
   EXPECT_TRUE(boxes_.empty());
+  // The pro-am's pick-up notice comes in the same box.
+  ASSERT_NE(gPickUpStr, nullptr);
+  ShowPickUpMessageNow();
+  EXPECT_EQ(boxes_, std::vector<std::string>{gPickUpStr});
 }
 
 TEST_F(BoardsTest, SkinsResultShowsTheCarryOverOnceThenTheBoard) {

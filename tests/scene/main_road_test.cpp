@@ -447,6 +447,20 @@ struct CartWatch {
 };
 CartWatch gCartWatch;
 
+// The program's restoring of the cart as a replay begins, watched as it
+// leaves the cart (the replay's camera then plays its first frame, which
+// steps the cart as the shot's did).
+void (*gProgramRestoreCart)() = nullptr;
+void RestoreCartWatched() {
+  gProgramRestoreCart();
+  CartWatch &w = gCartWatch;
+  BallCartAnim *cart = gBallCart.main;
+  if (!cart || w.replaySeen) return;
+  w.replaySeen = true;
+  w.replayAnchor = cart->anchor, w.savedAnchor = cart->savedAnchor;
+  w.replayCount = gBallCart.hitCount, w.replayFlag = gBallCart.hitFlag, w.replayFrames = cart->frameCount;
+}
+
 bool SteerCartUnderTheBall() {
   CartWatch &w = gCartWatch;
   BallCartAnim *cart = gBallCart.main;
@@ -454,11 +468,6 @@ bool SteerCartUnderTheBall() {
     BallAnim &b = gCurrentPlayer->record.ballAnim;
     const Vec3 p = b.ball.position;
     const float ground = TerrainHeightAt(p.x, p.y);
-    if (gReplayRunning && !w.replaySeen) {
-      w.replaySeen = true;
-      w.replayAnchor = cart->anchor, w.savedAnchor = cart->savedAnchor;
-      w.replayCount = gBallCart.hitCount, w.replayFlag = gBallCart.hitFlag, w.replayFrames = cart->frameCount;
-    }
     // The golfer stands where the shot left.
     const Vec3 start = gCurrentPlayer->record.position;
     const bool away = std::hypot(p.x - start.x, p.y - start.y) > 20.0f;
@@ -493,6 +502,9 @@ TEST_P(MainRoad, TheRangeCartIsHitExplodesAndExplodesAgainInTheReplay) {
   gGolfPrefs.SetGameSounds(1);
   RecordSounds();
   gCartWatch = CartWatch{};
+  gProgramRestoreCart = gShotBannerSeams.restoreBallCart;
+  ASSERT_NE(gProgramRestoreCart, nullptr);
+  gShotBannerSeams.restoreBallCart = RestoreCartWatched;
   gCartWatch.next = gShotServices.runAnimationFrame;
   gShotServices.runAnimationFrame = SteerCartUnderTheBall;
   const auto played = [](const char *name) {
@@ -511,6 +523,7 @@ TEST_P(MainRoad, TheRangeCartIsHitExplodesAndExplodesAgainInTheReplay) {
   }
   harness_->onCall = nullptr;
   gShotServices.runAnimationFrame = gCartWatch.next;
+  gShotBannerSeams.restoreBallCart = gProgramRestoreCart;
   const CartWatch &w = gCartWatch;
 
   // It drives across the range at a yard a second.

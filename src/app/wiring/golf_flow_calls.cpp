@@ -38,6 +38,7 @@
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/brush.h"
 #include "hud/chat/chat_panel.h"
 #include "hud/clock/shot_clock.h"
 #include "hud/game_screen.h"
@@ -46,6 +47,7 @@
 #include "hud/info/hole_info.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/road_trace.h"
+#include "hud/setup/aggr_safe.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/swing_meter.h"
@@ -57,6 +59,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/anims/ground_effects.h"
 #include "scene/cameras/fly_over.h"
+#include "scene/frame_detail.h"
 #include "scene/hardware/hw_backend.h"
 #include "scene/hardware/hw_frame.h"
 #include "scene/hole_render_data.h"
@@ -431,6 +434,20 @@ intptr_t ProgramFlowService(FlowCall call, intptr_t a, intptr_t b) {
         gHoleInfoPanel->ResetForHole();
         gHoleInfoPanel->Draw(0);
       }
+      return 0;
+    // The renderer's per-frame counters after a still render of the view.
+    case FlowCall::kClearRenderCounters:
+      ClearRenderCounters();
+      return 0;
+    // The buffer the golfer's scaled frames are unpacked into goes with
+    // the game's pictures; the next game's preparation makes it again.
+    case FlowCall::kFreeScaledImages:
+      JW_MemDisposeHandle(gGolferCache);
+      gGolferCache = 0;
+      return 0;
+    // The aggressive and safe buttons forget the choice of the last shot.
+    case FlowCall::kClearShotChoice:
+      ResetAggrSafeChoice();
       return 0;
     case FlowCall::kPlayComputerShot:
       if (a) reinterpret_cast<GolfPlayer *>(a)->PlayComputerShot();

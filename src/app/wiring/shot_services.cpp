@@ -13,11 +13,14 @@
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/flow/swing_anims.h"
 #include "game/modes/four_ball.h"
 #include "game/records/checkpoint.h"
 #include "gfx/jw/cursor.h"
+#include "gfx/jw/jw_graphics.h"
+#include "hud/dialogs/mode_dialogs.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -41,6 +44,9 @@
 #include "scene/anims/golfer_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/shot_cameras.h"
+#include "scene/cameras/shot_view_anim.h"
+#include "scene/frame_detail.h"
+#include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
 
@@ -95,13 +101,39 @@ void InstallShotCameraServices() {
   s.finishMover = [] {
     if (!gActiveCameraMover) return;
     // The camera's last frame shows the ball at rest, and stays on the
-    // screen under the after-shot menu.
-    gShotFilmView = &gActiveCameraMover->moverView;
+    // screen under the after-shot menu (the inset's, unless the shot
+    // view's film holds the full picture).
+    if (!gShotFilmView) gShotFilmView = &gActiveCameraMover->moverView;
     TraceShotStage("rest", gShotFilmView);
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
   };
+  // The shot view's film for the full-screen camera preferences no
+  // full-screen mover films: the ball camera (0), the reverse ball camera
+  // (1) and the gallery camera (2). A putt is watched from behind the
+  // putter, and a shot the cameras would not film (too short, ending out
+  // of play) has no film either.
+  s.prepareShotView = [] {
+    const int32_t pref = GameModeBase::GetFullCameraPref();
+    const bool putt = gCurrentPlayer && gCurrentPlayer->IsBallOnGreenOrFringe();
+    int32_t kind = -1;
+    if (!putt && pref >= 0 && pref <= 2 && gFullScreenCameraMover.CameraMover::IsShotCameraWanted()) {
+      kind = pref == 0 ? kFullBallCam : pref == 1 ? NextReverseBallCamKind(0) : NextGalleryCamKind(0);
+      if (!IsCameraKindAllowed(kind, 0)) kind = -1;
+    }
+    gShotViewAnim.Prepare(kind);
+    gSwapToShotView = kind >= 0 ? 1 : 0;
+  };
+  // The film's last picture stays under the after-shot menu, the ball at
+  // rest in it.
+  s.finishShotView = [] {
+    if (!gShotViewAnim.Running()) return;
+    gShotViewAnim.Finish();
+    gShotFilmView = &gShotView;
+    TraceShotStage("rest", gShotFilmView);
+  };
+  s.returnToMainView = [] { ReturnToMainView(false); };
   gSwingAnimServices.pipMoverActive = [] { return gActiveCameraMover == &gPipCameraMover && gPipCameraMover.active; };
   // The in-game screen's teardown lets go of the chains.
   if (!GameParts().resetCameraMovers) {
@@ -168,16 +200,24 @@ void InstallShotServices() {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
   s.runAnimationFrame = [] {
-    // An inactive application steps no animation: a flight in the list
-    // would never end the playback.
-    if (!AnimListAnyRunning() || !IsAppActive()) return false;
+    // An inactive application steps no animation, nor does a suspended
+    // list: a flight in the list would never end the playback. A quit (a
+    // signal, the window closed) ends it at once; asking pumps the window
+    // system's events.
+    if (!AnimListAnyRunning() || !IsAppActive() || AnimationsSuspended() || PLAT_QuitPending()) return false;
     AnimFrame();
     // The ball as the full picture shows it (the picture-in-picture camera
     // films it apart).
     const ViewProjection *shown =
         gActiveCameraMover == &gFullScreenCameraMover ? &gActiveCameraMover->moverView : gPrimaryView;
     if (ReplayIsPlaying()) TraceShotStage("flight", shown);
-    if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5) {
+    // The half flight as the player sees it: past the flight's half, on the
+    // first frame the full picture follows the ball when the camera does
+    // (the swing hands the picture over as the ball comes down, which for a
+    // drive may be after its half).
+    const bool following = gShotViewAnim.PreparedKind() < 0 || gShotViewAnim.Running();
+    if (!gHalfFlightTraced && ReplayIsPlaying() && ReplayGetProgress() >= 0.5 &&
+        (following || ReplayGetProgress() >= 0.95)) {
       gHalfFlightTraced = true;
       TraceShotStage("half flight", shown);
     }
@@ -192,6 +232,28 @@ void InstallShotServices() {
   };
   s.restartAnimationClocks = [] { AnimListSetAllStartTicks(PLAT_GetTickCount()); };
   s.serviceSounds = [] { ServiceSounds(0); };
+  // The other players' balls lie on the course while the shot plays.
+  s.addBallAnim = [](GolfPlayer *player) -> int16_t {
+    return player ? static_cast<int16_t>(AnimListAdd(2, &player->record.ballAnim, 0, 0, 0)) : int16_t{0};
+  };
+  s.ballAnimVisible = [](GolfPlayer *player) { return player && player->record.ballAnim.IsVisible() != 0; };
+  s.eraseBallAnim = [](GolfPlayer *player) {
+    if (player) player->record.ballAnim.Erase();
+  };
+  // The frame-time controller's second detail level: with it at 3 the
+  // automatic full-screen camera films the shot.
+  s.detailSetting2 = [] { return static_cast<int>(gPublishedDetailB); };
+  s.copyMainViewToSecond = [] { *gSecondaryView = gMainView; };
+  s.presentWholeScreen = [] { PresentFullScreen(); };
+  // A key, a button held or the application put aside ends the attract
+  // demo's shot.
+  s.attractEndRequested = [] { return JW_WaitKeyToggle() != 0 || JW_IsMouseButtonDown() != 0 || !IsAppActive(); };
+  // A remote machine's shot is seen from where its player stood.
+  s.setMainViewEye = [](const Vec3 &eye, uint32_t heading) {
+    gMainView.SetHeading(static_cast<int64_t>(heading));
+    gMainView.PlaceEye(eye.x, eye.y, eye.z);
+  };
+  s.refreshGameScreen = [] { RefreshGameScreen(0, 1, 0, 0); };
   // Every turn points the player and the main view at the hole's target
   // (from the tee) or at the pin, and once the shot is planned stands the
   // view behind the ball, facing the aim: its focus on the ball, the eye
@@ -227,6 +289,12 @@ void InstallShotServices() {
   InstallGolferAnimServices();
   SwingAnimServices &a = gSwingAnimServices;
   a.stopAll = AnimListStopAll;
+  // The player's ball drawn where it lies, in the main view and the inset.
+  a.drawBallInViews = [](GolfPlayer *player) {
+    if (!player) return;
+    player->record.ballAnim.DrawInMainView(nullptr, nullptr);
+    player->record.ballAnim.DrawInSecondView(nullptr, nullptr);
+  };
   a.lastRecordInCup = [] { return ReplayGetCount() > 0 && ReplayLastState()[4] != 0; };
   a.lastRecordSurface = [] {
     return ReplayGetCount() > 0 ? static_cast<uint8_t>(ReplayLastState()[kReplayLieByte] << 4) : uint8_t{0};
@@ -264,8 +332,9 @@ void InstallHudParts() {
   SetGameScreenParts(&parts);
   InstallAimTarget();
   InstallAfterShot();
-  // The pro-am's automatic pick-up says so at the centre of the screen.
-  gProAmServices.showPickUpMessage = ShowPickUpBanner;
+  // The pro-am's automatic pick-up says so at the centre of the screen, in
+  // a message that closes by itself.
+  gProAmServices.showPickUpMessage = ShowPickUpMessageNow;
 }
 
 void InstallShotSetup() {
@@ -331,8 +400,30 @@ void InstallAfterShot() {
   };
   a.replaying = [] { return gReplayRunning != 0; };
   gShotServices.startAutoReplay = [] { StartAutoReplay(); };
-  gReplayBarSeams.runReplay = [](int32_t choice) { RunReplay(choice, false); };
+  // The main road is told the replay's start and its end, once the menu
+  // is back.
+  gReplayBarSeams.runReplay = [](int32_t choice) {
+    TraceShotStage("replay", gPrimaryView);
+    RunReplay(choice, false);
+    TraceShotStage("replay end", gShotFilmView ? gShotFilmView : gPrimaryView);
+  };
   gShotBannerSeams.startReplaySwing = StartReplaySwing;
+  // A key during the automatic replay: the sprites jump to their last
+  // frames as the flight does.
+  gShotBannerSeams.skipToEnd = [](int on) { SetAnimSkipToEnd(on != 0 ? 1u : 0u); };
+  // The pair's partner in four-ball and foursomes names the pair's win.
+  gShotBannerSeams.partnerOf = [](int32_t player) -> int32_t {
+    auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame);
+    if (!pairs || player < 0 || player >= kGroupPlayers) return -1;
+    const auto seat = static_cast<uint16_t>(player);
+    return pairs->HasActivePartner(seat) ? pairs->GetPartner(seat) : -1;
+  };
+  gSettingsMenuSeams.partnerOf = [](uint16_t player) -> GolfPlayer * {
+    auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame);
+    if (!pairs || player >= kGroupPlayers || !pairs->HasActivePartner(player)) return nullptr;
+    const int32_t partner = pairs->GetPartner(player);
+    return partner >= 0 && partner < kGroupPlayers ? pairs->playerGroup->players[partner] : nullptr;
+  };
   gShotBannerSeams.inputDown = [] {
     return PLAT_GetAsyncKeyState(VK_ESCAPE) != 0 || PLAT_GetAsyncKeyState(VK_SPACE) != 0 ||
            PLAT_GetAsyncKeyState(VK_LBUTTON) != 0;

@@ -13,6 +13,7 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/golf_sync.h"
 #include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "hud/game_view.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
@@ -562,6 +563,8 @@ void GameModeBase::StartGame() {
 }
 
 void GameModeBase::BeginPlayerTurn(uint16_t index) {
+  // Every turn is seen from the main view, whatever view filmed the last shot.
+  if (gShotServices.returnToMainView) gShotServices.returnToMainView();
   if (gCurrentPlayer) ReportNotFatal(Call(F::kDetachGolferAnims, Ptr(gCurrentPlayer)));
   gPlayerChanged = courseSelection.currentPlayer != index ? 1 : 0;
   if (gPlayerChanged && gCurrentPlayer) Call(F::kResetGolferAnims, Ptr(gCurrentPlayer));

@@ -33,6 +33,8 @@ Vec3 gShotRestPoint;
 float gShotDistance = 0.0f;
 BallState gLastShotLaunch{BallState::Unset{}};
 uint32_t gDiskWaitTime = 0;
+uint32_t gInsetGolferFlag = 0;
+uint32_t gSwapToShotView = 0;
 ShotServices gShotServices;
 
 namespace {
@@ -64,6 +66,7 @@ float Distance(const Vec3 &a, const Vec3 &b) { return Vec3Length(Vec3Subtract(a,
 // attract demo's end, and a shot whose golfer cannot be shown.
 void LeaveShotForMenus() {
   StartTimeout(nullptr, 0);
+  Hook(gShotServices.finishShotView);
   if (gShotServices.activeMover && gShotServices.activeMover() != 0) Hook(gShotServices.finishMover);
   gHudRedrawAllowed = 1;
   if (gCurrentGame) gCurrentGame->ReleaseHoleData();
@@ -338,6 +341,7 @@ void GolfPlayer::PlayShot() {
                                                 landingDistance);
   gShotInsetView = inset.view;
   gShotInsetFollow = inset.follow;
+  gInsetGolferFlag = gGolfPrefs.GetField32() != 0 ? 1 : 0;
 
   // 18: the rest point, the last record, the commentary.
   gShotRestPoint = working.position;
@@ -381,6 +385,7 @@ void GolfPlayer::PlayShot() {
   bool pipCopy = false;
   auto Mover = [&] { return s.activeMover ? s.activeMover() : 0; };
   if (!fullCam6) {
+    Hook(s.prepareShotView);
     SelectShotCamera();
     if (Mover() != 0 && !(s.moverHasWork && s.moverHasWork())) Hook(s.dropMover);
     if (Mover() == 1 && s.moverGolferFlags) {
@@ -434,9 +439,21 @@ void GolfPlayer::PlayShot() {
     }
   }
 
+  // A quit during the playback ends the shot where it is: the program is
+  // going, and the after-shot handling (its banners, its menu) would only
+  // hold it up.
+  if (PLAT_QuitPending()) {
+    Hook(s.finishShotView);
+    if (Mover() != 0) Hook(s.finishMover);
+    gHudRedrawAllowed = 1;
+    GolfFlowCall(FlowCall::kKeyboardFilter, 1);
+    return;
+  }
+
   // 33-36: after the playback.
   TraceStage("rest");
   if (s.ballAnimVisible && !s.ballAnimVisible(this)) Hook(s.eraseBallAnim, this);
+  Hook(s.finishShotView);
   if (Mover() != 0) Hook(s.finishMover);
   Hook(s.stopCommentary);
   gLastShotView = main;

@@ -40,6 +40,14 @@ extern Vec3 gShotRestPoint;         // where the ball comes to rest
 extern float gShotDistance;         // from the player's position to gShotRestPoint
 extern BallState gLastShotLaunch;   // the last launch, with its flight's contacts
 extern uint32_t gDiskWaitTime;      // ms the last shot waited for the disk
+// The golfer stays shown in the inset once its camera is done (from the
+// preferences, at every shot).
+extern uint32_t gInsetGolferFlag;
+// The golfer's swing hands the full picture to the shot view (gShotView) as
+// the ball comes down: set by the shot for the full-screen camera
+// preferences that no full-screen camera mover films (0 to 2); the
+// full-screen mover clears it when it starts.
+extern uint32_t gSwapToShotView;
 
 // The ball-state fields that describe a launch (the ones the remote-shot
 // record carries): copied from `from` into `to`, the rest of `to` kept.
@@ -122,6 +130,13 @@ struct ShotServices {
   void (*pageInHoleData)() = nullptr;
   void (*beginMover)() = nullptr;
   void (*finishMover)() = nullptr;
+  // The shot view's film: readied for the coming shot by the full-screen
+  // camera preference (gSwapToShotView set when there is one), finished
+  // once the playback is over; the main view made the full picture again
+  // as a turn begins.
+  void (*prepareShotView)() = nullptr;
+  void (*finishShotView)() = nullptr;
+  void (*returnToMainView)() = nullptr;
   const ViewProjection *(*mainView)() = nullptr;
   void (*resumeAnimations)() = nullptr;
   void (*restartAnimationClocks)() = nullptr;

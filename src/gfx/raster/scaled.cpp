@@ -415,9 +415,9 @@ bool quadrows(const int32_t *corners, const int32_t *points, const WINDOW &win, 
       const int b = (a + step) & 3;
       const int32_t y0 = points[2 * a + 1], rows = points[2 * b + 1] - y0;
       if (rows > 0) {
-        (min ? buildtablemin : buildtablemax)(xs.data(), y0, rows, points[2 * a], points[2 * b]);
-        buildfixedtable(us.data(), y0, rows, corners[2 * a], corners[2 * b], 0);
-        buildfixedtable(vs.data(), y0, rows, corners[2 * a + 1], corners[2 * b + 1], 0);
+        (min ? buildedgemin : buildedgemax)(xs.data(), y0, rows, points[2 * a], points[2 * b]);
+        buildfixededge(us.data(), y0, rows, corners[2 * a], corners[2 * b]);
+        buildfixededge(vs.data(), y0, rows, corners[2 * a + 1], corners[2 * b + 1]);
       }
       a = b;
     }

@@ -426,16 +426,18 @@ bool toomany(const char *name, int rows) {
   return true;
 }
 
-void buildtable(const char *name, int32_t *table, int first, int rows, int32_t a, int32_t b, bool min) {
-  if (!table || rows <= 0 || toomany(name, rows)) return;
+void buildtable(const char *name, int32_t *table, int first, int rows, int32_t a, int32_t b, bool min,
+                bool limited = true) {
+  if (!table || rows <= 0 || (limited && toomany(name, rows))) return;
   const int64_t step = ((int64_t(b) - a) * 65536) / rows;
   int64_t start = int64_t(a) * 65536;
   if (min ? step < 0 : step >= 1) start += step;
   filltable(table, first, rows, start, step, true);
 }
 
-void buildfixed(const char *name, int32_t *table, int first, int rows, int32_t a, int32_t b, bool firststep) {
-  if (!table || rows <= 0 || toomany(name, rows)) return;
+void buildfixed(const char *name, int32_t *table, int first, int rows, int32_t a, int32_t b, bool firststep,
+                bool limited = true) {
+  if (!table || rows <= 0 || (limited && toomany(name, rows))) return;
   const int64_t step = (int64_t(b) - a) / rows;
   filltable(table, first, rows, int64_t(a) + (firststep ? step : 0), step, false);
 }
@@ -452,6 +454,15 @@ void buildfixedtablemin(int32_t *table, int first, int rows, int32_t a, int32_t 
 }
 void buildfixedtable(int32_t *table, int first, int rows, int32_t a, int32_t b, int direction) {
   buildfixed("buildfixedtable", table, first, rows, a, b, direction >= 1);
+}
+void buildedgemin(int32_t *table, int first, int rows, int32_t a, int32_t b) {
+  buildtable("buildedgemin", table, first, rows, a, b, true, false);
+}
+void buildedgemax(int32_t *table, int first, int rows, int32_t a, int32_t b) {
+  buildtable("buildedgemax", table, first, rows, a, b, false, false);
+}
+void buildfixededge(int32_t *table, int first, int rows, int32_t a, int32_t b) {
+  buildfixed("buildfixededge", table, first, rows, a, b, false, false);
 }
 
 uint32_t fixedrecip32(uint32_t n) { return n <= 1 ? 0xFFFFFFFFu : uint32_t((uint64_t(1) << 32) / n); }

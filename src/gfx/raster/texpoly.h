@@ -76,5 +76,12 @@ void buildtablemin(int32_t *table, int first, int rows, int32_t a, int32_t b);
 void buildtablemax(int32_t *table, int first, int rows, int32_t a, int32_t b);
 void buildfixedtablemin(int32_t *table, int first, int rows, int32_t a, int32_t b, int direction);
 void buildfixedtable(int32_t *table, int first, int rows, int32_t a, int32_t b, int direction);
+// The same tables (min, max and fixed with direction 0) for the four-point
+// draw, whose tables hold only the rows of the clip: an outline of any
+// height is drawn where it crosses the clip, as a scenery strip standing
+// close to the eye does.
+void buildedgemin(int32_t *table, int first, int rows, int32_t a, int32_t b);
+void buildedgemax(int32_t *table, int first, int rows, int32_t a, int32_t b);
+void buildfixededge(int32_t *table, int first, int rows, int32_t a, int32_t b);
 // 2^32 / n; n of 0 or 1, which do not fit, give 0xFFFFFFFF.
 uint32_t fixedrecip32(uint32_t n);

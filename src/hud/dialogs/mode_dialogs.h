@@ -50,6 +50,9 @@ void ShowMatchInetDialog(const uint8_t *board, size_t size);
 // from 5 on; nothing when the entry has no text. Closes itself after 25 s,
 // 6 s with a turn order.
 void ShowTimedGameMessageNow(uint32_t n, const char *name);
+// The pick-up notice (gPickUpStr) in the same box, closing itself as
+// message n does; nothing without its text.
+void ShowPickUpMessageNow();
 // The text message n shows, or false when it shows nothing.
 bool TimedGameMessageText(uint32_t n, const char *name, char *out, size_t size);
 void ShowSkinsResultNow();

@@ -213,6 +213,12 @@ void ShowTimedGameMessageNow(uint32_t n, const char *name) {
   ShowMessageBox(text, 1, 0, nullptr, GameHasTurnOrder() ? kTurnOrderMessageMs : kMessageMs, nullptr);
 }
 
+void ShowPickUpMessageNow() {
+  if (!gPickUpStr || !*gPickUpStr) return;
+  ClearScreenForDialog();
+  ShowMessageBox(gPickUpStr, 1, 0, nullptr, GameHasTurnOrder() ? kTurnOrderMessageMs : kMessageMs, nullptr);
+}
+
 void ShowSkinsResultNow() {
   auto *game = dynamic_cast<SkinsGame *>(gCurrentGame);
   if (!game || game->gameAborted) {

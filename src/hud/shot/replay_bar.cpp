@@ -15,6 +15,7 @@
 #include "hud/popup_list.h"
 #include "hud/shot/after_shot.h"
 #include "platform/platform.h"
+#include "scene/anims/anim_list.h"
 #include "sys/frame_due.h"
 #include "sys/jw/jw_file.h"
 #include "sys/trace_stage.h"
@@ -54,13 +55,23 @@ void Deselect(PopupList *list) {
   }
 }
 
+// The replay starts from a quiet list: what the shot left finished goes,
+// the rest is rewound. The open lists suspended the animations; the replay
+// runs them, and the lists' state comes back after it.
 void RunReplayWith(int32_t choice) {
   ReplayBar *bar = TheReplayBar();
+  JW_ShowCursor();
+  AnimListReset();
+  AnimListStopAll();
   if (bar) {
     bar->mainList->SetActive(0, 1);
     bar->cameraList->SetActive(0, 1);
   }
+  const uint32_t suspended = AnimationsSuspended();
+  SetAnimationsSuspended(0);
   if (gReplayBarSeams.runReplay) gReplayBarSeams.runReplay(choice);
+  JW_HideCursor();
+  SetAnimationsSuspended(suspended);
   if (bar && !AutoContinue() && gCurrentScreen == bar) bar->ShowMainList();
 }
 

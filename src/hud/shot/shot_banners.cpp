@@ -21,7 +21,9 @@
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_buffer.h"
 #include "platform/platform.h"
+#include "platform/winmsg.h"
 #include "scene/cameras/camera_kinds.h"
+#include "scene/cameras/shot_view_anim.h"
 #include "sys/appstate.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
@@ -136,24 +138,36 @@ void RunReplay(int32_t choice, bool automatic) {
   if (ReplayGetCount() < 2) return;
   const uint32_t duration = ReplayGetDuration();
   if (gShotBannerSeams.restoreBallCart) gShotBannerSeams.restoreBallCart();
+  // The shot is seen again from where it was played: the main view, drawn
+  // afresh when the last shot's film holds the picture.
+  ReturnToMainView(true);
   gReplayRunning = 1;
   const int32_t kind = automatic ? ((PLAT_GetTickCount() & 0x100) ? kFullReverseBallCam : kFullBallCam) : 0;
   StartReplayCamera(choice, kind);
   int16_t error = 0;
   if (gShotBannerSeams.startReplaySwing && gCurrentPlayer) error = gShotBannerSeams.startReplaySwing(gCurrentPlayer);
   if (error == 0) {
-    if (gShotServices.restartAnimationClocks) gShotServices.restartAnimationClocks();
+    const ShotServices &s = gShotServices;
+    const bool filmed = s.activeMover && s.activeMover() != 0;
+    // The replay's camera takes over the picture as the shot's did.
+    if (filmed && s.beginMover) s.beginMover();
+    if (s.restartAnimationClocks) s.restartAnimationClocks();
     bool skipped = false;
-    while (gShotServices.runAnimationFrame && gShotServices.runAnimationFrame()) {
+    // Each frame presents the picture; the loop ends with the animations,
+    // or at once on a quit (the frame service looks).
+    while (s.runAnimationFrame && s.runAnimationFrame()) {
       if (automatic && !skipped && gShotBannerSeams.inputDown && gShotBannerSeams.inputDown()) {
         // A key ends the automatic replay: the flight jumps to its end.
         ReplaySetDuration(kSkipDurationMs);
         if (gShotBannerSeams.skipToEnd) gShotBannerSeams.skipToEnd(1);
         skipped = true;
       }
-      if (gShotServices.serviceSounds) gShotServices.serviceSounds();
+      if (s.serviceSounds) s.serviceSounds();
     }
-    if (!automatic) OnShotFinished();
+    if (s.finishShotView) s.finishShotView();
+    if (filmed && s.activeMover && s.activeMover() != 0 && s.finishMover) s.finishMover();
+    // The menu comes back, unless the program is ending.
+    if (!automatic && !PLAT_QuitPending()) OnShotFinished();
   }
   gReplayRunning = 0;
   if (gShotBannerSeams.clearBallCartHit) gShotBannerSeams.clearBallCartHit();
@@ -353,7 +367,6 @@ void ShowShotBanner(const char *text) { DrawShotBanner(text, gScreenWidth / 2, g
 void ShowReplayBanner(bool animated) {
   DrawShotBanner(Text(gGameUIStrings[33]), gScreenWidth / 2, gScreenHeight / 2 - 30, animated);
 }
-void ShowPickUpBanner() { ShowShotBanner(Text(gPickUpStr)); }
 
 namespace {
 

@@ -55,7 +55,6 @@ inline uint8_t BannerAlpha(int32_t i) { return static_cast<uint8_t>(static_cast<
 void WriteShotTextLines();
 void ShowShotBanner(const char *text);
 void ShowReplayBanner(bool animated);
-void ShowPickUpBanner();
 void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated);
 // One 10 ms step of a banner's fade-in: the strip under the lines as the
 // page showed it before the banner (frame 0 takes it), then the lines at

@@ -21,6 +21,7 @@
 #include "scene/anims/flag_anim.h"
 #include "scene/anims/ground_effects.h"
 #include "scene/cameras/camera_mover.h"
+#include "scene/cameras/shot_view_anim.h"
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/golf_prefs.h"
@@ -294,6 +295,9 @@ void GolferSwingAnim::SwapToShotView(uint32_t now) {
     }
     AnimListChangeViewAll(&gMainView, gPrimaryView);
     gFlagAnim.SetView(gPrimaryView);
+    // The shot view's camera takes the picture over from here, under the
+    // sprites and the inset's window.
+    gShotViewAnim.Begin(now);
     if (gActiveCameraMover) gActiveCameraMover->Render(now, 1);
     PresentFullScreen();
   }

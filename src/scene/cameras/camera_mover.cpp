@@ -18,6 +18,7 @@
 #include "scene/anims/ground_effects.h"
 #include "scene/cameras/camera.h"
 #include "scene/cameras/camera_kinds.h"
+#include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
 #include "scene/sky.h"
 #include "sys/appstate.h"
@@ -289,7 +290,10 @@ void ShotCameraMover::Finish() {
 
 // ---- the full-screen mover -----------------------------------------------------------------------
 
+// This mover films the whole picture itself: the swing hands nothing over
+// to the shot view.
 void FullScreenCameraMover::StartShot(int32_t shotKind, int32_t restart) {
+  gSwapToShotView = 0;
   ShotCameraMover::StartShot(shotKind, restart);
 }
 
@@ -425,4 +429,6 @@ void ResetCameraMovers() {
   gFullScreenCameraMover.Reset();
   gPipCameraMover.Reset();
   gActiveCameraMover = nullptr;
+  ReturnToMainView(false);
+  gShotViewAnim.Prepare(-1);
 }
