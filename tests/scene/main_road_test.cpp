@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,21 @@ std::vector<uint8_t> WaterArea(const ViewProjection &view, int32_t width, int32_
           area[size_t(row) * width + col] = 1;
     }
   return area;
+}
+
+// The picture a run failed on goes to a folder of that run's own: runs
+// beside each other never write one file. The folder goes again when the
+// run left nothing in it.
+testsupport::PictureMatch MatchTeePicture(const testsupport::RgbImage &picture, const std::string &name,
+                                          double minPsnr) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qrl_mainroad_pictures_" + std::to_string(PLAT_GetProcessId()));
+  std::error_code ignored;
+  fs::create_directories(dir, ignored);
+  const auto match = testsupport::MatchReference(picture, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, minPsnr,
+                                                 (dir / ("failed_" + name)).string());
+  fs::remove(dir, ignored);  // only when empty
+  return match;
 }
 
 class MainRoad : public HwTest {
@@ -269,10 +285,11 @@ class MainRoad : public HwTest {
     for (size_t k = 0; k < firstTees.size(); ++k) {
       const std::string name =
           k == 0 ? std::string("main_road_first_tee.png") : "main_road_hole" + std::to_string(k + 1) + "_tee.png";
-      const auto match =
-          testsupport::MatchReference(firstTees[k], std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 30.0,
-                                      (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+      const auto match = MatchTeePicture(firstTees[k], name, 30.0);
       EXPECT_TRUE(match.matched) << match.message;
+      // The round plays in a copy of the program whose output the parent
+      // shows only from its error stream: where the picture went is said there.
+      if (!match.matched) std::fprintf(stderr, "%s\n", match.message.c_str());
     }
   }
   std::optional<testsupport::ScratchProgramFolder> folder_;
@@ -343,8 +360,7 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   // To write the picture anew (then look at it before committing):
   //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
   const std::string name = "main_road_first_tee.png";
-  const auto match = testsupport::MatchReference(firstTee, std::string(SCENE_TEST_SOURCE_DIR) + "/" + name, 40.0,
-                                                 (std::filesystem::temp_directory_path() / ("failed_" + name)).string());
+  const auto match = MatchTeePicture(firstTee, name, 40.0);
   EXPECT_TRUE(match.matched) << match.message;
 
   // Every shot: the ball's flight played to its end, resting at the last
