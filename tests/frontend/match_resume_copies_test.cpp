@@ -116,8 +116,8 @@ void PressOnRow(Copy &c, const std::string &prefix) {
   int n = 0, left = 0, top = 0;
   ASSERT_EQ(std::sscanf(Line(r, prefix).c_str(), "game %d %d %d", &n, &left, &top), 3) << Print(r);
   c.Click(left + 20, top + 6);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  r = c.Report();
+  const std::string chosen = "selected " + std::to_string(n) + " ";
+  r = Await(c, [&](const Report &rep) { return HasPrefix(rep, chosen); }, chosen);
   ClickRect(c, r, "action ");
 }
 
@@ -272,8 +272,10 @@ TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAn
   ASSERT_EQ(std::sscanf(Line(r, "game 2 ").c_str(), "game %*d %d %d", &left, &top), 2) << Print(r);
   a.Click(left + 40, top + 6);
   a.Send("key 40");
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  r = a.Report();
+  // The action button narrows to its join word once the game's row is
+  // chosen: its place is read from the report that shows the choice.
+  r = Await(a, [](const Report &rep) { return HasPrefix(rep, "selected 3 "); }, "the group's game chosen");
+  if (HasFailure()) return;
   ClickRect(a, r, "action ");
   r = AwaitScreen(a, "guest-club");
   EXPECT_TRUE(Has(r, "stage 3")) << Print(r);
