@@ -498,7 +498,9 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
   // Every query answers "stand-in" before the start: an answer after it
   // means something.
   for (const Link &link : Links(before))
-    if (!link.entry) EXPECT_TRUE(link.standIn) << link.name << " before the start";
+    if (!link.entry) {
+      EXPECT_TRUE(link.standIn) << link.name << " before the start";
+    }
   const std::map<std::string, std::string> waitingList = Waiting();
   for (const auto &[name, why] : waitingList) {
     bool known = false;

@@ -536,7 +536,9 @@ void ReplayFromTheOpenMenu(const GolfHarness &harness, bool filmed) {
 
   EXPECT_LE(gReplayFrames, 5000) << "the replay never ended";
   EXPECT_TRUE(gReplayStruck) << "the replayed swing struck the ball";
-  if (filmed) EXPECT_GT(harness.moverBegins, moversBefore) << "the replay's camera filmed it";
+  if (filmed) {
+    EXPECT_GT(harness.moverBegins, moversBefore) << "the replay's camera filmed it";
+  }
   EXPECT_EQ(gReplayRunning, 0u);
   EXPECT_EQ(gCurrentScreen, gReplayBar) << "the menu is back";
   EXPECT_TRUE(bar->MainShown());

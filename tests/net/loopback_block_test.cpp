@@ -66,7 +66,9 @@ TEST(LoopbackBlock, BlocksShareNoAddressOrPortAndStayOffTheEphemeralPorts) {
   EXPECT_EQ(LoopbackBlock(256).Address(1), "127.101.0.1");
   int low = 0, high = 0;
   std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> low >> high;
-  if (low > 0) EXPECT_LT(*ports.rbegin(), low);
+  if (low > 0) {
+    EXPECT_LT(*ports.rbegin(), low);
+  }
   EXPECT_GT(*ports.begin(), 1023);
 }
 

@@ -112,8 +112,9 @@ TEST_F(HoleView, BothScenesStandTheSkyOnOneRow) {
         ASSERT_TRUE(testsupport::ReadPng(out.string(), pictures[software]));
       }
       EXPECT_EQ(rows[0], rows[1]) << size << " heading " << degrees;
-      if (degrees == 0)  // down the open fairway: the sky and the hills over the ground band
+      if (degrees == 0) {  // down the open fairway: the sky and the hills over the ground band
         EXPECT_GT(testsupport::Psnr(TopRows(pictures[0], rows[0]), TopRows(pictures[1], rows[0])), 28.0) << size;
+      }
     }
 }
 

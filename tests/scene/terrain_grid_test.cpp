@@ -254,7 +254,7 @@ TEST_F(Grid, TheViewAsksForTheGridTheLieCallsFor) {
     player_.record.ballAnim.ball.surfaceType = c.surface >> 4;
     gGolfPrefs.SetField24(c.puttingGrid);
     gGolfPrefs.SetFlagBit11(c.gridOffGreen ? 1 : 0);
-    player_.record.flags = c.arrowFlag ? kGolferPuttingArrow : 0;
+    player_.record.flags = c.arrowFlag ? uint32_t{kGolferPuttingArrow} : 0u;
     asked = -1, calls = 0;
     const uint8_t flags = 0;
     const int32_t mode = 0;
