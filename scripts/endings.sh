@@ -91,7 +91,7 @@ end_with() {
 
 # A menu tip: the pointer rests on Play Now until its help shows.
 start tip
-if within 'grep -q "^qrl3d: stage main menu$" "$dir/tip.err"' 60; then
+if within 'grep -qs "^qrl3d: stage main menu$" "$dir/tip.err"' 60; then
   # Play Now's row, in the 800 x 600 page at the window's top left.
   window=$(timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
   if [ -n "$window" ]; then
@@ -149,7 +149,7 @@ if within '[ -s "$scratch/display" ]' 30; then
     QRL_CONFIG_DIR="$scratch/settings" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "$exe" /NOINTRO >"$dir/lost-display.out" 2>"$dir/lost-display.err" &
   game=$!
-  if within 'grep -q "^qrl3d: stage main menu$" "$dir/lost-display.err"' 60; then
+  if within 'grep -qs "^qrl3d: stage main menu$" "$dir/lost-display.err"' 60; then
     kill "$xvfb"
     if within ended "$limit"; then
       wait "$game"
