@@ -343,7 +343,9 @@ void VornRoad::Road() {
   } watch;
   std::thread watcher([&] {
     auto lost = [&](const char *where) { watch.lost = where; };
-    if (!WaitFor([] { return gWaitScreen != nullptr && gLastBannerLoad.load() != 0; })) return lost("no banners loaded");
+    // The screen is the main thread's: it is read once a banner has loaded,
+    // which the screen's making comes before.
+    if (!WaitFor([] { return gLastBannerLoad.load() != 0 && gWaitScreen != nullptr; })) return lost("no banners loaded");
     // Written before the pump started, which has loaded since.
     const JW_Rect r = gWaitScreen->rect_;
     const float scale = gWaitScreen->scale_;
