@@ -565,19 +565,25 @@ class ReplayRound : public ProgramRound {
     gGolfPrefs = prefs_;
     ProgramRound::TearDown();
   }
+  // The first hole's first shot played without Fast Play: its after-shot
+  // menu waits for the player.
+  void PlayToTheAfterShotMenu() {
+    HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+    ASSERT_NE(game, nullptr);
+    game->forcedMode = 0;
+    game->SetFastPlay(false);
+    game->StartGame();
+    harness_.Pump(200000);
+    ASSERT_EQ(menus, 1);
+  }
   static inline int menus = 0;
   GolfPrefs prefs_;
   void (*countdown_)(uint32_t) = nullptr;
 };
 
 TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
-  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
-  ASSERT_NE(game, nullptr);
-  game->forcedMode = 0;
-  game->SetFastPlay(false);
-  game->StartGame();
-  harness_.Pump(200000);
-  ASSERT_EQ(menus, 1);
+  PlayToTheAfterShotMenu();
+  ASSERT_FALSE(HasFatalFailure());
   ReplayFromTheOpenMenu(harness_, true);
   TearDownGameScreen();
 }
@@ -586,13 +592,8 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
 // menu ends the replay on the frame it came in; the quit stays for the
 // main loop, which ends the program.
 TEST_F(ReplayRound, AQuitDuringAReplayEndsItAtOnce) {
-  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
-  ASSERT_NE(game, nullptr);
-  game->forcedMode = 0;
-  game->SetFastPlay(false);
-  game->StartGame();
-  harness_.Pump(200000);
-  ASSERT_EQ(menus, 1);
+  PlayToTheAfterShotMenu();
+  ASSERT_FALSE(HasFatalFailure());
   auto *bar = static_cast<ReplayBar *>(gReplayBar);
   ASSERT_NE(bar, nullptr);
   TreeListItem *replay = bar->mainList->FindItemByData(kItemReplay);
