@@ -183,6 +183,12 @@ TEST_F(Profiles, TheNetworkGolferIsFoundByNameWithItsValue) {
   gNetGolferValue = 0;
   EXPECT_EQ(FindGolferFileByName("aNN"), 1);
   EXPECT_EQ(gNetGolferValue, 7u);
+  // The network threads' look gives the value to its caller alone.
+  gNetGolferValue = 0;
+  uint32_t value = 0;
+  EXPECT_EQ(FindNetGolferValue("Ann", &value), 1);
+  EXPECT_EQ(value, 7u);
+  EXPECT_EQ(gNetGolferValue, 0u);
   // Only a network profile counts, and only a name a profile may have.
   gNetGolferValue = 5;
   EXPECT_EQ(FindGolferFileByName("Bo"), 0);

@@ -494,6 +494,13 @@ void ProfileNameFromFile(const char *fileName, char *displayName, size_t display
 uint32_t gNetGolferValue = 0;
 
 int32_t FindGolferFileByName(const char *name) {
+  uint32_t value = 0;
+  if (!FindNetGolferValue(name, &value)) return 0;
+  gNetGolferValue = value;
+  return 1;
+}
+
+int32_t FindNetGolferValue(const char *name, uint32_t *value) {
   char file[32];
   if (!name || !ProfileFileName(name, kProfileKindNetwork, file, sizeof file)) return 0;
   JW_FileHandle h = kJW_NoFile;
@@ -505,7 +512,7 @@ int32_t FindGolferFileByName(const char *name) {
   char storedName[kProfileNameChars + 1];
   CopyText(storedName, stored.name, kProfileNameChars);
   if (!taken || !(stored.flags & kProfileKindNetwork) || strcasecmp(storedName, name) != 0) return 0;
-  gNetGolferValue = stored.handicap;
+  *value = stored.handicap;
   return 1;
 }
 

@@ -78,3 +78,6 @@ int32_t GolferFileExists(const char *name);
 // 16 bits the network passes around with the player.
 int32_t FindGolferFileByName(const char *name);
 extern uint32_t gNetGolferValue;
+// The same look, its golfer value put in `value` alone: what the network's
+// threads use, which must not write the main thread's gNetGolferValue.
+int32_t FindNetGolferValue(const char *name, uint32_t *value);

@@ -331,7 +331,8 @@ void CommManager::SetLocalPlayerName(const char *name) {
   std::lock_guard<std::recursive_mutex> lock(m_lock);
   std::memset(m_self.name, 0, sizeof m_self.name);
   if (name) std::strncpy(m_self.name, name, sizeof m_self.name - 1);
-  if (name && FindGolferFileByName(name)) m_self.golferValue = static_cast<uint16_t>(gNetGolferValue);
+  uint32_t value = 0;
+  if (name && FindNetGolferValue(name, &value)) m_self.golferValue = static_cast<uint16_t>(value);
 }
 
 uint32_t CommManager::GetLocalPlayerId() {

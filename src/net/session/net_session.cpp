@@ -105,7 +105,9 @@ namespace {
 void NetworkNameAsPlayer(PlayerInfo &out) {
   out = PlayerInfo{};
   WireText(reinterpret_cast<uint8_t *>(out.name), sizeof out.name, gNetPlayerName);
-  if (FindGolferFileByName(gNetPlayerName)) out.golferValue = static_cast<uint16_t>(gNetGolferValue);
+  // Asked on the socket thread too: the value comes back here alone.
+  uint32_t value = 0;
+  if (FindNetGolferValue(gNetPlayerName, &value)) out.golferValue = static_cast<uint16_t>(value);
 }
 
 }  // namespace
