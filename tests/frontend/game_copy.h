@@ -161,7 +161,12 @@ class Copy {
   bool Started() const { return pid_ > 0; }
   void Send(const std::string &command) {
     const std::string line = command + "\n";
-    if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) ADD_FAILURE() << "write";
+    // A copy that has ended closed its input: the write fails and says so,
+    // with the copy's log, where the broken pipe's signal would end the test
+    // program with nothing said.
+    signal(SIGPIPE, SIG_IGN);
+    if (write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+      ADD_FAILURE() << "write: the copy no longer reads its commands" << Log();
   }
   void Click(int x, int y) { Send("click " + std::to_string(x) + " " + std::to_string(y)); }
   // Waits for a line the copy said (from `from` on); true when it came.
