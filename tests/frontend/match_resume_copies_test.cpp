@@ -205,7 +205,9 @@ void TeeOffWithTheGuest(Copy &host) {
 // Space for the copy whose player is on turn, until the strokes on the
 // hole add up to `total` on both copies.
 void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
-  for (int i = 0; i < 60; ++i) {
+  // A shot under the thread check's slower pace takes minutes of its own.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  while (std::chrono::steady_clock::now() < deadline) {
     bool done = true;
     for (Copy *c : {&a, &b}) {
       Play p;
