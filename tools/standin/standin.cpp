@@ -9,7 +9,8 @@
 // The port it listens on is written to the port file once it listens. With
 // --set-hosts it also points the game's settings at itself: "AccountHost",
 // "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
-// 127.0.0.1:<port> in the settings store the game reads (start it after);
+// 127.0.0.1:<port> in the settings store the game reads, before the port
+// file is written (start the game after);
 // when it ends on SIGINT or SIGTERM, each of them that still names it gets
 // back the value it had.
 // With --vorn it serves the recorded professionals' files: its version,
@@ -226,22 +227,25 @@ int main(int argc, char **argv) {
   }
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
+  std::vector<KeptSetting> kept;
+  if (setHosts && !SetHosts(server.Host(), kept)) {
+    RestoreHosts(server.Host(), kept);
+    std::cerr << "standin: cannot write the game's settings\n";
+    return 1;
+  }
   {
-    // Written whole under another name first: a reader never sees half.
+    // The port file says the stand-in is ready: it comes once the settings
+    // point at it. Written whole under another name first: a reader never
+    // sees half.
     const std::string part = portFile + ".part";
     std::ofstream out(part);
     out << server.Port() << "\n";
     out.close();
     if (!out || std::rename(part.c_str(), portFile.c_str()) != 0) {
       std::cerr << "standin: cannot write " << portFile << "\n";
+      if (setHosts) RestoreHosts(server.Host(), kept);
       return 1;
     }
-  }
-  std::vector<KeptSetting> kept;
-  if (setHosts && !SetHosts(server.Host(), kept)) {
-    RestoreHosts(server.Host(), kept);
-    std::cerr << "standin: cannot write the game's settings\n";
-    return 1;
   }
   std::cerr << "standin: listening on " << server.Host() << "\n";
   while (!gQuit) usleep(50000);
