@@ -365,6 +365,13 @@ TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
     ASSERT_EQ(LoadGolferProfile(&p, "Ann", 0), 0);
     SetStat(p.record, 3, 77);
     p.record.clubBag = 0x1FFF;
+    // Club distances: the club screen's lowest step and its highest stay,
+    // one it never writes (once 2,550 %, thrown into a shot's carry) or one
+    // below its lowest comes back to the full distance.
+    p.record.SetClubDistance(2, 9);
+    p.record.SetClubDistance(3, 2550);
+    p.record.SetClubDistance(4, 8);
+    p.record.SetClubDistance(5, 100);
     ASSERT_EQ(SaveGolferProfile(&p), 0);
   }
   auto bytes = Bytes(File("^ann.amt"));
@@ -393,6 +400,10 @@ TEST_F(Profiles, SettingsOutOfRangeComeBackIntoRange) {
   EXPECT_EQ(r.shaft, kMostShaft);
   EXPECT_EQ(r.GetMulliganMode(), kMulligansNone);
   EXPECT_EQ(r.turnViewB, 0.0f);  // once 1.1e36, and the eye thrown off the course
+  EXPECT_EQ(r.GetClubDistance(2), 9u);
+  EXPECT_EQ(r.GetClubDistance(3), 100u);
+  EXPECT_EQ(r.GetClubDistance(4), 100u);
+  EXPECT_EQ(r.GetClubDistance(5), 100u);
   EXPECT_TRUE(r.SettingsInRange());
   EXPECT_STREQ(r.name, "Ann");
   EXPECT_EQ(r.clubBag, 0x1FFFu);

@@ -212,7 +212,17 @@ bool TurnViewsInRange(float side, float back) {
   return side >= kLeastTurnSide && side <= kMostTurnSide && back >= kLeastTurnBack && back <= kMostTurnBack;
 }
 
+namespace {
+
+bool ClubPercentInRange(uint32_t percent) {
+  return percent == 0 || (percent >= kLeastClubPercent && percent <= kMostClubPercent);
+}
+
+}  // namespace
+
 bool GolferRecord::SettingsInRange() const {
+  for (const ClubTuning &t : clubTuning)
+    if (!ClubPercentInRange(t.percent)) return false;
   return golferIndex < static_cast<uint32_t>(kRosterGolfers) && level <= kMostLevel && handicap <= kMostHandicap &&
          tee <= kMostTee && shaft <= kMostShaft && MulligansInRange(mulligans) && club < kGolferClubs &&
          TurnViewsInRange(turnViewA, turnViewB);
@@ -230,6 +240,8 @@ bool GolferRecord::ClampSettings(uint32_t golfer) {
   if (!MulligansInRange(mulligans)) SetMulliganMode((mulligans & 15) <= kMulligansPerNine ? mulligans & 15 : 0);
   if (club >= kGolferClubs) club = 0;
   if (!TurnViewsInRange(turnViewA, turnViewB)) turnViewA = turnViewB = 0.0f;
+  for (ClubTuning &t : clubTuning)
+    if (!ClubPercentInRange(t.percent)) t.percent = kMostClubPercent;
   return true;
 }
 

@@ -71,6 +71,9 @@ inline constexpr uint8_t kMostLevel = 4;
 inline constexpr uint8_t kMostTee = 3;
 inline constexpr uint8_t kMostShaft = 2;
 inline constexpr uint32_t kMostHandicap = 18;
+// A club's distance as the club screen writes it: 100 % down to its lowest
+// step, which it writes as 9; or 0, which reads as 100 %.
+inline constexpr uint32_t kLeastClubPercent = 9, kMostClubPercent = 100;
 // The two view values as the camera choice leaves them: both the random
 // camera's mark, or a side and a back offset inside the arrows' reach (a
 // random start can end one step past an arrow's last stop). Anything else,
