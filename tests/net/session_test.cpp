@@ -245,6 +245,11 @@ TEST_F(Sessions, LanDatagramsAreTakenOnlyWholeAtTheirOwnSizes) {
   // Only the one whole game of this view is listed; a withdrawal another
   // copy sends leaves it, its host's takes it.
   ASSERT_EQ(s->GetRecordCount(), 1u);
+  // Announced again (its host answers a query too), it is still one game.
+  const std::vector<uint8_t> again = Game(0x5A, 1, sender);
+  s->TakeDatagram(Block(again), kLanGameBytes, sender, from);
+  EXPECT_EQ(Codes(Drain()), std::vector<uint32_t>{kNetEvGameListChange});
+  ASSERT_EQ(s->GetRecordCount(), 1u);
   SessionRecord r{};
   EXPECT_EQ(s->FindByFirst(sender, r), 1);
   const std::vector<uint8_t> gone = Game(0x5A, 0, sender);

@@ -314,7 +314,7 @@ void LanSession::TakeDatagram(void *data, uint32_t length, uint32_t senderId, co
       if (WireGet32(m + 8)) {
         SessionRecord r;
         std::memcpy(r.bytes, record, sizeof r.bytes);
-        AddRecord(r);
+        PutRecord(r);
       } else {
         RemoveRecord(WireGet32(record), WireGet32(record + 4));
       }

@@ -40,6 +40,19 @@ void NetSessionBase::AddRecord(const SessionRecord &record) {
   records_[count_++] = record;
 }
 
+void NetSessionBase::PutRecord(const SessionRecord &record) {
+  std::lock_guard<std::mutex> lock(recordsLock_);
+  const uint32_t first = Word(record, 0), second = Word(record, 4);
+  for (uint32_t i = 0; i < count_; ++i) {
+    if (Word(records_[i], 0) == first && Word(records_[i], 4) == second) {
+      records_[i] = record;
+      return;
+    }
+  }
+  if (count_ >= kMaxSessionRecords) return;
+  records_[count_++] = record;
+}
+
 int NetSessionBase::RemoveRecord(uint32_t first, uint32_t second) {
   std::lock_guard<std::mutex> lock(recordsLock_);
   for (uint32_t i = 0; i < count_; ++i) {

@@ -54,6 +54,11 @@ class NetSessionBase {
   void ClearRecords();
   // Copies the record after the last one; a 501st is dropped.
   void AddRecord(const SessionRecord &record);
+  // A record whose first two words are already held replaces it in place;
+  // any other is added as AddRecord adds it. A game announced again (its
+  // host answers every query as well as its own announcement) stays one
+  // entry, which its one withdrawal then takes away.
+  void PutRecord(const SessionRecord &record);
   // Removes the first record whose first two words are (first, second): the
   // last record takes its place. 1 removed, 0 no match.
   int RemoveRecord(uint32_t first, uint32_t second);
