@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "course_screen_fixture.h"
+#include "support/scratch_program.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_lobby_screen.h"
 #include "frontend/netgame/net_game.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/golfer_profile.h"
 #include "game/flow/player_group.h"
 #include "game/online/net_records.h"
 #include "game/online/services/tourtrak_client.h"
@@ -237,6 +241,27 @@ TEST_F(NetGame, TheHostedRecordCarriesTheSettingsAndOnlyAPasswordDigest) {
   EXPECT_EQ(r.bytes[SessionRecord::kOptionsAt], 2 | (2 << 4));
   EXPECT_STREQ(reinterpret_cast<const char *>(r.bytes + SessionRecord::kNameAt), "Evening");
   EXPECT_STREQ(reinterpret_cast<const char *>(r.bytes + SessionRecord::kPlayersAt + 10), "Marnie");
+  // The host's slot carries the golfer value of its network profile (the
+  // record's handicap word), not whether a profile was found.
+  {
+    const std::filesystem::path players =
+        testsupport::WrittenBelowProgramDrive("NetGamePlayers." + std::to_string(getpid()));
+    std::filesystem::remove_all(players);
+    std::filesystem::create_directories(players);
+    const JW_FileSpec was = gPlayersSpec;
+    gPlayersSpec = gProgramFolderSpec;
+    JW_AppendFolder(&gPlayersSpec, players.filename().c_str());
+    ASSERT_EQ(CreateGolferProfiles("Marnie"), 0);
+    GolfPlayer p;
+    ASSERT_EQ(LoadGolferProfile(&p, "Marnie", kProfileKindNetwork), 0);
+    p.record.handicap = 17;
+    ASSERT_EQ(SaveGolferProfile(&p), 0);
+    SessionRecord withValue;
+    BuildHostRecord(lobby, withValue);
+    EXPECT_EQ(WireGet16(withValue.bytes + SessionRecord::kPlayersAt + 8), 17);
+    gPlayersSpec = was;
+    std::filesystem::remove_all(players);
+  }
   // The password's field: a digest, not the password, and nowhere else in
   // the record either.
   EXPECT_TRUE(RecordHasPassword(r));

@@ -392,7 +392,8 @@ void BuildHostRecord(const NetLobbyScreen &lobby, SessionRecord &r) {
   PlayerInfo host{};
   host.id = gCommManager ? gCommManager->GetLocalPlayerId() : 0;
   host.flags = kPlayerSlotUsed;
-  host.golferValue = static_cast<uint16_t>(FindGolferFileByName(gNetPlayerName));
+  // The golfer value is the network profile's own, not whether one was found.
+  if (uint32_t value = 0; FindNetGolferValue(gNetPlayerName, &value)) host.golferValue = static_cast<uint16_t>(value);
   StrCopyBounded(host.name, sizeof host.name, gNetPlayerName);  // 15 characters at most
   WritePlayerInfo(r.bytes + SessionRecord::kPlayersAt, host);
 }
