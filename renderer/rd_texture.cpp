@@ -49,24 +49,42 @@ struct Expanded {
 };
 
 // Every texel of the upload through `expand` (index -> Expanded), into the
-// padded rows of the image.
-template <typename Expand>
-void ExpandAll(const Texture &t, TexelImage &img, bool keyOn, uint32_t keyBits, const Expand &expand) {
-  const size_t stride = static_cast<size_t>(img.stride);
-  for (size_t y = 0; y < static_cast<size_t>(t.height); ++y) {
+// padded rows of the image. Without a key the key marks stay as cleared and
+// the row's loop has no test in it, so the compiler widens it: a moving
+// camera uploads the objects' packed images again within its frames, and
+// their texels are expanded at their first draw.
+template <bool kKeyOn, typename Expand>
+void ExpandRows(const Texture &t, TexelImage &img, uint32_t keyBits, const Expand &expand) {
+  // The sizes in locals: the rows' stores could otherwise be the texture's
+  // own fields, read again at every texel.
+  const size_t stride = static_cast<size_t>(img.stride), width = static_cast<size_t>(t.width),
+               height = static_cast<size_t>(t.height);
+  for (size_t y = 0; y < height; ++y) {
     uint32_t *argb = img.argb.data() + y * stride;
     uint8_t *keyed = img.keyed.data() + y * stride;
-    const size_t first = y * static_cast<size_t>(t.width);
-    for (size_t x = 0; x < static_cast<size_t>(t.width); ++x) {
+    const size_t first = y * width;
+    for (size_t x = 0; x < width; ++x) {
       const Expanded e = expand(first + x);
-      const bool isKey = keyOn && e.keyBits == keyBits;
-      argb[x] = isKey ? e.argb & 0x00FFFFFF : e.argb;
-      keyed[x] = isKey ? 1 : 0;
+      if constexpr (kKeyOn) {
+        const bool isKey = e.keyBits == keyBits;
+        argb[x] = isKey ? e.argb & 0x00FFFFFF : e.argb;
+        keyed[x] = isKey ? 1 : 0;
+      } else {
+        argb[x] = e.argb;
+      }
     }
     // The texel that repeating reaches after the row's last.
-    argb[t.width] = argb[0];
-    keyed[t.width] = keyed[0];
+    argb[width] = argb[0];
+    keyed[width] = keyed[0];
   }
+}
+
+template <typename Expand>
+void ExpandAll(const Texture &t, TexelImage &img, bool keyOn, uint32_t keyBits, const Expand &expand) {
+  if (keyOn)
+    ExpandRows<true>(t, img, keyBits, expand);
+  else
+    ExpandRows<false>(t, img, keyBits, expand);
 }
 
 void ExpandTexels(const Texture &t, TexelImage &img, const uint32_t *palette, bool keyOn, uint32_t keyBits) {

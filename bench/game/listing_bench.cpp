@@ -8,13 +8,18 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "course/course_catalogue.h"
+#include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/golfer_profile.h"
+#include "game/flow/player_group.h"
+#include "game/flow/shot_sequence.h"
 #include "game/records/saved_games.h"
 #include "game/records/saved_shots.h"
 #include "platform/files_fs.h"
@@ -29,6 +34,43 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kFiles = 1000;
 
+// One saved shot as the game writes it (a player's drive on the sixth hole
+// of the catalogue's first course, in the record's memory form): the
+// highlights list takes only records its writer could have made, and passes
+// over a record of zeros as damaged. Empty when the course catalogue cannot
+// be read from the program folder.
+std::vector<char> WrittenShot() {
+  if (!std::getenv("QRL_PROGRAM_DIR")) setenv("QRL_PROGRAM_DIR", QRL_PROGRAM_DIR_BUILD, 1);
+  PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, std::getenv("QRL_PROGRAM_DIR"), "QRL3D"}});
+  PLAT_FilesForgetAll();
+  std::vector<char> shot;
+  if (SetUpDataFolders() == 0 && BuildCourseCatalogue() == 0) {
+    auto *game = new GameModeBase;
+    gCurrentGame = game;
+    game->courseSelection.currentHole = 5;
+    GolfPlayer *player = game->playerGroup->GetPlayer(0);
+    player->record.flags = kGolferInUse | kGolferSelected;
+    player->record.golferIndex = 3;
+    StrCopyBounded(player->record.name, sizeof player->record.name, "Ann");
+    player->record.club = 2;
+    player->record.shotType = kShotFull;
+    player->record.SetHoleStrokes(0, 5, 1, 0);
+    gCurrentPlayer = player;
+    gLastShotLaunch = BallState();
+    uint8_t record[kSavedShotBytes];
+    uint32_t size = sizeof record;
+    if (SaveShotToFile("Drive", nullptr, 0.0f, record, &size) && size == kSavedShotBytes)
+      shot.assign(record, record + size);
+    gCurrentPlayer = nullptr;
+    gCurrentGame = nullptr;
+    delete game;
+    FreeCourseCatalogue();
+  }
+  PLAT_FilesSetRoots({});
+  PLAT_FilesForgetAll();
+  return shot;
+}
+
 // A program folder with 1,000 files in each of Games, SAVESHOT and Players,
 // made once and removed when the program ends. The file layer looks at it
 // only while a benchmark holds an InFolder: the benchmarks after these find
@@ -40,8 +82,8 @@ class Folder {
     root_ = fs::temp_directory_path() / ("qrl_listing_bench_" + std::to_string(::getpid()));
     fs::remove_all(root_);
     for (const char *sub : {"Games", kSavedShotsFolderName, "Players"}) fs::create_directories(root_ / sub);
-    std::vector<char> shot(kSavedShotBytes, 0);
-    shot[0] = static_cast<char>(kSavedShotType);
+    const std::vector<char> shot = WrittenShot();
+    shotWritten = !shot.empty();
     std::vector<char> game(4096, 1);
     for (int i = 1; i <= kFiles; ++i) {
       char name[32];
@@ -55,6 +97,7 @@ class Folder {
   ~Folder() { fs::remove_all(root_); }
   fs::path root_;
   bool profilesMade = false;
+  bool shotWritten = false;
 };
 
 Folder &TheFolder() {
@@ -132,6 +175,7 @@ BENCHMARK(BM_YardstickDirectoryWalk)->Unit(benchmark::kMillisecond);
 void BM_ListSavedShots(benchmark::State &state) {
   InFolder in;
   if (!in.Ready()) return state.SkipWithError("the golfer profiles could not be made");
+  if (!TheFolder().shotWritten) return state.SkipWithError("no saved shot could be written");
   int16_t error = 0;
   for (auto _ : state) benchmark::DoNotOptimize(error = ListSavedShots());
   uint32_t listed = 0;
