@@ -37,6 +37,7 @@
 #include "app/winmain.h"
 #include "hud/chat/chat_panel.h"
 #include "hud/game_screen.h"
+#include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "net/comm/comm_layer.h"
@@ -262,6 +263,9 @@ constexpr uint32_t kAsk = 0x729, kAnswer = 0x72A;  // golf messages that carry t
 [[noreturn]] void RunMember(uint16_t port, bool paced) {
   {
     GolfHarness harness;
+    // A paced send's turn comes on the clock: the real one here, not the
+    // harness's, which stands still between a test's steps.
+    PLAT_SetTestClock(nullptr);
     CommMachine member;
     if (!member.Join(port, 5000)) _exit(3);
     CSock::SetPacingForTest(paced);
@@ -314,6 +318,7 @@ void FourMachines(benchmark::State &state, bool paced) {
   };
   {
     GolfHarness harness;
+    PLAT_SetTestClock(nullptr);  // the real clock, as the members keep
     CommMachine host;
     const uint16_t port = host.Listen();
     for (int i = 0; i < kMembers; ++i)

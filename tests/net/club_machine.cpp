@@ -25,6 +25,7 @@
 // strokes on the hole, who is out and the message boxes the clubhouse showed.
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -202,14 +203,21 @@ int main(int argc, char **argv) {
   harness.swingScript = {{seat == 1 ? 0.94f : 1.0f, seat == 2 ? 400 : 0}, {0.97f, 0}};
   if (!gMessageQueue) gMessageQueue = new MessageQueue;
 
-  // Until play begins the clubhouse's waits pass in real time: the other
-  // machines answer on their own clocks.
+  // Until play begins the clubhouse's clock is the real one, from far from 0:
+  // the other machines answer on their own clocks, and a paced send's turn
+  // and the comm layer's timers come when their time has passed.
   PlatTestClock clubhouseClock;
-  clubhouseClock.now = [&harness] { return harness.clock.load(); };
-  clubhouseClock.sleep = [&harness](uint32_t ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    harness.clock += ms;
+  const auto clubhouseStart = Clock::now();
+  clubhouseClock.now = [&harness, clubhouseStart] {
+    const uint32_t real = 0x70000000u + static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                                  Clock::now() - clubhouseStart)
+                                                                  .count());
+    uint32_t seen = harness.clock.load();
+    while (seen < real && !harness.clock.compare_exchange_weak(seen, real)) {
+    }
+    return std::max(seen, real);
   };
+  clubhouseClock.sleep = [](uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
   harness.clock = 0x70000000u;  // far from 0
   PLAT_SetTestClock(&clubhouseClock);
 
@@ -298,6 +306,7 @@ int main(int argc, char **argv) {
 
   // Play: one hole on the harness's clock.
   GameModeBase *game = gCurrentGame;
+  clubhouseClock.now();  // the harness's clock goes on from the clubhouse's last
   PLAT_SetTestClock(harness.TestClock());
   // The clubhouse's messages, and the seats of the game as it begins: a
   // machine that finishes first leaves, which takes its golfer out of the

@@ -2,7 +2,8 @@
 // over TCP/IP, with a session that finds nothing, since the tests name the
 // host's port themselves) hosting on 127.0.0.1 or joining a host there.
 // Start() gives the game short timing, turns the sockets' pacing off (a
-// paced send sleeps on the harness clock) and puts the comm thread in the
+// paced send's turn comes on the harness's clock, which stands still
+// between a test's steps) and puts the comm thread in the
 // game stage; the sends the game makes are noted in order.
 #pragma once
 
