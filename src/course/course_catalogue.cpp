@@ -18,11 +18,11 @@ std::string gInsertCourseCdStr = "Please insert the disc ";
 // The hole identifiers of these courses are their course identifier with
 // the hole number in the last byte.
 const BuiltInCourse kBuiltInCourses[kBuiltInCourseCount] = {
-    {"RANGE", "Driving Range", "Practice tee, pitching and chipping grounds", 3,
+    {"RANGE", "Driving Range", "Practice tee, pitching and chipping grounds.", 3,
      "{5C0E2A71-93D4-4B6F-A1E8-7D2F40B9C600}"},
-    {"HARROW", "Harrow Glen", "Parkland golf among old oaks, par 72", 18,
+    {"HARROW", "Harrow Glen", "Parkland golf among old oaks, par 72.", 18,
      "{A4173B9E-2C60-4F85-9D1B-E63A0C5F7100}"},
-    {"SALTMARSH", "Saltmarsh Bay", "Seaside golf between the dunes and the marsh, par 72", 18,
+    {"SALTMARSH", "Saltmarsh Bay", "Seaside golf between the dunes and the marsh, par 72.", 18,
      "{3E9D5F02-B7A1-4C38-8E46-19F2D7C08A00}"},
 };
 

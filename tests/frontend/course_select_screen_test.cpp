@@ -62,7 +62,7 @@ TEST_F(CourseScreen, ListsTheCataloguedCoursesAndChoosingOneMakesItTheGames) {
   CourseChosen(harrow);
   EXPECT_STREQ(game->courseSelection.courseFullName, "HARROW");
   EXPECT_EQ(gSelectedCourseIndex, harrow->row);
-  EXPECT_NE(std::strstr(gCourseDescription, "oaks of the old estate"), nullptr) << gCourseDescription;
+  EXPECT_NE(std::strstr(gCourseDescription, "brook crosses the course"), nullptr) << gCourseDescription;
 
   // Leaving writes the choice.
   gCalls.clear();
@@ -122,6 +122,28 @@ TEST_F(CourseScreen, DescriptionOnlyInLanguagesOneAndSixAndTheDiscTextWithoutOne
   gCurrentScreen->DrawAll(0);
   static_cast<CourseScreenBase *>(gCurrentScreen)->Show(0);
   EXPECT_TRUE(DrawnIn(box));
+}
+
+// Each installed course's description reads as sentences (the table's line
+// ends with its own full stop before the file's lines join it) and stays
+// inside its strip above the help line, where the pointer's help box and the
+// bottom band's buttons would otherwise cover its last lines.
+TEST_F(CourseScreen, EveryDescriptionEndsAboveTheHelpLine) {
+  SetLanguage(1);
+  Use(kModeStrokePlay, "HARROW");
+  ASSERT_NE(Open(), nullptr);
+  const std::vector<std::string> courses = Texts(gCourseList);
+  ASSERT_GE(courses.size(), 2u);
+  for (const std::string &name : courses) {
+    SCOPED_TRACE(name);
+    CourseChosen(gCourseList->FindItemByText(name.c_str()));
+    ASSERT_NE(gCourseDescription[0], '\0');
+    gCurrentScreen->DrawAll(0);
+    static_cast<CourseScreenBase *>(gCurrentScreen)->Show(0);
+    EXPECT_TRUE(DrawnIn({140, 505, 495, 530}));
+    EXPECT_FALSE(DrawnIn({130, 566, 505, 600})) << gCourseDescription;
+  }
+  EXPECT_NE(std::strstr(gCourseDescription, "par 72. "), nullptr) << gCourseDescription;
 }
 
 TEST_F(CourseScreen, OnlineCountIsOnePlusTheLobbysEntry) {

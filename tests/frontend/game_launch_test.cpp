@@ -172,7 +172,7 @@ TEST_F(Launch, PlayNowPlaysStrokePlayToItsEndAndGoesBackToTheMenus) {
   EXPECT_GE(game->holeEnds, 1);
   EXPECT_EQ(harness_.Count(FlowCall::kExitGameToMenus), 1);
   // The description was read from the course's "COURSE.DAT".
-  EXPECT_EQ(std::string(gCourseDescription).rfind("Parkland golf among old oaks, par 72 The oaks", 0), 0u);
+  EXPECT_EQ(std::string(gCourseDescription).rfind("Parkland golf among old oaks, par 72. A brook", 0), 0u);
 }
 
 TEST_F(Launch, CourseDescription) {

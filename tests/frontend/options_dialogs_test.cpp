@@ -207,6 +207,35 @@ TEST_F(PlayOptionsTest, OkWritesTheRecordAndSavesTheProfile) {
   EXPECT_EQ(saved->record.swingType, kSwingProTouch);
 }
 
+// One golfer's settings read the same in the game's dialog and in the
+// golfer editor: each row shows the same word for the value its profile
+// holds, at a level whose presets differ from the other's in every row
+// (the targeting arc's two words once stood the other way round in the
+// dialog).
+TEST_F(PlayOptionsTest, EachSettingShowsTheWordTheGolferEditorShows) {
+  const std::pair<int, int> rows[] = {{kPlayShaft, kRowShaft},           {kPlayTees, kRowTee},
+                                      {kPlayPowerGuide, kRowPowerGuide}, {kPlayTargetingArc, kRowTargeting},
+                                      {kPlayClubCaddie, kRowClubCaddie}, {kPlayGreenReader, kRowGreenReader},
+                                      {kPlayPuttingArrow, kRowPuttingArrow},
+                                      {kPlayPuttingCaddie, kRowPuttingCaddie},
+                                      {kPlayCourseManagement, kRowCourseManagement}};
+  auto shown = [](const ChoiceButton *c) { return std::string(c && c->choices_ ? c->choices_[c->index_] : ""); };
+  for (uint8_t level : {1, 2}) {
+    SCOPED_TRACE(int{level});
+    SetCurrentPlayer(player_.get());  // the editor makes its own golfer current
+    player_->record.SetLevel(level);
+    ASSERT_EQ(SaveGolferProfile(player_.get()), 0);
+    std::vector<std::string> inDialog;
+    {
+      auto d = Open();
+      for (const auto &[id, row] : rows) inDialog.push_back(shown(d->Choice(id)));
+    }
+    ASSERT_NE(Edit("Tester"), nullptr);
+    for (size_t k = 0; k < std::size(rows); ++k)
+      EXPECT_EQ(inDialog[k], shown(gGolferOptionRows[rows[k].second])) << "dialog control " << rows[k].first;
+  }
+}
+
 TEST_F(PlayOptionsTest, CancelWritesNothing) {
   const uint8_t tee = player_->record.tee, level = player_->record.level;
   RunScriptInDialog([] {

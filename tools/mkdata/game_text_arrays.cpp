@@ -247,7 +247,7 @@ void AddArrayTexts(GameTextMap &t) {
                             "Pin camera", "Hole camera", "Follow the ball", "Still", "Rotating", "Automatic",
                             "Pop-up camera", "Aim marker", "Cross", "Flag", "Landing spot", "Ball path",
                             "Terrain grid", "Grid colour", "Green grid", "Lines", "Fall line",
-                            "Targeting arc", "Unadjusted", "Adjusted for lie", "Hole overview", "Strokes",
+                            "Targeting arc", "By the lie", "Unadjusted", "Hole overview", "Strokes",
                             "Putts", "Snap to lie", "Hardware view", "Overhead"});
   Put(t, "gDialogStr", 86, {"Camera speed", "Replay", "Instant replay", "Show the shot's path", "Course",
                             "Hole", "Players"});
@@ -451,7 +451,7 @@ void AddScalarTexts(GameTextMap &t) {
       {"gPowerGuideStr", "Power guide"},
       {"gTargetingArcStr", "Targeting arc"},
       {"gUnadjustedStr", "Unadjusted"},
-      {"gAdjustedForLieStr", "Adjusted for lie"},
+      {"gAdjustedForLieStr", "By the lie"},
       {"gClubCaddieStr", "Club caddie"},
       {"gGreenReaderStr", "Green reader"},
       {"gPuttingArrowStr", "Putting arrow"},

@@ -340,7 +340,7 @@ const std::map<Key, std::string> &EnglishTexts() {
         {"gTeeStr", "Tees"}, {"gRedTeeStr", "Red"}, {"gWhiteTeeStr", "White"}, {"gBlueTeeStr", "Blue"},
         {"gBlackTeeStr", "Black"}, {"gTapinsStr", "Tap-ins"}, {"gRiskMeterStr", "Risk meter"},
         {"gPowerGuideStr", "Power guide"}, {"gTargetingArcStr", "Targeting"}, {"gUnadjustedStr", "Unadjusted"},
-        {"gAdjustedForLieStr", "Adjusted for lie"}, {"gClubCaddieStr", "Club caddie"},
+        {"gAdjustedForLieStr", "By the lie"}, {"gClubCaddieStr", "Club caddie"},
         {"gGreenReaderStr", "Green reader"}, {"gPuttingArrowStr", "Putting arrow"},
         {"gPuttingCaddieStr", "Putting caddie"}, {"gMulligansStr", "Mulligans"}, {"gOnePerNineStr", "One per nine"},
         {"gHandicapStr", "Handicap"}, {"gCourseManagementStr", "Course management"}, {"SwingTypeStr", "Swing"},

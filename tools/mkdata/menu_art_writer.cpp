@@ -19,8 +19,11 @@ constexpr uint8_t kClear = 255;  // the transparent palette entry
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
 // 800 x 608 (the codec's blocks are 16 rows; the screen shows 600): a soft
-// blue-grey shade with a pale panel on the right where the options stand and
-// a darker band along the bottom.
+// blue-grey shade, a pale panel under the title and whatever stands below it
+// (the preferences' labels and values from x 200, the practice holes'
+// rows down to y 550, the credits' two columns centred on x 300 and 600) and
+// the menus' pale band along the bottom under the buttons at y 555, on which
+// their blue captions read.
 std::vector<uint8_t> GenericBackground() {
   constexpr int kW = 800, kH = 608;
   std::vector<uint32_t> rgb(static_cast<size_t>(kW) * kH);
@@ -28,8 +31,8 @@ std::vector<uint8_t> GenericBackground() {
     for (int x = 0; x < kW; ++x) {
       const int v = 150 + y * 60 / kH;
       uint32_t c = Rgb(v - 40, v - 20, v + 20 > 255 ? 255 : v + 20);
-      if (x >= 340 && x < 790 && y >= 60 && y < 520) c = Rgb(226, 228, 232);
-      if (y >= 540) c = Rgb(40, 52, 96);
+      if (x >= 150 && x < 790 && y >= 60 && y < 552) c = Rgb(226, 228, 232);
+      if (y >= 556) c = Rgb(196, 210, 190);
       rgb[static_cast<size_t>(y) * kW + x] = c;
     }
   return EncodeDctPicture(RgbToYuv(rgb, kW, kH), 8);

@@ -28,29 +28,25 @@ std::string HoleName(int hole, const char *extension) {
   return name;
 }
 
-// Lines 24-30 of each course's description (line 23 is the table's second line).
+// Lines 24-30 of each course's description (line 23 is the table's second
+// line). The course screen wraps the lines together into a strip 355 pixels
+// wide and four lines deep above the help line, so each course says what it
+// is in a few short sentences.
 const std::vector<std::string> &DescriptionLines(const char *folder) {
   static const std::vector<std::string> range = {
-      "Three practice holes for every part of the game:",
-      "a long tee for the driver and the woods,",
+      "A long tee for the driver and the woods,",
       "a pitching ground with flags at every distance",
       "and a chipping green ringed by bunkers.",
   };
   static const std::vector<std::string> harrow = {
-      "The oaks of the old estate line every fairway,",
-      "and the brook that feeds the lake crosses the course four times.",
-      "The greens are large and gently sloped;",
-      "the par fives reward a long drive kept to the left.",
-      "Hole 5 is played from three different tees",
-      "as the seasons change the estate's lower meadow.",
-      "Keep something back for the last three holes.",
+      "A brook crosses the course four times on its way to the lake.",
+      "The greens are large and gently sloped:",
+      "keep something back for the last three holes.",
   };
   static const std::vector<std::string> saltmarsh = {
       "The wind off the bay decides every round here.",
-      "Fairways run firm and fast between the dunes,",
-      "and the marsh waits on the right of the inward nine.",
-      "Low running shots find the greens more often than high ones.",
-      "The short 12th plays over open water at high tide.",
+      "Low running shots find the firm greens",
+      "more often than high ones.",
   };
   const std::string name = folder;
   return name == "RANGE" ? range : name == "HARROW" ? harrow : saltmarsh;
