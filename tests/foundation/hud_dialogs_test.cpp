@@ -24,12 +24,17 @@
 #include "hud/hud_test_start.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
+#include "hud/shot/after_shot.h"
+#include "hud/shot/replay_bar.h"
+#include "ui/controls/message_box.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/program_round.h"
 #include "support/scratch_program.h"
 #include "support/sdl_road.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
 
@@ -150,6 +155,52 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
     }
     return whole;
   });
+}
+
+// The shot saved from the after-shot menu: its name box, then the box that
+// says where it went. Once both have closed the screen is the one the menu
+// stood on, the shot's last picture with its HUD, not a new turn's frame
+// over it.
+double gSaveShotPsnr = -1.0;
+bool gShotSaved = false;
+int AnswerSaveShotBoxes() {
+  if (auto *input = dynamic_cast<TextInputDialog *>(gCurrentScreen); input && !input->Done())
+    input->EndDialog(0);
+  else if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen); box && !box->Done())
+    box->EndDialog(1);
+  return 0;
+}
+
+TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);  // the after-shot menu waits on its player
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gSaveShotPsnr = -1.0;
+  gShotSaved = false;
+  gAfterShotSeams.startCountdown = [](uint32_t) {
+    if (gSaveShotPsnr < 0.0) {
+      const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+      const testsupport::RgbImage before = Area(page);
+      ChooseSaveShot();
+      gShotSaved = gAfterShot.saveShotAllowed == 0;  // a saved shot is not offered again
+      gSaveShotPsnr = testsupport::Psnr(before, Area(page));
+    }
+    if (gLastAfterShotItems.on[kItemContinue]) ChooseContinue();
+    else if (gLastAfterShotItems.on[kItemDrop]) ChooseDrop();
+    else if (gLastAfterShotItems.on[kItemStrokeAndDistance]) ChooseStrokeAndDistance();
+  };
+  SetModalIdleStep(AnswerSaveShotBoxes);
+  game->StartGame();
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  SetModalIdleStep(nullptr);
+  ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
+  EXPECT_TRUE(gShotSaved);
+  EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
 }
 
 }  // namespace
