@@ -207,6 +207,10 @@ void RefreshGameScreen(int32_t presentAll, int32_t forceInset, int32_t hideInset
   if (gameView) gameView->RestoreSavedPage();
   const bool inset = forceInset || !low;
   if (gCurrentGame) gCurrentGame->RenderView(inset, viewOption != 0);
+  // The fresh frame covers the whole page: the bar's strip and art go back
+  // into it before the present bakes the HUD, as a turn's first frame has
+  // them; the present draws only the bar's pieces.
+  if (gHudBar && gHudBar->value_ == 0 && (gHudBar->Flags() & kUiShown) && gHudOverlayFlag == 1) gHudBar->DrawBar(0);
   if (gGolferInset) {
     if (gParts->updateGolferInset) gParts->updateGolferInset(gGolferInset);
     gGolferInset->SetShown(inset && !hideInset ? 1 : 0, 1);

@@ -11,7 +11,9 @@
 #include "game/records/saved_shots.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/cursor.h"
+#include "gfx/cora/window.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/game_view.h"
 #include "hud/popup_list.h"
 #include "hud/shot/after_shot.h"
 #include "platform/platform.h"
@@ -404,8 +406,45 @@ bool Blank(const char *s) {
 
 }  // namespace
 
+namespace {
+
+// The picture the after-shot menu stands on, kept while the save's boxes
+// are up. A box presents the game's frame as it closes: a turn's frame, the
+// HUD baked in and the golfer at the ball, over the shot's last picture.
+// Afterwards the pages go back as they were and the picture with them.
+class KeptAfterShotScreen {
+ public:
+  KeptAfterShotScreen() {
+    view_ = gCurrentGame ? gCurrentGame->gameView : nullptr;
+    presented_ = view_ && view_->pageSaved;
+    kept_.window = WINDOW_trycreate(gScreenWidth, gScreenHeight, 16, 1);
+    if (kept_.window) JW_CopyWorldRect(&kept_, &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  }
+  ~KeptAfterShotScreen() {
+    if (kept_.window) WINDOW_destroy(kept_.window);
+  }
+  KeptAfterShotScreen(const KeptAfterShotScreen &) = delete;
+  KeptAfterShotScreen &operator=(const KeptAfterShotScreen &) = delete;
+
+  void PutBack() {
+    if (!kept_.window) return;
+    if (view_ && gCurrentGame && gCurrentGame->gameView == view_ && view_->pageSaved && !presented_)
+      view_->RestoreSavedPage();
+    JW_CopyWorldRect(&gPageWorlds[gWorkPage], &gScreenRect, &kept_, &gScreenRect);
+    JW_AddDirtyRect(&gScreenRect);
+  }
+
+ private:
+  GameView *view_ = nullptr;
+  bool presented_ = false;
+  JW_GraphicsWorld kept_{};
+};
+
+}  // namespace
+
 void ChooseSaveShot() {
   ReplayBar *bar = TheReplayBar();
+  KeptAfterShotScreen screen;
   char name[kShotNameSize] = {};
   std::snprintf(name, sizeof name, "%s", SaveText(1));
   if (RunTextInputDialog(SaveText(3), name, kShotNameSize, nullptr) == 0) {  // OK, not Escape
@@ -429,5 +468,6 @@ void ChooseSaveShot() {
     }
     ShowMessageBox(message, 1, 0, nullptr, 0, nullptr);
   }
+  screen.PutBack();
   if (bar && gCurrentScreen == bar) bar->ShowMainList();
 }

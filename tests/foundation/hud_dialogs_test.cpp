@@ -1,0 +1,206 @@
+// The dialogs the in-game settings menu opens, reached as a player reaches
+// them: SDL's own clicks on the settings icon and on the menu's row, the
+// dialog closed by its key, with every link the program installs and a
+// person's turn on the sample course's first tee. Once a dialog has closed
+// the HUD is whole again: the bar's strip and art, the club and its yards,
+// the arrows and the shot type, and the golfer at the ball, as they were
+// before it opened.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "../display/display_test_util.h"
+#include "app/program_links.h"
+#include "app/winmain.h"
+#include "game/flow/current_game.h"
+#include "game/flow/golf_player.h"
+#include "game/flow/player_group.h"
+#include "hud/game_screen.h"
+#include "hud/game_view.h"
+#include "hud/hud_bar.h"
+#include "hud/hud_test_start.h"
+#include "hud/icon_bar.h"
+#include "hud/settings_menu.h"
+#include "hud/shot/after_shot.h"
+#include "hud/shot/replay_bar.h"
+#include "ui/controls/message_box.h"
+#include "platform/winmsg.h"
+#include "support/golf_harness.h"
+#include "support/png_image.h"
+#include "support/program_round.h"
+#include "support/scratch_program.h"
+#include "support/sdl_road.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
+#include "ui/dialog.h"
+#include "ui/screen_manager.h"
+
+namespace {
+
+// The player's hand while a dialog's own loop runs: Escape, once, when the
+// dialog is up (its loop's idle step finds it there).
+sdlroad::Events *gHand = nullptr;
+int gEscapes = 0;
+int DialogIdleStep() {
+  if (gHand && gCurrentGame && gCurrentGame->modalDialog && gEscapes == 0) {
+    ++gEscapes;
+    gHand->Key(SDL_SCANCODE_ESCAPE);
+  }
+  return IdleFrame();
+}
+
+class HudDialogs : public dtest::Display {
+ protected:
+  void SetUp() override {
+    dtest::Display::SetUp();
+    StartHudDisplay();
+    scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("huddialogs");
+    testsupport::PlayThroughTheProgram(harness_);
+    harness_.clock = 0x9E3779B9u;  // far from 0
+  }
+  void TearDown() override {
+    if (gGameScreen) TearDownGameScreen();
+    gCurrentScreen = nullptr;
+    StopHudDisplay();
+    scratch_.reset();
+    dtest::Display::TearDown();
+  }
+  // A person's turn on the first tee; false when the turn does not wait on
+  // the player.
+  bool StartTurn() {
+    HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+    if (!game) return false;
+    GolfPlayer *p = game->playerGroup->players[0];
+    p->record.flags |= kGolferInUse | kGolferSelected;
+    harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+    game->StartGame();
+    harness_.Pump(200000);
+    return GameShown() && gGameScreen && gCurrentScreen == gGameScreen;
+  }
+  void Frames(int frames) {
+    for (int i = 0; i < frames; ++i) RunMainLoop(1);
+  }
+  static testsupport::RgbImage Area(const JW_Rect &r) {
+    const WINDOW *w = gPageWorlds[gWorkPage].window;
+    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels + r.top * w->pitch + 2 * r.left),
+                                   r.right - r.left, r.bottom - r.top, w->pitch / 2);
+  }
+  // The main loop's steps until `done`: the messages that came dispatched,
+  // else an idle frame. A dialog's own loop runs inside, and no frame count
+  // ends it with a quit as one of RunMainLoop's would.
+  static bool DispatchUntil(const std::function<bool()> &done) {
+    return sdlroad::WaitFor([&] {
+      PlatMsg m;
+      if (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.hwnd == 0) m.hwnd = gQueueWindow;
+        PLAT_DispatchMessage(&m);
+      } else {
+        IdleFrame();
+      }
+      return done();
+    });
+  }
+  // A click on the middle of a rectangle, its messages dispatched until
+  // `done`.
+  static bool ClickOn(sdlroad::Events &events, const JW_Rect &r, const std::function<bool()> &done) {
+    events.Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return DispatchUntil(done);
+  }
+
+  GolfHarness harness_;
+  std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
+};
+
+// Each entry's dialog, closed by Escape (which both dialogs take as their
+// OK): the page's HUD afterwards against the page before the menu opened.
+TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gSettingsMenu) {
+      std::fprintf(stderr, "no turn with the settings menu\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    SetModalIdleStep(DialogIdleStep);
+    Frames(10);
+    const JW_Rect band{0, 500, 800, 600};  // the strip, the bar's art, the shot bar, the meter
+    bool whole = true;
+    for (int32_t entry : {kEntryGameOptions, kEntryCamera}) {
+      const testsupport::RgbImage before = Area(band);
+      IconBarButton *icon = FindIconBarButton(kIconSettings);
+      if (!icon) return false;
+      if (!ClickOn(events, icon->rect_, [] { return gSettingsMenu->IsOpen(); })) {
+        std::fprintf(stderr, "entry %d: the menu did not open\n", entry);
+        return false;
+      }
+
+      TreeListItem *row = gSettingsMenu->list->FindItemByData(entry);
+      if (!row) return false;
+      JW_Rect r;
+      row->GetRowRect(&r);
+      // The row's dialog runs its own loop from the release; the hand
+      // presses Escape once it is up.
+      gHand = &events;
+      gEscapes = 0;
+      const bool closed =
+          ClickOn(events, r, [] { return gEscapes == 1 && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen; });
+      Frames(20);
+      const double psnr = testsupport::Psnr(before, Area(band));
+      std::fprintf(stderr, "entry %d: %d Escape, the HUD %.1f dB from before\n", entry, gEscapes, psnr);
+      whole = whole && closed && psnr >= 40.0;
+    }
+    return whole;
+  });
+}
+
+// The shot saved from the after-shot menu: its name box, then the box that
+// says where it went. Once both have closed the screen is the one the menu
+// stood on, the shot's last picture with its HUD, not a new turn's frame
+// over it.
+double gSaveShotPsnr = -1.0;
+bool gShotSaved = false;
+int AnswerSaveShotBoxes() {
+  if (auto *input = dynamic_cast<TextInputDialog *>(gCurrentScreen); input && !input->Done())
+    input->EndDialog(0);
+  else if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen); box && !box->Done())
+    box->EndDialog(1);
+  return 0;
+}
+
+TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);  // the after-shot menu waits on its player
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gSaveShotPsnr = -1.0;
+  gShotSaved = false;
+  gAfterShotSeams.startCountdown = [](uint32_t) {
+    if (gSaveShotPsnr < 0.0) {
+      const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+      const testsupport::RgbImage before = Area(page);
+      ChooseSaveShot();
+      gShotSaved = gAfterShot.saveShotAllowed == 0;  // a saved shot is not offered again
+      gSaveShotPsnr = testsupport::Psnr(before, Area(page));
+    }
+    if (gLastAfterShotItems.on[kItemContinue]) ChooseContinue();
+    else if (gLastAfterShotItems.on[kItemDrop]) ChooseDrop();
+    else if (gLastAfterShotItems.on[kItemStrokeAndDistance]) ChooseStrokeAndDistance();
+  };
+  SetModalIdleStep(AnswerSaveShotBoxes);
+  game->StartGame();
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  SetModalIdleStep(nullptr);
+  ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
+  EXPECT_TRUE(gShotSaved);
+  EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
+}
+
+}  // namespace
