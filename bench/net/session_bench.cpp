@@ -24,7 +24,7 @@
 #include "net/session/session_events.h"
 #include "net/sockets/socket_window.h"
 #include "plain_sockets.h"
-#include "support/game_server.h"
+#include "standin/game_server.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
 

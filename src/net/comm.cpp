@@ -1,5 +1,7 @@
 #include "net/comm.h"
 
+#include <arpa/inet.h>
+
 #include <cstring>
 
 #include "game/online/services/service_hosts.h"
@@ -51,6 +53,15 @@ int SetGameServerHost(int reset, const char *text) { return SetHost(gGameServerH
 int SetTourTrakHost(int reset, const char *text) { return SetServiceHost(gTourTrakServiceHost, "TourTrakHost", reset, text); }
 int SetShotServerHost(int reset, const char *text) { return SetServiceHost(gShotServiceHost, "ShotServerHost", reset, text); }
 std::string GameServerHost() { return gGameServerHost.empty() ? DefaultGameServerHost() : gGameServerHost; }
+uint32_t LanAddressSetting() {
+  RegistryKey key("Network", 1);
+  char text[32] = {};
+  const int got = key.GetString("LanAddress", text, sizeof text);
+  key.Close();
+  in_addr a{};
+  if (!got || text[sizeof text - 1] != '\0' || inet_pton(AF_INET, text, &a) != 1) return 0;
+  return ntohl(a.s_addr);
+}
 std::string TourTrakHost() { return gTourTrakServiceHost; }
 std::string ShotServerHost() { return gShotServiceHost; }
 int SetVornHost(int reset, const char *text) { return SetServiceHost(gVornServiceHost, "VornHost", reset, text); }

@@ -16,6 +16,10 @@ int SetGameServerHost(int reset, const char *text);
 int SetTourTrakHost(int reset, const char *text);
 int SetShotServerHost(int reset, const char *text);
 std::string GameServerHost();
+// This copy's own address on the LAN (host order), from the setting
+// "LanAddress" of "Network"; 0 when none is set or it is no IPv4 address.
+// Several copies on one machine each take one (127.0.0.2, 127.0.0.3, ...).
+uint32_t LanAddressSetting();
 std::string TourTrakHost();
 std::string ShotServerHost();
 // The recorded-professionals service ("host" or "host:port"; reset: the

@@ -24,7 +24,7 @@
 #include "game/online/net_records.h"
 #include "net/session/net_session.h"
 #include "game_copy.h"
-#include "support/game_server.h"
+#include "standin/game_server.h"
 #include "support/standin_service.h"
 
 namespace {

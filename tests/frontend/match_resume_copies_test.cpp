@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game_copy.h"
-#include "support/game_server.h"
+#include "standin/game_server.h"
 #include "support/standin_service.h"
 
 namespace {

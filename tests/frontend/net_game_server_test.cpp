@@ -1,5 +1,5 @@
 // Creating a game over the Internet against the game-server stand-in
-// (tests/support/game_server.*): the lobby's create row with a kept login,
+// (tools/standin/game_server.*): the lobby's create row with a kept login,
 // the create-game dialog and the game password's dialog driven as a player
 // fills them, a tournament hosted as its own group record, and what the
 // server was sent.
@@ -29,7 +29,7 @@
 #include "net/session/net_session.h"
 #include "net/session/session_events.h"
 #include "net/sockets/csock.h"
-#include "support/game_server.h"
+#include "standin/game_server.h"
 #include "sys/golf_prefs.h"
 #include "ui/controls/push_button.h"
 

@@ -172,6 +172,22 @@ TEST_F(NetGame, TheCreateGameDialogMatchesItsReviewedPicture) {
   delete dialog;
 }
 
+// What the player reads, from the sample data set's texts: the create
+// dialog's name field asks for the game's name (it once offered to join a
+// game), and the password's dialog in set mode asks for the password a
+// second time (it once said "Join again").
+TEST_F(NetGame, TheNameFieldsHelpAndThePasswordsSecondLabelAskForWhatTheyTake) {
+  auto *dialog = new CreateNetGameDialog;
+  ASSERT_NE(dialog->name_, nullptr);
+  const std::string help = dialog->name_->helpText_ ? dialog->name_->helpText_ : "";
+  delete dialog;
+  EXPECT_EQ(help, "The name other players see for your network game");
+  GamePasswordDialog setting(true), checking(false);
+  EXPECT_STREQ(setting.GetFirstLabel(), "Password");
+  EXPECT_STREQ(setting.GetSecondLabel(), "Password again");
+  EXPECT_STREQ(checking.GetSecondLabel(), "Password");
+}
+
 TEST_F(NetGame, WeatherChoiceTwoAppliesPresetRowTwoEverywhere) {
   gFogDensity = 3;
   ApplyWeather(EncodeWeather(2));

@@ -277,6 +277,36 @@ TEST_F(Lobby, TheGamesListGroupsSortsAndFollowsChanges) {
   EXPECT_EQ(Rows(gLobbyGamesList)[1], "Alpha");
 }
 
+// The players' and games' lists end above the chat box, and their changes
+// leave the chat's lines on the page: the games list once reached into the
+// chat with its scroll bar, and a game announced erased the first line.
+TEST_F(Lobby, TheListsAboveTheChatLeaveItsLinesAsTheyChange) {
+  EnterRoom(0);
+  Event(kNetEvLobbyChat, Text("Otto: anyone for nine holes?"));
+  lobby_->DrawAll(0);
+  for (const TreeListBox *list : {gLobbyGamesList, gLobbyPlayersList})
+    EXPECT_LE(list->listBottom_, gLobbyChatList->listTop_);
+  const auto chat = [] {
+    const testsupport::RgbImage page = PageImage();
+    const JW_Rect r{gLobbyChatList->listLeft_, gLobbyChatList->listTop_, gLobbyChatList->listRight_,
+                    gLobbyChatList->listTop_ + 2 * gLobbyChatList->rowHeight_};
+    std::vector<uint8_t> pixels;
+    for (int y = r.top; y < r.bottom; ++y)
+      pixels.insert(pixels.end(), page.rgb.begin() + (y * page.width + r.left) * 3,
+                    page.rgb.begin() + (y * page.width + r.right) * 3);
+    return pixels;
+  };
+  const std::vector<uint8_t> before = chat();
+  Event(kNetEvGameListChange, GameChange(Record(13, 0, "aardvark"), true));
+  EXPECT_EQ(Rows(gLobbyGamesList)[1], "aardvark");
+  EXPECT_TRUE(chat() == before) << "a game announced";
+  Event(kNetEvLobbyPresence, Presence(5, true, "Otto", 9));
+  EXPECT_TRUE(chat() == before) << "a player come in";
+  for (int n = 0; n < 12; ++n)
+    Event(kNetEvGameListChange, GameChange(Record(30 + n, 0, ("game " + std::to_string(n)).c_str()), true));
+  EXPECT_TRUE(chat() == before) << "the list longer than it shows";
+}
+
 TEST_F(Lobby, ALongNameEndsInDotsWithinTheRow) {
   const SessionRecord r = Record(1, 0, std::string(31, 'W').c_str());
   const std::string shown = FormatGameRowText(r);

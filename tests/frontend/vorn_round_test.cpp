@@ -12,6 +12,7 @@
 // from 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -40,6 +41,7 @@
 #include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "game/online/vorn_game.h"
+#include "game/records/checkpoint.h"
 #include "game/records/golfer_roster.h"
 #include "net/comm/comm_layer.h"
 #include "platform/platform.h"
@@ -125,6 +127,7 @@ class VornRound : public uitest::OnDisplay {
   }
 
   void Round();
+  void LeaveWhileWaiting();
 
   GolfHarness harness_;
   std::atomic<uint32_t> restMs_{0};
@@ -139,6 +142,97 @@ TEST_F(VornRound, AgainstTheProfessionalPastTheFirstHoleAndAWithheldShot) {
     Round();
     return !HasFailure();
   });
+}
+
+// Left while the professional's shot is waited for, his tournament is not
+// offered again: "Leave the tournament? You cannot come back to it." once
+// left the round's checkpoint behind, and the next entry into network play
+// offered to go on with it.
+TEST_F(VornRound, LeftWhileHisShotIsAwaitedTheRoundIsNotOfferedAgain) {
+  sdlroad::InFreshProcess([this] {
+    LeaveWhileWaiting();
+    return !HasFailure();
+  });
+}
+
+void VornRound::LeaveWhileWaiting() {
+  testsupport::PlayThroughTheProgram(harness_);
+  harness_.swingScript = {{1.0f, 0}, {0.96f, 300}, {1.0f, -300}};
+  // His first shot of the second hole never comes: by then the person has
+  // played the first hole, whose strokes wrote the checkpoint.
+  const std::string held = VornShotPath(1, kPro, 0, 1, 0);
+  const std::string modules = std::getenv("QRL_PROGRAM_DIR") ? std::getenv("QRL_PROGRAM_DIR") : "";
+  setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
+  testsupport::StandinProcess standin(folder_, "vorn",
+                                      {"--vorn", "--vorn-holes", "2", "--account", "ann:Secret", "--script",
+                                       held + "=404,404,404,404,404,404,404,404,404,404"});
+  setenv("QRL_PROGRAM_DIR", modules.c_str(), 1);
+  ASSERT_TRUE(standin.Listening());
+  {
+    RegistryKey key("Network", 1);
+    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
+      key.SetString(name, standin.Host().c_str());
+    key.Close();
+    LoadServiceHosts();
+  }
+  ASSERT_TRUE(CreateGameForMode(0));
+  StartNetworkPlay(0);
+  PushButton *nesk = ButtonCaptioned(gCurrentScreen, gNESKStr);
+  ASSERT_NE(nesk, nullptr);
+  gGolfPrefs.SetSaveLogin(1);
+  ASSERT_TRUE(SaveLogin("ann", "Secret"));
+  nesk->Action()(nesk);
+  ASSERT_EQ(gCurrentScreen, gVornScreen);
+  gVornGameList->FindItem(0)->Select();
+  gVornGameList->Fire();
+  PushButton *teeOff = ButtonCaptioned(gCurrentScreen, gStrTeeOff);
+  ASSERT_NE(teeOff, nullptr);
+  teeOff->Action()(teeOff);
+  ASSERT_NE(dynamic_cast<VornGame *>(gCurrentGame), nullptr);
+  SetModalIdleStep([] {
+    if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
+    return 0;
+  });
+  // When the wait screen comes, the round's checkpoint is there; the
+  // player chooses Quit and ends the tournament.
+  static std::string checkpoint;
+  static bool keptWhenWaiting = false;
+  checkpoint.clear();
+  keptWhenWaiting = false;
+  gOpenWait = gInternetServices.openWaitScreen;
+  gInternetServices.openWaitScreen = [] {
+    gOpenWait();
+    checkpoint = gCheckPoint.mainPath;
+    keptWhenWaiting = !checkpoint.empty() && fs::exists(checkpoint);
+    gWaitQuitRequested = 1;
+  };
+  harness_.onCall = [](FlowCall call) {
+    if (call == FlowCall::kExitGameToMenus) PLAT_PostQuitMessage(0);
+  };
+  std::atomic<bool> ended{false};
+  std::thread ticker([this, &ended] {
+    for (int ms = 0; ms < 120000 && !ended; ++ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      restMs_ += 4;
+    }
+    if (ended) return;
+    gWaitQuitRequested = 1;
+    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
+  });
+  RunMainLoop(0);
+  ended = true;
+  ticker.join();
+  SetModalIdleStep(nullptr);
+  gInternetServices.openWaitScreen = gOpenWait;
+
+  ASSERT_TRUE(keptWhenWaiting) << "no checkpoint when the wait began: " << checkpoint;
+  EXPECT_EQ(std::count(told_.begin(), told_.end(), GameText("gNESKEndTournStr", 0, "End the tournament?")), 1);
+  EXPECT_EQ(gCurrentGame ? gCurrentGame->gameAborted : 1u, 1u);
+  EXPECT_FALSE(fs::exists(checkpoint)) << "the left round's checkpoint stays";
+  // Back in network play nothing is offered.
+  told_.clear();
+  EXPECT_EQ(gCheckPoint.ResumeIfInProgress(), 0u);
+  EXPECT_TRUE(told_.empty()) << told_.front();
 }
 
 void VornRound::Round() {

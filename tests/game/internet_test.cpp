@@ -594,7 +594,7 @@ TEST_F(InternetShots, AnOfficialRoundThroughTheHttpClientAndTheStandIn) {
   SetAccountHost(0, standin.Host().c_str());
   gTourTrakClientMaker = MakeHttpTourTrakClient;
   gStatsLineClient = StatsLineClient{OpenStatsLineClient, PostStatsLineNow, CloseStatsLineClient};
-  gGameComm.courseName = [] { return "Old Links"; };
+  std::memcpy(gNetPlayerRecord.bytes + SessionRecord::kCourseKeyNameAt, "Old Links", 10);
   gNetGameRecord.bytes[SessionRecord::kCourseKeyAt] = 0x5C;
   gNetGameFlags = kNetGameOfficial;
   gTournamentNumber = 2;
@@ -665,7 +665,7 @@ TEST_F(InternetShots, AnOfficialRoundThroughTheHttpClientAndTheStandIn) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "QRLStats:session=0;CourseName=Old Links"), lines.end());
 
   gStatsLineClient = StatsLineClient{};
-  gGameComm.courseName = nullptr;
+  std::memset(&gNetPlayerRecord, 0, sizeof gNetPlayerRecord);
   gTourTrakServiceHost = gShotServiceHost = kDefaultServiceHost;
   SetAccountHost(1, nullptr);
   std::memset(gInetPassword, 0, sizeof gInetPassword);

@@ -284,7 +284,8 @@ TEST_F(Vorn, ThePinIsDownloadedAndMovedOnlyWhenItLiesOnTheGrid) {
     EXPECT_EQ(gHolePinCells[2], 64 * 10 + 3);
     EXPECT_EQ(Log(), (std::vector<std::string>{"open", "wait 100", "close", "ask " + std::string(GameText("gNESKEndTournStr", 0,
                                                                                                "End the tournament?"))}));
-    EXPECT_EQ(Queued(), std::vector<uint32_t>{kGolfQuitGame});
+    // Ended, the tournament takes its checkpoint with it.
+    EXPECT_EQ(Queued(), (std::vector<uint32_t>{kGolfDiscardCheckpoint, kGolfQuitGame}));
     EXPECT_EQ(game->gameAborted, 1u);
     game->gameAborted = 0;
   }

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +29,9 @@
 #include "platform/winmsg.h"
 #include "support/comm_machine.h"
 #include "support/golf_harness.h"
+#include "support/loopback_block.h"
 #include "sys/appstate.h"
+#include "sys/registry_key.h"
 #include "game/flow/course_selection.h"
 
 namespace {
@@ -478,6 +481,67 @@ TEST(CommJoiner, ARefusedJoinShowsTheTextAndClosesTheLayer) {
   EXPECT_EQ(gCommManager->HasJoined(), 0);
   EXPECT_EQ(gCommManager->IsHosting(), 0);
   machine.Shutdown();
+}
+
+// Copies on one machine each have a LAN address of their own: a joiner's
+// connection to its host comes from its own, which the host (a process of
+// its own here) sees; it once came from the machine's first address.
+TEST(CommJoiner, AJoinerConnectsFromItsOwnLanAddress) {
+  GolfHarness harness;
+  const testsupport::LoopbackBlock &block = testsupport::OwnLoopback();
+  const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(block.AddressHostOrder(1));
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr *>(&a), &len), 0);
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
+  const pid_t host = fork();
+  ASSERT_GE(host, 0);
+  if (host == 0) {
+    // The host: tells the address the first connection comes from.
+    pollfd p{listener, POLLIN, 0};
+    uint32_t from = 0;
+    if (poll(&p, 1, 10000) == 1) {
+      const int fd = accept(listener, nullptr, nullptr);
+      sockaddr_in peer{};
+      socklen_t n = sizeof peer;
+      if (fd >= 0 && getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &n) == 0) from = peer.sin_addr.s_addr;
+    }
+    _exit(write(told[1], &from, sizeof from) == sizeof from ? 0 : 1);
+  }
+  close(listener);
+  close(told[1]);
+  {
+    RegistryKey key("Network", 1);
+    key.SetString("LanAddress", block.Address(2).c_str());
+    key.Close();
+  }
+  CommMachine machine;
+  gMakeNetSession = [](int) -> NetSessionBase * { return new IdleSession; };
+  ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+  gCommManager->SetLocalPlayerName("Kim");
+  uint8_t wire[16] = {2, 0};
+  std::memcpy(wire + 2, &a.sin_port, 2);
+  std::memcpy(wire + 4, &a.sin_addr, 4);
+  EXPECT_EQ(gCommManager->JoinHost(wire), 1);
+  uint32_t from = 0;
+  pollfd p{told[0], POLLIN, 0};
+  EXPECT_EQ(poll(&p, 1, 10000), 1);
+  EXPECT_EQ(read(told[0], &from, sizeof from), static_cast<ssize_t>(sizeof from));
+  close(told[0]);
+  int status = 0;
+  waitpid(host, &status, 0);
+  machine.Shutdown();
+  {
+    RegistryKey key("Network", 1);
+    key.SetString("LanAddress", "");
+    key.Close();
+  }
+  EXPECT_EQ(ntohl(from), block.AddressHostOrder(2));
 }
 
 }  // namespace

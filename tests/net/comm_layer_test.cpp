@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
@@ -255,6 +259,25 @@ struct Way {
   // A clubhouse stage posts nothing but the 0x703 and 0x701 go to the queue.
   bool clubhouseQueues = false;
 };
+
+// The thread's reports reach the trace one a line, whether or not the
+// text brings its own line end (it never does): two reports once ran
+// together on one line. The trace is read once per process, so the reports
+// are made in a copy of the test program of its own.
+TEST(CommDebugOutput, EachReportIsALineOfTheTrace) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("QRL_TRACE", "1", 1);
+        CommDebugLine("Unexpected user message: 7");
+        CommDebugLine("CommManager - control message 3 ignored\n");
+        CommDebugLine("Unexpected system message: 9");
+        std::fflush(nullptr);
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0),
+      "Unexpected user message: 7\nCommManager - control message 3 ignored\nUnexpected system message: 9\n");
+}
 
 TEST_F(CommLayer, EachCodeIsPostedQueuedOrFreedByStage) {
   const Way ways[] = {

@@ -208,8 +208,9 @@ TEST(StandinVornFiles, GamesOnTheSampleCoursesAndTwoBanners) {
 }
 
 // --set-hosts points the game's four host settings at the stand-in while it
-// runs and gives each back what it held when it ends: a value, or none; a
-// setting the player changed meanwhile stays the player's.
+// runs, and with --game-server the game server's at its own port, and gives
+// each back what it held when it ends: a value, or none; a setting the
+// player changed meanwhile stays the player's.
 TEST(StandinHosts, TheSettingsAreTheStandinsWhileItRunsAndAsTheyWereAfter) {
   const fs::path folder = fs::temp_directory_path() / ("qrl_standin_hosts_" + std::to_string(getpid()));
   fs::remove_all(folder);
@@ -226,17 +227,21 @@ TEST(StandinHosts, TheSettingsAreTheStandinsWhileItRunsAndAsTheyWereAfter) {
   REGSTORE_UseFile(registry);
   ASSERT_TRUE(REGSTORE_SetString(network, "AccountHost", "accounts.example.net"));
   ASSERT_TRUE(REGSTORE_SetString(network, "VornHost", "pros.example.net"));
+  ASSERT_TRUE(REGSTORE_SetString(network, "GameServerHost", "games.example.net"));
   REGSTORE_UseFile("");
   const char *kept = std::getenv("QRL_CONFIG_DIR");
   const std::string keptConfig = kept ? kept : "";
   setenv("QRL_CONFIG_DIR", folder.c_str(), 1);  // the stand-in's settings are the test's
   std::string host;
   {
-    StandinProcess standin(folder, "hosts", {"--set-hosts"});
+    StandinProcess standin(folder, "hosts", {"--set-hosts", "--game-server"});
     ASSERT_TRUE(standin.Listening());
     host = standin.Host();
     for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
       EXPECT_EQ(value(name), host) << name;
+    ASSERT_FALSE(standin.GameServerHost().empty());
+    EXPECT_NE(standin.GameServerHost(), host);
+    EXPECT_EQ(value("GameServerHost"), standin.GameServerHost());
     REGSTORE_UseFile(registry);
     ASSERT_TRUE(REGSTORE_SetString(network, "VornHost", "mine.example.net"));
     REGSTORE_UseFile("");
@@ -246,6 +251,7 @@ TEST(StandinHosts, TheSettingsAreTheStandinsWhileItRunsAndAsTheyWereAfter) {
   EXPECT_EQ(value("TourTrakHost"), "(none)");
   EXPECT_EQ(value("ShotServerHost"), "(none)");
   EXPECT_EQ(value("VornHost"), "mine.example.net");
+  EXPECT_EQ(value("GameServerHost"), "games.example.net");
   fs::remove_all(folder);
 }
 

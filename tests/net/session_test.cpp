@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,8 +29,9 @@
 #include "net/session/session_events.h"
 #include "net/sockets/socket_window.h"
 #include "game/flow/golf_sync.h"
-#include "support/game_server.h"
+#include "standin/game_server.h"
 #include "support/loopback_block.h"
+#include "support/standin_process.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
 #include "sys/util/des.h"
@@ -645,6 +647,48 @@ TEST_F(AgainstServer, LoginsOfBothFormsAreAcceptedAndAWrongPasswordRefused) {
   EXPECT_EQ(events_[0].value, kNetStatusRefused);
   EXPECT_EQ(events_[1].Text(), "That password is not right.");
   EXPECT_EQ(events_[2].value, kNetStatusRefused);
+}
+
+// The stand-in program's game server (standin --game-server), as a player
+// meets it on one machine: each account logs in with its own password, not
+// with another's.
+TEST_F(Sessions, TheStandinProgramsGameServerLogsInEachAccountWithItsOwnPassword) {
+  const std::string folder = ::testing::TempDir() + "qrl_game_server_" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  {
+    testsupport::StandinProcess standin(folder, "games",
+                                        {"--game-server", "--account", "ann:Secret", "--account", "bob:Other"});
+    ASSERT_FALSE(standin.GameServerHost().empty());
+    ASSERT_EQ(SetGameServerHost(0, standin.GameServerHost().c_str()), 1);
+    std::strcpy(gNetPlayerName, "ann");
+    InternetSession session;
+    ASSERT_EQ(session.Init(), 1);
+    session.RefreshLobby(Lobby(0x5A));
+    std::vector<Event> events;
+    CollectUntil(events, [](const std::vector<Event> &got) { return CountOf(got, kNetEvServerList37) >= 1; });
+    ASSERT_EQ(CountOf(events, kNetEvServerList37), 1u) << "the lobby's answer";
+    // A refusal ends with its second status, an acceptance with the account.
+    const struct {
+      const char *name, *password;
+      uint32_t status, last;
+      size_t lastCount;
+    } cases[] = {{"bob", "Secret", kNetStatusRefused, kNetEvConnectStatus, 2},
+                 {"ann", "Secret", kNetStatusReady, kNetEvLoginAccepted, 1}};
+    for (const auto &c : cases) {
+      events.clear();
+      SessionRecord r{};
+      r.bytes[SessionRecord::kVersionAt] = 1;
+      session.Login(r, c.name, c.password, c.password);
+      CollectUntil(events, [&](const std::vector<Event> &got) { return CountOf(got, c.last) >= c.lastCount; });
+      ASSERT_EQ(CountOf(events, c.last), c.lastCount) << c.name;
+      ASSERT_EQ(events[0].code, uint32_t{kNetEvConnectStatus}) << c.name;
+      EXPECT_EQ(events[0].value, c.status) << c.name;
+    }
+  }
+  std::memset(gNetPlayerName, 0, sizeof gNetPlayerName);
+  std::memset(gNetPlayerRecord.bytes, 0, sizeof gNetPlayerRecord.bytes);
+  std::memset(gNetGameRecord.bytes, 0, sizeof gNetGameRecord.bytes);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(AgainstServer, ChunksFillTheTableAndTheLobbyTrafficArrives) {

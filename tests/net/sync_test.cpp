@@ -20,6 +20,7 @@
 #include "game/flow/golf_sync.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
+#include "game/online/net_records.h"
 #include "game/online/services/usage_stats.h"
 #include "hud/game_view.h"
 #include "platform/winmsg.h"
@@ -594,13 +595,17 @@ class UsageLines : public Sync {
       return false;  // every request fails: the lines go on
     };
     gStatsLineClient.close = [] {};
-    gGameComm.accountId = [] { return int32_t{-7}; };
-    gGameComm.courseName = [] { return "Harrow Links"; };
+    // The player's session record holds the account (its first word) and
+    // the course, whose name fills its field to the last byte.
+    for (int i = 0; i < 4; ++i) gNetPlayerRecord.bytes[SessionRecord::kGameIdAt + i] = static_cast<uint8_t>(-7 >> (8 * i));
+    std::memset(gNetPlayerRecord.bytes + SessionRecord::kCourseKeyNameAt, 'x', SessionRecord::kCourseKeyNameBytes);
+    std::memcpy(gNetPlayerRecord.bytes + SessionRecord::kCourseKeyNameAt, "Harrow_Links", 12);
     gGameComm.address = [](uint32_t id) { return id == 1 ? 0x7F000001u : 0u; };
     std::snprintf(game->playerGroup->players[0]->record.name, sizeof(GolferRecord::name), "Ann Lee");
   }
   void TearDown() override {
     gStatsLineClient = StatsLineClient{};
+    std::memset(&gNetPlayerRecord, 0, sizeof gNetPlayerRecord);
     Sync::TearDown();
   }
 };
@@ -616,7 +621,7 @@ TEST_F(UsageLines, TheStartNamesThePlayersTheirMachinesTheModeAndTheCourse) {
                         "QRLStats:session=-7;Player2Name=Bo_Dee",
                         "QRLStats:session=-7;Player2IP=",
                         "QRLStats:session=-7;GameMode=Stroke",
-                        "QRLStats:session=-7;CourseName=Harrow Links",
+                        "QRLStats:session=-7;CourseName=Harrow_Links" + std::string(20, 'x'),
                     }));
   EXPECT_STREQ(game->playerGroup->players[0]->record.name, "Ann Lee");
 }

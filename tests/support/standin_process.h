@@ -39,7 +39,8 @@ class StandinProcess {
     // A stand-in that plays the professionals' rounds first takes a while.
     for (int i = 0; i < 2400 && !std::filesystem::exists(portFile_); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    std::ifstream(portFile_) >> port_;
+    // The services' port, then the game server's when it serves one.
+    std::ifstream(portFile_) >> port_ >> gameServerPort_;
   }
   ~StandinProcess() {
     if (pid_ <= 0) return;
@@ -52,6 +53,8 @@ class StandinProcess {
 
   std::string Host() const { return "127.0.0.1:" + port_; }
   bool Listening() const { return !port_.empty(); }
+  // The game server's "127.0.0.1:port" (--game-server), empty without one.
+  std::string GameServerHost() const { return gameServerPort_.empty() ? "" : "127.0.0.1:" + gameServerPort_; }
   // The log's lines: "<status> <request line> user=<hex> payload=<hex>".
   std::vector<std::string> Log() const {
     std::vector<std::string> lines;
@@ -63,7 +66,7 @@ class StandinProcess {
  private:
   std::filesystem::path portFile_, log_;
   pid_t pid_ = -1;
-  std::string port_;
+  std::string port_, gameServerPort_;
 };
 
 }  // namespace testsupport

@@ -1,16 +1,21 @@
 // The online services' stand-in as a program: the account manager, the
 // tournament-tracking, shot and statistics services and the VORN service's
-// files on 127.0.0.1, until SIGINT or SIGTERM.
+// files on 127.0.0.1, and with --game-server the Internet game server too,
+// until SIGINT or SIGTERM.
 //
 //   standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...
 //           [--version TEXT] [--script PATH=STATUS[:TEXT][,STATUS[:TEXT]]...]...
-//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]] [--set-hosts]
+//           [--stall PATH=MS]... [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]]
+//           [--game-server] [--set-hosts]
 //
-// The port it listens on is written to the port file once it listens. With
-// --set-hosts it also points the game's settings at itself: "AccountHost",
-// "TourTrakHost", "ShotServerHost" and "VornHost" of "Network" become
-// 127.0.0.1:<port> in the settings store the game reads, before the port
-// file is written (start the game after);
+// The port it listens on is written to the port file once it listens, and
+// on the same line the game server's, when it serves one. The game server
+// keeps the lobby's rooms, games and chat and logs in the same accounts
+// (--account) as the account manager. With --set-hosts it also points the
+// game's settings at itself: "AccountHost", "TourTrakHost", "ShotServerHost"
+// and "VornHost" of "Network" become 127.0.0.1:<port> in the settings store
+// the game reads, and "GameServerHost" 127.0.0.1:<its port> with
+// --game-server, before the port file is written (start the game after);
 // when it ends on SIGINT or SIGTERM, each of them that still names it gets
 // back the value it had.
 // With --vorn it serves the recorded professionals' files: its version,
@@ -26,11 +31,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "standin/game_server.h"
 #include "standin_round.h"
 #include "standin_vorn.h"
 #include "platform/registry_store.h"
@@ -59,34 +66,39 @@ void LogLine(const standin::Server::Seen &seen, void *user) {
 }
 
 constexpr const char *kHostSettings[] = {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"};
+constexpr const char *kGameServerSetting = "GameServerHost";
 
 // What the player's settings held before the stand-in pointed them at
 // itself: put back when it ends, so trying the services on one machine
 // leaves the game as it found it.
 struct KeptSetting {
   const char *name;
+  std::string host;  // what the stand-in set it to
   bool had = false;
   RegValue value;
 };
 
-// The settings of the English game, whose product key is "qrl3d".
-bool SetHosts(const std::string &host, std::vector<KeptSetting> &kept) {
+// The settings of the English game, whose product key is "qrl3d": the
+// services' at `host`, the game server's at `gameServerHost` when it runs.
+bool SetHosts(const std::string &host, const std::string &gameServerHost, std::vector<KeptSetting> &kept) {
   RegistryKey::SetProductKeySource([] { return "qrl3d"; });
   RegistryKey key("Network", 1);
   bool ok = key.IsOpen();
-  for (const char *name : kHostSettings) {
-    KeptSetting k{name};
+  auto set = [&](const char *name, const std::string &value) {
+    KeptSetting k{name, value};
     k.had = REGSTORE_Get(key.Path(), name, &k.value);
     kept.push_back(std::move(k));
-    ok = key.SetString(name, host.c_str()) != 0 && ok;
-  }
+    ok = key.SetString(name, value.c_str()) != 0 && ok;
+  };
+  for (const char *name : kHostSettings) set(name, host);
+  if (!gameServerHost.empty()) set(kGameServerSetting, gameServerHost);
   key.Close();
   return ok;
 }
 
 // Each setting that still names the stand-in gets its former value back (or
 // none, as it had); one the player changed meanwhile stays as it is.
-bool RestoreHosts(const std::string &host, const std::vector<KeptSetting> &kept) {
+bool RestoreHosts(const std::vector<KeptSetting> &kept) {
   const std::string path = RegistryKey::KeyPathFor("Network");
   bool ok = true;
   for (const KeptSetting &k : kept) {
@@ -95,7 +107,7 @@ bool RestoreHosts(const std::string &host, const std::vector<KeptSetting> &kept)
     // Stored with its terminating zero.
     const std::string text(reinterpret_cast<const char *>(now.data.data()),
                            strnlen(reinterpret_cast<const char *>(now.data.data()), now.data.size()));
-    if (text != host) continue;
+    if (text != k.host) continue;
     ok = (k.had ? REGSTORE_Set(path, k.name, k.value.type, k.value.data.data(), k.value.data.size())
                 : REGSTORE_Delete(path, k.name)) &&
          ok;
@@ -106,7 +118,8 @@ bool RestoreHosts(const std::string &host, const std::vector<KeptSetting> &kept)
 int Usage() {
   std::cerr << "usage: standin --port-file FILE [--port N] [--log FILE] [--account NAME:PASSWORD]...\n"
                "               [--version TEXT] [--script PATH=STATUS[:TEXT][,...]]... [--stall PATH=MS]...\n"
-               "               [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]] [--set-hosts]\n";
+               "               [--file PATH=LOCAL_FILE]... [--vorn [--vorn-holes N]] [--game-server]\n"
+               "               [--set-hosts]\n";
   return 2;
 }
 
@@ -132,7 +145,7 @@ bool ReadFile(const std::string &name, std::string &out) {
 int main(int argc, char **argv) {
   std::string portFile, logFile;
   int port = 0, vornHoles = 0;
-  bool setHosts = false, vorn = false;
+  bool setHosts = false, vorn = false, gameServer = false;
   struct Pending {
     std::string kind, a, b;
   };
@@ -143,8 +156,8 @@ int main(int argc, char **argv) {
       Usage();
       return 0;
     }
-    if (arg == "--set-hosts" || arg == "--vorn") {
-      (arg == "--vorn" ? vorn : setHosts) = true;
+    if (arg == "--set-hosts" || arg == "--vorn" || arg == "--game-server") {
+      (arg == "--vorn" ? vorn : arg == "--game-server" ? gameServer : setHosts) = true;
       continue;
     }
     if (i + 1 >= argc) return Usage();
@@ -191,8 +204,20 @@ int main(int argc, char **argv) {
       for (standin::VornFile &f : files) server.Set(f.path, 200, std::move(f.body));
     }
   }
+  // The game server: on a port of its own, its log not kept (nobody reads
+  // it, and it would grow for as long as the stand-in runs).
+  std::unique_ptr<gameserver::GameServer> games;
+  if (gameServer) {
+    games = std::make_unique<gameserver::GameServer>();
+    if (games->Port() == 0) {
+      std::cerr << "standin: the game server cannot listen on 127.0.0.1\n";
+      return 1;
+    }
+    games->KeepLog(false);
+  }
   for (const Pending &p : settings) {
     if (p.kind == "--account") server.AddAccount(p.a, p.b);
+    if (p.kind == "--account" && games) games->AddAccount(p.a, p.b);
     if (p.kind == "--version") server.SetRequiredVersion(p.a);
     if (p.kind == "--stall") server.Stall(p.a, std::atoi(p.b.c_str()));
     if (p.kind == "--file") {
@@ -228,8 +253,9 @@ int main(int argc, char **argv) {
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
   std::vector<KeptSetting> kept;
-  if (setHosts && !SetHosts(server.Host(), kept)) {
-    RestoreHosts(server.Host(), kept);
+  const std::string gameServerHost = games ? games->HostText() : "";
+  if (setHosts && !SetHosts(server.Host(), gameServerHost, kept)) {
+    RestoreHosts(kept);
     std::cerr << "standin: cannot write the game's settings\n";
     return 1;
   }
@@ -239,18 +265,22 @@ int main(int argc, char **argv) {
     // sees half.
     const std::string part = portFile + ".part";
     std::ofstream out(part);
-    out << server.Port() << "\n";
+    out << server.Port();
+    if (games) out << ' ' << games->Port();
+    out << "\n";
     out.close();
     if (!out || std::rename(part.c_str(), portFile.c_str()) != 0) {
       std::cerr << "standin: cannot write " << portFile << "\n";
-      if (setHosts) RestoreHosts(server.Host(), kept);
+      if (setHosts) RestoreHosts(kept);
       return 1;
     }
   }
   std::cerr << "standin: listening on " << server.Host() << "\n";
+  if (games) std::cerr << "standin: the game server listens on " << gameServerHost << "\n";
   while (!gQuit) usleep(50000);
   server.Stop();
-  if (setHosts && !RestoreHosts(server.Host(), kept)) {
+  if (games) games->Stop();
+  if (setHosts && !RestoreHosts(kept)) {
     std::cerr << "standin: cannot put the game's host settings back as they were\n";
     return 1;
   }

@@ -93,6 +93,18 @@ List *AddLobbyList(NetLobbyScreen *lobby, int32_t x, int32_t y, int32_t rows, ui
 
 int32_t NoAction(TreeListItem *) { return 0; }
 
+// The players' and the games' lists stand above the chat box and show the
+// rows that fit there. Eight rows of the list font reached far into it: the
+// lists' scroll bars ran into the chat, and a list erased to be drawn again
+// took the chat's first lines with it.
+void FitAboveChat(TreeListBox *list, int32_t chatTop) {
+  if (!list) return;
+  const int32_t step = std::max(list->rowHeight_ + list->rowGap_, 1);
+  const int32_t room = chatTop - list->listTop_ - 2;  // the list's frame
+  list->visibleRows_ = std::clamp(room / step, 1, list->visibleRows_);
+  list->Relayout();
+}
+
 // The screen drawn again whole: the covered lists and the labels come back.
 void RedrawLobby() {
   if (!gNetLobbyScreen) return;
@@ -261,6 +273,10 @@ NetLobbyScreen::NetLobbyScreen() : ZelMenu("NetGamesBack.dct", nullptr, 0, 0, Ma
                                               gAvailableGolferListHelp);
   gLobbyChatList = AddLobbyList<LobbyList>(this, 175, 387, 9, 0x3A8, kShown, 745, 0, NoAction, gChatHistoryHelp);
   if (gLobbyChatList) gLobbyChatList->SetRowHeight(gLobbyChatList->rowHeight_ + 4);
+  if (gLobbyChatList) {
+    FitAboveChat(gLobbyGamesList, gLobbyChatList->listTop_);
+    FitAboveChat(gLobbyPlayersList, gLobbyChatList->listTop_);
+  }
 
   gLobbyChatEdit = new (std::nothrow) LobbyChatEdit(200, 541, 745, SizeFont(kFont12), this,
                                                     LobbyChatMaxLength(gNetPlayerName), 3, kShown);

@@ -28,10 +28,6 @@ struct GameComm {
   // Slot 14: the IPv4 address of a machine (most significant byte first),
   // 0 when there is none.
   uint32_t (*address)(uint32_t netId) = nullptr;
-  // The online account of this machine's player (the first word of the
-  // player record) and the course name the record holds.
-  int32_t (*accountId)() = nullptr;
-  const char *(*courseName)() = nullptr;
   // The barrier's timer (timer id 0x717) started (1) or killed (0), its
   // retry counters reset when started.
   void (*barrierTimer)(int on) = nullptr;

@@ -117,6 +117,10 @@ class DownloadWait {
       if (gInternetServices.fadeOutAllSounds) gInternetServices.fadeOutAllSounds(kEndFadeTicks);
       Call(F::kDetachScreen);
       gVornDownloadBusy = 0;
+      // The player was told he cannot come back to the tournament: its
+      // checkpoint goes with it, as when he leaves from the settings menu,
+      // or the next entry into network play would offer it again.
+      PostGolfMessage(kGolfDiscardCheckpoint, 0);
       PostGolfMessage(kGolfQuitGame, 0);
       return false;
     }

@@ -20,6 +20,7 @@
 #include "game/flow/golf_sync.h"
 #include "game/flow/golfer_profile.h"
 #include "game/records/checkpoint.h"
+#include "net/comm.h"
 #include "net/comm/comm_thread.h"
 #include "net/ping/ping_thread.h"
 #include "net/session/net_session.h"
@@ -48,11 +49,25 @@ void Debug(const char *format, uint32_t a = 0, uint32_t b = 0) {
   if (gCommDebugHook) gCommDebugHook(text);
 }
 
+// A copy with an address of its own on the LAN (several copies on one
+// machine each have one, read when the manager is made) connects from it,
+// as its session sends from it: the others then see each of its
+// connections come from its own address, not the machine's first. An
+// address it cannot take leaves the system's choice.
+void ConnectFromOwnAddress(PeerSocket &peer, uint32_t own) {
+  if (own == 0) return;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(own);
+  if (!peer.Bind(reinterpret_cast<const sockaddr *>(&from)))
+    Debug("CommManager - cannot connect from the LAN address: the system's is taken");
+}
+
 void ShowBox(const char *text) {
   if (gNetMessageHook)
     gNetMessageHook(text, 0);
   else
-    DebugOutputText(text);
+    CommDebugLine(text);
 }
 
 // A PlayerInfo off the wire; false when its name does not end within its
@@ -155,6 +170,7 @@ int CommManager::Init() {
     ShowBox(GameText("gWinsockFail", 0, "The computer's network service did not answer."));
     return 0;
   }
+  m_ownAddress = m_family == kFamilyIP && GetConnectionType() == kConnectLanTcp ? LanAddressSetting() : 0;
   gNetCheckIntervalMs = kNetCheckIntervalMs;
   gNetCheckTries = kNetCheckTries;
   gNetWaitIntervalMs = kNetWaitIntervalMs;
@@ -447,7 +463,9 @@ int CommManager::JoinHost(const uint8_t hostAddress[16]) {
     m_hostConnection = peer;
     m_owned.push_back(peer);
   }
-  if (!peer->CreateStream(m_family, 0) || !peer->Connect(reinterpret_cast<const sockaddr *>(&host))) {
+  const bool made = peer->CreateStream(m_family, 0) != 0;
+  if (made) ConnectFromOwnAddress(*peer, m_ownAddress);
+  if (!made || !peer->Connect(reinterpret_cast<const sockaddr *>(&host))) {
     std::unique_lock<std::recursive_mutex> lock(m_lock);
     const bool ours = DetachLocked(peer);
     lock.unlock();
@@ -1071,7 +1089,9 @@ void CommManager::OnPeerList(const uint8_t *body, uint32_t count) {
     m_owned.push_back(peer);
     m_pending[i].inUse = 1;
     m_pending[i].connection = peer;
-    if (!peer->CreateStream(m_family, 0) || !peer->Connect(reinterpret_cast<const sockaddr *>(&addresses[i]))) {
+    const bool made = peer->CreateStream(m_family, 0) != 0;
+    if (made) ConnectFromOwnAddress(*peer, m_ownAddress);
+    if (!made || !peer->Connect(reinterpret_cast<const sockaddr *>(&addresses[i]))) {
       PostCommEvent(kNetEvErrorText, reinterpret_cast<uintptr_t>(WinsockErrorText(peer->LastError())));
       peer->Close();
     }

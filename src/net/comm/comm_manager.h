@@ -239,6 +239,9 @@ class CommManager : public CommManagerBase {
   std::atomic<uint32_t> m_hosting{0};
   std::atomic<uint32_t> m_gameStarted{0};
   int32_t m_family;
+  // This copy's own LAN address (host order) its connections come from; 0
+  // for the system's choice.
+  uint32_t m_ownAddress = 0;
   ListenSocket *m_listener = nullptr;
   PeerSocket *m_hostConnection = nullptr;
   PlayerInfo m_self{};

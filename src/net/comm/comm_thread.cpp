@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "game/flow/current_game.h"
@@ -17,7 +18,18 @@
 #include "sys/message_queue.h"
 #include "sys/util/byte_order.h"
 
-void (*gCommDebugHook)(const char *text) = [](const char *text) { DebugOutputText(text); };
+void CommDebugLine(const char *text) {
+  if (!text) return;
+  char line[256];
+  const size_t length = strnlen(text, sizeof line - 2);
+  std::memcpy(line, text, length);
+  size_t end = length;
+  if (end == 0 || line[end - 1] != '\n') line[end++] = '\n';
+  line[end] = '\0';
+  DebugOutputText(line);
+}
+
+void (*gCommDebugHook)(const char *text) = CommDebugLine;
 
 namespace {
 

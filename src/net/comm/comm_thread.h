@@ -20,8 +20,11 @@ void CommThreadMain();
 void CommMessageDispatch(uintptr_t wParam, intptr_t block, int system);
 
 // Where the thread's reports go ("Unexpected user message: 1234"); the
-// game's debug output unless a test listens.
+// game's debug output (CommDebugLine) unless a test listens.
 extern void (*gCommDebugHook)(const char *text);
+// A report as one line of the debug output: the reports come without a line
+// end, and a trace would otherwise run them together.
+void CommDebugLine(const char *text);
 
 // The comm manager base's ways to the thread: post a block as thread
 // message `message` (false, and the block freed, when the thread does not

@@ -1,12 +1,15 @@
 #include "game/online/services/usage_stats.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/online/net_records.h"
 
 StatsLineClient gStatsLineClient;
 
@@ -15,9 +18,15 @@ namespace {
 constexpr const char *kLinePrefix = "QRLStats:session=";
 constexpr size_t kLineMax = 256;
 
-// The session's account id, as the "%ld" of the lines prints it: a signed
-// 32-bit value.
-long AccountId() { return gGameComm.accountId ? static_cast<long>(gGameComm.accountId()) : 0L; }
+// The session's account id, as the "%ld" of the lines prints it: the first
+// word of this player's session record, a signed 32-bit value.
+long AccountId() { return static_cast<long>(static_cast<int32_t>(gNetPlayerRecord.GameId())); }
+
+// The course the player's session record names, cut at its field's end.
+std::string RecordCourseName() {
+  const char *field = reinterpret_cast<const char *>(gNetPlayerRecord.bytes + SessionRecord::kCourseKeyNameAt);
+  return std::string(field, strnlen(field, SessionRecord::kCourseKeyNameBytes));
+}
 
 void Post(const char *line) {
   if (gStatsLineClient.postLine) gStatsLineClient.postLine(line);
@@ -71,8 +80,8 @@ void GameModeBase::LogGameStart(int32_t playerCount, const uint32_t *playerNetId
   const char *mode = highlightPlayback ? "SavedShotReplay" : UsageModeName(GetGameMode(0));
   std::snprintf(line, sizeof line, "%s%ld%s%s", kLinePrefix, id, ";GameMode=", mode);
   Post(line);
-  const char *course = gGameComm.courseName ? gGameComm.courseName() : nullptr;
-  std::snprintf(line, sizeof line, "%s%ld%s%s", kLinePrefix, id, ";CourseName=", course ? course : "");
+  const std::string course = RecordCourseName();
+  std::snprintf(line, sizeof line, "%s%ld%s%s", kLinePrefix, id, ";CourseName=", course.c_str());
   Post(line);
   Close();
 }

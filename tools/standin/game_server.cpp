@@ -1,4 +1,4 @@
-#include "support/game_server.h"
+#include "standin/game_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,6 +15,8 @@
 namespace gameserver {
 
 namespace {
+
+constexpr uint32_t kLargestFrame = 64 * 1024;
 
 uint32_t Get32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void Put32(uint8_t *p, uint32_t v) {
@@ -69,6 +71,17 @@ void GameServer::AddRoomRecord(const uint8_t key[16], const std::vector<uint8_t>
   std::memcpy(r.key, key, 16);
   r.record = record;
   records_.push_back(std::move(r));
+}
+
+void GameServer::AddAccount(const std::string &name, const std::string &password) {
+  std::lock_guard<std::mutex> l(lock_);
+  accounts_[name] = password;
+}
+
+void GameServer::KeepLog(bool keep) {
+  std::lock_guard<std::mutex> l(lock_);
+  keepLog_ = keep;
+  if (!keep) log_.clear();
 }
 
 void GameServer::SetChunkSize(uint32_t perChunk) {
@@ -134,16 +147,27 @@ int GameServer::Connections() {
 
 void GameServer::Login(Client &c, const std::vector<uint8_t> &m, bool keyed) {
   bool ok = m.size() == (keyed ? 854u : 790u);
+  // The password to match: the named account's when there are accounts.
+  std::string password = password_;
+  if (ok && !accounts_.empty()) {
+    const std::string name(reinterpret_cast<const char *>(m.data() + 4),
+                           strnlen(reinterpret_cast<const char *>(m.data() + 4), 15));
+    const auto found = accounts_.find(name);
+    ok = found != accounts_.end();
+    if (ok) password = found->second;
+  }
+  // The deciphered field holds the password and its end within 16 bytes.
+  ok = ok && password.size() < 16;
   if (ok) {
     uint8_t pw[16];
     std::memcpy(pw, m.data() + 20, 16);
-    DesDecrypt(password_.c_str(), pw, 16);
-    ok = std::memcmp(pw, password_.c_str(), password_.size() + 1) == 0;
+    DesDecrypt(password.c_str(), pw, 16);
+    ok = std::memcmp(pw, password.c_str(), password.size() + 1) == 0;
     if (ok && keyed) {
       uint8_t key[64];
       std::memcpy(key, m.data() + 36, 64);
-      DesDecrypt(password_.c_str(), key, 64);
-      ok = std::memcmp(key, password_.c_str(), password_.size() + 1) == 0;
+      DesDecrypt(password.c_str(), key, 64);
+      ok = std::memcmp(key, password.c_str(), password.size() + 1) == 0;
     }
   }
   std::vector<uint8_t> result = Text(5, 32, ok ? "Welcome back to the clubhouse." : "That password is not right.");
@@ -334,12 +358,21 @@ void GameServer::Run() {
         continue;
       }
       it->in.insert(it->in.end(), buffer, buffer + n);
+      // No message of the lobby comes near 64 KiB: a frame that claims
+      // more is not waited for.
+      if (it->in.size() >= 8 && Get32(it->in.data()) > kLargestFrame) {
+        const int gone = it->number;
+        close(it->fd);
+        clients_.erase(it);
+        DropGamesOf(gone);
+        continue;
+      }
       while (it->in.size() >= 8 && it->in.size() >= 8 + Get32(it->in.data())) {
         const uint32_t length = Get32(it->in.data());
         std::vector<uint8_t> body(it->in.begin() + 8, it->in.begin() + 8 + length);
         it->in.erase(it->in.begin(), it->in.begin() + 8 + length);
         const uint32_t type = body.size() >= 4 ? Get32(body.data()) : 0;
-        log_.push_back({it->number, type, body});
+        if (keepLog_) log_.push_back({it->number, type, body});
         Take(*it, type, body);
       }
       changed_.notify_all();

@@ -6,15 +6,18 @@
 // id, a tournament outside any group forms a group, from 500, and the
 // host of a game added to a tournament's group gets 9 with the group; a host
 // listening on every address gets its connection's), chat (13) and the
-// occupancy list (37), and logs in (30, 32) against one stored password:
-// 5 and 9 (and 31 for form 30, 33 for form 32) when it matches, 5 with a
-// text when not; the games a host announced leave when its connection
-// closes (its groups stay). Tests script the rest: notices (16), a reconnect request
-// (35), raw bytes, a stop.
+// occupancy list (37), and logs in (30, 32) against one stored password,
+// or the named account's once accounts are added: 5 and 9 (and 31 for form
+// 30, 33 for form 32) when it matches, 5 with a text when not; the games a
+// host announced leave when its connection closes (its groups stay). A
+// connection whose frame claims more than any message holds is closed.
+// Tests script the rest: notices (16), a reconnect request (35), raw bytes,
+// a stop. The stand-in program (standin --game-server) serves it as it is.
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,6 +46,12 @@ class GameServer {
   // `perChunk` records on a refresh.
   void AddRoomRecord(const uint8_t key[16], const std::vector<uint8_t> &record);
   void SetChunkSize(uint32_t perChunk);
+  // An account to log in as: from the first, a login takes only the password
+  // of the account it names.
+  void AddAccount(const std::string &name, const std::string &password);
+  // Whether the messages that arrive are kept for Log and WaitFor (they are
+  // unless told otherwise; a server that runs for hours keeps none).
+  void KeepLog(bool keep);
 
   // Sends to every connection (0) or one: a frame with this body.
   void Send(int client, const std::vector<uint8_t> &body);
@@ -74,6 +83,8 @@ class GameServer {
   void Login(Client &c, const std::vector<uint8_t> &body, bool keyed);
 
   std::string password_;
+  std::map<std::string, std::string> accounts_;
+  bool keepLog_ = true;
   int listener_ = -1;
   int wake_[2] = {-1, -1};
   uint16_t port_ = 0;
