@@ -11,9 +11,9 @@
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
-# ("Keep-alive: 2 requests unanswered"). Then Robin's copy is killed: Ann's
-# copy must say "All the other players have left the game." within 10
-# seconds, go on, and end cleanly on SIGTERM.
+# ("Keep-alive: 2 requests unanswered"). Once Ann's turn has come, Robin's
+# copy is killed: Ann's copy must say "All the other players have left the
+# game." within 10 seconds, go on, and end cleanly on SIGTERM.
 # A stranger at a third address (build-test/tests/lan_stranger) hears Ann's
 # game announced and lies about it to the whole LAN before Robin joins: the
 # game renamed and the game withdrawn, both in Ann's name. Robin's copy must
@@ -412,28 +412,33 @@ next_turn() {
     sleep 0.1
     t=$((t + 1))
   done
-  fail "" "the next turn of the hole (after stroke $k)"
+  fail ann "the next turn of the hole (after stroke $k)"
 }
 k=0
-while [ $k -lt 2 ]; do
-  next_turn ann robin
+# Robin plays on until Ann's turn comes (at most five strokes in all): his
+# copy is killed while Ann's copy shows her turn.
+next_turn ann robin
+while [ $k -lt 2 ] || { [ "$turn_of" = robin ] && [ $k -lt 5 ]; }; do
   turns[$turn_of]=$((turns[$turn_of] + 1))
   stroke "$turn_of" "${turns[$turn_of]}"
   k=$((k + 1))
   same_distance $k
+  next_turn ann robin
 done
+[ "$turn_of" = ann ] || fail robin "Ann's turn within five strokes"
 if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then
   fail "" "every keep-alive answered"
 fi
 
 # ---- Robin's copy ends --------------------------------------------------------------------------
 
-# Killed as a crash kills it: Ann is told and plays on.
+# Killed as a crash kills it, while Ann's copy shows her turn: Ann is told.
 kill -9 "${pid[robin]}"
 wait "${pid[robin]}" 2>/dev/null
 pid[robin]=""
 # With no other player left the game says so in a box and ends the round
-# once Ann has read it; her copy goes on, and ends cleanly when asked.
+# once Ann has read it (the main menu comes); her copy goes on, and ends
+# cleanly when asked.
 await ann "net message All the other players have left the game." 10
 shot ann "robin has left"
 click ann 398 480  # OK
