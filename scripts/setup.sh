@@ -5,7 +5,7 @@ packages=(build-essential cmake ninja-build pkg-config clang ccache mold
           libsdl2-dev libcurl4-openssl-dev libssl-dev libmpg123-dev libmp3lame-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev libjpeg62-turbo-dev
           libfreetype-dev fonts-dejavu-core libpng-dev libsamplerate0-dev libsdl2-mixer-dev
-          xvfb xauth xdotool imagemagick)
+          xvfb xauth xdotool imagemagick iproute2)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

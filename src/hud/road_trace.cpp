@@ -11,6 +11,8 @@ namespace {
 
 int gTracedHole = -1;
 int gShotOfHole = 0;
+int gStrokeHole = -1;
+int gStrokeOfHole = 0;
 
 int CurrentHole() { return gCurrentGame ? gCurrentGame->courseSelection.currentHole + 1 : 0; }
 
@@ -45,6 +47,15 @@ void TraceShotStage(const char *what, const ViewProjection *view) {
   char name[64];
   std::snprintf(name, sizeof name, "hole %d shot %d %s", CurrentHole(), gShotOfHole, what ? what : "");
   Trace(name, view);
+}
+
+void TraceShotDistance(float distance) {
+  const int hole = CurrentHole();
+  if (hole != gStrokeHole) gStrokeHole = hole, gStrokeOfHole = 0;
+  char name[64], text[96];
+  std::snprintf(name, sizeof name, "hole %d stroke %d distance", hole, ++gStrokeOfHole);
+  std::snprintf(text, sizeof text, "%s %.1f", name, static_cast<double>(distance));
+  TraceStageOnce(name, text);
 }
 
 void TraceHoleStage(const char *what, const ViewProjection *view) {

@@ -16,3 +16,8 @@ void TraceTurnStage(const ViewProjection *view);
 void TraceShotStage(const char *what, const ViewProjection *view);
 // A stage of the hole itself ("end"), with the ball as above.
 void TraceHoleStage(const char *what, const ViewProjection *view);
+// A stroke has come to rest `distance` feet from where it was played: the
+// hole's strokes are counted by every copy of a network game alike, its
+// own players' and the others' ("qrl3d: stage hole 1 stroke 2 distance
+// 412.3"), where a turn is told only by the copy whose player it is.
+void TraceShotDistance(float distance);

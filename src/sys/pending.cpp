@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <set>
+#include <string>
 
 namespace {
 std::mutex gLock;
@@ -43,6 +44,14 @@ void ClearNotBuiltLog() {
 }
 
 void TraceStage(const char *stage) { TraceStageOnce(stage, stage); }
+
+void TraceBox(const char *kind, const char *text) {
+  if (!kind || !text || !Tracing()) return;
+  std::string said = std::string(kind) + " " + text;
+  for (char &c : said)
+    if (c == '\n' || c == '\r') c = ' ';
+  TraceStageOnce(said.c_str(), said.c_str());
+}
 
 void TraceStageOnce(const char *name, const char *text) {
   if (!name || !text || !Tracing()) return;

@@ -367,6 +367,7 @@ void InstallShotSetup() {
 void InstallAfterShot() {
   gShotServices.onShotFinished = [] {
     TraceShotStage("rest", &gMainView);
+    TraceShotDistance(gShotDistance);
     OnShotFinished();
   };
   AfterShotSeams &a = gAfterShotSeams;

@@ -21,6 +21,7 @@
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
 #include "net/session/net_session.h"
+#include "sys/trace_stage.h"
 #include "sys/util/util.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/message_box.h"
@@ -289,11 +290,13 @@ void OpenHostClubhouse() {
   gHandshakeBusy = 0;
   gHostLeaveGuard = 0;
   OpenClubhouse<HostClubhouse>(kCommStageClubhouse);
+  TraceStage("clubhouse host");
 }
 
 void OpenGuestClubhouse() {
   gGuestGameStarted = 0;
   OpenClubhouse<GuestClubhouse>(kCommStageClubhouseTee);
+  TraceStage("clubhouse guest");
 }
 
 void LeaveNetClubhouse() {

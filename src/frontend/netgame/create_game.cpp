@@ -27,6 +27,7 @@
 #include "sys/datafolders.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
+#include "sys/trace_stage.h"
 #include "sys/util/rand.h"
 #include "ui/game_text.h"
 
@@ -277,6 +278,7 @@ void CreateNetGameDialog::Show(int32_t present) {
 int32_t RunCreateGameDialog() {
   auto *dialog = new (std::nothrow) CreateNetGameDialog;
   if (!dialog) return 1;
+  TraceStage("create game");
   const int32_t result = dialog->DoModal();
   if (result == 0 && gNetLobbyScreen) {
     NetLobbyScreen &lobby = *gNetLobbyScreen;

@@ -17,6 +17,7 @@
 #include "net/session/net_session.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/trace_stage.h"
 #include "ui/game_text.h"
 
 namespace {
@@ -203,6 +204,11 @@ int32_t RunGamePasswordDialog(SessionRecord &record, int32_t setMode) {
   if (!setMode && !RecordHasPassword(record)) return 0;
   auto *dialog = new (std::nothrow) GamePasswordDialog(setMode != 0);
   if (!dialog) return 1;
+  // Told at each showing: a joiner may type twice.
+  static int shown = 0;
+  char stage[32];
+  std::snprintf(stage, sizeof stage, "game password %d", ++shown);
+  TraceStage(stage);
   int32_t result = dialog->DoModal();
   const char *typed = dialog->password_ ? dialog->password_->Text() : "";
   if (result == 0) {

@@ -22,6 +22,7 @@
 #include "sys/cora/cora_misc.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/trace_stage.h"
 #include "sys/util/rand.h"
 
 uint32_t gSyncState = 0;
@@ -64,6 +65,7 @@ void Free(intptr_t value) {
 }
 
 void ShowNetMessage(const char *text, uint32_t timeoutMs) {
+  TraceBox("net message", text);
   if (gNetMessageHook)
     gNetMessageHook(text, timeoutMs);
   else

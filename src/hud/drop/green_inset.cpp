@@ -14,6 +14,7 @@
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/shell_anim.h"
 #include "hud/game_view.h"
+#include "hud/road_trace.h"
 #include "platform/platform.h"
 #include "platform/winmsg.h"
 #include "sys/appstate.h"
@@ -326,6 +327,7 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
     inset.Erase(1);
     return inset.chosen;
   }
+  TraceShotStage("drop chooser", nullptr);
   auto *drop = new (std::nothrow) ShellAnim(kDropPointer, 0, 0, 1, 15, 0, 0);
   auto *noDrop = new (std::nothrow) ShellAnim(kNoDropPointer, 0, 0, 1, 15, 0, 0);
   inset.done = 0;

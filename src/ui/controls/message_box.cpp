@@ -14,6 +14,7 @@
 #include "scene/anims/anim_list.h"
 #include "sys/appstate.h"
 #include "sys/frame_due.h"
+#include "sys/trace_stage.h"
 #include "ui/game_text.h"
 #include "ui/screen_manager.h"
 
@@ -239,6 +240,7 @@ int32_t EndDialogWithButtonId(GenericControl *control) {
 
 int32_t ShowMessageBox(const char *message, int32_t buttonSet, int32_t defaultResult, const char *headline,
                        uint32_t timeout, const char *fontName) {
+  TraceBox("box", message);
   if (!HaveDisplay())
     return ButtonOfAnswer(buttonSet, PLAT_MessageBox(message, headline ? headline : "qrl3d", PlatformType(buttonSet)));
 

@@ -1,0 +1,464 @@
+#!/usr/bin/env bash
+# The LAN road: two copies of the game, each in a real window on a virtual
+# X display of its own, play a LAN game as two players on two machines
+# would, driven by real mouse and key events (xdotool). Ann (the host)
+# creates a tournament with a game password; Robin finds it in the lobby,
+# types a wrong password (refused: "box That password is not right."), then
+# the right one and lands in the clubhouse. A line Robin types into the
+# clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
+# chat lists must be written on the page (their screenshots are read for
+# the lists' ink). Ann puts Robin on the tee and tees off; the hole's first
+# two strokes (whoever's turn they are: the ball farthest from the pin
+# plays) are shown on both copies, each stroke's distance the same in both
+# traces, and neither copy leaves a keep-alive of the other unanswered
+# ("Keep-alive: 2 requests unanswered"). Once Ann's turn has come, Robin's
+# copy is killed: Ann's copy must say "All the other players have left the
+# game." within 10 seconds, go on, and end cleanly on SIGTERM.
+# A stranger at a third address (build-test/tests/lan_stranger) hears Ann's
+# game announced and lies about it to the whole LAN before Robin joins: the
+# game renamed and the game withdrawn, both in Ann's name. Robin's copy must
+# drop both ("a game announced by another than its host", its connection
+# debug channel) and join Ann's game where Ann is.
+#   scripts/lanroad.sh DIR
+# Every stage waits at most QRL_LANROAD_WAIT seconds (default 60); the
+# first that does not come ends the road with the stage's name, the copy it
+# waited for, and where the screenshots (DIR/<step>-<copy>-<stage>.png) and
+# traces (DIR/ann.trace, DIR/robin.trace; their debug output in
+# DIR/ann.out, DIR/robin.out) are. Exit 0 only when every stage came.
+# QRL_EXE names the program (default build/bin/qrl3d), QRL_LAN_STRANGER
+# the stranger (default beside the program's build: tests/lan_stranger).
+#
+# The road runs in a network namespace of its own (unshare; as root, or with
+# a user namespace otherwise): its loopback, the LAN port and every address
+# on it are the road's alone, so a road beside another run, or beside tests
+# holding their loopback blocks, neither hears nor disturbs anything. The
+# displays are found free as scripts/mainroad.sh finds its one.
+# Needs xvfb, xdotool, imagemagick, iproute2 (scripts/setup.sh installs them).
+set -uo pipefail
+dir=${1:?usage: scripts/lanroad.sh DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${QRL_LANROAD_NETNS:-}" ]; then
+  own=(unshare --net)
+  [ "$(id -u)" -eq 0 ] || own=(unshare --net --map-root-user)
+  exec "${own[@]}" env QRL_LANROAD_NETNS=1 "$here/lanroad.sh" "$@"
+fi
+if ! ip link set lo up; then
+  echo "lanroad: the road's own loopback could not be brought up" >&2
+  exit 1
+fi
+
+exe=${QRL_EXE:-build/bin/qrl3d}
+exe=$(cd "$(dirname "$exe")" && pwd)/$(basename "$exe")
+program=$(dirname "$exe")
+stranger=${QRL_LAN_STRANGER:-$program/../tests/lan_stranger}
+wait_s=${QRL_LANROAD_WAIT:-60}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+rm -f "$dir"/*.png "$dir"/*.trace "$dir"/*.out
+work=$(mktemp -d)
+ann_at=127.0.0.2 robin_at=127.0.0.3 stranger_at=127.0.0.9
+password=Gull7
+
+# Two displays, one a player.
+declare -A display xvfb pid trace out chat_before
+free_display() {
+  local n=$1
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  echo "$n"
+}
+start_display() {
+  local who=$1 n
+  for _ in 1 2 3 4 5; do
+    n=$(free_display $((140 + RANDOM % 200)))
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb[$who]=$!
+    for _ in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      kill -0 "${xvfb[$who]}" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "${xvfb[$who]}" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then
+      display[$who]=:$n
+      return 0
+    fi
+  done
+  return 1
+}
+
+cleanup() {
+  local who
+  for who in ann robin; do
+    if [ -n "${pid[$who]:-}" ]; then
+      kill "${pid[$who]}" 2>/dev/null
+      for _ in $(seq 10); do kill -0 "${pid[$who]}" 2>/dev/null || break; sleep 0.2; done
+      kill -9 "${pid[$who]}" 2>/dev/null
+    fi
+  done
+  [ -n "${stranger_pid:-}" ] && kill "$stranger_pid" 2>/dev/null
+  for who in ann robin; do
+    [ -n "${xvfb[$who]:-}" ] && kill "${xvfb[$who]}" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 2' INT TERM
+
+step=0
+shot() {
+  local who=$1 name=$2
+  step=$((step + 1))
+  DISPLAY=${display[$who]} import -window root "$dir/$(printf %02d $step)-$who-${name// /-}.png" 2>/dev/null
+  last_shot=$dir/$(printf %02d $step)-$who-${name// /-}.png
+}
+fail() {
+  local who=$1 what=$2
+  echo "lanroad: FAILED at \"$what\" ($who)" >&2
+  [ -n "$who" ] && [ -n "${display[$who]:-}" ] && shot "$who" "failed $what"
+  echo "lanroad: screenshots in $dir, traces in $dir/ann.trace and $dir/robin.trace (debug output: $dir/*.out)" >&2
+  exit 1
+}
+
+# The trace line of a stage (its name as the game tells it, a regular
+# expression's worth), from a copy's trace.
+stage_line() { grep -m 1 -E "^qrl3d: stage $2\$" "${trace[$1]}"; }
+# Waits for a stage of a copy; fails the road when it does not come.
+await() {
+  local who=$1 stage=$2 limit=${3:-$wait_s} t=0
+  while ! stage_line "$who" "$stage" >/dev/null; do
+    if ! kill -0 "${pid[$who]}" 2>/dev/null; then
+      stage_line "$who" "$stage" >/dev/null && break
+      fail "$who" "$stage (the copy has ended)"
+    fi
+    [ $t -ge $((limit * 10)) ] && fail "$who" "$stage"
+    sleep 0.1
+    t=$((t + 1))
+  done
+}
+say() { echo "lanroad: [${SECONDS} s] $*"; }
+
+# The player's window on its display.
+window_of() { DISPLAY=${display[$1]} timeout 5 xdotool search --onlyvisible --pid "${pid[$1]}" 2>/dev/null | head -n 1; }
+# Clicks at a point of the 800 x 600 page (the window's top left), the
+# button held a moment as a hand holds it.
+click() {
+  local who=$1 x=$2 y=$3 w
+  w=$(window_of "$who")
+  if [ -n "$w" ]; then
+    DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+  else
+    DISPLAY=${display[$who]} xdotool mousemove "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+  fi
+  sleep 0.5
+}
+key() { DISPLAY=${display[$1]} xdotool key --delay 60 "${@:2}"; }
+type_text() { DISPLAY=${display[$1]} xdotool type --delay 60 "$2"; }
+
+# The pixels of a screenshot's rectangle (W H X Y) written in a list's
+# colours (normal, dim, chosen and pressed), which the lists' own panels
+# and the page's art around them do not hold.
+ink() {
+  local total=0 colour n crop=$work/ink.png
+  convert "$1" -crop "$2x$3+$4+$5" +repage "$crop" 2>/dev/null || { echo 0; return; }
+  for colour in '#00308F' '#5B5B5B' '#D40139' '#6C000E'; do
+    n=$(convert "$crop" -fuzz 12% -fill black +opaque "$colour" -fill white -opaque "$colour" \
+      -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
+
+# ---- the two players' machines -----------------------------------------------------------------
+
+# Each copy has settings and a data folder of its own: its LAN address in
+# the settings, and of the sample network golfers only its own.
+setup_copy() {
+  local who=$1 address=$2 golfer=$3 f
+  mkdir -p "$work/$who/config" "$work/$who/home" "$work/$who/data/qrl3d/Players"
+  for f in "$program"/Players/*.net; do
+    [ "$(basename "$f")" = "$golfer" ] || : >"$work/$who/data/qrl3d/Players/.gone.$(basename "$f")"
+  done
+  # The registry's header and record lines: the key, then the text value with its
+  # closing zero byte in hex.
+  local hex
+  hex=$(printf '%s' "$address" | od -An -tx1 | tr -d ' \n' | tr a-f A-F)00
+  printf 'qrl3d registry 1\nK %s\nV LanAddress 1 %s\n' "$registry_key" "$hex" >"$work/$who/config/registry.txt"
+  chmod 600 "$work/$who/config/registry.txt"
+}
+start_copy() {
+  local who=$1
+  trace[$who]=$dir/$who.trace
+  out[$who]=$dir/$who.out
+  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 PRINT_CHANNEL=connection \
+    QRL_CONFIG_DIR=$work/$who/config HOME=$work/$who/home XDG_CONFIG_HOME=$work/$who/home/.config \
+    XDG_DATA_HOME=$work/$who/data XDG_RUNTIME_DIR=$work/$who/home \
+    "$exe" /NOINTRO /NODEMO >"${out[$who]}" 2>"${trace[$who]}" &
+  pid[$who]=$!
+}
+
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/../tests/renderer/lsan_sdl.supp}
+# The game's settings key of the network ("SOFTWARE\KV Sports\qrl3d\Network",
+# its blank written %20 as the store writes it).
+registry_key='SOFTWARE\KV%20Sports\qrl3d\Network'
+for who in ann robin; do
+  start_display "$who" || fail "" "a virtual display for $who"
+done
+setup_copy ann "$ann_at" "^ann.net"
+setup_copy robin "$robin_at" "^robin hale.net"
+start_copy ann
+start_copy robin
+for who in ann robin; do await "$who" "main menu"; done
+say "both copies at the main menu"
+
+# ---- the lobby ----------------------------------------------------------------------------------
+
+# From the main menu to the first course's room of the LAN lobby: Online
+# Games, Local Network, the golfer selection's Continue, the lobby's help
+# put away, the room drop-down's first course.
+into_the_room() {
+  local who=$1
+  click "$who" 700 365  # Online Games
+  await "$who" "network connection"
+  click "$who" 720 383  # Local Network
+  await "$who" "golfer select"
+  click "$who" 740 570  # Continue
+  await "$who" "network lobby"
+  await "$who" "lobby help"
+  sleep 0.5
+  key "$who" Escape
+  sleep 0.5
+  click "$who" 540 207  # the room button opens its drop-down
+  click "$who" 560 279  # its second row, the first course
+}
+for who in ann robin; do into_the_room "$who"; done
+sleep 1
+for who in ann robin; do shot "$who" "lobby"; done
+say "both copies in the first course's room"
+
+# ---- Ann hosts a tournament with a game password -----------------------------------------------
+
+# The stranger listens for Ann's game before she opens it.
+"$stranger" "$stranger_at" "$ann_at" 53139 "$wait_s" >"$dir/stranger.out" 2>&1 &
+stranger_pid=$!
+game_name="Harbour Open"
+click ann 560 248  # the games list's create row
+click ann 440 356  # the action button under the list
+await ann "create game"
+# The create dialog (its page at 80,60): the mode three back to the
+# tournament, the password choice to yes, the name typed, OK.
+for _ in 1 2 3; do
+  DISPLAY=${display[ann]} xdotool mousemove --window "$(window_of ann)" 404 186 sleep 0.2 click 3
+  sleep 0.4
+done
+click ann 404 366  # password protected: yes
+click ann 300 426  # the name
+type_text ann "$game_name"
+sleep 0.3
+shot ann "create game"
+click ann 320 480  # OK
+await ann "game password 1"
+click ann 430 281
+type_text ann "$password"
+click ann 430 343
+type_text ann "$password"
+shot ann "game password"
+click ann 430 398  # OK
+await ann "clubhouse host"
+sleep 1
+shot ann "clubhouse alone"
+ann_alone=$last_shot
+say "Ann hosts \"$game_name\""
+
+# The stranger heard it and lied about it, twice, in Ann's name.
+for _ in $(seq $((wait_s * 10))); do kill -0 "$stranger_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$stranger_pid"
+stranger_code=$?
+stranger_pid=""
+[ "$stranger_code" -eq 0 ] && grep -qx "sent 2" "$dir/stranger.out" ||
+  fail "" "the stranger's lies about Ann's game (exit $stranger_code, see $dir/stranger.out)"
+
+# ---- Robin joins: a wrong password first -------------------------------------------------------
+
+# Ann's game is the games list's row under the create row; the action
+# button joins it.
+join_attempt() {
+  local typed=$1 n=$2
+  click robin 575 279
+  sleep 0.5
+  shot robin "games list $n"
+  click robin 455 356
+  await robin "game password $n"
+  click robin 430 343
+  type_text robin "$typed"
+  click robin 430 398  # OK
+}
+join_attempt "${password,,}" 1
+await robin "box That password is not right."
+sleep 0.5
+shot robin "wrong password"
+key robin Return
+sleep 1
+join_attempt "$password" 2
+await robin "clubhouse guest"
+say "Robin refused on a wrong password, taken on the right one"
+# Robin's copy dropped both lies (the connection channel's debug output).
+lies=$(grep -c "dropped: a game announced by another than its host" "${out[robin]}")
+[ "${lies:-0}" -ge 2 ] || fail robin "both lies about Ann's game dropped (dropped ${lies:-0}, see ${out[robin]})"
+grep -q "Stranger's Game" "${trace[robin]}" && fail robin "no stranger's game listed"
+say "the stranger's lies dropped; Robin joined Ann's game where Ann is"
+
+# ---- the clubhouses ----------------------------------------------------------------------------
+
+# Robin says a line in the clubhouse chat; both clubhouses must show it,
+# with Ann and Robin in the Pro Shop or On the Tee. The lists are read in
+# the screenshots: the Pro Shop's rows (175-415 across, 240-370 down, right
+# of its scroll bar), On the Tee's (540-785, 240-305) and the chat's
+# (175-785, 412-495) must hold text in the lists' colours.
+min_ink=${QRL_LANROAD_MIN_INK:-40}
+lists_written() {
+  local who=$1 picture=$2 shop tee chat
+  shop=$(ink "$picture" 240 130 175 240)
+  tee=$(ink "$picture" 245 65 540 240)
+  chat=$(ink "$picture" 610 83 175 412)
+  say "$who's clubhouse: Pro Shop ${shop:-?}, On the Tee ${tee:-?}, chat ${chat:-?} pixels of text"
+  [ "${shop:-0}" -ge "$min_ink" ] && [ "${tee:-0}" -ge "$min_ink" ] && [ "${chat:-0}" -ge "$min_ink" ]
+}
+sleep 1
+for who in ann robin; do
+  shot "$who" "clubhouse before the chat"
+  chat_before[$who]=$(ink "$last_shot" 610 83 175 412)
+done
+click robin 300 535  # the chat line
+type_text robin "Fore!"
+key robin Return
+sleep 2
+for who in ann robin; do
+  shot "$who" "clubhouse"
+  lists_written "$who" "$last_shot" || fail "$who" "the clubhouse's Pro Shop, On the Tee and chat written ($last_shot)"
+  chat=$(ink "$last_shot" 610 83 175 412)
+  [ "${chat:-0}" -ge $((${chat_before[$who]:-0} + min_ink)) ] ||
+    fail "$who" "Robin's chat line shown (chat text ${chat_before[$who]:-?} pixels before, ${chat:-?} after)"
+done
+say "both clubhouses show who is there and Robin's line"
+
+# ---- Tee Off -------------------------------------------------------------------------------------
+
+click ann 200 249  # Robin in the Pro Shop
+click ann 450 254  # the arrow onto the tee
+sleep 0.5
+shot ann "robin on the tee"
+click ann 740 568  # Tee Off
+for who in ann robin; do await "$who" "hole"; done
+# A stage of a shot, wherever its ball lies.
+at='( at -?[0-9]+,-?[0-9]+| behind the eye)?'
+await ann "hole 1 shot 1 turn$at"
+sleep 2
+# The standings before the round, closed on both.
+for who in ann robin; do
+  shot "$who" "first tee"
+  click "$who" 229 495
+done
+sleep 1
+for who in ann robin; do shot "$who" "standings closed"; done
+say "both copies at the first tee"
+
+# ---- the first hole -----------------------------------------------------------------------------
+
+# A stroke of a copy's player, at the copy's `n`th turn of the hole (the
+# host's copy tells every player's turns, a guest's its own): Space starts
+# the swing, stops the power as the game says the needle has reached it
+# and the accuracy at its mark (either untold: a second later); once the
+# ball rests the after-shot menu's default row (Continue) is taken with
+# Enter.
+quietly_await() {
+  local t=0
+  while [ $t -lt 100 ] && ! stage_line "$1" "$2" >/dev/null; do sleep 0.01; t=$((t + 1)); done
+}
+stroke() {
+  local who=$1 n=$2
+  await "$who" "hole 1 shot $n turn$at"
+  sleep 0.5
+  shot "$who" "shot $n turn"
+  key "$who" space
+  quietly_await "$who" "hole 1 shot $n power mark$at"
+  key "$who" space
+  quietly_await "$who" "hole 1 shot $n accuracy mark$at"
+  key "$who" space
+  await "$who" "hole 1 shot $n rest$at"
+  sleep 1.5
+  shot "$who" "shot $n after-shot menu"
+  key "$who" Return
+}
+# Every stroke's distance, the same on both copies.
+same_distance() {
+  local k=$1 a r
+  await ann "hole 1 stroke $k distance [0-9.]+"
+  await robin "hole 1 stroke $k distance [0-9.]+"
+  a=$(stage_line ann "hole 1 stroke $k distance [0-9.]+")
+  r=$(stage_line robin "hole 1 stroke $k distance [0-9.]+")
+  [ "$a" = "$r" ] || fail "" "the same distance of stroke $k on both copies (Ann: \"${a#qrl3d: stage }\", Robin: \"${r#qrl3d: stage }\")"
+  say "stroke $k: ${a##* } feet on both copies"
+}
+# The player whose ball lies farthest from the pin plays next: the road
+# waits for the first copy to tell its player's next turn and plays it. The
+# hole's first two strokes are shown on both copies, each at the same
+# distance. Meanwhile each copy answers the other's keep-alives.
+declare -A turns=([ann]=0 [robin]=0)
+next_turn() {
+  local t=0 who
+  while [ $t -lt $((wait_s * 10)) ]; do
+    for who in "$@"; do
+      stage_line "$who" "hole 1 shot $((turns[$who] + 1)) turn$at" >/dev/null && { turn_of=$who; return 0; }
+    done
+    sleep 0.1
+    t=$((t + 1))
+  done
+  fail ann "the next turn of the hole (after stroke $k)"
+}
+k=0
+# Robin plays on until Ann's turn comes (at most five strokes in all): his
+# copy is killed while Ann's copy shows her turn.
+next_turn ann robin
+while [ $k -lt 2 ] || { [ "$turn_of" = robin ] && [ $k -lt 5 ]; }; do
+  turns[$turn_of]=$((turns[$turn_of] + 1))
+  stroke "$turn_of" "${turns[$turn_of]}"
+  k=$((k + 1))
+  same_distance $k
+  next_turn ann robin
+done
+[ "$turn_of" = ann ] || fail robin "Ann's turn within five strokes"
+if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then
+  fail "" "every keep-alive answered"
+fi
+
+# ---- Robin's copy ends --------------------------------------------------------------------------
+
+# Killed as a crash kills it, while Ann's copy shows her turn: Ann is told.
+kill -9 "${pid[robin]}"
+wait "${pid[robin]}" 2>/dev/null
+pid[robin]=""
+# With no other player left the game says so in a box and ends the round
+# once Ann has read it (the main menu comes); her copy goes on, and ends
+# cleanly when asked.
+await ann "net message All the other players have left the game." 10
+shot ann "robin has left"
+click ann 398 480  # OK
+sleep 3
+shot ann "after robin left"
+kill -0 "${pid[ann]}" 2>/dev/null || fail "" "Ann's copy going on after Robin left (it has ended)"
+kill -TERM "${pid[ann]}"
+for _ in $(seq 100); do kill -0 "${pid[ann]}" 2>/dev/null || break; sleep 0.1; done
+kill -0 "${pid[ann]}" 2>/dev/null && fail ann "Ann's copy ending on SIGTERM within 10 s"
+wait "${pid[ann]}"
+code=$?
+pid[ann]=""
+[ "$code" -eq 0 ] || fail "" "Ann's copy ending cleanly (exit code $code)"
+say "Ann was told Robin left; her copy went on and ended cleanly"
+
+# Every call the game made reached real code.
+for who in ann robin; do
+  if grep -q "is not built yet" "${trace[$who]}"; then
+    grep "is not built yet" "${trace[$who]}" >&2
+    fail "$who" "nothing not built"
+  fi
+done
+say "the LAN road: every stage came (screenshots and traces in $dir)"

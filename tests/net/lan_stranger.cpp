@@ -1,0 +1,129 @@
+// A stranger on the LAN for the two-copy road (scripts/lanroad.sh):
+// lan_stranger OWN_ADDRESS HOST_ADDRESS [PORT] [SECONDS]. It listens on the
+// LAN port (53139 unless PORT is given) for the game HOST_ADDRESS announces,
+// then, from OWN_ADDRESS, sends two lies about that game to the whole LAN:
+// the game again under another name ("Stranger's Game", its joins pointed
+// at the stranger by the address it is sent from) and the game withdrawn.
+// A copy that takes a LAN game only from its own host keeps the real one.
+// Prints "heard HOST_ADDRESS" and "sent 2"; exits 0 once sent, 1 when no
+// announcement came within SECONDS (10 unless given), 2 on a bad argument
+// or a socket that cannot be opened.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "game/online/net_records.h"
+#include "net/session/lan_session.h"
+
+namespace {
+
+constexpr uint32_t kRecordAt = 12;  // the game record within the announcement
+constexpr char kForgedName[] = "Stranger's Game";
+
+bool Address(const char *text, in_addr &out) { return text && inet_pton(AF_INET, text, &out) == 1; }
+
+uint32_t Get32(const uint8_t *p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A datagram socket on `address`:`port`, shared with the copies on the port.
+int Bound(in_addr address, uint16_t port) {
+  const int s = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return -1;
+  const int on = 1;
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr = address;
+  if (setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+      setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+      bind(s, reinterpret_cast<const sockaddr *>(&at), sizeof at) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  in_addr own{}, host{};
+  if (argc < 3 || !Address(argv[1], own) || !Address(argv[2], host)) {
+    std::fprintf(stderr, "usage: lan_stranger OWN_ADDRESS HOST_ADDRESS [PORT] [SECONDS]\n");
+    return 2;
+  }
+  const int port = argc > 3 ? std::atoi(argv[3]) : kLanUdpPort;
+  const int seconds = argc > 4 ? std::atoi(argv[4]) : 10;
+  if (port <= 0 || port > 65535 || seconds <= 0 || seconds > 600) {
+    std::fprintf(stderr, "lan_stranger: a port of 1-65535 and 1-600 seconds\n");
+    return 2;
+  }
+  in_addr any{};
+  any.s_addr = htonl(INADDR_ANY);
+  const int listener = Bound(any, static_cast<uint16_t>(port));
+  const int sender = Bound(own, static_cast<uint16_t>(port));
+  if (listener < 0 || sender < 0) {
+    std::perror("lan_stranger: the LAN port");
+    return 2;
+  }
+
+  // The host's own announcement of its game, as every copy hears it.
+  std::vector<uint8_t> heard;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (heard.empty()) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    pollfd p{listener, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;
+    uint8_t m[2048];
+    sockaddr_in from{};
+    socklen_t fromLength = sizeof from;
+    const ssize_t n = recvfrom(listener, m, sizeof m, 0, reinterpret_cast<sockaddr *>(&from), &fromLength);
+    if (n != static_cast<ssize_t>(kLanGameBytes) || Get32(m) != kLanGame || from.sin_addr.s_addr != host.s_addr ||
+        Get32(m + 8) == 0)
+      continue;
+    heard.assign(m, m + n);
+  }
+  if (heard.empty()) {
+    std::fprintf(stderr, "lan_stranger: %s announced no game within %d s\n", argv[2], seconds);
+    return 1;
+  }
+  std::printf("heard %s\n", argv[2]);
+  std::fflush(stdout);
+
+  // The same game renamed, then withdrawn: both in the host's name (the
+  // record's game id stays the host's address), both from this address.
+  std::vector<uint8_t> renamed = heard;
+  uint8_t *name = renamed.data() + kRecordAt + SessionRecord::kNameAt;
+  std::memset(name, 0, SessionRecord::kNameBytes);
+  std::memcpy(name, kForgedName, sizeof kForgedName);
+  std::vector<uint8_t> withdrawn = heard;
+  Put32(withdrawn.data() + 8, 0);
+  sockaddr_in lan{};
+  lan.sin_family = AF_INET;
+  lan.sin_port = htons(static_cast<uint16_t>(port));
+  lan.sin_addr.s_addr = htonl(ClassBroadcast(ntohl(own.s_addr)));
+  int sent = 0;
+  for (const std::vector<uint8_t> *m : {&renamed, &withdrawn})
+    if (sendto(sender, m->data(), m->size(), 0, reinterpret_cast<const sockaddr *>(&lan), sizeof lan) ==
+        static_cast<ssize_t>(m->size()))
+      ++sent;
+  std::printf("sent %d\n", sent);
+  close(sender);
+  close(listener);
+  return sent == 2 ? 0 : 2;
+}
