@@ -15,7 +15,8 @@
 //
 // With QRL_CLUB_BENCH=1 the sockets keep the game's pacing, the host notes
 // when Tee Off was pressed (<folder>/teeoff) and every machine when it took
-// the start of play (<folder>/play.<seat>, steady-clock nanoseconds); each
+// the start of play (<folder>/play.<seat>, steady-clock nanoseconds; a guest
+// also notes how many golfers its tee shows, <folder>/tee.<seat>); each
 // ends there once all have (a fourth machine plays as Ann again: the sample
 // data has three network golfers).
 //
@@ -268,6 +269,7 @@ int main(int argc, char **argv) {
   const bool verbose = std::getenv("QRL_NET_VERBOSE") != nullptr;
   // The clubhouse: its frames until play begins or the screen is left.
   bool teedOff = false;
+  uint32_t guestTee = 0;  // the tee this guest last showed (QRL_CLUB_BENCH)
   const auto start = Clock::now();
   std::string ending = "left";
   for (;;) {
@@ -285,12 +287,30 @@ int main(int argc, char **argv) {
       }
       teedOff = true;
       if (bench) {
-        // The picks' own sends pass their pacing before the clock starts.
+        // The join's and the picks' own sends (the roster, the joins, each
+        // golfer put on the tee) leave one pacing gap apart: the clock
+        // starts once every guest shows this machine's tee and the last of
+        // them has passed its gap, as when a person presses Tee Off.
+        const uint32_t tee = Count(gOnTheTeeList);
+        for (int i = 0; i < 3000; ++i) {
+          int shown = 0;
+          for (int g = 1; g <= guests; ++g) {
+            uint32_t seen = 0;
+            std::ifstream(folder + "/tee." + std::to_string(g)) >> seen;
+            shown += seen == tee ? 1 : 0;
+          }
+          if (shown == guests) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         Note(folder + "/teeoff", SteadyNs());
       }
       if (verbose) std::fprintf(stderr, "%s: tee off with %u\n", kNames[seat], Count(gOnTheTeeList));
       ClubhouseTeeOffClicked(nullptr);
+    }
+    if (bench && !host && Count(gOnTheTeeList) != guestTee) {
+      guestTee = Count(gOnTheTeeList);
+      Note(folder + "/tee." + std::to_string(seat), guestTee);
     }
     if (gCommStage == kCommStageGame && (gGameStartedHere || gGuestGameStarted)) {
       ending = "started";
@@ -325,11 +345,18 @@ int main(int argc, char **argv) {
       const int taken = harness.Pump(1);
       if (harness.trace.size() > seen && harness.trace.back() == kGolfGameStart && bench) {
         Note(folder + "/play." + std::to_string(seat), SteadyNs());
+        // The host takes its own start of play at once; the others' copies
+        // are paced sends still queued on its sockets, and they leave when
+        // their turn comes on this machine's clock: it keeps time with the
+        // real one while this machine waits, as the program's clock would.
         for (int i = 0; i < 2000; ++i) {
           size_t played = 0;
           for (int s = 0; s < 4; ++s) played += fs::exists(folder + "/play." + std::to_string(s)) ? 1 : 0;
           if (played >= seats.size()) break;
+          const auto before = Clock::now();
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          harness.clock += static_cast<uint32_t>(
+              std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before).count());
         }
         break;
       }
