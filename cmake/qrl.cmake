@@ -206,14 +206,19 @@ function(qrl_pch_sum target header)
   set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${framework})
 endfunction()
 
-# qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n])
+# qrl_add_test(<name> LIBS <targets>... [SOURCES ...] [SHARDS n]
+#               [ALONE <part>=<filter>...])
 # One GoogleTest program per test folder (all its .cpp files unless SOURCES
 # is given). It is registered with CTest as one test, or as n tests that each
 # run one shard of its cases (<name>/0 ... <name>/n-1), so CTest spreads a
 # long program over the cores; qrl_test_properties sets properties on all of
-# them.
+# them. A case far longer than the rest (a whole round, copies of the game
+# meeting) runs as a test of its own, <name>/<part>, with the cases the
+# GoogleTest filter names, and the shards leave them out: a shard's cases
+# fall to it by their order, so one long case would make its shard the
+# longest test of the run whichever shard it fell to.
 function(qrl_add_test name)
-  cmake_parse_arguments(A "" "SHARDS" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "LIBS;SOURCES;ALONE" ${ARGN})
   if(A_SOURCES)
     set(srcs ${A_SOURCES})
   else()
@@ -244,9 +249,31 @@ function(qrl_add_test name)
   # temporary files among them, stays below the build tree and goes with it.
   set(run sh ${PROJECT_SOURCE_DIR}/cmake/run_in_own_folder.sh)
   set(tests)
+  set(alone_filters)
+  foreach(part ${A_ALONE})
+    string(FIND "${part}" "=" at)
+    string(SUBSTRING "${part}" 0 ${at} part_name)
+    math(EXPR at "${at} + 1")
+    string(SUBSTRING "${part}" ${at} -1 filter)
+    add_test(NAME ${name}/${part_name} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name}-${part_name}
+      $<TARGET_FILE:test_${name}>)
+    set_tests_properties(${name}/${part_name} PROPERTIES ENVIRONMENT "GTEST_FILTER=${filter}")
+    set_property(GLOBAL PROPERTY QRL_TESTS_${name}/${part_name} ${name}/${part_name})
+    list(APPEND tests ${name}/${part_name})
+    list(APPEND alone_filters ${filter})
+  endforeach()
+  # The shards run every case no part of its own takes.
+  set(rest)
+  if(alone_filters)
+    string(REPLACE ";" ":" rest "GTEST_FILTER=-${alone_filters}")
+  endif()
+  set(shards)
   if(A_SHARDS EQUAL 1)
-    set(tests ${name})
+    set(shards ${name})
     add_test(NAME ${name} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name} $<TARGET_FILE:test_${name}>)
+    if(rest)
+      set_tests_properties(${name} PROPERTIES ENVIRONMENT "${rest}")
+    endif()
   else()
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
@@ -254,10 +281,15 @@ function(qrl_add_test name)
         $<TARGET_FILE:test_${name}>)
       set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
         "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
-      list(APPEND tests ${name}/${i})
+      if(rest)
+        set_property(TEST ${name}/${i} APPEND PROPERTY ENVIRONMENT "${rest}")
+      endif()
+      list(APPEND shards ${name}/${i})
     endforeach()
   endif()
+  list(APPEND tests ${shards})
   set_property(GLOBAL PROPERTY QRL_TESTS_${name} ${tests})
+  set_property(GLOBAL PROPERTY QRL_SHARDS_${name} ${shards})
   # Tests run headless, find the sample data in the program folder and keep
   # their settings, saves and temporary files in their own folder, never the
   # user's: a test (or a process it starts) that loses QRL_CONFIG_DIR still
@@ -280,23 +312,31 @@ function(qrl_add_test name)
 endfunction()
 
 # qrl_test_properties(<name> [ENVIRONMENT <var=value>...] [COST <n>]): the
-# environment is added to every shard of test program <name>; COST (seconds
-# the whole program takes) lets CTest start the longest shards first. A fresh
-# clone has no times of an earlier run: every program that takes more than a
+# environment is added to every test of program <name>, its parts of their
+# own among them; COST (seconds its shards take together) lets CTest start the
+# longest tests first, each shard given its share. A part of its own names
+# its cost as qrl_test_properties(<name>/<part> COST <n>). A fresh clone has
+# no times of an earlier run: every program and part that takes more than a
 # few seconds names its cost, or CTest may start it last.
 function(qrl_test_properties name)
   cmake_parse_arguments(A "" "COST" "ENVIRONMENT" ${ARGN})
   get_property(tests GLOBAL PROPERTY QRL_TESTS_${name})
-  list(LENGTH tests n)
+  get_property(shards GLOBAL PROPERTY QRL_SHARDS_${name})
+  if(NOT shards)
+    set(shards ${tests})
+  endif()
+  list(LENGTH shards n)
   foreach(t ${tests})
     if(A_ENVIRONMENT)
       set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${A_ENVIRONMENT})
     endif()
-    if(A_COST)
-      math(EXPR cost "${A_COST} / ${n}")
-      set_tests_properties(${t} PROPERTIES COST ${cost})
-    endif()
   endforeach()
+  if(A_COST)
+    math(EXPR cost "${A_COST} / ${n}")
+    foreach(t ${shards})
+      set_tests_properties(${t} PROPERTIES COST ${cost})
+    endforeach()
+  endif()
 endfunction()
 
 # qrl_add_bench(<name> LIBS <targets>... [SOURCES ...] [OWN_MAIN]): every .cpp

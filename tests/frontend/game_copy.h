@@ -94,6 +94,8 @@ class Copy {
       setenv("XDG_DATA_HOME", (root_ / "data").c_str(), 1);
       setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
       setenv("QRL_TEST_LAN_PORT", lanPort.c_str(), 1);
+      // The processor's clock named: a start spends no second measuring it.
+      setenv("QRL_CPU_HZ", "447000000", 1);
       unsetenv("SDL_VIDEODRIVER");
       for (const auto &[name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
       execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));

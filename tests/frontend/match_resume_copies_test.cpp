@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -202,18 +203,44 @@ void TeeOffWithTheGuest(Copy &host) {
   host.Click(745, 570);  // Tee Off
 }
 
+// Whether the copy's trace tells of a turn begun ("... turn at X,Y") after
+// its first `from` lines.
+bool TurnBegunAfter(Copy &c, size_t from) {
+  std::istringstream log(c.Log());
+  size_t n = 0;
+  for (std::string l; std::getline(log, l); ++n)
+    if (n >= from && l.find(" turn at ") != std::string::npos) return true;
+  return false;
+}
+
+size_t LogLines(Copy &c) {
+  const std::string log = c.Log();
+  return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
 // Space for the copy whose player is on turn, until the strokes on the
-// hole add up to `total` on both copies.
+// hole add up to `total` on both copies. After its first, a copy is pressed
+// again only once a new turn has begun: the played shot's after-shot menu
+// shows, its player still on turn, before the stroke is counted, and a press
+// there would choose from the menu.
 void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
   // A shot under the thread check's slower pace takes minutes of its own.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+  bool pressed[2] = {};
+  size_t pressedAt[2] = {};
   while (std::chrono::steady_clock::now() < deadline) {
     bool done = true;
-    for (Copy *c : {&a, &b}) {
+    for (int i = 0; i < 2; ++i) {
+      Copy *c = i == 0 ? &a : &b;
       Play p;
       const Report r = c->Report();
       if (!ReadPlay(r, &p) || p.strokes[0] + p.strokes[1] != total) done = false;
-      if (ReadPlay(r, &p) && p.strokes[0] + p.strokes[1] < total && p.turn == p.local) c->Send("char 32");
+      if (ReadPlay(r, &p) && p.strokes[0] + p.strokes[1] < total && p.turn == p.local &&
+          (!pressed[i] || TurnBegunAfter(*c, pressedAt[i]))) {
+        pressedAt[i] = LogLines(*c);
+        pressed[i] = true;
+        c->Send("char 32");
+      }
     }
     if (done) return;
     std::this_thread::sleep_for(std::chrono::seconds(2));
