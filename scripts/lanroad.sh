@@ -40,9 +40,15 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ -z "${QRL_LANROAD_NETNS:-}" ]; then
   own=(unshare --net)
   [ "$(id -u)" -eq 0 ] || own=(unshare --net --map-root-user)
-  exec "${own[@]}" env QRL_LANROAD_NETNS=1 "$here/lanroad.sh" "$@"
+  if "${own[@]}" true 2>/dev/null; then
+    exec "${own[@]}" env QRL_LANROAD_NETNS=1 "$here/lanroad.sh" "$@"
+  fi
+  # A machine that gives no namespace (a container without the right) runs
+  # the road on its own loopback: alone, as CI runs it.
+  echo "lanroad: no network namespace of its own here; the road runs on the machine's loopback" >&2
+  export QRL_LANROAD_NETNS=shared
 fi
-if ! ip link set lo up; then
+if [ "$QRL_LANROAD_NETNS" = 1 ] && ! ip link set lo up; then
   echo "lanroad: the road's own loopback could not be brought up" >&2
   exit 1
 fi
