@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "../display/display_test_util.h"
 #include "app/program_links.h"
@@ -24,6 +25,7 @@
 #include "hud/hud_test_start.h"
 #include "hud/icon_bar.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_bar.h"
 #include "ui/controls/message_box.h"
@@ -154,6 +156,39 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       whole = whole && closed && psnr >= 40.0;
     }
     return whole;
+  });
+}
+
+// The shot type under the bar's club text takes a person's click: the
+// list opens, a click on a row chooses it and the caption then reads the
+// row's type. The caption once lay under the distance panel's icons and
+// over its texts.
+TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gShotBar || !gShotBar->shotTypeButton || !gShotTypeList) {
+      std::fprintf(stderr, "no turn with the shot bar\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    if (!ClickOn(events, gShotBar->shotTypeButton->rect_, [] { return ShotTypeListShown(); })) {
+      std::fprintf(stderr, "the caption's click opened no list\n");
+      return false;
+    }
+    TreeListItem *row = gShotTypeList->FindItemByData(4);  // the half swing's row
+    if (!row) return false;
+    JW_Rect r;
+    row->GetRowRect(&r);
+    const GolfPlayer *p = gCurrentPlayer;
+    const bool chosen = ClickOn(events, r, [] { return !ShotTypeListShown(); });
+    Frames(10);
+    const char *caption = gShotBar->shotTypeButton->Caption();
+    std::fprintf(stderr, "closed %d, shot type %u, caption \"%s\"\n", chosen, p ? p->record.shotType : 0u,
+                 caption ? caption : "");
+    return chosen && p && p->record.shotType == kShotTypeOfRow[4] && caption &&
+           std::string(caption) == gShotTypeText[4];
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <set>
 #include <cstring>
@@ -27,6 +28,7 @@
 #include "hud/game_screen.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
+#include "hud/info/info_panels.h"
 #include "hud/setup/aggr_safe.h"
 #include "hud/setup/club_selector.h"
 #include "hud/setup/shot_bar.h"
@@ -269,6 +271,57 @@ TEST_F(ShotSetupTest, TheBagListAndTheBarGiveOneClubTheSameYards) {
       EXPECT_EQ(rows, 20);
       ToggleClubList(false);
     }
+}
+
+// The strip's texts and icons at 800 x 600, each at its widest: the
+// distance panel's two distances ("888 yds"), the widest club text and every
+// shot type. "392 yds" once ran under the panel's second icon, the shot
+// type lay over the distance or the club text, and the club icon under the
+// panel's first icon.
+TEST_F(ShotSetupTest, TheStripsTextsAndIconsKeepApartAtTheirWidest) {
+  auto apart = [](const JW_Rect &a, const JW_Rect &b) {
+    return a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
+  };
+  auto show = [](const JW_Rect &r) {
+    return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+           std::to_string(r.bottom);
+  };
+  auto *panel = static_cast<DistanceInfo *>(MakeDistanceInfo(gHudBar));
+  ASSERT_NE(panel, nullptr);
+  std::unique_ptr<DistanceInfo> owned(panel);
+  std::snprintf(panel->firstText, sizeof panel->firstText, "888 yds");
+  std::snprintf(panel->secondText, sizeof panel->secondText, "888 yds");
+  panel->secondFrame = 2;
+  ASSERT_TRUE(panel->frames[1].valid && panel->frames[2].valid);
+  ASSERT_NE(gFnpFontSet[1], 0u);
+  FnpSetFont(gFnpFontSet[1], nullptr, kFnpLeft, 0xFFFFFFFF, 0, 0, 1, 0xFF000000);
+  const int32_t textWidth = FnpTextWidth("888 yds", 7);
+  // Inside the panel: icon, text, icon, text, left to right.
+  const DistanceInfo::Places at = panel->PlacesNow();
+  EXPECT_LT(at.firstIcon + panel->frames[1].width, at.firstText);
+  EXPECT_LT(at.firstText + textWidth, at.secondIcon);
+  EXPECT_LT(at.secondIcon + panel->frames[2].width, at.secondText);
+  panel->Draw(0);
+  const JW_Rect distance = panel->rect_;
+  EXPECT_LE(distance.right, DistancePanelWidestRight() + 1);
+
+  std::snprintf(gClubText, sizeof gClubText, "s3w 888y");
+  gShotBar->clubTextButton->SetCaption(gClubText);
+  const JW_Rect club = gShotBar->clubTextButton->rect_;
+  EXPECT_TRUE(apart(club, distance)) << show(club) << " " << show(distance);
+  ASSERT_NE(gShotBar->clubButton, nullptr);
+  const JW_Rect icon = gShotBar->clubButton->rect_;
+  EXPECT_TRUE(apart(icon, distance)) << show(icon) << " " << show(distance);
+  for (int32_t row = 0; row < kShotTypeRows; ++row) {
+    Record().shotType = kShotTypeOfRow[row];
+    gShotBar->UpdateShotTypeCaption(0);
+    const JW_Rect type = gShotBar->shotTypeButton->rect_;
+    EXPECT_STREQ(gShotBar->shotTypeButton->Caption(), gShotTypeText[row == 9 ? 0 : row]) << row;  // the caddie's is a full swing
+    EXPECT_TRUE(apart(type, club)) << row << ": " << show(type) << " " << show(club);
+    EXPECT_TRUE(apart(type, distance)) << row << ": " << show(type) << " " << show(distance);
+    EXPECT_TRUE(apart(type, icon)) << row << ": " << show(type) << " " << show(icon);
+    EXPECT_TRUE(type.left >= 0 && type.right <= gScreenWidth && type.bottom <= gScreenHeight) << row << ": " << show(type);
+  }
 }
 
 TEST_F(ShotSetupTest, ArrowsStepTheClubAndBringBackTheShotTypeFromThePutter) {

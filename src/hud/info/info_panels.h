@@ -28,6 +28,12 @@ class DistanceInfo : public UiControl {
   int32_t Update() override { return 1; }
   void Draw(int32_t toFront) override;
   void Erase(int32_t toFront) override;
+  // Where the icons' anchors and the texts' left ends go for the texts the
+  // panel holds now.
+  struct Places {
+    int32_t firstIcon, firstText, secondIcon, secondText;
+  };
+  Places PlacesNow() const;
 
   int32_t mode = 0;
   int32_t firstFrame = 1, secondFrame = 3;
@@ -72,6 +78,11 @@ class LieInfo : public UiControl {
 };
 
 extern DistanceInfo *gDistanceInfo;
+
+// The furthest right the distance panel's texts reach on this screen, with
+// the widest distances it shows ("888 yds" twice): the shot bar keeps its
+// shot type clear of it.
+int32_t DistancePanelWidestRight();
 extern LieInfo *gLieInfo;
 
 // The four edges of a quad in one colour, into the current window.

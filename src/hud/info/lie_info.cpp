@@ -73,15 +73,39 @@ void Grow(JW_Rect &rect, const JW_Rect &more) {
     JW_UnionRect(&rect, &more, &rect);
 }
 
-// A text in the panel style; the rectangle grows to hold it.
-void PanelText(int32_t x, int32_t y, const char *text, uint8_t align, JW_Rect &grow) {
-  if (!gFnpFontSet[1] || !text || !*text) return;
+// A text in the panel style; the rectangle grows to hold it. Answers where
+// the text ends on the right (x itself when nothing is drawn).
+int32_t PanelText(int32_t x, int32_t y, const char *text, uint8_t align, JW_Rect &grow) {
+  if (!gFnpFontSet[1] || !text || !*text) return x;
   FnpSetFont(gFnpFontSet[1], &gPageWorlds[gWorkPage], align, kPanelText, kShadow, 1, gFnpShadowByMode[Mode()],
              kShadow);
   FnpDrawText(x, y, text);
   JW_Rect box;
   FnpTextRect(x, y, text, &box, -1, -1);
   Grow(grow, box);
+  return box.right;
+}
+
+int32_t PanelTextWidth(const char *text) {
+  if (!gFnpFontSet[1] || !text || !*text) return 0;
+  FnpSetFont(gFnpFontSet[1], nullptr, kFnpLeft, kPanelText, kShadow, 1, gFnpShadowByMode[Mode()], kShadow);
+  return FnpTextWidth(text, static_cast<int32_t>(std::strlen(text)));
+}
+
+// The panel's places: its left edge and middle carry the icons, the texts
+// stand a step to their right.
+int32_t PanelLeft() { return Trunc(static_cast<long double>(0.64f) * gScreenWidth); }
+int32_t PanelRight() { return Trunc(PanelLeft() + 0.125L * gScreenWidth); }
+int32_t FirstTextX() { return Trunc(PanelLeft() + 0.015L * gScreenWidth); }
+int32_t SecondTextX() { return Trunc((PanelLeft() + PanelRight()) / 2 + 0.018L * gScreenWidth); }
+int32_t SecondIconX() { return (PanelLeft() + PanelRight()) / 2; }
+
+// How far the second icon and text move right so that a long first text
+// ("392 yds") ends before the icon: the panel's middle leaves a 100-pixel
+// panel too little room for it at 800 x 600.
+int32_t SecondShift(int32_t firstRight) {
+  const int32_t gap = std::max(3, gScreenWidth / 200);
+  return std::max(0, firstRight + gap - SecondIconX());
 }
 
 int32_t CentredTextY(int32_t top, int32_t bottom) {
@@ -135,16 +159,17 @@ void DistanceInfo::Draw(int32_t toFront) {
     SHAPE_blendcentered(b.image, ax, rect_.top + (rect_.bottom - rect_.top - b.height) / 2);
   };
   const GolfPlayer *p = gCurrentPlayer;
+  const Places at = PlacesNow();
   if (!p || p->record.ballAnim.ball.moving == 0) {
-    icon(firstFrame, rect_.left);
+    icon(firstFrame, at.firstIcon);
     WINDOW_unset();
-    PanelText(Trunc(x + 0.015L * gScreenWidth), textY, firstText, kFnpLeft, grown);
+    PanelText(at.firstText, textY, firstText, kFnpLeft, grown);
     WINDOW_set(gPageWorlds[gWorkPage].window);
   }
   if (secondText[0]) {
-    icon(secondFrame, (rect_.left + rect_.right) / 2);
+    icon(secondFrame, at.secondIcon);
     WINDOW_unset();
-    PanelText(Trunc((x + right) / 2 + 0.018L * gScreenWidth), textY, secondText, kFnpLeft, grown);
+    PanelText(at.secondText, textY, secondText, kFnpLeft, grown);
   } else {
     WINDOW_unset();
   }
@@ -152,6 +177,25 @@ void DistanceInfo::Draw(int32_t toFront) {
   ShowRect(rect_, toFront);
   // The settings list opens over the bar and may cover the lie box.
   RedrawSettingsStrip(toFront);
+}
+
+DistanceInfo::Places DistanceInfo::PlacesNow() const {
+  // The second pair keeps its place while the ball flies and the first is
+  // left out: it moves only for the first text's length.
+  const int32_t shift = SecondShift(FirstTextX() + PanelTextWidth(firstText));
+  return {PanelLeft(), FirstTextX(), SecondIconX() + shift, SecondTextX() + shift};
+}
+
+int32_t DistancePanelWidestRight() {
+  char widest[kInfoTextBytes];
+  FormatDistanceValue(widest, sizeof widest, 888.0f, kDistanceToPin, 0, 1);
+  const int32_t w = PanelTextWidth(widest);
+  const int32_t x = SecondTextX() + SecondShift(FirstTextX() + w);
+  if (!gFnpFontSet[1]) return x;
+  // As drawn, with its shadow.
+  JW_Rect box;
+  FnpTextRect(x, 0, widest, &box, -1, -1);
+  return std::max(x + w, static_cast<int32_t>(box.right));
 }
 
 void DistanceInfo::Erase(int32_t toFront) {

@@ -18,6 +18,7 @@
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
+#include "hud/info/info_panels.h"
 #include "hud/setup/aggr_safe.h"
 #include "hud/setup/club_selector.h"
 #include "hud/setup/spin_selector.h"
@@ -401,10 +402,13 @@ void ShotBar::FormatCurrentClubText() {
 
 void ShotBar::KeepCaptionsApart() {
   if (!clubTextButton || !shotTypeButton) return;
-  // The shot type keeps one place for every caption: centred on its
-  // place unless the widest caption would run into the widest club text
-  // (which ends at the arrows); then as far left as that needs.
-  int32_t widestType = 0, widestClub = 0;
+  // The shot type keeps one place for every caption: centred on its place
+  // while the widest caption fits on the text row between the distance
+  // panel's widest texts and the widest club text (which ends at the
+  // arrows), slid along the row as far as that needs; where the row has no
+  // such room, as at 800 x 600, it stands one line above the club text,
+  // centred on its place or as far right as clears the distance panel.
+  int32_t widestType = 0, widestClub = 0, line = 0;
   if (JW_Handle font = HudFont()) {
     FnpSetFont(font, nullptr, kFnpLeft, kShotBarTextColour, 0, 0, 1, 0xFF000000);
     for (int n = 1; n <= kShotTypeRows; ++n) {
@@ -413,10 +417,22 @@ void ShotBar::KeepCaptionsApart() {
     }
     static constexpr const char kWidestClub[] = "s3w 888y";
     widestClub = FnpTextWidth(kWidestClub, static_cast<int32_t>(std::strlen(kWidestClub)));
+    line = FnpLineHeight();
   }
   const int32_t centre = shotTypeButton->stripLeft;
-  const int32_t over = centre + widestType / 2 - (clubTextButton->captionX_ - widestClub - kCaptionGap);
-  shotTypeButton->SetCaptionPos(over > 0 ? centre - over : centre, -1);
+  const int32_t row = clubTextButton->captionY_;
+  const int32_t left = DistancePanelWidestRight() + kCaptionGap;
+  const int32_t right = clubTextButton->captionX_ - widestClub - kCaptionGap;
+  if (right - left >= widestType) {
+    const int32_t x = std::clamp(centre, left + widestType / 2, right - (widestType - widestType / 2));
+    shotTypeButton->SetCaptionPos(x, row);
+  } else {
+    // Above the club text, and right of the distance panel, whose texts
+    // stand a little higher than the club's.
+    const int32_t height = std::max(line, clubTextButton->rect_.bottom - clubTextButton->rect_.top);
+    const int32_t x = std::min(std::max(centre, left + widestType / 2), gScreenWidth - 1 - (widestType - widestType / 2));
+    shotTypeButton->SetCaptionPos(x, row - height - 1);
+  }
 }
 
 int16_t ShotBar::Build() {

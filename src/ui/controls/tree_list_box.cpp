@@ -585,7 +585,13 @@ int32_t TreeListBox::OnMouseUp(int32_t x, int32_t y, uint32_t) {
     return 1;
   }
   if (item) {
-    if (!(listStyle_ & (kListThumbHeld | kListTrackHeld))) Activate(0);
+    // The row under the release is the one chosen: a click quicker than a
+    // frame leaves no frame to follow the pointer, and the row selected
+    // before (a list's current choice) would be fired in its place.
+    if (!(listStyle_ & (kListThumbHeld | kListTrackHeld))) {
+      if (item != selected_) item->Select();
+      Activate(0);
+    }
   } else if (!(listStyle_ & kListHeldParts)) {
     selected_ = nullptr;
   }

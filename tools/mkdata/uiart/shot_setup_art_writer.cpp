@@ -116,10 +116,11 @@ std::vector<uint8_t> ClubArt(const UiArtFolder &f, const std::vector<uint8_t> &c
   Plate(base, kSlate);
   AnchorAt(base, f, W - 1 - base.width, H - base.height - 1);
   shapes.push_back(base);
-  // 2-7: the club icon (a club head on a plate), left of the shot type.
+  // 2-7: the club icon (a club head on a plate), just left of the distance
+  // panel (from 0.64 of the width), whose icons and texts fill the strip
+  // from there to the shot bar's texts.
   const int iconW = Px(26, k), iconH = std::max(6, strip - Px(6, k));
-  const int shotTypeX = int(0.86 * (W - 1));
-  const int iconLeft = std::max(0, int(shotTypeX - 0.2 * W) - iconW);
+  const int iconLeft = std::max(0, int(0.64 * W) - iconW - Px(6, k));
   for (int n = 2; n <= 7; ++n) {
     ShapeImageSpec s = Blank(iconW, iconH);
     const int state = (n - 2) % 3;

@@ -137,7 +137,7 @@ const Piece kPieces[] = {
     {"shotdotb.fsh", 2, 8, 8, kGold, true},        {"shotdotc.fsh", 2, 8, 8, kGreen, true},
     {"lieinf98.fsh", 11, 96, 40, kSlate, false},   {"settings.fsh", 4, 36, 28, kSlate, false},
     {"clubsel.fsh", 22, 64, 28, kGold, false},     {"shotclok.fsh", 8, 48, 48, kRed, true},
-    {"dstinfui.fsh", 5, 120, 40, kSlate, false},   {"ballssbg.fsh", 2, 60, 60, kSlate, true},
+    {"ballssbg.fsh", 2, 60, 60, kSlate, true},
     {"bssbutn1.fsh", 5, 20, 20, kBlue, true},      {"bssbutn2.fsh", 5, 20, 20, kBlue, true},
     {"bssbutn3.fsh", 5, 20, 20, kBlue, true},      {"aggrsafe.fsh", 6, 40, 20, kGreen, false},
     {"darvotip.fsh", 2, 64, 64, kSlate, false},    {"mcalib.fsh", 2, 200, 120, kSlate, false},
@@ -158,6 +158,45 @@ std::vector<uint8_t> PieceFile(const UiArtFolder &f, const Piece &p, const std::
       Ring(s, w / 2.0, h / 2.0, std::min(w, h) / 2.0, std::max(2.0, std::min(w, h) * 0.14), ramp, true);
     else
       Plate(s, 0, 0, w, h, ramp, 24);
+    frames.push_back(s);
+  }
+  return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
+}
+
+// The distance panel's "dstinfui.fsh": four small icons beside its texts,
+// each drawn with its anchor (the top-left corner) on the panel's left edge
+// or middle and its text a step to the right, so an icon stays narrower
+// than that step: frame 1 the pin's flag, 2 the last shot's ball and trail,
+// 3 uphill (an arrow up), 4 downhill (an arrow down); frame 5 repeats the
+// flag for a reader that asks one past them.
+std::vector<uint8_t> DistanceIconsFile(const UiArtFolder &f, const std::vector<uint8_t> &clut) {
+  const int w = std::max(5, int(9 * f.scale)), h = std::max(7, int(12 * f.scale));
+  std::vector<ShapeImageSpec> frames;
+  for (int icon = 1; icon <= 5; ++icon) {
+    ShapeImageSpec s = Blank(w, h);
+    const int kind = icon == 5 ? 1 : icon;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t ink = kClear;
+        if (kind == 1) {
+          // A pole down the left and a pennant from its top.
+          if (x <= std::max(0, w / 8)) ink = kWhite;
+          else if (y < h / 2 && x - 1 <= (w - 1) * (h / 2 - y) / std::max(1, h / 2)) ink = uint8_t(kRed + 24);
+        } else if (kind == 2) {
+          // A ball at the bottom right and a dotted trail up to the left.
+          const double bx = w - 1 - w / 4.0, by = h - 1 - w / 4.0;
+          if (std::hypot(x + 0.5 - bx, y + 0.5 - by) <= w / 4.0) ink = kWhite;
+          else if (x % 2 == 0 && y == x * (h - 1) / std::max(1, w - 1)) ink = uint8_t(kGold + 28);
+        } else {
+          // An arrow: the head's half width grows down (up) to the shaft.
+          const bool up = kind == 3;
+          const int row = up ? y : h - 1 - y, head = h / 2, mid = w / 2;
+          const bool on = row < head ? std::abs(x - mid) <= row * mid / std::max(1, head - 1)
+                                     : std::abs(x - mid) <= std::max(1, w / 6);
+          if (on) ink = up ? uint8_t(kGreen + 28) : uint8_t(kRed + 28);
+        }
+        Put(s, x, y, ink);
+      }
     frames.push_back(s);
   }
   return FramesFile(ShapeLayout::kLeadingChunk, frames, clut);
@@ -336,6 +375,7 @@ std::vector<ArchiveMember> UiArchiveBaseMembers(const UiArtFolder &f) {
   for (const Piece &p : kPieces) UiArchivePut(members, p.file, PieceFile(f, p, clut));
   MeterFiles(f, clut, members);
   UiArchivePut(members, "analog.fsh", AnalogFile(f, clut));
+  UiArchivePut(members, "dstinfui.fsh", DistanceIconsFile(f, clut));
   UiArchivePut(members, "BarIcons.fsh", BarIconsFile(f, clut));
   // The bar: frame 1 a small plate, frame 2 the console the bar draws.
   std::vector<ShapeImageSpec> bar;
