@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,6 +273,25 @@ TEST(JwMemDeathTest, AllocPtrWithoutMemoryEndsWithFailure) {
       },
       [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
       "Memory manager out of memory!!!");
+}
+
+// A block a global object frees as the program ends: made before the memory
+// manager's own objects, it is destroyed after them.
+struct FreedAtTheEnd {
+  void *block = nullptr;
+  ~FreedAtTheEnd() {
+    if (block && JW_MemFreePtr(block) != JW_ERR_NONE) _exit(3);
+  }
+};
+__attribute__((init_priority(101))) FreedAtTheEnd gFreedAtTheEnd;
+
+TEST(JwMemDeathTest, AGlobalFreesItsBlockAfterTheManagersOwnObjectsAreGone) {
+  EXPECT_EXIT(
+      {
+        gFreedAtTheEnd.block = JW_MemAllocPtr(64, 0);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(JwMemDeathTest, FullHandleTableIsFatal) {

@@ -23,7 +23,13 @@ int32_t gHandleLocks[JW_MEM_HANDLE_COUNT];
 uint32_t gFirstFree = 1;
 
 std::mutex gTableLock;  // guards the tables' changes and the block set
-std::unordered_map<void *, uint32_t> gPointerBlocks;  // live pointer blocks and their sizes
+// The live pointer blocks and their sizes. Never destroyed: a global object
+// that frees its blocks as the program ends (the ball's tables, say) may be
+// destroyed after this file's objects, and its frees must still find them.
+std::unordered_map<void *, uint32_t> &PointerBlocks() {
+  static auto *blocks = new std::unordered_map<void *, uint32_t>;
+  return *blocks;
+}
 int32_t gDisplayMode = 1;
 std::atomic<uint32_t> gFailAllocations{0};  // tests: allocations still to refuse
 
@@ -98,7 +104,7 @@ void *JW_MemTryAllocPtr(uint32_t size, uint32_t flags) {
   void *p = RawAlloc(size);
   if (!p) return nullptr;
   std::lock_guard<std::mutex> lock(gTableLock);
-  gPointerBlocks[p] = size;
+  PointerBlocks()[p] = size;
   return p;
 }
 
@@ -120,7 +126,7 @@ JW_Error JW_MemFreePtrTagged(void *block, const char *, int) {
   if (!block) return JW_ERR_NONE;
   {
     std::lock_guard<std::mutex> lock(gTableLock);
-    if (gPointerBlocks.erase(block) == 0) return JW_ERR_FREEBLOCK;
+    if (PointerBlocks().erase(block) == 0) return JW_ERR_FREEBLOCK;
   }
   RawFree(block);
   return JW_ERR_NONE;
@@ -128,8 +134,8 @@ JW_Error JW_MemFreePtrTagged(void *block, const char *, int) {
 
 uint32_t JW_MemGetPtrSize(const void *block) {
   std::lock_guard<std::mutex> lock(gTableLock);
-  const auto found = gPointerBlocks.find(const_cast<void *>(block));
-  return found == gPointerBlocks.end() ? 0 : found->second;
+  const auto found = PointerBlocks().find(const_cast<void *>(block));
+  return found == PointerBlocks().end() ? 0 : found->second;
 }
 
 JW_Error JW_MemFreePtr(void *block) { return JW_MemFreePtrTagged(block, "Nada", 0); }
@@ -331,6 +337,6 @@ void JW_MemResetForTest() {
     gHandleLocks[h] = 0;
   }
   gFirstFree = 1;
-  for (auto &[p, size] : gPointerBlocks) RawFree(p);
-  gPointerBlocks.clear();
+  for (auto &[p, size] : PointerBlocks()) RawFree(p);
+  PointerBlocks().clear();
 }
