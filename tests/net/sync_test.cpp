@@ -211,7 +211,7 @@ TEST_F(Sync, EachBarrierGoesOnItsOwnWayOncePassed) {
 }
 
 TEST_F(Sync, ALeaderLeftAlonePassesOnItsOwnAnswer) {
-  remote->record.flags |= kGolferOutOfPlay;
+  game->playerGroup->DeactivatePlayer(1);  // the other machine left
   gGolfState = kGolfAfterShotDone;
   game->OpenBarrier(kGolfAfterShotDone);
   // Its own request comes back, as every message to all does; alone, it
@@ -245,6 +245,35 @@ TEST_F(Sync, AMachineThatNeverAnswersIsDroppedAfterThirtyResends) {
   game->inputBlocked = 1;
   Tick(kSyncTimerId);
   EXPECT_TRUE(gSent.empty());
+}
+
+// Machine 3's golfer is out of a shoot-out but his machine still plays the
+// game out from the same messages. Every barrier waits for him as for those
+// in play, asks him again and resets the count while he is still on the
+// last shot: the next turn's messages and the standings' end come from
+// another machine than the last ball, and must not overtake it there.
+TEST_F(Sync, EveryBarrierWaitsForAMachineWhoseGolferIsOut) {
+  GolfPlayer *out = game->playerGroup->players[2];
+  out->record.flags |= kGolferInUse | kGolferSelected | kGolferOutOfPlay;
+  for (const uint32_t state : {kGolfLoadHole, kGolfTurnSync, kGolfAfterShotDone, kGolfStandingsClosed}) {
+    SCOPED_TRACE(state);
+    gGolfState = state;
+    game->OpenBarrier(state);
+    gSent.clear();
+    Deliver(kGolfSyncAck, 2, Block(kSyncBlockSize, 2, kGolfSyncAck, {state}));
+    EXPECT_EQ(gSyncDone, 0u);
+    EXPECT_TRUE(gSent.empty());
+    EXPECT_TRUE(Queued().empty());
+    for (int i = 0; i < 5; ++i) Tick(kSyncTimerId);
+    EXPECT_EQ(gSent, std::vector<Sent>(5, Sent{3, kGolfSyncRequest, state}));
+    Deliver(kGolfSyncAck, 3, Block(kSyncBlockSize, 3, kGolfSyncAck, {kGolfShotDone}));
+    EXPECT_EQ(out->netWaitCount, 0u);
+    EXPECT_EQ(gSyncDone, 0u);
+    Deliver(kGolfSyncAck, 3, Block(kSyncBlockSize, 3, kGolfSyncAck, {state}));
+    EXPECT_EQ(gSyncDone, 1u);
+    Queued();
+  }
+  EXPECT_EQ(gSent.back(), (Sent{0, kGolfResumeAfterStandings, 0}));
 }
 
 TEST_F(Sync, TheKeepAliveEndsTheGameAfterSixUnansweredRequests) {

@@ -45,8 +45,6 @@ using F = FlowCall;
 
 // The shoot-out's own messages between machines.
 constexpr uint32_t kShootoutFirst = 0x725, kShootoutLast = 0x728, kShootoutSpot = 0x726;
-// The state the chip-off's barrier waits for.
-constexpr uint32_t kShootoutChipOff = kShootoutFirst;
 // Messages that close by themselves.
 constexpr uint32_t kLeaverMessageMs = 5000;
 constexpr uint32_t kFifthInfractionMs = 10000;
@@ -80,6 +78,15 @@ void SendTo(uint32_t netId, uint32_t message, uint32_t value) {
 }
 
 bool Active(const GolfPlayer *p) { return InUse(p) && !(p->record.flags & kGolferOutOfPlay); }
+
+// Whom a barrier waits for: every machine still in the game, those whose
+// golfer is out (eliminated, or safe while others chip) included. Such a
+// machine plays the game out from the same messages, and those of the next
+// turn come from another machine than the last turn's ball, over another
+// link: were it not waited for, they could overtake that ball there, and it
+// would drop the next shot or the standings' end as not from the machine on
+// turn and count another game.
+bool WaitedFor(const GolfPlayer *p) { return InUse(p); }
 
 int ActiveCount(const PlayerGroup *group) {
   int n = 0;
@@ -292,7 +299,7 @@ void GameModeBase::StopKeepAliveTimer() {
 void GameModeBase::ResetRetryCounters() {
   if (!playerGroup) return;
   for (GolfPlayer *p : playerGroup->players)
-    if (Active(p)) p->netWaitCount = 0;
+    if (WaitedFor(p)) p->netWaitCount = 0;
 }
 
 void GameModeBase::ResetMissedPings() { gMissedPings = 0; }
@@ -332,7 +339,7 @@ void TakeSyncAck(GameModeBase &game, intptr_t value) {
   }
   group->SetNetSyncValue(sender, state);
   for (const GolfPlayer *p : group->players)
-    if (Active(p) && p->netSyncValue != state) return;
+    if (WaitedFor(p) && p->netSyncValue != state) return;
   const bool leader = game.IsLocalPlayersTurn();
   switch (state) {
     case kGolfLoadHole:
@@ -373,11 +380,8 @@ void BarrierTick(GameModeBase &game) {
     return;
   }
   if (!game.IsNetworkGame() || !game.playerGroup) return;
-  // The chip-off waits for every golfer still in the game, those safe
-  // while the others chip included; the other barriers for those in play.
-  const bool everyGolfer = gSyncState == kShootoutChipOff;
   for (GolfPlayer *p : game.playerGroup->players) {
-    if (!(everyGolfer ? InUse(p) : Active(p)) || p->netSyncValue == gSyncState) continue;
+    if (!WaitedFor(p) || p->netSyncValue == gSyncState) continue;
     if (!(p->record.flags & kGolferSelected)) {
       // A golfer of the game's own answers for himself.
       PostAnswerFor(p->netPlayerId, gSyncState);
