@@ -6,10 +6,10 @@
 
 #include <cstring>
 
+#include "net/comm.h"
 #include "net/session/session_events.h"
 #include "sys/cora/cora_print.h"
 #include "sys/jw/jw_mem.h"
-#include "sys/registry_key.h"
 #include "ui/game_text.h"
 
 namespace {
@@ -40,17 +40,6 @@ void Free(void *data) { JW_MemFreePtr(data); }
 void Drop(void *data, const char *why, uint32_t length) {
   debugprint(PRINT_CONNECTION, "LanSession - a datagram of %u bytes dropped: %s\n", length, why);
   JW_MemFreePtr(data);
-}
-
-// This copy's own address from the settings, when one is set.
-uint32_t OwnAddressSetting() {
-  RegistryKey key("Network", 1);
-  char text[32] = {};
-  const int got = key.GetString("LanAddress", text, sizeof text);
-  key.Close();
-  in_addr a{};
-  if (!got || text[sizeof text - 1] != '\0' || inet_pton(AF_INET, text, &a) != 1) return 0;
-  return ntohl(a.s_addr);
 }
 
 // The host's first two IPv4 addresses of interfaces that are up; the
@@ -391,7 +380,7 @@ bool LanTcpSession::OpenSockets() {
   };
   shared_ = open(INADDR_ANY);
   if (!shared_) return false;
-  if (OwnAddressSetting()) {
+  if (LanAddressSetting()) {
     own_ = open(first_);
     if (!own_) return false;
   }
@@ -399,7 +388,7 @@ bool LanTcpSession::OpenSockets() {
 }
 
 int LanTcpSession::Init() {
-  if (const uint32_t own = OwnAddressSetting()) {
+  if (const uint32_t own = LanAddressSetting()) {
     first_ = own;
     second_ = 0;
   } else {
