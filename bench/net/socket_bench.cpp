@@ -3,8 +3,9 @@
 // a 16-byte frame's round trip over 127.0.0.1 through two stream sockets and
 // the notification thread, unpaced (beside BM_BarrierRoundTrip_PlainSockets,
 // the same exchange over plain sockets); a 30,000-byte frame's round trip
-// beside plain TCP sockets with the same framing; and the paced rate a
-// connection really gets.
+// beside plain TCP sockets with the same framing, with the system's buffers
+// and with the 16,000-byte buffers every game socket is given; and the paced
+// rate a connection really gets.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
@@ -199,7 +200,10 @@ BENCHMARK(BM_FrameRoundTrip_StreamSocket)->UseRealTime();
 
 // A 30,000-byte lobby frame's round trip over the same link, unpaced,
 // beside BM_LargeFrameRoundTrip_PlainSockets: the same frames, header and
-// body, echoed over plain TCP sockets that read them whole.
+// body, echoed over plain TCP sockets that read them whole; and beside
+// BM_LargeFrameRoundTrip_PlainSocketsGameBuffers, the same plain sockets
+// with the game's 16,000-byte buffers, on which loopback carries such a
+// frame several times slower whoever reads it.
 constexpr uint32_t kLargeFrame = 30000;
 
 void BM_LargeFrameRoundTrip_StreamSocket(benchmark::State &state) {
@@ -227,18 +231,26 @@ BENCHMARK(BM_LargeFrameRoundTrip_StreamSocket)->UseRealTime();
 using benchsupport::ReadAll;
 using benchsupport::WriteAll;
 
-void BM_LargeFrameRoundTrip_PlainSockets(benchmark::State &state) {
+// `buffers` 0 leaves the system's send and receive buffers; otherwise both
+// ends get that size before they connect, as CSock::Create gives its own.
+void LargeFramesOverPlainSockets(benchmark::State &state, int buffers) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  const int a = socket(AF_INET, SOCK_STREAM, 0);
+  if (buffers)
+    for (int fd : {listener, a}) {
+      setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffers, sizeof buffers);
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffers, sizeof buffers);
+    }
   sockaddr_in at{};
   at.sin_family = AF_INET;
   at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t n = sizeof at;
   if (bind(listener, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0 || listen(listener, 1) != 0) {
+    close(a);
     close(listener);
     return state.SkipWithError("no listener");
   }
   getsockname(listener, reinterpret_cast<sockaddr *>(&at), &n);
-  const int a = socket(AF_INET, SOCK_STREAM, 0);
   if (connect(a, reinterpret_cast<sockaddr *>(&at), sizeof at) != 0) {
     close(a);
     close(listener);
@@ -273,7 +285,16 @@ void BM_LargeFrameRoundTrip_PlainSockets(benchmark::State &state) {
   close(b);
   close(listener);
 }
+
+void BM_LargeFrameRoundTrip_PlainSockets(benchmark::State &state) { LargeFramesOverPlainSockets(state, 0); }
 BENCHMARK(BM_LargeFrameRoundTrip_PlainSockets)->UseRealTime();
+
+// The same with the game's buffers: what the connection itself allows a
+// stream socket.
+void BM_LargeFrameRoundTrip_PlainSocketsGameBuffers(benchmark::State &state) {
+  LargeFramesOverPlainSockets(state, static_cast<int>(CSock::kBufferSize));
+}
+BENCHMARK(BM_LargeFrameRoundTrip_PlainSocketsGameBuffers)->UseRealTime();
 
 // What pacing leaves a connection: one send every half second, so about two
 // small frames a second whatever the network could carry.
