@@ -20,8 +20,9 @@
 # 1 half flight followed"). The first shot's Replay is chosen from its
 # after-shot menu: the replay must end and the menu come back ("... replay",
 # "... replay end", "... menu after the replay"). On the second hole's tee
-# the shot is played and replayed, and SIGTERM during the replay must end
-# the game with exit code 0 within 2 seconds ("SIGTERM during a replay";
+# the shot is played and replayed, and SIGTERM during the replay (sent
+# before the replay's end is told) must end the game with exit code 0
+# within 2 seconds of the wall clock ("SIGTERM during a replay";
 # QRL_MAINROAD_QUIT_LIMIT gives a sanitizer build, whose leak check at the
 # exit takes seconds of its own on a loaded machine, more).
 # The game's trace must name nothing as not built ("nothing not built").
@@ -486,25 +487,42 @@ quit_during_replay() {
     return
   fi
   sleep 0.5  # the replay is under way
+  # The signal must come while the replay plays: one that found it over
+  # would prove nothing about a replay.
+  if stage_line "$at replay end" >/dev/null; then
+    echo "SIGTERM during a replay: the replay had ended before the signal" >&2
+    missing+=("SIGTERM during a replay")
+    return
+  fi
+  # The end is timed by the wall clock: on a loaded machine each pause of
+  # the wait takes longer than it asks, and a count of them would allow
+  # more than the limit.
+  local t0 took
+  t0=$(date +%s.%N)
   kill -TERM "$game" 2>/dev/null
   t=0
-  while kill -0 "$game" 2>/dev/null && [ $t -lt $((quit_limit * 10)) ]; do
+  while kill -0 "$game" 2>/dev/null && [ $t -lt $(((quit_limit + 30) * 10)) ]; do
     sleep 0.1
     t=$((t + 1))
   done
   if kill -0 "$game" 2>/dev/null; then
-    echo "SIGTERM during a replay: the game still runs after $quit_limit s" >&2
+    echo "SIGTERM during a replay: the game still runs 30 s past the limit of $quit_limit s" >&2
     missing+=("SIGTERM during a replay")
     return
   fi
   wait "$game"
   local code=$?
   game=""
-  if [ "$code" -eq 0 ]; then
-    confirmed+=("SIGTERM during a replay")
-  else
+  took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  echo "SIGTERM during a replay: exit $code after $took s"
+  if [ "$code" -ne 0 ]; then
     echo "SIGTERM during a replay: exit code $code" >&2
     missing+=("SIGTERM during a replay")
+  elif ! awk -v t="$took" -v l="$quit_limit" 'BEGIN { exit !(t <= l) }'; then
+    echo "SIGTERM during a replay: ended after $took s, over $quit_limit s" >&2
+    missing+=("SIGTERM during a replay")
+  else
+    confirmed+=("SIGTERM during a replay")
   fi
 }
 

@@ -45,11 +45,14 @@
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/replay_bar.h"
+#include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_banners.h"
 #include "hud/popup_list.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/cameras/camera_mover.h"
+#include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
 #include "scene/scenery/water_overlay.h"
 #include "support/golf_harness.h"
@@ -586,6 +589,56 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
   ASSERT_FALSE(HasFatalFailure());
   ReplayFromTheOpenMenu(harness_, true);
   TearDownGameScreen();
+}
+
+// With each full-screen camera no camera mover films (the ball camera, the
+// reverse ball camera, the gallery camera) the tee shot is watched in the
+// whole picture: the shot view's film runs, its camera moves with the ball
+// or turns after it (a gallery's spectator stays where he stands), and
+// past the flight's half the ball is in the picture and clear of the inset.
+struct FilmSeen {
+  int frames = 0, halfFrames = 0, inPicture = 0, underInset = 0;
+  Vec3 firstEye{}, lastEye{};
+  uint32_t firstHeading = 0, lastHeading = 0;
+};
+FilmSeen gFilm;
+
+TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
+  static bool (*runFrame)() = nullptr;
+  for (const int32_t camera : {0, 1, 2}) {
+    SCOPED_TRACE(camera);
+    gGolfPrefs.SetFullCamera(camera);
+    menus = 0;
+    gFilm = {};
+    runFrame = gShotServices.runAnimationFrame;
+    gShotServices.runAnimationFrame = [] {
+      const bool ran = runFrame();
+      if (!ran || !gShotViewAnim.Running() || !ReplayIsPlaying()) return ran;
+      const Vec3 eye{gShotView.eyeX, gShotView.eyeY, gShotView.eyeAbsHeight};
+      if (gFilm.frames++ == 0) gFilm.firstEye = eye, gFilm.firstHeading = gShotView.heading;
+      gFilm.lastEye = eye;
+      gFilm.lastHeading = gShotView.heading;
+      if (ReplayGetProgress() < 0.5) return ran;
+      ++gFilm.halfFrames;
+      ViewPixel at{};
+      if (gCurrentPlayer && gShotView.WorldToScreen(gCurrentPlayer->record.ballAnim.ball.position, at) > 0.0f &&
+          at.x >= 0 && at.x < gScreenWidth && at.y >= 0 && at.y < gScreenHeight) {
+        ++gFilm.inPicture;
+        if (JW_PtInRect(int32_t(at.x), int32_t(at.y), &gCameraWindowRect)) ++gFilm.underInset;
+      }
+      return ran;
+    };
+    PlayToTheAfterShotMenu();
+    gShotServices.runAnimationFrame = runFrame;
+    EXPECT_GT(gFilm.frames, 10) << "the shot view filmed the flight";
+    EXPECT_GT(gFilm.halfFrames, 0);
+    const Vec3 &a = gFilm.firstEye, &b = gFilm.lastEye;
+    EXPECT_TRUE(std::hypot(b.x - a.x, b.y - a.y, b.z - a.z) > 1.0f || gFilm.firstHeading != gFilm.lastHeading)
+        << "the film's camera neither went with the ball nor turned after it";
+    EXPECT_GT(gFilm.inPicture * 2, gFilm.halfFrames) << "the ball in the picture past the flight's half";
+    EXPECT_EQ(gFilm.underInset, 0) << "the ball under the inset";
+    TearDownGameScreen();
+  }
 }
 
 // A quit (a signal, the window closed) during a replay chosen from the
