@@ -527,6 +527,19 @@ TEST_F(Sync, TooFewPlayersLeftEndsTheGameWithoutTellingTheOthers) {
   EXPECT_TRUE(remote->record.flags & kGolferLeftGame);
 }
 
+// Watching the other player's stroke fly, another screen than the in-game
+// one is current: the player is told all the same before the round ends.
+TEST_F(Sync, TooFewPlayersLeftIsToldWhateverScreenShows) {
+  harness.inGameScreenCurrent = false;
+  game->forcedMode = 8;
+  game->SetMinPlayers(2);
+  Deliver(kGolfPlayerDropped, 0, 2);
+  ASSERT_EQ(gShownTexts.size(), 1u);
+  EXPECT_EQ(gShownTexts[0].text, "All the other players have left the game.");
+  EXPECT_EQ(gShownTexts[0].timeoutMs, 0u);
+  EXPECT_EQ(harness.Count(FlowCall::kExitGameToMenus), 1);
+}
+
 TEST_F(Sync, InStrokePlayOneGolferLeftPlaysOn) {
   Deliver(kGolfPlayerDropped, 0, 2);
   ASSERT_EQ(gShownTexts.size(), 1u);

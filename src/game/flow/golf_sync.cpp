@@ -562,7 +562,9 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
   }
   if (remaining < needed) {
     inputBlocked = 1;
-    if (Call(F::kInGameScreenCurrent)) ShowNetMessage(GameText("allPlayersLeft", 0, "All the other players have left the game."), 0);
+    // Told whatever shows: while his partner's stroke flies another screen
+    // is current, and the round would end at the main menu with no word.
+    ShowNetMessage(GameText("allPlayersLeft", 0, "All the other players have left the game."), 0);
     if (!gameAborted) PLAT_SendMessage(gQueueWindow, kGolfMessage, kGolfEndGame, 1);
     return;
   }
