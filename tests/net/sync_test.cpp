@@ -299,6 +299,24 @@ TEST_F(Sync, TheKeepAliveEndsTheGameAfterSixUnansweredRequests) {
   EXPECT_TRUE(Queued().empty());
 }
 
+// A dialog of this machine holds the answers back until it closes: its
+// ticks neither ask nor count, and the count goes on from where it was.
+TEST_F(Sync, TheKeepAliveCountsNothingWhileADialogHoldsTheAnswers) {
+  RemoteOnTurn();
+  game->WatchRemoteTurn();
+  game->StartKeepAliveTimer();
+  Tick(kKeepAliveTimerId);
+  game->modalDialog = 1;
+  for (int i = 0; i < 10; ++i) Tick(kKeepAliveTimerId);
+  EXPECT_EQ(gMissedPings, 1u);
+  EXPECT_EQ(gWatchingRemoteTurn, 1u);
+  EXPECT_TRUE(gShownTexts.empty());
+  game->modalDialog = 0;
+  for (int i = 0; i < 5; ++i) Tick(kKeepAliveTimerId);
+  ASSERT_EQ(gShownTexts.size(), 1u);
+  EXPECT_EQ(gShownTexts[0].text, "The connection to the other players was lost.");
+}
+
 TEST_F(Sync, APingIsAnsweredToTheMachineThatSentIt) {
   Deliver(kGolfPing, 2, Block(kSyncBlockSize, 2, kGolfPing));
   EXPECT_EQ(gSent, (std::vector<Sent>{{2, kGolfPingReply, 0}}));

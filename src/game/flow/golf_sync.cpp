@@ -401,6 +401,10 @@ void BarrierTick(GameModeBase &game) {
 
 void KeepAliveTick(GameModeBase &game) {
   if (!gWatchingRemoteTurn || !game.IsNetworkGame() || game.IsLocalPlayersTurn()) return;
+  // While a dialog of this machine runs (the standings at a first tee, a
+  // box), the comm layer holds every answer back until it closes: the
+  // player on turn would be given up for this player's reading.
+  if (gGameDialogsOpen.load() != 0) return;
   char text[64];
   std::snprintf(text, sizeof text, "Keep-alive: %u requests unanswered\n", gMissedPings + 1);
   DebugOutputText(text);
