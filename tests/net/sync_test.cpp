@@ -299,6 +299,24 @@ TEST_F(Sync, TheKeepAliveEndsTheGameAfterSixUnansweredRequests) {
   EXPECT_TRUE(Queued().empty());
 }
 
+// A dialog of this machine holds the answers back until it closes: its
+// ticks neither ask nor count, and the count goes on from where it was.
+TEST_F(Sync, TheKeepAliveCountsNothingWhileADialogHoldsTheAnswers) {
+  RemoteOnTurn();
+  game->WatchRemoteTurn();
+  game->StartKeepAliveTimer();
+  Tick(kKeepAliveTimerId);
+  game->modalDialog = 1;
+  for (int i = 0; i < 10; ++i) Tick(kKeepAliveTimerId);
+  EXPECT_EQ(gMissedPings, 1u);
+  EXPECT_EQ(gWatchingRemoteTurn, 1u);
+  EXPECT_TRUE(gShownTexts.empty());
+  game->modalDialog = 0;
+  for (int i = 0; i < 5; ++i) Tick(kKeepAliveTimerId);
+  ASSERT_EQ(gShownTexts.size(), 1u);
+  EXPECT_EQ(gShownTexts[0].text, "The connection to the other players was lost.");
+}
+
 TEST_F(Sync, APingIsAnsweredToTheMachineThatSentIt) {
   Deliver(kGolfPing, 2, Block(kSyncBlockSize, 2, kGolfPing));
   EXPECT_EQ(gSent, (std::vector<Sent>{{2, kGolfPingReply, 0}}));
@@ -525,6 +543,19 @@ TEST_F(Sync, TooFewPlayersLeftEndsTheGameWithoutTellingTheOthers) {
   EXPECT_EQ(harness.Count(FlowCall::kExitGameToMenus), 1);
   for (const Sent &s : gSent) EXPECT_NE(s.code, uint32_t{kGolfPlayerLeft});
   EXPECT_TRUE(remote->record.flags & kGolferLeftGame);
+}
+
+// Watching the other player's stroke fly, another screen than the in-game
+// one is current: the player is told all the same before the round ends.
+TEST_F(Sync, TooFewPlayersLeftIsToldWhateverScreenShows) {
+  harness.inGameScreenCurrent = false;
+  game->forcedMode = 8;
+  game->SetMinPlayers(2);
+  Deliver(kGolfPlayerDropped, 0, 2);
+  ASSERT_EQ(gShownTexts.size(), 1u);
+  EXPECT_EQ(gShownTexts[0].text, "All the other players have left the game.");
+  EXPECT_EQ(gShownTexts[0].timeoutMs, 0u);
+  EXPECT_EQ(harness.Count(FlowCall::kExitGameToMenus), 1);
 }
 
 TEST_F(Sync, InStrokePlayOneGolferLeftPlaysOn) {

@@ -401,6 +401,10 @@ void BarrierTick(GameModeBase &game) {
 
 void KeepAliveTick(GameModeBase &game) {
   if (!gWatchingRemoteTurn || !game.IsNetworkGame() || game.IsLocalPlayersTurn()) return;
+  // While a dialog of this machine runs (the standings at a first tee, a
+  // box), the comm layer holds every answer back until it closes: the
+  // player on turn would be given up for this player's reading.
+  if (gGameDialogsOpen.load() != 0) return;
   char text[64];
   std::snprintf(text, sizeof text, "Keep-alive: %u requests unanswered\n", gMissedPings + 1);
   DebugOutputText(text);
@@ -562,7 +566,9 @@ void GameModeBase::PlayerLeft(uint32_t id, uint32_t leavingId) {
   }
   if (remaining < needed) {
     inputBlocked = 1;
-    if (Call(F::kInGameScreenCurrent)) ShowNetMessage(GameText("allPlayersLeft", 0, "All the other players have left the game."), 0);
+    // Told whatever shows: while his partner's stroke flies another screen
+    // is current, and the round would end at the main menu with no word.
+    ShowNetMessage(GameText("allPlayersLeft", 0, "All the other players have left the game."), 0);
     if (!gameAborted) PLAT_SendMessage(gQueueWindow, kGolfMessage, kGolfEndGame, 1);
     return;
   }
