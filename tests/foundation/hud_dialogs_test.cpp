@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,8 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
+#include "hud/dialogs/leaderboard_screen.h"
+#include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
@@ -50,6 +53,42 @@ int DialogIdleStep() {
   if (gHand && gCurrentGame && gCurrentGame->modalDialog && gEscapes == 0) {
     ++gEscapes;
     gHand->Key(SDL_SCANCODE_ESCAPE);
+  }
+  return IdleFrame();
+}
+
+testsupport::RgbImage WorkPageArea(const JW_Rect &r) {
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels + r.top * w->pitch + 2 * r.left),
+                                 r.right - r.left, r.bottom - r.top, w->pitch / 2);
+}
+
+// The player's hand at a board over the round: the board's picture taken
+// at its loop's first frame and at its tenth, then a click on its Close
+// button (the button of id 1), once.
+struct BoardLook {
+  int frames = 0;
+  bool clicked = false;
+  JW_Rect frame{};
+  testsupport::RgbImage first, tenth;
+};
+BoardLook gBoard;
+int BoardIdleStep() {
+  auto *board = dynamic_cast<LeaderboardScreen *>(gCurrentScreen);
+  if (gHand && board && !gBoard.clicked) {
+    ++gBoard.frames;
+    gBoard.frame = board->Frame();
+    if (gBoard.frames == 1) gBoard.first = WorkPageArea(gBoard.frame);
+    if (gBoard.frames == 10) {
+      gBoard.tenth = WorkPageArea(gBoard.frame);
+      for (UiControl *c = board->FirstControl(); c; c = board->NextControl()) {
+        auto *button = dynamic_cast<DialogButton *>(c);
+        if (!button || button->Id() != 1) continue;
+        gHand->Click((button->rect_.left + button->rect_.right) / 2, (button->rect_.top + button->rect_.bottom) / 2);
+        gBoard.clicked = true;
+        break;
+      }
+    }
   }
   return IdleFrame();
 }
@@ -85,11 +124,7 @@ class HudDialogs : public dtest::Display {
   void Frames(int frames) {
     for (int i = 0; i < frames; ++i) RunMainLoop(1);
   }
-  static testsupport::RgbImage Area(const JW_Rect &r) {
-    const WINDOW *w = gPageWorlds[gWorkPage].window;
-    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels + r.top * w->pitch + 2 * r.left),
-                                   r.right - r.left, r.bottom - r.top, w->pitch / 2);
-  }
+  static testsupport::RgbImage Area(const JW_Rect &r) { return WorkPageArea(r); }
   // The main loop's steps until `done`: the messages that came dispatched,
   // else an idle frame. A dialog's own loop runs inside, and no frame count
   // ends it with a quit as one of RunMainLoop's would.
@@ -236,6 +271,55 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
   ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
   EXPECT_TRUE(gShotSaved);
   EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
+}
+
+// The standings looked at in mid-turn, closed with a click on Close: the
+// board stands whole over the round while it is up, and once closed the
+// round is as it was, at once, before anything else draws (a network
+// player watching another's turn has nothing that redraws it); the click
+// that closed it moved neither the aim nor the club.
+TEST_F(HudDialogs, TheStandingsOverATurnStandWholeAndLeaveNothingOnceClosed) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gCurrentPlayer) {
+      std::fprintf(stderr, "no turn\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+    const testsupport::RgbImage before = Area(page);
+    const GolfPlayer *p = gCurrentPlayer;
+    const uint8_t club = p->record.club;
+    const Vec3 aim = gShotAimPoint;
+    gHand = &events;
+    gBoard = {};
+    SetModalIdleStep(BoardIdleStep);
+    ShowStandingsFromMenuNow();
+    const testsupport::RgbImage closed = Area(page);
+    Frames(20);
+    const testsupport::RgbImage later = Area(page);
+    SetModalIdleStep(nullptr);
+    gHand = nullptr;
+    if (!gBoard.clicked) {
+      std::fprintf(stderr, "the board's Close was not clicked (%d frames)\n", gBoard.frames);
+      return false;
+    }
+    const JW_Rect &f = gBoard.frame;
+    testsupport::RgbImage under{f.right - f.left, f.bottom - f.top, {}};
+    for (int32_t y = f.top; y < f.bottom; ++y)
+      under.rgb.insert(under.rgb.end(), before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.left) * 3,
+                       before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.right) * 3);
+    const double drawn = testsupport::Psnr(under, gBoard.first), kept = testsupport::Psnr(gBoard.first, gBoard.tenth);
+    const double restored = testsupport::Psnr(before, closed), after = testsupport::Psnr(before, later);
+    const bool moved = p->record.club != club || std::memcmp(&aim, &gShotAimPoint, sizeof aim) != 0;
+    std::fprintf(stderr,
+                 "board over the round %.1f dB, its tenth frame %.1f dB from its first; closed %.1f dB and 20 "
+                 "frames on %.1f dB from before; club %u -> %u, aim %s\n",
+                 drawn, kept, restored, after, club, p->record.club, moved ? "moved" : "kept");
+    return drawn < 20.0 && kept >= 40.0 && restored >= 40.0 && after >= 40.0 && !moved;
+  });
 }
 
 }  // namespace

@@ -152,6 +152,12 @@ void PrepareBoardOverGame() {
 int32_t RunBoardOverGame(LeaderboardScreen &board, uint32_t timeoutMs) {
   const uint32_t suspended = AnimationsSuspended();
   SetAnimationsSuspended(1);
+  // Closed by its button or by its time, the board puts back the round's
+  // picture it was drawn over (PrepareBoardOverGame left it on the
+  // background page): whatever comes next, a player watching another's
+  // turn sees nothing redrawn until that turn moves, and the HUD of a turn
+  // that starts goes over the round, not over a board that is gone.
+  board.SetHideOnClose(1);
   if (timeoutMs && GameHasTurnOrder() && gCurrentGame && !gCurrentGame->gameAborted) {
     board.timeout_ = timeoutMs;
     board.defaultResult_ = 1;

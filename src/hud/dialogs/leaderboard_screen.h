@@ -65,7 +65,8 @@ class LeaderboardScreen : public ZelDialog {
 void PrepareBoardOverGame();
 // Runs a board over the round as every mode's board runs: the animations held, the game's dialog flag set; in a game
 // with a turn order that is not over it closes itself after timeoutMs (0:
-// never). Answers the dialog's result.
+// never). However it closes, the round's picture PrepareBoardOverGame kept
+// is put back where the board was. Answers the dialog's result.
 int32_t RunBoardOverGame(LeaderboardScreen &board, uint32_t timeoutMs);
 // What a closing board posts: 0x715 when the game is over, else 0x723.
 void PostBoardClosed();
