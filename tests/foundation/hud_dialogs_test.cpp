@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -273,11 +274,26 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
   EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
 }
 
+// Pixels of two pictures of the screen that differ in the rows top to
+// bottom, left and right of the columns left to right.
+int DifferingBeside(const testsupport::RgbImage &a, const testsupport::RgbImage &b, int top, int bottom, int left,
+                    int right) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, a.height); ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= left && x < right) continue;
+      const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+      n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+  return n;
+}
+
 // The standings looked at in mid-turn, closed with a click on Close: the
 // board stands whole over the round while it is up, and once closed the
 // round is as it was, at once, before anything else draws (a network
-// player watching another's turn has nothing that redraws it); the click
-// that closed it moved neither the aim nor the club.
+// player watching another's turn has nothing that redraws it), the title
+// too where a long event name ran past the board's art; the click that
+// closed it moved neither the aim nor the club.
 TEST_F(HudDialogs, TheStandingsOverATurnStandWholeAndLeaveNothingOnceClosed) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
@@ -293,6 +309,8 @@ TEST_F(HudDialogs, TheStandingsOverATurnStandWholeAndLeaveNothingOnceClosed) {
     const GolfPlayer *p = gCurrentPlayer;
     const uint8_t club = p->record.club;
     const Vec3 aim = gShotAimPoint;
+    std::snprintf(gCurrentGame->courseSelection.courseText4, sizeof gCurrentGame->courseSelection.courseText4, "%s",
+                  "The Harrow Glen Invitational of the Old Oaks Parkland Society");
     gHand = &events;
     gBoard = {};
     SetModalIdleStep(BoardIdleStep);
@@ -312,13 +330,16 @@ TEST_F(HudDialogs, TheStandingsOverATurnStandWholeAndLeaveNothingOnceClosed) {
       under.rgb.insert(under.rgb.end(), before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.left) * 3,
                        before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.right) * 3);
     const double drawn = testsupport::Psnr(under, gBoard.first), kept = testsupport::Psnr(gBoard.first, gBoard.tenth);
+    // The title's first line, 20 pixels below the art's top edge, ran past
+    // both its sides.
+    const int title = DifferingBeside(before, closed, f.top + 14, f.top + 54, f.left, f.right);
     const double restored = testsupport::Psnr(before, closed), after = testsupport::Psnr(before, later);
     const bool moved = p->record.club != club || std::memcmp(&aim, &gShotAimPoint, sizeof aim) != 0;
     std::fprintf(stderr,
-                 "board over the round %.1f dB, its tenth frame %.1f dB from its first; closed %.1f dB and 20 "
-                 "frames on %.1f dB from before; club %u -> %u, aim %s\n",
-                 drawn, kept, restored, after, club, p->record.club, moved ? "moved" : "kept");
-    return drawn < 20.0 && kept >= 40.0 && restored >= 40.0 && after >= 40.0 && !moved;
+                 "board over the round %.1f dB, its tenth frame %.1f dB from its first; closed %.1f dB (%d pixels "
+                 "of the title's row beside the art) and 20 frames on %.1f dB from before; club %u -> %u, aim %s\n",
+                 drawn, kept, restored, title, after, club, p->record.club, moved ? "moved" : "kept");
+    return drawn < 20.0 && kept >= 40.0 && restored >= 40.0 && title == 0 && after >= 40.0 && !moved;
   });
 }
 

@@ -38,6 +38,8 @@ class LeaderboardScreen : public ZelDialog {
   ~LeaderboardScreen() override;
 
   void Show(int32_t present) override;
+  // Puts back what lay under the board and under its title's lines.
+  void EraseAll(int32_t present) override;
   int32_t DoModal() override;
   // The title in one or two centred lines (split at the first "- ").
   virtual void DrawTitle();
@@ -58,6 +60,11 @@ class LeaderboardScreen : public ZelDialog {
   uint32_t kind = 0;
   uint32_t firstRow = 0;
   JW_Handle rowFont = 0, headerFont = 0;
+
+ private:
+  // The frame and what the title's lines covered, on the screen.
+  JW_Rect Covered() const;
+  JW_Rect titleRect_{};  // empty until a title is drawn
 };
 
 // The game view readied for a board: prepared for a dialog and the whole
