@@ -587,12 +587,6 @@ std::map<std::string, std::string> Waiting() {
   const char *nullAnswer = "null is the library's own answer, as its table says";
   return {
       // The shot.
-      {Entry("gShotServices", &ShotServices::restoreHud),
-       "the HUD's saved backgrounds put back before a shot (RestoreHudBeforeShot's HUD work, in-game interface)"},
-      {Entry("gShotServices", &ShotServices::leaveScreen),
-       "no current screen during the shot (in-game interface): the after-shot handling sets its menu"},
-      {Entry("gShotServices", &ShotServices::setUpShotInset),
-       "the inset view's set-up for the shot (in-game interface; the picture-in-picture mover films it)"},
       {Entry("gShotServices", &ShotServices::flyToFrontView),
        "the hardware view option's fly to the front view before a shot (3-D scene)"},
       {Entry("gShotServices", &ShotServices::freeGolferImages),
@@ -647,7 +641,6 @@ std::map<std::string, std::string> Waiting() {
       {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
        "the golfer's swing frame for the mouse swing (in-game interface)"},
       {Entry("gAimTargetServices", &AimTargetServices::settingsPanelShown), "the settings panel's shown flag (in-game interface)"},
-      {Entry("SetGameScreenParts", &GameScreenParts::meterFaceMask), "the swing meter's face in the page masks (in-game interface)"},
       {Entry("SetGameScreenParts", &GameScreenParts::internetShotExchangeReady),
        "the Internet modes' shot exchange (online games)"},
       // The data folders.

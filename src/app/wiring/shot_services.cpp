@@ -20,11 +20,14 @@
 #include "game/records/checkpoint.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/chat/chat_panel.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
+#include "hud/info/golfer_inset.h"
+#include "hud/info/hole_info.h"
 #include "hud/road_trace.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/aggr_safe.h"
@@ -41,6 +44,7 @@
 #include "platform/winmsg.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/flag_anim.h"
 #include "scene/anims/golfer_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/shot_cameras.h"
@@ -49,6 +53,7 @@
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -144,6 +149,33 @@ void InstallShotCameraServices() {
   }
 }
 
+// The HUD as the shot finds it (the saved page is back): the picture under
+// it on the drawing page, the aim marker and the golfer figure gone (the
+// swing is drawn in their place), the HUD's pieces handed back to the
+// page's mask layer and the hole panel shown in full once more.
+void RestoreHudForShot(int redrawGolfer) {
+  RestoreScreenRect(nullptr);
+  if (gAimTargetControl) {
+    gAimTargetControl->Erase(0);
+    gAimTargetControl->shown = 0;
+  }
+  if (gGolferInsetPanel) gGolferInsetPanel->Erase(0);
+  if (gChatMessagePanel) gChatMessagePanel->RestoreBackground(0);
+  // The bar's own, with the meter's face and the shot bar's club art.
+  if (gHudBar) gHudBar->RestoreBackground();
+  if (gHoleInfoPanel) {
+    gHoleInfoPanel->RestoreBackground(0);
+    gHoleInfoPanel->Invalidate();
+  }
+  if (redrawGolfer && gCurrentPlayer) {
+    if (auto *swing = dynamic_cast<GolferSwingAnim *>(gCurrentPlayer->record.golferAnim[0])) {
+      swing->Erase();
+      uint32_t done = 0;
+      swing->Update(&done, PLAT_GetTickCount());
+    }
+  }
+}
+
 }  // namespace
 
 // A replay plays the shot's swing again: both swings prepared as the shot
@@ -199,6 +231,17 @@ void InstallShotServices() {
   s.restoreSavedPage = [] {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
+  s.restoreHud = RestoreHudForShot;
+  // The shot plays with no current screen: the after-shot handling makes
+  // its menu current, the next turn the in-game screen.
+  s.leaveScreen = [] {
+    gCurrentScreen = nullptr;
+    gAfterShot.afterShotActive = 0;
+  };
+  // The pin's flag leaves the list until a picture draws the pin again (the
+  // inset's mover gives the inset its own); the inset itself is the
+  // picture-in-picture mover's, which the shot's camera starts.
+  s.setUpShotInset = [](int) { gFlagAnim.Detach(); };
   s.runAnimationFrame = [] {
     // An inactive application steps no animation, nor does a suspended
     // list: a flight in the list would never end the playback. A quit (a
@@ -328,6 +371,10 @@ void InstallHudParts() {
   parts.captionShotType = [](UiControl *bar, int32_t redraw) { static_cast<ShotBar *>(bar)->UpdateShotTypeCaption(redraw); };
   parts.clubArtMask = [](UiControl *bar, JW_GraphicsWorld *page, int32_t flag) {
     static_cast<ShotBar *>(bar)->DrawClubBaseArtTo(page, flag);
+  };
+  // The meter's face in the page masks beside the bar's art.
+  parts.meterFaceMask = [](UiControl *meter, JW_GraphicsWorld *page, int32_t flag) {
+    static_cast<SwingMeter *>(meter)->DrawFaceInto(page, flag);
   };
   SetGameScreenParts(&parts);
   InstallAimTarget();
