@@ -34,6 +34,7 @@
 #include "frontend/scores/saved_games_screen.h"
 #include "frontend/scores/score_screen.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
@@ -53,6 +54,7 @@
 #include "hud/shot/shot_banners.h"
 #include "hud/shot/swing_meter.h"
 #include "hud/popup_list.h"
+#include "hud/settings_menu.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
@@ -257,6 +259,25 @@ TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   delete dialog;
   EXPECT_EQ(gCurrentScreen, behind);
   EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
+}
+
+// The settings list open over the view takes the pointer: the aim does
+// not follow it there, and does again once the list is closed.
+TEST_F(ProgramRound, TheOpenSettingsListKeepsThePointerFromTheAim) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_NE(gAimTargetControl, nullptr);
+  ASSERT_NE(gSettingsMenu, nullptr);
+  const int32_t x = gScreenWidth / 2, y = gScreenHeight / 3;
+  ASSERT_TRUE(gAimTargetControl->AcceptsPointer(x, y)) << "the turn's aim takes the pointer";
+  gSettingsMenu->SetPopupOpen(1, 0);
+  ASSERT_TRUE(gSettingsMenu->IsOpen());
+  EXPECT_FALSE(gAimTargetControl->AcceptsPointer(x, y));
+  gSettingsMenu->SetPopupOpen(0, 0);
+  EXPECT_TRUE(gAimTargetControl->AcceptsPointer(x, y));
 }
 
 // ---- the crowd ------------------------------------------------------------------------------
@@ -789,6 +810,46 @@ TEST_F(ReplayRound, TheShotPutsTheHudAsItFindsIt) {
     }
   EXPECT_GT(seen, 100);
   EXPECT_EQ(differ, 0);
+  TearDownGameScreen();
+}
+
+// The hardware view option's fly before a shot, as the program asks it of
+// the scene: half a second, following, from the main view where it stands
+// to its picture set up for the front page (the whole screen, the eye from
+// the turn's offsets, the centre not lowered), which the main view is then.
+TEST_F(ReplayRound, TheHardwareViewFliesTheMainViewToItsFrontPagePicture) {
+  PlayToTheAfterShotMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(gShotServices.flyToFrontView, nullptr);
+  gMainView.centerYf -= 60.0f;
+  gMainView.centerY = static_cast<int32_t>(gMainView.centerYf);
+  const ViewProjection before = gMainView;
+  ViewProjection front = before;
+  front.SetViewport(gScreenRect, nullptr, 0, before.fovMode);
+  front.UpdateFromOffsets();
+  int flights = 0;
+  FlyOverRequest asked{};
+  ViewProjection from{};
+  harness_.onCall = [&](FlowCall call) {
+    if (call != FlowCall::kFlyOver) return;
+    ++flights;
+    asked = *reinterpret_cast<const FlyOverRequest *>(harness_.calls.back().a);
+    if (asked.from) from = *asked.from;
+  };
+  gShotServices.flyToFrontView();
+  harness_.onCall = nullptr;
+  ASSERT_EQ(flights, 1);
+  EXPECT_EQ(asked.seconds, 0.5f);
+  EXPECT_EQ(asked.follow, 1u);
+  EXPECT_EQ(asked.mode, 0u);
+  EXPECT_EQ(asked.to, nullptr) << "the main view is the target";
+  EXPECT_EQ(from.centerY, before.centerY);
+  EXPECT_EQ(from.eyeX, before.eyeX);
+  EXPECT_EQ(gMainView.centerY, front.centerY);
+  EXPECT_EQ(gMainView.eyeX, front.eyeX);
+  EXPECT_EQ(gMainView.eyeY, front.eyeY);
+  EXPECT_EQ(gMainView.eyeAbsHeight, front.eyeAbsHeight);
+  EXPECT_NE(gMainView.centerY, before.centerY);
   TearDownGameScreen();
 }
 

@@ -12,6 +12,7 @@
 #include "game/events/pro_am.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
@@ -297,6 +298,20 @@ void InstallShotServices() {
     gMainView.PlaceEye(eye.x, eye.y, eye.z);
   };
   s.refreshGameScreen = [] { RefreshGameScreen(0, 1, 0, 0); };
+  // The hardware view option flies the main view in half a second from
+  // where it stands to its picture set up for the front page: the whole
+  // screen, the eye placed from the turn's offsets.
+  s.flyToFrontView = [] {
+    const ViewProjection from = gMainView;
+    gMainView.SetViewport(gScreenRect, nullptr, 0, gMainView.fovMode);
+    gMainView.UpdateFromOffsets();
+    FlyOverRequest fly;
+    fly.from = &from;
+    fly.seconds = 0.5f;
+    fly.follow = 1;
+    fly.mode = 0;
+    FlyOverHole(fly);
+  };
   // Every turn points the player and the main view at the hole's target
   // (from the tee) or at the pin, and once the shot is planned stands the
   // view behind the ball, facing the aim: its focus on the ball, the eye
@@ -404,6 +419,8 @@ void InstallShotSetup() {
     if (gShotBar) gShotBar->Refresh();
   };
   a.shotBarPopupShown = ShotTypeListShown;
+  // The pointer over the open settings list is the list's, not the aim's.
+  a.settingsPanelShown = [] { return gSettingsMenu && gSettingsMenu->IsOpen() != 0; };
   a.clubListOpen = [] { return gClubList != nullptr; };
   gAfterShotSeams.resetAggrSafe = ResetAggrSafeChoice;
   // A new club or shot type holds the spins to the club and re-captions
