@@ -669,8 +669,8 @@ TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
 }
 
 // Whole holes played with the cameras that follow the ball (the ball
-// camera and the reverse ball camera the shot view films), the drives of
-// two golfers struck full, short, long and off line: at the first frame
+// camera and the reverse ball camera the shot view films), a golfer's
+// drives and approaches struck full, short, long and off line: at the first frame
 // past each flight's half on which the full picture follows the ball (as
 // the main road looks at it) the ball is in front of the eye and not over
 // the picture's top, where a long drive's top went.
@@ -692,7 +692,7 @@ TEST_F(ProgramRound, NoFlightsHalfHasTheBallOverThePicture) {
     gGolfPrefs.SetFullCamera(camera);
     for (const int hole : {1, 5}) {
       gHalfWhere = "camera " + std::to_string(camera) + " hole " + std::to_string(hole);
-      HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", hole, 2);
+      HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", hole, 1);
       ASSERT_NE(game, nullptr);
       game->SetFastPlay(true);
       runFrame = gShotServices.runAnimationFrame;
