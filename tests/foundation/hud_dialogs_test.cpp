@@ -258,32 +258,43 @@ TEST_F(HudDialogs, TheScoreCardsTipGoesWithTheCard) {
 // once a piece standing there (the green reader) is erased from the page
 // kept under the HUD, which had the close-up, its frame and shadow in it.
 TEST_F(HudDialogs, TheLandingCloseUpLeavesNothingBehind) {
-  ASSERT_TRUE(StartTurn(true));
-  AimTarget *aim = gAimTargetControl;
-  ASSERT_NE(aim, nullptr);
-  gGolfPrefs.SetField28(1);
-  Frames(5);
-  const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
-  const testsupport::RgbImage before = Area(page);
-  aim->DrawLandingInset();
-  ASSERT_EQ(aim->insetStale, 0u) << "no close-up drawn";
-  JW_Rect r = aim->insetCovered;
-  JW_UnionRect(&r, &aim->insetRect, &r);
-  JW_IntersectRect(&r, &page, &r);
-  ASSERT_GT(r.right - r.left, 20);
-  const auto part = [&](const testsupport::RgbImage &whole) {
-    testsupport::RgbImage out;
-    out.width = r.right - r.left, out.height = r.bottom - r.top;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x)
-        for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
-    return out;
-  };
-  EXPECT_LT(testsupport::Psnr(part(before), Area(r)), 30.0) << "the close-up shows";
-  aim->RemoveLandingInset();
-  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the view back where the close-up was";
-  RestoreScreenRect(&r);
-  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the page under the HUD without the close-up";
+  // A program of its own: the close-up's frames draw on the random table,
+  // which the rounds of the cases after it must find as a start has it.
+  sdlroad::InFreshProcess([&] {
+    AimTarget *aim = StartTurn(true) ? gAimTargetControl : nullptr;
+    if (!aim) {
+      std::fprintf(stderr, "no turn with the aim\n");
+      return false;
+    }
+    gGolfPrefs.SetField28(1);
+    Frames(5);
+    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+    const testsupport::RgbImage before = Area(page);
+    aim->DrawLandingInset();
+    JW_Rect r = aim->insetCovered;
+    JW_UnionRect(&r, &aim->insetRect, &r);
+    JW_IntersectRect(&r, &page, &r);
+    if (aim->insetStale != 0 || r.right - r.left < 20) {
+      std::fprintf(stderr, "no close-up drawn\n");
+      return false;
+    }
+    const auto part = [&](const testsupport::RgbImage &whole) {
+      testsupport::RgbImage out;
+      out.width = r.right - r.left, out.height = r.bottom - r.top;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
+      return out;
+    };
+    const double shown = testsupport::Psnr(part(before), Area(r));
+    aim->RemoveLandingInset();
+    const double removed = testsupport::Psnr(part(before), Area(r));
+    RestoreScreenRect(&r);
+    const double underHud = testsupport::Psnr(part(before), Area(r));
+    std::fprintf(stderr, "the close-up's place: %.1f dB shown, %.1f dB removed, %.1f dB from the page under the HUD\n",
+                 shown, removed, underHud);
+    return shown < 30.0 && removed >= 40.0 && underHud >= 40.0;
+  });
 }
 
 // The tee shot played (the script's swing through the meter), the second
