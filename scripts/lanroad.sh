@@ -11,7 +11,9 @@
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
-# ("Keep-alive: 2 requests unanswered"). Once Ann's turn has come, Robin's
+# ("Keep-alive: 2 requests unanswered"). The standings both copies show
+# before the round are closed with their button, and nothing of them stays
+# on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
 # game." within 10 seconds, go on, and end cleanly on SIGTERM.
 # A stranger at a third address (build-test/tests/lan_stranger) hears Ann's
@@ -356,15 +358,38 @@ click ann 740 568  # Tee Off
 for who in ann robin; do await "$who" "hole"; done
 # A stage of a shot, wherever its ball lies.
 at='( at -?[0-9]+,-?[0-9]+| behind the eye)?'
+# The standings before the round, on both copies: closed with their Close
+# button while they are up (they close themselves after 20 seconds in a
+# network round). Once closed nothing of them may stay on either copy:
+# Ann's turn then comes over the round, and Robin, watching it, must not
+# keep them on his screen. The board's pale art is counted in a part of
+# it that no HUD panel covers (400-700 across, 140-390 down).
+board_art() {
+  local total=0 colour n
+  for colour in '#D8DECD' '#CAD2BD'; do
+    n=$(convert "$1" -crop 300x250+400+140 +repage -fuzz 6% -fill black +opaque "$colour" -fill white \
+      -opaque "$colour" -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null)
+    total=$((total + ${n:-0}))
+  done
+  echo "$total"
+}
+declare -A standings_art
+for who in ann robin; do await "$who" "standings .*"; done
+sleep 1
+for who in ann robin; do
+  shot "$who" "first tee standings"
+  standings_art[$who]=$(board_art "$last_shot")
+  [ "${standings_art[$who]}" -ge 40000 ] || fail "$who" "the standings shown (${standings_art[$who]} pixels of their art)"
+done
+for who in ann robin; do click "$who" 229 495; done  # Close
 await ann "hole 1 shot 1 turn$at"
 sleep 2
-# The standings before the round, closed on both.
 for who in ann robin; do
-  shot "$who" "first tee"
-  click "$who" 229 495
+  shot "$who" "standings closed"
+  left=$(board_art "$last_shot")
+  say "$who's first tee: the standings' art ${standings_art[$who]} pixels while up, $left once closed"
+  [ "$left" -le $((standings_art[$who] / 20)) ] || fail "$who" "nothing of the closed standings left ($left pixels of their art)"
 done
-sleep 1
-for who in ann robin; do shot "$who" "standings closed"; done
 say "both copies at the first tee"
 
 # ---- the first hole -----------------------------------------------------------------------------

@@ -8,7 +8,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,8 @@
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
+#include "hud/dialogs/leaderboard_screen.h"
+#include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
@@ -57,6 +61,42 @@ int DialogIdleStep() {
   return IdleFrame();
 }
 
+testsupport::RgbImage WorkPageArea(const JW_Rect &r) {
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels + r.top * w->pitch + 2 * r.left),
+                                 r.right - r.left, r.bottom - r.top, w->pitch / 2);
+}
+
+// The player's hand at a board over the round: the board's picture taken
+// at its loop's first frame and at its tenth, then a click on its Close
+// button (the button of id 1), once.
+struct BoardLook {
+  int frames = 0;
+  bool clicked = false;
+  JW_Rect frame{};
+  testsupport::RgbImage first, tenth;
+};
+BoardLook gBoard;
+int BoardIdleStep() {
+  auto *board = dynamic_cast<LeaderboardScreen *>(gCurrentScreen);
+  if (gHand && board && !gBoard.clicked) {
+    ++gBoard.frames;
+    gBoard.frame = board->Frame();
+    if (gBoard.frames == 1) gBoard.first = WorkPageArea(gBoard.frame);
+    if (gBoard.frames == 10) {
+      gBoard.tenth = WorkPageArea(gBoard.frame);
+      for (UiControl *c = board->FirstControl(); c; c = board->NextControl()) {
+        auto *button = dynamic_cast<DialogButton *>(c);
+        if (!button || button->Id() != 1) continue;
+        gHand->Click((button->rect_.left + button->rect_.right) / 2, (button->rect_.top + button->rect_.bottom) / 2);
+        gBoard.clicked = true;
+        break;
+      }
+    }
+  }
+  return IdleFrame();
+}
+
 class HudDialogs : public dtest::Display {
  protected:
   void SetUp() override {
@@ -90,11 +130,7 @@ class HudDialogs : public dtest::Display {
   void Frames(int frames) {
     for (int i = 0; i < frames; ++i) RunMainLoop(1);
   }
-  static testsupport::RgbImage Area(const JW_Rect &r) {
-    const WINDOW *w = gPageWorlds[gWorkPage].window;
-    return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels + r.top * w->pitch + 2 * r.left),
-                                   r.right - r.left, r.bottom - r.top, w->pitch / 2);
-  }
+  static testsupport::RgbImage Area(const JW_Rect &r) { return WorkPageArea(r); }
   // The main loop's steps until `done`: the messages that came dispatched,
   // else an idle frame. A dialog's own loop runs inside, and no frame count
   // ends it with a quit as one of RunMainLoop's would.
@@ -381,6 +417,75 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
   ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
   EXPECT_TRUE(gShotSaved);
   EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
+}
+
+// Pixels of two pictures of the screen that differ in the rows top to
+// bottom, left and right of the columns left to right.
+int DifferingBeside(const testsupport::RgbImage &a, const testsupport::RgbImage &b, int top, int bottom, int left,
+                    int right) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, a.height); ++y)
+    for (int x = 0; x < a.width; ++x) {
+      if (x >= left && x < right) continue;
+      const size_t i = (static_cast<size_t>(y) * a.width + x) * 3;
+      n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+  return n;
+}
+
+// The standings looked at in mid-turn, closed with a click on Close: the
+// board stands whole over the round while it is up, and once closed the
+// round is as it was, at once, before anything else draws (a network
+// player watching another's turn has nothing that redraws it), the title
+// too where a long event name ran past the board's art; the click that
+// closed it moved neither the aim nor the club.
+TEST_F(HudDialogs, TheStandingsOverATurnStandWholeAndLeaveNothingOnceClosed) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gCurrentPlayer) {
+      std::fprintf(stderr, "no turn\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+    const testsupport::RgbImage before = Area(page);
+    const GolfPlayer *p = gCurrentPlayer;
+    const uint8_t club = p->record.club;
+    const Vec3 aim = gShotAimPoint;
+    std::snprintf(gCurrentGame->courseSelection.courseText4, sizeof gCurrentGame->courseSelection.courseText4, "%s",
+                  "The Harrow Glen Invitational of the Old Oaks Parkland Society");
+    gHand = &events;
+    gBoard = {};
+    SetModalIdleStep(BoardIdleStep);
+    ShowStandingsFromMenuNow();
+    const testsupport::RgbImage closed = Area(page);
+    Frames(20);
+    const testsupport::RgbImage later = Area(page);
+    SetModalIdleStep(nullptr);
+    gHand = nullptr;
+    if (!gBoard.clicked) {
+      std::fprintf(stderr, "the board's Close was not clicked (%d frames)\n", gBoard.frames);
+      return false;
+    }
+    const JW_Rect &f = gBoard.frame;
+    testsupport::RgbImage under{f.right - f.left, f.bottom - f.top, {}};
+    for (int32_t y = f.top; y < f.bottom; ++y)
+      under.rgb.insert(under.rgb.end(), before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.left) * 3,
+                       before.rgb.begin() + (static_cast<ptrdiff_t>(y) * before.width + f.right) * 3);
+    const double drawn = testsupport::Psnr(under, gBoard.first), kept = testsupport::Psnr(gBoard.first, gBoard.tenth);
+    // The title's first line, 20 pixels below the art's top edge, ran past
+    // both its sides.
+    const int title = DifferingBeside(before, closed, f.top + 14, f.top + 54, f.left, f.right);
+    const double restored = testsupport::Psnr(before, closed), after = testsupport::Psnr(before, later);
+    const bool moved = p->record.club != club || std::memcmp(&aim, &gShotAimPoint, sizeof aim) != 0;
+    std::fprintf(stderr,
+                 "board over the round %.1f dB, its tenth frame %.1f dB from its first; closed %.1f dB (%d pixels "
+                 "of the title's row beside the art) and 20 frames on %.1f dB from before; club %u -> %u, aim %s\n",
+                 drawn, kept, restored, title, after, club, p->record.club, moved ? "moved" : "kept");
+    return drawn < 20.0 && kept >= 40.0 && restored >= 40.0 && title == 0 && after >= 40.0 && !moved;
+  });
 }
 
 }  // namespace

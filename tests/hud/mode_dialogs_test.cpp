@@ -464,6 +464,48 @@ void ExpectBoardPage(const char *name) {
   gBoardPicture = {};
 }
 
+// A board closed over a round whose HUD is not up yet (the standings at a
+// first tee come before the turn's HUD) puts back the page it was drawn
+// over, the art's rectangle and the title's line where a long event name
+// ran past the art's sides: nothing of it stays for the turn's HUD to be
+// drawn over.
+TEST_F(BoardsTest, AClosedBoardLeavesThePageItWasDrawnOver) {
+  auto *event = new TournamentGame;
+  game_ = event;
+  gCurrentGame = event;
+  std::snprintf(event->courseSelection.courseText4, kCourseTextBytes, "%s",
+                "The Harrow Glen Invitational of the Old Oaks Parkland Society");
+  // The round's picture, on the drawing page and on the background page
+  // that keeps it.
+  WINDOW *page = gPageWorlds[gWorkPage].window;
+  auto *pixels = reinterpret_cast<uint16_t *>(JW_GetImagePixels(page));
+  for (int32_t y = 0; y < page->height; ++y)
+    for (int32_t x = 0; x < page->width; ++x) pixels[y * (page->pitch / 2) + x] = static_cast<uint16_t>(x * 7 + y * 13);
+  JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, &gPageWorlds[gWorkPage], &gScreenRect);
+  const testsupport::RgbImage before = testsupport::RgbFrom565(pixels, page->width, page->height, page->pitch / 2);
+  SetModalIdleStep(BoardPictureThenEscape);
+  gRunLeaderboard = [](uint32_t pending, uint32_t kind) { RunLeaderboard(pending, kind, 0); };
+  ShowStandingsFromMenuNow();
+  const testsupport::RgbImage after = testsupport::RgbFrom565(pixels, page->width, page->height, page->pitch / 2);
+  SetModalIdleStep(nullptr);
+  gRunLeaderboard = nullptr;
+  ASSERT_EQ(gBoardPicture.rgb.size(), before.rgb.size()) << "the board never waited";
+  // Where the board drew: its art, and its title's ends beside the art.
+  int drawn = 0, drawnBeside = 0, left = 0;
+  for (int32_t y = 0; y < page->height; ++y)
+    for (int32_t x = 0; x < page->width; ++x) {
+      const size_t i = (static_cast<size_t>(y) * page->width + x) * 3;
+      const bool board = std::memcmp(&gBoardPicture.rgb[i], &before.rgb[i], 3) != 0;
+      drawn += board;
+      drawnBeside += board && (x < 80 || x >= 720);
+      left += std::memcmp(&after.rgb[i], &before.rgb[i], 3) != 0;
+    }
+  gBoardPicture = {};
+  EXPECT_GT(drawn, 100000);
+  EXPECT_GT(drawnBeside, 20) << "the title's line runs past the art";
+  EXPECT_EQ(left, 0) << "pixels of the board left once closed";
+}
+
 // A field of 14 in an event's second round: its standings from the menu
 // (the hole each is on, the scores), and the event's final leaderboard
 // (rounds, totals, winnings); a served table of seven matches; the cup's

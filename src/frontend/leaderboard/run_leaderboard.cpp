@@ -14,6 +14,7 @@
 #include "audio/sound_service.h"
 #include "hud/dialogs/standings_view.h"
 #include "scene/anims/anim_list.h"
+#include "sys/trace_stage.h"
 #include "sys/util/util.h"
 #include "ui/controls/message_box.h"
 #include "ui/game_text.h"
@@ -169,6 +170,7 @@ void RunLeaderboard(uint32_t pendingMessage, uint32_t kind, int32_t) {
   board->AddNextPageButton(kNextPageX, kButtonsY, StandingsView_Tick);
   if (buttons & 4u) board->AddSaveButton(kSaveX, kButtonsY, nullptr);
   if (buttons & 8u) board->AddQuitButton(kQuitX, kButtonsY, nullptr);
+  TraceBox("standings", board->title);
   const bool eventOver = game && game->gameAborted;
   const uint32_t timeout = turnOrder && !eventOver && kind != 6 ? kAutoCloseMs : 0;
   for (;;) {

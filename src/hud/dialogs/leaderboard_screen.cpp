@@ -83,27 +83,54 @@ LeaderboardScreen::~LeaderboardScreen() {
 }
 
 void LeaderboardScreen::DrawTitle() {
+  titleRect_ = {};
   if (!title[0] || !font4_) return;
   JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
   FnpSetFont(font4_, page, kFnpCentre, titleColour_, 0, 0, 0, 0);
   const int32_t cx = x_ + width_ / 2;
+  // A line wider than the art (a long event and course name) runs past the
+  // board's edges: what it covers is the board's too, put back when it
+  // closes.
+  auto line = [&](int32_t y, int32_t width) {
+    const JW_Rect covered{cx - width / 2 - 1, y - 2, cx + width / 2 + 2, y + FnpLineHeight() + 2};
+    if (titleRect_.right <= titleRect_.left)
+      titleRect_ = covered;
+    else
+      JW_UnionRect(&titleRect_, &covered, &titleRect_);
+  };
   const char *split = std::strstr(title, "- ");
   if (!split) {
-    FnpDrawText(cx, y_ + 20, title);
+    line(y_ + 20, FnpDrawText(cx, y_ + 20, title));
     return;
   }
-  FnpDrawTextN(cx, y_ + 20, title, static_cast<int32_t>(split - title));
-  FnpDrawText(cx, y_ + 60, split + 2);
+  line(y_ + 20, FnpDrawTextN(cx, y_ + 20, title, static_cast<int32_t>(split - title)));
+  line(y_ + 60, FnpDrawText(cx, y_ + 60, split + 2));
+}
+
+JW_Rect LeaderboardScreen::Covered() const {
+  if (titleRect_.right <= titleRect_.left) return frame_;
+  JW_Rect both{}, clipped{};
+  JW_UnionRect(&frame_, &titleRect_, &both);
+  JW_IntersectRect(&both, &gScreenRect, &clipped);
+  return clipped;
+}
+
+void LeaderboardScreen::EraseAll(int32_t present) {
+  const JW_Rect frame = frame_;
+  frame_ = Covered();
+  ZelDialog::EraseAll(present);
+  frame_ = frame;
 }
 
 void LeaderboardScreen::Show(int32_t present) {
   DrawAll(0);
   DrawTitle();
   Paint();
+  const JW_Rect covered = Covered();
   if (present)
-    JW_CopyWorldRect(gCurrentDisplayWorld, &frame_, &gPageWorlds[gWorkPage], &frame_);
+    JW_CopyWorldRect(gCurrentDisplayWorld, &covered, &gPageWorlds[gWorkPage], &covered);
   else
-    JW_AddDirtyRect(&frame_);
+    JW_AddDirtyRect(&covered);
 }
 
 int32_t LeaderboardScreen::DoModal() {
@@ -152,6 +179,12 @@ void PrepareBoardOverGame() {
 int32_t RunBoardOverGame(LeaderboardScreen &board, uint32_t timeoutMs) {
   const uint32_t suspended = AnimationsSuspended();
   SetAnimationsSuspended(1);
+  // Closed by its button or by its time, the board puts back the round's
+  // picture it was drawn over (PrepareBoardOverGame left it on the
+  // background page): whatever comes next, a player watching another's
+  // turn sees nothing redrawn until that turn moves, and the HUD of a turn
+  // that starts goes over the round, not over a board that is gone.
+  board.SetHideOnClose(1);
   if (timeoutMs && GameHasTurnOrder() && gCurrentGame && !gCurrentGame->gameAborted) {
     board.timeout_ = timeoutMs;
     board.defaultResult_ = 1;

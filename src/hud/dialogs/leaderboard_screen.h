@@ -38,6 +38,8 @@ class LeaderboardScreen : public ZelDialog {
   ~LeaderboardScreen() override;
 
   void Show(int32_t present) override;
+  // Puts back what lay under the board and under its title's lines.
+  void EraseAll(int32_t present) override;
   int32_t DoModal() override;
   // The title in one or two centred lines (split at the first "- ").
   virtual void DrawTitle();
@@ -58,6 +60,11 @@ class LeaderboardScreen : public ZelDialog {
   uint32_t kind = 0;
   uint32_t firstRow = 0;
   JW_Handle rowFont = 0, headerFont = 0;
+
+ private:
+  // The frame and what the title's lines covered, on the screen.
+  JW_Rect Covered() const;
+  JW_Rect titleRect_{};  // empty until a title is drawn
 };
 
 // The game view readied for a board: prepared for a dialog and the whole
@@ -65,7 +72,8 @@ class LeaderboardScreen : public ZelDialog {
 void PrepareBoardOverGame();
 // Runs a board over the round as every mode's board runs: the animations held, the game's dialog flag set; in a game
 // with a turn order that is not over it closes itself after timeoutMs (0:
-// never). Answers the dialog's result.
+// never). However it closes, the round's picture PrepareBoardOverGame kept
+// is put back where the board was. Answers the dialog's result.
 int32_t RunBoardOverGame(LeaderboardScreen &board, uint32_t timeoutMs);
 // What a closing board posts: 0x715 when the game is over, else 0x723.
 void PostBoardClosed();
