@@ -217,6 +217,9 @@ void RefreshGameScreen(int32_t presentAll, int32_t forceInset, int32_t hideInset
   }
   if (gameView) gameView->Present();
   RedrawHudOverlays(0);
+  // The aim goes over the finished frame as a turn draws it: the frame
+  // drawn anew has none.
+  if (gAimTargetObject) gAimTargetObject->Draw(0);
   if (presentAll) PresentFullScreen();
 }
 

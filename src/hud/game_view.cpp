@@ -56,7 +56,11 @@ void GameViewLink::SetHudBar(int32_t value) {
   if (gHudBar) gHudBar->SetValue(value);
 }
 void GameViewLink::DrawHudBar(int32_t toFront) {
-  if (gHudBar) gHudBar->Draw(toFront);
+  if (!gHudBar) return;
+  // The frame may carry the bar as it was drawn over the view before, with
+  // texts since changed: its strip and art go in afresh, then its pieces.
+  gHudBar->RedrawBarIn(nullptr);
+  gHudBar->Draw(toFront);
 }
 void GameViewLink::SaveHudBarBackground() {
   if (gHudBar) gHudBar->SaveBackground(&gPageWorlds[gWorkPage], 0);

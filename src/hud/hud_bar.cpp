@@ -171,6 +171,59 @@ void HudBar::DrawBar(int32_t toFront) {
   DrawShadedFrame(&stripRect, 0, 1, page, nullptr);
 }
 
+void HudBar::RedrawBarIn(const JW_Rect *area) {
+  if (!Showing()) return;
+  const JW_Rect whole{0, 0, gScreenWidth, gScreenHeight};
+  JW_Rect within;
+  JW_IntersectRect(area ? area : &whole, &whole, &within);
+  if (within.right <= within.left || within.bottom <= within.top) return;
+  JW_GraphicsWorld *page = &gPageWorlds[gWorkPage];
+  JW_GraphicsWorld *view = &gPageWorlds[gBackgroundPage];
+  JW_Rect inStrip;
+  JW_IntersectRect(&stripRect, &within, &inStrip);
+  const bool strip = inStrip.right > inStrip.left && inStrip.bottom > inStrip.top;
+  if (strip) JW_CopyWorldRect(page, &inStrip, view, &inStrip);
+  JW_Rect art{}, inArt{};
+  if (artLocked) {
+    HudBarArtOrigin(gScreenWidth, gScreenHeight, Mode(), &art.left, &art.top);
+    art.right = art.left + barArt.width;
+    art.bottom = art.top + barArt.height;
+    JW_IntersectRect(&art, &within, &inArt);
+  }
+  if (inArt.right > inArt.left && inArt.bottom > inArt.top) {
+    // Only the art's own pixels come back: the golfer, the ball and the aim
+    // drawn through its clear parts stay.
+    int32_t w = 0, h = 0, vw = 0, vh = 0;
+    auto *to = reinterpret_cast<uint16_t *>(JW_LockWorldPixels(page, &w, &h));
+    auto *from = reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(view, &vw, &vh));
+    const SHAPE *shape = barArt.image;
+    if (to && from && w == vw && h == vh && shape && SHAPE_depth(shape) == 8) {
+      const int32_t rowBytes = SHAPE_rowbytes(shape);
+      const uint8_t *bits = shape->data();
+      for (int32_t y = std::max(inArt.top, 0); y < std::min(inArt.bottom, h); ++y)
+        for (int32_t x = std::max(inArt.left, 0); x < std::min(inArt.right, w); ++x) {
+          if (bits[static_cast<size_t>(y - art.top) * rowBytes + (x - art.left)] == 255) continue;
+          const size_t at = static_cast<size_t>(y) * w + x;
+          to[at] = from[at];
+        }
+    }
+    JW_UnlockWorldPixels(view);
+    JW_UnlockWorldPixels(page);
+    if (page->window) {
+      WINDOW_clip(page->window, inArt.left, inArt.top, inArt.right, inArt.bottom);
+      WINDOW_set(page->window);
+      SHAPE_blendcentered(barArt.image, anchorX, anchorY);
+      WINDOW_unset();
+      WINDOW_unclip(page->window);
+    }
+    JW_AddDirtyRect(&inArt);
+  }
+  if (strip) {
+    DrawShadedFrame(&inStrip, 0, 1, page, nullptr);
+    JW_AddDirtyRect(&inStrip);
+  }
+}
+
 void HudBar::Erase(int32_t toFront) {
   if (!Showing()) return;
   if (meter) meter->Erase(toFront);

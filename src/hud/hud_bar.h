@@ -50,6 +50,11 @@ class HudBar : public ControlPanel {
   void OnStateChanged() override {}
 
   void DrawBar(int32_t toFront);
+  // The strip and the art drawn afresh inside `area` (everywhere when null)
+  // over the view's own pixels, the background page's, which the bar's
+  // pieces then draw on: what was drawn there before goes. Only while the
+  // bar shows; the pieces themselves are not drawn.
+  void RedrawBarIn(const JW_Rect *area);
   // For a local player's complete turn: over the meter, or over the strip
   // while no calibration screen is up.
   bool PointOnBar(int32_t x, int32_t y);

@@ -282,6 +282,10 @@ int32_t ZelDialog::DoModal() {
   }
   DropQueuedClicks();
   if (gCurrentGame) gCurrentGame->modalDialog = 0;
+  // The pointer's moves were the dialog's: the screen behind finds the
+  // pointer anew at its next update, or the focus and the tip of what was
+  // clicked to open the dialog stay on until the pointer moves again.
+  gLastPointerX = gLastPointerY = -1;
   return result_;
 }
 

@@ -31,7 +31,9 @@
 #include "hud/settings_menu.h"
 #include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
+#include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
+#include "ui/controls/help_popup.h"
 #include "ui/controls/message_box.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
@@ -40,6 +42,7 @@
 #include "support/scratch_program.h"
 #include "support/sdl_road.h"
 #include "sys/datafolders.h"
+#include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
@@ -112,12 +115,14 @@ class HudDialogs : public dtest::Display {
   }
   // A person's turn on the first tee; false when the turn does not wait on
   // the player.
-  bool StartTurn() {
+  bool StartTurn(bool programBegins = false) {
     HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
     if (!game) return false;
     GolfPlayer *p = game->playerGroup->players[0];
     p->record.flags |= kGolferInUse | kGolferSelected;
     harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+    // Begun by the program, the turn sets its aim up and draws it.
+    if (programBegins) harness_.forwarded.push_back(FlowCall::kBeginTurn);
     game->StartGame();
     harness_.Pump(200000);
     return GameShown() && gGameScreen && gCurrentScreen == gGameScreen;
@@ -153,19 +158,26 @@ class HudDialogs : public dtest::Display {
 };
 
 // Each entry's dialog, closed by Escape (which both dialogs take as their
-// OK): the page's HUD afterwards against the page before the menu opened.
+// OK): the page's HUD afterwards against the page before the menu opened,
+// and the aim drawn again over the frame drawn afresh.
 TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
     if (!window) return true;  // no SDL video here: nothing to drive
-    if (!StartTurn() || !gSettingsMenu) {
-      std::fprintf(stderr, "no turn with the settings menu\n");
+    if (!StartTurn(true) || !gSettingsMenu || !gAimTargetControl) {
+      std::fprintf(stderr, "no turn with the settings menu and the aim\n");
       return false;
     }
     sdlroad::Events events(window);
     SetModalIdleStep(DialogIdleStep);
     Frames(10);
     const JW_Rect band{0, 500, 800, 600};  // the strip, the bar's art, the shot bar, the meter
+    // The aim is set up and drawn over the frame (this test's frames draw
+    // no sky and cover its line: its drawn flag says it is on the page).
+    if (!gAimTargetControl->drawn) {
+      std::fprintf(stderr, "no aim drawn at the turn\n");
+      return false;
+    }
     bool whole = true;
     for (int32_t entry : {kEntryGameOptions, kEntryCamera}) {
       const testsupport::RgbImage before = Area(band);
@@ -188,8 +200,10 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
           ClickOn(events, r, [] { return gEscapes == 1 && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen; });
       Frames(20);
       const double psnr = testsupport::Psnr(before, Area(band));
-      std::fprintf(stderr, "entry %d: %d Escape, the HUD %.1f dB from before\n", entry, gEscapes, psnr);
-      whole = whole && closed && psnr >= 40.0;
+      const bool aimDrawn = gAimTargetControl->drawn != 0;
+      std::fprintf(stderr, "entry %d: %d Escape, the HUD %.1f dB from before, the aim %s\n", entry, gEscapes, psnr,
+                   aimDrawn ? "drawn" : "gone");
+      whole = whole && closed && psnr >= 40.0 && aimDrawn;
     }
     return whole;
   });
@@ -225,6 +239,137 @@ TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
                  caption ? caption : "");
     return chosen && p && p->record.shotType == kShotTypeOfRow[4] && caption &&
            std::string(caption) == gShotTypeText[4];
+  });
+}
+
+// The score card opened from its icon and closed with the pointer gone
+// elsewhere: the icon's focus and its tip ("Score card") go with the card,
+// and stay gone however long the pointer rests where it is.
+sdlroad::Events *gCardHand = nullptr;
+int gCardSteps = 0;
+int CardIdleStep() {
+  if (gCardHand && gCurrentGame && gCurrentGame->modalDialog) {
+    if (gCardSteps == 0) {
+      SDL_Event e{};  // the pointer away from the icon, over the view
+      e.type = SDL_MOUSEMOTION;
+      e.motion.windowID = SDL_GetWindowID(sdlroad::ShowLibraryWindow());
+      e.motion.x = 400, e.motion.y = 300;
+      SDL_PushEvent(&e);
+    } else if (gCardSteps == 20) {
+      gCardHand->Key(SDL_SCANCODE_ESCAPE);
+    }
+    ++gCardSteps;
+  }
+  return IdleFrame();
+}
+
+TEST_F(HudDialogs, TheScoreCardsTipGoesWithTheCard) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    IconBarButton *icon = StartTurn() ? FindIconBarButton(kIconScoreCard) : nullptr;
+    if (!icon) {
+      std::fprintf(stderr, "no turn with the score card's icon\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    gCardHand = &events;
+    gCardSteps = 0;
+    SetModalIdleStep(CardIdleStep);
+    const bool closed = ClickOn(events, icon->rect_, [] { return gCardSteps > 20 && !gCurrentGame->modalDialog; });
+    // Long past the tip's delay, the pointer still.
+    for (int i = 0; i < 30; ++i) {
+      harness_.clock += 200;
+      Frames(1);
+    }
+    std::fprintf(stderr, "closed %d, icon focused %d, tip %s\n", closed, icon->HasFocus(),
+                 PopupHelpOwner() == icon ? "the icon's" : PopupHelpOwner() ? "another's" : "none");
+    return closed && !icon->HasFocus() && PopupHelpOwner() != icon;
+  });
+}
+
+// The landing close-up drawn beside the aim and taken away again (a new
+// aim takes it away): its place shows the view as before, and still does
+// once a piece standing there (the green reader) is erased from the page
+// kept under the HUD, which had the close-up, its frame and shadow in it.
+TEST_F(HudDialogs, TheLandingCloseUpLeavesNothingBehind) {
+  // A program of its own: the close-up's frames draw on the random table,
+  // which the rounds of the cases after it must find as a start has it.
+  sdlroad::InFreshProcess([&] {
+    AimTarget *aim = StartTurn(true) ? gAimTargetControl : nullptr;
+    if (!aim) {
+      std::fprintf(stderr, "no turn with the aim\n");
+      return false;
+    }
+    gGolfPrefs.SetField28(1);
+    Frames(5);
+    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+    const testsupport::RgbImage before = Area(page);
+    aim->DrawLandingInset();
+    JW_Rect r = aim->insetCovered;
+    JW_UnionRect(&r, &aim->insetRect, &r);
+    JW_IntersectRect(&r, &page, &r);
+    if (aim->insetStale != 0 || r.right - r.left < 20) {
+      std::fprintf(stderr, "no close-up drawn\n");
+      return false;
+    }
+    const auto part = [&](const testsupport::RgbImage &whole) {
+      testsupport::RgbImage out;
+      out.width = r.right - r.left, out.height = r.bottom - r.top;
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+          for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
+      return out;
+    };
+    const double shown = testsupport::Psnr(part(before), Area(r));
+    aim->RemoveLandingInset();
+    const double removed = testsupport::Psnr(part(before), Area(r));
+    RestoreScreenRect(&r);
+    const double underHud = testsupport::Psnr(part(before), Area(r));
+    std::fprintf(stderr, "the close-up's place: %.1f dB shown, %.1f dB removed, %.1f dB from the page under the HUD\n",
+                 shown, removed, underHud);
+    return shown < 30.0 && removed >= 40.0 && underHud >= 40.0;
+  });
+}
+
+// The tee shot played (the script's swing through the meter), the second
+// turn waits on its golfer: the bar over the new frame is whole, its strip's
+// top edge along the whole art, and the distance panel shows the new
+// distances once, not over the last shot's: as the whole frame drawn afresh
+// shows it.
+TEST_F(HudDialogs, TheNextTurnsBarIsWholeAndItsTextsStandAlone) {
+  // A program of its own: the round plays a stroke with every link
+  // installed, as a fresh start has them.
+  sdlroad::InFreshProcess([&] {
+    HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+    if (!game) return false;
+    GolfPlayer *p = game->playerGroup->players[0];
+    p->record.flags |= kGolferInUse | kGolferSelected;
+    harness_.standInShots = false;
+    harness_.scriptedSwings = true;
+    harness_.onCall = [this](FlowCall call) {
+      // The second turn is the person's, begun by the program.
+      if (call == FlowCall::kBeginTurn && harness_.shotsPlayed >= 1 && harness_.scriptedSwings) {
+        harness_.scriptedSwings = false;
+        harness_.forwarded.push_back(FlowCall::kBeginTurn);
+      }
+    };
+    game->StartGame();
+    harness_.Pump(200000);
+    harness_.onCall = nullptr;
+    if (harness_.shotsPlayed != 1 || !GameShown() || !gGameScreen || gCurrentScreen != gGameScreen || !gHudBar) {
+      std::fprintf(stderr, "no second turn waiting (%d shots)\n", harness_.shotsPlayed);
+      return false;
+    }
+    Frames(5);
+    const JW_Rect band{0, 545, gScreenWidth, gScreenHeight};  // the strip, its top edge, the panels' texts
+    const testsupport::RgbImage turn = Area(band);
+    RefreshGameScreen(0, 0, 0, 1);
+    Frames(5);
+    const double psnr = testsupport::Psnr(turn, Area(band));
+    std::fprintf(stderr, "the second turn's bar %.1f dB from the whole frame drawn afresh\n", psnr);
+    return psnr >= 40.0;
   });
 }
 

@@ -321,6 +321,15 @@ TEST_F(ShotSetupTest, TheStripsTextsAndIconsKeepApartAtTheirWidest) {
     EXPECT_TRUE(apart(type, distance)) << row << ": " << show(type) << " " << show(distance);
     EXPECT_TRUE(apart(type, icon)) << row << ": " << show(type) << " " << show(icon);
     EXPECT_TRUE(type.left >= 0 && type.right <= gScreenWidth && type.bottom <= gScreenHeight) << row << ": " << show(type);
+    // Off the strip's text row, clear of the meter's ring (where a press
+    // would be the meter's) and of the spin and safe buttons above it.
+    EXPECT_LE(type.bottom, HudStripTop(gScreenHeight)) << row << ": " << show(type);
+    EXPECT_LE(type.right, gSwingMeter->ArtLeftOnRows(type.top, type.bottom)) << row << ": " << show(type);
+    for (UiControl *b : gSwingMeter->spinButtons)
+      if (b) EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
+    for (AggrSafeButton *b : {gAggrSafePanel ? gAggrSafePanel->safeButton : nullptr,
+                              gAggrSafePanel ? gAggrSafePanel->aggressiveButton : nullptr})
+      if (b) EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
   }
 }
 

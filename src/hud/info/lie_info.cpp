@@ -10,6 +10,7 @@
 #include "gfx/cora/window.h"
 #include "gfx/font/fnp.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/game_view.h"
 #include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "hud/info/info_panels.h"
@@ -364,6 +365,10 @@ void LieInfo::Erase(int32_t toFront) {
   Grow(r, outerRect);
   Grow(r, blockRect);
   RestoreRect(r, toFront);
+  // The box stands over the top of the bar's art: where the page kept is
+  // the view alone, the art under the box is drawn again.
+  const GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (gHudBar && !(view && view->pageSaved)) gHudBar->RedrawBarIn(&r);
 }
 
 // ---- the factories ----------------------------------------------------------------------------

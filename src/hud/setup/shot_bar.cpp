@@ -402,37 +402,24 @@ void ShotBar::FormatCurrentClubText() {
 
 void ShotBar::KeepCaptionsApart() {
   if (!clubTextButton || !shotTypeButton) return;
-  // The shot type keeps one place for every caption: centred on its place
-  // while the widest caption fits on the text row between the distance
-  // panel's widest texts and the widest club text (which ends at the
-  // arrows), slid along the row as far as that needs; where the row has no
-  // such room, as at 800 x 600, it stands one line above the club text,
-  // centred on its place or as far right as clears the distance panel.
-  int32_t widestType = 0, widestClub = 0, line = 0;
+  // The text row of the strip is the distance panel's and the club's, and
+  // the meter's ring comes down through it: the shot type stands on the
+  // line just above the strip, ending a gap left of the ring there, where
+  // the meter's art is clear and a click on the caption reaches it.
+  int32_t width = 0, line = 0;
   if (JW_Handle font = HudFont()) {
     FnpSetFont(font, nullptr, kFnpLeft, kShotBarTextColour, 0, 0, 1, 0xFF000000);
-    for (int n = 1; n <= kShotTypeRows; ++n) {
-      const char *t = ShotTypeText(n);
-      widestType = std::max(widestType, FnpTextWidth(t, static_cast<int32_t>(std::strlen(t))));
-    }
-    static constexpr const char kWidestClub[] = "s3w 888y";
-    widestClub = FnpTextWidth(kWidestClub, static_cast<int32_t>(std::strlen(kWidestClub)));
+    const char *caption = shotTypeButton->Caption() ? shotTypeButton->Caption() : "";
+    width = FnpTextWidth(caption, static_cast<int32_t>(std::strlen(caption)));
     line = FnpLineHeight();
   }
-  const int32_t centre = shotTypeButton->stripLeft;
-  const int32_t row = clubTextButton->captionY_;
-  const int32_t left = DistancePanelWidestRight() + kCaptionGap;
-  const int32_t right = clubTextButton->captionX_ - widestClub - kCaptionGap;
-  if (right - left >= widestType) {
-    const int32_t x = std::clamp(centre, left + widestType / 2, right - (widestType - widestType / 2));
-    shotTypeButton->SetCaptionPos(x, row);
-  } else {
-    // Above the club text, and right of the distance panel, whose texts
-    // stand a little higher than the club's.
-    const int32_t height = std::max(line, clubTextButton->rect_.bottom - clubTextButton->rect_.top);
-    const int32_t x = std::min(std::max(centre, left + widestType / 2), gScreenWidth - 1 - (widestType - widestType / 2));
-    shotTypeButton->SetCaptionPos(x, row - height - 1);
-  }
+  const int32_t height = std::max(line, clubTextButton->rect_.bottom - clubTextButton->rect_.top);
+  // The shadow takes a row more below the text.
+  const int32_t top = HudStripTop(gScreenHeight) - height - 2;
+  int32_t right = gScreenWidth - 1;
+  if (gSwingMeter) right = std::min(right, gSwingMeter->ArtLeftOnRows(top, top + height + 2));
+  right -= kCaptionGap;
+  shotTypeButton->SetCaptionPos(std::max(right - (width - width / 2), width / 2), top);
 }
 
 int16_t ShotBar::Build() {

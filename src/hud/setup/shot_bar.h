@@ -61,9 +61,9 @@ inline constexpr int32_t kShotBarFontSize[5] = {1, 1, 2, 2, 3};
 inline constexpr int32_t kClubFrameWidth[5] = {54, 67, 67, 97, 97};
 inline constexpr int32_t kClubFrameHeight[5] = {150, 190, 190, 290, 290};
 
-// The text buttons' and lists' colours.
-// Pixels kept between the shot type and the club text.
+// Pixels kept between the shot type and the swing meter's ring.
 inline constexpr int32_t kCaptionGap = 8;
+// The text buttons' and lists' colours.
 inline constexpr uint32_t kShotBarTextColour = 0xFFFFFFFF, kShotBarDisabledColour = 0xFF5B5B5B,
                           kShotBarFocusedColour = 0xFFD40139, kShotBarPressedColour = 0xFFFFFC17;
 

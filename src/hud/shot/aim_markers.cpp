@@ -18,6 +18,7 @@
 #include "gfx/jw/jw_depth.h"
 #include "gfx/raster/scaled.h"
 #include "gfx/shapes/brush.h"
+#include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/shot/aim_target.h"
@@ -416,7 +417,27 @@ void AimTarget::SetInsetRect(int32_t side) {
 
 void AimTarget::RemoveLandingInset() {
   if (insetStale) return;
-  if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
+  if (GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr) {
+    // The close-up went into the background page too, its frame's shadow
+    // with it, and the frame composed again is made of that page: its place
+    // there (and on the drawing page) comes back from the view's own
+    // picture first, or the close-up stays under the HUD and shows wherever
+    // a piece there is erased (the green reader's place). Without that
+    // picture kept, the view is drawn again.
+    JW_Rect r = insetCovered;
+    Join(r, insetRect);
+    r = OnScreen(r);
+    if (view->pageSaved || Empty(r)) {
+      if (!Empty(r)) {
+        JW_GraphicsWorld *picture = &gPageWorlds[view->savedPageIndex];
+        JW_CopyWorldRect(&Background(), &r, picture, &r);
+        JW_CopyWorldRect(&Page(), &r, picture, &r);
+      }
+      view->Present();
+    } else {
+      RefreshGameScreen(0, 0, 0, 1);
+    }
+  }
   RedrawHudOverlays(1);
   insetSide = 0;
   insetStale = 1;

@@ -242,7 +242,10 @@ void AimTarget::ResetToDefault() {
   RedrawGameViewNow();
   RefreshGameScreen(0, 0, 0, 1);
   insetStale = 1;
+  // The frame came back with the aim it had; the new one replaces it.
+  Erase(0);
   ComputeDefaultAim(0, kAimPrimary);
+  Draw(0);
   JW_UpdateScreen();
 }
 

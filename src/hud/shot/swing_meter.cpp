@@ -525,6 +525,22 @@ bool SwingMeter::HitTestDial(int32_t x, int32_t y) {
   return ArtValue(backArt[0], meterRect, x, y) < 255;
 }
 
+int32_t SwingMeter::ArtLeftOnRows(int32_t top, int32_t bottom) const {
+  const int32_t ax = gHudBar ? gHudBar->anchorX : gScreenWidth - 1;
+  const int32_t ay = gHudBar ? gHudBar->anchorY : gScreenHeight - 1;
+  int32_t left = gScreenWidth;
+  for (const Brush *b : {&backArt[0], &backArt[1], &faceArt[0]}) {
+    const JW_Rect at = FrameRect(*b, ax, ay);
+    for (int32_t y = std::max(top, at.top); y < std::min(bottom, at.bottom); ++y)
+      for (int32_t x = at.left; x < std::min(left, at.right); ++x)
+        if (ArtValue(*b, at, x, y) < 255) {
+          left = x;
+          break;
+        }
+  }
+  return left;
+}
+
 bool SwingMeter::HitTestFace(int32_t x, int32_t y) {
   if (!Ready() || !JW_PtInRect(x, y, &rect_)) return false;
   const Brush &face = faceArt[0];

@@ -110,6 +110,9 @@ class SwingMeter : public UiControl {
   bool Retreat(int32_t delta);
   bool HitTestDial(int32_t x, int32_t y);
   bool HitTestFace(int32_t x, int32_t y);
+  // The leftmost column the dial or the face covers on the rows from top
+  // to bottom (exclusive); the screen's width where they cover none.
+  int32_t ArtLeftOnRows(int32_t top, int32_t bottom) const;
   // The point of position p at radius r.
   void DialPoint(int32_t p, float r, int32_t *x, int32_t *y) const;
 
