@@ -4,7 +4,7 @@
 # below it): emptied before the test, removed once it passed. A failed
 # test's folder stays in the build tree for a look (a picture that did not
 # match its reference is in its tmp); the next run empties it first.
-#   run_in_own_folder.sh FOLDER PROGRAM [ARGUMENT]...
+#   [QRL_TEST_FILTER=FILTER] run_in_own_folder.sh FOLDER PROGRAM [ARGUMENT]...
 folder=$1
 shift
 rm -rf "$folder"
@@ -13,7 +13,14 @@ rm -rf "$folder"
 mkdir -p "$folder/tmp" "$folder/home" "$folder/config" "$folder/data" "$folder/cache" "$folder/state" \
   "$folder/run" || exit 1
 chmod 700 "$folder/run"
-"$@"
+# QRL_TEST_FILTER narrows the run to the cases it names, over the filter the
+# test's own part or shards give in the environment (a flag on the command
+# line wins over it); with shards, each named case still runs in one shard.
+if [ -n "${QRL_TEST_FILTER:-}" ]; then
+  "$@" "--gtest_filter=$QRL_TEST_FILTER"
+else
+  "$@"
+fi
 status=$?
 if [ "$status" -eq 0 ]; then
   rm -rf "$folder"

@@ -15,7 +15,16 @@ ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^(syscore|fou
 # (which ends the fetch) before the screen goes; and a whole wait, its
 # banners run by the program's idle frame on the pump while the main
 # thread waits for the shot.
-GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
+# The front end's cases by filter, through its shards (each named case runs
+# in one of them): a filter that names no case fails the run.
+frontend() {
+  if [ -z "$("$build"/tests/test_frontend --gtest_list_tests --gtest_filter="$1" | grep '^  ')" ]; then
+    echo "tsan.sh: no front end test is named by $1" >&2
+    exit 1
+  fi
+  QRL_TEST_FILTER=$1 ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/[0-9]+$'
+}
+frontend 'WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*'
 # The sockets: handlers on the notification thread, sends from several
 # threads, a socket closed while its handler runs.
 "$build"/tests/test_sockets_tsan
@@ -25,13 +34,12 @@ GTEST_FILTER='WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*' ctest --no-tes
 # screens: the lobby, the clubhouse, the host and join copies, a match
 # resumed, the VORN screens and rounds, the logins and the network waits.
 ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^net/'
-GTEST_FILTER='Lobby*:Connection*:Clubhouse*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:AccountLogin*:NetWaitPopupTest*:Vorn*' \
-  ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
+frontend 'Lobby*:Connection*:Clubhouse*:NetGame*:NetModes*:GamePasswords*:InternetLogin*:InternetHosting*:AccountLogin*:NetWaitPopupTest*:Vorn*'
 # The copies, one test a run: under the sanitizer a test of several program
 # copies takes minutes, and the front end's time limit is for a whole run.
 copies=$("$build"/tests/test_frontend --gtest_list_tests \
   --gtest_filter='LobbyCopies*:HostJoinCopies*:HostJoinInternet*:MatchResumeCopies*' |
   awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }')
 for test in $copies; do
-  GTEST_FILTER=$test ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
+  frontend "$test"
 done

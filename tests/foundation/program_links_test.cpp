@@ -587,19 +587,12 @@ std::map<std::string, std::string> Waiting() {
   const char *nullAnswer = "null is the library's own answer, as its table says";
   return {
       // The shot.
-      {Entry("gShotServices", &ShotServices::restoreHud),
-       "the HUD's saved backgrounds put back before a shot (RestoreHudBeforeShot's HUD work, in-game interface)"},
-      {Entry("gShotServices", &ShotServices::leaveScreen),
-       "no current screen during the shot (in-game interface): the after-shot handling sets its menu"},
-      {Entry("gShotServices", &ShotServices::setUpShotInset),
-       "the inset view's set-up for the shot (in-game interface; the picture-in-picture mover films it)"},
-      {Entry("gShotServices", &ShotServices::flyToFrontView),
-       "the hardware view option's fly to the front view before a shot (3-D scene)"},
       {Entry("gShotServices", &ShotServices::freeGolferImages),
        "the swing's images freed before each shot: the swing's preparation frees them when its swing or view "
        "changes"},
       {Entry("gShotServices", &ShotServices::canTimeAimPass),
-       "the time the ball passes the aim point (3-D scene's shot cameras)"},
+       "whether the shot cameras can time the ball's pass by the aim point (3-D scene): no part says how they "
+       "find it; with the inset Off no camera films the shot"},
       {Entry("gShotServices", &ShotServices::pageInHoleData),
        "the hole's data is resident: there is nothing to page in"},
       {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
@@ -646,8 +639,6 @@ std::map<std::string, std::string> Waiting() {
        "the computer golfer's swing error on the meter (computer golfer)"},
       {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
        "the golfer's swing frame for the mouse swing (in-game interface)"},
-      {Entry("gAimTargetServices", &AimTargetServices::settingsPanelShown), "the settings panel's shown flag (in-game interface)"},
-      {Entry("SetGameScreenParts", &GameScreenParts::meterFaceMask), "the swing meter's face in the page masks (in-game interface)"},
       {Entry("SetGameScreenParts", &GameScreenParts::internetShotExchangeReady),
        "the Internet modes' shot exchange (online games)"},
       // The data folders.

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,6 +34,7 @@
 #include "frontend/scores/saved_games_screen.h"
 #include "frontend/scores/score_screen.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
@@ -42,15 +44,21 @@
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
 #include "hud/drop/green_inset.h"
+#include "hud/info/hole_info.h"
+#include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
+#include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_banners.h"
+#include "hud/shot/swing_meter.h"
 #include "hud/popup_list.h"
+#include "hud/settings_menu.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/flag_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
@@ -251,6 +259,25 @@ TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   delete dialog;
   EXPECT_EQ(gCurrentScreen, behind);
   EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
+}
+
+// The settings list open over the view takes the pointer: the aim does
+// not follow it there, and does again once the list is closed.
+TEST_F(ProgramRound, TheOpenSettingsListKeepsThePointerFromTheAim) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_NE(gAimTargetControl, nullptr);
+  ASSERT_NE(gSettingsMenu, nullptr);
+  const int32_t x = gScreenWidth / 2, y = gScreenHeight / 3;
+  ASSERT_TRUE(gAimTargetControl->AcceptsPointer(x, y)) << "the turn's aim takes the pointer";
+  gSettingsMenu->SetPopupOpen(1, 0);
+  ASSERT_TRUE(gSettingsMenu->IsOpen());
+  EXPECT_FALSE(gAimTargetControl->AcceptsPointer(x, y));
+  gSettingsMenu->SetPopupOpen(0, 0);
+  EXPECT_TRUE(gAimTargetControl->AcceptsPointer(x, y));
 }
 
 // ---- the crowd ------------------------------------------------------------------------------
@@ -637,6 +664,241 @@ TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
         << "the film's camera neither went with the ball nor turned after it";
     EXPECT_GT(gFilm.inPicture * 2, gFilm.halfFrames) << "the ball in the picture past the flight's half";
     EXPECT_EQ(gFilm.underInset, 0) << "the ball under the inset";
+    TearDownGameScreen();
+  }
+}
+
+// Whole holes played with the cameras that follow the ball (the ball
+// camera and the reverse ball camera the shot view films), the drives of
+// two golfers struck full, short, long and off line: at the first frame
+// past each flight's half on which the full picture follows the ball (as
+// the main road looks at it) the ball is in front of the eye and not over
+// the picture's top, where a long drive's top went.
+struct HalfFlightSeen {
+  int flights = 0;
+  bool traced = false;
+  std::vector<std::string> outside;
+};
+HalfFlightSeen gHalf;
+std::string gHalfWhere;
+
+TEST_F(ProgramRound, NoFlightsHalfHasTheBallOverThePicture) {
+  const GolfPrefs prefs = gGolfPrefs;
+  gGolfPrefs.SetPipCamera(3);
+  harness_.swingScript = {{1.05f, 0}, {0.8f, 2000}, {1.0f, -1500}, {0.9f, 0}, {0.6f, 0}};
+  gHalf = {};
+  static bool (*runFrame)() = nullptr;
+  for (const int32_t camera : {0, 1}) {
+    gGolfPrefs.SetFullCamera(camera);
+    for (const int hole : {1, 5}) {
+      gHalfWhere = "camera " + std::to_string(camera) + " hole " + std::to_string(hole);
+      HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", hole, 2);
+      ASSERT_NE(game, nullptr);
+      game->SetFastPlay(true);
+      runFrame = gShotServices.runAnimationFrame;
+      gShotServices.runAnimationFrame = [] {
+        const bool ran = runFrame();
+        if (!ReplayIsPlaying()) {
+          gHalf.traced = false;
+          return ran;
+        }
+        const double p = ReplayGetProgress();
+        const bool following = gShotViewAnim.PreparedKind() < 0 || gShotViewAnim.Running();
+        if (!ran || gHalf.traced || p < 0.5 || !(following || p >= 0.95) || !gCurrentPlayer) return ran;
+        gHalf.traced = true;
+        ++gHalf.flights;
+        const Vec3 ball = gCurrentPlayer->record.ballAnim.ball.position;
+        ViewPixel at{};
+        if (!(gPrimaryView->WorldToScreen(ball, at) > 0.0f) || at.y < 0)
+          gHalf.outside.push_back(gHalfWhere + ", flight " + std::to_string(gHalf.flights) + ": the ball " +
+                                  std::to_string(ball.z) + " yards up at " + std::to_string(at.x) + "," +
+                                  std::to_string(at.y));
+        return ran;
+      };
+      game->StartGame();
+      harness_.Pump(200000);
+      gShotServices.runAnimationFrame = runFrame;
+      TearDownGameScreen();
+    }
+  }
+  gGolfPrefs = prefs;
+  EXPECT_GE(gHalf.flights, 16);
+  for (const std::string &s : gHalf.outside) ADD_FAILURE() << s;
+}
+
+// The shot puts the HUD as it finds it, through the program's own calls:
+// the drawing page is the picture under the HUD, the aim marker is hidden,
+// the hole panel shown in full again (it had faded); the shot plays with
+// no current screen and the after-shot flag clear; the pin's flag leaves
+// the list as the inset is set up. The meter's face goes into a page's
+// mask layer as the HUD bar keeps its saved background.
+struct ShotStartSeen {
+  int restores = 0, leaves = 0, insets = 0;
+  bool pagesSame = false, aimHidden = false, panelFull = false, noScreen = false, flagOff = false;
+};
+ShotStartSeen gStart;
+
+bool SamePages(int32_t a, int32_t b) {
+  const WINDOW *x = gPageWorlds[a].window, *y = gPageWorlds[b].window;
+  if (!x || !y || x->width != y->width || x->height != y->height) return false;
+  for (int32_t row = 0; row < x->height; ++row)
+    if (std::memcmp(static_cast<const uint8_t *>(x->pixels) + size_t(row) * x->pitch,
+                    static_cast<const uint8_t *>(y->pixels) + size_t(row) * y->pitch, size_t(x->width) * 2) != 0)
+      return false;
+  return true;
+}
+
+TEST_F(ReplayRound, TheShotPutsTheHudAsItFindsIt) {
+  static void (*restore)(int) = nullptr;
+  static void (*leave)() = nullptr;
+  static void (*inset)(int) = nullptr;
+  restore = gShotServices.restoreHud;
+  leave = gShotServices.leaveScreen;
+  inset = gShotServices.setUpShotInset;
+  ASSERT_TRUE(restore && leave && inset);
+  gStart = {};
+  gShotServices.restoreHud = [](int redrawGolfer) {
+    if (gHoleInfoPanel) gHoleInfoPanel->alpha = 40;
+    restore(redrawGolfer);
+    ++gStart.restores;
+    gStart.pagesSame = SamePages(gWorkPage, gBackgroundPage);
+    gStart.aimHidden = gAimTargetControl && gAimTargetControl->shown == 0;
+    gStart.panelFull = gHoleInfoPanel && gHoleInfoPanel->alpha == 255;
+  };
+  gShotServices.leaveScreen = [] {
+    gAfterShot.afterShotActive = 1;
+    leave();
+    ++gStart.leaves;
+    gStart.noScreen = gCurrentScreen == nullptr && gAfterShot.afterShotActive == 0;
+  };
+  gShotServices.setUpShotInset = [](int forced) {
+    inset(forced);
+    ++gStart.insets;
+    gStart.flagOff = gFlagAnim.IsListed() == 0;
+  };
+  PlayToTheAfterShotMenu();
+  gShotServices.restoreHud = restore;
+  gShotServices.leaveScreen = leave;
+  gShotServices.setUpShotInset = inset;
+  EXPECT_EQ(gStart.restores, 1);
+  EXPECT_TRUE(gStart.pagesSame) << "the drawing page is not the picture under the HUD";
+  EXPECT_TRUE(gStart.aimHidden);
+  EXPECT_TRUE(gStart.panelFull);
+  EXPECT_EQ(gStart.leaves, 1);
+  EXPECT_TRUE(gStart.noScreen);
+  EXPECT_EQ(gStart.insets, 1);
+  EXPECT_TRUE(gStart.flagOff);
+
+  // The meter's face into a page's mask layer: its first frame's values,
+  // every one, where the dial stands.
+  ASSERT_NE(gSwingMeter, nullptr);
+  ASSERT_NE(GameParts().meterFaceMask, nullptr);
+  const Brush &face = gSwingMeter->faceArt[0];
+  ASSERT_NE(face.image, nullptr);
+  JW_GraphicsWorld *page = &gPageWorlds[gSparePage];
+  PageMask &mask = HudPageMask(page);
+  std::fill(mask.art.begin(), mask.art.end(), uint8_t{255});
+  GameParts().meterFaceMask(gSwingMeter, page, 0);
+  const int32_t left = gHudBar->anchorX - face.image->anchorx(), top = gHudBar->anchorY - face.image->anchory();
+  int differ = 0, seen = 0;
+  for (int32_t y = 0; y < face.image->height(); ++y)
+    for (int32_t x = 0; x < face.image->width(); ++x) {
+      const int32_t px = left + x, py = top + y;
+      if (px < 0 || py < 0 || px >= mask.width || py >= mask.height) continue;
+      ++seen;
+      differ += mask.art[size_t(py) * mask.width + px] != face.image->data()[size_t(y) * face.image->width() + x];
+    }
+  EXPECT_GT(seen, 100);
+  EXPECT_EQ(differ, 0);
+  TearDownGameScreen();
+}
+
+// The hardware view option's fly before a shot, as the program asks it of
+// the scene: half a second, following, from the main view where it stands
+// to its picture set up for the front page (the whole screen, the eye from
+// the turn's offsets, the centre not lowered), which the main view is then.
+TEST_F(ReplayRound, TheHardwareViewFliesTheMainViewToItsFrontPagePicture) {
+  PlayToTheAfterShotMenu();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_NE(gShotServices.flyToFrontView, nullptr);
+  gMainView.centerYf -= 60.0f;
+  gMainView.centerY = static_cast<int32_t>(gMainView.centerYf);
+  const ViewProjection before = gMainView;
+  ViewProjection front = before;
+  front.SetViewport(gScreenRect, nullptr, 0, before.fovMode);
+  front.UpdateFromOffsets();
+  int flights = 0;
+  FlyOverRequest asked{};
+  ViewProjection from{};
+  harness_.onCall = [&](FlowCall call) {
+    if (call != FlowCall::kFlyOver) return;
+    ++flights;
+    asked = *reinterpret_cast<const FlyOverRequest *>(harness_.calls.back().a);
+    if (asked.from) from = *asked.from;
+  };
+  gShotServices.flyToFrontView();
+  harness_.onCall = nullptr;
+  ASSERT_EQ(flights, 1);
+  EXPECT_EQ(asked.seconds, 0.5f);
+  EXPECT_EQ(asked.follow, 1u);
+  EXPECT_EQ(asked.mode, 0u);
+  EXPECT_EQ(asked.to, nullptr) << "the main view is the target";
+  EXPECT_EQ(from.centerY, before.centerY);
+  EXPECT_EQ(from.eyeX, before.eyeX);
+  EXPECT_EQ(gMainView.centerY, front.centerY);
+  EXPECT_EQ(gMainView.eyeX, front.eyeX);
+  EXPECT_EQ(gMainView.eyeY, front.eyeY);
+  EXPECT_EQ(gMainView.eyeAbsHeight, front.eyeAbsHeight);
+  EXPECT_NE(gMainView.centerY, before.centerY);
+  TearDownGameScreen();
+}
+
+// The inset's camera: with Follow ("Follow the ball") the inset films the
+// flight in its window and its camera goes with the ball; with Off no
+// inset is drawn, its window neither framed nor filmed.
+struct InsetSeen {
+  int frames = 0, inWindow = 0, pipFrames = 0;
+  Vec3 firstEye{}, lastEye{};
+};
+InsetSeen gInset;
+
+TEST_F(ReplayRound, TheInsetFollowsTheBallOrIsOff) {
+  static bool (*runFrame)() = nullptr;
+  for (const int32_t pip : {3, 0}) {
+    SCOPED_TRACE(pip == 3 ? "Follow" : "Off");
+    gGolfPrefs.SetPipCamera(pip);
+    menus = 0;
+    gInset = {};
+    gPipCameraMover.frameDrawn = 0;
+    runFrame = gShotServices.runAnimationFrame;
+    gShotServices.runAnimationFrame = [] {
+      const bool ran = runFrame();
+      if (!ran || !ReplayIsPlaying() || !gCurrentPlayer) return ran;
+      ++gInset.frames;
+      if (gActiveCameraMover != &gPipCameraMover || !gPipCameraMover.active) return ran;
+      const ViewProjection &v = gPipCameraMover.moverView;
+      const Vec3 eye{v.eyeX, v.eyeY, v.eyeAbsHeight};
+      if (gInset.pipFrames++ == 0) gInset.firstEye = eye;
+      gInset.lastEye = eye;
+      ViewPixel at{};
+      if (v.WorldToScreen(gCurrentPlayer->record.ballAnim.ball.position, at) > 0.0f &&
+          JW_PtInRect(int32_t(at.x), int32_t(at.y), &gCameraWindowRect))
+        ++gInset.inWindow;
+      return ran;
+    };
+    PlayToTheAfterShotMenu();
+    gShotServices.runAnimationFrame = runFrame;
+    EXPECT_GT(gInset.frames, 10) << "the flight played";
+    if (pip == 3) {
+      EXPECT_EQ(gInset.pipFrames, gInset.frames) << "the inset filmed the whole flight";
+      EXPECT_EQ(gPipCameraMover.frameDrawn, 1u) << "the inset's window is framed";
+      EXPECT_GT(gInset.inWindow * 10, gInset.pipFrames * 9) << "the ball in the inset's window";
+      const Vec3 &a = gInset.firstEye, &b = gInset.lastEye;
+      EXPECT_GT(std::hypot(b.x - a.x, b.y - a.y), 50.0f) << "the inset's camera went with the ball";
+    } else {
+      EXPECT_EQ(gInset.pipFrames, 0) << "an inset filmed the flight";
+      EXPECT_EQ(gPipCameraMover.frameDrawn, 0u) << "an inset's window was framed";
+    }
     TearDownGameScreen();
   }
 }

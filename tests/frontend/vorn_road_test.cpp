@@ -399,7 +399,11 @@ void VornRoad::Road() {
   EXPECT_TRUE(watch.quit);
   EXPECT_GE(watch.turned - watch.first, kInterval) << "turned early";
   EXPECT_GE(watch.due - watch.first, kInterval) << "due early";
-  EXPECT_LT(watch.due - watch.first, kInterval + 1000) << "due late";
+  // Due an interval after the first set came up, not after a later moment:
+  // the clock runs ten times the real one, so a draw slowed by a loaded
+  // machine or a sanitizer between the load and the setting of the next
+  // turn may take a second of it, never half an interval.
+  EXPECT_LT(watch.due - watch.first, kInterval + kInterval / 2) << "due late";
   EXPECT_NE(watch.followed, watch.turned);
   EXPECT_EQ(watch.after, watch.followed) << "the linked set turned";
   EXPECT_TRUE(watch.stayed);

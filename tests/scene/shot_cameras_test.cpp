@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "flat_hole_fixture.h"
 #include "scene/cameras/camera_kinds.h"
@@ -61,6 +62,41 @@ TEST_F(ShotCameras, BallCameraPullsBackWithTheBallsHeightAndKeepsTheAimAboveGrou
     // The window's ball camera has no side or back offsets.
     EXPECT_EQ(v.sideOffset, 0.0f);
     EXPECT_EQ(v.backOffset, 0.0f);
+  }
+}
+
+// However high the ball climbs above the ground line, every ball camera
+// keeps it in its picture, a tenth of the picture's height below the top
+// at least: the Part's pull-back of 5 q yards alone let a long drive's top
+// (25 yards and more) go over it. Below that the pull-back is the Part's.
+TEST_F(ShotCameras, BallCameraKeepsAHighBallInThePicture) {
+  RecordFlight({0.0f, 100.0f, 0.0f}, 60.0f);
+  const JW_Rect window{460, 20, 780, 260};
+  for (const int32_t kind : {kFullBallCam, kFullReverseBallCam, kFullReverseBallCam3, kPipBallCam}) {
+    for (const float height : {5.0f, 15.0f, 25.0f, 35.0f, 60.0f}) {
+      SCOPED_TRACE(std::to_string(kind) + " ball " + std::to_string(height) + " yards up");
+      BallCamera cam;
+      cam.kind = kind;
+      ViewProjection v = view_;
+      if (kind == kPipBallCam) v.SetViewport(window, nullptr, 0, 0);
+      cam.Start(&v);
+      cam.heightScale = 3.0f;
+      cam.ballMoved = 1;
+      const Vec3 ball{0.0f, -60.0f, height};
+      SetBall(ball);
+      const float t = 0.5f;
+      cam.Update(&v, &t);
+      ViewPixel at{};
+      ASSERT_GT(v.WorldToScreen(ball, at), 0.0f) << "the ball behind the eye";
+      EXPECT_GE(at.y - v.originY, v.height / 10 - 1);
+      EXPECT_LT(at.y - v.originY, v.height);
+      // The aim point is the Part's whatever the pull-back.
+      EXPECT_NEAR(v.baseHeight, 0.75f * height, 1e-3);
+      // Up to 20 yards the pull-back is the Part's 5 q yards.
+      if (height <= 15.0f) {
+        EXPECT_NEAR(Ground({v.focusX, v.focusY, 0.0f}, ball), 5.0f * height / 15.0f, 1e-3);
+      }
+    }
   }
 }
 

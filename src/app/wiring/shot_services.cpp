@@ -12,6 +12,7 @@
 #include "game/events/pro_am.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
@@ -20,11 +21,14 @@
 #include "game/records/checkpoint.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/chat/chat_panel.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/game_screen.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
+#include "hud/info/golfer_inset.h"
+#include "hud/info/hole_info.h"
 #include "hud/road_trace.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/aggr_safe.h"
@@ -41,6 +45,7 @@
 #include "platform/winmsg.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/anims/flag_anim.h"
 #include "scene/anims/golfer_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/shot_cameras.h"
@@ -49,6 +54,7 @@
 #include "scene/scene_services.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "ui/screen_manager.h"
 
 namespace {
 
@@ -144,6 +150,33 @@ void InstallShotCameraServices() {
   }
 }
 
+// The HUD as the shot finds it (the saved page is back): the picture under
+// it on the drawing page, the aim marker and the golfer figure gone (the
+// swing is drawn in their place), the HUD's pieces handed back to the
+// page's mask layer and the hole panel shown in full once more.
+void RestoreHudForShot(int redrawGolfer) {
+  RestoreScreenRect(nullptr);
+  if (gAimTargetControl) {
+    gAimTargetControl->Erase(0);
+    gAimTargetControl->shown = 0;
+  }
+  if (gGolferInsetPanel) gGolferInsetPanel->Erase(0);
+  if (gChatMessagePanel) gChatMessagePanel->RestoreBackground(0);
+  // The bar's own, with the meter's face and the shot bar's club art.
+  if (gHudBar) gHudBar->RestoreBackground();
+  if (gHoleInfoPanel) {
+    gHoleInfoPanel->RestoreBackground(0);
+    gHoleInfoPanel->Invalidate();
+  }
+  if (redrawGolfer && gCurrentPlayer) {
+    if (auto *swing = dynamic_cast<GolferSwingAnim *>(gCurrentPlayer->record.golferAnim[0])) {
+      swing->Erase();
+      uint32_t done = 0;
+      swing->Update(&done, PLAT_GetTickCount());
+    }
+  }
+}
+
 }  // namespace
 
 // A replay plays the shot's swing again: both swings prepared as the shot
@@ -199,6 +232,17 @@ void InstallShotServices() {
   s.restoreSavedPage = [] {
     if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->RestoreSavedPage();
   };
+  s.restoreHud = RestoreHudForShot;
+  // The shot plays with no current screen: the after-shot handling makes
+  // its menu current, the next turn the in-game screen.
+  s.leaveScreen = [] {
+    gCurrentScreen = nullptr;
+    gAfterShot.afterShotActive = 0;
+  };
+  // The pin's flag leaves the list until a picture draws the pin again (the
+  // inset's mover gives the inset its own); the inset itself is the
+  // picture-in-picture mover's, which the shot's camera starts.
+  s.setUpShotInset = [](int) { gFlagAnim.Detach(); };
   s.runAnimationFrame = [] {
     // An inactive application steps no animation, nor does a suspended
     // list: a flight in the list would never end the playback. A quit (a
@@ -254,6 +298,20 @@ void InstallShotServices() {
     gMainView.PlaceEye(eye.x, eye.y, eye.z);
   };
   s.refreshGameScreen = [] { RefreshGameScreen(0, 1, 0, 0); };
+  // The hardware view option flies the main view in half a second from
+  // where it stands to its picture set up for the front page: the whole
+  // screen, the eye placed from the turn's offsets.
+  s.flyToFrontView = [] {
+    const ViewProjection from = gMainView;
+    gMainView.SetViewport(gScreenRect, nullptr, 0, gMainView.fovMode);
+    gMainView.UpdateFromOffsets();
+    FlyOverRequest fly;
+    fly.from = &from;
+    fly.seconds = 0.5f;
+    fly.follow = 1;
+    fly.mode = 0;
+    FlyOverHole(fly);
+  };
   // Every turn points the player and the main view at the hole's target
   // (from the tee) or at the pin, and once the shot is planned stands the
   // view behind the ball, facing the aim: its focus on the ball, the eye
@@ -329,6 +387,10 @@ void InstallHudParts() {
   parts.clubArtMask = [](UiControl *bar, JW_GraphicsWorld *page, int32_t flag) {
     static_cast<ShotBar *>(bar)->DrawClubBaseArtTo(page, flag);
   };
+  // The meter's face in the page masks beside the bar's art.
+  parts.meterFaceMask = [](UiControl *meter, JW_GraphicsWorld *page, int32_t flag) {
+    static_cast<SwingMeter *>(meter)->DrawFaceInto(page, flag);
+  };
   SetGameScreenParts(&parts);
   InstallAimTarget();
   InstallAfterShot();
@@ -357,6 +419,8 @@ void InstallShotSetup() {
     if (gShotBar) gShotBar->Refresh();
   };
   a.shotBarPopupShown = ShotTypeListShown;
+  // The pointer over the open settings list is the list's, not the aim's.
+  a.settingsPanelShown = [] { return gSettingsMenu && gSettingsMenu->IsOpen() != 0; };
   a.clubListOpen = [] { return gClubList != nullptr; };
   gAfterShotSeams.resetAggrSafe = ResetAggrSafeChoice;
   // A new club or shot type holds the spins to the club and re-captions

@@ -304,6 +304,19 @@ void SwingMeter::DrawFace(int32_t which) {
   rect_ = FrameRect(b, ax, ay);
 }
 
+void SwingMeter::DrawFaceInto(JW_GraphicsWorld *page, int32_t flag) {
+  (void)flag;
+  const Brush &b = faceArt[0];
+  if (!Ready() || !b.image || SHAPE_depth(b.image) != 8) return;
+  const int32_t ax = gHudBar ? gHudBar->anchorX : gScreenWidth - 1;
+  const int32_t ay = gHudBar ? gHudBar->anchorY : gScreenHeight - 1;
+  const JW_Rect at = FrameRect(b, ax, ay);
+  PageMask &mask = HudPageMask(page ? page : &gPageWorlds[gWorkPage]);
+  JW_BlitClipped8(b.image->data(), static_cast<int16_t>(b.image->width()), static_cast<int16_t>(b.image->height()),
+                  static_cast<int16_t>(at.left), static_cast<int16_t>(at.top), mask.art.data(),
+                  static_cast<int16_t>(mask.width), static_cast<int16_t>(mask.height), page ? 0 : 1);
+}
+
 void SwingMeter::DrawBackground() {
   if (!Ready()) return;
   const bool mouse = MouseSwing();

@@ -95,6 +95,10 @@ class SwingMeter : public UiControl {
   // which 0 the face, 1 the fill art.
   void DrawFace(int32_t which);
   void DrawBackground();
+  // The face's first frame into a page's mask layer, so the renderer leaves
+  // the pixels under the dial alone: with a page as its saved background is
+  // kept, without one into the drawing page's as it is put back.
+  void DrawFaceInto(JW_GraphicsWorld *page, int32_t flag);
   void Refresh(int32_t toFront);
   // The wedge between positions p and p + 182; its bounds when asked.
   void DrawSegment(int32_t p, JW_Rect *bounds);

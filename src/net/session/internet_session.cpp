@@ -171,6 +171,7 @@ bool InternetSession::Connect() {
 }
 
 int InternetSession::Init() {
+  NoteSessionLocalPlayer();
   connected_ = 0;
   {
     auto c = std::make_unique<Connection>(*this);

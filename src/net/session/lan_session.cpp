@@ -133,6 +133,7 @@ void LanSession::AnnounceHosted(uint32_t announced, const sockaddr_in *to) {
 }
 
 void LanSession::EnterLobby(const LobbyBlock &block) {
+  NoteSessionLocalPlayer();
   {
     std::lock_guard<std::recursive_mutex> l(lock_);
     inLobby_ = 1;
@@ -155,6 +156,7 @@ void LanSession::EnterLobby(const LobbyBlock &block) {
 }
 
 void LanSession::RefreshLobby(const LobbyBlock &block) {
+  NoteSessionLocalPlayer();
   ClearRecords();
   uint8_t m[kLanQueryBytes] = {};
   {

@@ -1,6 +1,7 @@
 #include "net/session/net_session.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "game/flow/golf_sync.h"
 #include "game/flow/golfer_profile.h"
@@ -118,22 +119,40 @@ namespace {
 void NetworkNameAsPlayer(PlayerInfo &out) {
   out = PlayerInfo{};
   WireText(reinterpret_cast<uint8_t *>(out.name), sizeof out.name, gNetPlayerName);
-  // Asked on the socket thread too: the value comes back here alone.
   uint32_t value = 0;
   if (FindNetGolferValue(gNetPlayerName, &value)) out.golferValue = static_cast<uint16_t>(value);
 }
 
-}  // namespace
+std::mutex gNotedLock;
+PlayerInfo gNotedPlayer{};
+bool gPlayerNoted = false;
 
-void (*gSessionLocalPlayer)(PlayerInfo &out) = NetworkNameAsPlayer;
-
-PlayerInfo SessionLocalPlayer() {
+PlayerInfo LookUpLocalPlayer() {
   PlayerInfo p{};
   (gSessionLocalPlayer ? gSessionLocalPlayer : NetworkNameAsPlayer)(p);
   p.id = 0;
   p.flags = 0;
   p.name[sizeof p.name - 1] = '\0';
   return p;
+}
+
+}  // namespace
+
+void (*gSessionLocalPlayer)(PlayerInfo &out) = NetworkNameAsPlayer;
+
+void NoteSessionLocalPlayer() {
+  const PlayerInfo p = LookUpLocalPlayer();
+  std::lock_guard<std::mutex> l(gNotedLock);
+  gNotedPlayer = p;
+  gPlayerNoted = true;
+}
+
+PlayerInfo SessionLocalPlayer() {
+  {
+    std::lock_guard<std::mutex> l(gNotedLock);
+    if (gPlayerNoted) return gNotedPlayer;
+  }
+  return LookUpLocalPlayer();
 }
 
 void ShowSessionMessage(const char *text) {

@@ -95,7 +95,11 @@ extern NetSessionMaker gMakeNetSession;
 // The local network golfer as the sessions announce it (id 0, flags 0, its
 // golfer value and name). The comm layer's golfer lookup fills it in; until
 // then the player's network name with golfer value 0.
+// The main thread notes it as a session enters the lobby or connects, and the
+// socket thread's announcements and hellos send the noted copy: the lookup
+// opens the player's profile, which only the main thread may do.
 extern void (*gSessionLocalPlayer)(PlayerInfo &out);
+void NoteSessionLocalPlayer();
 PlayerInfo SessionLocalPlayer();
 
 // A message box for the sessions' failures (through the game's network

@@ -145,7 +145,24 @@ void BallCamera::Place(ViewProjection *v, const float *position) {
   SetViewFocus(p);
   RefreshView();
   MoveView(-back);
+  if (ballMoved) KeepBallBelowTop(ball);
   if (ballMoved && IsReverseBallCamKind(kind)) UpdateGolferFacing(view);
+}
+
+// The pull-back of 5 q yards keeps a ball up to about 20 yards above the
+// ground line in the picture; the aim point lowered by a quarter of the
+// height lifts a higher ball (a long drive's top, 25 to 35 yards) over the
+// picture's top, the view having no pitch. Such a ball is kept a tenth of
+// the picture below the top by pulling back further along the view: the
+// eye's height stays, and the ball comes down toward the horizon.
+void BallCamera::KeepBallBelowTop(const Vec3 &ball) {
+  Vec3 c;
+  view->WorldToCamera(ball, c);
+  if (c.z <= 0.0f || c.y <= 0.0f) return;
+  const float room = view->centerYf - 0.1f * static_cast<float>(view->height);
+  if (room <= 0.0f) return;
+  const float depth = view->focal * c.y / room;
+  if (depth > c.z) MoveView(c.z - depth);
 }
 
 // ---- the gallery camera ------------------------------------------------------------------------

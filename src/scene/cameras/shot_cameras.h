@@ -25,6 +25,10 @@ class BallCamera : public Camera {
   BallCamera();
   void Place(ViewProjection *view, const float *position) override;
   void Start(ViewProjection *view) override;
+
+ private:
+  // Pulls the placed view back until the ball is below the picture's top.
+  void KeepBallBelowTop(const Vec3 &ball);
 };
 
 class GalleryCamera : public Camera {
