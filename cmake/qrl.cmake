@@ -304,7 +304,10 @@ function(qrl_add_test name)
       "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}"
       "TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp"
       "TEST_TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp")
-    set_tests_properties(${t} PROPERTIES TIMEOUT 600)
+    # Two of CTest's slots: scripts/test.sh gives CTest two a core, so the
+    # tests that keep a core busy run one a core, and each that mostly
+    # waits (qrl_test_properties WAITS) takes one slot beside them.
+    set_tests_properties(${t} PROPERTIES TIMEOUT 600 PROCESSORS 2)
   endforeach()
   if(TARGET qrl_sample_data)
     add_dependencies(test_${name} qrl_sample_data)
@@ -317,9 +320,12 @@ endfunction()
 # longest tests first, each shard given its share. A part of its own names
 # its cost as qrl_test_properties(<name>/<part> COST <n>). A fresh clone has
 # no times of an earlier run: every program and part that takes more than a
-# few seconds names its cost, or CTest may start it last.
+# few seconds names its cost, or CTest may start it last. WAITS marks a
+# program whose tests spend most of their time waiting on other processes
+# (copies of the game, machines of a round): each takes one of CTest's
+# slots, not two, and runs beside the tests that keep a core busy.
 function(qrl_test_properties name)
-  cmake_parse_arguments(A "" "COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "WAITS" "COST" "ENVIRONMENT" ${ARGN})
   get_property(tests GLOBAL PROPERTY QRL_TESTS_${name})
   get_property(shards GLOBAL PROPERTY QRL_SHARDS_${name})
   if(NOT shards)
@@ -329,6 +335,9 @@ function(qrl_test_properties name)
   foreach(t ${tests})
     if(A_ENVIRONMENT)
       set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${A_ENVIRONMENT})
+    endif()
+    if(A_WAITS)
+      set_tests_properties(${t} PROPERTIES PROCESSORS 1)
     endif()
   endforeach()
   if(A_COST)

@@ -38,7 +38,9 @@ for step in "${steps[@]}"; do
     test)
       export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
       export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-      ctest --test-dir "$build" --output-on-failure -j "$(nproc)" ;;
+      # Two slots a core: a test that keeps a core busy takes two, one that
+      # mostly waits on other processes one (cmake/qrl.cmake).
+      ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" ;;
     *) echo "test.sh: unknown step '$step' (setup, configure, build or test)" >&2; exit 2 ;;
   esac
 done

@@ -5,6 +5,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "course/course_catalogue.h"
 #include "course/holes/hole_files.h"
@@ -34,6 +37,29 @@ class SampleCourses : public ::testing::Test {
   }
 };
 
+// Each sample hole as the generator builds it, built once for the program
+// (a build is most of what a case on it costs): the cases read it and
+// change nothing.
+const BuiltHole &BuiltSampleHole(const SampleCourse &course, int hole) {
+  static std::map<std::pair<std::string, int>, BuiltHole> built;
+  const auto key = std::make_pair(std::string(course.folder), hole);
+  auto at = built.find(key);
+  if (at == built.end()) at = built.emplace(key, BuildSampleHole(course, hole)).first;
+  return at->second;
+}
+
+// Each sample course a case of its own: a course's cases share its holes'
+// builds, and the courses run side by side.
+class EverySampleCourse : public SampleCourses, public ::testing::WithParamInterface<size_t> {};
+class SampleCourseHoles : public ::testing::TestWithParam<size_t> {};
+std::string CourseFolder(const ::testing::TestParamInfo<size_t> &info) {
+  return ::SampleCourses()[info.param].folder;
+}
+INSTANTIATE_TEST_SUITE_P(Courses, EverySampleCourse, ::testing::Range(size_t{0}, ::SampleCourses().size()),
+                         CourseFolder);
+INSTANTIATE_TEST_SUITE_P(Courses, SampleCourseHoles, ::testing::Range(size_t{0}, ::SampleCourses().size()),
+                         CourseFolder);
+
 // The loaded hole as the builder's record, for the shared rules check.
 BuiltHole LoadedHole() {
   BuiltHole h;
@@ -52,50 +78,49 @@ BuiltHole LoadedHole() {
   return h;
 }
 
-TEST_F(SampleCourses, CatalogueListsThemAndEveryHoleLoadsCleanly) {
+TEST_P(EverySampleCourse, IsListedAndEveryHoleLoadsCleanly) {
   ASSERT_EQ(BuildCourseCatalogue(), 0);
-  for (const SampleCourse &course : ::SampleCourses()) {
-    const int32_t index = FindCourseByName(course.folder);
-    ASSERT_NE(index, -1) << course.folder;
-    EXPECT_FALSE(IsCourseNotInstalled(index)) << course.folder;
-    CourseRecord record{};
-    ASSERT_EQ(GetCourseRecord(index, &record), 0);
-    JW_FileSpec folder = gProgramFolderSpec;
-    JW_AppendFolder(&folder, "|DATA|COURSES");
-    JW_AppendFolder(&folder, record.folderName);
-    for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
-      SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
-      CollectingLogSink log;
-      CourseLoadContext context{};
-      context.log = &log;
-      char name[16];
-      std::snprintf(name, sizeof name, "H%02d.HBF", hole);
-      for (int pin = 0; pin < 4; ++pin) {
-        int16_t pinIndex = static_cast<int16_t>(pin);
-        ASSERT_EQ(LoadHoleFiles(&folder, name, false, false, &pinIndex, false, &context, false), 0);
-        EXPECT_EQ(pinIndex, pin);
-        // The chosen pin stands on the green, the terrain answers there.
-        const int32_t cell = gHolePinCells[pin];
-        ASSERT_GT(cell, 0);
-        EXPECT_EQ(CellSurfaceAt(cell % gTerrain.width, cell / gTerrain.width), kSurfGreen);
-        EXPECT_EQ(CellObjectByIndex(cell), 80);
-        Vec3 p;
-        CellCenterPoint(cell, p);
-        EXPECT_EQ(TerrainSurfaceAt(p.x, p.y), kSurfGreen);
-        EXPECT_GT(TerrainNormalAt(p.x, p.y).z, 0.99f);  // a gentle slope
-      }
-      EXPECT_TRUE(log.lines.empty()) << log.lines.front();
-      const BuiltHole loaded = LoadedHole();
-      std::string problem;
-      EXPECT_TRUE(CheckSampleHole(loaded, problem)) << problem;
-      if (course.holes.size() == kCourseHoles) {  // the range's record carries no identifiers
-        EXPECT_EQ(0, std::memcmp(loaded.guid, record.holeGuids[hole - 1], 16));
-      }
-      // The files are the generator's, byte for byte.
-      const BuiltHole made = BuildSampleHole(course, hole);
-      EXPECT_EQ(made.HeightBytes(), loaded.HeightBytes());
-      FreeHoleData();
+  const SampleCourse &course = ::SampleCourses()[GetParam()];
+  const int32_t index = FindCourseByName(course.folder);
+  ASSERT_NE(index, -1) << course.folder;
+  EXPECT_FALSE(IsCourseNotInstalled(index)) << course.folder;
+  CourseRecord record{};
+  ASSERT_EQ(GetCourseRecord(index, &record), 0);
+  JW_FileSpec folder = gProgramFolderSpec;
+  JW_AppendFolder(&folder, "|DATA|COURSES");
+  JW_AppendFolder(&folder, record.folderName);
+  for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+    SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
+    CollectingLogSink log;
+    CourseLoadContext context{};
+    context.log = &log;
+    char name[16];
+    std::snprintf(name, sizeof name, "H%02d.HBF", hole);
+    for (int pin = 0; pin < 4; ++pin) {
+      int16_t pinIndex = static_cast<int16_t>(pin);
+      ASSERT_EQ(LoadHoleFiles(&folder, name, false, false, &pinIndex, false, &context, false), 0);
+      EXPECT_EQ(pinIndex, pin);
+      // The chosen pin stands on the green, the terrain answers there.
+      const int32_t cell = gHolePinCells[pin];
+      ASSERT_GT(cell, 0);
+      EXPECT_EQ(CellSurfaceAt(cell % gTerrain.width, cell / gTerrain.width), kSurfGreen);
+      EXPECT_EQ(CellObjectByIndex(cell), 80);
+      Vec3 p;
+      CellCenterPoint(cell, p);
+      EXPECT_EQ(TerrainSurfaceAt(p.x, p.y), kSurfGreen);
+      EXPECT_GT(TerrainNormalAt(p.x, p.y).z, 0.99f);  // a gentle slope
     }
+    EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+    const BuiltHole loaded = LoadedHole();
+    std::string problem;
+    EXPECT_TRUE(CheckSampleHole(loaded, problem)) << problem;
+    if (course.holes.size() == kCourseHoles) {  // the range's record carries no identifiers
+      EXPECT_EQ(0, std::memcmp(loaded.guid, record.holeGuids[hole - 1], 16));
+    }
+    // The files are the generator's, byte for byte.
+    const BuiltHole &made = BuiltSampleHole(course, hole);
+    EXPECT_EQ(made.HeightBytes(), loaded.HeightBytes());
+    FreeHoleData();
   }
 }
 
@@ -182,42 +207,41 @@ TEST_F(SampleCourseCopy, IdentityFileMatchesTheHoles) {
   FreeCourseCatalogue();
 }
 
-TEST(SampleCourseDesign, HolesPlayLikeGolf) {
-  for (const SampleCourse &course : ::SampleCourses()) {
-    int par = 0;
-    for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
-      SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
-      const BuiltHole h = BuildSampleHole(course, hole);
-      std::string problem;
-      EXPECT_TRUE(CheckSampleHole(h, problem)) << problem;
-      par += course.holes[static_cast<size_t>(hole - 1)].par;
-      int counts[16] = {}, trees = 0, undescribed = 0;
-      for (const TerrainCell &c : h.cells) {
-        ++counts[c.surface >> 4];
-        // Every object is one the hole descriptions give an image: a tree,
-        // a pin or a tee aim.
-        const uint8_t o = c.object;
-        const bool tree = o >= kSampleTreeFirst && o < kSampleTreeFirst + kSampleTreeKinds;
-        trees += tree;
-        undescribed += o != 0 && !tree && !(o >= 80 && o <= 86) && o != 91;
-      }
-      EXPECT_EQ(undescribed, 0);
-      for (uint8_t s : {kSurfTee, kSurfGreen, kSurfFringe, kSurfRough, kSurfOB}) EXPECT_GT(counts[s >> 4], 0) << int(s);
-      if (course.style != 0) {
-        EXPECT_GT(counts[kSurfHeavyRough >> 4], 0);
-        EXPECT_GT(counts[kSurfSand >> 4], 0);  // greenside bunkers
-        EXPECT_GT(trees, 10);
-        if (course.holes[static_cast<size_t>(hole - 1)].par > 3) {
-          EXPECT_GT(counts[kSurfFairway >> 4], 0);
-          EXPECT_GT(counts[kSurfCartpath >> 4], 0);
-        }
-      }
-      // The same seed gives the same hole.
-      EXPECT_EQ(h.CellBytes(), BuildSampleHole(course, hole).CellBytes());
+TEST_P(SampleCourseHoles, PlayLikeGolf) {
+  const SampleCourse &course = ::SampleCourses()[GetParam()];
+  int par = 0;
+  for (int hole = 1; hole <= static_cast<int>(course.holes.size()); ++hole) {
+    SCOPED_TRACE(std::string(course.folder) + " hole " + std::to_string(hole));
+    const BuiltHole &h = BuiltSampleHole(course, hole);
+    std::string problem;
+    EXPECT_TRUE(CheckSampleHole(h, problem)) << problem;
+    par += course.holes[static_cast<size_t>(hole - 1)].par;
+    int counts[16] = {}, trees = 0, undescribed = 0;
+    for (const TerrainCell &c : h.cells) {
+      ++counts[c.surface >> 4];
+      // Every object is one the hole descriptions give an image: a tree,
+      // a pin or a tee aim.
+      const uint8_t o = c.object;
+      const bool tree = o >= kSampleTreeFirst && o < kSampleTreeFirst + kSampleTreeKinds;
+      trees += tree;
+      undescribed += o != 0 && !tree && !(o >= 80 && o <= 86) && o != 91;
     }
+    EXPECT_EQ(undescribed, 0);
+    for (uint8_t s : {kSurfTee, kSurfGreen, kSurfFringe, kSurfRough, kSurfOB}) EXPECT_GT(counts[s >> 4], 0) << int(s);
     if (course.style != 0) {
-      EXPECT_EQ(par, 72) << course.folder;
+      EXPECT_GT(counts[kSurfHeavyRough >> 4], 0);
+      EXPECT_GT(counts[kSurfSand >> 4], 0);  // greenside bunkers
+      EXPECT_GT(trees, 10);
+      if (course.holes[static_cast<size_t>(hole - 1)].par > 3) {
+        EXPECT_GT(counts[kSurfFairway >> 4], 0);
+        EXPECT_GT(counts[kSurfCartpath >> 4], 0);
+      }
     }
+    // The same seed gives the same hole, built anew.
+    EXPECT_EQ(h.CellBytes(), BuildSampleHole(course, hole).CellBytes());
+  }
+  if (course.style != 0) {
+    EXPECT_EQ(par, 72) << course.folder;
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <future>
@@ -53,25 +55,49 @@ class MainThreadWork : public GenericControl {
   MainThreadWork() : GenericControl(nullptr, 0, 0, 3, 0, 0, nullptr) {}
   int32_t Fire() override {
     std::vector<std::function<void()>> work;
+    uint64_t taken = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       work.swap(work_);
+      taken = posted_;
     }
     for (auto &w : work) w();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ran_ = taken;
+    }
+    ran_signal_.notify_all();
     return 0;
   }
   // Queued in order: a command that follows another at once is not lost.
+  // Returns once the work has run. Its wake-up is a deferred click, and a
+  // dialog or message box that closes drops the deferred clicks still
+  // queued (a click meant for it must not fire on the screen beneath), ours
+  // among them: the wake-up is posted again until the work has run, a
+  // minute at most (the test's own checks then tell what was lost).
   void Post(std::function<void()> work) {
+    uint64_t ticket = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       work_.push_back(std::move(work));
+      ticket = ++posted_;
     }
-    PLAT_PostMessage(FoundQueueWindow(), kDeferredClickMessage, kDeferredClickId, ClickHandle());
+    const PlatHwnd window = FoundQueueWindow();
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (int i = 0; i < 300 && ran_ < ticket; ++i) {
+      lock.unlock();
+      PLAT_PostMessage(window, kDeferredClickMessage, kDeferredClickId, ClickHandle());
+      lock.lock();
+      ran_signal_.wait_for(lock, std::chrono::milliseconds(200), [&] { return ran_ >= ticket; });
+    }
   }
 
  private:
   std::mutex mutex_;
+  std::condition_variable ran_signal_;
   std::vector<std::function<void()>> work_;
+  uint64_t posted_ = 0;  // work queued so far
+  uint64_t ran_ = 0;     // of which has run
 };
 
 inline MainThreadWork *gWork = nullptr;

@@ -497,12 +497,16 @@ void BallState::UpdatePhase() {
   const GridCell own = BallGridCell(position);
   bool hit = CheckObjectCollision(position, prevPosition, own.x, own.y) != 0;
   if (!hit && ObjectsNear(own)) {
-    for (int32_t dx = -13; dx <= 13 && !hit; ++dx) {
-      for (int32_t dy = -13; dy <= 13 && !hit; ++dy) {
-        if (dx == 0 && dy == 0) continue;
-        const int32_t cx = own.x + dx, cy = own.y + dy;
-        if (GridCellOutCode({cx, cy}) != 0) continue;
-        const uint8_t b = CellObjectAt(cx, cy);
+    // Read straight from the cell map over the part of the block inside
+    // the grid, in the same order: near objects every step of every flight
+    // runs this scan, the planners' thousands of trial flights among them.
+    const int32_t W = gTerrain.width;
+    const int32_t c0 = std::max(own.x - 13, 0), c1 = std::min(own.x + 13, W - 1);
+    const int32_t r0 = std::max(own.y - 13, 0), r1 = std::min(own.y + 13, gTerrain.depth - 1);
+    for (int32_t cx = c0; cx <= c1 && !hit; ++cx) {
+      for (int32_t cy = r0; cy <= r1 && !hit; ++cy) {
+        if (cx == own.x && cy == own.y) continue;
+        const uint8_t b = gTerrain.cells[static_cast<size_t>(cy) * W + cx].object;
         if (b < 1 || b > 127) continue;
         hit = CheckObjectCollision(position, prevPosition, cx, cy) != 0;
       }

@@ -231,15 +231,24 @@ bool DrawWaterOverlay(WINDOW *colourWindow, WINDOW *depthWindow, uint32_t mode) 
   uint16_t previous = sky;  // no-mirror water's first pixel starts from the sky
   int32_t ref = 0;          // before any ground pixel, nothing is nearer than the water
   int32_t diff = 0;
+  // A column's water marks, read once, and for each row the first water row
+  // at or below it: the look below every dry pixel and up from every water
+  // pixel reads these, not the depth page's marks again and again.
+  bool wet[kRowTableRows];
+  int32_t wetFrom[kRowTableRows + 1];
   for (int32_t x = 0; x < W; ++x) {
+    wetFrom[H] = H + 8;
+    for (int32_t y = H - 1; y >= 0; --y) {
+      wet[y] = IsWaterDepth(depthAt(x, y));
+      wetFrom[y] = wet[y] ? y : wetFrom[y + 1];
+    }
     gRandomIndex = gRandomTable[gRandomIndex];
     int32_t n = 0, g = 0;
     for (int32_t y = 0; y < H; ++y) {
       const int32_t D = depthAt(x, y);
-      if (!IsWaterDepth(uint16_t(D))) {
-        bool waterBelow = false;
-        if (y < H - 8)
-          for (int32_t k = 1; k <= 7 && !waterBelow; ++k) waterBelow = IsWaterDepth(depthAt(x, y + k));
+      if (!wet[y]) {
+        // Water within the seven rows below.
+        const bool waterBelow = y < H - 8 && wetFrom[y + 1] <= y + 7;
         if (!waterBelow) {
           g = D;
           ref = D;
@@ -266,8 +275,8 @@ bool DrawWaterOverlay(WINDOW *colourWindow, WINDOW *depthWindow, uint32_t mode) 
             mirror = false;
             break;
           }
+          if (wet[y - n]) continue;
           const int32_t P = depthAt(x, y - n);
-          if (IsWaterDepth(uint16_t(P))) continue;
           diff = P - R;
           if (diff < -92) continue;
           break;
