@@ -326,10 +326,14 @@ TEST_F(ShotSetupTest, TheStripsTextsAndIconsKeepApartAtTheirWidest) {
     EXPECT_LE(type.bottom, HudStripTop(gScreenHeight)) << row << ": " << show(type);
     EXPECT_LE(type.right, gSwingMeter->ArtLeftOnRows(type.top, type.bottom)) << row << ": " << show(type);
     for (UiControl *b : gSwingMeter->spinButtons)
-      if (b) EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
+      if (b) {
+        EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
+      }
     for (AggrSafeButton *b : {gAggrSafePanel ? gAggrSafePanel->safeButton : nullptr,
                               gAggrSafePanel ? gAggrSafePanel->aggressiveButton : nullptr})
-      if (b) EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
+      if (b) {
+        EXPECT_TRUE(apart(type, b->rect_)) << row << ": " << show(type) << " " << show(b->rect_);
+      }
   }
 }
 
