@@ -28,11 +28,15 @@ program=$(dirname "$exe")
 failed=()
 game=""
 
-# The processes running our program (the game and anything forked from it).
+# The processes running our program that this run started (the game and
+# anything forked from it, which inherit its mark): another road's game may
+# run the same program beside this one.
+mark=QRL_ENDINGS_RUN=$$.$RANDOM
 ours() {
   local p
   for p in /proc/[0-9]*; do
-    [ "$(readlink "$p/exe" 2>/dev/null)" = "$exe" ] && echo "${p#/proc/}"
+    [ "$(readlink "$p/exe" 2>/dev/null)" = "$exe" ] &&
+      tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qxF "$mark" && echo "${p#/proc/}"
   done
 }
 cleanup() {
@@ -49,9 +53,12 @@ bare=$scratch/bare
 mkdir -p "$bare"
 for m in "$program"/*.so; do ln -s "$m" "$bare/"; done
 
-start() {  # start NAME [PROGRAM_DIR]: the game in the background, as $game
-  local name=$1 folder=${2:-$program}
-  env SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$folder" QRL_CONFIG_DIR="$scratch/settings" \
+# Each case has a settings folder of its own (SETTINGS, default its name),
+# so the launch guard of another case's start does not hold it up; a start
+# that must follow another one in its folder waits out the guard's 5 s.
+start() {  # start NAME [PROGRAM_DIR [SETTINGS]]: the game in the background, as $game
+  local name=$1 folder=${2:-$program} settings=${3:-$1}
+  env "$mark" SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$folder" QRL_CONFIG_DIR="$scratch/settings-$settings" \
     HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
     "$exe" /NOINTRO >"$dir/$name.out" 2>"$dir/$name.err" &
   game=$!
@@ -107,7 +114,6 @@ fi
 
 # A box up: SIGINT, then SIGTERM.
 for signal in INT TERM; do
-  sleep 5  # past the launch guard of the last start
   start "box-$signal" "$bare"
   if within box_up 60; then
     sleep 1  # the box drawn
@@ -118,15 +124,15 @@ for signal in INT TERM; do
 done
 
 # Killed while the box is up: the box goes with it, the next start runs.
-sleep 5
 start box-kill "$bare"
 if within box_up 60; then
   box=$(pgrep -P "$game")
   kill -KILL "$game"
   wait "$game" 2>/dev/null
   within '! kill -0 '"$box"' 2>/dev/null' 2 || failed+=("box-kill: the box's process $box outlived the game")
-  sleep 5
-  env SDL_AUDIODRIVER=dummy QRL_PROGRAM_DIR="$program" QRL_CONFIG_DIR="$scratch/settings" QRL_QUIT_AFTER_FRAMES=30 \
+  sleep 5  # past the launch guard of the killed start, in the same settings folder
+  env "$mark" SDL_AUDIODRIVER=dummy QRL_PROGRAM_DIR="$program" QRL_CONFIG_DIR="$scratch/settings-box-kill" \
+    QRL_QUIT_AFTER_FRAMES=30 \
     HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
     "$exe" /NOINTRO >"$dir/after-kill.out" 2>"$dir/after-kill.err"
   code=$?
@@ -141,12 +147,11 @@ fi
 # The display goes away under the main menu (its X server of its own, on a
 # free display, killed): the game ends within the limit with exit code 1
 # (it could not go on), nothing left.
-sleep 5
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$scratch/display" 2>"$dir/lost-display-xvfb.err" &
 xvfb=$!
 if within '[ -s "$scratch/display" ]' 30; then
-  env DISPLAY=":$(head -n 1 "$scratch/display")" SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$program" \
-    QRL_CONFIG_DIR="$scratch/settings" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
+  env "$mark" DISPLAY=":$(head -n 1 "$scratch/display")" SDL_AUDIODRIVER=dummy QRL_TRACE=1 \
+    QRL_PROGRAM_DIR="$program" QRL_CONFIG_DIR="$scratch/settings-lost-display" HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" \
     XDG_DATA_HOME="$scratch/data" "$exe" /NOINTRO >"$dir/lost-display.out" 2>"$dir/lost-display.err" &
   game=$!
   if within 'grep -qs "^qrl3d: stage main menu$" "$dir/lost-display.err"' 60; then
