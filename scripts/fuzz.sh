@@ -3,7 +3,6 @@
 # so a target that no longer builds, crashes on a seed or finds something in
 # a few seconds stops CI. Findings are left in the build folder.
 #   scripts/fuzz.sh [seconds per target, default 5] [build|run]
-# QRL_FUZZ_JOBS: how many targets run at once (default: the processors).
 # The targets are built in the test tree (scripts/test.sh's, configured with
 # clang and the fuzz targets on), linked with its libraries.
 set -euo pipefail
@@ -57,9 +56,8 @@ run_one() {
     XDG_RUNTIME_DIR="$own/run" QRL_CONFIG_DIR="$own/settings" \
     "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$build/fuzz/$t.log" 2>&1
 }
-# As many targets at once as there are processors, or QRL_FUZZ_JOBS (CI
-# runs them one at a time beside the roads).
-slots=${QRL_FUZZ_JOBS:-$(nproc)}
+# As many targets at once as there are processors.
+slots=$(nproc)
 failed=()
 declare -A pid_of
 for t in "${targets[@]}"; do
