@@ -36,6 +36,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
@@ -45,6 +46,7 @@
 #include "gfx/cora/window.h"
 #include "hud/drop/green_inset.h"
 #include "hud/info/hole_info.h"
+#include "hud/info/info_panels.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
@@ -71,6 +73,7 @@
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 #include "sys/util/rand.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialog.h"
@@ -259,6 +262,36 @@ TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   delete dialog;
   EXPECT_EQ(gCurrentScreen, behind);
   EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
+}
+
+// The range's refresh of the panels, through the program's own calls: the
+// lie panel names the ball's lie again, and the lie panel (the HUD baked
+// into the picture) or the whole bar is drawn again over what covered it.
+TEST_F(ProgramRound, TheModesPanelRefreshesReachTheHud) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_TRUE(GameShown());
+  ASSERT_TRUE(gModeServices.updateShotPanels && gModeServices.redrawLieOrHudBar);
+  ASSERT_TRUE(gHudBar && gHudBar->lieInfo);
+  auto *lie = static_cast<LieInfo *>(gHudBar->lieInfo);
+  const std::string name = lie->lieName;
+  ASSERT_FALSE(name.empty());
+  StrCopyBounded(lie->lieName, sizeof lie->lieName, "Nowhere");
+  gModeServices.updateShotPanels(0);
+  EXPECT_EQ(lie->lieName, name);
+
+  const testsupport::RgbImage before = PagePicture(gWorkPage);
+  const JW_Rect &box = lie->blockRect;
+  ASSERT_LT(box.left, box.right);
+  WINDOW_set(gPageWorlds[gWorkPage].window);
+  GRAPH_fillrect(box.left, box.top, box.right - box.left, box.bottom - box.top, 0x3186);
+  WINDOW_unset();
+  EXPECT_LT(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the lie box is covered";
+  gModeServices.redrawLieOrHudBar();
+  EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the lie box is drawn again";
 }
 
 // The settings list open over the view takes the pointer: the aim does
