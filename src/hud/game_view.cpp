@@ -60,6 +60,11 @@ void GameViewLink::DrawHudBar(int32_t toFront) {
   // The frame may carry the bar as it was drawn over the view before, with
   // texts since changed: its strip and art go in afresh, then its pieces.
   gHudBar->RedrawBarIn(nullptr);
+  // The meter stands over the view, not over the art: its erase puts the
+  // view back under it, as the shot bar's draw does on a turn's frame. With
+  // the shot bar hidden (the I key hides it) nothing else did, and the
+  // art's panel under the meter showed round the mouse swing's dial.
+  if (gHudBar->meter) gHudBar->meter->Erase(0);
   gHudBar->Draw(toFront);
 }
 void GameViewLink::SaveHudBarBackground() {
