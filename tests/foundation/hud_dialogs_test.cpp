@@ -210,9 +210,10 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
 }
 
 // The shot type under the bar's club text takes a person's click: the
-// list opens, a click on a row chooses it and the caption then reads the
-// row's type. The caption once lay under the distance panel's icons and
-// over its texts.
+// list opens above it, leaving the caption whole, a click on a row chooses
+// it and the caption then reads the row's type. The caption once lay under
+// the distance panel's icons and over its texts, and once it stood above
+// the strip the open list's frame came down over its right half.
 TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
@@ -223,10 +224,18 @@ TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
     }
     sdlroad::Events events(window);
     Frames(10);
-    if (!ClickOn(events, gShotBar->shotTypeButton->rect_, [] { return ShotTypeListShown(); })) {
+    // The caption turns the pressed colour while its list is open; the
+    // list's frame (all it draws) stays above it.
+    const JW_Rect type = gShotBar->shotTypeButton->rect_;
+    if (!ClickOn(events, type, [] { return ShotTypeListShown(); })) {
       std::fprintf(stderr, "the caption's click opened no list\n");
       return false;
     }
+    Frames(5);
+    const JW_Rect list = gShotTypeList->rect_;
+    std::fprintf(stderr, "the list %d,%d-%d,%d, the caption %d,%d-%d,%d\n", list.left, list.top, list.right,
+                 list.bottom, type.left, type.top, type.right, type.bottom);
+    if (list.bottom > type.top || list.top < 0) return false;
     TreeListItem *row = gShotTypeList->FindItemByData(4);  // the half swing's row
     if (!row) return false;
     JW_Rect r;
