@@ -23,6 +23,7 @@
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
 #include "hud/dialogs/leaderboard_screen.h"
+#include "hud/drop/green_inset.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -303,43 +304,32 @@ TEST_F(HudDialogs, TheScoreCardsTipGoesWithTheCard) {
 // once a piece standing there (the green reader) is erased from the page
 // kept under the HUD, which had the close-up, its frame and shadow in it.
 TEST_F(HudDialogs, TheLandingCloseUpLeavesNothingBehind) {
-  // A program of its own: the close-up's frames draw on the random table,
-  // which the rounds of the cases after it must find as a start has it.
-  sdlroad::InFreshProcess([&] {
-    AimTarget *aim = StartTurn(true) ? gAimTargetControl : nullptr;
-    if (!aim) {
-      std::fprintf(stderr, "no turn with the aim\n");
-      return false;
-    }
-    gGolfPrefs.SetField28(1);
-    Frames(5);
-    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
-    const testsupport::RgbImage before = Area(page);
-    aim->DrawLandingInset();
-    JW_Rect r = aim->insetCovered;
-    JW_UnionRect(&r, &aim->insetRect, &r);
-    JW_IntersectRect(&r, &page, &r);
-    if (aim->insetStale != 0 || r.right - r.left < 20) {
-      std::fprintf(stderr, "no close-up drawn\n");
-      return false;
-    }
-    const auto part = [&](const testsupport::RgbImage &whole) {
-      testsupport::RgbImage out;
-      out.width = r.right - r.left, out.height = r.bottom - r.top;
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-          for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
-      return out;
-    };
-    const double shown = testsupport::Psnr(part(before), Area(r));
-    aim->RemoveLandingInset();
-    const double removed = testsupport::Psnr(part(before), Area(r));
-    RestoreScreenRect(&r);
-    const double underHud = testsupport::Psnr(part(before), Area(r));
-    std::fprintf(stderr, "the close-up's place: %.1f dB shown, %.1f dB removed, %.1f dB from the page under the HUD\n",
-                 shown, removed, underHud);
-    return shown < 30.0 && removed >= 40.0 && underHud >= 40.0;
-  });
+  ASSERT_TRUE(StartTurn(true));
+  AimTarget *aim = gAimTargetControl;
+  ASSERT_NE(aim, nullptr);
+  gGolfPrefs.SetField28(1);
+  Frames(5);
+  const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+  const testsupport::RgbImage before = Area(page);
+  aim->DrawLandingInset();
+  ASSERT_EQ(aim->insetStale, 0u) << "no close-up drawn";
+  JW_Rect r = aim->insetCovered;
+  JW_UnionRect(&r, &aim->insetRect, &r);
+  JW_IntersectRect(&r, &page, &r);
+  ASSERT_GT(r.right - r.left, 20);
+  const auto part = [&](const testsupport::RgbImage &whole) {
+    testsupport::RgbImage out;
+    out.width = r.right - r.left, out.height = r.bottom - r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
+    return out;
+  };
+  EXPECT_LT(testsupport::Psnr(part(before), Area(r)), 30.0) << "the close-up shows";
+  aim->RemoveLandingInset();
+  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the view back where the close-up was";
+  RestoreScreenRect(&r);
+  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the page under the HUD without the close-up";
 }
 
 // The tee shot played (the script's swing through the meter), the second
@@ -385,7 +375,9 @@ TEST_F(HudDialogs, TheNextTurnsBarIsWholeAndItsTextsStandAlone) {
 // The shot saved from the after-shot menu: its name box, then the box that
 // says where it went. Once both have closed the screen is the one the menu
 // stood on, the shot's last picture with its HUD, not a new turn's frame
-// over it.
+// over it. The player answers whatever waits on him: both boxes, and the
+// drop's inset with a click where it first allows, should the shot end in
+// the water (the choice waits for a click, as the game's does).
 double gSaveShotPsnr = -1.0;
 bool gShotSaved = false;
 int AnswerSaveShotBoxes() {
@@ -393,6 +385,17 @@ int AnswerSaveShotBoxes() {
     input->EndDialog(0);
   else if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen); box && !box->Done())
     box->EndDialog(1);
+  if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
+    const JW_Rect r = *inset->Rect();
+    Vec3 q{};
+    for (int32_t y = r.top; y < r.bottom; y += 3)
+      for (int32_t x = r.left; x < r.right; x += 3)
+        if (inset->Allows(x, y, q)) {
+          PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
+          PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, (static_cast<PlatLParam>(y) << 16) | x);
+          return 0;
+        }
+  }
   return 0;
 }
 
