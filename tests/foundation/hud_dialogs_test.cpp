@@ -29,6 +29,9 @@
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/icon_bar.h"
+#include "gfx/font/fnp.h"
+#include "hud/shot/swing_meter.h"
+#include "hud/info/info_panels.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
@@ -429,6 +432,80 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
   ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
   EXPECT_TRUE(gShotSaved);
   EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
+}
+
+// The distance panel at the after-shot menu, by itself: it shows the shot's
+// texts, the distance left to the pin by the flag and the shot's length by
+// the ball, in its place on the strip; erased, it goes with no text of it
+// left there.
+struct AfterShotPanel {
+  bool seen = false;
+  int32_t mode = -1, secondFrame = -1;
+  std::string first, second, wantFirst, wantSecond;
+  JW_Rect rect{};
+  int inkShown = 0, inkErased = 0;
+};
+AfterShotPanel gPanelSeen;
+
+// The panel's ink: its texts' yellow.
+int YellowPixels(const testsupport::RgbImage &im) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += im.rgb[i] > 200 && im.rgb[i + 1] > 200 && im.rgb[i + 2] < 90;
+  return n;
+}
+
+TEST_F(HudDialogs, TheAfterShotDistancePanelShowsTheShotAndGoesWithItsTexts) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);  // the after-shot menu waits on its player
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gPanelSeen = AfterShotPanel{};
+  gAfterShotSeams.startCountdown = [](uint32_t) {
+    DistanceInfo *d = gDistanceInfo;
+    if (!gPanelSeen.seen && d && gSwingMeter) {
+      AfterShotPanel &s = gPanelSeen;
+      s.seen = true;
+      s.mode = d->mode, s.secondFrame = d->secondFrame;
+      s.first = d->firstText, s.second = d->secondText;
+      char want[kInfoTextBytes];
+      FormatDistanceText(want, sizeof want, kDistanceToPin, nullptr);
+      s.wantFirst = want;
+      FormatDistanceText(want, sizeof want, kDistanceLastShot, nullptr);
+      s.wantSecond = want;
+      s.rect = d->rect_;
+      // Left of the meter's art, which a long shot's length reaches.
+      JW_Rect left = s.rect;
+      left.right = std::min(left.right, gSwingMeter->ArtLeftOnRows(s.rect.top, s.rect.bottom));
+      const testsupport::RgbImage shown = Area(left);
+      s.inkShown = YellowPixels(shown);
+      d->Erase(0);
+      s.inkErased = YellowPixels(Area(left));
+      d->Draw(0);
+    }
+    if (gLastAfterShotItems.on[kItemContinue]) ChooseContinue();
+    else if (gLastAfterShotItems.on[kItemDrop]) ChooseDrop();
+    else if (gLastAfterShotItems.on[kItemStrokeAndDistance]) ChooseStrokeAndDistance();
+  };
+  SetModalIdleStep(AnswerSaveShotBoxes);
+  game->StartGame();
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  SetModalIdleStep(nullptr);
+  const AfterShotPanel &s = gPanelSeen;
+  ASSERT_TRUE(s.seen) << "no after-shot menu";
+  EXPECT_EQ(s.mode, 2);
+  EXPECT_EQ(s.secondFrame, 2) << "the ball's icon by the shot's length";
+  EXPECT_EQ(s.first, s.wantFirst);
+  EXPECT_EQ(s.second, s.wantSecond);
+  EXPECT_NE(s.second.find("yds"), std::string::npos) << s.second;
+  EXPECT_EQ(s.rect.left, static_cast<int32_t>(static_cast<long double>(0.64f) * gScreenWidth));
+  EXPECT_EQ(s.rect.top, static_cast<int32_t>(static_cast<long double>(0.95f) * gScreenHeight));
+  EXPECT_LE(s.rect.right, gScreenWidth);
+  EXPECT_LE(s.rect.bottom, gScreenHeight);
+  EXPECT_GT(s.inkShown, 20);
+  EXPECT_EQ(s.inkErased, 0) << "texts left where the panel was";
 }
 
 // Pixels of two pictures of the screen that differ in the rows top to
