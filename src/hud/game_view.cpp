@@ -138,8 +138,11 @@ int16_t GameView::Present() {
 
   const int16_t error = CopyWholeScreen(gSparePage, gBackgroundPage);
   if (!hadSavedPage) panels.MaskHoleMapPage();
-  // The fresh 3-D frame goes over the background copy.
-  if (WINDOW *frame = Page(gWorkPage).window; frame && frame->shape && Page(gSparePage).window) {
+  // The fresh 3-D frame goes over the background copy. Without one since the
+  // last present, the page kept under the HUD is the frame: the drawing page
+  // holds the HUD drawn over it then, and baking that again kept whatever had
+  // gone since (the shot-type caption the I key hides, a dialog's remains).
+  if (WINDOW *frame = Page(gWorkPage).window; !hadSavedPage && frame && frame->shape && Page(gSparePage).window) {
     WINDOW_set(Page(gSparePage).window);
     SHAPE_blithome(frame->shape);
     WINDOW_unset();
