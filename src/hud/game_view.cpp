@@ -60,6 +60,11 @@ void GameViewLink::DrawHudBar(int32_t toFront) {
   // The frame may carry the bar as it was drawn over the view before, with
   // texts since changed: its strip and art go in afresh, then its pieces.
   gHudBar->RedrawBarIn(nullptr);
+  // The meter stands over the view, not over the art: its erase puts the
+  // view back under it, as the shot bar's draw does on a turn's frame. With
+  // the shot bar hidden (the I key hides it) nothing else did, and the
+  // art's panel under the meter showed round the mouse swing's dial.
+  if (gHudBar->meter) gHudBar->meter->Erase(0);
   gHudBar->Draw(toFront);
 }
 void GameViewLink::SaveHudBarBackground() {
@@ -133,8 +138,11 @@ int16_t GameView::Present() {
 
   const int16_t error = CopyWholeScreen(gSparePage, gBackgroundPage);
   if (!hadSavedPage) panels.MaskHoleMapPage();
-  // The fresh 3-D frame goes over the background copy.
-  if (WINDOW *frame = Page(gWorkPage).window; frame && frame->shape && Page(gSparePage).window) {
+  // The fresh 3-D frame goes over the background copy. Without one since the
+  // last present, the page kept under the HUD is the frame: the drawing page
+  // holds the HUD drawn over it then, and baking that again kept whatever had
+  // gone since (the shot-type caption the I key hides, a dialog's remains).
+  if (WINDOW *frame = Page(gWorkPage).window; !hadSavedPage && frame && frame->shape && Page(gSparePage).window) {
     WINDOW_set(Page(gSparePage).window);
     SHAPE_blithome(frame->shape);
     WINDOW_unset();

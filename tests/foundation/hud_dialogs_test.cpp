@@ -23,11 +23,15 @@
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
 #include "hud/dialogs/leaderboard_screen.h"
+#include "hud/drop/green_inset.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/icon_bar.h"
+#include "gfx/font/fnp.h"
+#include "hud/shot/swing_meter.h"
+#include "hud/info/info_panels.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
@@ -210,9 +214,10 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
 }
 
 // The shot type under the bar's club text takes a person's click: the
-// list opens, a click on a row chooses it and the caption then reads the
-// row's type. The caption once lay under the distance panel's icons and
-// over its texts.
+// list opens above it, leaving the caption whole, a click on a row chooses
+// it and the caption then reads the row's type. The caption once lay under
+// the distance panel's icons and over its texts, and once it stood above
+// the strip the open list's frame came down over its right half.
 TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
@@ -223,10 +228,18 @@ TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
     }
     sdlroad::Events events(window);
     Frames(10);
-    if (!ClickOn(events, gShotBar->shotTypeButton->rect_, [] { return ShotTypeListShown(); })) {
+    // The caption turns the pressed colour while its list is open; the
+    // list's frame (all it draws) stays above it.
+    const JW_Rect type = gShotBar->shotTypeButton->rect_;
+    if (!ClickOn(events, type, [] { return ShotTypeListShown(); })) {
       std::fprintf(stderr, "the caption's click opened no list\n");
       return false;
     }
+    Frames(5);
+    const JW_Rect list = gShotTypeList->rect_;
+    std::fprintf(stderr, "the list %d,%d-%d,%d, the caption %d,%d-%d,%d\n", list.left, list.top, list.right,
+                 list.bottom, type.left, type.top, type.right, type.bottom);
+    if (list.bottom > type.top || list.top < 0) return false;
     TreeListItem *row = gShotTypeList->FindItemByData(4);  // the half swing's row
     if (!row) return false;
     JW_Rect r;
@@ -294,43 +307,32 @@ TEST_F(HudDialogs, TheScoreCardsTipGoesWithTheCard) {
 // once a piece standing there (the green reader) is erased from the page
 // kept under the HUD, which had the close-up, its frame and shadow in it.
 TEST_F(HudDialogs, TheLandingCloseUpLeavesNothingBehind) {
-  // A program of its own: the close-up's frames draw on the random table,
-  // which the rounds of the cases after it must find as a start has it.
-  sdlroad::InFreshProcess([&] {
-    AimTarget *aim = StartTurn(true) ? gAimTargetControl : nullptr;
-    if (!aim) {
-      std::fprintf(stderr, "no turn with the aim\n");
-      return false;
-    }
-    gGolfPrefs.SetField28(1);
-    Frames(5);
-    const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
-    const testsupport::RgbImage before = Area(page);
-    aim->DrawLandingInset();
-    JW_Rect r = aim->insetCovered;
-    JW_UnionRect(&r, &aim->insetRect, &r);
-    JW_IntersectRect(&r, &page, &r);
-    if (aim->insetStale != 0 || r.right - r.left < 20) {
-      std::fprintf(stderr, "no close-up drawn\n");
-      return false;
-    }
-    const auto part = [&](const testsupport::RgbImage &whole) {
-      testsupport::RgbImage out;
-      out.width = r.right - r.left, out.height = r.bottom - r.top;
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x)
-          for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
-      return out;
-    };
-    const double shown = testsupport::Psnr(part(before), Area(r));
-    aim->RemoveLandingInset();
-    const double removed = testsupport::Psnr(part(before), Area(r));
-    RestoreScreenRect(&r);
-    const double underHud = testsupport::Psnr(part(before), Area(r));
-    std::fprintf(stderr, "the close-up's place: %.1f dB shown, %.1f dB removed, %.1f dB from the page under the HUD\n",
-                 shown, removed, underHud);
-    return shown < 30.0 && removed >= 40.0 && underHud >= 40.0;
-  });
+  ASSERT_TRUE(StartTurn(true));
+  AimTarget *aim = gAimTargetControl;
+  ASSERT_NE(aim, nullptr);
+  gGolfPrefs.SetField28(1);
+  Frames(5);
+  const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+  const testsupport::RgbImage before = Area(page);
+  aim->DrawLandingInset();
+  ASSERT_EQ(aim->insetStale, 0u) << "no close-up drawn";
+  JW_Rect r = aim->insetCovered;
+  JW_UnionRect(&r, &aim->insetRect, &r);
+  JW_IntersectRect(&r, &page, &r);
+  ASSERT_GT(r.right - r.left, 20);
+  const auto part = [&](const testsupport::RgbImage &whole) {
+    testsupport::RgbImage out;
+    out.width = r.right - r.left, out.height = r.bottom - r.top;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        for (int c = 0; c < 3; ++c) out.rgb.push_back(whole.rgb[(static_cast<size_t>(y) * whole.width + x) * 3 + c]);
+    return out;
+  };
+  EXPECT_LT(testsupport::Psnr(part(before), Area(r)), 30.0) << "the close-up shows";
+  aim->RemoveLandingInset();
+  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the view back where the close-up was";
+  RestoreScreenRect(&r);
+  EXPECT_GE(testsupport::Psnr(part(before), Area(r)), 40.0) << "the page under the HUD without the close-up";
 }
 
 // The tee shot played (the script's swing through the meter), the second
@@ -376,7 +378,9 @@ TEST_F(HudDialogs, TheNextTurnsBarIsWholeAndItsTextsStandAlone) {
 // The shot saved from the after-shot menu: its name box, then the box that
 // says where it went. Once both have closed the screen is the one the menu
 // stood on, the shot's last picture with its HUD, not a new turn's frame
-// over it.
+// over it. The player answers whatever waits on him: both boxes, and the
+// drop's inset with a click where it first allows, should the shot end in
+// the water (the choice waits for a click, as the game's does).
 double gSaveShotPsnr = -1.0;
 bool gShotSaved = false;
 int AnswerSaveShotBoxes() {
@@ -384,6 +388,17 @@ int AnswerSaveShotBoxes() {
     input->EndDialog(0);
   else if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen); box && !box->Done())
     box->EndDialog(1);
+  if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
+    const JW_Rect r = *inset->Rect();
+    Vec3 q{};
+    for (int32_t y = r.top; y < r.bottom; y += 3)
+      for (int32_t x = r.left; x < r.right; x += 3)
+        if (inset->Allows(x, y, q)) {
+          PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
+          PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, (static_cast<PlatLParam>(y) << 16) | x);
+          return 0;
+        }
+  }
   return 0;
 }
 
@@ -417,6 +432,80 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
   ASSERT_GE(gSaveShotPsnr, 0.0) << "no after-shot menu";
   EXPECT_TRUE(gShotSaved);
   EXPECT_GE(gSaveShotPsnr, 40.0) << "the screen the menu stood on";
+}
+
+// The distance panel at the after-shot menu, by itself: it shows the shot's
+// texts, the distance left to the pin by the flag and the shot's length by
+// the ball, in its place on the strip; erased, it goes with no text of it
+// left there.
+struct AfterShotPanel {
+  bool seen = false;
+  int32_t mode = -1, secondFrame = -1;
+  std::string first, second, wantFirst, wantSecond;
+  JW_Rect rect{};
+  int inkShown = 0, inkErased = 0;
+};
+AfterShotPanel gPanelSeen;
+
+// The panel's ink: its texts' yellow.
+int YellowPixels(const testsupport::RgbImage &im) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += im.rgb[i] > 200 && im.rgb[i + 1] > 200 && im.rgb[i + 2] < 90;
+  return n;
+}
+
+TEST_F(HudDialogs, TheAfterShotDistancePanelShowsTheShotAndGoesWithItsTexts) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(false);  // the after-shot menu waits on its player
+  static void (*countdown)(uint32_t) = nullptr;
+  countdown = gAfterShotSeams.startCountdown;
+  gPanelSeen = AfterShotPanel{};
+  gAfterShotSeams.startCountdown = [](uint32_t) {
+    DistanceInfo *d = gDistanceInfo;
+    if (!gPanelSeen.seen && d && gSwingMeter) {
+      AfterShotPanel &s = gPanelSeen;
+      s.seen = true;
+      s.mode = d->mode, s.secondFrame = d->secondFrame;
+      s.first = d->firstText, s.second = d->secondText;
+      char want[kInfoTextBytes];
+      FormatDistanceText(want, sizeof want, kDistanceToPin, nullptr);
+      s.wantFirst = want;
+      FormatDistanceText(want, sizeof want, kDistanceLastShot, nullptr);
+      s.wantSecond = want;
+      s.rect = d->rect_;
+      // Left of the meter's art, which a long shot's length reaches.
+      JW_Rect left = s.rect;
+      left.right = std::min(left.right, gSwingMeter->ArtLeftOnRows(s.rect.top, s.rect.bottom));
+      const testsupport::RgbImage shown = Area(left);
+      s.inkShown = YellowPixels(shown);
+      d->Erase(0);
+      s.inkErased = YellowPixels(Area(left));
+      d->Draw(0);
+    }
+    if (gLastAfterShotItems.on[kItemContinue]) ChooseContinue();
+    else if (gLastAfterShotItems.on[kItemDrop]) ChooseDrop();
+    else if (gLastAfterShotItems.on[kItemStrokeAndDistance]) ChooseStrokeAndDistance();
+  };
+  SetModalIdleStep(AnswerSaveShotBoxes);
+  game->StartGame();
+  harness_.Pump(200000);
+  gAfterShotSeams.startCountdown = countdown;
+  SetModalIdleStep(nullptr);
+  const AfterShotPanel &s = gPanelSeen;
+  ASSERT_TRUE(s.seen) << "no after-shot menu";
+  EXPECT_EQ(s.mode, 2);
+  EXPECT_EQ(s.secondFrame, 2) << "the ball's icon by the shot's length";
+  EXPECT_EQ(s.first, s.wantFirst);
+  EXPECT_EQ(s.second, s.wantSecond);
+  EXPECT_NE(s.second.find("yds"), std::string::npos) << s.second;
+  EXPECT_EQ(s.rect.left, static_cast<int32_t>(static_cast<long double>(0.64f) * gScreenWidth));
+  EXPECT_EQ(s.rect.top, static_cast<int32_t>(static_cast<long double>(0.95f) * gScreenHeight));
+  EXPECT_LE(s.rect.right, gScreenWidth);
+  EXPECT_LE(s.rect.bottom, gScreenHeight);
+  EXPECT_GT(s.inkShown, 20);
+  EXPECT_EQ(s.inkErased, 0) << "texts left where the panel was";
 }
 
 // Pixels of two pictures of the screen that differ in the rows top to

@@ -45,6 +45,7 @@ class CalibrationPanels : public HarnessRound {
     REGSTORE_Delete(RegistryKey::KeyPathFor(e.section), e.name);
   }
   // The page inside a rectangle.
+ public:
   static testsupport::RgbImage Crop(const testsupport::RgbImage &page, const JW_Rect &r) {
     testsupport::RgbImage out;
     out.width = r.right - r.left;
@@ -54,6 +55,8 @@ class CalibrationPanels : public HarnessRound {
         for (int k = 0; k < 3; ++k) out.rgb.push_back(page.rgb[(static_cast<size_t>(y) * page.width + x) * 3 + k]);
     return out;
   }
+
+ protected:
   static uint32_t Stored() {
     uint32_t v = 0;
     EXPECT_EQ(ReadRegPref(kRegAnalogCalibration, &v), 0);
@@ -295,6 +298,16 @@ TEST(CalibrationPictures, BothPanelsOverTheFirstTeeMatchTheReviewedPictures) {
     const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
                                                    (dir / (std::string("failed_") + name)).string());
     EXPECT_TRUE(match.matched) << name << ": " << match.message;
+    // The I key that opened the menu hid the shot bar: the place of its
+    // shot-type caption, left of the meter above the strip, shows the view,
+    // not the caption the frame composed before it had.
+    testsupport::RgbImage reference;
+    if (match.matched && testsupport::ReadPng(std::string(HUD_TEST_SOURCE_DIR) + "/" + name, reference)) {
+      const JW_Rect caption{540, 540, 630, 568};
+      EXPECT_GE(testsupport::Psnr(CalibrationPanels::Crop(picture, caption), CalibrationPanels::Crop(reference, caption)),
+                40.0)
+          << name << ": the caption's place";
+    }
   }
   std::filesystem::remove_all(dir);
 }

@@ -253,6 +253,8 @@ class DropRound : public dtest::Display {
   UiScreen *savedScreen = nullptr, *savedCurrent = nullptr;
   uint32_t savedLocked = 0;
   Vec3 (*savedChooser)(const Vec3 &) = nullptr;
+
+  void ChooseWithTwoClicks();
 };
 
 struct Clicks {
@@ -272,7 +274,16 @@ void PostClick(int32_t x, int32_t y) {
   PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, at);
 }
 
-TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
+// Takes every press, as the aim target takes one anywhere over the view.
+struct GreedyControl : UiControl {
+  GreedyControl() : UiControl(kUiEnabled | kUiShown, 0, 0, 0, nullptr) {}
+  int32_t OnMouseDown(int32_t, int32_t, uint32_t) override { return ++presses, 1; }
+  int presses = 0;
+};
+
+// The player's two clicks, the first on refused ground, on the chooser
+// over the game's screen; the ball then lies where the second one was.
+void DropRound::ChooseWithTwoClicks() {
   // The ball in the hole's water (the hole makes the fairway's code water).
   Vec3 rest{};
   bool found = false;
@@ -292,6 +303,12 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
   SetModalIdleStep([] {
     ++gClicks.idles;
     gClicks.dialogsWhileWaiting = gGameDialogsOpen.load();
+    // Clicks that never reach the inset leave the choice waiting: the
+    // player quits then, and the checks below say what went wrong.
+    if (gClickPointsKnown.load() && gClicks.idles > 8) {
+      PLAT_PostQuitMessage(0);
+      return 0;
+    }
     if (gClickPointsKnown.load()) return 5000;
     const JW_Rect &r = gGreenInsetImage.screenRect;
     const Vec3 p = gGreenInsetImage.GetCentre();
@@ -340,6 +357,21 @@ TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) {
   PlatMsg m{};
   while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
   }
+}
+
+TEST_F(DropRound, TheChooserTakesOnlyAClickOnAllowedGround) { ChooseWithTwoClicks(); }
+
+// The in-game screen offers the pointer to its earlier controls first: the
+// inset still has the clicks before a control there that takes any press
+// (the aim target took them, and the choice waited for ever).
+TEST_F(DropRound, OverTheInGameScreensOrderTheInsetHasTheClicks) {
+  GreedyControl greedy;
+  screen.AddControl(&greedy);
+  screen.stackingOrder_ = 1;
+  ChooseWithTwoClicks();
+  EXPECT_EQ(greedy.presses, 0);
+  screen.RemoveControl(&greedy);
+  --greedy.refCount_;
 }
 
 }  // namespace

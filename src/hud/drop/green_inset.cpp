@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "course/physics/play_codes.h"
@@ -379,6 +380,24 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
 
 GreenInset *ActiveGreenInset() { return gActiveInset; }
 
+namespace {
+
+// The inset goes where the screen offers the pointer first, so that its
+// press, which it takes wherever it lands, reaches it before any other
+// control. The in-game screen offers its earlier entries first: there the
+// inset appended last came after the aim target, which took every click on
+// the inset as a new aim, and the choice waited on a click it never got.
+void AddOnTop(UiScreen *screen, UiControl *inset) {
+  if (screen->AddControl(inset) != 0 || screen->stackingOrder_ == 0) return;
+  HandleArrayHeader *list = screen->LockList();
+  if (!list || list->count < 2 || list->elementSize != sizeof(UiControl *)) return;
+  uint8_t *first = HandleArrayElement(list, 0);
+  std::memmove(first + sizeof(UiControl *), first, size_t{list->count - 1} * sizeof(UiControl *));
+  std::memcpy(first, &inset, sizeof inset);
+}
+
+}  // namespace
+
 Vec3 ChooseDropPointOnInset(const Vec3 &start) {
   // The screen that gets the input: what stands over the game, else the
   // game screen itself. Without one no click could ever end the choice.
@@ -386,7 +405,7 @@ Vec3 ChooseDropPointOnInset(const Vec3 &start) {
   if (!screen) return start;
   auto *inset = new (std::nothrow) GreenInset();
   if (!inset) return start;
-  screen->AddControl(inset);
+  AddOnTop(screen, inset);
   // The shot left the pointer locked out and perhaps busy: the choice is
   // the player's to click, and everything goes back as it was after.
   UiScreen *const wasCurrent = gCurrentScreen;

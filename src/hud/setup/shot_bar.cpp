@@ -420,6 +420,27 @@ void ShotBar::KeepCaptionsApart() {
   if (gSwingMeter) right = std::min(right, gSwingMeter->ArtLeftOnRows(top, top + height + 2));
   right -= kCaptionGap;
   shotTypeButton->SetCaptionPos(std::max(right - (width - width / 2), width / 2), top);
+  PlaceShotTypeList();
+}
+
+void ShotBar::PlaceShotTypeList() {
+  if (!gShotTypeList || !shotTypeButton) return;
+  // The list opens above its caption, its last row a row's gap above the
+  // caption's line as it was on the strip: the caption has risen above the
+  // strip, and the list rises with it, so that the open list leaves the
+  // caption it came from readable.
+  const int32_t gap = kShotListRowGap[Mode()];
+  const int32_t S = static_cast<int32_t>(static_cast<long double>(0.86f) * hudRight);
+  const int32_t x = static_cast<int32_t>(S - static_cast<long double>(0.1f) * gScreenWidth);
+  const int32_t captionTop = shotTypeButton->rect_.top;
+  const int32_t lift = std::max(0, HudStripTop(gScreenHeight) - captionTop);
+  int32_t y = static_cast<int32_t>(static_cast<long double>(0.95f) * gScreenHeight - 11.0L * gap) - lift;
+  gShotTypeList->SetOrigin(x, y);
+  // Its frame too stays off the caption, whatever the fonts' sizes.
+  if (gShotTypeList->rect_.bottom > captionTop) {
+    y -= gShotTypeList->rect_.bottom - captionTop;
+    gShotTypeList->SetOrigin(x, y);
+  }
 }
 
 int16_t ShotBar::Build() {

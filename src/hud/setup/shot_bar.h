@@ -199,6 +199,8 @@ class ShotBar : public ControlPanel {
   void Refresh();
   void UpdateShotTypeCaption(int32_t redraw);
   void KeepCaptionsApart();
+  // The shot-type list above the caption, clear of it.
+  void PlaceShotTypeList();
   // New captions over a HUD the view baked into its background: the frame
   // is composed again (true); false when nothing is baked.
   bool RebakeForNewCaptions();

@@ -236,7 +236,11 @@ void OnShotFinished() {
   for (int i = 0; i < kAfterShotItems; ++i) Seam(gAfterShotSeams.setItemEnabled, i, items.on[i]);
 
   gHudInputEnabled = 0;
+  // The panels take the shot's texts (the distance panel the shot's length
+  // beside the distance left) and show them: the bar drew them before.
   UpdateShotPanels(2);
+  DrawHoleInfo();
+  RedrawLieOrHudBar();
   if (gReplayBar) gCurrentScreen = gReplayBar;
   if (f.turnOrder && gCurrentScreen) gCurrentScreen->ClearCaptureMode();
 
