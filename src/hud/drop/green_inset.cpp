@@ -368,6 +368,7 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
     }
   }
   if (game && gCurrentGame == game) game->modalDialog = wasModal;
+  if (inset.done) TraceShotStage("drop chosen", nullptr);
   gActiveInset = nullptr;
   JW_SetArrowCursor();
   if (gCursorSprite == drop || gCursorSprite == noDrop) JW_SetCursorSprite(nullptr);
@@ -380,12 +381,16 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
 GreenInset *ActiveGreenInset() { return gActiveInset; }
 
 Vec3 ChooseDropPointOnInset(const Vec3 &start) {
-  // The screen that gets the input: what stands over the game, else the
-  // game screen itself. Without one no click could ever end the choice.
-  UiScreen *screen = gCurrentScreen ? gCurrentScreen : gGameScreen;
-  if (!screen) return start;
-  auto *inset = new (std::nothrow) GreenInset();
-  if (!inset) return start;
+  // The input goes to a screen of the choice's own that holds the inset
+  // alone. Over the game screen or the after-shot menu, whose earlier
+  // controls stand on top, the aim or a row of the menu took every click
+  // before the inset saw it, and the choice never ended.
+  auto *screen = new (std::nothrow) UiScreen;
+  auto *inset = screen ? new (std::nothrow) GreenInset() : nullptr;
+  if (!inset) {
+    delete screen;
+    return start;
+  }
   screen->AddControl(inset);
   // The shot left the pointer locked out and perhaps busy: the choice is
   // the player's to click, and everything goes back as it was after.
@@ -401,5 +406,6 @@ Vec3 ChooseDropPointOnInset(const Vec3 &start) {
   gCurrentScreen = wasCurrent;
   screen->RemoveControl(inset);
   delete inset;
+  delete screen;
   return chosen;
 }
