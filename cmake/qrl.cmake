@@ -314,18 +314,23 @@ function(qrl_add_test name)
   endif()
 endfunction()
 
-# qrl_test_properties(<name> [ENVIRONMENT <var=value>...] [COST <n>]): the
-# environment is added to every test of program <name>, its parts of their
-# own among them; COST (seconds its shards take together) lets CTest start the
-# longest tests first, each shard given its share. A part of its own names
-# its cost as qrl_test_properties(<name>/<part> COST <n>). A fresh clone has
+# qrl_test_properties(<name> [ENVIRONMENT <var=value>...] [COST <n>]
+#                     [COSTS <n0> <n1>...]): the environment is added to
+# every test of program <name>, its parts of their own among them; COST
+# (seconds its shards take together) lets CTest start the longest tests
+# first, each shard given its share, and COSTS names each shard's own (the
+# shards of a program seldom take alike: a long case makes its shard the
+# longest). A set COST is what CTest goes by, in a fresh clone and after
+# runs alike: the times of earlier runs count only for a test without one.
+# A part of its own names its cost as
+# qrl_test_properties(<name>/<part> COST <n>). A fresh clone has
 # no times of an earlier run: every program and part that takes more than a
 # few seconds names its cost, or CTest may start it last. WAITS marks a
 # program whose tests spend most of their time waiting on other processes
 # (copies of the game, machines of a round): each takes one of CTest's
 # slots, not two, and runs beside the tests that keep a core busy.
 function(qrl_test_properties name)
-  cmake_parse_arguments(A "WAITS" "COST" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(A "WAITS" "COST" "ENVIRONMENT;COSTS" ${ARGN})
   get_property(tests GLOBAL PROPERTY QRL_TESTS_${name})
   get_property(shards GLOBAL PROPERTY QRL_SHARDS_${name})
   if(NOT shards)
@@ -343,6 +348,15 @@ function(qrl_test_properties name)
   if(A_COST)
     math(EXPR cost "${A_COST} / ${n}")
     foreach(t ${shards})
+      set_tests_properties(${t} PROPERTIES COST ${cost})
+    endforeach()
+  endif()
+  if(A_COSTS)
+    list(LENGTH A_COSTS given)
+    if(NOT given EQUAL n)
+      message(FATAL_ERROR "qrl_test_properties(${name}): ${given} costs for ${n} shards")
+    endif()
+    foreach(t cost IN ZIP_LISTS shards A_COSTS)
       set_tests_properties(${t} PROPERTIES COST ${cost})
     endforeach()
   endif()

@@ -367,6 +367,9 @@ class ProgramGameView final : public GameViewLink {
   bool IsGolfer15Variant9(const GolfPlayer &player) override {
     return player.record.golferIndex == kFeaturedGolfer && player.record.swingAnim[1] == 9;
   }
+  // The cameras film in the picture-in-picture window: the running mover is
+  // the window's.
+  bool PictureInPictureOn() override { return gActiveCameraMover && gActiveCameraMover->isPip; }
   // The shot view's film, while one runs, keeps step with the pages.
   void RetargetShotAnim(int32_t update) override { gShotViewAnim.Retarget(update); }
   void FreezeShotAnim() override { gShotViewAnim.Freeze(); }
@@ -409,6 +412,11 @@ const char *NetGameName() {
 void InstallModeAnswers() {
   gGameModeServices.netGameName = NetGameName;
   gModeServices.refreshGameScreen = RefreshGameScreen;
+  // The range's reset and its next ball refresh the lie, distance and shot
+  // panels, then the lie panel (or the whole HUD bar while it is not baked
+  // into the picture).
+  gModeServices.updateShotPanels = UpdateShotPanels;
+  gModeServices.redrawLieOrHudBar = RedrawLieOrHudBar;
   // The last recorded moment of the shot has the ball in the cup.
   gGameModeServices.lastReplayState = []() -> uint32_t { return ReplayGetCount() > 0 ? ReplayLastState()[4] : 0u; };
   // The computer golfer's advice moves the aim target the player sees.

@@ -134,6 +134,24 @@ int32_t ObjectCellsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
   return static_cast<int32_t>(hi[c1 + 1] - hi[c0] - lo[c1 + 1] + lo[c0]);
 }
 
+uint32_t ObjectColumnsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+  const ObjectCellSums &t = gObjectCellSums;
+  if (t.sums.empty() || t.cells != gTerrain.cells || t.width != gTerrain.width || t.depth != gTerrain.depth ||
+      t.generation != gTerrainGeneration)
+    return ~0u;
+  const int32_t first = c0;
+  c0 = std::max(c0, 0), r0 = std::max(r0, 0);
+  c1 = std::min({c1, t.width - 1, first + 31}), r1 = std::min(r1, t.depth - 1);
+  if (r0 > r1) return 0;
+  const size_t stride = static_cast<size_t>(t.width) + 1;
+  const uint32_t *lo = t.sums.data() + static_cast<size_t>(r0) * stride;
+  const uint32_t *hi = t.sums.data() + (static_cast<size_t>(r1) + 1) * stride;
+  uint32_t columns = 0;
+  for (int32_t c = c0; c <= c1; ++c)
+    if (hi[c + 1] - hi[c] - lo[c + 1] + lo[c] != 0) columns |= 1u << (c - first);
+  return columns;
+}
+
 int BuildCourseGrid() {
   BuildObjectCellSums();
   for (int k = 0; k < 8; ++k) {

@@ -35,3 +35,7 @@ void BuildObjectCellSums();
 // The number of such cells in columns c0..c1 and rows r0..r1 (clipped to the
 // grid), or -1 when the table does not describe the current hole.
 int32_t ObjectCellsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1);
+// Which of the columns c0..c0+31 (and no further than c1) hold such a cell in
+// rows r0..r1: bit i for column c0 + i. Every bit is set when the table does
+// not describe the current hole, so that a scan reads every column.
+uint32_t ObjectColumnsIn(int32_t c0, int32_t r0, int32_t c1, int32_t r1);

@@ -562,6 +562,19 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
   }
   for (int i = 0; i < 3; ++i) gHoleObjects[40 + i] = saved[i];
 
+  // The cameras' picture-in-picture flag is up while the window's mover is
+  // the running one.
+  ShotCameraMover *const running = gActiveCameraMover;
+  const struct {
+    ShotCameraMover *mover;
+    bool on;
+  } movers[] = {{nullptr, false}, {&gFullScreenCameraMover, false}, {&gPipCameraMover, true}};
+  for (const auto &m : movers) {
+    gActiveCameraMover = m.mover;
+    EXPECT_EQ(ViewPanels().PictureInPictureOn(), m.on) << (m.mover ? int(m.mover->isPip) : -1);
+  }
+  gActiveCameraMover = running;
+
   // The pro-am's pick-up is told in the centred message that closes by
   // itself, not in a banner.
   EXPECT_EQ(gProAmServices.showPickUpMessage, &ShowPickUpMessageNow);
@@ -597,8 +610,6 @@ std::map<std::string, std::string> Waiting() {
        "the hole's data is resident: there is nothing to page in"},
       {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
       // The modes.
-      {Entry("gModeServices", &ModeServices::updateShotPanels), "the shot panels' update (in-game interface)"},
-      {Entry("gModeServices", &ModeServices::redrawLieOrHudBar), "the lie panel's or HUD bar's redraw (in-game interface)"},
       {Entry("gModeServices", &ModeServices::drawBallMarks), "the resting balls' marks of the range (3-D scene)"},
       {Entry("gGameModeServices", &GameModeServices::isHost), runTime},
       // The checkpoint.
@@ -620,7 +631,7 @@ std::map<std::string, std::string> Waiting() {
        "the Internet match's game object on resuming (online games)"},
       // The interface.
       {Entry("gPlanStatusServices", &PlanStatusServices::waitForClick), nullAnswer},
-      {Entry("gChatServices", &ChatServices::ctrlHeld), "Ctrl held in the chat panel (network play)"},
+      {Entry("gChatServices", &ChatServices::ctrlHeld), nullAnswer},
       {Entry("gAfterShotSeams", &AfterShotSeams::holeReteeFlag), nullAnswer},
       {Entry("gAfterShotSeams", &AfterShotSeams::gimmesAllowed), nullAnswer},
       {Entry("gAfterShotSeams", &AfterShotSeams::starCharge), "the featured golfer's star charge (golfers)"},
@@ -650,7 +661,6 @@ std::map<std::string, std::string> Waiting() {
       {"DataFolderServices.quitRequested", nullAnswer},
       // The link classes.
       {"GameViewLink::RotateRendererViewValues", "with the shot view's pre-rendering (3-D scene)"},
-      {"GameViewLink::PictureInPictureOn", "the cameras' picture-in-picture flag of the dialogs' surface (3-D scene)"},
       {"GameViewLink::PreRendering", "the shot view's pre-rendering into the spare page (3-D scene)"},
       {"GameViewLink::TurnsPuttingView", "the per-golfer flag that turns the putting view (golfers)"},
       {"GameViewLink::WantsStepBack", "the step back of the ball's camera before a shot (game modes)"},

@@ -36,6 +36,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
+#include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
@@ -45,6 +46,7 @@
 #include "gfx/cora/window.h"
 #include "hud/drop/green_inset.h"
 #include "hud/info/hole_info.h"
+#include "hud/info/info_panels.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
@@ -71,6 +73,7 @@
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_file.h"
 #include "sys/pending.h"
+#include "sys/util/util.h"
 #include "sys/util/rand.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialog.h"
@@ -259,6 +262,36 @@ TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   delete dialog;
   EXPECT_EQ(gCurrentScreen, behind);
   EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the game's frame is back";
+}
+
+// The range's refresh of the panels, through the program's own calls: the
+// lie panel names the ball's lie again, and the lie panel (the HUD baked
+// into the picture) or the whole bar is drawn again over what covered it.
+TEST_F(ProgramRound, TheModesPanelRefreshesReachTheHud) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.scriptedSwings = harness_.standInShots = false;  // the turn waits on its golfer
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_TRUE(GameShown());
+  ASSERT_TRUE(gModeServices.updateShotPanels && gModeServices.redrawLieOrHudBar);
+  ASSERT_TRUE(gHudBar && gHudBar->lieInfo);
+  auto *lie = static_cast<LieInfo *>(gHudBar->lieInfo);
+  const std::string name = lie->lieName;
+  ASSERT_FALSE(name.empty());
+  StrCopyBounded(lie->lieName, sizeof lie->lieName, "Nowhere");
+  gModeServices.updateShotPanels(0);
+  EXPECT_EQ(lie->lieName, name);
+
+  const testsupport::RgbImage before = PagePicture(gWorkPage);
+  const JW_Rect &box = lie->blockRect;
+  ASSERT_LT(box.left, box.right);
+  WINDOW_set(gPageWorlds[gWorkPage].window);
+  GRAPH_fillrect(box.left, box.top, box.right - box.left, box.bottom - box.top, 0x3186);
+  WINDOW_unset();
+  EXPECT_LT(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the lie box is covered";
+  gModeServices.redrawLieOrHudBar();
+  EXPECT_GE(testsupport::Psnr(before, PagePicture(gWorkPage)), 40.0) << "the lie box is drawn again";
 }
 
 // The settings list open over the view takes the pointer: the aim does
@@ -625,6 +658,7 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
 // past the flight's half the ball is in the picture and clear of the inset.
 struct FilmSeen {
   int frames = 0, halfFrames = 0, inPicture = 0, underInset = 0;
+  int32_t kind = -1;
   Vec3 firstEye{}, lastEye{};
   uint32_t firstHeading = 0, lastHeading = 0;
 };
@@ -632,9 +666,21 @@ FilmSeen gFilm;
 
 TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
   static bool (*runFrame)() = nullptr;
-  for (const int32_t camera : {0, 1, 2}) {
-    SCOPED_TRACE(camera);
+  // The reverse ball camera turns by its kind: the rotation's counter
+  // picks each of the three.
+  const struct {
+    int32_t camera, kind;
+  } cases[] = {{0, kFullBallCam},
+               {1, kFullReverseBallCam},
+               {1, kFullReverseBallCam2},
+               {1, kFullReverseBallCam3},
+               {2, kFullGalleryCam}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("camera " + std::to_string(c.camera) + " kind " + std::to_string(c.kind));
+    const int32_t camera = c.camera;
     gGolfPrefs.SetFullCamera(camera);
+    ResetCameraKindCounters();
+    for (int32_t k = kFullReverseBallCam; k < c.kind && camera == 1; ++k) NextReverseBallCamKind(0);
     menus = 0;
     gFilm = {};
     runFrame = gShotServices.runAnimationFrame;
@@ -642,7 +688,8 @@ TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
       const bool ran = runFrame();
       if (!ran || !gShotViewAnim.Running() || !ReplayIsPlaying()) return ran;
       const Vec3 eye{gShotView.eyeX, gShotView.eyeY, gShotView.eyeAbsHeight};
-      if (gFilm.frames++ == 0) gFilm.firstEye = eye, gFilm.firstHeading = gShotView.heading;
+      if (gFilm.frames++ == 0)
+        gFilm.firstEye = eye, gFilm.firstHeading = gShotView.heading, gFilm.kind = gShotViewAnim.PreparedKind();
       gFilm.lastEye = eye;
       gFilm.lastHeading = gShotView.heading;
       if (ReplayGetProgress() < 0.5) return ran;
@@ -657,6 +704,7 @@ TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
     };
     PlayToTheAfterShotMenu();
     gShotServices.runAnimationFrame = runFrame;
+    EXPECT_EQ(gFilm.kind, c.kind);
     EXPECT_GT(gFilm.frames, 10) << "the shot view filmed the flight";
     EXPECT_GT(gFilm.halfFrames, 0);
     const Vec3 &a = gFilm.firstEye, &b = gFilm.lastEye;
@@ -672,8 +720,11 @@ TEST_F(ReplayRound, EveryShotViewCameraFollowsTheTeeShot) {
 // camera and the reverse ball camera the shot view films), a golfer's
 // drives and approaches struck full, short, long and off line: at the first frame
 // past each flight's half on which the full picture follows the ball (as
-// the main road looks at it) the ball is in front of the eye and not over
-// the picture's top, where a long drive's top went.
+// the main road looks at it) the ball is in front of the eye, inside the
+// picture and clear of the inset: a long drive's top went over the
+// picture's top, and a reverse ball camera placed from the ball's last
+// frame lost a fast ball under the inset or a chip rolling at it below
+// the picture.
 struct HalfFlightSeen {
   int flights = 0;
   bool traced = false;
@@ -709,10 +760,14 @@ TEST_F(ProgramRound, NoFlightsHalfHasTheBallOverThePicture) {
         ++gHalf.flights;
         const Vec3 ball = gCurrentPlayer->record.ballAnim.ball.position;
         ViewPixel at{};
-        if (!(gPrimaryView->WorldToScreen(ball, at) > 0.0f) || at.y < 0)
-          gHalf.outside.push_back(gHalfWhere + ", flight " + std::to_string(gHalf.flights) + ": the ball " +
+        const bool seen = gPrimaryView->WorldToScreen(ball, at) > 0.0f;
+        const bool inset = gActiveCameraMover == &gPipCameraMover && gPipCameraMover.active &&
+                           JW_PtInRect(int32_t(at.x), int32_t(at.y), &gCameraWindowRect);
+        if (!seen || at.y < 0 || at.y >= gScreenHeight || inset)
+          gHalf.outside.push_back(gHalfWhere + ", flight " + std::to_string(gHalf.flights) + ", kind " +
+                                  std::to_string(gShotViewAnim.PreparedKind()) + ": the ball " +
                                   std::to_string(ball.z) + " yards up at " + std::to_string(at.x) + "," +
-                                  std::to_string(at.y));
+                                  std::to_string(at.y) + (inset ? " under the inset" : ""));
         return ran;
       };
       game->StartGame();

@@ -141,7 +141,18 @@ TEST_F(ReplayTest, PlaybackFollowsTheClock) {
   EXPECT_EQ(ReplayGetEndTick(), 2100);
   for (const Frame &f : frames) {
     SCOPED_TRACE(f.what);
+    // A look ahead at the step finds where it goes and moves nothing.
+    const double before = Progress();
+    const Vec3 there = ReplayCurrentPosition();
+    int32_t peekIndex = -1;
+    Vec3 peekPlace{};
+    ASSERT_TRUE(ReplayPeekStep(2000 + f.at, &peekIndex, &peekPlace));
+    EXPECT_EQ(Progress(), before);
+    EXPECT_EQ(ReplayCurrentPosition().y, there.y);
     ReplayStep(2000 + f.at);
+    EXPECT_EQ(peekIndex, int32_t(Progress()));
+    EXPECT_EQ(peekPlace.y, ReplayCurrentPosition().y);
+    EXPECT_EQ(peekPlace.z, ReplayCurrentPosition().z);
     EXPECT_DOUBLE_EQ(Progress(), f.index);
     EXPECT_NEAR(ReplayCurrentPosition().y, f.position.y, 1e-5);
     EXPECT_NEAR(ReplayCurrentPosition().z, f.position.z, 1e-5);
@@ -159,9 +170,13 @@ TEST_F(ReplayTest, PlaybackFollowsTheClock) {
   EXPECT_EQ(ReplayCurrentVector2().z, 25.0f);
   EXPECT_EQ(ReplayIsDescending(), 0u);
 
-  // Not playing: the first sample until the time is up.
+  // Not playing: the first sample until the time is up; nothing to look
+  // ahead at.
   ReplayRewind();
   ReplaySetPlaying(0);
+  int32_t index = -1;
+  Vec3 place{};
+  EXPECT_FALSE(ReplayPeekStep(now_ + 60, &index, &place));
   ReplayStep(now_ + 60);
   EXPECT_EQ(Progress(), 0);
   EXPECT_EQ(ReplayGetEndTick(), -1);

@@ -336,21 +336,36 @@ TEST_F(TerrainTest, ObjectCountsOfABoxMatchTheCells) {
       }
     return n;
   };
+  // The block's columns that hold a counted cell, bit 0 for its first.
+  auto columns = [&](int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
+    uint32_t bits = 0;
+    for (int32_t c = c0; c <= c1; ++c)
+      if (counted(c, r0, c, r1) != 0) bits |= 1u << (c - c0);
+    return bits;
+  };
   // Every 27 x 27 block the ball can ask about, centred on and off the grid.
   for (int32_t y = -15; y < 17 + 15; ++y)
-    for (int32_t x = -15; x < 23 + 15; ++x)
+    for (int32_t x = -15; x < 23 + 15; ++x) {
       ASSERT_EQ(ObjectCellsIn(x - 13, y - 13, x + 13, y + 13), counted(x - 13, y - 13, x + 13, y + 13)) << x << "," << y;
+      ASSERT_EQ(ObjectColumnsIn(x - 13, y - 13, x + 13, y + 13), columns(x - 13, y - 13, x + 13, y + 13))
+          << x << "," << y;
+    }
   EXPECT_EQ(ObjectCellsIn(3, 3, 3, 3), counted(3, 3, 3, 3));
   EXPECT_EQ(ObjectCellsIn(5, 2, 4, 9), 0);  // an empty box
+  EXPECT_EQ(ObjectColumnsIn(5, 2, 4, 9), 0u);
+  // Columns past the 32nd from the first are not asked about.
+  EXPECT_EQ(ObjectColumnsIn(-40, 0, 22, 16), columns(-40, 0, -9, 16));
   // Another hole makes the counts stale until they are built for it.
   HoleBuilder other(23, 17);
   Install(other);
   EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);
   ClearTerrain();
   EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  EXPECT_EQ(ObjectColumnsIn(0, 0, 22, 16), ~0u);  // every column to be read
   InstallHole(hole);
   ++gTerrainGeneration;
   EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), -1);
+  EXPECT_EQ(ObjectColumnsIn(0, 0, 22, 16), ~0u);
   JW_MemInit();
   ASSERT_EQ(BuildCourseGrid(), 0);
   EXPECT_EQ(ObjectCellsIn(0, 0, 22, 16), 0);

@@ -72,13 +72,14 @@ TEST_F(ShotCameras, BallCameraPullsBackWithTheBallsHeightAndKeepsTheAimAboveGrou
 TEST_F(ShotCameras, BallCameraKeepsAHighBallInThePicture) {
   RecordFlight({0.0f, 100.0f, 0.0f}, 60.0f);
   const JW_Rect window{460, 20, 780, 260};
-  for (const int32_t kind : {kFullBallCam, kFullReverseBallCam, kFullReverseBallCam3, kPipBallCam}) {
+  for (const int32_t kind :
+       {kFullBallCam, kFullReverseBallCam, kFullReverseBallCam2, kFullReverseBallCam3, kPipBallCam, kPipReverseBallCam}) {
     for (const float height : {5.0f, 15.0f, 25.0f, 35.0f, 60.0f}) {
       SCOPED_TRACE(std::to_string(kind) + " ball " + std::to_string(height) + " yards up");
       BallCamera cam;
       cam.kind = kind;
       ViewProjection v = view_;
-      if (kind == kPipBallCam) v.SetViewport(window, nullptr, 0, 0);
+      if (kind < kFullStaticCam) v.SetViewport(window, nullptr, 0, 0);  // the inset's kinds
       cam.Start(&v);
       cam.heightScale = 3.0f;
       cam.ballMoved = 1;

@@ -503,7 +503,12 @@ void BallState::UpdatePhase() {
     const int32_t W = gTerrain.width;
     const int32_t c0 = std::max(own.x - 13, 0), c1 = std::min(own.x + 13, W - 1);
     const int32_t r0 = std::max(own.y - 13, 0), r1 = std::min(own.y + 13, gTerrain.depth - 1);
+    // The columns the hole's summed counts show empty hold nothing to
+    // strike and are passed over (all are read when the counts are not
+    // built for this hole).
+    const uint32_t columns = ObjectColumnsIn(c0, r0, c1, r1);
     for (int32_t cx = c0; cx <= c1 && !hit; ++cx) {
+      if ((columns >> (cx - c0) & 1u) == 0) continue;
       for (int32_t cy = r0; cy <= r1 && !hit; ++cy) {
         if (cx == own.x && cy == own.y) continue;
         const uint8_t b = gTerrain.cells[static_cast<size_t>(cy) * W + cx].object;

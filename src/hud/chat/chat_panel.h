@@ -36,7 +36,7 @@ struct ChatServices {
   void (*send)(const uint8_t *record, uint32_t size) = nullptr;
   // This machine's player name on the network.
   const char *(*localName)() = nullptr;
-  // Ctrl is held now.
+  // Ctrl is held now (null: the keyboard says).
   bool (*ctrlHeld)() = nullptr;
 };
 extern ChatServices gChatServices;

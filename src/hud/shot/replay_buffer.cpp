@@ -1,5 +1,6 @@
 #include "hud/shot/replay_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,6 +54,15 @@ void AddBallRecord(uint32_t time, const BallState &ball) {
 Vec3 Lerp(const Vec3 &a, const Vec3 &b, double f) {
   return {static_cast<float>(a.x + (b.x - a.x) * f), static_cast<float>(a.y + (b.y - a.y) * f),
           static_cast<float>(a.z + (b.z - a.z) * f)};
+}
+
+// The ball's place `elapsed` ms into the playback, sample i being the last
+// one reached: between it and the next.
+Vec3 PlaceAt(const ReplayState &s, int32_t i, uint32_t elapsed) {
+  const ReplayRecord *rec = s.records;
+  if (i >= s.count - 1 || elapsed == rec[i].time) return rec[i].position;
+  const double f = static_cast<double>(elapsed - rec[i].time) / (rec[i + 1].time - rec[i].time);
+  return Lerp(rec[i].position, rec[i + 1].position, f);
 }
 
 }  // namespace
@@ -182,10 +192,24 @@ void ReplayStep(uint32_t now) {
     s.current.state[kReplayContactDetailB] = detailB;
   }
   if (i > 0 && s.current.position.z < rec[i - 1].position.z) s.descending = 1;
-  if (i < s.count - 1 && elapsed != rec[i].time) {
-    const double f = static_cast<double>(elapsed - rec[i].time) / (rec[i + 1].time - rec[i].time);
-    s.current.position = Lerp(rec[i].position, rec[i + 1].position, f);
+  s.current.position = PlaceAt(s, i, elapsed);
+}
+
+bool ReplayPeekStep(uint32_t now, int32_t *index, Vec3 *position) {
+  const ReplayState &s = gReplay;
+  const ReplayRecord *rec = s.records;
+  if (!rec || s.count < 1 || !s.playing) return false;
+  const uint32_t since = now - s.playStartTick;
+  const uint32_t elapsed = static_cast<int32_t>(since) > 0 ? since : 0u;
+  int32_t i = std::clamp(s.currentIndex, 0, s.count - 1);
+  if (elapsed >= s.duration) {
+    i = s.count - 1;
+  } else {
+    while (i < s.count - 1 && rec[i + 1].time <= elapsed) ++i;
   }
+  *index = i;
+  *position = PlaceAt(s, i, elapsed);
+  return true;
 }
 
 void ReplaySeek(int32_t index) {

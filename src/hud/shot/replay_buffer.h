@@ -76,6 +76,10 @@ void ReplaySetCount(int32_t n);
 void ReplayRewind();
 // Advances playback to tick `now`. Escape held or pressed jumps to the end.
 void ReplayStep(uint32_t now);
+// Where a step to tick `now` would take the playback (the sample reached,
+// the ball's place), the playback untouched; a key held to end the flight
+// is not looked at. False without samples or while not playing.
+bool ReplayPeekStep(uint32_t now, int32_t *index, Vec3 *position);
 // Makes a sample current, as recorded.
 void ReplaySeek(int32_t index);
 void ReplaySetPlaying(uint32_t on);

@@ -18,10 +18,20 @@ namespace {
 
 int32_t SmallerTurn(int32_t a, int32_t b) { return std::min(WrapHeading(int64_t{a} - b), WrapHeading(int64_t{b} - a)); }
 
+bool gBallPointSet = false;
+Vec3 gBallPoint{};
+
 }  // namespace
 
 Vec3 CameraLiePoint() { return gCurrentPlayer ? gCurrentPlayer->record.position : Vec3{}; }
-Vec3 CameraBallPoint() { return gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : Vec3{}; }
+Vec3 CameraBallPoint() {
+  if (gBallPointSet) return gBallPoint;
+  return gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : Vec3{};
+}
+void SetCameraBallPoint(const Vec3 *point) {
+  gBallPointSet = point != nullptr;
+  if (point) gBallPoint = *point;
+}
 
 // ---- the kind rules ---------------------------------------------------------------------------
 

@@ -233,8 +233,13 @@ void ViewEyePoint(const ViewProjection *view, Vec3 *out);
 void PlaceViewToward(ViewProjection *view, const Vec3 &a, float distance, float minHeight, const Vec3 &b);
 // The current player's lie (where the shot is played from).
 Vec3 CameraLiePoint();
-// The current player's ball where it is now.
+// The current player's ball where it is now, or where the film says it is
+// about to be (below).
 Vec3 CameraBallPoint();
+// While set, the cameras see the current player's ball at `point` (copied):
+// the shot view's film places its camera before the ball steps in the same
+// frame, and tells where that step puts it. Null goes back to the ball.
+void SetCameraBallPoint(const Vec3 *point);
 // An angle into 0..65535.
 int32_t WrapHeading(int64_t angle);
 

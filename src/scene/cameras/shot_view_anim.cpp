@@ -6,7 +6,9 @@
 #include "hud/game_view.h"
 #include "hud/shot/replay_buffer.h"
 #include "platform/platform.h"
+#include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
+#include "scene/cameras/camera.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/render_view.h"
 #include "scene/view.h"
@@ -17,8 +19,8 @@ namespace {
 
 // The playback's moment, a last hundredth counting as its end (as the
 // movers read it).
-float FilmPosition() {
-  float p = static_cast<float>(ReplayGetProgress());
+float FilmPosition(double progress = ReplayGetProgress()) {
+  float p = static_cast<float>(progress);
   if (p < 1.0f && 1.0f - p < 0.01f) p = 1.0f;
   return p;
 }
@@ -52,8 +54,7 @@ void ShotViewAnim::Begin(uint32_t now) {
   frozen = 0;
   running_ = 1;
   startTick = now;
-  const float p = FilmPosition();
-  cameras_.UpdateSequence(&gShotView, &p);
+  Place(now, true);
   Draw();
 }
 
@@ -61,10 +62,29 @@ JW_Error ShotViewAnim::Update(uint32_t *done, uint32_t now) {
   *done = 0;
   if (!running_ || frozen) return 0;
   startTick = now;
-  const float p = FilmPosition();
-  cameras_.UpdateSequence(&gShotView, &p);
+  Place(now, true);
   Draw();
   return 0;
+}
+
+void ShotViewAnim::Place(uint32_t now, bool ballSteps) {
+  // The film stands first in the list and the ball steps after it in the
+  // same frame: the camera is placed for where that step puts the ball, so
+  // the ball's sprite lands where the camera meant it to. Placed from where
+  // the last step left it, the camera trailed the ball by a frame, and a
+  // reverse ball camera standing near a fast ball lost it sideways by a
+  // fifth of the picture, or under the ground's edge as it rolled at it.
+  float p = FilmPosition();
+  const BallAnim *ball = gCurrentPlayer ? &gCurrentPlayer->record.ballAnim : nullptr;
+  int32_t index = 0;
+  Vec3 coming{};
+  const bool peeked = ballSteps && ball && ball->inFlight && !ball->frozen && ReplayPeekStep(now, &index, &coming);
+  if (peeked) {
+    p = FilmPosition(ReplayIndexToFraction(index));
+    SetCameraBallPoint(&coming);
+  }
+  cameras_.UpdateSequence(&gShotView, &p);
+  SetCameraBallPoint(nullptr);
 }
 
 void ShotViewAnim::Draw() {
@@ -95,9 +115,12 @@ void ShotViewAnim::Finish() {
 void ShotViewAnim::Retarget(int32_t update) {
   if (!running_) return;
   RetargetWindow(1);
-  if (update) {
-    uint32_t done = 0;
-    Update(&done, PLAT_GetTickCount());
+  // Outside the list's frame no ball steps: the camera stays with the
+  // ball's sprite where it is.
+  if (update && !frozen) {
+    startTick = PLAT_GetTickCount();
+    Place(startTick, false);
+    Draw();
   }
 }
 

@@ -52,6 +52,9 @@ class ShotViewAnim final : public AnimObject {
   void Stop() override { startTick = 0; }
 
  private:
+  // The camera chain places the view for tick `now`; with ballSteps the
+  // current player's ball steps later in the same frame (see the .cpp).
+  void Place(uint32_t now, bool ballSteps);
   void Draw();
   ShotCameraList cameras_;
   int32_t kind_ = -1;
