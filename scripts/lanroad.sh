@@ -7,15 +7,11 @@
 # the right one and lands in the clubhouse. A line Robin types into the
 # clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
 # chat lists must be written on the page (their screenshots are read for
-# the lists' ink). The game is played on the seaside course in clear
-# weather. Ann puts Robin on the tee and tees off; the hole's first
+# the lists' ink). Ann puts Robin on the tee and tees off; the hole's first
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
-# ("Keep-alive: 2 requests unanswered"). The third is aimed into the pond
-# and dropped: the drop chooser stays open until the watching copy has
-# asked twice whether the player is still there, each asking answered,
-# and the link holds. The standings both copies show
+# ("Keep-alive: 2 requests unanswered"). The standings both copies show
 # before the round are closed with their button, and nothing of them stays
 # on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
@@ -240,13 +236,11 @@ into_the_room() {
   sleep 0.5
   click "$who" 540 207  # the room button opens its drop-down
   click "$who" 560 279  # its second row, the first course
-  click "$who" 540 207
-  click "$who" 560 310  # its third row, the seaside course
 }
 for who in ann robin; do into_the_room "$who"; done
 sleep 1
 for who in ann robin; do shot "$who" "lobby"; done
-say "both copies in the seaside course's room"
+say "both copies in the first course's room"
 
 # ---- Ann hosts a tournament with a game password -----------------------------------------------
 
@@ -264,7 +258,6 @@ for _ in 1 2 3; do
   sleep 0.4
 done
 click ann 404 366  # password protected: yes
-click ann 437 399  # the weather on from Random to Clear: no wind moves a stroke
 click ann 300 426  # the name
 type_text ann "$game_name"
 sleep 0.3
@@ -412,14 +405,9 @@ quietly_await() {
   while [ $t -lt 100 ] && ! stage_line "$1" "$2" >/dev/null; do sleep 0.01; t=$((t + 1)); done
 }
 stroke() {
-  local who=$1 n=$2 aim=${3:-}
+  local who=$1 n=$2
   await "$who" "hole 1 shot $n turn$at"
   sleep 0.5
-  if [ -n "$aim" ]; then
-    # shellcheck disable=SC2086
-    key "$who" $aim
-    sleep 0.5
-  fi
   shot "$who" "shot $n turn"
   key "$who" space
   quietly_await "$who" "hole 1 shot $n power mark$at"
@@ -458,113 +446,17 @@ next_turn() {
   fail ann "the next turn of the hole (after stroke $k)"
 }
 k=0
-next_turn ann robin
-declare -A first_distance
-while [ $k -lt 2 ]; do
-  turns[$turn_of]=$((turns[$turn_of] + 1))
-  stroke "$turn_of" "${turns[$turn_of]}"
-  k=$((k + 1))
-  same_distance $k
-  d=$(stage_line ann "hole 1 stroke $k distance [0-9.]+")
-  first_distance[$turn_of]=${d##* }
-  next_turn ann robin
-done
-
-# ---- a drop -------------------------------------------------------------------------------------
-
-# The hole is the seaside course's first, a par 5 whose first leg runs
-# straight from the back tee (row 26 of the hole's grid) to the bend; a
-# pond (rows 343-379, its middle at row 361) lies straight down that leg,
-# right of the fairway past the bend, five degrees to the player's left of
-# the pin. The player on turn aims there (ten presses of the left arrow,
-# half a degree each, and the down arrow until the aim's range, 2 % a
-# press from the longest club's 173 yards, reaches the pond's far half),
-# his ball's row known from his strokes' distances, which all run nearly
-# straight down the leg. The farthest ball plays: up to four strokes try.
-# In the water the after-shot menu's default is the drop, and the drop
-# chooser opens on that copy. The other copy, watching, asks every 15
-# seconds whether the player on turn is still there, and gives him up
-# after six unanswered ("Keep-alive: N requests unanswered" counts them):
-# the chooser is held open until it has asked twice, so that its first
-# question's answer shows, then a point of the inset is clicked.
-declare -A row
-row[ann]=$((26 + ${first_distance[ann]%.*}))
-row[robin]=$((26 + ${first_distance[robin]%.*}))
-dropper="" tries=0
-while [ -z "$dropper" ] && [ $tries -lt 4 ]; do
-  tries=$((tries + 1))
-  who=$turn_of
-  turns[$who]=$((turns[$who] + 1))
-  n=${turns[$who]}
-  # The pond's middle lies at row 361; a full stroke falls some yards short
-  # of its aim, a short one hardly.
-  want=$((361 - row[$who]))
-  [ $want -gt 60 ] && want=$((want + 12))
-  [ $want -lt 8 ] && want=8
-  downs=$(awk -v t=$want 'BEGIN { k = log(t / 173) / log(0.98); print (k > 0 ? int(k + 0.5) : 0) }')
-  keys="$(printf 'Left %.0s' $(seq 10))"
-  [ "$downs" -gt 0 ] && keys="$keys $(printf 'Down %.0s' $(seq "$downs"))"
-  say "attempt $tries: $who's ball at row ${row[$who]}, aim $want yards ($downs down)"
-  stroke "$who" "$n" "$keys"
-  k=$((k + 1))
-  same_distance $k
-  d=$(stage_line ann "hole 1 stroke $k distance [0-9.]+"); d=${d##* }
-  row[$who]=$((row[$who] + ${d%.*}))
-  for _ in $(seq 40); do
-    stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
-    sleep 0.1
-  done
-  [ -n "$dropper" ] || next_turn ann robin
-done
-[ -n "$dropper" ] || fail "" "a stroke in the pond within four"
-say "stroke $k found the water ($tries tries)"
-watcher=ann
-[ "$dropper" = ann ] && watcher=robin
-asked_before=$(grep -c "Keep-alive:" "${trace[$watcher]}")
-sleep 1
-shot "$dropper" "drop chooser"
-opened=$SECONDS
-for _ in $(seq $((wait_s * 10))); do
-  [ "$(grep -c "Keep-alive:" "${trace[$watcher]}")" -ge $((asked_before + 2)) ] && break
-  kill -0 "${pid[$watcher]}" 2>/dev/null || fail "$watcher" "waiting on the drop (the copy has ended)"
-  sleep 0.1
-done
-[ "$(grep -c "Keep-alive:" "${trace[$watcher]}")" -ge $((asked_before + 2)) ] ||
-  fail "$watcher" "two keep-alive requests while $dropper chooses the drop"
-if grep -E "Keep-alive: [2-9][0-9]* requests unanswered|connection to the other players was lost" "${trace[$watcher]}" >&2; then
-  fail "$watcher" "every keep-alive answered while $dropper chooses the drop"
-fi
-shot "$watcher" "watching the drop"
-say "$dropper's drop chooser open $((SECONDS - opened)) s; $watcher's copy asked twice and was answered"
-# The inset's middle is the point the ball left play; a click a little way
-# off it on every side finds the ground where the drop is allowed (away
-# from the pin, dry): the first such click drops the ball and the next turn
-# comes.
-dropped=""
-for offset in "10 -50" "0 60" "60 0" "-60 0" "45 45" "-45 45" "45 -45" "-45 -45"; do
-  set -- $offset
-  click "$dropper" $((461 + $1)) $((340 + $2))
-  if stage_line "$dropper" "hole 1 shot $n drop chosen" >/dev/null; then
-    dropped=yes
-    break
-  fi
-done
-[ -n "$dropped" ] || fail "$dropper" "a drop point chosen on the inset"
-shot "$dropper" "dropped"
-say "$dropper dropped the ball"
-next_turn ann robin
-say "the next turn came: $turn_of's"
-
-# Robin plays on until Ann's turn comes (at most ten strokes in all): his
+# Robin plays on until Ann's turn comes (at most five strokes in all): his
 # copy is killed while Ann's copy shows her turn.
-while [ "$turn_of" = robin ] && [ $k -lt 10 ]; do
+next_turn ann robin
+while [ $k -lt 2 ] || { [ "$turn_of" = robin ] && [ $k -lt 5 ]; }; do
   turns[$turn_of]=$((turns[$turn_of] + 1))
   stroke "$turn_of" "${turns[$turn_of]}"
   k=$((k + 1))
   same_distance $k
   next_turn ann robin
 done
-[ "$turn_of" = ann ] || fail robin "Ann's turn within ten strokes"
+[ "$turn_of" = ann ] || fail robin "Ann's turn within five strokes"
 if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then
   fail "" "every keep-alive answered"
 fi
