@@ -427,7 +427,7 @@ same_distance() {
   a=$(stage_line ann "hole 1 stroke $k distance [0-9.]+")
   r=$(stage_line robin "hole 1 stroke $k distance [0-9.]+")
   [ "$a" = "$r" ] || fail "" "the same distance of stroke $k on both copies (Ann: \"${a#qrl3d: stage }\", Robin: \"${r#qrl3d: stage }\")"
-  say "stroke $k: ${a##* } feet on both copies"
+  say "stroke $k: ${a##* } yards on both copies"
 }
 # The player whose ball lies farthest from the pin plays next: the road
 # waits for the first copy to tell its player's next turn and plays it. The

@@ -233,9 +233,14 @@ class DropRound : public dtest::Display {
     savedChooser = gAfterShotSeams.chooseDropPoint;
     gAfterShotSeams.chooseDropPoint = ChooseDropPointOnInset;
     savedScreen = gGameScreen, savedCurrent = gCurrentScreen, savedLocked = gInputLocked;
+    // As the game screen stands: its earlier controls on top, the first of
+    // them (as the aim does) taking every click offered to it.
+    screen.stackingOrder_ = 1;
+    screen.AddControl(&aim);
     gGameScreen = &screen;
   }
   void TearDown() override {
+    screen.RemoveControl(&aim);
     gAfterShotSeams.chooseDropPoint = savedChooser;
     gGameScreen = savedScreen, gCurrentScreen = savedCurrent, gInputLocked = savedLocked;
     SetModalIdleStep(nullptr);
@@ -245,7 +250,17 @@ class DropRound : public dtest::Display {
     dtest::Display::TearDown();
   }
 
+  // Takes every click offered to it, wherever it falls.
+  struct EveryClick : UiControl {
+    EveryClick() : UiControl(kUiEnabled | kUiShown, 1, 0, 0, nullptr) {}
+    int32_t OnMouseDown(int32_t, int32_t, uint32_t) override { return ++taken, 1; }
+    int32_t OnMouseUp(int32_t, int32_t, uint32_t) override { return 1; }
+    int32_t HitTest(int32_t, int32_t, uint32_t) override { return 1; }
+    int taken = 0;
+  };
+
   GolfHarness harness;
+  EveryClick aim;
   HarnessMode *game = nullptr;
   GolfPlayer *player = nullptr;
   Vec3 pin{}, tee{};
@@ -349,6 +364,7 @@ void DropRound::ChooseWithTwoClicks() {
   EXPECT_EQ(gCurrentScreen, nullptr);
   EXPECT_EQ(gInputLocked, 1u);
   ASSERT_EQ(gClicks.posted, 1) << "the chooser never waited for a click";
+  EXPECT_EQ(aim.taken, 0) << "a click on the inset went to the game screen's control under it";
   const Vec3 dropped = player->record.ballAnim.ball.position;
   EXPECT_NEAR(dropped.x, gClicks.allowedPoint.x, 1e-3f);
   EXPECT_NEAR(dropped.y, gClicks.allowedPoint.y, 1e-3f);

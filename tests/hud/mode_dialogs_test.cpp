@@ -624,4 +624,36 @@ TEST_F(BoardsTest, NetworkBoardsCloseThemselves) {
   PLAT_SetTestClock(nullptr);
 }
 
+// The round's standings are closed by a key while the player's hand is
+// still on the mouse and the keys: what follows the close stays with the
+// board and never reaches the round behind it (a click there would aim the
+// next stroke).
+TEST_F(BoardsTest, TheRoundsStandingsKeepTheInputThatFollowsTheirClose) {
+  auto *event = new TournamentGame;
+  game_ = event;
+  gCurrentGame = event;
+  event->gameAborted = 1;
+  uint32_t now = 50000000;
+  PlatTestClock clock{[&] { return now; }, [&](uint32_t ms) { now += ms; }};
+  PLAT_SetTestClock(&clock);
+  SetModalIdleStep([] {
+    PLAT_PostMessage(gQueueWindow, WM_CHAR, kUiKeyEscape, 0);
+    PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, 0, PLAT_MAKELPARAM(300, 200));
+    PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, PLAT_MAKELPARAM(300, 200));
+    PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, ' ', 0);
+    return 0;
+  });
+  gRunLeaderboard = [](uint32_t pending, uint32_t kind) { RunLeaderboard(pending, kind, 0); };
+  ShowRoundStandingsNow(2);
+  gRunLeaderboard = nullptr;
+  SetModalIdleStep(nullptr);
+  PLAT_SetTestClock(nullptr);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{kGolfEndGame});
+  PlatMsg m;
+  EXPECT_FALSE(PLAT_PeekMessage(&m, gQueueWindow, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_NOREMOVE))
+      << "a mouse message 0x" << std::hex << m.message << " left for the round";
+  EXPECT_FALSE(PLAT_PeekMessage(&m, gQueueWindow, WM_KEYDOWN, WM_KEYDOWN + 8, PM_NOREMOVE))
+      << "a key message 0x" << std::hex << m.message << " left for the round";
+}
+
 }  // namespace

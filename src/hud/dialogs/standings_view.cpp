@@ -18,6 +18,7 @@
 #include "game/records/golfer_record.h"
 #include "game/modes/result_dialogs.h"
 #include "gfx/font/fnp.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/dialogs/mode_dialogs.h"
 #include "hud/player_stats.h"
@@ -354,10 +355,14 @@ void StandingsView_Close(LeaderboardScreen &board) {
 
 void ShowRoundStandingsNow(uint32_t reason) {
   const uint32_t kind = ChooseStandingsKind(reason);
-  if (gRunLeaderboard)
+  if (gRunLeaderboard) {
     gRunLeaderboard(1, kind);
-  else
+    // The clicks and keys that closed the board stay with it: the round
+    // behind takes none of them.
+    JW_WaitForClick();
+  } else {
     CloseGameDialog();
+  }
 }
 
 void ShowEventStandingsNow() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "course/physics/play_codes.h"
@@ -369,6 +368,7 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
     }
   }
   if (game && gCurrentGame == game) game->modalDialog = wasModal;
+  if (inset.done) TraceShotStage("drop chosen", nullptr);
   gActiveInset = nullptr;
   JW_SetArrowCursor();
   if (gCursorSprite == drop || gCursorSprite == noDrop) JW_SetCursorSprite(nullptr);
@@ -380,32 +380,18 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
 
 GreenInset *ActiveGreenInset() { return gActiveInset; }
 
-namespace {
-
-// The inset goes where the screen offers the pointer first, so that its
-// press, which it takes wherever it lands, reaches it before any other
-// control. The in-game screen offers its earlier entries first: there the
-// inset appended last came after the aim target, which took every click on
-// the inset as a new aim, and the choice waited on a click it never got.
-void AddOnTop(UiScreen *screen, UiControl *inset) {
-  if (screen->AddControl(inset) != 0 || screen->stackingOrder_ == 0) return;
-  HandleArrayHeader *list = screen->LockList();
-  if (!list || list->count < 2 || list->elementSize != sizeof(UiControl *)) return;
-  uint8_t *first = HandleArrayElement(list, 0);
-  std::memmove(first + sizeof(UiControl *), first, size_t{list->count - 1} * sizeof(UiControl *));
-  std::memcpy(first, &inset, sizeof inset);
-}
-
-}  // namespace
-
 Vec3 ChooseDropPointOnInset(const Vec3 &start) {
-  // The screen that gets the input: what stands over the game, else the
-  // game screen itself. Without one no click could ever end the choice.
-  UiScreen *screen = gCurrentScreen ? gCurrentScreen : gGameScreen;
-  if (!screen) return start;
-  auto *inset = new (std::nothrow) GreenInset();
-  if (!inset) return start;
-  AddOnTop(screen, inset);
+  // The input goes to a screen of the choice's own that holds the inset
+  // alone. Over the game screen or the after-shot menu, whose earlier
+  // controls stand on top, the aim or a row of the menu took every click
+  // before the inset saw it, and the choice never ended.
+  auto *screen = new (std::nothrow) UiScreen;
+  auto *inset = screen ? new (std::nothrow) GreenInset() : nullptr;
+  if (!inset) {
+    delete screen;
+    return start;
+  }
+  screen->AddControl(inset);
   // The shot left the pointer locked out and perhaps busy: the choice is
   // the player's to click, and everything goes back as it was after.
   UiScreen *const wasCurrent = gCurrentScreen;
@@ -420,5 +406,6 @@ Vec3 ChooseDropPointOnInset(const Vec3 &start) {
   gCurrentScreen = wasCurrent;
   screen->RemoveControl(inset);
   delete inset;
+  delete screen;
   return chosen;
 }

@@ -123,5 +123,6 @@ class GreenInset : public UiControl {
 Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start);
 // The inset whose choice is running, null outside one.
 GreenInset *ActiveGreenInset();
-// The whole choice over the game screen (the after-shot handling's hook).
+// The whole choice over the game, on a screen of its own that holds the
+// inset (the after-shot handling's hook).
 Vec3 ChooseDropPointOnInset(const Vec3 &start);
