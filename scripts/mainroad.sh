@@ -101,6 +101,7 @@ cleanup() {
     for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$game" 2>/dev/null || break; sleep 0.2; done
     kill -9 "$game" 2>/dev/null
   fi
+  [ -n "${PRESSER_PID:-}" ] && kill "$PRESSER_PID" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   for f in LastGame.dat; do
     if [ -e "$aside/$f" ]; then
@@ -331,17 +332,31 @@ hold_menu() {
 # that the needle has reached the stroke's power, the accuracy stop as soon
 # as it tells that the needle is a reaction's time above the accuracy mark
 # (either untold: a second later).
+# The presses go through one xdotool kept open for the whole road: a press
+# is a line written to it, with no program to start and no display to open
+# while the needle runs (on a busy machine starting one could take longer
+# than the game's warning ahead of the mark). The waits between looks at the
+# trace rest on a pipe that never speaks, not on a program started each time.
+presser=""
+press() {
+  if [ -z "$presser" ]; then
+    coproc PRESSER { DISPLAY=$display exec xdotool - >/dev/null 2>&1; }
+    presser=${PRESSER[1]}
+    exec {rest_fd}<> <(:)
+  fi
+  echo "key $1" >&"$presser"
+}
 swing() {
-  DISPLAY=$display xdotool key space
+  press space
   await "$1 power mark"
-  DISPLAY=$display xdotool key space
+  press space
   await "$1 accuracy mark"
-  DISPLAY=$display xdotool key space
+  press space
 }
 await() {
   local t=0
   while [ $t -lt 200 ] && ! stage_line "$1" >/dev/null; do
-    sleep 0.005
+    read -r -t 0.005 -u "$rest_fd" || true
     t=$((t + 1))
   done
 }
