@@ -361,3 +361,39 @@ TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
 }
 
 }  // namespace
+
+// The shot prediction flies the player's ball as a probe, 0.025 s a step
+// whether in the air or rolling, and gives up after 650 steps (16 s). From
+// the fairway of Saltmarsh Bay's first hole, second shots aimed toward the
+// pond land on ground that falls away more steeply ahead; every predicted
+// roll must come to rest well within that, as the shot itself does.
+TEST_F(SampleHoleLaunch, PredictedSecondShotsComeToRest) {
+  ASSERT_TRUE(LoadSampleHole("SALTMARSH", 1));
+  const Vec3 line = Vec3Normalize(Vec3Subtract(link.pin, tee));
+  // 180 yards out, 20 to the right of the line from the tee to the pin.
+  Vec3 start = Vec3Add(tee, Vec3Add(Vec3Scale(line, 180.0f), Vec3{20.0f * line.y, -20.0f * line.x, 0.0f}));
+  start.z = TerrainHeightAt(start.x, start.y);
+  const Vec3 toPin = Vec3Normalize(Vec3Subtract(link.pin, start));
+  const float c = std::cos(0.1f), s = std::sin(0.1f);
+  const Vec3 heading{toPin.x * c - toPin.y * s, toPin.y * c + toPin.x * s, 0.0f};
+  for (const int club : {4, 5, 6, 7, 8, 10, 12}) {
+    for (const float yards : {150.0f, 175.0f, 200.0f, 225.0f, 250.0f}) {
+      link.golfer.club = club;
+      BallState ball;
+      ball.SetPosition(start);
+      ball.onGround = 1;
+      gAimTarget = Vec3Add(start, Vec3Scale(heading, yards));
+      ball.probeMode = 1;
+      ball.Launch(0, 0, 0, 1.0f, 0.0f);
+      Vec3 old;
+      ball.SwapWind(old, Vec3{});
+      ball.BeginFlight();
+      int steps = 0;
+      for (; ball.IsInFlight() && steps < 4000; ++steps) ball.Step(0.025f);
+      const std::string what = "club " + std::to_string(club) + " aimed " + std::to_string(int(yards)) + " yards";
+      EXPECT_LT(steps, 650) << what << ": still moving after " << ball.flightTime << " s at (" << ball.position.x
+                            << ", " << ball.position.y << ")";
+      EXPECT_GT(Vec3LengthXY(Vec3Subtract(ball.position, start)), 100.0f) << what;
+    }
+  }
+}

@@ -569,6 +569,8 @@ void BallState::UpdatePhase() {
 
 void BallState::ResolveGroundContact() {
   if (inCup) return;
+  // A ball that rolled through this step was on the ground already.
+  const bool wasRolling = rolling != 0;
   onGround = 0;
   rolling = 0;
   // The ground's normal under the ball as it lies now (needed on contact).
@@ -577,10 +579,14 @@ void BallState::ResolveGroundContact() {
   const float groundX = position.x, groundY = position.y;
   float d = position.z - h;
 
-  if (d < 0.0f && moving && probeMode) {
+  if (d < 0.0f && moving && probeMode && !wasRolling) {
     // Back along the last step in fifths; each point's height is taken over
     // the ground under where the ball lies at that moment, not under the
-    // point itself, as probing shots have always measured it.
+    // point itself, as probing shots have always measured it. Only a ball
+    // coming down from the air looks for its landing point this way: a
+    // rolling ball sinks a little below the ground wherever the slope
+    // steepens, and walked back it would return to where it was at every
+    // step, held in place until the shot's time ran out.
     const Vec3 back = Vec3Scale(Vec3Subtract(prevPosition, position), 0.2f);
     Vec3 p = position;
     float best = std::fabs(d);
