@@ -436,21 +436,52 @@ TEST_F(HudDialogs, TheSaveShotBoxesLeaveTheAfterShotScreenAsItWas) {
 
 // The distance panel at the after-shot menu, by itself: it shows the shot's
 // texts, the distance left to the pin by the flag and the shot's length by
-// the ball, in its place on the strip; erased, it goes with no text of it
-// left there.
+// the ball, in its place on the strip, and at its widest ("888 yds" twice)
+// its texts end left of the meter's ring, which comes down over the panel's
+// right end ("263 yds" ran under it at 800 x 600); erased, it goes with no
+// text of it left there and leaves the bar under it, the strip, the art
+// and the ring, as the bar drawn whole without the panel (the erase put
+// back the view alone, a hole in the strip).
 struct AfterShotPanel {
   bool seen = false;
   int32_t mode = -1, secondFrame = -1;
   std::string first, second, wantFirst, wantSecond;
   JW_Rect rect{};
   int inkShown = 0, inkErased = 0;
+  // Yellow pixels at or right of the ring's left end, less a pixel for the
+  // texts' shadow, on their rows: the texts as shown, then at their widest.
+  int inkUnderRing = 0, widestUnderRing = 0, widestInk = 0;
+  int32_t widestRight = 0, ringLeft = 0;  // the widest texts' box, shadows and all
+  // Pixels under the erased panel that differ from the bar drawn whole.
+  int barDiffers = -1;
+  JW_Rect restored{};
 };
 AfterShotPanel gPanelSeen;
 
 // The panel's ink: its texts' yellow.
+bool Yellow(const uint8_t *p) { return p[0] > 200 && p[1] > 200 && p[2] < 90; }
 int YellowPixels(const testsupport::RgbImage &im) {
   int n = 0;
-  for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += im.rgb[i] > 200 && im.rgb[i + 1] > 200 && im.rgb[i + 2] < 90;
+  for (size_t i = 0; i + 2 < im.rgb.size(); i += 3) n += Yellow(&im.rgb[i]);
+  return n;
+}
+
+// The yellow pixels of the area r within a pixel (the texts' shadow) of
+// the meter's art on r's rows, or right of it.
+int YellowUnderRing(const JW_Rect &r) {
+  const testsupport::RgbImage im = WorkPageArea(r);
+  const int32_t ring = gSwingMeter->ArtLeftOnRows(r.top, r.bottom);
+  int n = 0;
+  for (int y = 0; y < im.height; ++y)
+    for (int x = 0; x < im.width; ++x)
+      n += r.left + x + 1 >= ring && Yellow(&im.rgb[(static_cast<size_t>(y) * im.width + x) * 3]);
+  return n;
+}
+
+int DifferingPixels(const testsupport::RgbImage &a, const testsupport::RgbImage &b) {
+  int n = 0;
+  for (size_t i = 0; i + 2 < a.rgb.size() && i + 2 < b.rgb.size(); i += 3)
+    n += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
   return n;
 }
 
@@ -480,6 +511,35 @@ TEST_F(HudDialogs, TheAfterShotDistancePanelShowsTheShotAndGoesWithItsTexts) {
       left.right = std::min(left.right, gSwingMeter->ArtLeftOnRows(s.rect.top, s.rect.bottom));
       const testsupport::RgbImage shown = Area(left);
       s.inkShown = YellowPixels(shown);
+      s.inkUnderRing = YellowUnderRing(s.rect);
+      // At its widest.
+      char widest[kInfoTextBytes];
+      FormatDistanceValue(widest, sizeof widest, 888.0f, kDistanceToPin, 0, 1);
+      d->Erase(0);
+      std::snprintf(d->firstText, sizeof d->firstText, "%s", widest);
+      std::snprintf(d->secondText, sizeof d->secondText, "%s", widest);
+      d->Draw(0);
+      s.widestInk = YellowPixels(Area(d->rect_));
+      s.widestUnderRing = YellowUnderRing(d->rect_);
+      s.widestRight = d->rect_.right;
+      s.ringLeft = gSwingMeter->ArtLeftOnRows(d->rect_.top, d->rect_.bottom);
+      // Erased: the bar under it as the bar drawn whole without the panel,
+      // the ring too where the panel's rectangle runs under it (as it does
+      // where the club icon leaves the panel too little room to move).
+      JW_Rect both = s.rect;
+      JW_UnionRect(&both, &d->rect_, &both);
+      both.right = std::max(both.right, s.ringLeft + gScreenWidth / 25);
+      d->rect_ = both;
+      d->Erase(0);
+      const testsupport::RgbImage erased = Area(both);
+      d->SetShown(0, 0);
+      ViewPanels().DrawHudBar(0);
+      const testsupport::RgbImage whole = Area(both);
+      d->SetShown(1, 0);
+      s.barDiffers = DifferingPixels(erased, whole);
+      s.restored = both;
+      d->Update(2);
+      d->Draw(0);
       d->Erase(0);
       s.inkErased = YellowPixels(Area(left));
       d->Draw(0);
@@ -500,12 +560,22 @@ TEST_F(HudDialogs, TheAfterShotDistancePanelShowsTheShotAndGoesWithItsTexts) {
   EXPECT_EQ(s.first, s.wantFirst);
   EXPECT_EQ(s.second, s.wantSecond);
   EXPECT_NE(s.second.find("yds"), std::string::npos) << s.second;
-  EXPECT_EQ(s.rect.left, static_cast<int32_t>(static_cast<long double>(0.64f) * gScreenWidth));
+  // Its place, or a few pixels left of it where the ring leaves the texts
+  // too little room.
+  const int32_t x = static_cast<int32_t>(static_cast<long double>(0.64f) * gScreenWidth);
+  EXPECT_LE(s.rect.left, x);
+  EXPECT_GE(s.rect.left, x - gScreenWidth / 50);
   EXPECT_EQ(s.rect.top, static_cast<int32_t>(static_cast<long double>(0.95f) * gScreenHeight));
   EXPECT_LE(s.rect.right, gScreenWidth);
   EXPECT_LE(s.rect.bottom, gScreenHeight);
   EXPECT_GT(s.inkShown, 20);
+  EXPECT_EQ(s.inkUnderRing, 0) << s.second << " under the meter's ring";
+  EXPECT_GT(s.widestInk, s.inkShown / 2);
+  EXPECT_EQ(s.widestUnderRing, 0) << "the widest texts under the meter's ring";
+  EXPECT_LE(s.widestRight, s.ringLeft) << "the widest texts' shadows under the meter's ring";
   EXPECT_EQ(s.inkErased, 0) << "texts left where the panel was";
+  EXPECT_EQ(s.barDiffers, 0) << "the bar under the erased panel (" << s.restored.left << "," << s.restored.top << "-"
+                             << s.restored.right << "," << s.restored.bottom << ") is not the bar drawn whole";
 }
 
 // Pixels of two pictures of the screen that differ in the rows top to

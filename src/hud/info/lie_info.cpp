@@ -15,6 +15,9 @@
 #include "hud/hud_bar.h"
 #include "hud/info/info_panels.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/club_selector.h"
+#include "hud/setup/shot_bar.h"
+#include "hud/shot/swing_meter.h"
 #include "scene/hole_render_data.h"
 #include "scene/software/sw_lists.h"
 #include "scene/software/sw_raster.h"
@@ -104,14 +107,41 @@ int32_t SecondIconX() { return (PanelLeft() + PanelRight()) / 2; }
 // How far the second icon and text move right so that a long first text
 // ("392 yds") ends before the icon: the panel's middle leaves a 100-pixel
 // panel too little room for it at 800 x 600.
-int32_t SecondShift(int32_t firstRight) {
-  const int32_t gap = std::max(3, gScreenWidth / 200);
-  return std::max(0, firstRight + gap - SecondIconX());
-}
+int32_t PanelGap() { return std::max(3, gScreenWidth / 200); }
+int32_t SecondShift(int32_t firstRight) { return std::max(0, firstRight + PanelGap() - SecondIconX()); }
 
 int32_t CentredTextY(int32_t top, int32_t bottom) {
   const int32_t line = gFnpFontSet[1] ? FnpLineHeight() : 0;
   return top + (bottom - top - line) / 2;
+}
+
+int32_t PanelTop() { return Trunc(static_cast<long double>(0.95f) * gScreenHeight); }
+
+// A text's box as drawn, with its shadow, its left end at x.
+JW_Rect PanelTextBox(int32_t x, const char *text) {
+  JW_Rect box{x, 0, x, 0};
+  if (!gFnpFontSet[1] || !text || !*text) return box;
+  PanelTextWidth(text);  // sets the panel's font
+  FnpTextRect(x, CentredTextY(PanelTop(), gScreenHeight), text, &box, -1, -1);
+  return box;
+}
+
+// Where the panel's texts must end: a gap left of the meter's ring on the
+// panel's rows. The ring comes down over the panel's right end, and a long
+// second text ran under it.
+int32_t TextRightLimit() {
+  if (!gSwingMeter) return gScreenWidth;
+  return gSwingMeter->ArtLeftOnRows(PanelTop(), gScreenHeight) - PanelGap();
+}
+
+// How far left of its place the panel may go: up to the club icon while
+// the shot bar is drawn (the player's turn, before the shot), else as far
+// as the screen's edge.
+int32_t PanelLeftLimit() {
+  const UiControl *club = gShotBar ? gShotBar->clubButton : nullptr;
+  if (club && ShotBar::IsEnabled() && (club->Flags() & kUiShown) && club->rect_.right > club->rect_.left)
+    return club->rect_.right + PanelGap();
+  return 0;
 }
 
 }  // namespace
@@ -157,7 +187,12 @@ void DistanceInfo::Draw(int32_t toFront) {
   auto icon = [&](int32_t frame, int32_t ax) {
     const Brush &b = frames[frame];
     if (!b.valid || !b.image) return;
-    SHAPE_blendcentered(b.image, ax, rect_.top + (rect_.bottom - rect_.top - b.height) / 2);
+    const int32_t ay = rect_.top + (rect_.bottom - rect_.top - b.height) / 2;
+    SHAPE_blendcentered(b.image, ax, ay);
+    // A panel moved left of its place clear of the meter takes its icon
+    // along past its left edge: the erase goes there too.
+    const int32_t left = ax - b.image->anchorx(), top = ay - b.image->anchory();
+    Grow(grown, JW_Rect{left, top, left + b.image->width(), top + b.image->height()});
   };
   const GolfPlayer *p = gCurrentPlayer;
   const Places at = PlacesNow();
@@ -184,7 +219,24 @@ DistanceInfo::Places DistanceInfo::PlacesNow() const {
   // The second pair keeps its place while the ball flies and the first is
   // left out: it moves only for the first text's length.
   const int32_t shift = SecondShift(FirstTextX() + PanelTextWidth(firstText));
-  return {PanelLeft(), FirstTextX(), SecondIconX() + shift, SecondTextX() + shift};
+  Places at{PanelLeft(), FirstTextX(), SecondIconX() + shift, SecondTextX() + shift};
+  if (!secondText[0]) return at;
+  // Two long distances ("263 yds" after a shot) reach the meter's ring at
+  // 800 x 600: the second text comes up to its icon, then the whole panel
+  // moves left as far as the club icon leaves room.
+  int32_t over = PanelTextBox(at.secondText, secondText).right - TextRightLimit();
+  if (over <= 0) return at;
+  const Brush &icon = frames[secondFrame >= 1 && secondFrame <= 4 ? secondFrame : 2];
+  const int32_t iconRight = at.secondIcon + (icon.valid ? icon.width : 0);
+  const int32_t closer = std::clamp(at.secondText - iconRight - PanelGap(), 0, over);
+  at.secondText -= closer;
+  over -= closer;
+  const int32_t left = std::clamp(over, 0, std::max(0, at.firstIcon - PanelLeftLimit()));
+  at.firstIcon -= left;
+  at.firstText -= left;
+  at.secondIcon -= left;
+  at.secondText -= left;
+  return at;
 }
 
 int32_t DistancePanelWidestRight() {
@@ -202,7 +254,18 @@ int32_t DistancePanelWidestRight() {
 void DistanceInfo::Erase(int32_t toFront) {
   if (rect_.left == -1 && rect_.right == -1) return;
   if (RangeKind0()) return;
-  RestoreRect(rect_, toFront);
+  const JW_Rect r = rect_;
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  JW_CopyWorldRect(&gPageWorlds[gWorkPage], &r, &gPageWorlds[gBackgroundPage], &r);
+  // The panel stands on the bar's strip and art, and its right end under
+  // the meter's ring: where the page kept is the view alone, the bar under
+  // it is drawn again, and the ring over that.
+  const GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+  if (gHudBar && !(view && view->pageSaved)) {
+    gHudBar->RedrawBarIn(&r);
+    if (gSwingMeter) gSwingMeter->RedrawFaceIn(r);
+  }
+  ShowRect(r, toFront);
 }
 
 // ---- the lie panel ---------------------------------------------------------------------------

@@ -304,6 +304,18 @@ void SwingMeter::DrawFace(int32_t which) {
   rect_ = FrameRect(b, ax, ay);
 }
 
+void SwingMeter::RedrawFaceIn(const JW_Rect &area) {
+  if (!Ready() || !IsShown() || IsEmpty(rect_)) return;
+  JW_Rect in;
+  JW_IntersectRect(&rect_, &area, &in);
+  WINDOW *window = gPageWorlds[gWorkPage].window;
+  if (IsEmpty(in) || !window) return;
+  WINDOW_clip(window, in.left, in.top, in.right, in.bottom);
+  DrawFace(0);
+  WINDOW_unclip(window);
+  JW_AddDirtyRect(&in);
+}
+
 void SwingMeter::DrawFaceInto(JW_GraphicsWorld *page, int32_t flag) {
   (void)flag;
   const Brush &b = faceArt[0];

@@ -95,6 +95,9 @@ class SwingMeter : public UiControl {
   // which 0 the face, 1 the fill art.
   void DrawFace(int32_t which);
   void DrawBackground();
+  // The face again within area alone, over what was put back under it
+  // there (a panel that ran under the ring and went).
+  void RedrawFaceIn(const JW_Rect &area);
   // The face's first frame into a page's mask layer, so the renderer leaves
   // the pixels under the dial alone: with a page as its saved background is
   // kept, without one into the drawing page's as it is put back.
