@@ -255,6 +255,73 @@ TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
   });
 }
 
+// A shot type with a narrower caption than the one it replaces ("Stinger"
+// for "Full Swing"), chosen from the list: once the list has closed, the
+// old caption's place beside the new one shows the view's own frame where
+// the bar does not stand, with none of the old letters left there. (A frame
+// composed again from the drawing page once baked them back in.)
+TEST_F(HudDialogs, ANarrowerShotTypeCaptionLeavesNoneOfTheOldOne) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gShotBar || !gShotBar->shotTypeButton || !gShotTypeList) {
+      std::fprintf(stderr, "no turn with the shot bar\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    const char *before = gShotBar->shotTypeButton->Caption();
+    const JW_Rect old = gShotBar->shotTypeButton->rect_;
+    if (!before || std::string(before) != "Full Swing" || !ClickOn(events, old, [] { return ShotTypeListShown(); })) {
+      std::fprintf(stderr, "the caption \"%s\" opened no list\n", before ? before : "");
+      return false;
+    }
+    Frames(5);
+    TreeListItem *row = gShotTypeList->FindItemByData(5);
+    if (!row) return false;
+    JW_Rect r;
+    row->GetRowRect(&r);
+    if (!ClickOn(events, r, [] { return !ShotTypeListShown(); })) return false;
+    Frames(10);
+    const char *caption = gShotBar->shotTypeButton->Caption();
+    const JW_Rect now = gShotBar->shotTypeButton->rect_;
+    std::fprintf(stderr, "\"%s\" %d,%d-%d,%d for \"%s\" %d,%d-%d,%d\n", caption ? caption : "", now.left, now.top,
+                 now.right, now.bottom, before, old.left, old.top, old.right, old.bottom);
+    if (!caption || std::string(caption) != gShotTypeText[5] || now.right - now.left >= old.right - old.left)
+      return false;
+    // Beside the new caption and off the bar (its strip and its art) the old
+    // caption's place shows the view's own frame, kept under the HUD.
+    const GameView *view = gCurrentGame ? gCurrentGame->gameView : nullptr;
+    if (!view || !view->pageSaved || !gHudBar) return false;
+    const WINDOW *shown = gPageWorlds[gWorkPage].window, *clean = gPageWorlds[view->savedPageIndex].window;
+    const auto inside = [](const JW_Rect &r, int32_t x, int32_t y) {
+      return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+    };
+    // The bar's art, drawn centred on the bar's anchor: its clear pixels are 255.
+    const SHAPE *art = gHudBar->barArt.image;
+    if (!art || SHAPE_depth(art) != 8) return false;
+    const int32_t artLeft = gHudBar->anchorX - art->anchorx(), artTop = gHudBar->anchorY - art->anchory();
+    const JW_Rect artAt{artLeft, artTop, artLeft + art->width(), artTop + art->height()};
+    const auto onArt = [&](int32_t x, int32_t y) {
+      return inside(artAt, x, y) &&
+             art->data()[static_cast<size_t>(y - artAt.top) * SHAPE_rowbytes(art) + (x - artAt.left)] != 255;
+    };
+    int looked = 0, stale = 0;
+    for (int32_t y = old.top; y < old.bottom; ++y)
+      for (int32_t x = old.left; x < old.right; ++x) {
+        if (inside(now, x, y) || inside(gHudBar->stripRect, x, y) || onArt(x, y)) continue;
+        ++looked;
+        const auto at = [x, y](const WINDOW *w) {
+          return reinterpret_cast<const uint16_t *>(w->pixels + y * w->pitch)[x];
+        };
+        if (at(shown) != at(clean)) ++stale;
+      }
+    std::fprintf(stderr, "%d of %d pixels beside the new caption are not the view's\n", stale, looked);
+    // A good part of the old caption's own place is looked at, not a corner.
+    return looked >= (now.left - old.left) * (old.bottom - old.top) / 3 && stale == 0;
+  });
+}
+
 // The score card opened from its icon and closed with the pointer gone
 // elsewhere: the icon's focus and its tip ("Score card") go with the card,
 // and stay gone however long the pointer rests where it is.
