@@ -3,6 +3,7 @@
 // three columns, the shape icons' steps, scrolling, OK for a golfer never
 // named, and the page against its reviewed picture.
 #include <cstdio>
+#include <filesystem>
 
 #include "course/physics/club_tables.h"
 #include "golfer_edit_fixture.h"
@@ -185,7 +186,7 @@ TEST_F(ClubScreen, PageMatchesItsReference) {
   ClubSelectScreen *s = Open(kRosterClubBag);
   ASSERT_NE(s, nullptr);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/club_select.png", 40.0,
-                                                 "/tmp/qrl_club_select.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_club_select.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -6,6 +6,7 @@
 // queue as the comm thread would.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -717,7 +718,7 @@ TEST_F(Clubhouse, TheHostsClubhouseMatchesItsReviewedPicture) {
   AddLobbyChatLine(line);
   gClubhouseScreen->DrawAll(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/clubhouse_host.png", 40.0,
-                                                 "/tmp/qrl_clubhouse_host.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_clubhouse_host.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "course_screen_fixture.h"
@@ -222,7 +223,7 @@ TEST_F(CourseScreen, PageMatchesItsReference) {
   Use(kModeStrokePlay, "HARROW");
   ASSERT_NE(Open(), nullptr);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/course_select.png", 40.0,
-                                                 "/tmp/qrl_course_select.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_course_select.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -422,7 +423,7 @@ TEST_F(ModeScreen, PageMatchesItsReference) {
   Choose(0);
   gGameModeScreen->Show(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/game_mode.png", 40.0,
-                                                 "/tmp/qrl_game_mode.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_game_mode.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

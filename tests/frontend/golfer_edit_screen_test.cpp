@@ -4,6 +4,7 @@
 // golfer selection and taken through the club screen, a seat of the game
 // picking up the edits, renames, the network editor's proposed name, and
 // the page against its reviewed picture.
+#include <filesystem>
 #include <pwd.h>
 #include <strings.h>
 
@@ -369,7 +370,7 @@ TEST_F(EditorTest, PageMatchesItsReference) {
   MakeGolfer("Ann");
   ASSERT_NE(Edit("Ann"), nullptr);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/golfer_edit.png", 40.0,
-                                                 "/tmp/qrl_golfer_edit.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_golfer_edit.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -357,7 +357,7 @@ TEST_F(GolferScreen, PageMatchesItsReference) {
   gAvailableGolferList->FindItemByText(Pro(9).c_str())->Select();
   OnAvailableGolferClicked(gAvailableGolferList->Selected());
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/golfer_select.png", 40.0,
-                                                 "/tmp/qrl_golfer_select.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_golfer_select.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

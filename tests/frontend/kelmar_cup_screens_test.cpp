@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -284,7 +285,7 @@ TEST_F(CupScreens, MembersScreenMatchesItsReference) {
   RandomTeam(424242);
   gKelmarCup.screen->Show(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/cup_members.png", 40.0,
-                                                 "/tmp/qrl_cup_members.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_cup_members.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 
@@ -345,7 +346,7 @@ TEST_F(CupScreens, ADecidedMatchHasNoToggleAndTwoTogglesRestore) {
 TEST_F(CupScreens, ScheduleMatchesItsReference) {
   OpenKelmarCupScheduleScreen();
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/cup_schedule.png", 40.0,
-                                                 "/tmp/qrl_cup_schedule.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_cup_schedule.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -55,7 +56,7 @@ TEST_F(AccountLogin, ATypedLoginMatchesItsReviewedPictureAndLeavesTheScreenAsItW
   EXPECT_TRUE(boxes_.empty());
   // The password field has the focus and its caret, the name neither.
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/account_login.png", 40.0,
-                                                 "/tmp/qrl_account_login.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_account_login.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   delete dialog;
   const auto after = PageImage();

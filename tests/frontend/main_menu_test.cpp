@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,7 @@ TEST_F(MainMenu, PageShowsTheTitleAndEightButtonsAndMatchesItsReference) {
   EXPECT_EQ(menu->demoDeadline_, gFrameTick + kDemoIdleMs);
   EXPECT_EQ(gCalls.back(), "filter 1");
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/main_menu.png", 40.0,
-                                                 "/tmp/qrl_main_menu.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_main_menu.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -167,7 +167,7 @@ TEST_F(NetGame, TheCreateGameDialogMatchesItsReviewedPicture) {
   auto *dialog = new CreateNetGameDialog;
   dialog->Show(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/create_game.png", 40.0,
-                                                 "/tmp/qrl_create_game.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_create_game.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   delete dialog;
 }

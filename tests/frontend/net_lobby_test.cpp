@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -489,7 +490,7 @@ TEST_F(Lobby, TheLobbyMatchesItsReviewedPicture) {
   RebuildGamesList(lobby_);
   lobby_->DrawAll(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/net_lobby.png", 40.0,
-                                                 "/tmp/qrl_net_lobby.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_net_lobby.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 
@@ -519,7 +520,7 @@ TEST_F(Connection, TheScreenMatchesItsReviewedPicture) {
   EXPECT_EQ(gExitToMainMenu, 1u);
   gCurrentScreen->DrawAll(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/net_connect.png", 40.0,
-                                                 "/tmp/qrl_net_connect.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_net_connect.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -254,7 +255,7 @@ TEST_F(PlayOptionsTest, DialogMatchesItsReference) {
   auto d = Open();
   d->Show(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/play_options.png", 40.0,
-                                                 "/tmp/qrl_play_options.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_play_options.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -206,7 +206,7 @@ TEST_F(Practice, PageMatchesItsReference) {
   ASSERT_NE(Open("HARROW", 0), nullptr);
   OnPracticeChoice(Choice(1));
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/practice.png", 40.0,
-                                                 "/tmp/qrl_practice.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_practice.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

@@ -3,6 +3,7 @@
 // program's own 3-D set-up over the renderer modules of the program folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <strings.h>
 
 #include <cstring>
@@ -308,7 +309,7 @@ TEST_F(PreferencesTest, CancelAfterTheDetailScreenPutsTheFirstVisitBack) {
 TEST_F(PreferencesTest, PageMatchesItsReference) {
   ASSERT_NE(Open(), nullptr);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/preferences.png", 40.0,
-                                                 "/tmp/qrl_preferences.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_preferences.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 }
 

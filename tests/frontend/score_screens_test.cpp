@@ -105,7 +105,7 @@ class Scores : public coursetest::Screens {
   }
   static void ExpectPicture(const testsupport::RgbImage &image, const std::string &name) {
     const auto match = testsupport::MatchReference(image, std::string(FRONTEND_TEST_REFERENCES) + "/" + name + ".png", 40.0,
-                                                   "/tmp/qrl_" + name + ".png");
+                                                   (std::filesystem::temp_directory_path() / ("failed_" + name + ".png")).string());
     EXPECT_TRUE(match.matched) << match.message;
   }
 

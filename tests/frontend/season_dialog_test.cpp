@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -248,7 +249,7 @@ TEST_F(SeasonPages, PageTwoMatchesItsReference) {
                Event("Lost Links", 11, 30, 3, "NOWHERE")});
   EXPECT_EQ(RunQrlSeasonDialog(0, 2), 1);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/season_page2.png", 40.0,
-                                                 "/tmp/qrl_season_page2.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_season_page2.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   gCurrentGame = &game_;
 }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -312,7 +313,8 @@ TEST_F(WaitScreenTest, TwoBannersMatchTheReviewedPicture) {
   const WINDOW *w = gPageWorlds[gWorkPage].window;
   const auto match = testsupport::MatchReference(
       testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2),
-      std::string(FRONTEND_TEST_REFERENCES) + "/wait_screen.png", 40.0, "/tmp/qrl_wait_screen.png");
+      std::string(FRONTEND_TEST_REFERENCES) + "/wait_screen.png", 40.0,
+      (std::filesystem::temp_directory_path() / "failed_wait_screen.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   gWaitQuitRequested = 1;
   CloseWaitScreen();

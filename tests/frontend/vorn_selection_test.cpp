@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "course_screen_fixture.h"
@@ -250,7 +251,7 @@ TEST_F(VornSelection, TheScreenMatchesItsReviewedPicture) {
   screen->Hide(0);
   screen->Show(0);
   const auto match = testsupport::MatchReference(PageImage(), std::string(FRONTEND_TEST_REFERENCES) + "/vorn_screen.png", 40.0,
-                                                 "/tmp/qrl_vorn_screen.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_vorn_screen.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   gVornMotd[0] = '\0';
   // Leaving here is the test's, not the service's.

@@ -3,6 +3,8 @@
 // restored, the picture of the open box, the platform hook, the text input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "gfx/font/fnp.h"
 #include "support/png_image.h"
 #include "sys/jw/jw_mem.h"
@@ -79,7 +81,7 @@ TEST_F(Box, TheOpenBoxLooksAsReviewedAndTheHookAnswers) {
     EXPECT_EQ(caption, "Course");
     if (c.answer == PLAT_IDOK) {
       const auto match = testsupport::MatchReference(open, std::string(UI_TEST_REFERENCES) + "/message_box_set3.png", 40.0,
-                                                     "/tmp/qrl_message_box_set3.png");
+                                                     (std::filesystem::temp_directory_path() / "failed_message_box_set3.png").string());
       EXPECT_TRUE(match.matched) << match.message;
     }
   }

@@ -3,6 +3,7 @@
 // the thumb's size and travel, the row geometry and the shared art.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -399,7 +400,7 @@ TEST_F(List, ThirtyNamesAndAPanelUnderPostedInput) {
   const auto page = testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height,
                                             w->pitch / 2);
   const auto match = testsupport::MatchReference(page, std::string(UI_TEST_REFERENCES) + "/list_and_panel.png", 40.0,
-                                                 "/tmp/qrl_list_and_panel.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_list_and_panel.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   gCurrentScreen = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/display_setup.h"
@@ -141,7 +142,7 @@ TEST_F(Menus, LightSweepsAlongItsPathWithoutATrail) {
     strip.height += kBand;
   }
   const auto match =
-      testsupport::MatchReference(strip, std::string(UI_TEST_REFERENCES) + "/menu_light.png", 40.0, "/tmp/qrl_menu_light.png");
+      testsupport::MatchReference(strip, std::string(UI_TEST_REFERENCES) + "/menu_light.png", 40.0, (std::filesystem::temp_directory_path() / "failed_menu_light.png").string());
   EXPECT_TRUE(match.matched) << match.message;
   Advance(1000);  // past the last point: the light goes out and leaves nothing
   menu.Update();
@@ -241,7 +242,7 @@ TEST_F(Menus, DetailScreenShowsCyclesSavesAndRestores) {
   EXPECT_STREQ(s->fog_->label_, "Fog Density");
   EXPECT_STREQ(s->fog_->Caption(), "Medium");
   const auto match = testsupport::MatchReference(PageImage(), std::string(UI_TEST_REFERENCES) + "/detail_options.png", 40.0,
-                                                 "/tmp/qrl_detail_options.png");
+                                                 (std::filesystem::temp_directory_path() / "failed_detail_options.png").string());
   EXPECT_TRUE(match.matched) << match.message;
 
   Click(s->object_);  // a click steps forward
