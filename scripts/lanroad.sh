@@ -433,12 +433,27 @@ same_distance() {
 # waits for the first copy to tell its player's next turn and plays it. The
 # hole's first two strokes are shown on both copies, each at the same
 # distance. Meanwhile each copy answers the other's keep-alives.
+# A message box the game puts up on the way to a turn (the shot prediction
+# that does not come to rest says so in one) is answered as a player
+# answers it, with Enter, and told in the road's log.
 declare -A turns=([ann]=0 [robin]=0)
+declare -A boxes=([ann]=0 [robin]=0)
+answer_boxes() {
+  local who=$1 n
+  n=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true)
+  while [ "${n:-0}" -gt "${boxes[$who]}" ]; do
+    boxes[$who]=$((boxes[$who] + 1))
+    say "$who's copy showed a box: \"$(grep '^qrl3d: stage box ' "${trace[$who]}" | sed -n "${boxes[$who]}p" | sed 's/^qrl3d: stage box //')\"; answered with Enter"
+    sleep 0.5
+    key "$who" Return
+  done
+}
 next_turn() {
   local t=0 who
   while [ $t -lt $((wait_s * 10)) ]; do
     for who in "$@"; do
       stage_line "$who" "hole 1 shot $((turns[$who] + 1)) turn$at" >/dev/null && { turn_of=$who; return 0; }
+      answer_boxes "$who"
     done
     sleep 0.1
     t=$((t + 1))
@@ -446,6 +461,8 @@ next_turn() {
   fail ann "the next turn of the hole (after stroke $k)"
 }
 k=0
+# Boxes before the hole (the wrong password's) were the road's own to answer.
+for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
 # Robin plays on until Ann's turn comes (at most five strokes in all): his
 # copy is killed while Ann's copy shows her turn.
 next_turn ann robin
