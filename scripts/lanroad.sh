@@ -552,19 +552,30 @@ aim_at_pond() {
   DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
-who=$turn_of
-turns[$who]=$((turns[$who] + 1))
-n=${turns[$who]}
-stroke "$who" "$n" aim_at_pond
-k=$((k + 1))
-same_distance $k
-dropper=""
-for _ in $(seq 40); do
-  stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
-  sleep 0.1
+# A machine so busy that a press reaches the game some hundred
+# milliseconds late mishits the stroke: the player then on turn (the
+# ball farthest from the pin, short of the pond) aims at it again, three
+# strokes in all.
+dropper="" tries=0
+while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
+  tries=$((tries + 1))
+  who=$turn_of
+  turns[$who]=$((turns[$who] + 1))
+  n=${turns[$who]}
+  stroke "$who" "$n" aim_at_pond
+  k=$((k + 1))
+  same_distance $k
+  for _ in $(seq 40); do
+    stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
+    sleep 0.1
+  done
+  if [ -z "$dropper" ]; then
+    say "stroke $k missed the pond"
+    next_turn ann robin
+  fi
 done
-[ -n "$dropper" ] || fail "$who" "the drop chooser after the stroke at the pond"
-say "stroke $k came down in the pond"
+[ -n "$dropper" ] || fail "$who" "the drop chooser after a stroke at the pond (three tried)"
+say "stroke $k came down in the pond (stroke $tries at it)"
 # The other copy, watching, asks every 15 seconds whether the player on
 # turn is still there, and gives him up after six unanswered
 # ("Keep-alive: N requests unanswered" counts them): the chooser is held
