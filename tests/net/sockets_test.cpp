@@ -429,10 +429,12 @@ TEST_F(Sockets, AHandlerMayDeleteOrCloseItsSocketInTheMiddleOfARead) {
     ASSERT_TRUE(clientInbox.WaitFor([&] { return !clientInbox.connects.empty(); }));
     ASSERT_EQ(clientInbox.connects[0], 0);
     ASSERT_TRUE(serverInbox.WaitFor([&] { return listener.accepted != nullptr; }));
-    ASSERT_EQ(listener.accepted->Send(stream.data(), static_cast<uint32_t>(stream.size())), stream.size());
-    // The client's abortive close reaches the server on the notification
-    // thread after the client's read has ended.
+    // The send itself may hear the client's reset before it has handed
+    // over the last bytes.
+    listener.accepted->Send(stream.data(), static_cast<uint32_t>(stream.size()));
     ASSERT_TRUE(serverInbox.WaitFor([&] { return !serverInbox.closes.empty(); }));
+    // A closed client's handler has returned once this does.
+    if (owned) WaitForSocketHandler(static_cast<CSock *>(owned.get()));
     std::lock_guard<std::mutex> l(clientInbox.lock);
     ASSERT_EQ(clientInbox.frames.size(), 1u);
     EXPECT_EQ(clientInbox.frames[0].body, sockettest::FrameBody(0, lengths[0]));
