@@ -235,6 +235,10 @@ function(qrl_add_test name)
   # parsed once for every test program.
   if(NOT TARGET qrl_test_pch)
     add_executable(qrl_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    # Built only for its header, it is linked beside the test programs: in
+    # the program folder every tree's runtime output goes to, it would ship
+    # with the game.
+    set_target_properties(qrl_test_pch PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_link_libraries(qrl_test_pch PRIVATE qrl_options GTest::gtest GTest::gmock GTest::gtest_main)
     qrl_test_flags(qrl_test_pch)
     target_precompile_headers(qrl_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files_fixture.h"
+#include "support/file_modes.h"
 
 namespace {
 
@@ -46,21 +47,20 @@ class GolfPrefsFile : public FilesFixture {
   std::filesystem::path File() { return hd_ / "qrl3d.dat"; }
 
   // Runs body as a player who cannot write the program folder and returns
-  // its result (0-255). As root that is another user in a child process;
-  // otherwise the folder is made read-only for the while.
+  // its result (0-255): the folder is made read-only for the while, and a
+  // child run as root gives up the rights that pass over it.
   int AsPlayerOfAReadOnlyInstall(const std::function<int()> &body) {
-    const bool root = ::geteuid() == 0;
-    if (!root) std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
-                                            std::filesystem::perm_options::remove);
+    std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
     const pid_t child = ::fork();
     if (child == 0) {
-      if (root && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+      if (!testsupport::HonourFileModes()) ::_exit(255);
       ::_exit(body());
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    if (!root) std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
-                                            std::filesystem::perm_options::add);
+    std::filesystem::permissions(hd_, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
   }
   std::filesystem::perms Mode() { return std::filesystem::status(File()).permissions(); }

@@ -243,6 +243,15 @@ TEST_F(WholeFiles, HeldArchiveServesMembersByEitherName) {
     MEM_free(block);
   }
   ASSERT_TRUE(setdirectory(cwd));
+
+  // A dot in a folder of the path is not the archive's extension.
+  std::filesystem::create_directories(dir_ / "tmp.Xq3");
+  const std::string dotted = Archive("tmp.Xq3/links.viv", {{"hole1.dat", {'l', '1'}}});
+  const char *again = OpenVivArchive((dir_ / "tmp.Xq3" / "links").c_str());
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::string(again), dotted);
+  EXPECT_EQ(existsfile((dotted + "|hole1.dat").c_str()), 1);
+
   EXPECT_EQ(OpenVivArchive(nullptr), nullptr);
   EXPECT_EQ(gHeldArchiveId, 0);
   EXPECT_EQ(existsfile("hole2.dat"), 0) << "closed with the hold";

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/file_modes.h"
 #include "sys/registry_key.h"
 
 namespace {
@@ -216,16 +217,17 @@ TEST_F(Registry, StaleTemporariesOfOurOwnAreRemovedAtOpen) {
 
 TEST_F(Registry, AFolderThatCannotBeWrittenIsSaidOnceAndLeftAsItIs) {
   ASSERT_TRUE(REGSTORE_SetNumber("SOFTWARE\\A", "X", 7));
-  chmod(file.c_str(), 0644);
+  // Folder and file as a player finds another's install: readable only.
+  chmod(file.c_str(), 0444);
   chmod(dir.c_str(), 0555);
   const std::string err = dir + ".err";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    // Not even root may write it: the child runs as nobody.
+    // Not even root may write it: the child gives up the rights over modes.
     int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(fd, 2);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (!testsupport::HonourFileModes()) _exit(3);
     REGSTORE_UseFile(file);
     uint32_t n = 0;
     const bool read = Number("SOFTWARE\\A", "X", &n) && n == 7;
@@ -354,7 +356,7 @@ TEST_F(Registry, AHomeThatCannotBeWrittenGivesWayAndIsNamedForWhatItIs) {
   if (child == 0) {
     int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(fd, 2);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (!testsupport::HonourFileModes()) _exit(3);
     for (const char *n : {"QRL_CONFIG_DIR", "XDG_CONFIG_HOME"}) unsetenv(n);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);

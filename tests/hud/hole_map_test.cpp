@@ -534,9 +534,13 @@ TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) 
   // Beyond the hole (the map's shadow border) the panel lets the click go.
   EXPECT_EQ(gHoleMap->HitTest(r.right - 1, r.top + 1, 0), 0);
 
-  // 'o': the option off, saved at once, the image gone; again: on, and the
-  // next draw builds it.
+  // 'o': the option off, saved at once, the image gone; again, with Shift
+  // ('O'): on, and the next draw builds it. No other letter is the map's.
   EXPECT_EQ(gHoleMap->MatchHotkey('o'), 1);
+  EXPECT_EQ(gHoleMap->MatchHotkey('O'), 1);
+  EXPECT_EQ(gHoleMap->MatchHotkey('p'), 0);
+  EXPECT_EQ(gHoleMap->OnKeyDown('p'), 0);
+  EXPECT_EQ(gGolfPrefs.GetFlagBit10(), 1);
   EXPECT_EQ(gHoleMap->OnKeyDown('o'), 1);
   EXPECT_EQ(gGolfPrefs.GetFlagBit10(), 0);
   EXPECT_EQ(gHoleMapImage.image, nullptr);
@@ -545,7 +549,7 @@ TEST_F(HoleMapPage, ThePanelTakesOtherTurnsClicksAndTheOKeyHidesAndSavesTheMap) 
   EXPECT_EQ(stored.GetFlagBit10(), 0) << "qrl3d.dat";
   gHoleMap->Draw(0);
   EXPECT_EQ(gHoleMapImage.image, nullptr);
-  EXPECT_EQ(gHoleMap->OnKeyDown('o'), 1);
+  EXPECT_EQ(gHoleMap->OnKeyDown('O'), 1);
   EXPECT_EQ(gGolfPrefs.GetFlagBit10(), 1);
   stored.Load();
   EXPECT_EQ(stored.GetFlagBit10(), 1);

@@ -651,7 +651,7 @@ TEST_F(AgainstServer, LoginsOfBothFormsAreAcceptedAndAWrongPasswordRefused) {
 
 // The stand-in program's game server (standin --game-server), as a player
 // meets it on one machine: each account logs in with its own password, not
-// with another's.
+// with another's, sent as the game's login sends it, in lower case.
 TEST_F(Sessions, TheStandinProgramsGameServerLogsInEachAccountWithItsOwnPassword) {
   const std::string folder = ::testing::TempDir() + "qrl_game_server_" + std::to_string(getpid());
   std::filesystem::create_directories(folder);
@@ -672,8 +672,8 @@ TEST_F(Sessions, TheStandinProgramsGameServerLogsInEachAccountWithItsOwnPassword
       const char *name, *password;
       uint32_t status, last;
       size_t lastCount;
-    } cases[] = {{"bob", "Secret", kNetStatusRefused, kNetEvConnectStatus, 2},
-                 {"ann", "Secret", kNetStatusReady, kNetEvLoginAccepted, 1}};
+    } cases[] = {{"bob", "secret", kNetStatusRefused, kNetEvConnectStatus, 2},
+                 {"ann", "secret", kNetStatusReady, kNetEvLoginAccepted, 1}};
     for (const auto &c : cases) {
       events.clear();
       SessionRecord r{};

@@ -278,7 +278,7 @@ class MainRoad : public HwTest {
     harness_->Pump(1000000);
     ASSERT_EQ(firstTees.size(), 3u);
     // To write the pictures anew (then look at them before committing):
-    //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+    //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene/'
     // A hole that lost its images shows grey ground and a grey horizon, far
     // below 30 dB; a tree at the picture's edge, which the texture pools
     // earlier pictures left may or may not hold, costs a few dB.
@@ -358,7 +358,7 @@ TEST_P(MainRoad, ViewsDrawThroughRenderViewAndEveryFlightPlaysToItsRest) {
   EXPECT_GE(feet.y, 0);
   EXPECT_LT(feet.y, 600);
   // To write the picture anew (then look at it before committing):
-  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene$'
+  //   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*MainRoad*' ctest --test-dir build-test -R '^scene/'
   const std::string name = "main_road_first_tee.png";
   const auto match = MatchTeePicture(firstTee, name, 40.0);
   EXPECT_TRUE(match.matched) << match.message;

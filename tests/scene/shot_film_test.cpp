@@ -9,7 +9,7 @@
 // A missing record or picture is written in place and the test fails until
 // it is looked at and committed. To write them all anew after a change to
 // the scene (then look at every picture before committing):
-//   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*ShotFilm*' ctest --test-dir build-test -R '^scene$'
+//   QRL_UPDATE_REFERENCES=1 GTEST_FILTER='*ShotFilm*' ctest --test-dir build-test -R '^scene/'
 // (the filter leaves the scene's other reviewed pictures alone).
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 
@@ -74,8 +75,12 @@ void GameServer::AddRoomRecord(const uint8_t key[16], const std::vector<uint8_t>
 }
 
 void GameServer::AddAccount(const std::string &name, const std::string &password) {
+  // The game's login sends the password in lower case, as the account
+  // manager's stand-in keeps it: "ann:Secret" is logged in by "Secret" typed.
+  std::string lower = password;
+  for (char &c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   std::lock_guard<std::mutex> l(lock_);
-  accounts_[name] = password;
+  accounts_[name] = std::move(lower);
 }
 
 void GameServer::KeepLog(bool keep) {

@@ -47,7 +47,7 @@ class GameServer {
   void AddRoomRecord(const uint8_t key[16], const std::vector<uint8_t> &record);
   void SetChunkSize(uint32_t perChunk);
   // An account to log in as: from the first, a login takes only the password
-  // of the account it names.
+  // of the account it names, in lower case as the game sends it.
   void AddAccount(const std::string &name, const std::string &password);
   // Whether the messages that arrive are kept for Log and WaitFor (they are
   // unless told otherwise; a server that runs for hours keeps none).

@@ -270,7 +270,7 @@ void HoleMap::EraseBallArrow() {
 // ---- input -----------------------------------------------------------------------------------
 
 int32_t HoleMap::OnKeyDown(uint32_t key) {
-  if ((key & 0xFFFF) != kHoleMapHotkey) return 0;
+  if (!IsHoleMapKey(key)) return 0;
   gGolfPrefs.SetFlagBit10(gGolfPrefs.GetFlagBit10() ? 0 : 1);
   gGolfPrefs.Save();
   gHoleMapImage.FreeImage();

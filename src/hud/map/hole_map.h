@@ -3,8 +3,8 @@
 // map every 250 ms, shows a red arrow over the ball, lets the player drag
 // the aim over the map (kept within 45 degrees of the view's heading and on
 // the course), drag from the arrow to look at any point of the hole in a
-// preview view, and hides or shows the whole map with 'o' (kept in the
-// preferences file at once).
+// preview view, and hides or shows the whole map with 'o' or 'O' (kept in
+// the preferences file at once).
 //
 // Main thread only; its drags are modal loops that keep the frame, the
 // animations, the sounds and the neighbouring panels running.
@@ -20,6 +20,12 @@ struct TextureRecord;
 
 inline constexpr uint16_t kHoleMapId = 2155;
 inline constexpr uint32_t kHoleMapHotkey = 'o';
+// The map's key in either case, as the green reader's and the settings
+// menu's keys are: Shift or Caps Lock must not leave the map deaf.
+inline constexpr bool IsHoleMapKey(uint32_t key) {
+  const uint32_t k = key & 0xFFFF;
+  return k == kHoleMapHotkey || k == kHoleMapHotkey - 'a' + 'A';
+}
 inline constexpr uint32_t kHoleMapBlinkMs = 250;
 inline constexpr uint16_t kHoleMapBlinkColour = 0xFFFF;
 inline constexpr int32_t kHoleMapBlinkSize = 3;
@@ -53,7 +59,7 @@ class HoleMap : public UiControl {
   int32_t OnMouseUp(int32_t, int32_t, uint32_t) override { return 0; }
   int32_t OnKeyDown(uint32_t key) override;
   int32_t OnKeyUp(uint32_t) override { return 0; }
-  int32_t MatchHotkey(uint32_t key) override { return key == kHoleMapHotkey ? 1 : 0; }
+  int32_t MatchHotkey(uint32_t key) override { return IsHoleMapKey(key) ? 1 : 0; }
   int32_t HitTest(int32_t x, int32_t y, uint32_t) override;
   int32_t Update() override;
   void Activate(uint32_t) override {}

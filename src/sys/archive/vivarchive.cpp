@@ -21,7 +21,10 @@ const char *OpenVivArchive(const char *name) {
   }
   if (name == nullptr) return nullptr;
   const size_t len = std::strlen(name);
-  const bool addExtension = std::strchr(name, '.') == nullptr;
+  // A name with no extension gets ".viv"; a dot in a folder above it (a
+  // temporary folder's "tmp.Xq3") is no extension.
+  const char *slash = std::strrchr(name, '/');
+  const bool addExtension = std::strchr(slash != nullptr ? slash + 1 : name, '.') == nullptr;
   if (len + (addExtension ? 4 : 0) >= sizeof gHeldArchiveName) return nullptr;
   std::memcpy(gHeldArchiveName, name, len + 1);
   if (addExtension) std::memcpy(gHeldArchiveName + len, ".viv", 5);
