@@ -17,9 +17,12 @@
 #include "game/mode_factory.h"
 #include "game/modes/driving_range.h"
 #include "game/modes/stroke_game.h"
+#include "game/records/golfer_roster.h"
 #include "platform/platform.h"
+#include "scene/cameras/camera_kinds.h"
 #include "support/golf_harness.h"
 #include "support/scratch_program.h"
+#include "sys/golf_prefs.h"
 #include "sys/util/rand.h"
 #include "ui/controls/message_box.h"
 
@@ -57,12 +60,37 @@ void SeatTwoGolfers(GameModeBase *game) {
   }
 }
 
+// The camera settings and the shot cameras' rotations last the whole run:
+// a golfer's profile load puts the settings in the software renderer's form
+// (full screen off, the window's automatic camera), and each filmed putt
+// turns the putt cameras' rotation. They choose whether the window films a
+// shot with the ball camera, which takes its height from the random cursor
+// the next swing draws from. A round starts them as a program that has
+// loaded a profile has them, whatever ran before in this one, and leaves
+// the settings as it found them.
+class RoundCameras {
+ public:
+  RoundCameras() : full_(gGolfPrefs.GetFullCamera()), pip_(gGolfPrefs.GetPipCamera()) {
+    gGolfPrefs.SetFullCamera(0);
+    gGolfPrefs.SetPipCamera(3);
+    ResetCameraKindCounters();
+  }
+  ~RoundCameras() {
+    gGolfPrefs.SetFullCamera(full_);
+    gGolfPrefs.SetPipCamera(pip_);
+  }
+
+ private:
+  int32_t full_, pip_;
+};
+
 // Plays a round of `holes` holes on `course` from the random cursor given,
 // every stroke swung through the swing meter as `kind` makes it.
 Card PlayRound(const char *course, uint16_t holes, uint8_t cursorA, uint8_t cursorB,
                SwingKind kind = SwingKind::kSpace) {
   Card card;
   testsupport::ScratchProgramFolder folder("round");
+  RoundCameras cameras;
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.swingKind = kind;
@@ -142,8 +170,40 @@ TEST(Round, MouseStrokesPlayTheHolesOut) {
     for (uint32_t strokes : card.strokes[i]) EXPECT_GE(strokes & ~kPickedUp, 2u);
 }
 
+// A hole of stroke play against a roster golfer the mode adds, who plans
+// and plays its own strokes.
+void PlayHoleAgainstTheComputer() {
+  testsupport::ScratchProgramFolder folder("round");
+  GolfHarness harness;
+  harness.UseSampleCourses();
+  harness.computerTurns = true;
+  ASSERT_TRUE(FreshGame(0, 61, 7));
+  GameModeBase *game = gCurrentGame;
+  GolfPlayer *person = game->playerGroup->players[0];
+  person->record.flags |= kGolferInUse | kGolferSelected;
+  person->record.clubBag = kRosterClubBag;
+  GolferRecord templ;
+  CreateGolferFromRoster(9, 0, &templ);
+  ASSERT_EQ(game->playerGroup->players[1]->InitFromGolfer(9, &templ), 0);
+  GolferRecord::Release(&templ);
+  game->playerGroup->players[1]->record.flags &= ~kGolferSelected;
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = 0;
+  cs.holeCount = 1;
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.currentHole = 0;
+  game->StartGame();
+  harness.Pump(1000000);
+  EXPECT_GE(harness.computerShots, 1);
+}
+
 TEST(Round, TheSameScriptFromTheSameCursorGivesTheSameCard) {
   const Card first = PlayRound("HARROW", 6, 90, 3);
+  // Between the two, a game whose computer golfer plans its shots with
+  // trial flights: nothing it leaves behind may change the next round.
+  PlayHoleAgainstTheComputer();
   const Card second = PlayRound("HARROW", 6, 90, 3);
   ASSERT_EQ(first.strokes[0].size(), 6u);
   EXPECT_EQ(first.strokes[0], second.strokes[0]);
