@@ -4,8 +4,9 @@
 // course's short third hole (its pin within reach of the green reader): O
 // hides the hole map and shows it again, G puts the green reader away and
 // back, and the reader fades from the page once the pointer has been away
-// from it for five seconds; and on the hole map the left button aims with
-// the club for the distance, the right with the club in hand.
+// from it for five seconds; an aim brought nearer by the keys brings the
+// meter's wanted power down to it, and on the hole map the left button
+// aims with the club for the distance, the right with the club in hand.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "../display/display_test_util.h"
 #include "app/program_links.h"
 #include "course/physics/ball_links.h"
+#include "course/physics/club_tables.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
@@ -28,6 +30,7 @@
 #include "hud/map/hole_map.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/shot/aim_target.h"
+#include "hud/shot/shot_meter.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -108,6 +111,13 @@ class HudKeys : public dtest::Display {
   GolfHarness harness_;
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
 };
+
+// The power a launch wants for the aim's distance with the club in hand.
+float PowerForTheAim() {
+  const GolferShotRecord &g = GameLink().CurrentGolfer();
+  const int carry = GetClubCarryDistance(g.club, g.swingLength, g.shotSelection);
+  return carry > 0 ? gAimDistance / static_cast<float>(carry) : 0.0f;
+}
 
 // A drag on the hole map runs until its button is let go, inside the press:
 // the release is pushed from the drag's own frame (the shot clock's step),
@@ -196,6 +206,37 @@ TEST_F(HudKeys, GPutsTheGreenReaderAwayAndBackAndItFadesWhenThePointerStaysAway)
                  drawn, before, offSwitch, away, backDrawn, back, reader->drawn, faded);
     return drawn && before < 30.0 && offSwitch && away >= 40.0 && backDrawn && back < 30.0 && reader->drawn == 0 &&
            faded >= 40.0;
+  });
+}
+
+TEST_F(HudKeys, AnAimBroughtNearerBringsTheMetersWantedPowerDownToIt) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;
+    if (!StartTurn() || !gCurrentPlayer || !gAimTargetControl) {
+      std::fprintf(stderr, "no turn with the aim\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    GolfPlayer *player = gCurrentPlayer;
+    player->keepShotSetup = 1;  // the club in hand stays
+    Frames(5);
+    const int club = player->record.club;
+    const float before = gPowerMeter.targetPower, distance = gAimDistance;
+    // Each press brings the aim 2 % nearer: after one, the game drains what
+    // came in the meantime.
+    bool nearer = true;
+    for (int i = 0; i < 8 && nearer; ++i) {
+      const float from = gAimDistance;
+      events.Key(SDL_SCANCODE_DOWN);
+      nearer = FramesUntil([&] { return gAimDistance < from - 0.5f; });
+    }
+    const float after = gPowerMeter.targetPower, wanted = PowerForTheAim();
+    std::fprintf(stderr, "meter %d; aim %.1f -> %.1f yards, club %d -> %d; power %.3f -> %.3f, wanted %.3f\n",
+                 gPowerMeter.shown, distance, gAimDistance, club, player->record.club, before, after, wanted);
+    // One meter step is 182 / 32768 of full power.
+    return gPowerMeter.shown && nearer && player->record.club == club && after < before - 0.08f &&
+           std::fabs(after - wanted) <= 0.006f;
   });
 }
 
