@@ -379,6 +379,15 @@ RD_AVX2 inline __m256i Pack565x16(__m256i c16[4], __m256i old16) {
 // and the colour key of nearest texels are worked out here too. Each group of eight is worked out with the single-pixel path's
 // arithmetic; a group whose texture coordinates lie far out, and the last
 // pixels of the span, take the single-pixel path itself.
+// Eight texels by eight loads: on some processors a gather instruction
+// takes longer than the loads it stands for.
+RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
+  return _mm256_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]],
+                           base[at[7]]);
+}
+
 template <bool kTextured, int kBlend>
 RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
@@ -389,7 +398,9 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
     return;
   }
-  alignas(32) int32_t fogWeight[32] = {};
+  // Filled (and read) only with fog: a span is often a few groups long, and
+  // clearing what it never reads cost as much as drawing them.
+  alignas(32) int32_t fogWeight[32];
   if (c.fog)
     for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
   __m256 base[ACOUNT], step[ACOUNT];
@@ -401,8 +412,9 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   // A colour that does not change along the row (a step of 0 adds exactly
   // nothing) is worked out once.
   const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  __m256i flat[4] = {};
-  __m128i flat16[4] = {};
+  // Set (and read) only for such a colour.
+  __m256i flat[4];
+  __m128i flat16[4];
   if (colourFlat)
     for (int k = 0; k < 4; ++k) {
       flat[k] = ByteOf8(base[AR + k]);
@@ -440,14 +452,16 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
     if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
-    __m256i r = flat[0], g = flat[1], b = flat[2], a = flat[3];
-    __m128i t16[4] = {};
-    if (!colourFlat) {
+    __m256i r, g, b, a;
+    if (colourFlat) {
+      r = flat[0], g = flat[1], b = flat[2], a = flat[3];
+    } else {
       r = ByteOf8(at[AR]);
       g = ByteOf8(at[AG]);
       b = ByteOf8(at[AB]);
       a = ByteOf8(at[AA]);
     }
+    __m128i t16[4] = {};
     if constexpr (kTextured) {
       const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
@@ -469,7 +483,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
       const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-      const __m256i t = filter ? _mm256_setzero_si256() : _mm256_i32gather_epi32(texels, index, 4);
+      const __m256i t = filter ? _mm256_setzero_si256() : Gather8(texels, index);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
         // the last.

@@ -7,11 +7,17 @@
 # the right one and lands in the clubhouse. A line Robin types into the
 # clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
 # chat lists must be written on the page (their screenshots are read for
-# the lists' ink). Ann puts Robin on the tee and tees off; the hole's first
+# the lists' ink). The game is played on the seaside course in clear
+# weather. Ann puts Robin on the tee and tees off; the hole's first
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
-# ("Keep-alive: 2 requests unanswered"). The standings both copies show
+# ("Keep-alive: 2 requests unanswered"). The third is aimed into the pond
+# (clicked on the hole map) and dropped: the drop chooser stays open until
+# the watching copy has asked twice whether the player is still there; each
+# asking must be answered, the link must hold (no "connection to the other
+# players was lost"), the ball must be dropped where the player clicks on
+# the inset and the next turn must come. The standings both copies show
 # before the round are closed with their button, and nothing of them stays
 # on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
@@ -68,7 +74,7 @@ ann_at=127.0.0.2 robin_at=127.0.0.3 stranger_at=127.0.0.9
 password=Gull7
 
 # Two displays, one a player.
-declare -A display xvfb pid trace out chat_before
+declare -A display xvfb pid trace out chat_before presser presser_pid
 free_display() {
   local n=$1
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
@@ -103,6 +109,9 @@ cleanup() {
     fi
   done
   [ -n "${stranger_pid:-}" ] && kill "$stranger_pid" 2>/dev/null
+  for who in ann robin; do
+    [ -n "${presser_pid[$who]:-}" ] && kill "${presser_pid[$who]}" 2>/dev/null
+  done
   for who in ann robin; do
     [ -n "${xvfb[$who]:-}" ] && kill "${xvfb[$who]}" 2>/dev/null
   done
@@ -236,11 +245,13 @@ into_the_room() {
   sleep 0.5
   click "$who" 540 207  # the room button opens its drop-down
   click "$who" 560 279  # its second row, the first course
+  click "$who" 540 207
+  click "$who" 560 310  # its third row, the seaside course
 }
 for who in ann robin; do into_the_room "$who"; done
 sleep 1
 for who in ann robin; do shot "$who" "lobby"; done
-say "both copies in the first course's room"
+say "both copies in the seaside course's room"
 
 # ---- Ann hosts a tournament with a game password -----------------------------------------------
 
@@ -258,6 +269,7 @@ for _ in 1 2 3; do
   sleep 0.4
 done
 click ann 404 366  # password protected: yes
+click ann 437 399  # the weather on from Random to Clear: no wind moves a stroke
 click ann 300 426  # the name
 type_text ann "$game_name"
 sleep 0.3
@@ -397,23 +409,51 @@ say "both copies at the first tee"
 # A stroke of a copy's player, at the copy's `n`th turn of the hole (the
 # host's copy tells every player's turns, a guest's its own): Space starts
 # the swing, stops the power as the game says the needle has reached it
-# and the accuracy at its mark (either untold: a second later); once the
-# ball rests the after-shot menu's default row (Continue) is taken with
-# Enter.
+# and the accuracy 20 ms after the game's warning that the needle is 40 ms
+# above its mark (the warning allows for a hand's reaction; a press written
+# to the copy at once reached it some 20 ms early and bent the ball right)
+# (either untold: five seconds later; on a busy machine the needle can take
+# more than a second to reach the power, and a press a second after the
+# start cut the stroke short by some 30 yards); once the
+# ball rests the after-shot menu's default row (Continue, or the drop for a
+# ball in the water) is taken with Enter. An aim (a function given the
+# copy) is taken before the swing.
+# The swing's presses go through one xdotool a copy, kept open for the
+# road: a press is a line written to it, with no program to start while
+# the needle runs. The waits between looks at the trace rest on a pipe
+# that never speaks.
+press() {
+  local who=$1
+  if [ -z "${presser[$who]:-}" ]; then
+    local fifo=$work/$who.keys fd
+    mkfifo "$fifo"
+    DISPLAY=${display[$who]} xdotool - <"$fifo" >/dev/null 2>&1 &
+    presser_pid[$who]=$!
+    exec {fd}>"$fifo"
+    presser[$who]=$fd
+  fi
+  echo "key $2" >&"${presser[$who]}"
+}
+exec {rest_fd}<> <(:)
 quietly_await() {
   local t=0
-  while [ $t -lt 100 ] && ! stage_line "$1" "$2" >/dev/null; do sleep 0.01; t=$((t + 1)); done
+  while [ $t -lt 1000 ] && ! stage_line "$1" "$2" >/dev/null; do
+    read -r -t 0.005 -u "$rest_fd" || true
+    t=$((t + 1))
+  done
 }
 stroke() {
-  local who=$1 n=$2
+  local who=$1 n=$2 aim=${3:-}
   await "$who" "hole 1 shot $n turn$at"
   sleep 0.5
+  [ -n "$aim" ] && "$aim" "$who"
   shot "$who" "shot $n turn"
-  key "$who" space
+  press "$who" space
   quietly_await "$who" "hole 1 shot $n power mark$at"
-  key "$who" space
+  press "$who" space
   quietly_await "$who" "hole 1 shot $n accuracy mark$at"
-  key "$who" space
+  read -r -t 0.02 -u "$rest_fd" || true
+  press "$who" space
   await "$who" "hole 1 shot $n rest$at"
   sleep 1.5
   shot "$who" "shot $n after-shot menu"
@@ -463,17 +503,146 @@ next_turn() {
 k=0
 # Boxes before the hole (the wrong password's) were the road's own to answer.
 for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
-# Robin plays on until Ann's turn comes (at most five strokes in all): his
-# copy is killed while Ann's copy shows her turn.
 next_turn ann robin
-while [ $k -lt 2 ] || { [ "$turn_of" = robin ] && [ $k -lt 5 ]; }; do
+while [ $k -lt 2 ]; do
   turns[$turn_of]=$((turns[$turn_of] + 1))
   stroke "$turn_of" "${turns[$turn_of]}"
   k=$((k + 1))
   same_distance $k
   next_turn ann robin
 done
-[ "$turn_of" = ann ] || fail robin "Ann's turn within five strokes"
+
+# ---- a drop -------------------------------------------------------------------------------------
+
+# The hole is the seaside course's first, a par 5: both tee shots lie on
+# its first leg, some 120 to 160 yards short of a pond (about 18 yards
+# across, 36 long down the leg) right of the fairway past the bend. The
+# player on turn aims his third stroke as a player aims at a spot he sees:
+# he clicks the pond on the hole map (the map shows the hole whole at the
+# left of the screen, the water in its own colour), a little past its
+# middle and a pixel left of it, and the game takes the club for that
+# distance (a 150-yard club, whose stroke carries some 140 yards, into the
+# pond's middle). With the power stopped at the
+# game's mark, the accuracy a reaction's time after the game's warning (a
+# press at once came early and cut the ball some yards right) and no wind
+# the ball comes down in the water wherever the tee shots went; the
+# after-shot menu's default is then the drop, and the drop chooser opens
+# on that copy.
+# The pond on the map (in the screenshot's map area, 0-124 across, 105-444
+# down): the middle of its pixels, and the first of them down the middle
+# column, the pond's near bank seen from the first leg.
+pond_on_map() {
+  convert "$1" -crop 125x340+0+105 +repage txt:- 2>/dev/null |
+    awk -F'[,: ]+' '/#10305A/ { x[n] = $1; y[n] = $2; sx += $1; sy += $2; n++ }
+      END {
+        if (n < 20) exit
+        cx = int(sx / n + 0.5); top = 1000
+        for (i = 0; i < n; i++) if (x[i] == cx && y[i] < top) top = y[i]
+        printf "%d %d %d %d\n", cx, 105 + int(sy / n + 0.5), 105 + top, n
+      }'
+}
+aim_at_pond() {
+  local who=$1 at_pond
+  shot "$who" "before the aim"
+  at_pond=$(pond_on_map "$last_shot")
+  [ -n "$at_pond" ] || fail "$who" "the pond on the hole map ($last_shot)"
+  set -- $at_pond
+  local x=$(($1 - 1)) y=$(($2 + ($2 - $3) / 2))
+  say "$who aims at the pond on the hole map: $x,$y (its middle $1,$2, its near bank at $3, $4 pixels of water)"
+  DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+  sleep 1.5
+}
+# A machine so busy that a press reaches the game some hundred
+# milliseconds late mishits the stroke: the player then on turn (the
+# ball farthest from the pin, short of the pond) aims at it again, three
+# strokes in all.
+dropper="" tries=0
+while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
+  tries=$((tries + 1))
+  who=$turn_of
+  turns[$who]=$((turns[$who] + 1))
+  n=${turns[$who]}
+  stroke "$who" "$n" aim_at_pond
+  k=$((k + 1))
+  same_distance $k
+  for _ in $(seq 40); do
+    stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
+    sleep 0.1
+  done
+  if [ -z "$dropper" ]; then
+    say "stroke $k missed the pond"
+    next_turn ann robin
+  fi
+done
+[ -n "$dropper" ] || fail "$who" "the drop chooser after a stroke at the pond (three tried)"
+say "stroke $k came down in the pond (stroke $tries at it)"
+# The other copy, watching, asks every 15 seconds whether the player on
+# turn is still there, and gives him up after six unanswered
+# ("Keep-alive: N requests unanswered" counts them): the chooser is held
+# open until it has asked twice, so that its first question's answer
+# shows, then a point of the inset is clicked.
+watcher=ann
+[ "$dropper" = ann ] && watcher=robin
+asked_before=$(grep -c "Keep-alive:" "${trace[$watcher]}")
+sleep 1
+shot "$dropper" "drop chooser"
+opened=$SECONDS
+for _ in $(seq $((wait_s * 10))); do
+  [ "$(grep -c "Keep-alive:" "${trace[$watcher]}")" -ge $((asked_before + 2)) ] && break
+  kill -0 "${pid[$watcher]}" 2>/dev/null || fail "$watcher" "waiting on the drop (the copy has ended)"
+  sleep 0.1
+done
+[ "$(grep -c "Keep-alive:" "${trace[$watcher]}")" -ge $((asked_before + 2)) ] ||
+  fail "$watcher" "two keep-alive requests while $dropper chooses the drop"
+if grep -E "Keep-alive: [2-9][0-9]* requests unanswered|connection to the other players was lost" "${trace[$watcher]}" >&2; then
+  fail "$watcher" "every keep-alive answered while $dropper chooses the drop"
+fi
+shot "$watcher" "watching the drop"
+say "$dropper's drop chooser open $((SECONDS - opened)) s; $watcher's copy asked twice and was answered"
+# The ground where the drop is allowed is drawn on the inset (281-640
+# across, 205-474 down at 800 x 600) in its surface's colour lightened
+# halfway to white, which no other ground, the water, the outline nor the
+# arrow is: the player clicks that ground, at its point nearest the middle
+# of it that has such ground a few pixels round it on every side (the help
+# line along the top is left out). The ball is dropped there and the next
+# turn comes.
+drop_point() {
+  convert "$1" -crop 360x270+281+205 +repage txt:- 2>/dev/null |
+    awk -F'[(),: ]+' 'NR > 1 && $2 >= 14 && $3 >= 100 && $4 >= 100 && $5 >= 100 { on[$1 "," $2] = 1; sx += $1; sy += $2; n++ }
+      END {
+        if (n < 20) exit
+        cx = sx / n; cy = sy / n; best = -1
+        for (p in on) {
+          split(p, q, ",")
+          x = q[1] + 0; y = q[2] + 0
+          if (!((x - 4) "," y in on) || !((x + 4) "," y in on) || !(x "," (y - 4) in on) || !(x "," (y + 4) in on)) continue
+          d = (x - cx) ^ 2 + (y - cy) ^ 2
+          if (best < 0 || d < best) { best = d; bx = x; by = y }
+        }
+        if (best >= 0) printf "%d %d %d\n", 281 + bx, 205 + by, n
+      }'
+}
+shot "$dropper" "drop chooser held"
+at_drop=$(drop_point "$last_shot")
+[ -n "$at_drop" ] || fail "$dropper" "allowed ground on the drop inset ($last_shot)"
+set -- $at_drop
+click "$dropper" "$1" "$2"
+await "$dropper" "hole 1 shot $n drop chosen" 10
+shot "$dropper" "dropped"
+say "$dropper dropped the ball"
+next_turn ann robin
+say "the next turn came: $turn_of's"
+
+# Robin plays on until Ann's turn comes (at most ten strokes in all): his
+# copy is killed while Ann's copy shows her turn.
+while [ "$turn_of" = robin ] && [ $k -lt 10 ]; do
+  turns[$turn_of]=$((turns[$turn_of] + 1))
+  stroke "$turn_of" "${turns[$turn_of]}"
+  k=$((k + 1))
+  same_distance $k
+  next_turn ann robin
+done
+[ "$turn_of" = ann ] || fail robin "Ann's turn within ten strokes"
 if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then
   fail "" "every keep-alive answered"
 fi

@@ -128,8 +128,11 @@ class Counting : public StreamSocket {
   }
   void OnMessage(uint32_t, void *body) override {
     JW_MemFreePtr(body);
-    std::lock_guard<std::mutex> l(lock);
-    ++answers;
+    {
+      std::lock_guard<std::mutex> l(lock);
+      ++answers;
+    }
+    // Told with the lock let go: the waiter does not wake onto a held lock.
     changed.notify_all();
   }
   bool Wait(uint64_t count) {

@@ -179,15 +179,51 @@ int16_t ComputeHoleChecksum(int32_t courseIndex, uint32_t *checksum) {
   return 0;
 }
 
+namespace {
+
+// The course folder's listing while a course check loads its holes one
+// after another: the folder is listed for the first hole and the rest use
+// that listing. Kept for the check alone: a later load lists anew.
+struct CheckListing {
+  bool active = false;
+  bool listed = false;
+  JW_FileSpec folder{};
+  std::vector<std::string> names;
+};
+CheckListing gCheckListing;
+
+bool SameFolder(const JW_FileSpec &a, const JW_FileSpec &b) {
+  return std::strncmp(a.volumeLabel, b.volumeLabel, sizeof a.volumeLabel) == 0 &&
+         std::strncmp(a.folder, b.folder, sizeof a.folder) == 0 &&
+         std::strncmp(a.driveRoot, b.driveRoot, sizeof a.driveRoot) == 0;
+}
+
+}  // namespace
+
 std::string ChooseHoleLayout(JW_FileSpec *courseFolder, int32_t hole, int32_t seed) {
   char prefix[8];
   std::snprintf(prefix, sizeof prefix, "H%02d", static_cast<int>(hole));
   // One listing of the folder: asking for each file by its number lists the
-  // whole folder again every time, and a course check does it for every hole.
+  // whole folder again every time.
   int count = 0;
-  std::vector<std::string> names;
-  if (JW_ListFiles(courseFolder, names) == 0)
-    for (const std::string &file : names)
+  CheckListing &check = gCheckListing;
+  std::vector<std::string> own;
+  const std::vector<std::string> *names = &own;
+  bool listed;
+  if (check.active && check.listed && SameFolder(check.folder, *courseFolder)) {
+    names = &check.names;
+    listed = true;
+  } else {
+    listed = JW_ListFiles(courseFolder, own) == 0;
+    if (listed && check.active) {
+      check.folder = *courseFolder;
+      check.names = std::move(own);
+      check.listed = true;
+      names = &check.names;
+    }
+  }
+  if (listed)
+    for (const std::string &file : *names)
       if (StartsWithNoCase(file.c_str(), prefix) && EndsWithNoCase(file.c_str(), "HBF")) ++count;
   int v = 1;
   if (count > 1) v = static_cast<int>(static_cast<uint32_t>(seed) % static_cast<uint32_t>(count)) + 1;
@@ -389,6 +425,9 @@ int16_t CheckCourseHoles(int32_t courseIndex, bool checkGuids) {
   }
   const bool skipGuids = IsBuiltInCourseIdentifier(record);
   int16_t result = 0;
+  // The course folder is listed once for all 18 holes.
+  gCheckListing = CheckListing{};
+  gCheckListing.active = true;
   auto release = [&]() -> int16_t {
     gLink->UnlockHoleRenderData();
     gLink->FreeSceneBuffers();
@@ -408,6 +447,7 @@ int16_t CheckCourseHoles(int32_t courseIndex, bool checkGuids) {
     }
   }
   release();
+  gCheckListing = CheckListing{};
   if (result != 0) ShowLoadFailure();
   return result;
 }

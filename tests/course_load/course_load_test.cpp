@@ -462,6 +462,20 @@ TEST_F(OwnCourse, HoleIdentifiersAreChecked) {
   EXPECT_EQ(CheckCourseHoles(Index(), false), 0);
 }
 
+// The check lists the course folder once for its 18 holes and keeps that
+// listing no longer: a layout added after it is one the next choice counts.
+TEST_F(OwnCourse, ACheckKeepsItsFolderListingToItself) {
+  PlaceCourse(hd_, true);
+  const int32_t index = Index();
+  ASSERT_NE(index, -1);
+  ASSERT_EQ(CheckCourseHoles(index, true), 0);
+  JW_FileSpec folder = gCourseFolderSpec;
+  EXPECT_EQ(ChooseHoleLayout(&folder, 1, 1), "H01.HBF");
+  Write(hd_ / "DATA" / "COURSES" / "OWNCOURSE" / "H012.HBF", "x");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 1, 1), "H012.HBF");
+  EXPECT_EQ(ChooseHoleLayout(&folder, 1, 2), "H01.HBF");
+}
+
 TEST_F(OwnCourse, ACourseOnTheDiscOnlyLoadsWithoutAPrompt) {
   InsertDisc();
   PlaceCourse(disc_ / "MORVEK", true);

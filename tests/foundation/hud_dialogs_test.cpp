@@ -23,7 +23,6 @@
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
 #include "hud/dialogs/leaderboard_screen.h"
-#include "hud/drop/green_inset.h"
 #include "hud/dialogs/standings_view.h"
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
@@ -40,6 +39,7 @@
 #include "ui/controls/help_popup.h"
 #include "ui/controls/message_box.h"
 #include "platform/winmsg.h"
+#include "support/drop_click.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/program_round.h"
@@ -455,17 +455,7 @@ int AnswerSaveShotBoxes() {
     input->EndDialog(0);
   else if (auto *box = dynamic_cast<GameMessageBox *>(gCurrentScreen); box && !box->Done())
     box->EndDialog(1);
-  if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
-    const JW_Rect r = *inset->Rect();
-    Vec3 q{};
-    for (int32_t y = r.top; y < r.bottom; y += 3)
-      for (int32_t x = r.left; x < r.right; x += 3)
-        if (inset->Allows(x, y, q)) {
-          PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
-          PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, (static_cast<PlatLParam>(y) << 16) | x);
-          return 0;
-        }
-  }
+  testsupport::ClickFirstAllowedDropPoint();
   return 0;
 }
 

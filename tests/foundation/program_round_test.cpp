@@ -44,7 +44,6 @@
 #include "game/records/saved_shots.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
-#include "hud/drop/green_inset.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
 #include "hud/hud_bar.h"
@@ -65,6 +64,7 @@
 #include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
 #include "scene/scenery/water_overlay.h"
+#include "support/drop_click.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/program_round.h"
@@ -198,18 +198,7 @@ TEST_F(ProgramRound, FoursomesOnThePondHole) {
       ++gSeen.boards;
       board->EndDialog(1);
     }
-    if (GreenInset *inset = ActiveGreenInset(); inset && !inset->done) {
-      const JW_Rect r = *inset->Rect();
-      Vec3 q{};
-      for (int32_t y = r.top; y < r.bottom; y += 3)
-        for (int32_t x = r.left; x < r.right; x += 3)
-          if (inset->Allows(x, y, q)) {
-            ++gSeen.drops;
-            PLAT_PostMessage(gQueueWindow, WM_LBUTTONDOWN, MK_LBUTTON, (static_cast<PlatLParam>(y) << 16) | x);
-            PLAT_PostMessage(gQueueWindow, WM_LBUTTONUP, 0, (static_cast<PlatLParam>(y) << 16) | x);
-            return 0;
-          }
-    }
+    if (testsupport::ClickFirstAllowedDropPoint()) ++gSeen.drops;
     return 0;
   });
   ClearNotBuiltLog();

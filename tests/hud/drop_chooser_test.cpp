@@ -198,6 +198,42 @@ TEST_F(DropInset, AnInsetAllWaterRecentresTowardThePin) {
   EXPECT_FALSE(inset.Allows(r.left + px[0], r.top + px[1], q));
 }
 
+// The help line along the inset's top is written in white and the
+// distance to the pin in its pale yellow, each over a black shadow, in
+// letters thick enough to show those colours: the extra-light face the
+// inset's font was made from left 8-pixel strokes blended down to a grey
+// no brighter than the ground's own, the help hard to make out.
+TEST_F(DropInset, TheHelpLineAndTheDistanceAreWrittenInTheirColours) {
+  DropHole hole(kSurfFairway);
+  game.pin = {0.0f, -20.0f, 2.0f};
+  GreenInset inset;
+  ASSERT_NE(gGreenInsetImage.font, 0u);
+  const char *const savedHelp = gBallDropUIHelp;
+  static const char help[] = "Click where to drop the ball";
+  gBallDropUIHelp = help;
+  gGreenInsetImage.SetCentre(0.0f, 0.0f, 2.0f);
+  gGreenInsetImage.Paint(0);
+  gBallDropUIHelp = savedHelp;
+  const JW_Rect r = gGreenInsetImage.screenRect;
+  const WINDOW *w = gPageWorlds[gWorkPage].window;
+  const auto pixel = [w](int32_t x, int32_t y) {
+    return reinterpret_cast<const uint16_t *>(w->pixels)[static_cast<size_t>(y) * (w->pitch / 2) + x];
+  };
+  // Near white: each 5-6-5 channel at 80 % or more; the pale yellow: red
+  // and green so, blue below half.
+  int white = 0, yellow = 0;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) {
+      const uint16_t p = pixel(x, y);
+      const int red = p >> 11, green = (p >> 5) & 63, blue = p & 31;
+      if (red < 25 || green < 50) continue;
+      if (blue >= 25 && y < r.top + 14) ++white;
+      else if (blue < 16) ++yellow;
+    }
+  EXPECT_GE(white, 60) << "the help line's white";
+  EXPECT_GE(yellow, 30) << "the distance's pale yellow";
+}
+
 TEST_F(DropInset, NoGroundUpToThePinEndsAtOnceOnThePin) {
   DropHole hole(kSurfWater);
   for (const float d : {0.0f, 1.0f, 7.0f}) {

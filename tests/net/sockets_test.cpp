@@ -374,6 +374,73 @@ TEST_F(Sockets, ALargeFrameIsReadInAFewWakes) {
   EXPECT_LT(p.client.wakes.load() - before, 65536 / int(StreamSocket::kReceiveBufferSize));
 }
 
+// A socket whose handler deletes it, or closes it, on the first frame it
+// hears.
+class EndsOnFirstFrame : public StreamSocket {
+ public:
+  EndsOnFirstFrame(Inbox &inbox, bool deletes) : m_inbox(inbox), m_deletes(deletes) {}
+  ~EndsOnFirstFrame() override {
+    Close();
+    WaitForSocketHandler(static_cast<CSock *>(this));
+  }
+  void OnConnect(int32_t error) override {
+    StreamSocket::OnConnect(error);
+    m_inbox.Note([&] { m_inbox.connects.push_back(error); });
+  }
+  void OnMessage(uint32_t frameId, void *body) override {
+    m_inbox.TakeFrame(frameId, body);
+    if (m_deletes)
+      delete this;
+    else
+      Close();
+  }
+
+ private:
+  Inbox &m_inbox;
+  bool m_deletes;
+};
+
+// Frames that reach the socket in one go (a large one first, whose body is
+// read straight into its block, then small ones and another large one) are
+// read on in one wake: a handler that deletes or closes its socket on the
+// first hears no more, and the reads after it touch nothing of a deleted
+// socket.
+TEST_F(Sockets, AHandlerMayDeleteOrCloseItsSocketInTheMiddleOfARead) {
+  std::vector<uint8_t> stream;
+  const uint32_t lengths[] = {20000, 10, 0, 30000, 7};
+  for (uint32_t i = 0; i < 5; ++i) {
+    uint8_t header[8];
+    byteorder::PutU32(header, lengths[i]);
+    byteorder::PutU32(header + 4, i % 3);
+    stream.insert(stream.end(), header, header + 8);
+    const auto body = sockettest::FrameBody(i, lengths[i]);
+    stream.insert(stream.end(), body.begin(), body.end());
+  }
+  for (const bool deletes : {true, false}) {
+    SCOPED_TRACE(deletes ? "deleted" : "closed");
+    Inbox clientInbox, serverInbox;
+    TestListener listener{serverInbox};
+    const uint16_t port = listener.Start();
+    ASSERT_NE(port, 0);
+    auto *client = new EndsOnFirstFrame(clientInbox, deletes);
+    std::unique_ptr<EndsOnFirstFrame> owned(deletes ? nullptr : client);
+    const sockaddr_in to = Loopback(port);
+    ASSERT_TRUE(client->CreateStream(kFamilyIP, 0) && client->Connect(reinterpret_cast<const sockaddr *>(&to)));
+    ASSERT_TRUE(clientInbox.WaitFor([&] { return !clientInbox.connects.empty(); }));
+    ASSERT_EQ(clientInbox.connects[0], 0);
+    ASSERT_TRUE(serverInbox.WaitFor([&] { return listener.accepted != nullptr; }));
+    // The send itself may hear the client's reset before it has handed
+    // over the last bytes.
+    listener.accepted->Send(stream.data(), static_cast<uint32_t>(stream.size()));
+    ASSERT_TRUE(serverInbox.WaitFor([&] { return !serverInbox.closes.empty(); }));
+    // A closed client's handler has returned once this does.
+    if (owned) WaitForSocketHandler(static_cast<CSock *>(owned.get()));
+    std::lock_guard<std::mutex> l(clientInbox.lock);
+    ASSERT_EQ(clientInbox.frames.size(), 1u);
+    EXPECT_EQ(clientInbox.frames[0].body, sockettest::FrameBody(0, lengths[0]));
+  }
+}
+
 // Waits (on the real clock) until the socket's queue holds `bytes`.
 bool QueueDrainsTo(CSock &s, uint32_t bytes) {
   for (int i = 0; i < 4000; ++i) {

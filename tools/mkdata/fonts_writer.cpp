@@ -20,9 +20,12 @@ struct FontFile {
 };
 
 // Every font the game names: the interface family in its sizes, the
-// digital-readout family and the help family.
+// digital-readout family and the help family. The drop inset's small
+// lettering (auroral8) is the bold face: its help line and distance lie
+// over the inset's ground, and the extra-light face at 8 pixels left
+// strokes too thin to read there, white ink blended down to a dark grey.
 constexpr FontFile kFonts[] = {
-    {"aurora8.ffn", "DejaVuSans.ttf", 8},       {"auroral8.ffn", "DejaVuSans-ExtraLight.ttf", 8},
+    {"aurora8.ffn", "DejaVuSans.ttf", 8},       {"auroral8.ffn", "DejaVuSans-Bold.ttf", 8},
     {"aurora9.ffn", "DejaVuSans.ttf", 9},       {"aurora10.ffn", "DejaVuSans.ttf", 10},
     {"aurora11.ffn", "DejaVuSans.ttf", 11},     {"aurora12.ffn", "DejaVuSans.ttf", 12},
     {"aurora13.ffn", "DejaVuSans.ttf", 13},     {"aurora14.ffn", "DejaVuSans.ttf", 14},

@@ -193,7 +193,38 @@ bool CSock::QueueLocked(const void *data, uint32_t length, const sockaddr_in *to
   const auto *bytes = static_cast<const uint8_t *>(data);
   const bool paced = gPacing.load();
   const uint32_t piece = !to && m_largestPiece ? m_largestPiece : length;
-  for (uint32_t at = 0; at < length; at += piece) {
+  uint32_t at = 0;
+  const SockHandle fd = m_socket.load();
+  // A stream with nothing waiting sends its first piece straight from the
+  // caller's bytes once its turn has come: only what the socket does not
+  // take is copied into the queue.
+  if (!to && m_queue.empty() && fd != kInvalidSocket && PaceSend(paced ? kPaceMs : 0) == 0) {
+    const uint32_t n = std::min(piece, length);
+    ssize_t sent;
+    do {
+      sent = send(fd, bytes, n, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    if (sent < 0 && errno != EWOULDBLOCK && errno != ENOBUFS) {
+      m_failed = WinsockErrorFromErrno(errno);
+      FailWith("Send", m_failed);
+      *report = m_failed;
+      return false;
+    }
+    const uint32_t went = sent > 0 ? static_cast<uint32_t>(sent) : 0;
+    if (went < n) {
+      // The rest goes as the socket takes it (FlushLocked notes the stall).
+      Outgoing o;
+      o.bytes.assign(bytes + went, bytes + n);
+      o.gap = paced ? kPaceMs : 0;
+      o.started = true;
+      m_queue.push_back(std::move(o));
+      m_queuedBytes += n - went;
+    } else {
+      m_stalled = false;
+    }
+    at = n;
+  }
+  for (; at < length; at += piece) {
     Outgoing o;
     const uint32_t n = std::min(piece, length - at);
     o.bytes.assign(bytes + at, bytes + at + n);
@@ -203,8 +234,8 @@ bool CSock::QueueLocked(const void *data, uint32_t length, const sockaddr_in *to
       o.to = *to;
     }
     m_queue.push_back(std::move(o));
+    m_queuedBytes += n;
   }
-  m_queuedBytes += length;
   *report = FlushLocked();
   return *report == 0;
 }

@@ -60,8 +60,12 @@ void StreamSocket::OnMessage(uint32_t, void *body) { JW_MemFreePtr(body); }
 
 int32_t StreamSocket::TakeBytes(const uint8_t *bytes, uint32_t count) {
   if (m_receiveState == kRefused) return m_refusedWith;
+  // A read in progress (OnReceive) already watches for the socket's
+  // deletion: it learns of it through the same flag.
   bool gone = false;
-  m_gone = &gone;
+  bool *const outer = m_gone;
+  bool *const watch = outer ? outer : &gone;
+  m_gone = watch;
   uint32_t at = 0;
   for (;;) {
     if (m_receiveState == kExpectHeader) {
@@ -74,7 +78,7 @@ int32_t StreamSocket::TakeBytes(const uint8_t *bytes, uint32_t count) {
       m_body = nullptr;
       m_receiveState = kExpectHeader;
       OnMessage(byteorder::GetU32(m_header + 4), body);
-      if (gone) return 0;
+      if (*watch) return 0;
       // Closed by its owner: what else this read held goes nowhere.
       if (m_state.load() == kClosed) break;
       continue;
@@ -105,7 +109,7 @@ int32_t StreamSocket::TakeBytes(const uint8_t *bytes, uint32_t count) {
                    WinsockErrorText(refused));
         m_receiveState = kRefused;
         m_refusedWith = refused;
-        m_gone = nullptr;
+        m_gone = outer;
         return refused;
       }
       m_missing = length;
@@ -113,36 +117,55 @@ int32_t StreamSocket::TakeBytes(const uint8_t *bytes, uint32_t count) {
       m_receiveState = kReadingBody;
     }
   }
-  m_gone = nullptr;
+  m_gone = outer;
   return 0;
 }
 
 void StreamSocket::OnReceive(int32_t) {
-  // A large frame's body is read straight into its block, as much of it as
-  // has come, instead of a buffer's worth a wake.
-  const bool intoBody = m_receiveState == kReadingBody && m_body != nullptr && m_missing > kReceiveBufferSize;
-  const int32_t n = intoBody ? Receive(m_body + m_writePos, m_missing) : Receive(m_receiveBuffer, kReceiveBufferSize);
-  if (n < 0) {
-    if (LastError() == WSAECONNRESET) OnClose(WSAECONNRESET);
-    return;
+  // One wake reads on, up to kReadsPerWake reads, while a frame is half
+  // read (its rest is on its way) or a read filled the whole buffer (more
+  // may wait); it ends at a frame's end or when the socket has nothing
+  // more. A large frame's body is read straight into its block, as much of
+  // it as has come, instead of a buffer's worth a read.
+  bool gone = false;
+  m_gone = &gone;
+  for (uint32_t reads = 0; reads < kReadsPerWake; ++reads) {
+    const bool intoBody = m_receiveState == kReadingBody && m_body != nullptr && m_missing > kReceiveBufferSize;
+    const uint32_t asked = intoBody ? m_missing : kReceiveBufferSize;
+    const int32_t n = Receive(intoBody ? m_body + m_writePos : m_receiveBuffer, asked);
+    if (n <= 0) {
+      // Told with the watch gone: the owner may delete the socket. Nothing
+      // to read (yet) is no news: the next data wakes the socket again.
+      m_gone = nullptr;
+      if (n == 0)
+        OnClose(WSAESHUTDOWN);
+      else if (LastError() == WSAECONNRESET)
+        OnClose(WSAECONNRESET);
+      return;
+    }
+    int32_t refused = 0;
+    if (intoBody) {
+      const uint32_t got = std::min(static_cast<uint32_t>(n), m_missing);
+      m_writePos += got;
+      m_missing -= got;
+      // A finished body goes to its owner through the state machine.
+      if (m_missing == 0) TakeBytes(nullptr, 0);
+    } else {
+      refused = TakeBytes(m_receiveBuffer, static_cast<uint32_t>(n));
+    }
+    // Deleted by OnMessage: nothing of the object may be touched.
+    if (gone) return;
+    if (refused) {
+      m_gone = nullptr;
+      Close();
+      OnClose(refused);
+      return;
+    }
+    if (m_state.load() == kClosed) break;  // closed by its owner
+    const bool halfRead = m_receiveState == kReadingBody || (m_receiveState == kReadingHeader && m_writePos > 0);
+    if (!halfRead && (intoBody || static_cast<uint32_t>(n) < asked)) break;
   }
-  if (n == 0) {
-    OnClose(WSAESHUTDOWN);
-    return;
-  }
-  if (intoBody) {
-    const uint32_t got = std::min(static_cast<uint32_t>(n), m_missing);
-    m_writePos += got;
-    m_missing -= got;
-    // A finished body goes to its owner through the state machine.
-    if (m_missing == 0) TakeBytes(nullptr, 0);
-    return;
-  }
-  const int32_t refused = TakeBytes(m_receiveBuffer, static_cast<uint32_t>(n));
-  if (refused) {
-    Close();
-    OnClose(refused);
-  }
+  m_gone = nullptr;
 }
 
 // ---- datagrams ---------------------------------------------------------------

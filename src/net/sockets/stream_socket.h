@@ -20,6 +20,7 @@ class StreamSocket : public CStreamSock {
   static constexpr uint32_t kHeaderSize = 8;
   static constexpr uint32_t kSmallFrame = 16384;  // bodies up to this go in one send with their header
   static constexpr uint32_t kReceiveBufferSize = 4096;
+  static constexpr uint32_t kReadsPerWake = 8;  // a busy peer leaves the others their turn
   static constexpr uint32_t kLobbyFrameLimit = 1u << 20;
   static constexpr uint32_t kFrameLimit = 64u * 1024;
 
