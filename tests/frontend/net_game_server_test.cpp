@@ -2,7 +2,8 @@
 // (tools/standin/game_server.*): the lobby's create row with a kept login,
 // the create-game dialog and the game password's dialog driven as a player
 // fills them, a tournament hosted as its own group record, and what the
-// server was sent.
+// server was sent; and the login against the stand-in program's game server
+// in a process of its own, a wrong password refused in the server's words.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
