@@ -1,6 +1,7 @@
 // The shot launch and the club tables: power, aim corrections, reach, launch
 // angle and spin limits, the table readers, and whole shots on built holes.
 #include <cmath>
+#include <string>
 
 #include "course/physics/lie_effect.h"
 #include "physics_fixture.h"
@@ -362,38 +363,56 @@ TEST_F(LaunchTest, MeterPowerAndQuickLaunch) {
 
 }  // namespace
 
-// The shot prediction flies the player's ball as a probe, 0.025 s a step
-// whether in the air or rolling, and gives up after 650 steps (16 s). From
-// the fairway of Saltmarsh Bay's first hole, second shots aimed toward the
-// pond land on ground that falls away more steeply ahead; every predicted
-// roll must come to rest well within that, as the shot itself does.
+// The shot prediction flies the player's ball as a probe without scatter,
+// 0.025 s a step whether in the air or on the ground, and gives up after 650
+// steps (16 s). Every predicted ball must come to rest well within that, as
+// the shot itself does.
 TEST_F(SampleHoleLaunch, PredictedSecondShotsComeToRest) {
   ASSERT_TRUE(LoadSampleHole("SALTMARSH", 1));
+  link.scatterOff = true;
+  // Steps of the predicted flight from `start` with `club` aimed at `aim`.
+  const auto fly = [&](const Vec3 &start, int club, const Vec3 &aim, const std::string &what) {
+    link.golfer.club = club;
+    BallState ball;
+    ball.SetPosition(start);
+    ball.onGround = 1;
+    gAimTarget = aim;
+    ball.probeMode = 1;
+    ball.Launch(0, 0, 0, 1.0f, 0.0f);
+    Vec3 old;
+    ball.SwapWind(old, Vec3{});
+    ball.BeginFlight();
+    int steps = 0;
+    for (; ball.IsInFlight() && steps < 4000; ++steps) ball.Step(0.025f);
+    EXPECT_LT(steps, 650) << what << ": still moving after " << ball.flightTime << " s at (" << ball.position.x << ", "
+                          << ball.position.y << ")";
+    EXPECT_GT(Vec3LengthXY(Vec3Subtract(ball.position, start)), 0.5f * Vec3LengthXY(Vec3Subtract(aim, start))) << what;
+  };
+
+  // Toward Saltmarsh Bay's pond, onto ground that falls away more steeply
+  // ahead: 180 yards out, 20 to the right of the line from the tee to the
+  // pin, aimed a little right of the pin.
   const Vec3 line = Vec3Normalize(Vec3Subtract(link.pin, tee));
-  // 180 yards out, 20 to the right of the line from the tee to the pin.
   Vec3 start = Vec3Add(tee, Vec3Add(Vec3Scale(line, 180.0f), Vec3{20.0f * line.y, -20.0f * line.x, 0.0f}));
   start.z = TerrainHeightAt(start.x, start.y);
   const Vec3 toPin = Vec3Normalize(Vec3Subtract(link.pin, start));
   const float c = std::cos(0.1f), s = std::sin(0.1f);
   const Vec3 heading{toPin.x * c - toPin.y * s, toPin.y * c + toPin.x * s, 0.0f};
-  for (const int club : {4, 5, 6, 7, 8, 10, 12}) {
-    for (const float yards : {150.0f, 175.0f, 200.0f, 225.0f, 250.0f}) {
-      link.golfer.club = club;
-      BallState ball;
-      ball.SetPosition(start);
-      ball.onGround = 1;
-      gAimTarget = Vec3Add(start, Vec3Scale(heading, yards));
-      ball.probeMode = 1;
-      ball.Launch(0, 0, 0, 1.0f, 0.0f);
-      Vec3 old;
-      ball.SwapWind(old, Vec3{});
-      ball.BeginFlight();
-      int steps = 0;
-      for (; ball.IsInFlight() && steps < 4000; ++steps) ball.Step(0.025f);
-      const std::string what = "club " + std::to_string(club) + " aimed " + std::to_string(int(yards)) + " yards";
-      EXPECT_LT(steps, 650) << what << ": still moving after " << ball.flightTime << " s at (" << ball.position.x
-                            << ", " << ball.position.y << ")";
-      EXPECT_GT(Vec3LengthXY(Vec3Subtract(ball.position, start)), 100.0f) << what;
-    }
+  for (const int club : {4, 5, 6, 7, 8, 10, 12})
+    for (const float yards : {150.0f, 175.0f, 200.0f, 225.0f, 250.0f})
+      fly(start, club, Vec3Add(start, Vec3Scale(heading, yards)),
+          "club " + std::to_string(club) + " aimed " + std::to_string(int(yards)) + " yards");
+
+  // At the pin from farther back, into the bunkers by the green, where a
+  // ball pressed into the sand kept moving.
+  struct Lie {
+    float x, y;
+    int club;
+  };
+  for (const Lie &lie : {Lie{-8.0f, 1.0f, 0}, Lie{0.0f, 81.0f, 8}, Lie{-20.0f, 89.0f, 8}}) {
+    const Vec3 at{lie.x, lie.y, TerrainHeightAt(lie.x, lie.y)};
+    fly(at, lie.club, link.pin,
+        "club " + std::to_string(lie.club) + " from (" + std::to_string(int(lie.x)) + ", " +
+            std::to_string(int(lie.y)) + ") at the pin");
   }
 }

@@ -530,8 +530,20 @@ void BallState::UpdatePhase() {
 
   if (onGround == 1) {
     const float stopLen = gSurfacePhysics[code >> 4].length;
+    // A probing ball pressed into the ground moves only along it: sand gives
+    // back less of a bounce than it takes, and each step's fall presses the
+    // ball in again by more than sand's stopping speed, a push the ground
+    // takes back whole. Counted in, it kept a predicted ball in a bunker
+    // creeping down its face, or held in place by the probe's landing
+    // search, until the shot's time ran out.
+    float alongGround = speed;
+    if (probeMode && !rolling && !altModel && speed > stopLen) {
+      const Vec3 n = Vec3Normalize(TerrainNormalAt(position.x, position.y));
+      const float into = Vec3Dot(velocity, n);
+      if (into < 0.0f) alongGround = Vec3Length(Vec3Subtract(velocity, Vec3Scale(n, into)));
+    }
     bool stop = false;
-    if (speed <= stopLen) {
+    if (alongGround <= stopLen) {
       if (altModel) stop = ++slowCount > 30;
       else stop = contactSpeed <= 5.0f * stopLen;
     }
