@@ -1,10 +1,12 @@
-// The in-game screen's keys from SDL's own events, through the library
-// window's thread into the main loop as the game gets them, with every link
-// the program installs and a person's turn on the sample course's short
-// third hole (its pin within reach of the green reader): O hides the hole
-// map and shows it again, G puts the green reader away and back, and the
-// reader fades from the page once the pointer has been away from it for
-// five seconds.
+// The in-game screen's keys and buttons from SDL's own events, through the
+// library window's thread into the main loop as the game gets them, with
+// every link the program installs and a person's turn on the sample
+// course's short third hole (its pin within reach of the green reader): O
+// hides the hole map and shows it again, G puts the green reader away and
+// back, and the reader fades from the page once the pointer has been away
+// from it for five seconds; an aim brought nearer by the keys brings the
+// meter's wanted power down to it, and on the hole map the left button
+// aims with the club for the distance, the right with the club in hand.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 
 #include "../display/display_test_util.h"
 #include "app/program_links.h"
+#include "course/physics/ball_links.h"
+#include "course/physics/club_tables.h"
 #include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
@@ -26,6 +30,7 @@
 #include "hud/map/hole_map.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/shot/aim_target.h"
+#include "hud/shot/shot_meter.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -107,6 +112,28 @@ class HudKeys : public dtest::Display {
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
 };
 
+// The power a launch wants for the aim's distance with the club in hand.
+float PowerForTheAim() {
+  const GolferShotRecord &g = GameLink().CurrentGolfer();
+  const int carry = GetClubCarryDistance(g.club, g.swingLength, g.shotSelection);
+  return carry > 0 ? gAimDistance / static_cast<float>(carry) : 0.0f;
+}
+
+// A drag on the hole map runs until its button is let go, inside the press:
+// the release is pushed from the drag's own frame (the shot clock's step),
+// once it has aimed.
+SDL_Window *gDragWindow = nullptr;
+uint8_t gDragButton = 0;
+int gDragX = 0, gDragY = 0;
+int gDragSteps = 0;
+void (*gShotClockStep)() = nullptr;
+void ShotClockStepLettingGo() {
+  if (gShotClockStep) gShotClockStep();
+  const uint32_t vk = gDragButton == SDL_BUTTON_RIGHT ? VK_RBUTTON : VK_LBUTTON;
+  if (gDragButton == 0 || !(PLAT_GetAsyncKeyState(vk) & 0x8000)) return;
+  if (gDragSteps++ == 0) sdlroad::Events(gDragWindow).Release(gDragX, gDragY, gDragButton);
+}
+
 TEST_F(HudKeys, OHidesTheHoleMapAndShowsItAgain) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
@@ -179,6 +206,82 @@ TEST_F(HudKeys, GPutsTheGreenReaderAwayAndBackAndItFadesWhenThePointerStaysAway)
                  drawn, before, offSwitch, away, backDrawn, back, reader->drawn, faded);
     return drawn && before < 30.0 && offSwitch && away >= 40.0 && backDrawn && back < 30.0 && reader->drawn == 0 &&
            faded >= 40.0;
+  });
+}
+
+TEST_F(HudKeys, AnAimBroughtNearerBringsTheMetersWantedPowerDownToIt) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;
+    if (!StartTurn() || !gCurrentPlayer || !gAimTargetControl) {
+      std::fprintf(stderr, "no turn with the aim\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    GolfPlayer *player = gCurrentPlayer;
+    player->keepShotSetup = 1;  // the club in hand stays
+    Frames(5);
+    const int club = player->record.club;
+    const float before = gPowerMeter.targetPower, distance = gAimDistance;
+    // Each press brings the aim 2 % nearer: after one, the game drains what
+    // came in the meantime.
+    bool nearer = true;
+    for (int i = 0; i < 8 && nearer; ++i) {
+      const float from = gAimDistance;
+      events.Key(SDL_SCANCODE_DOWN);
+      nearer = FramesUntil([&] { return gAimDistance < from - 0.5f; });
+    }
+    const float after = gPowerMeter.targetPower, wanted = PowerForTheAim();
+    std::fprintf(stderr, "meter %d; aim %.1f -> %.1f yards, club %d -> %d; power %.3f -> %.3f, wanted %.3f\n",
+                 gPowerMeter.shown, distance, gAimDistance, club, player->record.club, before, after, wanted);
+    // One meter step is 182 / 32768 of full power.
+    return gPowerMeter.shown && nearer && player->record.club == club && after < before - 0.08f &&
+           std::fabs(after - wanted) <= 0.006f;
+  });
+}
+
+TEST_F(HudKeys, OnTheHoleMapTheLeftButtonAimsWithTheClubForTheDistanceAndTheRightWithTheClubInHand) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;
+    if (!StartTurn() || !gHoleMap || !gCurrentPlayer || !gAimTargetControl) {
+      std::fprintf(stderr, "no turn with the hole map\n");
+      return false;
+    }
+    gDragWindow = window;
+    gShotClockStep = gAimTargetServices.updateShotClock;
+    gAimTargetServices.updateShotClock = ShotClockStepLettingGo;
+    GolfPlayer *player = gCurrentPlayer;
+    bool passed = true;
+    struct Case {
+      uint8_t button;
+      bool keepsTheClub;
+    };
+    for (const Case c : {Case{SDL_BUTTON_RIGHT, true}, Case{SDL_BUTTON_LEFT, false}}) {
+      // The driver in hand, and a press on the map a third of the way to
+      // the aim: far too short for it.
+      player->record.club = 0;
+      gAimTargetControl->Reset(0, 0, 0, 1);
+      Frames(5);
+      const Vec3 ball = player->record.ballAnim.ball.position, aim = gShotAimPoint;
+      const Vec3 near{ball.x + (aim.x - ball.x) / 3.0f, ball.y + (aim.y - ball.y) / 3.0f, ball.z};
+      int32_t m[2] = {};
+      gHoleMapImage.WorldToMap(near, m);
+      gDragX = gHoleMap->rect_.left + m[0], gDragY = gHoleMap->rect_.top + m[1];
+      const float distance = gAimDistance;
+      gDragSteps = 0;
+      gDragButton = c.button;
+      sdlroad::Events(window).Press(gDragX, gDragY, c.button);
+      const bool dragged = FramesUntil([] { return gDragSteps > 0; });
+      gDragButton = 0;
+      Frames(5);
+      const bool kept = player->record.club == 0;
+      std::fprintf(stderr, "%s button at (%d, %d): dragged %d, aim %.1f -> %.1f yards, club 0 -> %d\n",
+                   c.button == SDL_BUTTON_LEFT ? "left" : "right", gDragX, gDragY, dragged, distance, gAimDistance,
+                   player->record.club);
+      passed = passed && dragged && gAimDistance < distance * 0.6f && kept == c.keepsTheClub;
+    }
+    return passed;
   });
 }
 

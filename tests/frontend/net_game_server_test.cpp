@@ -2,7 +2,8 @@
 // (tools/standin/game_server.*): the lobby's create row with a kept login,
 // the create-game dialog and the game password's dialog driven as a player
 // fills them, a tournament hosted as its own group record, and what the
-// server was sent.
+// server was sent; and the login against the stand-in program's game server
+// in a process of its own, a wrong password refused in the server's words.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,8 +14,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "course/course_catalogue.h"
@@ -26,10 +30,13 @@
 #include "net/comm.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
+#include "net/session/internet_session.h"
 #include "net/session/net_session.h"
 #include "net/session/session_events.h"
 #include "net/sockets/csock.h"
+#include "platform/platform.h"
 #include "standin/game_server.h"
+#include "support/standin_process.h"
 #include "sys/golf_prefs.h"
 #include "ui/controls/push_button.h"
 
@@ -38,16 +45,28 @@ namespace {
 std::vector<std::string> gOpened;
 int gLoginDialogs = 0;
 const char *gTyped = "Gull7";  // what the player types into the password's dialog
+// What the player types into the account's dialog: none, and he leaves it.
+const char *gAccountName = nullptr, *gAccountPassword = nullptr;
+// How far the test clock moves at each idle frame: with 1, the login's
+// 45-second wait ends after 45000 frames, so a reply that never comes fails
+// the test instead of holding it.
+uint32_t gClockPerFrame = 0;
 
-// The player at the dialogs: the account's dialog is only counted (and
-// left), the create-game dialog gets net mode 0 with a password, weather 2
-// and a name, the password's dialog the same password twice; every other
+// The player at the dialogs: the account's dialog is counted and filled in
+// or left, the create-game dialog gets net mode 0 with a password, weather
+// 2 and a name, the password's dialog the same password twice; every other
 // frame runs the current screen's update.
 int Player() {
   if (auto *d = dynamic_cast<LoginDialog *>(gCurrentScreen)) {
     if (!d->passwordForm_) {
       ++gLoginDialogs;
-      d->EndDialog(1);
+      if (gAccountPassword && d->user_ && d->password_ && d->ok_) {
+        d->user_->SetText(gAccountName);
+        d->password_->SetText(gAccountPassword);
+        d->ok_->Fire();
+      } else {
+        d->EndDialog(1);
+      }
     } else {
       if (d->user_) d->user_->SetText(gTyped);
       if (d->password_) d->password_->SetText(gTyped);
@@ -65,30 +84,33 @@ int Player() {
     return 0;
   }
   if (gCurrentScreen) gCurrentScreen->Update();
+  if (gClockPerFrame) PLAT_Sleep(gClockPerFrame);  // the test clock's step
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   return 0;
 }
 
-class InternetHosting : public coursetest::Screens {
+// The Internet lobby on HARROW's room against the game server at `host`,
+// with a kept login; `connected` waits until the session's hello is there.
+class InternetLobby : public coursetest::Screens {
  protected:
-  void SetUp() override {
-    Screens::SetUp();
+  template <class Connected>
+  void Open(const std::string &host, const char *account, const char *password, Connected connected) {
     Use(1, "HARROW");
     gCurrentGame->SetNetworkGame(1);
-    ASSERT_EQ(SetGameServerHost(0, server.HostText().c_str()), 1);
+    ASSERT_EQ(SetGameServerHost(0, host.c_str()), 1);
     gGolfPrefs.SetSaveLogin(1);
-    ASSERT_TRUE(SaveLogin("Ace Ventura", "Birdie42"));
+    ASSERT_TRUE(SaveLogin(account, password));
     // Each send would wait half a second on the test clock.
     CSock::SetPacingForTest(false);
     // The session's events reach the comm layer's queue, as the program
     // hands them on.
     gSessionEventSink = PostCommEvent;
     ASSERT_TRUE(CreateCommLayer(kConnectInternet));
-    // Connected: the session's hello has reached the server.
-    ASSERT_TRUE(server.WaitFor(36));
+    ASSERT_TRUE(connected());
     gOpened.clear();
     gLoginDialogs = 0;
     gTyped = "Gull7";
+    gAccountName = gAccountPassword = nullptr;
     NetGameServices s;
     s.openHostClubhouse = [](int32_t) { gOpened.push_back("host"); };
     s.openGuestClubhouse = [](int32_t) { gOpened.push_back("guest"); };
@@ -113,6 +135,15 @@ class InternetHosting : public coursetest::Screens {
     gSessionEventSink = nullptr;
     std::memset(gHostedGamePassword, 0, sizeof gHostedGamePassword);
     Screens::TearDown();
+  }
+};
+
+class InternetHosting : public InternetLobby {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    // Connected: the session's hello has reached the server.
+    Open(server.HostText(), "Ace Ventura", "Birdie42", [this] { return server.WaitFor(36); });
   }
   gameserver::GameServer server{"birdie42"};
 };
@@ -242,6 +273,94 @@ TEST_F(InternetHosting, AGameAddedToAProtectedGroupRefusesAJoinWithoutTheProof) 
   EXPECT_EQ(WireGet32(added.bytes + SessionRecord::kWeatherAt), 0x333333u);
   EXPECT_TRUE(CheckRecordPassword(added, "Gull7"));
   EXPECT_EQ(RawJoinAnswer(added.bytes + SessionRecord::kAddressAt), kJoinRefused);
+}
+
+// The stand-in program's game server in a process of its own, as the
+// README's walkthrough starts it, with the account ann:Secret; the kept
+// login is ann's with a password that is not hers. The boxes shown are kept
+// with their headings.
+class StandinLobby : public InternetLobby {
+ protected:
+  void SetUp() override {
+    Screens::SetUp();
+    std::filesystem::create_directories(folder_);
+    standin_ = std::make_unique<testsupport::StandinProcess>(
+        folder_, "games", std::vector<std::string>{"--game-server", "--account", "ann:Secret"});
+    ASSERT_FALSE(standin_->GameServerHost().empty());
+    Open(standin_->GameServerHost(), "ann", "Wrong1", [] {
+      for (int i = 0; i < 4000; ++i) {
+        if (auto *s = dynamic_cast<InternetSession *>(gNetSession); s && s->IsConnected()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return false;
+    });
+    PLAT_SetMessageBoxHook([this](const char *text, const char *heading, uint32_t) {
+      shown_.emplace_back(heading ? heading : "", text ? text : "");
+      return 0;
+    });
+    gClockPerFrame = 1;
+  }
+  void TearDown() override {
+    gClockPerFrame = 0;
+    ClearStoredRoundScores();  // what an accepted login set
+    InternetLobby::TearDown();
+    standin_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+  // The boxes with the heading the server's words get.
+  size_t FromServer() const {
+    return std::count_if(shown_.begin(), shown_.end(), [](const auto &b) { return b.first == "Message from Server:"; });
+  }
+  const std::string folder_ = ::testing::TempDir() + "qrl_lobby_login_" + std::to_string(getpid());
+  std::unique_ptr<testsupport::StandinProcess> standin_;
+  std::vector<std::pair<std::string, std::string>> shown_;
+};
+
+const std::pair<std::string, std::string> kWrongPasswordBox{"Message from Server:", "That password is not right."};
+
+// The lobby's create row with the wrong password kept: the server's refusal
+// is said as soon as it comes (not the timed-out wait's box), the login's
+// dialog asks again, and the password typed there logs in and hosts.
+TEST_F(StandinLobby, AWrongPasswordIsSaidInTheServersWordsAndTheRightOneThenHosts) {
+  gAccountName = "ann";
+  gAccountPassword = "Secret";
+  CreateNetGame();
+  ASSERT_FALSE(shown_.empty());
+  EXPECT_EQ(shown_[0], kWrongPasswordBox);
+  EXPECT_EQ(FromServer(), 1u);
+  EXPECT_EQ(gLoginDialogs, 1);
+  EXPECT_EQ(gOpened, std::vector<std::string>{"host"});
+  // The password that logged in is the one kept, in lower case.
+  char name[kLoginTextBytes] = {}, kept[kLoginTextBytes] = {};
+  LoadLogin(name, kept);
+  EXPECT_STREQ(name, "ann");
+  EXPECT_STREQ(kept, "secret");
+}
+
+// Both login forms are refused in the verdict the wait ends on, the second
+// form's acceptance is read as one, and a player who leaves the dialog after
+// the refusal is not logged in.
+TEST_F(StandinLobby, EachLoginFormIsRefusedAtOnceAndAcceptedWithTheRightPassword) {
+  const struct {
+    uint8_t version;
+    const char *typed;  // into the dialog after the refusal; none: Cancel
+    int32_t result;
+  } cases[] = {{1, "Secret", 0}, {2, "Secret", 0}, {2, nullptr, 1}, {1, nullptr, 1}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.typed ? " typed" : " left"));
+    ASSERT_TRUE(SaveLogin("ann", "Wrong1"));
+    shown_.clear();
+    gLoginDialogs = 0;
+    gAccountName = "ann";
+    gAccountPassword = c.typed;
+    SessionRecord r{};
+    r.bytes[SessionRecord::kVersionAt] = c.version;
+    EXPECT_EQ(InternetLogin(r), c.result);
+    ASSERT_FALSE(shown_.empty());
+    EXPECT_EQ(shown_[0], kWrongPasswordBox);
+    EXPECT_EQ(FromServer(), 1u);
+    EXPECT_EQ(gLoginDialogs, 1);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "game/online/net_records.h"
@@ -640,13 +642,25 @@ TEST_F(AgainstServer, LoginsOfBothFormsAreAcceptedAndAWrongPasswordRefused) {
   EXPECT_EQ(server_.Log().back().body.size(), kLobbyKeyedLoginBytes);
   events_.clear();
 
-  r.bytes[SessionRecord::kVersionAt] = 1;
-  session_->Login(r, "Ace Ventura", "bogey99", "bogey99");
-  Until(2, kNetEvConnectStatus);
-  ASSERT_EQ(Codes(events_), (std::vector<uint32_t>{kNetEvConnectStatus, kNetEvLoginText, kNetEvConnectStatus}));
-  EXPECT_EQ(events_[0].value, kNetStatusRefused);
-  EXPECT_EQ(events_[1].Text(), "That password is not right.");
-  EXPECT_EQ(events_[2].value, kNetStatusRefused);
+  // A wrong password: refused in 5, then in the verdict of its form, which
+  // says why and lets the player type again (status bits 0-3).
+  for (const auto &[version, verdict] : {std::pair{1, kNetEvValidateReply}, std::pair{2, kNetEvTourneyReply}}) {
+    SCOPED_TRACE(version);
+    events_.clear();
+    r.bytes[SessionRecord::kVersionAt] = static_cast<uint8_t>(version);
+    session_->Login(r, "Ace Ventura", "bogey99", "bogey99");
+    Until(1, verdict);
+    ASSERT_EQ(Codes(events_),
+              (std::vector<uint32_t>{kNetEvConnectStatus, kNetEvLoginText, kNetEvConnectStatus, verdict}));
+    EXPECT_EQ(events_[0].value, kNetStatusRefused);
+    EXPECT_EQ(events_[1].Text(), "That password is not right.");
+    EXPECT_EQ(events_[2].value, kNetStatusRefused);
+    const std::vector<uint8_t> &said = events_[3].block;
+    ASSERT_GE(said.size(), 16u + 256u);
+    EXPECT_EQ(WireGet32(said.data() + 4), 0u);  // not a success
+    EXPECT_EQ(WireGet32(said.data() + 12), 0x01u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(said.data() + 16)), "That password is not right.");
+  }
 }
 
 // The stand-in program's game server (standin --game-server), as a player
@@ -667,22 +681,25 @@ TEST_F(Sessions, TheStandinProgramsGameServerLogsInEachAccountWithItsOwnPassword
     std::vector<Event> events;
     CollectUntil(events, [](const std::vector<Event> &got) { return CountOf(got, kNetEvServerList37) >= 1; });
     ASSERT_EQ(CountOf(events, kNetEvServerList37), 1u) << "the lobby's answer";
-    // A refusal ends with its second status, an acceptance with the account.
+    // Each login ends in its verdict, a refusal's as well as an acceptance's.
     const struct {
       const char *name, *password;
-      uint32_t status, last;
-      size_t lastCount;
-    } cases[] = {{"bob", "secret", kNetStatusRefused, kNetEvConnectStatus, 2},
-                 {"ann", "secret", kNetStatusReady, kNetEvLoginAccepted, 1}};
+      uint32_t status, success;
+    } cases[] = {{"bob", "secret", kNetStatusRefused, 0}, {"ann", "secret", kNetStatusReady, 1}};
     for (const auto &c : cases) {
       events.clear();
       SessionRecord r{};
       r.bytes[SessionRecord::kVersionAt] = 1;
       session.Login(r, c.name, c.password, c.password);
-      CollectUntil(events, [&](const std::vector<Event> &got) { return CountOf(got, c.last) >= c.lastCount; });
-      ASSERT_EQ(CountOf(events, c.last), c.lastCount) << c.name;
+      CollectUntil(events, [](const std::vector<Event> &got) { return CountOf(got, kNetEvValidateReply) >= 1; });
+      ASSERT_EQ(CountOf(events, kNetEvValidateReply), 1u) << c.name;
       ASSERT_EQ(events[0].code, uint32_t{kNetEvConnectStatus}) << c.name;
       EXPECT_EQ(events[0].value, c.status) << c.name;
+      EXPECT_EQ(CountOf(events, kNetEvLoginAccepted), c.success) << c.name;
+      const auto verdict = std::find_if(events.begin(), events.end(),
+                                        [](const Event &e) { return e.code == kNetEvValidateReply; })->block;
+      ASSERT_GE(verdict.size(), 16u) << c.name;
+      EXPECT_EQ(WireGet32(verdict.data() + 4), c.success) << c.name;
     }
   }
   std::memset(gNetPlayerName, 0, sizeof gNetPlayerName);

@@ -97,29 +97,30 @@ class Events {
     std::snprintf(e.text.text, sizeof e.text.text, "%s", utf8);
     return SDL_PushEvent(&e) == 1;
   }
-  // The pointer moved to (x, y) and the left button pressed there; Release
-  // lets it go. A list takes the row under the pointer while the button is
-  // held, so a click on a row lets frames run between the two.
-  void Press(int x, int y) {
+  // The pointer moved to (x, y) and a button (the left unless named)
+  // pressed there; Release lets it go. A list takes the row under the
+  // pointer while the button is held, so a click on a row lets frames run
+  // between the two.
+  void Press(int x, int y, uint8_t button = SDL_BUTTON_LEFT) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
     e.motion.windowID = id_;
     e.motion.x = x, e.motion.y = y;
     SDL_PushEvent(&e);
-    Button(SDL_MOUSEBUTTONDOWN, x, y);
+    Button(SDL_MOUSEBUTTONDOWN, x, y, button);
   }
-  void Release(int x, int y) { Button(SDL_MOUSEBUTTONUP, x, y); }
+  void Release(int x, int y, uint8_t button = SDL_BUTTON_LEFT) { Button(SDL_MOUSEBUTTONUP, x, y, button); }
   void Click(int x, int y) {
     Press(x, y);
     Release(x, y);
   }
 
  private:
-  void Button(uint32_t type, int x, int y) {
+  void Button(uint32_t type, int x, int y, uint8_t button) {
     SDL_Event b{};
     b.type = type;
     b.button.windowID = id_;
-    b.button.button = SDL_BUTTON_LEFT;
+    b.button.button = button;
     b.button.clicks = 1;
     b.button.x = x, b.button.y = y;
     SDL_PushEvent(&b);

@@ -41,6 +41,24 @@ std::vector<uint8_t> Text(uint32_t type, uint32_t lengthAt, const std::string &t
   return m;
 }
 
+// A refused login's status: the player may type the password again (bits
+// 0-3 not 0).
+constexpr uint32_t kStatusTypeAgain = 0x01;
+
+// The login's verdict: 31 after form 30, 33 after form 32. Success word at
+// 4, a value at 8, the status at 12 and the text from 16 (at most 255
+// characters and its end); 33 has the tournament's number at 272 and its
+// count of earlier rounds at 276 (none), where the game reads them.
+std::vector<uint8_t> Verdict(bool keyed, bool ok, const std::string &text) {
+  constexpr size_t kTextAt = 16, kTextBytes = 256, kTourneyWordsAt = kTextAt + kTextBytes;
+  std::vector<uint8_t> m(keyed ? kTourneyWordsAt + 8 : kTourneyWordsAt);
+  Put32(m.data(), keyed ? 33 : 31);
+  Put32(m.data() + 4, ok ? 1 : 0);
+  Put32(m.data() + 12, ok ? 0 : kStatusTypeAgain);
+  std::memcpy(m.data() + kTextAt, text.data(), std::min(text.size(), kTextBytes - 1));
+  return m;
+}
+
 }  // namespace
 
 GameServer::GameServer(std::string password) : password_(std::move(password)) {
@@ -175,21 +193,22 @@ void GameServer::Login(Client &c, const std::vector<uint8_t> &m, bool keyed) {
       ok = std::memcmp(key, password.c_str(), password.size() + 1) == 0;
     }
   }
-  std::vector<uint8_t> result = Text(5, 32, ok ? "Welcome back to the clubhouse." : "That password is not right.");
+  const char *said = ok ? "Welcome back to the clubhouse." : "That password is not right.";
+  std::vector<uint8_t> result = Text(5, 32, said);
   Put32(result.data() + 4, ok ? 1 : 0);
   SendLocked(c, result);
-  if (!ok) return;
-  std::vector<uint8_t> accepted(80);
-  Put32(accepted.data(), 9);
-  Put32(accepted.data() + 8, 4242);  // the account id
-  Put32(accepted.data() + 12, 7);    // a group
-  std::memcpy(accepted.data() + 16, m.data() + 4, 15);
-  std::memcpy(accepted.data() + 48, "Dawn Patrol", 11);
-  SendLocked(c, accepted);
-  std::vector<uint8_t> reply(16);
-  Put32(reply.data(), keyed ? 33 : 31);
-  Put32(reply.data() + 4, 1);
-  SendLocked(c, reply);
+  if (ok) {
+    std::vector<uint8_t> accepted(80);
+    Put32(accepted.data(), 9);
+    Put32(accepted.data() + 8, 4242);  // the account id
+    Put32(accepted.data() + 12, 7);    // a group
+    std::memcpy(accepted.data() + 16, m.data() + 4, 15);
+    std::memcpy(accepted.data() + 48, "Dawn Patrol", 11);
+    SendLocked(c, accepted);
+  }
+  // The verdict the game's wait for the login ends on, given either way: a
+  // refusal said only in 5 left the player's wait to run out its time.
+  SendLocked(c, Verdict(keyed, ok, ok ? "" : said));
 }
 
 void GameServer::Take(Client &c, uint32_t type, const std::vector<uint8_t> &m) {

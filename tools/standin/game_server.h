@@ -7,10 +7,12 @@
 // host of a game added to a tournament's group gets 9 with the group; a host
 // listening on every address gets its connection's), chat (13) and the
 // occupancy list (37), and logs in (30, 32) against one stored password,
-// or the named account's once accounts are added: 5 and 9 (and 31 for form
-// 30, 33 for form 32) when it matches, 5 with a text when not; the games a
-// host announced leave when its connection closes (its groups stay). A
-// connection whose frame claims more than any message holds is closed.
+// or the named account's once accounts are added: 5 and 9 when it matches,
+// 5 with a text when not, then the verdict either way (31 for form 30, 33
+// for form 32; a refusal with its text and a status to type again); the
+// games a host announced leave when its connection closes (its groups
+// stay). A connection whose frame claims more than any message holds is
+// closed.
 // Tests script the rest: notices (16), a reconnect request (35), raw bytes,
 // a stop. The stand-in program (standin --game-server) serves it as it is.
 #pragma once

@@ -375,7 +375,7 @@ void ComputerGolfer::ApplyPlan(BallState &b, uint32_t allowOverSwing, uint32_t w
   b.keepAim = 1;
   launchRefused = b.Launch(0, 0, static_cast<int>(allowOverSwing), 0.0f, 0.0f) == 0 ? 1u : 0u;
   // The launch holds the aim within the club's reach; the meter takes the
-  // power that carries there (a meter on screen has already).
+  // power that carries there (the HUD's meter has it from the launch).
   aim = gAimTarget;
   gShotAimPoint = gAimTarget;
   if (!gPowerMeter.shown) gPowerMeter.SetPower(b.powerRatio, 0, roster);

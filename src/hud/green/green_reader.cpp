@@ -27,7 +27,7 @@ namespace {
 GreenReader *gReader = nullptr;
 
 constexpr uint32_t kCtrlButton = 0x08;
-constexpr uint32_t kLeftButton = 0x01;
+constexpr uint32_t kRightButton = 0x01;  // of the screens' button word
 
 GolfPlayer *Player() { return gCurrentPlayer; }
 bool Local() {
@@ -277,7 +277,7 @@ int32_t GreenReader::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
     Erase(0);
     Draw(1);
   } else if (mode == kGreenModeAim) {
-    AimDrag(x, y, (buttons & kLeftButton) ? 0 : 1);
+    AimDrag(x, y, (buttons & kRightButton) ? 0 : 1);
   } else if (mode == kGreenModePan) {
     PanDrag(x, y);
   } else {

@@ -36,7 +36,7 @@ HoleMap *gPanel = nullptr;
 
 constexpr int32_t kArrowSlot = 5;  // "redarrow.fsh"
 constexpr float kOverlayDepth = 0.01f;
-constexpr uint32_t kLeftButton = 0x01;
+constexpr uint32_t kRightButton = 0x01;  // of the screens' button word
 
 GolfPlayer *Player() { return gCurrentPlayer; }
 bool BallOnGreen() { return Player() && Player()->IsBallOnGreenOrFringe(); }
@@ -294,7 +294,9 @@ int32_t HoleMap::OnMouseDown(int32_t x, int32_t y, uint32_t buttons) {
   const bool onMap = HitTest(x, y, 0) != 0;
   if (!onArrow && !onMap) return 0;
   if (onArrow) PreviewFromMap(x, y);
-  else AimOnMap(x, y, (buttons & kLeftButton) ? 0 : 1);
+  // The left button aims with the club for the distance, the right with
+  // the club in hand.
+  else AimOnMap(x, y, (buttons & kRightButton) ? 0 : 1);
   return 1;
 }
 

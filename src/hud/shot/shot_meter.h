@@ -48,7 +48,8 @@ class PowerMeter {
   int32_t swingState = 0;
   int32_t powerMark = kMeterMarkUnset;
   int32_t deviation = kMeterMarkUnset;  // < 0 late, >= 0 early
-  // Whether a meter is on screen (previews move it).
+  // Whether the HUD has a swing meter (from its making to its end): the
+  // launch's previews then move its wanted power to the aim.
   bool shown = false;
 
   // The over-swing margin: 0.05, 0.09 for roster golfer 15 (the long

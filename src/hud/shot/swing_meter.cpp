@@ -213,7 +213,10 @@ SwingMeter::~SwingMeter() {
   for (Brush *set : {faceArt, fillArt, fillArtAlt})
     for (int i = 0; i < 9; ++i) BrushFree(&set[i]);
   if (font) FnpFreeFont(&font);
-  if (gSwingMeter == this) gSwingMeter = nullptr;
+  if (gSwingMeter == this) {
+    gSwingMeter = nullptr;
+    gPowerMeter.shown = false;
+  }
 }
 
 int16_t SwingMeter::LoadArt() {
@@ -248,6 +251,9 @@ UiControl *MakeSwingMeter(UiScreen *bar) {
   auto *meter = new (std::nothrow) SwingMeter(bar);
   if (!meter) return nullptr;
   gSwingMeter = meter;
+  // From here the launch's previews move the meter's wanted power to the
+  // aim.
+  gPowerMeter.shown = true;
   meter->LoadArt();
   return meter;
 }
