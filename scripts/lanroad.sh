@@ -500,16 +500,21 @@ next_turn() {
   done
   fail ann "the next turn of the hole (after stroke $k)"
 }
-k=0
-# Boxes before the hole (the wrong password's) were the road's own to answer.
-for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
-next_turn ann robin
-while [ $k -lt 2 ]; do
+# The player on turn plays his next stroke, both copies show it the same,
+# and the road waits for the turn after it.
+play_turn() {
   turns[$turn_of]=$((turns[$turn_of] + 1))
   stroke "$turn_of" "${turns[$turn_of]}"
   k=$((k + 1))
   same_distance $k
   next_turn ann robin
+}
+k=0
+# Boxes before the hole (the wrong password's) were the road's own to answer.
+for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
+next_turn ann robin
+while [ $k -lt 2 ]; do
+  play_turn
 done
 
 # ---- a drop -------------------------------------------------------------------------------------
@@ -636,11 +641,7 @@ say "the next turn came: $turn_of's"
 # Robin plays on until Ann's turn comes (at most ten strokes in all): his
 # copy is killed while Ann's copy shows her turn.
 while [ "$turn_of" = robin ] && [ $k -lt 10 ]; do
-  turns[$turn_of]=$((turns[$turn_of] + 1))
-  stroke "$turn_of" "${turns[$turn_of]}"
-  k=$((k + 1))
-  same_distance $k
-  next_turn ann robin
+  play_turn
 done
 [ "$turn_of" = ann ] || fail robin "Ann's turn within ten strokes"
 if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then

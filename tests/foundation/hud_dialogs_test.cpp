@@ -131,6 +131,12 @@ class HudDialogs : public dtest::Display {
     harness_.Pump(200000);
     return GameShown() && gGameScreen && gCurrentScreen == gGameScreen;
   }
+  // A turn whose shot bar has its shot-type caption and list; says why not.
+  bool StartTurnWithShotTypeCaption() {
+    if (StartTurn() && gShotBar && gShotBar->shotTypeButton && gShotTypeList) return true;
+    std::fprintf(stderr, "no turn with the shot bar\n");
+    return false;
+  }
   void Frames(int frames) {
     for (int i = 0; i < frames; ++i) RunMainLoop(1);
   }
@@ -222,10 +228,7 @@ TEST_F(HudDialogs, TheShotTypeCaptionOpensItsListAndReadsTheChosenRow) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
     if (!window) return true;  // no SDL video here: nothing to drive
-    if (!StartTurn() || !gShotBar || !gShotBar->shotTypeButton || !gShotTypeList) {
-      std::fprintf(stderr, "no turn with the shot bar\n");
-      return false;
-    }
+    if (!StartTurnWithShotTypeCaption()) return false;
     sdlroad::Events events(window);
     Frames(10);
     // The caption turns the pressed colour while its list is open; the
@@ -264,10 +267,7 @@ TEST_F(HudDialogs, ANarrowerShotTypeCaptionLeavesNoneOfTheOldOne) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
     if (!window) return true;  // no SDL video here: nothing to drive
-    if (!StartTurn() || !gShotBar || !gShotBar->shotTypeButton || !gShotTypeList) {
-      std::fprintf(stderr, "no turn with the shot bar\n");
-      return false;
-    }
+    if (!StartTurnWithShotTypeCaption()) return false;
     sdlroad::Events events(window);
     Frames(10);
     const char *before = gShotBar->shotTypeButton->Caption();
