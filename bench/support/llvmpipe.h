@@ -1,7 +1,7 @@
 // Mesa's software OpenGL (llvmpipe) on a surfaceless EGL display, drawing
-// into an 800 x 600 framebuffer object with a 16-bit depth buffer: the peer
-// the renderer benchmarks draw the same work with. Include only where
-// QRL_BENCH_LLVMPIPE is set.
+// into a framebuffer object of the benchmark's size with a 16-bit depth
+// buffer: the peer the renderer benchmarks draw the same work with. Include
+// only where QRL_BENCH_LLVMPIPE is set.
 #pragma once
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -19,9 +19,12 @@ namespace benchsupport {
 
 // Starts the context once, with a 64 x 64 ARGB 4444 texture of the given
 // texels bound, depth test and alpha blending on; false when there is no
-// software OpenGL.
+// software OpenGL. A later call with another size gives the framebuffer
+// that size (the texels of the first call stay).
 inline bool StartGl(int width, int height, const uint16_t *texels) {
-  static bool ok = [&] {
+  static GLuint buffers[2];  // colour, depth
+  static int size[2] = {0, 0};
+  static const bool ok = [&] {
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 0);
     auto getPlatformDisplay =
@@ -36,24 +39,14 @@ inline bool StartGl(int width, int height, const uint16_t *texels) {
     if (!eglChooseConfig(display, attributes, &config, 1, &count) || count == 0) config = nullptr;
     EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
     if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return false;
-    GLuint fbo, colour, depth;
+    GLuint fbo;
     glGenFramebuffers(1, &fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glGenRenderbuffers(1, &colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-    glGenRenderbuffers(1, &depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, width, height, 0, 0, -1);  // screen pixels, y down, z 0..1
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    glGenRenderbuffers(2, buffers);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     GLuint tex;
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -69,7 +62,21 @@ inline bool StartGl(int width, int height, const uint16_t *texels) {
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     return true;
   }();
-  return ok;
+  if (!ok) return false;
+  if (width == size[0] && height == size[1]) return true;
+  glBindRenderbuffer(GL_RENDERBUFFER, buffers[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB565, width, height);
+  glBindRenderbuffer(GL_RENDERBUFFER, buffers[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, width, height);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, width, height, 0, 0, -1);  // screen pixels, y down, z 0..1
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  size[0] = width, size[1] = height;
+  return true;
 }
 
 // A projected vertex as the renderer gets it, handed to GL in clip space
