@@ -3,7 +3,7 @@
 
 #include "gfx/cora/gfx_report.h"
 
-uint32_t CORA_displayresets = 0;
+std::atomic<uint32_t> CORA_displayresets{0};
 
 void CORA_countreset() { ++CORA_displayresets; }
 

@@ -47,8 +47,9 @@ extern CORA_displayrecord CORA_display;
 extern CORA_displayrequestrecord CORA_displayrequest;
 
 // Count of display resets (moves, resizes, repaints of a windowed window and
-// the renderer's reset events).
-extern uint32_t CORA_displayresets;
+// the renderer's reset events). The library window's thread counts them
+// while the program reads the count.
+extern std::atomic<uint32_t> CORA_displayresets;
 void CORA_countreset();
 
 // The library window handle.

@@ -122,7 +122,7 @@ DROVAK_callbacks DROVAK_callbacktable = {
 };
 
 void DROVAK_countreset() { CORA_countreset(); }
-int DROVAK_resetcount() { return static_cast<int>(CORA_displayresets); }
+int DROVAK_resetcount() { return static_cast<int>(CORA_displayresets.load()); }
 int DROVAK_directdrawgeneration() { return gDirectDrawGeneration; }
 int DROVAK_islocked() { return gLockHeld; }
 
