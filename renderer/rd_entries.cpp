@@ -5,7 +5,8 @@
 // Triangles are queued and drawn together, on several threads, as soon as
 // anything could see the difference: every entry that reads, shows or
 // changes the pages or the textures, sync and flushwindow included, first
-// draws what is queued. Lines and points are drawn at once.
+// draws what is queued. A clear waits in the queue too, done band by band
+// with the triangles drawn after it. Lines and points are drawn at once.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -308,14 +309,14 @@ RD_EXPORT void DROVAK_clearwindow() {
   FlushTriangles();
   uint16_t *p = WindowPixels(gDev.selected);
   if (!p) return;
-  const size_t n = static_cast<size_t>(gDev.width) * gDev.height;
   if (gDev.selected == DROVAK_WINDOW_DEPTH) {
-    std::fill(p, p + n, 0xFFFF);
-    return;
+    FillLater(p, gDev.width, gDev.height, 0xFFFF);
+  } else {
+    FillLater(p, gDev.width, gDev.height, 0);
+    // A page is cleared with its depth, as every frame starts.
+    if (!gDev.depth.empty()) FillLater(gDev.depth.data(), gDev.width, gDev.height, 0xFFFF);
   }
-  std::fill(p, p + n, 0);
-  // A page is cleared with its depth, as every frame starts.
-  if (!gDev.depth.empty()) std::fill(gDev.depth.begin(), gDev.depth.end(), 0xFFFF);
+  Drawn();
 }
 
 RD_EXPORT void DROVAK_flushwindow() { FlushTriangles(); }

@@ -89,6 +89,12 @@ void ChooseSpanKind();
 // first.
 void FlushTriangles();
 
+// Fills `height` rows of `width` pixels (tightly packed) with `value` before
+// the triangles queued after it: the fill waits in the queue too, and the
+// next FlushTriangles fills each band of rows just before drawing into it,
+// so a frame's triangles find the page's lines already at hand.
+void FillLater(uint16_t *pixels, int32_t width, int32_t height, uint16_t value);
+
 // Queues one triangle, drawn at the next FlushTriangles with the top-left
 // fill rule: a pixel (integer centre) on an edge belongs to the triangle
 // only when the edge is a top or a left edge, so triangles sharing an edge

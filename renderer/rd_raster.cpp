@@ -222,15 +222,11 @@ struct SpanConsts {
   int fogR, fogG, fogB;
 };
 
-SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
+// All but the attribute planes.
+inline SpanConsts MakeConstsNoPlanes(const Setup &s, int64_t y) {
   const Target &tg = s.tg;
   const RasterState &st = s.st;
   SpanConsts c;
-  for (int k = 0; k < ACOUNT; ++k) {
-    c.base[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
-                                   s.dady[k] * (static_cast<double>(y) - s.y0));
-    c.step[k] = static_cast<float>(s.dadx[k]);
-  }
   c.row = tg.colour + y * tg.pitch;
   c.zrow = tg.depth ? tg.depth + y * tg.depthPitch : nullptr;
   c.zTest = c.zrow && st.zTest;
@@ -239,6 +235,21 @@ SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
   c.fogR = (st.fogColour >> 16) & 0xFF;
   c.fogG = (st.fogColour >> 8) & 0xFF;
   c.fogB = st.fogColour & 0xFF;
+  return c;
+}
+
+// One row's span, xl to xr.
+struct Piece {
+  int64_t y, xl, xr;
+};
+
+SpanConsts MakeConsts(const Setup &s, int64_t y, int64_t xl) {
+  SpanConsts c = MakeConstsNoPlanes(s, y);
+  for (int k = 0; k < ACOUNT; ++k) {
+    c.base[k] = static_cast<float>(s.a0[k] + s.dadx[k] * (static_cast<double>(xl) - s.x0) +
+                                   s.dady[k] * (static_cast<double>(y) - s.y0));
+    c.step[k] = static_cast<float>(s.dadx[k]);
+  }
   return c;
 }
 
@@ -351,7 +362,7 @@ RD_AVX2 inline __m128i PickPairs(const int8_t (&pick)[16]) {
 // blended over the pixels `old` when kBlend asks, with the single-pixel
 // path's arithmetic: every product and sum stays under 65536.
 template <int kBlend>
-RD_AVX2 inline __m256i Pack565x16(__m256i c16[4], __m256i old16) {
+RD_AVX2 __attribute__((always_inline)) inline __m256i Pack565x16(__m256i c16[4], __m256i old16) {
   if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
     const __m256i p5r = _mm256_srli_epi16(old16, 11),
                   p6g = _mm256_and_si256(_mm256_srli_epi16(old16, 5), _mm256_set1_epi16(63)),
@@ -609,6 +620,191 @@ RD_AVX512 inline __m256i ByteOf16(__m512 v) {
   return _mm512_cvtepi32_epi16(ClampToInt16(v, _mm512_add_ps(v, _mm512_set1_ps(0.5f)), 255.0f, 255));
 }
 
+// MakeConsts with the eight attribute planes as one vector of doubles: the
+// same products and sums in the same order, so the same floats.
+RD_AVX512 inline SpanConsts MakeConsts16(const Setup &s, int64_t y, int64_t xl) {
+  SpanConsts c = MakeConstsNoPlanes(s, y);
+  const __m512d dx = _mm512_set1_pd(static_cast<double>(xl) - s.x0);
+  const __m512d dy = _mm512_set1_pd(static_cast<double>(y) - s.y0);
+  const __m512d dadx = _mm512_loadu_pd(s.dadx);
+  const __m512d sum = _mm512_add_pd(_mm512_add_pd(_mm512_loadu_pd(s.a0), _mm512_mul_pd(dadx, dx)),
+                                    _mm512_mul_pd(_mm512_loadu_pd(s.dady), dy));
+  _mm256_storeu_ps(c.base, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), 0xFF, sum));
+  _mm256_storeu_ps(c.step, _mm512_mask_cvtpd_ps(_mm256_setzero_ps(), 0xFF, dadx));
+  return c;
+}
+
+// What the sixteen-pixel loop works out once for the rows of a triangle it
+// is handed.
+struct Wide16 {
+  __m512 step[ACOUNT];
+  bool colourFlat;
+  __m512i fogLow, fogHigh, fogColour[3];
+};
+
+RD_AVX512 inline void MakeWide16(const RasterState &st, const SpanConsts &c, Wide16 &w) {
+  for (int k = 0; k < ACOUNT; ++k) w.step[k] = _mm512_set1_ps(c.step[k]);
+  // A colour that does not change along the row (a step of 0 adds exactly
+  // nothing) is worked out once a row.
+  w.colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
+  // The fog weight of each of the 32 depth steps: the larger of the table's
+  // two halves.
+  w.fogLow = _mm512_setzero_si512(), w.fogHigh = _mm512_setzero_si512();
+  if (c.fog) {
+    const __m256i halves = _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable)),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable + 32)));
+    w.fogLow = _mm512_cvtepu8_epi32(_mm256_castsi256_si128(halves));
+    w.fogHigh = _mm512_cvtepu8_epi32(_mm256_extracti128_si256(halves, 1));
+  }
+  w.fogColour[0] = _mm512_set1_epi32(c.fogR);
+  w.fogColour[1] = _mm512_set1_epi32(c.fogG);
+  w.fogColour[2] = _mm512_set1_epi32(c.fogB);
+}
+
+// A filtered keyed texture and one whose sides are not powers of two take
+// the single-pixel path.
+template <bool kTextured, int kBlend>
+inline bool WideTexture(const RasterState &st) {
+  if constexpr (!kTextured) return true;
+  const TexelImage *tex = st.texture;
+  return PowerOfTwo(tex->width) && PowerOfTwo(tex->height) && !(kBlend == DROVAK_BLEND_KEY && st.filter);
+}
+
+enum { kGroupDone, kGroupStore, kGroupSingle };
+
+// Sixteen pixels, lane i at offset[i] from the start of its row's span with
+// that span's start values base[k][i]: the eight-pixel loop's arithmetic, a
+// lane at a time. `zold` holds the depth under the lanes in `inSpan` (when
+// there is a depth buffer) and `old()` gives their colour. Answers whether
+// there is anything to store (`out16` and `zq` under `pass`), or that a
+// lane's texture coordinates lie far out and the pixels take the
+// single-pixel path.
+template <bool kTextured, int kBlend, typename OldColour>
+RD_AVX512 inline int Shade16(const RasterState &st, const SpanConsts &c, const Wide16 &wide, const __m512 *base,
+                             __m512 offset, __mmask16 inSpan, __m256i zold, const OldColour &old, __mmask16 &pass,
+                             __m256i &out16, __m256i &zq) {
+  const TexelImage *tex = st.texture;
+  const bool filter = st.filter;
+  const __m256i one16 = _mm256_set1_epi16(1);
+  const __m512 absmask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
+  const __m512i byte = _mm512_set1_epi32(0xFF);
+  auto at = [&](int k) RD_AVX512_LAMBDA { return _mm512_add_ps(base[k], _mm512_mul_ps(wide.step[k], offset)); };
+  const __m512 z = at(AZ);
+  zq = _mm512_cvtepi32_epi16(
+      ClampToInt16(z, _mm512_add_ps(_mm512_mul_ps(z, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f)), 1.0f, 65535));
+  pass = inSpan;
+  if (c.zTest) pass = _kandn_mask16(_mm256_cmpgt_epu16_mask(zq, zold), pass);
+  if (pass == 0) return kGroupDone;
+  __m256i c16[4];
+  for (int k = 0; k < 4; ++k) c16[k] = ByteOf16(wide.colourFlat ? base[AR + k] : at(AR + k));
+  if constexpr (kTextured) {
+    const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), at(AQ));
+    __m512 fu = _mm512_mul_ps(_mm512_mul_ps(at(AU), w), _mm512_set1_ps(static_cast<float>(tex->width)));
+    __m512 fv = _mm512_mul_ps(_mm512_mul_ps(at(AV), w), _mm512_set1_ps(static_cast<float>(tex->height)));
+    if (filter) {
+      fu = _mm512_sub_ps(fu, _mm512_set1_ps(0.5f));
+      fv = _mm512_sub_ps(fv, _mm512_set1_ps(0.5f));
+    }
+    const __mmask16 near =
+        _mm512_cmp_ps_mask(_mm512_and_ps(fu, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ) &
+        _mm512_cmp_ps_mask(_mm512_and_ps(fv, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ);
+    if ((near & inSpan) != inSpan) return kGroupSingle;
+    const __m512 flu = _mm512_roundscale_ps(fu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512 flv = _mm512_roundscale_ps(fv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    const __m512i maskx = _mm512_set1_epi32(tex->width - 1), masky = _mm512_set1_epi32(tex->height - 1);
+    const __m512i ix = _mm512_and_si512(_mm512_cvttps_epi32(flu), maskx);
+    const __m512i iy = _mm512_and_si512(_mm512_cvttps_epi32(flv), masky);
+    const __m512i stride = _mm512_set1_epi32(tex->stride);
+    const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(iy, stride), ix);
+    const int *texels = reinterpret_cast<const int *>(tex->argb.data());
+    __m512i t = filter ? _mm512_setzero_si512() : _mm512_i32gather_epi32(index, texels, 4);
+    if constexpr (kBlend == DROVAK_BLEND_KEY) {
+      // The flags are bytes; the array has room for the three read past
+      // the last.
+      const __m512i keyed = _mm512_i32gather_epi32(index, tex->keyed.data(), 1);
+      pass = _kandn_mask16(_mm512_test_epi32_mask(keyed, byte), pass);
+      if (pass == 0) return kGroupDone;
+    }
+    __m256i t16[4];  // red, green, blue, alpha of the sixteen samples
+    if (!filter) {
+      t16[0] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 16), byte));
+      t16[1] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 8), byte));
+      t16[2] = _mm512_cvtepi32_epi16(_mm512_and_si512(t, byte));
+      t16[3] = _mm512_cvtepi32_epi16(_mm512_srli_epi32(t, 24));
+    } else {
+      const __m512 scale = _mm512_set1_ps(256.0f);
+      const __m512i top = _mm512_set1_epi32(256);
+      const __m512i wx = _mm512_min_epi32(
+          _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fu, flu), scale)), _mm512_setzero_si512()), top);
+      const __m512i wy = _mm512_min_epi32(
+          _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
+      // Each texel and its right-hand neighbour in one 64-bit load, on
+      // this row and the next (see TexelImage::stride): eight pixels' pairs
+      // in each of the four loads.
+      const __m512i below = _mm512_add_epi32(index, stride);
+      const __m512i upper[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4),
+                                _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4)};
+      const __m512i lower[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4),
+                                _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4)};
+      // A pair's left and right values of one channel become the two
+      // halves of a 32-bit lane (blue and green lanes from one shuffle,
+      // red and alpha from the other), so one multiply-add weighs them
+      // across: left x (256 - wx) + right x wx, the single-pixel sum.
+      const __m512i pickBG = _mm512_broadcast_i32x4(PickPairs(kPickBG));
+      const __m512i pickRA = _mm512_broadcast_i32x4(PickPairs(kPickRA));
+      const __m512i xWeights = _mm512_or_si512(_mm512_sub_epi32(top, wx), _mm512_slli_epi32(wx, 16));
+      const __m512i firstEight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
+      __m512i mixedBG[2], mixedRA[2];
+      for (int h = 0; h < 2; ++h) {
+        // Lane j of these holds a channel of pixel 8h + j / 2.
+        const __m512i spread = _mm512_add_epi32(firstEight, _mm512_set1_epi32(8 * h));
+        const __m512i wxs = _mm512_permutexvar_epi32(spread, xWeights);
+        const __m512i wys = _mm512_permutexvar_epi32(spread, wy), wy0s = _mm512_sub_epi32(top, wys);
+        auto mix = [&](__m512i pick) RD_AVX512_LAMBDA {
+          const __m512i up = _mm512_madd_epi16(_mm512_shuffle_epi8(upper[h], pick), wxs);
+          const __m512i down = _mm512_madd_epi16(_mm512_shuffle_epi8(lower[h], pick), wxs);
+          return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(up, wy0s), _mm512_mullo_epi32(down, wys)), 16);
+        };
+        mixedBG[h] = mix(pickBG);
+        mixedRA[h] = mix(pickRA);
+      }
+      // Back to one channel of sixteen pixels a half: pixel i's first
+      // channel is 16-bit word 4i of its half, the second word 4i + 2.
+      alignas(64) static constexpr uint16_t kWords[32] = {0, 4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
+                                                          2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62};
+      const __m512i gatherWords = _mm512_load_si512(kWords);
+      const __m512i bg = _mm512_permutex2var_epi16(mixedBG[0], gatherWords, mixedBG[1]);
+      const __m512i ra = _mm512_permutex2var_epi16(mixedRA[0], gatherWords, mixedRA[1]);
+      t16[0] = _mm512_castsi512_si256(ra);
+      t16[1] = _mm512_extracti64x4_epi64(bg, 1);
+      t16[2] = _mm512_castsi512_si256(bg);
+      t16[3] = _mm512_extracti64x4_epi64(ra, 1);
+    }
+    for (int k = 0; k < 4; ++k)
+      c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(t16[k], _mm256_add_epi16(c16[k], one16)), 8);
+    // Wholly clear texels pass nothing, as in the single-pixel path.
+    if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+      pass &= _mm256_test_epi16_mask(c16[3], c16[3]);
+      if (pass == 0) return kGroupDone;
+    }
+  }
+  if (c.fog) {
+    // The depth's step of the table, then colour + (fog - colour) x weight
+    // / 255 as the single-pixel path divides: towards zero.
+    const __m512i idx = ClampToInt16(z, _mm512_mul_ps(z, _mm512_set1_ps(32.0f)), 1.0f, 31);
+    const __m512i f = _mm512_permutex2var_epi32(wide.fogLow, idx, wide.fogHigh);
+    for (int k = 0; k < 3; ++k) {
+      const __m512i v = _mm512_cvtepu16_epi32(c16[k]);
+      const __m512i product = _mm512_mullo_epi32(_mm512_sub_epi32(wide.fogColour[k], v), f);
+      const __m512i moved =
+          _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(product), _mm512_set1_ps(255.0f)));
+      c16[k] = _mm512_cvtepi32_epi16(_mm512_add_epi32(v, moved));
+    }
+  }
+  out16 = Pack565x16<kBlend>(c16, kBlend == DROVAK_BLEND_ALPHA ? old() : _mm256_setzero_si256());
+  return kGroupStore;
+}
+
 // The eight-pixel loop's work on sixteen pixels, where the processor has
 // AVX-512: the lanes past a span's end are masked off, so loads and stores
 // never reach beyond it. Fog and the colour key of nearest texels are worked
@@ -618,175 +814,131 @@ RD_AVX512 inline __m256i ByteOf16(__m512 v) {
 template <bool kTextured, int kBlend>
 RD_AVX512 void SpanAvx512(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
-  const SpanConsts c = MakeConsts(s, y, xl);
-  const TexelImage *tex = st.texture;
-  const bool filter = st.filter;
-  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) ||
-                    (kBlend == DROVAK_BLEND_KEY && filter))) {
+  const SpanConsts c = MakeConsts16(s, y, xl);
+  if (!WideTexture<kTextured, kBlend>(st)) {
     for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
     return;
   }
-  __m512 base[ACOUNT], step[ACOUNT];
-  for (int k = 0; k < ACOUNT; ++k) {
-    base[k] = _mm512_set1_ps(c.base[k]);
-    step[k] = _mm512_set1_ps(c.step[k]);
-  }
+  Wide16 wide;
+  MakeWide16(st, c, wide);
+  __m512 base[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) base[k] = _mm512_set1_ps(c.base[k]);
   const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  __m256i flat16[4] = {};
-  if (colourFlat)
-    for (int k = 0; k < 4; ++k) flat16[k] = ByteOf16(base[AR + k]);
-  // The fog weight of each of the 32 depth steps: the larger of the table's
-  // two halves.
-  __m512i fogLow = _mm512_setzero_si512(), fogHigh = _mm512_setzero_si512();
-  if (c.fog) {
-    const __m256i halves = _mm256_max_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable)),
-                                           _mm256_loadu_si256(reinterpret_cast<const __m256i *>(st.fogTable + 32)));
-    fogLow = _mm512_cvtepu8_epi32(_mm256_castsi256_si128(halves));
-    fogHigh = _mm512_cvtepu8_epi32(_mm256_extracti128_si256(halves, 1));
-  }
-  const __m512i fogColour[3] = {_mm512_set1_epi32(c.fogR), _mm512_set1_epi32(c.fogG), _mm512_set1_epi32(c.fogB)};
-  const __m256i one16 = _mm256_set1_epi16(1);
-  const __m512 absmask = _mm512_castsi512_ps(_mm512_set1_epi32(0x7FFFFFFF));
-  const __m512i byte = _mm512_set1_epi32(0xFF);
   for (int64_t x = xl; x <= xr; x += 16) {
     const int n = static_cast<int>(std::min<int64_t>(16, xr - x + 1));
     const __mmask16 inSpan = static_cast<__mmask16>((1u << n) - 1);
     uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
     const __m512 offset = _mm512_add_ps(_mm512_set1_ps(static_cast<float>(x - xl)), lanes);
-    auto at = [&](int k) RD_AVX512_LAMBDA { return _mm512_add_ps(base[k], _mm512_mul_ps(step[k], offset)); };
-    const __m512 z = at(AZ);
-    const __m256i zq = _mm512_cvtepi32_epi16(
-        ClampToInt16(z, _mm512_add_ps(_mm512_mul_ps(z, _mm512_set1_ps(65535.0f)), _mm512_set1_ps(0.5f)), 1.0f, 65535));
-    __mmask16 pass = inSpan;
-    __m256i zold = _mm256_setzero_si256();
-    if (zrow) zold = _mm256_maskz_loadu_epi16(inSpan, zrow);
-    if (c.zTest) pass = _kandn_mask16(_mm256_cmpgt_epu16_mask(zq, zold), pass);
-    if (pass == 0) continue;
-    __m256i c16[4];
-    for (int k = 0; k < 4; ++k) c16[k] = colourFlat ? flat16[k] : ByteOf16(at(AR + k));
-    if constexpr (kTextured) {
-      const __m512 w = _mm512_div_ps(_mm512_set1_ps(1.0f), at(AQ));
-      __m512 fu = _mm512_mul_ps(_mm512_mul_ps(at(AU), w), _mm512_set1_ps(static_cast<float>(tex->width)));
-      __m512 fv = _mm512_mul_ps(_mm512_mul_ps(at(AV), w), _mm512_set1_ps(static_cast<float>(tex->height)));
-      if (filter) {
-        fu = _mm512_sub_ps(fu, _mm512_set1_ps(0.5f));
-        fv = _mm512_sub_ps(fv, _mm512_set1_ps(0.5f));
-      }
-      const __mmask16 near =
-          _mm512_cmp_ps_mask(_mm512_and_ps(fu, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ) &
-          _mm512_cmp_ps_mask(_mm512_and_ps(fv, absmask), _mm512_set1_ps(1e8f), _CMP_LT_OQ);
-      if ((near & inSpan) != inSpan) {
-        for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
-        continue;
-      }
-      const __m512 flu = _mm512_roundscale_ps(fu, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m512 flv = _mm512_roundscale_ps(fv, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-      const __m512i maskx = _mm512_set1_epi32(tex->width - 1), masky = _mm512_set1_epi32(tex->height - 1);
-      const __m512i ix = _mm512_and_si512(_mm512_cvttps_epi32(flu), maskx);
-      const __m512i iy = _mm512_and_si512(_mm512_cvttps_epi32(flv), masky);
-      const __m512i stride = _mm512_set1_epi32(tex->stride);
-      const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(iy, stride), ix);
-      const int *texels = reinterpret_cast<const int *>(tex->argb.data());
-      __m512i t = filter ? _mm512_setzero_si512() : _mm512_i32gather_epi32(index, texels, 4);
-      if constexpr (kBlend == DROVAK_BLEND_KEY) {
-        // The flags are bytes; the array has room for the three read past
-        // the last.
-        const __m512i keyed = _mm512_i32gather_epi32(index, tex->keyed.data(), 1);
-        pass = _kandn_mask16(_mm512_test_epi32_mask(keyed, byte), pass);
-        if (pass == 0) continue;
-      }
-      __m256i t16[4];  // red, green, blue, alpha of the sixteen samples
-      if (!filter) {
-        t16[0] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 16), byte));
-        t16[1] = _mm512_cvtepi32_epi16(_mm512_and_si512(_mm512_srli_epi32(t, 8), byte));
-        t16[2] = _mm512_cvtepi32_epi16(_mm512_and_si512(t, byte));
-        t16[3] = _mm512_cvtepi32_epi16(_mm512_srli_epi32(t, 24));
-      } else {
-        const __m512 scale = _mm512_set1_ps(256.0f);
-        const __m512i top = _mm512_set1_epi32(256);
-        const __m512i wx = _mm512_min_epi32(
-            _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fu, flu), scale)), _mm512_setzero_si512()), top);
-        const __m512i wy = _mm512_min_epi32(
-            _mm512_max_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(fv, flv), scale)), _mm512_setzero_si512()), top);
-        // Each texel and its right-hand neighbour in one 64-bit load, on
-        // this row and the next (see TexelImage::stride): eight pixels' pairs
-        // in each of the four loads.
-        const __m512i below = _mm512_add_epi32(index, stride);
-        const __m512i upper[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(index), texels, 4),
-                                  _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(index, 1), texels, 4)};
-        const __m512i lower[2] = {_mm512_i32gather_epi64(_mm512_castsi512_si256(below), texels, 4),
-                                  _mm512_i32gather_epi64(_mm512_extracti64x4_epi64(below, 1), texels, 4)};
-        // A pair's left and right values of one channel become the two
-        // halves of a 32-bit lane (blue and green lanes from one shuffle,
-        // red and alpha from the other), so one multiply-add weighs them
-        // across: left x (256 - wx) + right x wx, the single-pixel sum.
-        const __m512i pickBG = _mm512_broadcast_i32x4(PickPairs(kPickBG));
-        const __m512i pickRA = _mm512_broadcast_i32x4(PickPairs(kPickRA));
-        const __m512i xWeights = _mm512_or_si512(_mm512_sub_epi32(top, wx), _mm512_slli_epi32(wx, 16));
-        const __m512i firstEight = _mm512_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7);
-        __m512i mixedBG[2], mixedRA[2];
-        for (int h = 0; h < 2; ++h) {
-          // Lane j of these holds a channel of pixel 8h + j / 2.
-          const __m512i spread = _mm512_add_epi32(firstEight, _mm512_set1_epi32(8 * h));
-          const __m512i wxs = _mm512_permutexvar_epi32(spread, xWeights);
-          const __m512i wys = _mm512_permutexvar_epi32(spread, wy), wy0s = _mm512_sub_epi32(top, wys);
-          auto mix = [&](__m512i pick) RD_AVX512_LAMBDA {
-            const __m512i up = _mm512_madd_epi16(_mm512_shuffle_epi8(upper[h], pick), wxs);
-            const __m512i down = _mm512_madd_epi16(_mm512_shuffle_epi8(lower[h], pick), wxs);
-            return _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi32(up, wy0s), _mm512_mullo_epi32(down, wys)), 16);
-          };
-          mixedBG[h] = mix(pickBG);
-          mixedRA[h] = mix(pickRA);
-        }
-        // Back to one channel of sixteen pixels a half: pixel i's first
-        // channel is 16-bit word 4i of its half, the second word 4i + 2.
-        alignas(64) static constexpr uint16_t kWords[32] = {0, 4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56, 60,
-                                                            2, 6, 10, 14, 18, 22, 26, 30, 34, 38, 42, 46, 50, 54, 58, 62};
-        const __m512i gatherWords = _mm512_load_si512(kWords);
-        const __m512i bg = _mm512_permutex2var_epi16(mixedBG[0], gatherWords, mixedBG[1]);
-        const __m512i ra = _mm512_permutex2var_epi16(mixedRA[0], gatherWords, mixedRA[1]);
-        t16[0] = _mm512_castsi512_si256(ra);
-        t16[1] = _mm512_extracti64x4_epi64(bg, 1);
-        t16[2] = _mm512_castsi512_si256(bg);
-        t16[3] = _mm512_extracti64x4_epi64(ra, 1);
-      }
-      for (int k = 0; k < 4; ++k)
-        c16[k] = _mm256_srli_epi16(_mm256_mullo_epi16(t16[k], _mm256_add_epi16(c16[k], one16)), 8);
-      // Wholly clear texels pass nothing, as in the single-pixel path.
-      if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-        pass &= _mm256_test_epi16_mask(c16[3], c16[3]);
-        if (pass == 0) continue;
-      }
+    const __m256i zold = zrow ? _mm256_maskz_loadu_epi16(inSpan, zrow) : _mm256_setzero_si256();
+    __mmask16 pass;
+    __m256i out16, zq;
+    const int done = Shade16<kTextured, kBlend>(
+        st, c, wide, base, offset, inSpan, zold,
+        [&]() RD_AVX512_LAMBDA { return _mm256_maskz_loadu_epi16(inSpan, row); }, pass, out16, zq);
+    if (done == kGroupSingle) {
+      for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
+    } else if (done == kGroupStore) {
+      _mm256_mask_storeu_epi16(row, pass, out16);
+      if (c.zWrite) _mm256_mask_storeu_epi16(zrow, pass, zq);
     }
-    if (c.fog) {
-      // The depth's step of the table, then colour + (fog - colour) x weight
-      // / 255 as the single-pixel path divides: towards zero.
-      const __m512i idx = ClampToInt16(z, _mm512_mul_ps(z, _mm512_set1_ps(32.0f)), 1.0f, 31);
-      const __m512i f = _mm512_permutex2var_epi32(fogLow, idx, fogHigh);
-      for (int k = 0; k < 3; ++k) {
-        const __m512i v = _mm512_cvtepu16_epi32(c16[k]);
-        const __m512i product = _mm512_mullo_epi32(_mm512_sub_epi32(fogColour[k], v), f);
-        const __m512i moved =
-            _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(product), _mm512_set1_ps(255.0f)));
-        c16[k] = _mm512_cvtepi32_epi16(_mm512_add_epi32(v, moved));
-      }
+  }
+}
+
+// `p` moved back by `lanes` pixels, for a masked load or store whose first
+// lane is `lanes` in: only the masked lanes are read or written.
+inline uint16_t *Back(uint16_t *p, int lanes) {
+  return reinterpret_cast<uint16_t *>(reinterpret_cast<uintptr_t>(p) - sizeof(uint16_t) * static_cast<unsigned>(lanes));
+}
+
+// Short spans of several rows of a triangle, sixteen pixels in all at most,
+// side by side in one group: each lane starts from its own row's values, so
+// every pixel is the one SpanAvx512 draws, and a triangle a few pixels wide
+// costs one group for several rows instead of one for each (the rows' long
+// chain from depth to texel to page is waited for once).
+template <bool kTextured, int kBlend>
+RD_AVX512 void PiecesAvx512(const Setup &s, const Piece *pieces, int count) {
+  const RasterState &st = s.st;
+  if (count == 1 || !WideTexture<kTextured, kBlend>(st)) {
+    for (int i = 0; i < count; ++i) SpanAvx512<kTextured, kBlend>(s, pieces[i].y, pieces[i].xl, pieces[i].xr);
+    return;
+  }
+  SpanConsts c[16];
+  int first[16];
+  __mmask16 mask[16];
+  __m512 base[ACOUNT];
+  const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512 offset = lanes;
+  __m256i zold = _mm256_setzero_si256();
+  int used = 0;
+  for (int i = 0; i < count; ++i) {
+    const Piece &p = pieces[i];
+    c[i] = MakeConsts16(s, p.y, p.xl);
+    const int n = static_cast<int>(p.xr - p.xl + 1);
+    first[i] = used;
+    mask[i] = static_cast<__mmask16>(((1u << n) - 1) << used);
+    for (int k = 0; k < ACOUNT; ++k) {
+      const __m512 start = _mm512_set1_ps(c[i].base[k]);
+      base[k] = i == 0 ? start : _mm512_mask_mov_ps(base[k], mask[i], start);
     }
-    const __m256i old16 =
-        kBlend == DROVAK_BLEND_ALPHA ? _mm256_maskz_loadu_epi16(inSpan, row) : _mm256_setzero_si256();
-    const __m256i out16 = Pack565x16<kBlend>(c16, old16);
-    _mm256_mask_storeu_epi16(row, pass, out16);
-    if (c.zWrite) _mm256_mask_storeu_epi16(zrow, pass, zq);
+    if (used) offset = _mm512_mask_sub_ps(offset, mask[i], lanes, _mm512_set1_ps(static_cast<float>(used)));
+    if (c[i].zrow) zold = _mm256_mask_loadu_epi16(zold, mask[i], Back(c[i].zrow + p.xl, used));
+    used += n;
+  }
+  Wide16 wide;
+  MakeWide16(st, c[0], wide);
+  const __mmask16 inSpan = static_cast<__mmask16>((1u << used) - 1);
+  __mmask16 pass;
+  __m256i out16, zq;
+  const int done = Shade16<kTextured, kBlend>(
+      st, c[0], wide, base, offset, inSpan, zold,
+      [&]() RD_AVX512_LAMBDA {
+        __m256i old = _mm256_setzero_si256();
+        for (int i = 0; i < count; ++i)
+          old = _mm256_mask_loadu_epi16(old, mask[i], Back(c[i].row + pieces[i].xl, first[i]));
+        return old;
+      },
+      pass, out16, zq);
+  if (done == kGroupSingle) {
+    for (int i = 0; i < count; ++i)
+      for (int64_t x = pieces[i].xl; x <= pieces[i].xr; ++x)
+        ShadePixel<kTextured, kBlend>(st, c[i], x, static_cast<float>(x - pieces[i].xl));
+  } else if (done == kGroupStore) {
+    for (int i = 0; i < count; ++i) {
+      const __mmask16 m = pass & mask[i];
+      if (m == 0) continue;
+      _mm256_mask_storeu_epi16(Back(c[i].row + pieces[i].xl, first[i]), m, out16);
+      if (c[i].zWrite) _mm256_mask_storeu_epi16(Back(c[i].zrow + pieces[i].xl, first[i]), m, zq);
+    }
   }
 }
 #endif
 
 using SpanFn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+// Draws several short spans of one triangle together (see PiecesAvx512).
+using PiecesFn = void (*)(const Setup &, const Piece *, int);
 
 int gSpanKind = -1;
 int SpanKind() {
   if (gSpanKind < 0) ChooseSpanKind();
   return gSpanKind;
+}
+
+// Null where the pixel loops draw a row at a time.
+PiecesFn ChoosePieces(const RasterState &st) {
+#if defined(__x86_64__) || defined(__i386__)
+  const bool t = st.texture != nullptr;
+  if (SpanKind() == kSpanAvx512) {
+    switch (st.blend) {
+      case DROVAK_BLEND_KEY: return t ? PiecesAvx512<true, DROVAK_BLEND_KEY> : PiecesAvx512<false, DROVAK_BLEND_KEY>;
+      case DROVAK_BLEND_ALPHA: return t ? PiecesAvx512<true, DROVAK_BLEND_ALPHA> : PiecesAvx512<false, DROVAK_BLEND_ALPHA>;
+      case DROVAK_BLEND_OPAQUE: return t ? PiecesAvx512<true, DROVAK_BLEND_OPAQUE> : PiecesAvx512<false, DROVAK_BLEND_OPAQUE>;
+      default: break;
+    }
+  }
+#else
+  (void)st;
+#endif
+  return nullptr;
 }
 
 SpanFn ChooseSpan(const RasterState &st) {
@@ -816,7 +968,7 @@ SpanFn ChooseSpan(const RasterState &st) {
 // Rows first..last of a triangle. Each edge bounds a row's span by
 // floor((c(y) - bias) / (|dy| x 16)), c growing by 16 dx a row: the quotient
 // and remainder are carried from row to row, exactly as dividing anew.
-void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
+void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t last) {
   const Target &tg = s.tg;
   struct Bound {
     int64_t q, r, d, kq, kr;
@@ -831,6 +983,10 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
     FloorDivMod(ed.dx * (first * 16 - ed.yi) + ed.dy * ed.xi - ed.bias, b.d, b.q, b.r);
     FloorDivMod(ed.dx * 16, b.d, b.kq, b.kr);
   }
+  // Short spans wait to be drawn several at a time.
+  Piece waiting[16];
+  int waitingCount = 0;
+  int64_t waitingPixels = 0;
   for (int64_t y = first; y <= last; ++y) {
     int64_t xl = 0, xr = tg.width - 1;
     bool empty = false;
@@ -841,12 +997,12 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
       // Left edges: ceil((bias - c) / d) = -floor((c - bias) / d).
       if (b.left) xl = std::max(xl, -b.q);
       else xr = std::min(xr, b.q);
-      b.q += b.kq;
+      // The carry without a branch: it comes as the edge's slope has it,
+      // which a branch would guess wrong half the time.
       b.r += b.kr;
-      if (b.r >= b.d) {
-        b.r -= b.d;
-        ++b.q;
-      }
+      const int64_t carry = b.r >= b.d;
+      b.q += b.kq + carry;
+      b.r -= b.d & -carry;
     }
     if (empty || xl > xr) continue;
     if (y < last) {
@@ -861,8 +1017,20 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
         __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xr, 1);
       }
     }
-    span(s, y, xl, xr);
+    const int64_t n = xr - xl + 1;
+    if (!pieces || n >= 16) {
+      span(s, y, xl, xr);
+      continue;
+    }
+    if (waitingPixels + n > 16) {
+      pieces(s, waiting, waitingCount);
+      waitingCount = 0;
+      waitingPixels = 0;
+    }
+    waiting[waitingCount++] = {y, xl, xr};
+    waitingPixels += n;
   }
+  if (waitingCount) pieces(s, waiting, waitingCount);
 }
 
 // Triangles wait in a queue, set up, until something reads, shows or changes
@@ -873,6 +1041,7 @@ void Rows(const Setup &s, SpanFn span, int64_t first, int64_t last) {
 struct Queued {
   Setup s;
   SpanFn span;
+  PiecesFn pieces;
   int64_t area;  // of the bounding box: what the queue costs to draw
 };
 constexpr size_t kQueueMax = 4096;
@@ -881,6 +1050,31 @@ constexpr int64_t kBandRows = 16;
 constexpr int64_t kShareArea = 16 * 1024;
 std::vector<Queued> gQueue;
 int64_t gQueuedArea = 0;
+// The rows of each queued triangle, apart from the rest: the bands are
+// sorted out from these without reading the whole queue again.
+struct RowRange {
+  int32_t first, last;
+};
+std::vector<RowRange> gQueuedRows;
+int64_t gQueuedTop = 0, gQueuedBottom = 0;
+
+// Fills waiting before the queue's triangles (a page and its depth).
+struct Fill {
+  uint16_t *pixels;
+  int32_t width, height;
+  uint16_t value;
+};
+Fill gFills[2];
+int gFillCount = 0;
+
+void FillRows(const Fill &f, int64_t first, int64_t last) {
+  if (first > last) return;
+  const size_t row = static_cast<size_t>(f.width);
+  uint16_t *from = f.pixels + first * row, *to = f.pixels + (last + 1) * row;
+  // The usual values (black, the farthest depth) are one byte twice.
+  if ((f.value & 0xFF) == (f.value >> 8)) std::memset(from, f.value & 0xFF, sizeof(uint16_t) * (to - from));
+  else std::fill(from, to, f.value);
+}
 
 // Queues of small triangles (fewer bounding-box pixels a triangle than
 // this) gain from the threads on a quiet machine and lose on a busy one,
@@ -907,9 +1101,15 @@ void RecordSmallQueue(bool shared, double seconds, int64_t area) {
   cost = cost == 0 ? now : 0.75 * cost + 0.25 * now;
 }
 
-void Enqueue(const Setup &s, SpanFn span, int64_t area) {
-  if (gQueue.capacity() < kQueueMax) gQueue.reserve(kQueueMax);
-  gQueue.push_back({s, span, area});
+void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
+  if (gQueue.capacity() < kQueueMax) {
+    gQueue.reserve(kQueueMax);
+    gQueuedRows.reserve(kQueueMax);
+  }
+  gQueuedTop = gQueue.empty() ? s.yStart : std::min(gQueuedTop, s.yStart);
+  gQueuedBottom = gQueue.empty() ? s.yEnd : std::max(gQueuedBottom, s.yEnd);
+  gQueue.push_back({s, span, pieces, area});
+  gQueuedRows.push_back({static_cast<int32_t>(s.yStart), static_cast<int32_t>(s.yEnd)});
   Setup &q = gQueue.back().s;
   if (q.st.fog && q.st.fogTable) {
     std::memcpy(q.fogTable, q.st.fogTable, sizeof q.fogTable);
@@ -969,51 +1169,74 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  Enqueue(s, ChooseSpan(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
+  Enqueue(s, ChooseSpan(st), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
 
 void FlushTriangles() {
-  if (gQueue.empty()) return;
-  int64_t top = gQueue[0].s.yStart, bottom = gQueue[0].s.yEnd;
-  for (const Queued &q : gQueue) {
-    top = std::min(top, q.s.yStart);
-    bottom = std::max(bottom, q.s.yEnd);
+  if (gQueue.empty()) {
+    for (int i = 0; i < gFillCount; ++i) FillRows(gFills[i], 0, gFills[i].height - 1);
+    gFillCount = 0;
+    return;
+  }
+  int64_t top = gQueuedTop, bottom = gQueuedBottom;
+  // Waiting fills are done band by band with the triangles, so the bands
+  // cover their rows too.
+  for (int i = 0; i < gFillCount; ++i) {
+    top = 0;
+    bottom = std::max<int64_t>(bottom, gFills[i].height - 1);
   }
   const bool small = gQueuedArea >= kShareArea && gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
   const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
   const auto started = std::chrono::steady_clock::now();
-  if (!share) {
-    for (const Queued &q : gQueue) Rows(q.s, q.span, q.s.yStart, q.s.yEnd);
+  if (!share && gFillCount == 0) {
+    for (const Queued &q : gQueue) Rows(q.s, q.span, q.pieces, q.s.yStart, q.s.yEnd);
   } else {
     // Each band's triangles, in the order they came.
     const int64_t bands = (bottom - top + kBandRows) / kBandRows;
     static std::vector<uint32_t> start, list;
     start.assign(static_cast<size_t>(bands) + 1, 0);
-    for (const Queued &q : gQueue)
-      for (int64_t b = (q.s.yStart - top) / kBandRows; b <= (q.s.yEnd - top) / kBandRows; ++b) ++start[b + 1];
+    for (const RowRange &r : gQueuedRows)
+      for (int64_t b = (r.first - top) / kBandRows; b <= (r.last - top) / kBandRows; ++b) ++start[b + 1];
     for (int64_t b = 0; b < bands; ++b) start[b + 1] += start[b];
     list.resize(start[bands]);
     static std::vector<uint32_t> fill;
     fill.assign(start.begin(), start.end() - 1);
-    for (uint32_t i = 0; i < gQueue.size(); ++i) {
-      const Setup &q = gQueue[i].s;
-      for (int64_t b = (q.yStart - top) / kBandRows; b <= (q.yEnd - top) / kBandRows; ++b) list[fill[b]++] = i;
+    for (uint32_t i = 0; i < gQueuedRows.size(); ++i) {
+      const RowRange &r = gQueuedRows[i];
+      for (int64_t b = (r.first - top) / kBandRows; b <= (r.last - top) / kBandRows; ++b) list[fill[b]++] = i;
     }
-    ShareWork(bands, [&](int64_t band) {
+    const int fills = gFillCount;
+    auto drawBand = [&](int64_t band) {
       const int64_t first = top + band * kBandRows, last = std::min(bottom, first + kBandRows - 1);
+      for (int i = 0; i < fills; ++i) FillRows(gFills[i], first, std::min<int64_t>(last, gFills[i].height - 1));
       for (uint32_t k = start[band]; k < start[band + 1]; ++k) {
         const Queued &q = gQueue[list[k]];
-        Rows(q.s, q.span, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+        Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
       }
-    });
+    };
+    if (share) {
+      ShareWork(bands, drawBand);
+    } else {
+      for (int64_t b = 0; b < bands; ++b) drawBand(b);
+    }
   }
   if (small)
     RecordSmallQueue(share, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
                      gQueuedArea);
   gQueue.clear();
+  gQueuedRows.clear();
   gQueuedArea = 0;
+  gFillCount = 0;
+}
+
+void FillLater(uint16_t *pixels, int32_t width, int32_t height, uint16_t value) {
+  // Fills go before every queued triangle: one after triangles waits for
+  // them to be drawn.
+  if (!gQueue.empty() || gFillCount == 2) FlushTriangles();
+  if (!pixels || width <= 0 || height <= 0) return;
+  gFills[gFillCount++] = {pixels, width, height, value};
 }
 
 void ChooseSpanKind() {

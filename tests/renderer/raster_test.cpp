@@ -234,9 +234,27 @@ uint64_t DrawEverything() {
                static_cast<float>(next() % 600) / 100.0f - 3, static_cast<float>(next() % 600) / 100.0f - 3);
     DROVAK.drawtri(&t[0], &t[1], &t[2]);
   }
-  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  // Small triangles, some with a corner whose texture coordinates lie far
+  // out: their pixels take the single-pixel path, where the sixteen-pixel
+  // loop has several rows' short spans side by side.
+  DROVAK.clearwindow();
+  DROVAK.settexture(tex);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
   DROVAK.setstate(DROVAK_STATE_FILTER, 0);
   DROVAK.setstate(DROVAK_STATE_FOG, 0);
+  for (int i = 0; i < 300; ++i) {
+    const float x = static_cast<float>(next() % 660) - 10, y = static_cast<float>(next() % 500) - 10;
+    const float far = i % 3 == 0 ? 5e7f : 1.0f;
+    DROVAK_vertex t[3];
+    for (int k = 0; k < 3; ++k)
+      t[k] = V(x + static_cast<float>(next() % 14), y + static_cast<float>(next() % 14), next(),
+               static_cast<float>(next() % 1000) / 1000.0f, 0.25f + static_cast<float>(next() % 100) / 100.0f,
+               (k == 0 ? far : 1.0f) * static_cast<float>(next() % 300) / 100.0f,
+               static_cast<float>(next() % 300) / 100.0f);
+    DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  }
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
   DROVAK.settexture(0);
   return hash * 31 + rtest::HashRect(0, 0, 640, 480);
 }
@@ -414,6 +432,44 @@ TEST_F(Raster, ReadAndWriteRectangles) {
   DROVAK_vertex t[3] = {V(0, 200), V(40, 200), V(0, 240)};
   DROVAK.drawtri(&t[0], &t[1], &t[2]);
   EXPECT_EQ(static_cast<uint16_t *>(lock->pixels)[205 * 640 + 5], kWhite);
+  DROVAK.unlockwindow(lock);
+}
+
+// A clear waits with the queued triangles, so it must come out in its place
+// among them and be seen by every way of reading the pages.
+TEST_F(Raster, ClearsComeOutInTheirPlace) {
+  const DROVAK_vertex t[3] = {V(10, 10, 0xFFFFFFFF, 0.25f), V(50, 10, 0xFFFFFFFF, 0.25f), V(10, 50, 0xFFFFFFFF, 0.25f)};
+  auto readDepth = [](int x, int y) {
+    DROVAK.window(DROVAK_WINDOW_DEPTH);
+    const uint16_t depth = rtest::Read(x, y, 1, 1)[0];
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    return depth;
+  };
+  // Drawn before the clear: gone, depth and all.
+  DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  DROVAK.clearwindow();
+  EXPECT_EQ(rtest::Read(20, 20, 1, 1)[0], 0);
+  EXPECT_EQ(readDepth(20, 20), 0xFFFF);
+  // Drawn after it: there, on a clear page, with its depth.
+  DROVAK.clearwindow();
+  DROVAK.drawtri(&t[0], &t[1], &t[2]);
+  EXPECT_EQ(rtest::Read(19, 20, 3, 1), std::vector<uint16_t>(3, kWhite));
+  EXPECT_EQ(rtest::Read(100, 300, 2, 1), std::vector<uint16_t>(2, 0));
+  EXPECT_EQ(readDepth(20, 20), 16384);
+  EXPECT_EQ(readDepth(100, 300), 0xFFFF);
+  // The depth picture cleared on its own leaves the colour page.
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  DROVAK.clearwindow();
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  EXPECT_EQ(readDepth(20, 20), 0xFFFF);
+  EXPECT_EQ(rtest::Read(20, 20, 1, 1)[0], kWhite);
+  // A locked page's pixels are clear as soon as the clear returns.
+  DROVAK_lock *lock = DROVAK.lockwindow();
+  ASSERT_NE(lock, nullptr);
+  const uint16_t *pixels = static_cast<const uint16_t *>(lock->pixels);
+  EXPECT_EQ(pixels[20 * 640 + 20], kWhite);
+  DROVAK.clearwindow();
+  EXPECT_EQ(pixels[20 * 640 + 20], 0);
   DROVAK.unlockwindow(lock);
 }
 
