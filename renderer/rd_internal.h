@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gfx/drovak/drovak.h"
@@ -23,6 +24,7 @@ struct TexelImage {
   int32_t stride = 0;
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
+  bool keyedClear = true;          // no flag is set (a build without the key writes none)
   // What the texels were built from.
   uint64_t builtUpload = 0;
   uint64_t builtPalette = 0;
@@ -40,17 +42,24 @@ struct Texture {
   uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
   // The texels without the colour key and with it: a scene draws the same
   // texture keyed and not (an object and its shadow), and each build is
-  // kept, so switching costs nothing.
-  TexelImage plain, keyedImage;
+  // kept, so switching costs nothing. Held apart from the texture, so that
+  // a new upload is built into another image while queued triangles still
+  // read the old one (see PrepareTexture).
+  std::unique_ptr<TexelImage> plain, keyedImage;
   uint64_t upload = 0;  // bumped on every tupdate
 };
 
 bool FormatSupported(int32_t format);
 int BytesPerTexel(int32_t format);
 // The texels of the current upload, palette and key, built when they are
-// not yet.
+// not yet. An image that queued triangles may still read is not built over:
+// it waits, unchanged, until they are drawn, and the texture builds into a
+// spare one.
 const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
                                  bool keyOn, uint32_t key);
+// Called by FlushTriangles once the queue is drawn: the images set aside
+// for it become spares.
+void ReleaseRetiredImages();
 
 // ---- the rasteriser ----------------------------------------------------------
 
@@ -83,11 +92,14 @@ struct RasterState {
 // one; the tests compare them).
 enum { kSpanPlain, kSpanAvx2, kSpanAvx512 };
 void ChooseSpanKind();
+// The loops chosen (the textures' builds follow it too).
+int SpanKindChosen();
 
 // Draws the triangles waiting in the queue (see DrawTriangle). Every entry
 // point that reads, shows or changes the pages or the textures calls it
 // first.
 void FlushTriangles();
+bool TrianglesQueued();
 
 // Queues one triangle, drawn at the next FlushTriangles with the top-left
 // fill rule: a pixel (integer centre) on an edge belongs to the triangle

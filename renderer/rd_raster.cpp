@@ -888,6 +888,10 @@ int64_t gQueuedArea = 0;
 // rows are worth. They go whichever way drew them at less time a pixel
 // lately; every 16th such queue tries the other way again.
 constexpr int64_t kSmallTriangle = 4096;
+// A queue this large is shared whatever its triangles' sizes: a frame's
+// whole scene can be thousands of small ground triangles beside a few large
+// objects, and drawn alone on a trial it would take twice as long.
+constexpr int64_t kWholeShareArea = 512 * 1024;
 struct SmallQueueCost {
   double perPixel[2] = {0, 0};  // seconds: drawn alone, shared
   uint32_t count = 0;
@@ -981,7 +985,8 @@ void FlushTriangles() {
     top = std::min(top, q.s.yStart);
     bottom = std::max(bottom, q.s.yEnd);
   }
-  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
+  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kWholeShareArea &&
+                     gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
   const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
   const auto started = std::chrono::steady_clock::now();
   if (!share) {
@@ -1014,7 +1019,12 @@ void FlushTriangles() {
                      gQueuedArea);
   gQueue.clear();
   gQueuedArea = 0;
+  ReleaseRetiredImages();
 }
+
+bool TrianglesQueued() { return !gQueue.empty(); }
+
+int SpanKindChosen() { return SpanKind(); }
 
 void ChooseSpanKind() {
   // QRL_RENDERER_LANES=1 keeps the one-pixel loop, 8 goes no wider than the
