@@ -99,9 +99,11 @@ int SpanKindChosen();
 // point that reads, shows or changes the pages or the textures calls it
 // first.
 void FlushTriangles();
+// True while queued triangles wait or are being drawn.
 bool TrianglesQueued();
 
-// Queues one triangle, drawn at the next FlushTriangles with the top-left
+// Queues one triangle, drawn by the next FlushTriangles (or before it, by
+// the drawing threads, once enough waits) with the top-left
 // fill rule: a pixel (integer centre) on an edge belongs to the triangle
 // only when the edge is a top or a left edge, so triangles sharing an edge
 // never both draw a pixel of it.
@@ -122,6 +124,15 @@ void ShareWork(int64_t count, const Job &job) {
   ShareWorkCall(count, [](void *c, int64_t i) { (*static_cast<const Job *>(c))(i); },
                 const_cast<void *>(static_cast<const void *>(&job)));
 }
+// Hands job(0) .. job(count - 1) to the drawing threads alone and returns at
+// once, the calling thread going on with its own work; false, with nothing
+// handed out, when the module has no drawing threads. `context` lasts until
+// WaitForSharedWork, which has the calling thread take the jobs left and
+// returns when every one has run (ShareWork and StopWorkers wait so first).
+bool ShareWorkLaterCall(int64_t count, void (*call)(void *, int64_t), void *context);
+// True while jobs handed out by ShareWorkLaterCall have not all run.
+bool SharedWorkBusy();
+void WaitForSharedWork();
 // Ends the drawing threads (they start again on the next shared triangle).
 void StopWorkers();
 

@@ -911,6 +911,68 @@ void RecordSmallQueue(bool shared, double seconds, int64_t area) {
   cost = cost == 0 ? now : 0.75 * cost + 0.25 * now;
 }
 
+// A part of the queue handed to the drawing threads while the calling
+// thread goes on setting up triangles and building textures (a frame's
+// objects each bring a texture to build): the threads would otherwise wait
+// for the whole frame's queue. One part at a time, each drawn whole before
+// the next part or the rest of the queue, so the pixels are the same.
+struct Batch {
+  std::vector<Queued> queue;
+  std::vector<uint32_t> start, list;  // each band's triangles, in the order they came
+  int64_t top = 0, bottom = 0;
+  bool handedOut = false;
+} gBatch;
+// The queued area at which the queue goes to idle drawing threads.
+constexpr int64_t kBatchArea = 64 * 1024;
+
+void DrawBatchBand(void *context, int64_t band) {
+  const Batch &b = *static_cast<const Batch *>(context);
+  const int64_t first = b.top + band * kBandRows, last = std::min(b.bottom, first + kBandRows - 1);
+  for (uint32_t k = b.start[band]; k < b.start[band + 1]; ++k) {
+    const Queued &q = b.queue[b.list[k]];
+    Rows(q.s, q.span, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+  }
+}
+
+// Waits for the part handed out (the calling thread draws its bands left).
+void FinishBatch() {
+  if (!gBatch.handedOut) return;
+  WaitForSharedWork();
+  gBatch.handedOut = false;
+  gBatch.queue.clear();
+}
+
+// The queue to the drawing threads, when they have finished the last part.
+void DrawLater() {
+  if (SharedWorkBusy()) return;
+  FinishBatch();
+  Batch &b = gBatch;
+  b.queue.swap(gQueue);
+  b.top = b.queue[0].s.yStart;
+  b.bottom = b.queue[0].s.yEnd;
+  for (const Queued &q : b.queue) {
+    b.top = std::min(b.top, q.s.yStart);
+    b.bottom = std::max(b.bottom, q.s.yEnd);
+  }
+  const int64_t bands = (b.bottom - b.top + kBandRows) / kBandRows;
+  b.start.assign(static_cast<size_t>(bands) + 1, 0);
+  for (const Queued &q : b.queue)
+    for (int64_t i = (q.s.yStart - b.top) / kBandRows; i <= (q.s.yEnd - b.top) / kBandRows; ++i) ++b.start[i + 1];
+  for (int64_t i = 0; i < bands; ++i) b.start[i + 1] += b.start[i];
+  b.list.resize(b.start[bands]);
+  std::vector<uint32_t> fill(b.start.begin(), b.start.end() - 1);
+  for (uint32_t k = 0; k < b.queue.size(); ++k) {
+    const Setup &q = b.queue[k].s;
+    for (int64_t i = (q.yStart - b.top) / kBandRows; i <= (q.yEnd - b.top) / kBandRows; ++i) b.list[fill[i]++] = k;
+  }
+  gQueuedArea = 0;
+  b.handedOut = ShareWorkLaterCall(bands, DrawBatchBand, &b);
+  if (b.handedOut) return;
+  // No drawing threads: drawn here and now.
+  for (int64_t i = 0; i < bands; ++i) DrawBatchBand(&b, i);
+  b.queue.clear();
+}
+
 void Enqueue(const Setup &s, SpanFn span, int64_t area) {
   if (gQueue.capacity() < kQueueMax) gQueue.reserve(kQueueMax);
   gQueue.push_back({s, span, area});
@@ -920,7 +982,10 @@ void Enqueue(const Setup &s, SpanFn span, int64_t area) {
     q.st.fogTable = q.fogTable;
   }
   gQueuedArea += area;
-  if (gQueue.size() == kQueueMax) FlushTriangles();
+  if (gQueue.size() == kQueueMax)
+    FlushTriangles();
+  else if (gQueuedArea >= kBatchArea)
+    DrawLater();
 }
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
@@ -979,7 +1044,11 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 }  // namespace
 
 void FlushTriangles() {
-  if (gQueue.empty()) return;
+  FinishBatch();
+  if (gQueue.empty()) {
+    ReleaseRetiredImages();
+    return;
+  }
   int64_t top = gQueue[0].s.yStart, bottom = gQueue[0].s.yEnd;
   for (const Queued &q : gQueue) {
     top = std::min(top, q.s.yStart);
@@ -1022,7 +1091,7 @@ void FlushTriangles() {
   ReleaseRetiredImages();
 }
 
-bool TrianglesQueued() { return !gQueue.empty(); }
+bool TrianglesQueued() { return !gQueue.empty() || gBatch.handedOut; }
 
 int SpanKindChosen() { return SpanKind(); }
 

@@ -381,9 +381,10 @@ TEST_F(Raster, ClearTexelsOfABlendedTextureWriteNoDepth) {
 // queue, as the objects' images are within a frame: an 8 x 8 ARGB 4444 one
 // drawn blended, and a 16 x 16 565 one drawn with the key and then without
 // it, filtered (its keyed and plain builds). Twice, so the second round
-// builds into the images the first one left behind. Each strip is drawn
-// with the texels of its own upload; with a flush after every draw the page
-// is the same.
+// builds into the images the first one left behind. The strips are wide
+// enough that parts of the queue go to the drawing threads between the
+// uploads. Each strip is drawn with the texels of its own upload; with a
+// flush after every draw the page is the same.
 uint64_t DrawUploadsBetweenDraws(bool flushEach) {
   DROVAK.clearwindow();
   DROVAK.setstate(DROVAK_STATE_ZTEST, 0);
@@ -395,9 +396,9 @@ uint64_t DrawUploadsBetweenDraws(bool flushEach) {
     DROVAK.settexture(tex);
     DROVAK.setstate(DROVAK_STATE_BLEND, blend);
     DROVAK.setstate(DROVAK_STATE_FILTER, filter);
-    const float y = static_cast<float>(8 * strip++);
-    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(64, y, 0xFFFFFFFF, 0.5f, 1, 3, 0),
-                          V(64, y + 8, 0xFFFFFFFF, 0.5f, 1, 3, 1), V(0, y + 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+    const float y = static_cast<float>(32 * strip++);
+    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, 3, 0),
+                          V(640, y + 32, 0xFFFFFFFF, 0.5f, 1, 3, 1), V(0, y + 32, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
     DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
     if (flushEach) DROVAK.flushwindow();
   };
@@ -421,7 +422,7 @@ uint64_t DrawUploadsBetweenDraws(bool flushEach) {
   DROVAK.setstate(DROVAK_STATE_FILTER, 0);
   DROVAK.tfree(small);
   DROVAK.tfree(keyed);
-  return rtest::HashRect(0, 0, 64, 8 * strip);
+  return rtest::HashRect(0, 0, 640, 32 * strip);
 }
 
 TEST_F(Raster, TexturesUploadedBetweenQueuedDrawsKeepEachUploadsTexels) {
@@ -434,8 +435,8 @@ TEST_F(Raster, TexturesUploadedBetweenQueuedDrawsKeepEachUploadsTexels) {
     ASSERT_TRUE(started);
     const uint64_t queued = DrawUploadsBetweenDraws(false);
     // The second round's first strips: red, then green.
-    EXPECT_EQ(rtest::Read(20, 60, 1, 1)[0], 0xF800);
-    EXPECT_EQ(rtest::Read(20, 68, 1, 1)[0], 0x07E0);
+    EXPECT_EQ(rtest::Read(20, 240, 1, 1)[0], 0xF800);
+    EXPECT_EQ(rtest::Read(20, 272, 1, 1)[0], 0x07E0);
     EXPECT_EQ(queued, DrawUploadsBetweenDraws(true));
   }
 }
