@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gfx/drovak/drovak.h"
@@ -23,6 +24,7 @@ struct TexelImage {
   int32_t stride = 0;
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
+  bool keyedClear = true;          // no flag is set (a build without the key writes none)
   // What the texels were built from.
   uint64_t builtUpload = 0;
   uint64_t builtPalette = 0;
@@ -40,17 +42,24 @@ struct Texture {
   uint32_t palette[256] = {};      // per-texture palette of INDEX_8 / ALPHAINDEX_88 uploads
   // The texels without the colour key and with it: a scene draws the same
   // texture keyed and not (an object and its shadow), and each build is
-  // kept, so switching costs nothing.
-  TexelImage plain, keyedImage;
+  // kept, so switching costs nothing. Held apart from the texture, so that
+  // a new upload is built into another image while queued triangles still
+  // read the old one (see PrepareTexture).
+  std::unique_ptr<TexelImage> plain, keyedImage;
   uint64_t upload = 0;  // bumped on every tupdate
 };
 
 bool FormatSupported(int32_t format);
 int BytesPerTexel(int32_t format);
 // The texels of the current upload, palette and key, built when they are
-// not yet.
+// not yet. An image that queued triangles may still read is not built over:
+// it waits, unchanged, until they are drawn, and the texture builds into a
+// spare one.
 const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
                                  bool keyOn, uint32_t key);
+// Called by FlushTriangles once the queue is drawn: the images set aside
+// for it become spares.
+void ReleaseRetiredImages();
 
 // ---- the rasteriser ----------------------------------------------------------
 
@@ -83,19 +92,24 @@ struct RasterState {
 // one; the tests compare them).
 enum { kSpanPlain, kSpanAvx2, kSpanAvx512 };
 void ChooseSpanKind();
+// The loops chosen (the textures' builds follow it too).
+int SpanKindChosen();
 
 // Draws the triangles waiting in the queue (see DrawTriangle). Every entry
 // point that reads, shows or changes the pages or the textures calls it
 // first.
 void FlushTriangles();
+// True while queued triangles wait or are being drawn.
+bool TrianglesQueued();
 
 // Fills `height` rows of `width` pixels (tightly packed) with `value` before
 // the triangles queued after it: the fill waits in the queue too, and the
-// next FlushTriangles fills each band of rows just before drawing into it,
+// bands of rows are filled just before the triangles are drawn into them,
 // so a frame's triangles find the page's lines already at hand.
 void FillLater(uint16_t *pixels, int32_t width, int32_t height, uint16_t value);
 
-// Queues one triangle, drawn at the next FlushTriangles with the top-left
+// Queues one triangle, drawn by the next FlushTriangles (or before it, by
+// the drawing threads, once enough waits) with the top-left
 // fill rule: a pixel (integer centre) on an edge belongs to the triangle
 // only when the edge is a top or a left edge, so triangles sharing an edge
 // never both draw a pixel of it.
@@ -116,6 +130,15 @@ void ShareWork(int64_t count, const Job &job) {
   ShareWorkCall(count, [](void *c, int64_t i) { (*static_cast<const Job *>(c))(i); },
                 const_cast<void *>(static_cast<const void *>(&job)));
 }
+// Hands job(0) .. job(count - 1) to the drawing threads alone and returns at
+// once, the calling thread going on with its own work; false, with nothing
+// handed out, when the module has no drawing threads. `context` lasts until
+// WaitForSharedWork, which has the calling thread take the jobs left and
+// returns when every one has run (ShareWork and StopWorkers wait so first).
+bool ShareWorkLaterCall(int64_t count, void (*call)(void *, int64_t), void *context);
+// True while jobs handed out by ShareWorkLaterCall have not all run.
+bool SharedWorkBusy();
+void WaitForSharedWork();
 // Ends the drawing threads (they start again on the next shared triangle).
 void StopWorkers();
 

@@ -22,6 +22,7 @@
 #pragma GCC diagnostic push
 #if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 #pragma GCC diagnostic pop
@@ -1082,6 +1083,10 @@ void FillRows(const Fill &f, int64_t first, int64_t last) {
 // rows are worth. They go whichever way drew them at less time a pixel
 // lately; every 16th such queue tries the other way again.
 constexpr int64_t kSmallTriangle = 4096;
+// A queue this large is shared whatever its triangles' sizes: a frame's
+// whole scene can be thousands of small ground triangles beside a few large
+// objects, and drawn alone on a trial it would take twice as long.
+constexpr int64_t kWholeShareArea = 512 * 1024;
 struct SmallQueueCost {
   double perPixel[2] = {0, 0};  // seconds: drawn alone, shared
   uint32_t count = 0;
@@ -1101,6 +1106,82 @@ void RecordSmallQueue(bool shared, double seconds, int64_t area) {
   cost = cost == 0 ? now : 0.75 * cost + 0.25 * now;
 }
 
+// A part of the queue handed to the drawing threads while the calling
+// thread goes on setting up triangles and building textures (a frame's
+// objects each bring a texture to build): the threads would otherwise wait
+// for the whole frame's queue. One part at a time, each drawn whole (the
+// fills waiting before its triangles first) before the next part or the
+// rest of the queue, so the pixels are the same.
+struct Batch {
+  std::vector<Queued> queue;
+  std::vector<RowRange> rows;
+  Fill fills[2];
+  int fillCount = 0;
+  std::vector<uint32_t> start, list;  // each band's triangles, in the order they came
+  int64_t top = 0, bottom = 0;
+  bool handedOut = false;
+} gBatch;
+// The queued area at which the queue goes to idle drawing threads.
+constexpr int64_t kBatchArea = 64 * 1024;
+
+void DrawBatchBand(void *context, int64_t band) {
+  const Batch &b = *static_cast<const Batch *>(context);
+  const int64_t first = b.top + band * kBandRows, last = std::min(b.bottom, first + kBandRows - 1);
+  for (int i = 0; i < b.fillCount; ++i)
+    FillRows(b.fills[i], first, std::min<int64_t>(last, b.fills[i].height - 1));
+  for (uint32_t k = b.start[band]; k < b.start[band + 1]; ++k) {
+    const Queued &q = b.queue[b.list[k]];
+    Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+  }
+}
+
+// Waits for the part handed out (the calling thread draws its bands left).
+void FinishBatch() {
+  if (!gBatch.handedOut) return;
+  WaitForSharedWork();
+  gBatch.handedOut = false;
+  gBatch.queue.clear();
+  gBatch.rows.clear();
+  gBatch.fillCount = 0;
+}
+
+// The queue, and the fills waiting before it, to the drawing threads when
+// they have finished the last part.
+void DrawLater() {
+  if (SharedWorkBusy()) return;
+  FinishBatch();
+  Batch &b = gBatch;
+  b.queue.swap(gQueue);
+  b.rows.swap(gQueuedRows);
+  b.top = gQueuedTop, b.bottom = gQueuedBottom;
+  b.fillCount = gFillCount;
+  for (int i = 0; i < gFillCount; ++i) {
+    b.fills[i] = gFills[i];
+    b.top = 0;
+    b.bottom = std::max<int64_t>(b.bottom, gFills[i].height - 1);
+  }
+  gFillCount = 0;
+  const int64_t bands = (b.bottom - b.top + kBandRows) / kBandRows;
+  b.start.assign(static_cast<size_t>(bands) + 1, 0);
+  for (const RowRange &r : b.rows)
+    for (int64_t i = (r.first - b.top) / kBandRows; i <= (r.last - b.top) / kBandRows; ++i) ++b.start[i + 1];
+  for (int64_t i = 0; i < bands; ++i) b.start[i + 1] += b.start[i];
+  b.list.resize(b.start[bands]);
+  std::vector<uint32_t> fill(b.start.begin(), b.start.end() - 1);
+  for (uint32_t k = 0; k < b.rows.size(); ++k) {
+    const RowRange &r = b.rows[k];
+    for (int64_t i = (r.first - b.top) / kBandRows; i <= (r.last - b.top) / kBandRows; ++i) b.list[fill[i]++] = k;
+  }
+  gQueuedArea = 0;
+  b.handedOut = ShareWorkLaterCall(bands, DrawBatchBand, &b);
+  if (b.handedOut) return;
+  // No drawing threads: drawn here and now.
+  for (int64_t i = 0; i < bands; ++i) DrawBatchBand(&b, i);
+  b.queue.clear();
+  b.rows.clear();
+  b.fillCount = 0;
+}
+
 void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
   if (gQueue.capacity() < kQueueMax) {
     gQueue.reserve(kQueueMax);
@@ -1116,7 +1197,10 @@ void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
     q.st.fogTable = q.fogTable;
   }
   gQueuedArea += area;
-  if (gQueue.size() == kQueueMax) FlushTriangles();
+  if (gQueue.size() == kQueueMax)
+    FlushTriangles();
+  else if (gQueuedArea >= kBatchArea)
+    DrawLater();
 }
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
@@ -1175,9 +1259,11 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 }  // namespace
 
 void FlushTriangles() {
+  FinishBatch();
   if (gQueue.empty()) {
     for (int i = 0; i < gFillCount; ++i) FillRows(gFills[i], 0, gFills[i].height - 1);
     gFillCount = 0;
+    ReleaseRetiredImages();
     return;
   }
   int64_t top = gQueuedTop, bottom = gQueuedBottom;
@@ -1187,7 +1273,8 @@ void FlushTriangles() {
     top = 0;
     bottom = std::max<int64_t>(bottom, gFills[i].height - 1);
   }
-  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
+  const bool small = gQueuedArea >= kShareArea && gQueuedArea < kWholeShareArea &&
+                     gQueuedArea < kSmallTriangle * static_cast<int64_t>(gQueue.size());
   const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
   const auto started = std::chrono::steady_clock::now();
   if (!share && gFillCount == 0) {
@@ -1229,6 +1316,7 @@ void FlushTriangles() {
   gQueuedRows.clear();
   gQueuedArea = 0;
   gFillCount = 0;
+  ReleaseRetiredImages();
 }
 
 void FillLater(uint16_t *pixels, int32_t width, int32_t height, uint16_t value) {
@@ -1238,6 +1326,10 @@ void FillLater(uint16_t *pixels, int32_t width, int32_t height, uint16_t value) 
   if (!pixels || width <= 0 || height <= 0) return;
   gFills[gFillCount++] = {pixels, width, height, value};
 }
+
+bool TrianglesQueued() { return !gQueue.empty() || gBatch.handedOut; }
+
+int SpanKindChosen() { return SpanKind(); }
 
 void ChooseSpanKind() {
   // QRL_RENDERER_LANES=1 keeps the one-pixel loop, 8 goes no wider than the

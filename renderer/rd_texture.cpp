@@ -1,6 +1,11 @@
 // Texture formats of the renderer module and their expansion to ARGB.
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+#include <memory>
+#include <vector>
 
 #include "rd_internal.h"
 
@@ -79,6 +84,40 @@ void ExpandRows(const Texture &t, TexelImage &img, uint32_t keyBits, const Expan
   }
 }
 
+#if defined(__x86_64__) || defined(__i386__)
+// ARGB 4444 without the key, eight texels at a time where the processor has
+// AVX2 (the objects' images, built again and again within a frame): each
+// nibble moved to the low half of its byte, then repeated into the high
+// half, Rep4's value.
+__attribute__((target("avx2"))) void ExpandArgb4444Avx2(const Texture &t, TexelImage &img) {
+  const size_t stride = static_cast<size_t>(img.stride), width = static_cast<size_t>(t.width),
+               height = static_cast<size_t>(t.height);
+  const uint16_t *texels = reinterpret_cast<const uint16_t *>(t.raw.data());
+  const __m256i low = _mm256_set1_epi32(0x000F), second = _mm256_set1_epi32(0x00F0),
+                third = _mm256_set1_epi32(0x0F00), top = _mm256_set1_epi32(0xF000);
+  for (size_t y = 0; y < height; ++y) {
+    const uint16_t *in = texels + y * width;
+    uint32_t *argb = img.argb.data() + y * stride;
+    size_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+      const __m256i w = _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + x)));
+      const __m256i spread = _mm256_or_si256(
+          _mm256_or_si256(_mm256_and_si256(w, low), _mm256_slli_epi32(_mm256_and_si256(w, second), 4)),
+          _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(w, third), 8),
+                          _mm256_slli_epi32(_mm256_and_si256(w, top), 12)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i *>(argb + x),
+                          _mm256_or_si256(spread, _mm256_slli_epi32(spread, 4)));
+    }
+    for (; x < width; ++x) {
+      uint16_t w;
+      std::memcpy(&w, in + x, sizeof w);
+      argb[x] = (Rep4(w >> 12) << 24) | (Rep4((w >> 8) & 15) << 16) | (Rep4((w >> 4) & 15) << 8) | Rep4(w & 15);
+    }
+    argb[width] = argb[0];
+  }
+}
+#endif
+
 template <typename Expand>
 void ExpandAll(const Texture &t, TexelImage &img, bool keyOn, uint32_t keyBits, const Expand &expand) {
   if (keyOn)
@@ -138,6 +177,13 @@ void ExpandTexels(const Texture &t, TexelImage &img, const uint32_t *palette, bo
       });
       return;
     case DROVAK_TEX_ARGB_4444:
+#if defined(__x86_64__) || defined(__i386__)
+      // The key marks stay as cleared (see ExpandRows).
+      if (!keyOn && SpanKindChosen() != kSpanPlain) {
+        ExpandArgb4444Avx2(t, img);
+        return;
+      }
+#endif
       ExpandAll(t, img, keyOn, keyBits, [&](size_t i) {
         const uint32_t w = word(i);
         return Expanded{(Rep4(w >> 12) << 24) | (Rep4((w >> 8) & 15) << 16) | (Rep4((w >> 4) & 15) << 8) |
@@ -168,32 +214,81 @@ uint32_t KeyBits(int32_t format, uint32_t key) {
   }
 }
 
+// Images that queued triangles read when their texture was built anew, and
+// the spares they become once the queue is drawn. The objects' textures are
+// uploaded again and again within a frame (a few slots hold many objects'
+// images in turn): building each over its image would draw the queue first,
+// and the frame would reach the drawing threads in a hundred small pieces.
+std::vector<std::unique_ptr<TexelImage>> gRetired, gSpare;
+// Spares beyond this many texels are let go.
+constexpr size_t kSpareTexels = size_t{4} << 20;
+size_t gSpareTexels = 0;
+
+std::unique_ptr<TexelImage> TakeSpare(size_t padded) {
+  if (gSpare.empty()) return std::make_unique<TexelImage>();
+  // The smallest that has room, else the largest (it grows).
+  size_t pick = 0;
+  for (size_t i = 1; i < gSpare.size(); ++i) {
+    const size_t have = gSpare[i]->argb.capacity(), best = gSpare[pick]->argb.capacity();
+    if (best < padded ? have > best : have >= padded && have < best) pick = i;
+  }
+  std::unique_ptr<TexelImage> img = std::move(gSpare[pick]);
+  gSpare[pick] = std::move(gSpare.back());
+  gSpare.pop_back();
+  gSpareTexels -= img->argb.capacity();
+  img->builtValid = false;
+  return img;
+}
+
 }  // namespace
+
+void ReleaseRetiredImages() {
+  for (std::unique_ptr<TexelImage> &img : gRetired) {
+    if (gSpareTexels + img->argb.capacity() > kSpareTexels) continue;
+    gSpareTexels += img->argb.capacity();
+    gSpare.push_back(std::move(img));
+  }
+  gRetired.clear();
+}
 
 const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, uint64_t paletteGeneration,
                                  bool keyOn, uint32_t key) {
-  TexelImage &img = keyOn ? tex.keyedImage : tex.plain;
+  std::unique_ptr<TexelImage> &slot = keyOn ? tex.keyedImage : tex.plain;
   const bool paletted = tex.format == DROVAK_TEX_INDEX_8 || tex.format == DROVAK_TEX_ALPHAINDEX_88;
   const bool shared = paletted && !tex.hasOwnPalette;
-  if (img.builtValid && img.builtUpload == tex.upload && (!shared || img.builtPalette == paletteGeneration) &&
-      (!keyOn || img.builtKey == key))
-    return img;
-  // Queued triangles were drawn with the texels as they are.
-  FlushTriangles();
+  if (slot && slot->builtValid && slot->builtUpload == tex.upload &&
+      (!shared || slot->builtPalette == paletteGeneration) && (!keyOn || slot->builtKey == key))
+    return *slot;
   const size_t count = static_cast<size_t>(tex.width) * tex.height;
   const size_t stride = static_cast<size_t>(tex.width) + 1;
   const size_t padded = stride * (static_cast<size_t>(tex.height) + 1);
+  // Queued triangles keep the texels they were given: the old image waits
+  // for them, unchanged.
+  if (slot && slot->builtValid && TrianglesQueued()) gRetired.push_back(std::move(slot));
+  if (!slot) slot = TakeSpare(padded);
+  TexelImage &img = *slot;
   img.width = tex.width;
   img.height = tex.height;
   img.stride = static_cast<int32_t>(stride);
-  img.argb.assign(padded, 0);
-  img.keyed.assign(padded + 3, 0);
   const uint32_t *palette = tex.hasOwnPalette ? tex.palette : sharedPalette;
-  if (tex.raw.size() >= count * BytesPerTexel(tex.format)) {
+  const bool whole = tex.raw.size() >= count * BytesPerTexel(tex.format);
+  if (whole) {
+    // Every texel is written below, and with the key every flag: only flags
+    // that the build leaves alone are cleared first (objects' images are
+    // built again and again within a frame).
+    img.argb.resize(padded);
+    if (keyOn || img.keyedClear)
+      img.keyed.resize(padded + 3);
+    else
+      img.keyed.assign(padded + 3, 0);
     ExpandTexels(tex, img, palette, keyOn, KeyBits(tex.format, key));
     std::copy_n(img.argb.begin(), stride, img.argb.end() - static_cast<ptrdiff_t>(stride));
     std::copy_n(img.keyed.begin(), stride, img.keyed.begin() + static_cast<ptrdiff_t>(padded - stride));
+  } else {
+    img.argb.assign(padded, 0);
+    img.keyed.assign(padded + 3, 0);
   }
+  img.keyedClear = !keyOn || !whole;
   img.builtUpload = tex.upload;
   img.builtPalette = paletteGeneration;
   img.builtKey = key;

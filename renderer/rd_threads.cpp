@@ -32,6 +32,7 @@ class Workers {
   ~Workers() { Stop(); }
 
   void Run(int64_t count, void (*call)(void *, int64_t), void *context) {
+    Wait();
     Start();
     if (threads_.empty() || count < 2) {
       for (int64_t i = 0; i < count; ++i) call(context, i);
@@ -53,7 +54,43 @@ class Workers {
     done_.wait(held, [&] { return finished_ == count; });
   }
 
+  // Hands job(0) .. job(count - 1) to the drawing threads alone and returns
+  // at once; false (nothing handed out) when there are none. Wait has the
+  // caller take what is left and returns when every job has run.
+  bool Begin(int64_t count, void (*call)(void *, int64_t), void *context) {
+    Wait();
+    Start();
+    if (threads_.empty() || count < 1) return false;
+    {
+      std::lock_guard<std::mutex> held(mutex_);
+      call_ = call;
+      context_ = context;
+      count_ = count;
+      finished_ = 0;
+      pending_ = ++round_;
+      settled_.store(false, std::memory_order_relaxed);
+      next_.store(pending_ << 32);
+    }
+    wake_.notify_all();
+    return true;
+  }
+
+  // True while a hand-out of Begin has jobs not yet run. Read by the caller
+  // alone; the jobs' writes are seen once it answers false.
+  bool Busy() const { return pending_ != 0 && !settled_.load(std::memory_order_acquire); }
+
+  void Wait() {
+    if (pending_ == 0) return;
+    const uint64_t round = pending_;
+    pending_ = 0;
+    if (settled_.load(std::memory_order_acquire)) return;
+    Take(round, call_, context_, count_);
+    std::unique_lock<std::mutex> held(mutex_);
+    done_.wait(held, [&] { return finished_ == count_; });
+  }
+
   void Stop() {
+    Wait();
     {
       std::lock_guard<std::mutex> held(mutex_);
       stopping_ = true;
@@ -93,7 +130,10 @@ class Workers {
     if (did == 0) return;
     std::lock_guard<std::mutex> held(mutex_);
     finished_ += did;
-    if (finished_ == count_) done_.notify_one();
+    if (finished_ == count_) {
+      settled_.store(true, std::memory_order_release);
+      done_.notify_one();
+    }
   }
 
   void Loop() {
@@ -127,6 +167,8 @@ class Workers {
   void *context_ = nullptr;
   int64_t count_ = 0;
   std::atomic<uint64_t> next_{0};
+  uint64_t pending_ = 0;  // the round of Begin's hand-out until Wait (the caller's alone)
+  std::atomic<bool> settled_{true};
 };
 
 Workers &TheWorkers() {
@@ -139,6 +181,14 @@ Workers &TheWorkers() {
 void ShareWorkCall(int64_t count, void (*call)(void *, int64_t), void *context) {
   TheWorkers().Run(count, call, context);
 }
+
+bool ShareWorkLaterCall(int64_t count, void (*call)(void *, int64_t), void *context) {
+  return TheWorkers().Begin(count, call, context);
+}
+
+bool SharedWorkBusy() { return TheWorkers().Busy(); }
+
+void WaitForSharedWork() { TheWorkers().Wait(); }
 
 void StopWorkers() { TheWorkers().Stop(); }
 

@@ -395,6 +395,70 @@ TEST_F(Raster, ClearTexelsOfABlendedTextureWriteNoDepth) {
   }
 }
 
+// Two textures uploaded again and again between draws that wait in the
+// queue, as the objects' images are within a frame: an 8 x 8 ARGB 4444 one
+// drawn blended, and a 16 x 16 565 one drawn with the key and then without
+// it, filtered (its keyed and plain builds). Twice, so the second round
+// builds into the images the first one left behind. The strips are wide
+// enough that parts of the queue go to the drawing threads between the
+// uploads. Each strip is drawn with the texels of its own upload; with a
+// flush after every draw the page is the same.
+uint64_t DrawUploadsBetweenDraws(bool flushEach) {
+  DROVAK.clearwindow();
+  DROVAK.setstate(DROVAK_STATE_ZTEST, 0);
+  DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+  const uint32_t small = DROVAK.talloc(8, 8, DROVAK_TEX_ARGB_4444, 0, 0);
+  const uint32_t keyed = DROVAK.talloc(16, 16, DROVAK_TEX_RGB_565, 0, 0);
+  int strip = 0;
+  auto draw = [&](uint32_t tex, int32_t blend, int filter) {
+    DROVAK.settexture(tex);
+    DROVAK.setstate(DROVAK_STATE_BLEND, blend);
+    DROVAK.setstate(DROVAK_STATE_FILTER, filter);
+    const float y = static_cast<float>(32 * strip++);
+    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, 3, 0),
+                          V(640, y + 32, 0xFFFFFFFF, 0.5f, 1, 3, 1), V(0, y + 32, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    if (flushEach) DROVAK.flushwindow();
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (uint16_t colour : {0xFF00, 0xF0F0, 0x800F}) {  // red, green, half-clear blue
+      std::vector<uint16_t> texels(64, colour);
+      texels[9] = 0x0FFF;
+      DROVAK.tupdate(small, texels.data(), nullptr);
+      draw(small, DROVAK_BLEND_ALPHA, round);
+    }
+    for (uint16_t colour : {0x07E0, 0x001F}) {
+      std::vector<uint16_t> texels(256);
+      for (size_t i = 0; i < texels.size(); ++i) texels[i] = i % 3 == round ? 0xF81F : colour;  // magenta: the key
+      DROVAK.tupdate(keyed, texels.data(), nullptr);
+      draw(keyed, DROVAK_BLEND_KEY, 0);
+      draw(keyed, DROVAK_BLEND_OPAQUE, 1);
+    }
+  }
+  DROVAK.settexture(0);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+  DROVAK.tfree(small);
+  DROVAK.tfree(keyed);
+  return rtest::HashRect(0, 0, 640, 32 * strip);
+}
+
+TEST_F(Raster, TexturesUploadedBetweenQueuedDrawsKeepEachUploadsTexels) {
+  for (const char *lanes : {"16", "8", "1"}) {
+    SCOPED_TRACE(lanes);
+    rtest::StopSoftware();
+    setenv("QRL_RENDERER_LANES", lanes, 1);
+    const bool started = rtest::StartSoftware();
+    unsetenv("QRL_RENDERER_LANES");
+    ASSERT_TRUE(started);
+    const uint64_t queued = DrawUploadsBetweenDraws(false);
+    // The second round's first strips: red, then green.
+    EXPECT_EQ(rtest::Read(20, 240, 1, 1)[0], 0xF800);
+    EXPECT_EQ(rtest::Read(20, 272, 1, 1)[0], 0x07E0);
+    EXPECT_EQ(queued, DrawUploadsBetweenDraws(true));
+  }
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
