@@ -341,12 +341,24 @@ TEST(Unpack, LosslessMethodsRoundTrip) {
   }
 }
 
+// Random bytes in which 0x5A comes only as a byte followed by a run of it,
+// every 500 bytes: the rarest value, so the escape's own, it goes raw each
+// time, and the run behind it repeats the raw byte.
+Bytes RawBytesWithRuns(size_t n) {
+  Bytes data = archive_test::Random(n);
+  for (size_t i = 0; i < n; ++i) {
+    data[i] = i % 500 < 4 ? 0x5A : data[i] == 0x5A ? 0x5B : data[i];
+  }
+  return data;
+}
+
 TEST(Unpack, HuffmanRoundTripsAtEveryTableWidth) {
   // Members decode through wider tables as they grow, and random bytes
-  // through several codes looked up at once; each gives the same bytes and
-  // writes nothing past the unpacked size.
+  // through several codes looked up at once, raw bytes among them; each
+  // gives the same bytes and writes nothing past the unpacked size.
   for (const size_t n : {3000, 20000, 300000}) {
-    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n), archive_test::Random(n)}) {
+    for (const Bytes &data : {archive_test::TextLike(n), archive_test::ImageLike(n), archive_test::Random(n),
+                              RawBytesWithRuns(n)}) {
       for (const uint8_t method : {0x30, 0x32, 0x34}) {
         Bytes out;
         ASSERT_EQ(Decode(PackData(method, data), out), n) << std::hex << int{method} << " " << n;

@@ -307,6 +307,8 @@ class BitReader {
     buf_ <<= (e & 63);
     count_ -= e & 0xF;
   }
+  // Whether the buffer holds n bits.
+  bool Holds(unsigned n) const { return n <= count_; }
   // Takes n bits a filled buffer holds for sure.
   void Drop(unsigned n) {
     buf_ <<= n;
@@ -444,6 +446,28 @@ void Store8(uint8_t *at, uint64_t v) {
   std::memcpy(at, &v, 8);
 }
 
+// The codes of a filled buffer's first 56 bits when every one is a plain
+// code of the flat length `length` (the bits taken then never wait for the
+// look-ups): their bytes stored at `to`, their bits taken, and the last kept
+// in `last`. False, with nothing taken, when one is not; the bytes stored
+// then lie past what is decoded, and the patterns overwrite them. Inlined
+// where it is called with a constant length, the codes' places in the
+// buffer are constants too.
+[[gnu::always_inline]] inline bool TakeFlat(BitReader &in, const FlatCode &flat, unsigned length,
+                                            uint8_t *to, uint64_t &last) {
+  uint32_t notFlat = 0;
+  uint32_t symbol = 0;
+  for (unsigned k = 0; k < FlatCode::kPerLoad; ++k) {
+    symbol = flat.symbols[in.At(k * length, length)];
+    notFlat |= symbol;
+    to[k] = static_cast<uint8_t>(symbol);
+  }
+  if ((notFlat & FlatCode::kNotFlat) != 0) return false;
+  in.Drop(FlatCode::kPerLoad * length);
+  last = symbol;
+  return true;
+}
+
 // The run count behind an escape code that ends `used` bits into a pattern,
 // when the count ends within the pattern too: the count (0 when it does not)
 // and, in total, the bits of the pattern taken up to its end.
@@ -573,24 +597,14 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
       uint64_t last = out[at - 1];
       while (in.Roomy() && size - at >= 32) {
         in.RefillFast();
-        if (flat.length != 0) {
-          // The codes of one refill at once, kept when every one is a plain
-          // code of the flat length (the bits taken then never wait for the
-          // look-ups); else the patterns below take them.
-          uint32_t notFlat = 0;
-          uint64_t bytes = 0;
-          for (unsigned k = 0; k < FlatCode::kPerLoad; ++k) {
-            const uint32_t symbol = flat.symbols[in.At(k * flat.length, flat.length)];
-            notFlat |= symbol;
-            bytes |= uint64_t{symbol} << (8 * k);
-          }
-          if ((notFlat & FlatCode::kNotFlat) == 0) {
-            Store8(out + at, bytes);
-            at += FlatCode::kPerLoad;
-            in.Drop(FlatCode::kPerLoad * flat.length);
-            last = (bytes >> (8 * (FlatCode::kPerLoad - 1))) & 0xFF;
-            continue;
-          }
+        // The codes of one refill at once, kept when every one is a plain
+        // code of the flat length; else the patterns below take them. Eight
+        // bits, what incompressible bytes give, has its own copy, whose
+        // places in the buffer are constants.
+        if (flat.length == 8 ? TakeFlat(in, flat, 8, out + at, last)
+                             : flat.length != 0 && TakeFlat(in, flat, flat.length, out + at, last)) {
+          at += FlatCode::kPerLoad;
+          continue;
         }
         for (int k = 0; k < 4; ++k) {
           const uint32_t pattern = in.Top(kTableBits);
@@ -603,9 +617,20 @@ bool RunCodes(BitReader in, const DecodeTable<kTableBits> &codes,
             unsigned bits = 0;
             if (FirstLength(code) == 0 || !(code & kSlow) || !in.Roomy()) goto careful;
             in.RefillFast();
-            if (!in.PeekNumber(FirstLength(code), n, bits) || n == 0 || n > size - at) {
-              goto careful;
+            if (!in.PeekNumber(FirstLength(code), n, bits)) goto careful;
+            if (n == 0) {
+              // A raw byte (a 0 bit, then the byte), as the escape's own
+              // value comes when the data use all 256; a 1 bit ends the
+              // stream, which the careful way checks.
+              if (!in.Holds(bits + 9)) goto careful;
+              const uint32_t raw = in.At(bits, 9);
+              if (raw > 0xFF) goto careful;
+              in.Drop(bits + 9);
+              out[at++] = static_cast<uint8_t>(raw);
+              last = raw;
+              break;  // its bits came from a refill of its own
             }
+            if (n > size - at) goto careful;
             in.Drop(bits);
             std::memset(out + at, static_cast<int>(last), n);
             at += n;
