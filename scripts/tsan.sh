@@ -5,9 +5,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${QRL_TSAN_BUILD:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQRL_TSAN=ON -DQRL_BUILD_BENCH=OFF
-cmake --build "$build" --target test_syscore test_foundation test_ui test_sockets_tsan test_net test_frontend
+cmake --build "$build" --target test_syscore test_foundation test_ui test_renderer test_sockets_tsan test_net test_frontend
 export TSAN_OPTIONS=halt_on_error=1
 ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^(syscore|foundation)$'
+# The renderer module: its drawing threads take the triangle queue while the
+# program goes on setting up the frame and building textures.
+ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^renderer$'
 # Of the interface tests, the busy pump's: its thread runs the screen while
 # the test's main thread is held.
 "$build"/tests/test_ui --gtest_filter='Pump.*'
