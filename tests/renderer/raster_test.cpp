@@ -429,7 +429,7 @@ uint64_t DrawUploadsBetweenDraws(bool flushEach) {
     }
     for (uint16_t colour : {0x07E0, 0x001F}) {
       std::vector<uint16_t> texels(256);
-      for (size_t i = 0; i < texels.size(); ++i) texels[i] = i % 3 == round ? 0xF81F : colour;  // magenta: the key
+      for (size_t i = 0; i < texels.size(); ++i) texels[i] = i % 3 == static_cast<size_t>(round) ? 0xF81F : colour;  // magenta: the key
       DROVAK.tupdate(keyed, texels.data(), nullptr);
       draw(keyed, DROVAK_BLEND_KEY, 0);
       draw(keyed, DROVAK_BLEND_OPAQUE, 1);
