@@ -38,20 +38,9 @@ class Workers {
       for (int64_t i = 0; i < count; ++i) call(context, i);
       return;
     }
-    uint64_t round;
-    {
-      std::lock_guard<std::mutex> held(mutex_);
-      call_ = call;
-      context_ = context;
-      count_ = count;
-      finished_ = 0;
-      round = ++round_;
-      next_.store(round << 32);
-    }
-    wake_.notify_all();
-    Take(round, call, context, count);
-    std::unique_lock<std::mutex> held(mutex_);
-    done_.wait(held, [&] { return finished_ == count; });
+    // Handed out, then taken with the threads.
+    Begin(count, call, context);
+    Wait();
   }
 
   // Hands job(0) .. job(count - 1) to the drawing threads alone and returns
