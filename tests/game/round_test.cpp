@@ -177,24 +177,7 @@ void PlayHoleAgainstTheComputer() {
   GolfHarness harness;
   harness.UseSampleCourses();
   harness.computerTurns = true;
-  ASSERT_TRUE(FreshGame(0, 61, 7));
-  GameModeBase *game = gCurrentGame;
-  GolfPlayer *person = game->playerGroup->players[0];
-  person->record.flags |= kGolferInUse | kGolferSelected;
-  person->record.clubBag = kRosterClubBag;
-  GolferRecord templ;
-  CreateGolferFromRoster(9, 0, &templ);
-  ASSERT_EQ(game->playerGroup->players[1]->InitFromGolfer(9, &templ), 0);
-  GolferRecord::Release(&templ);
-  game->playerGroup->players[1]->record.flags &= ~kGolferSelected;
-  CourseSelection &cs = game->courseSelection;
-  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
-  cs.firstHole = 0;
-  cs.holeCount = 1;
-  cs.roundCount = 1;
-  cs.currentRound = 0;
-  cs.currentHole = 0;
-  game->StartGame();
+  ASSERT_TRUE(StartHoleAgainstRosterGolfer());
   harness.Pump(1000000);
   EXPECT_GE(harness.computerShots, 1);
 }

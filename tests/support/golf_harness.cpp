@@ -17,6 +17,7 @@
 #include "game/flow/mode_services.h"
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
+#include "game/mode_factory.h"
 #include "game/records/golfer_roster.h"
 #include "gfx/shapes/brush.h"
 #include "hud/game_view.h"
@@ -30,6 +31,7 @@
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/util/rand.h"
 
 GolfHarness *GolfHarness::current = nullptr;
 
@@ -484,4 +486,31 @@ RemoteShotRecord StrokeAtLaunch(const BallState &ball) {
   r.shotPower = gPowerMeter.swingPower;
   r.accuracyError = gPowerMeter.accuracyError;
   return r;
+}
+
+bool StartHoleAgainstRosterGolfer() {
+  delete gCurrentGame;
+  gCurrentGame = nullptr;
+  gRandomIndex = 61;
+  gRandomIndexB = 7;
+  if (!CreateGameForMode(0)) return false;
+  GameModeBase *game = gCurrentGame;
+  GolfPlayer *person = game->playerGroup->players[0];
+  person->record.flags |= kGolferInUse | kGolferSelected;
+  person->record.clubBag = kRosterClubBag;
+  GolferRecord templ;
+  CreateGolferFromRoster(9, 0, &templ);
+  const bool seated = game->playerGroup->players[1]->InitFromGolfer(9, &templ) == 0;
+  GolferRecord::Release(&templ);
+  if (!seated) return false;
+  game->playerGroup->players[1]->record.flags &= ~kGolferSelected;
+  CourseSelection &cs = game->courseSelection;
+  if (!cs.SetCurrentCourse(0, "HARROW")) return false;
+  cs.firstHole = 0;
+  cs.holeCount = 1;
+  cs.roundCount = 1;
+  cs.currentRound = 0;
+  cs.currentHole = 0;
+  game->StartGame();
+  return true;
 }

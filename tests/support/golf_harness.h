@@ -169,6 +169,12 @@ class GolfHarness {
   testsupport::SavedSwingHooks savedSwingHooks_;  // the program's shot services bring the scene's
 };
 
+// A game of stroke play on the sample parkland course's first hole alone,
+// started from the random cursors 61 and 7: a person in seat 0 with the
+// roster's clubs against roster golfer 9, whom the mode seats to plan and
+// play its own strokes. False when the game or the golfer cannot be made.
+bool StartHoleAgainstRosterGolfer();
+
 // The stroke about to fly as a shooter sends it to the other machines: the
 // view, club and conditions, the ball at the launch, the wind, the shot
 // type and the meter, with no message id. The flight's contacts are the
