@@ -26,6 +26,7 @@
 #include "audio/snd_lib.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
+#include "course/course_catalogue.h"
 #include "course/course_load.h"
 #include "course/overlay_shapes.h"
 #include "course/holes/hole_files.h"
@@ -66,7 +67,9 @@
 #include "game/modes/team_cup.h"
 #include "game/modes/match_play.h"
 #include "game/online/inet_match_game.h"
+#include "game/online/internet_player.h"
 #include "game/online/net_records.h"
+#include "game/online/vorn_game.h"
 #include "game/modes/shootout_game.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_record.h"
@@ -177,6 +180,11 @@ class ProgramCourseLink final : public GameCourseLinkOver<SceneCourseLink> {
   void ForgetHoleMapImage() override { gHoleMapImage.FreeImage(); }
   // The attract demo's course that fails to load says nothing.
   bool AttractDemoRunning() override { return gAttractDemo != 0; }
+  // The player's detail settings: the object detail decides whether the
+  // hole's objects share their images, the terrain detail (the texture
+  // detail of the 3-D set-up) how large the hole's textures are loaded.
+  int32_t ObjectDetail() override { return static_cast<int32_t>(gGraphicsPrefs.objectDetail); }
+  int32_t TextureDetail() override { return static_cast<int32_t>(gGraphicsPrefs.terrainDetail); }
 };
 
 // ---- the scene ----------------------------------------------------------------------------
@@ -530,7 +538,18 @@ void InstallShotClockAndChat() {
   parts.closeChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->CloseInputLine(); };
   parts.resetChatLines = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ResetLines(); };
   parts.reopenChatInput = [](UiControl *chat) { static_cast<MessagePanel *>(chat)->ReopenInputLine(); };
+  // An official round of the second tournament or a later one is played on
+  // the clock.
+  parts.internetShotExchangeReady = []() -> int32_t {
+    InterNetPlayer *online = CurrentInternetPlayer();
+    return online && online->IsOfficialRound() != 0 && online->GetTournamentNumber() > 1 ? 1 : 0;
+  };
   SetGameScreenParts(&parts);
+  // Quitting an official Internet round asks in the words for it.
+  gSettingsMenuSeams.internetPlayerConnected = [] {
+    InterNetPlayer *online = CurrentInternetPlayer();
+    return online && online->IsOfficialRound() != 0;
+  };
   gShotServices.closeChatInput = [] {
     if (gChatMessagePanel) gChatMessagePanel->CloseInputLine();
   };
@@ -639,6 +658,10 @@ void InstallVornService() {
     if (!gCurrentScreen) OpenNetConnectScreen(nullptr);
   }};
   SetNetConnectServices(&kVorn);
+  // A resumed round against a recorded professional fetches the pin of the
+  // hole it stood on, as the hole's start does; a fetch the player gives up
+  // has already ended the tournament.
+  gCheckpointServices.fetchVornRound = [] { (void)FetchVornPin(); };
 }
 
 void InstallGreenReader() {
@@ -774,6 +797,13 @@ void InstallProgramLinks() {
   };
 
   InstallBusyCursorCalls();
+  // A disc prompt lifts the screen manager's input block while its box is
+  // up, so the box can be answered; a disc put in adds its courses to the
+  // catalogue.
+  DataFolderServices &folders = GetDataFolderServices();
+  folders.getInputBlock = [] { return gInputLocked; };
+  folders.setInputBlock = [](uint32_t block) { gInputLocked = block; };
+  ConnectCourseCatalogue();
   InstallGameModeLinks();
   gGameTextLookup = LookupGameText;
   InstallPlayerViewCalls();

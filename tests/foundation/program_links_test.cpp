@@ -31,6 +31,7 @@
 #include "frontend/lobby/net_connect_screen.h"
 #include "frontend/pregame_seams.h"
 #include "game/computer/computer_golfer.h"
+#include "game/announcer/announcer.h"
 #include "game/computer/plan_status_display.h"
 #include "game/events/pro_am.h"
 #include "game/events/season_tour.h"
@@ -47,6 +48,7 @@
 #include "game/flow/swing_anims.h"
 #include "game/online/inet_game.h"
 #include "game/online/inet_match_game.h"
+#include "game/online/services/account_service.h"
 #include "game/online/services/tourtrak_client.h"
 #include "game/online/services/usage_stats.h"
 #include "game/records/checkpoint.h"
@@ -64,6 +66,7 @@
 #include "hud/game_view.h"
 #include "hud/green/green_reader.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/replay_bar.h"
@@ -76,9 +79,11 @@
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/camera_sequence.h"
 #include "scene/detail_radius.h"
+#include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_objects.h"
 #include "scene/hardware/hw_scene.h"
 #include "scene/render_view.h"
+#include "scene/scene_course_link.h"
 #include "sys/archive/archive_seams.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -168,6 +173,10 @@ struct Before {
   decltype(gSetAmbientMixHook) setAmbientMixHook = gSetAmbientMixHook;
   decltype(gCameraMarkerSource) cameraMarkerSource = gCameraMarkerSource;
   SoundGameLink soundGame = gSoundGameLink;
+  ShotSetupSeams shotSetup = gShotSetupSeams;
+  AnnouncerLinks announcer = gAnnouncerLinks;
+  HardwareActorHooks hwActors = gHwActorHooks;
+  AccountServices account = gAccountServices;
 };
 
 struct Link {
@@ -369,6 +378,9 @@ std::vector<Link> Links(const Before &b) {
       {"SetBallGameLink", &GameLink() == b.ballGame},
       {"SetShotViewLink", &ViewLink() == b.shotView},
       {"SetCourseLoadLink", &CourseLink() == b.courseLoad},
+      // The course loader's link is the scene's, with the game's answers
+      // laid over it.
+      {"SceneCourseLink under SetCourseLoadLink", dynamic_cast<SceneCourseLink *>(&CourseLink()) == nullptr},
       {"SetOverlayServices", &CurrentOverlayServices() == b.overlays},
       {"SetHoleObjectQuery", HoleObjectQueryIsStandIn()},
       {"gSetAmbientMixHook", gSetAmbientMixHook == b.setAmbientMixHook},
@@ -468,6 +480,10 @@ std::vector<Link> Links(const Before &b) {
   AddTable(links, "SetGameScreenParts", GameParts());
   AddTable(links, "SetOverlayServices", CurrentOverlayServices());
   AddTable(links, "gSoundGameLink", gSoundGameLink);
+  AddTable(links, "gShotSetupSeams", gShotSetupSeams);
+  AddTable(links, "gAnnouncerLinks", gAnnouncerLinks);
+  AddTable(links, "gHwActorHooks", gHwActorHooks);
+  AddTable(links, "gAccountServices", gAccountServices);
   AddLinkOperations(links, b);
   return links;
 }
@@ -596,13 +612,11 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
 }
 
 std::map<std::string, std::string> Waiting() {
-  const char *runTime = "installed at run time, by the connection or screen that answers it";
+  const char *commManager = "installed at run time: the comm manager fills it as it starts and takes it back as it ends";
   const char *nullAnswer = "null is the library's own answer, as its table says";
+  const char *noStarCharge = "no part says how the star golfer's charge is won or spent: at 0 its art and banner never show";
   return {
       // The shot.
-      {Entry("gShotServices", &ShotServices::freeGolferImages),
-       "the swing's images freed before each shot: the swing's preparation frees them when its swing or view "
-       "changes"},
       {Entry("gShotServices", &ShotServices::canTimeAimPass),
        "whether the shot cameras can time the ball's pass by the aim point (3-D scene): no part says how they "
        "find it; with the inset Off no camera films the shot"},
@@ -611,31 +625,28 @@ std::map<std::string, std::string> Waiting() {
       {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
       // The modes.
       {Entry("gModeServices", &ModeServices::drawBallMarks), "the resting balls' marks of the range (3-D scene)"},
-      {Entry("gGameModeServices", &GameModeServices::isHost), runTime},
+      {Entry("gGameModeServices", &GameModeServices::isHost), commManager},
       // The checkpoint.
-      {Entry("gCheckpointServices", &CheckpointServices::ask), "the checkpoint's questions on resuming (front end)"},
-      {Entry("gCheckpointServices", &CheckpointServices::setLocalPlayerName), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::setAcceptingPlayers), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::refreshAddresses), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::setNetAppState), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::openListener), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::firstPlayerNetId), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::getLocalAddress), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::setLocalAddress), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::isHosting), runTime},
-      {Entry("gCheckpointServices", &CheckpointServices::fetchVornRound),
-       "the recorded professional's round on resuming a VORN checkpoint (online games)"},
-      {Entry("gCheckpointServices", &CheckpointServices::prepareHoleDisplay),
-       "the hole display's preparation on resuming a checkpoint (in-game interface)"},
+      {Entry("gCheckpointServices", &CheckpointServices::ask),
+       "null is the library's own answer: the checkpoint asks through the modes' message box"},
+      {Entry("gCheckpointServices", &CheckpointServices::setLocalPlayerName), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::setAcceptingPlayers), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::refreshAddresses), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::setNetAppState), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::openListener), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::firstPlayerNetId), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::getLocalAddress), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::setLocalAddress), commManager},
+      {Entry("gCheckpointServices", &CheckpointServices::isHosting), commManager},
       {Entry("gCheckpointServices", &CheckpointServices::newMatchGame),
-       "the Internet match's game object on resuming (online games)"},
+       "null is the library's own answer: the checkpoint makes the Internet match's game itself"},
       // The interface.
       {Entry("gPlanStatusServices", &PlanStatusServices::waitForClick), nullAnswer},
       {Entry("gChatServices", &ChatServices::ctrlHeld), nullAnswer},
       {Entry("gAfterShotSeams", &AfterShotSeams::holeReteeFlag), nullAnswer},
       {Entry("gAfterShotSeams", &AfterShotSeams::gimmesAllowed), nullAnswer},
-      {Entry("gAfterShotSeams", &AfterShotSeams::starCharge), "the featured golfer's star charge (golfers)"},
-      {Entry("gAfterShotSeams", &AfterShotSeams::setStarCharge), "the featured golfer's star charge (golfers)"},
+      {Entry("gAfterShotSeams", &AfterShotSeams::starCharge), noStarCharge},
+      {Entry("gAfterShotSeams", &AfterShotSeams::setStarCharge), noStarCharge},
       {Entry("gReplayBarSeams", &ReplayBarSeams::cameraAllowed), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::saveShot), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::freeSpace), nullAnswer},
@@ -643,34 +654,35 @@ std::map<std::string, std::string> Waiting() {
       {Entry("gShotBannerSeams", &ShotBannerSeams::formatMoney), "the skins banner's money (skins game)"},
       {Entry("gShotBannerSeams", &ShotBannerSeams::skinsOnHole), "the skins banner's count (skins game)"},
       {Entry("gShotBannerSeams", &ShotBannerSeams::eliminatedPlayer), "the shoot-out's eliminated player (shoot-out)"},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::starCharged), "the featured golfer's star charge (golfers)"},
+      {Entry("gShotBannerSeams", &ShotBannerSeams::starCharged), noStarCharge},
       {Entry("gShotBannerSeams", &ShotBannerSeams::startReplayCamera), nullAnswer},
-      {Entry("gSettingsMenuSeams", &SettingsMenuSeams::internetPlayerConnected), runTime},
       {Entry("gSwingMeterSeams", &SwingMeterSeams::computerSwingError),
        "the computer golfer's swing error on the meter (computer golfer)"},
       {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
        "the golfer's swing frame for the mouse swing (in-game interface)"},
-      {Entry("SetGameScreenParts", &GameScreenParts::internetShotExchangeReady),
-       "the Internet modes' shot exchange (online games)"},
+      {Entry("gShotSetupSeams", &ShotSetupSeams::setPortrait), "the star golfer's portraits (in-game interface)"},
+      {Entry("gShotSetupSeams", &ShotSetupSeams::redrawPortrait), "the star golfer's portraits (in-game interface)"},
+      {Entry("gShotSetupSeams", &ShotSetupSeams::tipHint),
+       "null is right: the tip animation the spin buttons' hints go to is never switched on, so nothing shows them"},
       // The data folders.
-      {"DataFolderServices.rebuildCourseCatalogue", "a new disc's courses (front end)"},
-      {"DataFolderServices.getInputBlock", "the front end's input block while a disc is asked for (front end)"},
-      {"DataFolderServices.setInputBlock", "the front end's input block while a disc is asked for (front end)"},
-      {"DataFolderServices.hideOverlayScreen", "the screen hidden under a disc prompt (front end)"},
-      {"DataFolderServices.redisplayOverlayScreen", "the screen hidden under a disc prompt (front end)"},
+      {"DataFolderServices.hideOverlayScreen",
+       "null is right: no overlay screen is ever set, so a disc prompt has none to hide"},
+      {"DataFolderServices.redisplayOverlayScreen",
+       "null is right: no overlay screen is ever set, so a disc prompt has none to show again"},
       {"DataFolderServices.quitRequested", nullAnswer},
       // The link classes.
-      {"GameViewLink::RotateRendererViewValues", "with the shot view's pre-rendering (3-D scene)"},
-      {"GameViewLink::PreRendering", "the shot view's pre-rendering into the spare page (3-D scene)"},
-      {"GameViewLink::TurnsPuttingView", "the per-golfer flag that turns the putting view (golfers)"},
-      {"GameViewLink::WantsStepBack", "the step back of the ball's camera before a shot (game modes)"},
-      {"GameViewLink::SpecialCameraOffset", "the featured golfer's stored camera offset (game modes)"},
+      {"GameViewLink::RotateRendererViewValues",
+       "no part says when the shot view pre-renders into the spare page, so its view values never rotate"},
+      {"GameViewLink::PreRendering", "no part says when the shot view pre-renders into the spare page: it never does"},
+      {"GameViewLink::TurnsPuttingView",
+       "no part says which golfers carry the flag that turns the putting view: none does"},
+      {"GameViewLink::WantsStepBack", "no part says which modes step the ball's camera back before a shot: none do"},
+      {"GameViewLink::SpecialCameraOffset",
+       "no part gives the game's stored sideways offset of the star golfer's special view: it is 0"},
       {"ShotViewLink::GetViewTransform",
        "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
       {"ShotViewLink::NearDistance",
        "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
-      {"CourseLoadLink::ObjectDetail", "the renderer's detail settings reach the course loader with its level of detail"},
-      {"CourseLoadLink::TextureDetail", "the renderer's detail settings reach the course loader with its level of detail"},
   };
 }
 

@@ -19,6 +19,7 @@
 #include "game/flow/swing_anims.h"
 #include "game/modes/four_ball.h"
 #include "game/records/checkpoint.h"
+#include "game/records/golfer_anims.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/chat/chat_panel.h"
@@ -210,6 +211,13 @@ void InstallShotServices() {
     return ReplayBeginRecording(0);
   };
   s.recordBallFlight = ReplayRecordBallFlight;
+  // Each shot lets go of both swings' images: the shot's own swings load
+  // theirs again as they are prepared.
+  s.freeGolferImages = [](GolfPlayer *player) {
+    if (!player) return;
+    for (GolferAnim *anim : player->record.golferAnim)
+      if (anim) anim->FreeImages();
+  };
   s.writeCheckpoint = [] { gCheckPoint.Write(); };
   s.setRestSurface = [](uint16_t surface) { gRestSurface = surface; };
   // The announcer hears the shot at its launch: the in-flight line waits

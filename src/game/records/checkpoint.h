@@ -105,8 +105,7 @@ struct CheckpointServices {
   void (*checkMusicEnabled)() = nullptr;
   // The recorded professional's data for the restored round.
   void (*fetchVornRound)() = nullptr;
-  // The hole display's preparation and the hole map after a restore.
-  void (*prepareHoleDisplay)() = nullptr;
+  // The hole map after a restore.
   void (*buildHoleMap)() = nullptr;
   // The Internet match's wait for the other player: as host (1) or joiner.
   void (*waitForResumedPlayers)(int hosted) = nullptr;
