@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,11 @@
 #include "audio/snd_lib.h"
 #include "audio/sound_object.h"
 #include "audio/sound_service.h"
+#include "course/course_catalogue.h"
+#include "course/course_graphics.h"
 #include "course/course_load.h"
 #include "course/holes/hole_files.h"
+#include "course/holes/hole_inf.h"
 #include "course/terrain.h"
 #include "frontend/scores/highlights_screen.h"
 #include "frontend/scores/saved_games_screen.h"
@@ -40,7 +44,9 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
+#include "game/online/internet_player.h"
 #include "game/modes/four_ball.h"
+#include "game/records/golfer_anims.h"
 #include "game/records/saved_shots.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
@@ -64,6 +70,7 @@
 #include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
 #include "scene/scenery/water_overlay.h"
+#include "sys/appstate.h"
 #include "support/drop_click.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -75,6 +82,7 @@
 #include "sys/pending.h"
 #include "sys/util/util.h"
 #include "sys/util/rand.h"
+#include "ui/controls/detail_options.h"
 #include "ui/controls/message_box.h"
 #include "ui/dialog.h"
 #include "ui/game_text.h"
@@ -1060,5 +1068,219 @@ TEST_F(ProgramRound, TeeOffOnASavedGameResumesItsHoleAndPlaysIt) {
     EXPECT_EQ(total, before + strokes(4));
   }
 }
+
+// The Internet rounds through the program's own answers: an official round
+// of the second tournament or a later one is played on the clock, and any
+// official round is quit with the question written for it; an unofficial
+// round, a first tournament and the modes with no Internet part are not.
+TEST_F(ProgramRound, AnOfficialInternetRoundIsTimedAndQuitInItsOwnWords) {
+  ASSERT_NE(GameParts().internetShotExchangeReady, nullptr);
+  ASSERT_NE(gSettingsMenuSeams.internetPlayerConnected, nullptr);
+  const struct {
+    uint32_t mode, official, tournament;
+    bool clock, ownQuestion;
+  } cases[] = {
+      {16, 1, 2, true, true},  {16, 1, 5, true, true},   {16, 1, 1, false, true}, {16, 0, 2, false, false},
+      {7, 1, 3, true, true},   {17, 1, 2, true, true},   {0, 1, 2, false, false}, {9, 1, 2, false, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", official " + std::to_string(c.official) + ", tournament " +
+                 std::to_string(c.tournament));
+    ASSERT_TRUE(CreateGameForMode(c.mode));
+    if (InterNetPlayer *online = CurrentInternetPlayer()) {
+      online->SetOfficialRound(c.official);
+      online->SetTournamentNumber(c.tournament);
+    }
+    EXPECT_EQ(GameParts().internetShotExchangeReady() != 0, c.clock);
+    EXPECT_EQ(gSettingsMenuSeams.internetPlayerConnected(), c.ownQuestion);
+  }
+}
+
+// A program drive of links to the sample program folder's files, but for
+// one file or folder left out (what the game sees of an install that lacks
+// it) and one put in as a link to another (an install that has more).
+class DriveWithout {
+ public:
+  explicit DriveWithout(const fs::path &leftOut, const fs::path &added = {}, const fs::path &addedFrom = {})
+      : root_(fs::temp_directory_path() / ("qrl_without_" + std::to_string(PLAT_GetProcessId()))) {
+    fs::remove_all(root_);
+    Mirror(QRL_TEST_PROGRAM_DIR, root_, leftOut);
+    if (!added.empty()) fs::create_symlink(fs::path(QRL_TEST_PROGRAM_DIR) / addedFrom, root_ / added);
+    PLAT_FilesSetRoots({{'C', PlatRootKind::Fixed, root_.string(), "QRL3D"}});
+    PLAT_FilesForgetAll();
+  }
+  ~DriveWithout() {
+    PLAT_FilesSetRoots({});
+    PLAT_FilesForgetAll();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  DriveWithout(const DriveWithout &) = delete;
+  DriveWithout &operator=(const DriveWithout &) = delete;
+
+ private:
+  static void Mirror(const fs::path &from, const fs::path &to, const fs::path &leftOut) {
+    fs::create_directories(to);
+    const fs::path first = *leftOut.begin();
+    for (const auto &e : fs::directory_iterator(from)) {
+      const fs::path name = e.path().filename();
+      if (name != first)
+        fs::create_symlink(e.path(), to / name);
+      else if (std::distance(leftOut.begin(), leftOut.end()) > 1)
+        Mirror(e.path(), to / name, leftOut.lexically_relative(first));
+    }
+  }
+  fs::path root_;
+};
+
+// The player's detail settings reach the course loader: with the
+// hardware renderer the terrain (texture) detail chooses the size of the
+// hole's textures, here the seaside course's sky tiles: at the highest
+// detail they come from the 256-texel archive, at the lowest from the
+// 64-texel one, which this install lacks, so the hole has no sky of tiles.
+// The object detail decides whether objects share their images.
+TEST_F(ProgramRound, TheDetailSettingsChooseTheSizeOfTheHolesTextures) {
+  const DriveWithout drive(fs::path("DATA") / "COURSES" / "GENERAL" / "clud64.viv");
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  const int32_t seaside = FindCourseByName("SALTMARSH");
+  ASSERT_GE(seaside, 0);
+  const DetailSettings &settings = CurrentDetailSettings();
+  ASSERT_NE(settings.terrainDetail, nullptr);
+  const uint32_t keptTerrain = *settings.terrainDetail, keptObjects = *settings.objectDetail;
+  const uint8_t keptMode = gHardware3DMode;
+  const struct {
+    uint32_t detail;
+    bool skyTiles;
+  } cases[] = {{3, true}, {2, true}, {1, true}, {0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("detail " + std::to_string(c.detail));
+    *settings.terrainDetail = *settings.objectDetail = c.detail;
+    EXPECT_EQ(CourseLink().TextureDetail(), static_cast<int32_t>(c.detail));
+    EXPECT_EQ(CourseLink().ObjectDetail(), static_cast<int32_t>(c.detail));
+    gHardware3DMode = 1;
+    LoadCourseFiles(seaside, 1, false);
+    EXPECT_EQ(gHoleSettings.horizonSkyTiles != 0, c.skyTiles);
+    EXPECT_EQ(gSkyUpperCount, c.skyTiles ? 5 : 0);
+    UnloadCourse();
+    // The software scene always takes the largest.
+    gHardware3DMode = 0;
+    LoadCourseFiles(seaside, 1, false);
+    EXPECT_EQ(gSkyUpperCount, 5);
+    UnloadCourse();
+  }
+  *settings.terrainDetail = keptTerrain;
+  *settings.objectDetail = keptObjects;
+  gHardware3DMode = keptMode;
+}
+
+// A disc prompt lifts the screen manager's input block while its box is
+// up (the player must be able to answer it) and puts it back after; a
+// course found after it (here a copy of the seaside course under another
+// name) joins the catalogue.
+TEST_F(ProgramRound, ADiscPromptLiftsTheInputBlockAndADiscsCoursesJoinTheCatalogue) {
+  static uint32_t blockInBox = 0;
+  blockInBox = 0xFFFFFFFFu;
+  PLAT_SetMessageBoxHook([](const char *, const char *, uint32_t) {
+    blockInBox = gInputLocked;
+    return PLAT_IDCANCEL;
+  });
+  const uint32_t kept = gInputLocked;
+  gInputLocked = 1;
+  EXPECT_EQ(PromptForCourseDisc("Saltmarsh Links", "SALTMARSH", "H01.HNF", true), 27);
+  EXPECT_EQ(blockInBox, 0u) << "the box could not be answered";
+  EXPECT_EQ(gInputLocked, 1u);
+  gInputLocked = kept;
+  PLAT_SetMessageBoxHook(nullptr);
+
+  ASSERT_NE(GetDataFolderServices().rebuildCourseCatalogue, nullptr);
+  ASSERT_EQ(BuildCourseCatalogue(), 0);
+  ASSERT_FALSE(IsCourseInCatalogue("SEASIDE2"));
+  const int32_t before = GetCourseCount();
+  const fs::path courses = fs::path("DATA") / "COURSES";
+  const DriveWithout drive(courses / "NONE", courses / "SEASIDE2", courses / "SALTMARSH");
+  GetDataFolderServices().rebuildCourseCatalogue();
+  EXPECT_TRUE(IsCourseInCatalogue("SEASIDE2"));
+  EXPECT_EQ(GetCourseCount(), before + 1);
+}
+
+// Each shot lets go of the images of the golfer's two swings, and the
+// shot's own swings load theirs again: the golfer is drawn at the next
+// shot as at the first.
+TEST_F(ProgramRound, EachShotFreesTheSwingsImagesAndItsSwingsLoadThemAgain) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  static void (*freeImages)(GolfPlayer *) = nullptr;
+  static int freed = 0, heldImages = 0;
+  freed = heldImages = 0;
+  freeImages = gShotServices.freeGolferImages;
+  ASSERT_NE(freeImages, nullptr);
+  gShotServices.freeGolferImages = [](GolfPlayer *player) {
+    ++freed;
+    freeImages(player);
+    for (const GolferAnim *anim : player->record.golferAnim)
+      if (anim && anim->imageBank) ++heldImages;
+  };
+  int loadedAtTurn = 0, turns = 0;
+  harness_.onCall = [&](FlowCall call) {
+    if (call != FlowCall::kBeginTurn || !gCurrentPlayer) return;
+    ++turns;
+    for (const GolferAnim *anim : gCurrentPlayer->record.golferAnim)
+      if (anim && anim->imageBank) ++loadedAtTurn;
+  };
+  game->StartGame();
+  harness_.Pump(200000);
+  gShotServices.freeGolferImages = freeImages;
+  EXPECT_GE(freed, 2) << "a shot's images were not let go";
+  EXPECT_EQ(heldImages, 0) << "a swing kept its images";
+  EXPECT_GE(turns, 2);
+  EXPECT_GE(loadedAtTurn, turns) << "a turn's golfer stood without his images";
+}
+
+// A mode played through the program on the sample course's first hole, a
+// player in each of the first seats, its boards closed and its drops
+// chosen as they come; the range is left after three shots. Every call it
+// makes reaches real code: the not-built log names nothing but what is
+// listed here as not built.
+void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
+  // The range's resting balls are not drawn yet.
+  const std::set<std::string> notBuilt = {"DrawBallMarks"};
+  ASSERT_TRUE(CreateGameForMode(mode));
+  GameModeBase *game = gCurrentGame;
+  for (int seat = 0; seat < players; ++seat) {
+    GolferRecord &r = game->playerGroup->players[seat]->record;
+    r.flags |= kGolferInUse | kGolferSelected;
+    r.name[0] = static_cast<char>('A' + seat);
+    r.golferIndex = 7 + static_cast<uint32_t>(seat);
+    r.clubBag = kRosterClubBag;
+  }
+  CourseSelection &cs = game->courseSelection;
+  ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
+  cs.firstHole = cs.currentHole = 0;
+  cs.currentRound = 0;
+  cs.holeCount = cs.roundCount = 1;
+  game->SetFastPlay(true);
+  // A ball in a hazard is dropped where the drop's inset first allows.
+  SetModalIdleStep([] {
+    if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
+    testsupport::ClickFirstAllowedDropPoint();
+    return 0;
+  });
+  ClearNotBuiltLog();
+  game->StartGame();
+  if (game->UsesRangeBehaviour()) {
+    while (harness.shotsPlayed < 3 && harness.Pump(1) == 1) {
+    }
+    PostGolfMessage(kGolfQuitGame, 0);
+  }
+  harness.Pump(200000);
+  SetModalIdleStep(nullptr);
+  EXPECT_GE(harness.shotsPlayed, 3);
+  for (const std::string &name : NotBuiltLog())
+    if (!notBuilt.count(name)) ADD_FAILURE() << name << " reached the not-built log";
+}
+
+TEST_F(ProgramRound, TheRangeReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 11, 1); }
+TEST_F(ProgramRound, ASkinsHoleReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 3, 3); }
+TEST_F(ProgramRound, AShootoutHoleReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 4, 3); }
 
 }  // namespace
