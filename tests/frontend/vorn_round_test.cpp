@@ -128,6 +128,10 @@ class VornRound : public uitest::OnDisplay {
 
   void Round();
   void LeaveWhileWaiting();
+  void ResumeFromTheCheckpoint();
+  // From the connection screen, logged in with the kept login, to the
+  // first tee of the service's first game: the round is the current game.
+  void TeeOffAgainstHim(const testsupport::StandinProcess &standin);
 
   GolfHarness harness_;
   std::atomic<uint32_t> restMs_{0};
@@ -155,6 +159,110 @@ TEST_F(VornRound, LeftWhileHisShotIsAwaitedTheRoundIsNotOfferedAgain) {
   });
 }
 
+// A round left with its checkpoint behind and resumed: the restored hole
+// stands with the professional's pin again, fetched from the service as
+// the hole's start fetched it.
+TEST_F(VornRound, AResumedRoundFetchesThePinOfItsHoleAgain) {
+  sdlroad::InFreshProcess([this] {
+    ResumeFromTheCheckpoint();
+    return !HasFailure();
+  });
+}
+
+void VornRound::TeeOffAgainstHim(const testsupport::StandinProcess &standin) {
+  {
+    RegistryKey key("Network", 1);
+    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
+      key.SetString(name, standin.Host().c_str());
+    key.Close();
+    LoadServiceHosts();
+  }
+  ASSERT_TRUE(CreateGameForMode(0));
+  StartNetworkPlay(0);
+  ASSERT_NE(dynamic_cast<NetConnectScreen *>(gCurrentScreen), nullptr);
+  PushButton *nesk = ButtonCaptioned(gCurrentScreen, gNESKStr);
+  ASSERT_NE(nesk, nullptr);
+  gGolfPrefs.SetSaveLogin(1);
+  ASSERT_TRUE(SaveLogin("ann", "Secret"));
+  nesk->Action()(nesk);
+  ASSERT_EQ(gCurrentScreen, gVornScreen);
+  ASSERT_NE(gVornGameList, nullptr);
+  gVornGameList->FindItem(0)->Select();
+  gVornGameList->Fire();
+  ASSERT_EQ(uint32_t{gVornGame.eventNumber}, 1u);
+  ASSERT_STREQ(gVornGame.proName, kPro);
+  PushButton *teeOff = ButtonCaptioned(gCurrentScreen, gStrTeeOff);
+  ASSERT_NE(teeOff, nullptr);
+  teeOff->Action()(teeOff);
+  ASSERT_EQ(gVornScreen, nullptr);
+  ASSERT_NE(dynamic_cast<VornGame *>(gCurrentGame), nullptr);
+}
+
+void VornRound::ResumeFromTheCheckpoint() {
+  testsupport::PlayThroughTheProgram(harness_);
+  harness_.swingScript = {{1.0f, 0}, {0.96f, 300}, {1.0f, -300}};
+  const std::string modules = std::getenv("QRL_PROGRAM_DIR") ? std::getenv("QRL_PROGRAM_DIR") : "";
+  setenv("QRL_PROGRAM_DIR", QRL_TEST_PROGRAM_DIR, 1);
+  testsupport::StandinProcess standin(folder_, "vorn", {"--vorn", "--vorn-holes", "2", "--account", "ann:Secret"});
+  setenv("QRL_PROGRAM_DIR", modules.c_str(), 1);
+  ASSERT_TRUE(standin.Listening());
+  TeeOffAgainstHim(standin);
+  ASSERT_FALSE(HasFatalFailure());
+  SetModalIdleStep([] {
+    if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
+    return 0;
+  });
+  // The round is left (as a crash leaves it) at the first turn after the
+  // person's first shot wrote the checkpoint; the pin then stands where the
+  // hole's start put it.
+  static Vec3 pinLeft{};
+  static int left = 0;
+  left = 0;
+  harness_.onCall = [](FlowCall call) {
+    if (call == FlowCall::kBeginTurn && gCheckPoint.mainExists && left++ == 0) {
+      if (gCurrentGame) gCurrentGame->GetPinPosition(&pinLeft);
+      PLAT_PostQuitMessage(0);
+    }
+  };
+  std::atomic<bool> ended{false};
+  std::thread ticker([this, &ended] {
+    for (int ms = 0; ms < 120000 && !ended; ++ms) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      restMs_ += 4;
+    }
+    if (ended) return;
+    gWaitQuitRequested = 1;
+    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
+  });
+  RunMainLoop(0);
+  ended = true;
+  ticker.join();
+  harness_.onCall = nullptr;
+  ASSERT_EQ(left, 1) << "no checkpoint was written";
+  ASSERT_NE(gCurrentGame, nullptr);
+  const uint32_t hole = gCurrentGame->courseSelection.currentHole;
+  const std::string pinPath = VornPinPath(1, kPro, 0, hole);
+  auto pinFetches = [&standin, &pinPath] {
+    int n = 0;
+    for (const std::string &line : standin.Log()) n += line.rfind("200 GET " + pinPath + " ", 0) == 0 ? 1 : 0;
+    return n;
+  };
+  const auto fetchedBefore = pinFetches();
+  EXPECT_EQ(fetchedBefore, 1);
+
+  // The program starts again and finds the round's checkpoint: the player
+  // resumes it.
+  ASSERT_EQ(gCheckPoint.ResumeIfInProgress(), 1u);
+  SetModalIdleStep(nullptr);
+  ASSERT_NE(dynamic_cast<VornGame *>(gCurrentGame), nullptr);
+  EXPECT_EQ(gCurrentGame->courseSelection.currentHole, hole);
+  EXPECT_EQ(pinFetches(), fetchedBefore + 1) << "the resumed hole's pin was not fetched";
+  Vec3 pin{};
+  gCurrentGame->GetPinPosition(&pin);
+  EXPECT_EQ(pin.x, pinLeft.x);
+  EXPECT_EQ(pin.y, pinLeft.y);
+}
+
 void VornRound::LeaveWhileWaiting() {
   testsupport::PlayThroughTheProgram(harness_);
   harness_.swingScript = {{1.0f, 0}, {0.96f, 300}, {1.0f, -300}};
@@ -168,27 +276,8 @@ void VornRound::LeaveWhileWaiting() {
                                        held + "=404,404,404,404,404,404,404,404,404,404"});
   setenv("QRL_PROGRAM_DIR", modules.c_str(), 1);
   ASSERT_TRUE(standin.Listening());
-  {
-    RegistryKey key("Network", 1);
-    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
-      key.SetString(name, standin.Host().c_str());
-    key.Close();
-    LoadServiceHosts();
-  }
-  ASSERT_TRUE(CreateGameForMode(0));
-  StartNetworkPlay(0);
-  PushButton *nesk = ButtonCaptioned(gCurrentScreen, gNESKStr);
-  ASSERT_NE(nesk, nullptr);
-  gGolfPrefs.SetSaveLogin(1);
-  ASSERT_TRUE(SaveLogin("ann", "Secret"));
-  nesk->Action()(nesk);
-  ASSERT_EQ(gCurrentScreen, gVornScreen);
-  gVornGameList->FindItem(0)->Select();
-  gVornGameList->Fire();
-  PushButton *teeOff = ButtonCaptioned(gCurrentScreen, gStrTeeOff);
-  ASSERT_NE(teeOff, nullptr);
-  teeOff->Action()(teeOff);
-  ASSERT_NE(dynamic_cast<VornGame *>(gCurrentGame), nullptr);
+  TeeOffAgainstHim(standin);
+  ASSERT_FALSE(HasFatalFailure());
   SetModalIdleStep([] {
     if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
     return 0;
@@ -262,36 +351,12 @@ void VornRound::Round() {
       folder_, "vorn", {"--vorn", "--vorn-holes", "2", "--account", "ann:Secret", "--script", held + "=404"});
   setenv("QRL_PROGRAM_DIR", modules.c_str(), 1);
   ASSERT_TRUE(standin.Listening());
-  {
-    RegistryKey key("Network", 1);
-    for (const char *name : {"AccountHost", "TourTrakHost", "ShotServerHost", "VornHost"})
-      key.SetString(name, standin.Host().c_str());
-    key.Close();
-    LoadServiceHosts();
-  }
 
-  // To the service's screen with the kept login, the first game picked.
-  ASSERT_TRUE(CreateGameForMode(0));
-  StartNetworkPlay(0);
-  ASSERT_NE(dynamic_cast<NetConnectScreen *>(gCurrentScreen), nullptr);
-  PushButton *nesk = ButtonCaptioned(gCurrentScreen, gNESKStr);
-  ASSERT_NE(nesk, nullptr);
-  gGolfPrefs.SetSaveLogin(1);
-  ASSERT_TRUE(SaveLogin("ann", "Secret"));
-  nesk->Action()(nesk);
-  ASSERT_EQ(gCurrentScreen, gVornScreen);
-  ASSERT_NE(gVornGameList, nullptr);
-  gVornGameList->FindItem(0)->Select();
-  gVornGameList->Fire();
-  ASSERT_EQ(uint32_t{gVornGame.eventNumber}, 1u);
-  ASSERT_STREQ(gVornGame.proName, kPro);
-
-  // Tee Off against him; from here on the program's main loop plays. The
+  // To the service's screen with the kept login, the first game picked;
+  // Tee Off against him. From here on the program's main loop plays. The
   // player closes each board the round shows.
-  PushButton *teeOff = ButtonCaptioned(gCurrentScreen, gStrTeeOff);
-  ASSERT_NE(teeOff, nullptr);
-  teeOff->Action()(teeOff);
-  ASSERT_EQ(gVornScreen, nullptr);
+  TeeOffAgainstHim(standin);
+  ASSERT_FALSE(HasFatalFailure());
   EXPECT_EQ(uint32_t{gVornGame.noScoring}, 0u);
   ASSERT_NE(dynamic_cast<VornGame *>(gCurrentGame), nullptr);
   SetModalIdleStep([] {
