@@ -19,7 +19,9 @@
 # top right of the page) in a main view that is not the tee's ("hole 1 shot
 # 1 half flight followed"). The first shot's Replay is chosen from its
 # after-shot menu: the replay must end and the menu come back ("... replay",
-# "... replay end", "... menu after the replay"). On the second hole's tee
+# "... replay end", "... menu after the replay"); the next shot's Replay is
+# watched without a key and must come back to its menu too ("... menu after
+# a replay without a key"). On the second hole's tee
 # the shot is played and replayed, and SIGTERM during the replay (sent
 # before the replay's end is told) must end the game with exit code 0
 # within 2 seconds of the wall clock ("SIGTERM during a replay";
