@@ -7,7 +7,14 @@
 #   exit 0, the box gone with the game;
 # - SIGKILL while that box is up: the box's process dies with the game, and
 #   the next start is not refused as "already running";
-# - its display (an X server of its own) gone under the main menu: exit 1.
+# - its display (an X server of its own) gone under the main menu: exit 1;
+# - SIGINT during a swing (Play Now, Space at the first tee, the signal once
+#   the needle has reached the stroke's power): exit 0, and no stroke played
+#   (the trace tells no shot and no flight);
+# - a start through the movies with the intro movie cut to a third (a
+#   program folder of its own, the rest of the data linked): the main menu
+#   comes (SIGINT then ends it), and SIGTERM while that movie plays ends the
+#   game.
 # Each end must come within QRL_ENDINGS_LIMIT seconds (default 1; a
 # sanitizer build may be given longer). Nothing of the game may be left
 # running. QRL_EXE names the program (default build/bin/qrl3d). Settings and
@@ -56,11 +63,13 @@ for m in "$program"/*.so; do ln -s "$m" "$bare/"; done
 # Each case has a settings folder of its own (SETTINGS, default its name),
 # so the launch guard of another case's start does not hold it up; a start
 # that must follow another one in its folder waits out the guard's 5 s.
+# INTRO=1 starts it through the movies, as a player's start does.
 start() {  # start NAME [PROGRAM_DIR [SETTINGS]]: the game in the background, as $game
-  local name=$1 folder=${2:-$program} settings=${3:-$1}
+  local name=$1 folder=${2:-$program} settings=${3:-$1} intro=/NOINTRO
+  [ "${INTRO:-0}" = 1 ] && intro=""
   env "$mark" SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$folder" QRL_CONFIG_DIR="$scratch/settings-$settings" \
     HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-    "$exe" /NOINTRO >"$dir/$name.out" 2>"$dir/$name.err" &
+    "$exe" $intro >"$dir/$name.out" 2>"$dir/$name.err" &
   game=$!
 }
 # Waits up to $2 seconds for the command $1 to succeed.
@@ -173,6 +182,76 @@ else
 fi
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
+
+# A stage of a case's trace came (its name, or its name with where the ball
+# lies).
+told() { grep -qsE "^qrl3d: stage $2( at -?[0-9]+,-?[0-9]+| behind the eye)?\$" "$dir/$1.err"; }
+# A click at a point of the 800 x 600 page, at the game window's top left.
+click_page() {
+  local window
+  window=$(timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  if [ -n "$window" ]; then
+    xdotool mousemove --window "$window" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  else
+    xdotool mousemove "$1" "$2" sleep 0.3 mousedown 1 sleep 0.2 mouseup 1
+  fi
+}
+
+# Ctrl+C during a swing: the swing ends where it is and the game with it;
+# no stroke is played.
+start swing
+if within 'told swing "main menu"' 60; then
+  click_page 720 286  # Play Now
+  if within 'told swing "hole 1 shot 1 turn"' 90; then
+    sleep 1  # the tee drawn, the meter waiting
+    click_page 400 300  # the view: the keys go to the game's window
+    sleep 0.5
+    xdotool key space
+    if within 'told swing "hole 1 shot 1 power mark"' 10; then
+      end_with swing INT 0
+      if grep -qE "^qrl3d: stage (shot|hole 1 shot 1 flight)( |\$)" "$dir/swing.err"; then
+        failed+=("swing: a stroke was played after SIGINT: $(grep -m1 -E "^qrl3d: stage (shot|hole 1 shot 1 flight)" "$dir/swing.err")")
+      fi
+    else
+      failed+=("swing: Space at the tee started no swing")
+      kill -9 "$game" 2>/dev/null
+    fi
+  else
+    failed+=("swing: the first tee never showed")
+    kill -9 "$game" 2>/dev/null
+  fi
+else
+  failed+=("swing: the main menu never showed")
+  kill -9 "$game" 2>/dev/null
+fi
+
+# The intro movie cut to a third: a program folder whose data are the
+# program's, linked, but that movie.
+cut=$scratch/cut
+mkdir -p "$cut/DATA/VIDEO"
+for f in "$program"/*; do [ "$(basename "$f")" = DATA ] || ln -s "$f" "$cut/"; done
+for f in "$program"/DATA/*; do [ "$(basename "$f")" = VIDEO ] || ln -s "$f" "$cut/DATA/"; done
+for f in "$program"/DATA/VIDEO/*; do [ "$(basename "$f")" = intro.mad ] || ln -s "$f" "$cut/DATA/VIDEO/"; done
+if [ -f "$program/DATA/VIDEO/intro.mad" ]; then
+  head -c $(($(stat -c %s "$program/DATA/VIDEO/intro.mad") / 3)) "$program/DATA/VIDEO/intro.mad" >"$cut/DATA/VIDEO/intro.mad"
+  INTRO=1 start cut-intro "$cut"
+  if within 'told cut-intro "main menu"' 90; then
+    end_with cut-intro INT 0
+  else
+    failed+=("cut-intro: the main menu never came after the cut movie ($(grep -E '^qrl3d: stage movie' "$dir/cut-intro.err" | tail -n 1))")
+    kill -9 "$game" 2>/dev/null
+  fi
+  INTRO=1 start cut-intro-term "$cut"
+  if within 'told cut-intro-term "movie intro.mad"' 60; then
+    sleep 0.5  # the movie under way
+    end_with cut-intro-term TERM 0
+  else
+    failed+=("cut-intro-term: the intro movie never started")
+    kill -9 "$game" 2>/dev/null
+  fi
+else
+  failed+=("cut-intro: no intro movie in $program/DATA/VIDEO")
+fi
 
 if ((${#failed[@]})); then
   printf 'endings: %s\n' "${failed[@]}" >&2

@@ -19,7 +19,9 @@
 # top right of the page) in a main view that is not the tee's ("hole 1 shot
 # 1 half flight followed"). The first shot's Replay is chosen from its
 # after-shot menu: the replay must end and the menu come back ("... replay",
-# "... replay end", "... menu after the replay"). On the second hole's tee
+# "... replay end", "... menu after the replay"); the next shot's Replay is
+# watched without a key and must come back to its menu too ("... menu after
+# a replay without a key"). On the second hole's tee
 # the shot is played and replayed, and SIGTERM during the replay (sent
 # before the replay's end is told) must end the game with exit code 0
 # within 2 seconds of the wall clock ("SIGTERM during a replay";
@@ -299,6 +301,33 @@ replay_from_menu() {
   confirmed+=("$at menu after the replay")
 }
 
+# Replay with no key: chosen from a later shot's open after-shot menu (in
+# the screenshot given) and watched without a touch, it must end on that
+# menu again, as one watched with a key does ("... menu after a replay
+# without a key"); with Fast Play the stroke used to be taken and the next
+# turn come instead. The screenshot of the menu back is in `seen`.
+replayed_without_key=""
+replay_without_key() {  # replay_without_key AT MENU_PNG NEXT_TURN_STAGE
+  local at=$1 box
+  replayed_without_key=$at
+  click_continue "$2" 1 || { missing+=("$at menu after a replay without a key"); return 1; }
+  if ! reached "$at replay" || ! reached "$at replay end"; then
+    missing+=("$at menu after a replay without a key")
+    return 1
+  fi
+  sleep 1.5  # the menu back is drawn
+  step=$((step + 1))
+  seen=$dir/$step-replayed-without-a-key.png
+  shot "$step-replayed-without-a-key"
+  box=$(gold_row "$seen")
+  if [ -z "$box" ] || [ "${box%% *}" -le 1 ] || stage_line "$3" >/dev/null; then
+    echo "$at replay end: no after-shot menu after a replay without a key in $seen" >&2
+    missing+=("$at menu after a replay without a key")
+    return 1
+  fi
+  confirmed+=("$at menu after a replay without a key")
+}
+
 # Whether the stage's ball lies outside the picture-in-picture window (the
 # top right of the 800 x 600 page: 460 to 780 across, 20 to 260 down).
 ball_outside_inset() {
@@ -449,6 +478,15 @@ play_hole() {
         check_menu_drawn "$menu"
         # Replay, from the menu, back to the menu.
         if replay_from_menu "$at" "$menu"; then menu=$seen; else return; fi
+      elif [ -z "$replayed_without_key" ]; then
+        # The next shot's replay, watched without a key: a menu that does
+        # not come back leaves the game on the next turn.
+        if replay_without_key "$at" "$menu" "hole 1 shot $((n + 1)) turn"; then
+          menu=$seen
+        else
+          n=$((n + 1))
+          continue
+        fi
       fi
       click_continue "$menu" || { missing+=("$at continue"); return; }
     else
@@ -462,6 +500,7 @@ play_hole() {
     return
   fi
   [ $putts -gt 0 ] && confirmed+=("a putt") || missing+=("a putt")
+  [ -n "$replayed_without_key" ] || missing+=("a menu after a replay without a key")
   if stage_line "hole 1 end" >/dev/null; then confirmed+=("hole 1 end"); else missing+=("hole 1 end"); fi
   sleep 0.5
   see "hole 2 shot 1 turn" "next-tee"

@@ -38,6 +38,7 @@
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_mem.h"
+#include "sys/trace_stage.h"
 #include "sys/util/rand.h"
 #include "ui/background_picture.h"
 #include "ui/controls/help_popup.h"
@@ -223,6 +224,7 @@ int PlayMoviesInMovieMode(std::initializer_list<const char *> names) {
 int PlayMovieByName(int32_t pictureMode, const char *name, int32_t width, int32_t height) {
   JW_FileSpec spec{};
   if (!name || !FindMovieFile(name, &spec)) return 0;
+  TraceStage((std::string("movie ") + name).c_str());
   return gServices.playMovie(pictureMode, -1, -1, 2, 1, width, height, 1, 0, &spec, name) == 0 ? 1 : 0;
 }
 

@@ -205,6 +205,7 @@ struct FakeSound {
   static inline uint32_t started = 0;
   static inline int chunks = 0;
   static inline int64_t samples = 0;
+  static inline bool neverEnds = false;  // as a stream whose end chunk never comes
   static void Take() {
     while (uint8_t *c = STREAM_get(tap)) {
       uint32_t id, n;
@@ -232,7 +233,7 @@ struct FakeSound {
         if (request != 7) return int32_t(SND_ERR_UNKNOWNREQUEST);
         Take();
         const int64_t played = *clock - started, length = samples * 1000 / 22050;
-        status[0] = played >= length && STREAM_isendofstream(tap) ? SNDSTRM_FINISHED : SNDSTRM_PLAYING;
+        status[0] = !neverEnds && played >= length && STREAM_isendofstream(tap) ? SNDSTRM_FINISHED : SNDSTRM_PLAYING;
         status[1] = int32_t(std::min(played, length));
         return 0;
       },
@@ -252,6 +253,54 @@ TEST_F(MoviePlay, SoundChunksGoToTheSoundLibraryAndThePictureWaitsForIt) {
   EXPECT_EQ(FakeSound::samples, int64_t(kLogoMovie.frames) * (22050 / kLogoMovie.framesPerSecond));
   EXPECT_GE(now_ - before, uint32_t(FakeSound::samples * 1000 / 22050));
   EXPECT_EQ(MovieStatistics().dropped, 0);
+}
+
+// The sample logo cut to a third, as a damaged or half-copied file: its
+// sound's end never comes, and the sound library never says it finished.
+// The pictures there are are shown, and the sound is waited for a second
+// past the last of them at most. A quit ends the play at once, whatever it
+// waits for.
+TEST_F(MoviePlay, ACutMovieEndsAndAQuitStopsAnyWait) {
+  char path[600] = {};
+  ASSERT_EQ(JW_GetFilePath(&video_, "kvslogo.mad", path, sizeof path), 0);
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<char> whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_GT(whole.size(), 3000u);
+  std::ofstream(scratch_ + "/cut.mad", std::ios::binary).write(whole.data(), std::streamsize(whole.size() / 3));
+  FakeSound::clock = &now_;
+  FakeSound::chunks = 0;
+  FakeSound::samples = 0;
+  FakeSound::neverEnds = true;
+  SND_setstreambackend(&FakeSound::kBackend);
+  uint32_t before = now_;
+  EXPECT_EQ(Play(&scratchSpec_, "cut.mad"), 0);
+  const uint32_t movieMs = uint32_t(kLogoMovie.frames * 1000 / kLogoMovie.framesPerSecond);
+  EXPECT_GT(MovieStatistics().shown, 0);
+  EXPECT_LT(MovieStatistics().shown + MovieStatistics().dropped + MovieStatistics().skipped, kLogoMovie.frames);
+  EXPECT_LE(now_ - before, movieMs / 3 + 1000 + 500) << "the sound of the cut movie was waited for too long";
+
+  // A quit posted as SIGINT and SIGTERM post it: before the play, and once
+  // the first picture shows (the clock's next read then posts it).
+  const auto plain = clock_.now;
+  for (const bool during : {false, true}) {
+    before = now_;
+    if (!during) PLAT_PostQuitMessage(0);
+    bool posted = false;
+    clock_.now = [&, during] {
+      if (during && !posted && MovieStatistics().shown >= 1) {
+        posted = true;
+        PLAT_PostQuitMessage(0);
+      }
+      return now_;
+    };
+    EXPECT_EQ(Play(&video_, "kvslogo.mad"), 1) << (during ? "a quit while playing" : "a quit before");
+    EXPECT_LE(now_ - before, 2000u) << (during ? "a quit while playing" : "a quit before");
+    PlatMsg m{};
+    EXPECT_TRUE(PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was left for the main loop";
+  }
+  clock_.now = plain;
+  SND_setstreambackend(nullptr);
+  FakeSound::neverEnds = false;
 }
 
 // ---- screenshots ---------------------------------------------------------------------

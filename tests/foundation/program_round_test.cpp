@@ -648,6 +648,28 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
   TearDownGameScreen();
 }
 
+// With Fast Play a key during the flight keeps the menu open; the replay
+// chosen there, watched without a key, still ends on the menu (not on the
+// next turn with the stroke taken).
+TEST_F(ReplayRound, AFastPlayReplayWatchedWithoutAKeyComesBackToTheMenu) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  game->forcedMode = 0;
+  game->SetFastPlay(true);
+  harness_.clickDuringFlight = true;
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_EQ(menus, 1) << "the key during the flight kept the menu";
+  harness_.clickDuringFlight = false;
+  uint32_t before = 0, after = 0, putts = 0;
+  gCurrentPlayer->GetHoleStrokes(&before, &putts);
+  ReplayFromTheOpenMenu(harness_, true);
+  EXPECT_EQ(menus, 2) << "the menu came back and waits again";
+  gCurrentPlayer->GetHoleStrokes(&after, &putts);
+  EXPECT_EQ(after, before) << "no stroke was taken behind the player's back";
+  TearDownGameScreen();
+}
+
 // With each full-screen camera no camera mover films (the ball camera, the
 // reverse ball camera, the gallery camera) the tee shot is watched in the
 // whole picture: the shot view's film runs, its camera moves with the ball

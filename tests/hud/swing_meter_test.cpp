@@ -45,6 +45,7 @@ struct Change {
 uint32_t gNow = 1000;
 bool gTicking = false;
 std::vector<Change> gScript;
+uint32_t gQuitAt = 0;  // the clock's time a quit is posted (0: none)
 int32_t gCalibration = 0;
 int gReplays = 0;
 std::thread::id gTestThread;
@@ -68,6 +69,7 @@ uint32_t Now() {
   // reads it too, as often as it happens to wake.
   if (gTicking && std::this_thread::get_id() == gTestThread) {
     ++gNow;
+    if (gQuitAt == gNow) PLAT_PostQuitMessage(0);
     for (const Change &c : gScript) {
       if (c.at != gNow) continue;
       if (gSdlWindowId != 0) PushButton(c.vk, c.down);
@@ -102,6 +104,7 @@ class SwingMeterTest : public dtest::Display {
     gNow = 1000;
     gTicking = false;
     gScript.clear();
+    gQuitAt = 0;
     clock_.now = Now;
     clock_.sleep = [](uint32_t ms) { gNow += ms; };
     PLAT_SetTestClock(&clock_);
@@ -455,6 +458,34 @@ TEST_F(SwingMeterTest, PracticeSwingPlaysNothingAndKeepsTheTargets) {
   EXPECT_EQ(gPowerMeter.sideSpinSetting, 3.0f);
   EXPECT_EQ(gPowerMeter.backSpinSetting, -2.0f);
   EXPECT_EQ(gHudInputEnabled, 1u);
+}
+
+// A quit (SIGINT and SIGTERM post one) during a played swing ends it at
+// once with no stroke: the needle is left where it was, the ball is not
+// struck, the targets stay, and the quit waits in the queue for the main
+// loop that ends the program. At each stage of the swing: the backswing,
+// the climb after the power stop, the way down.
+TEST_F(SwingMeterTest, AQuitDuringASwingEndsItWithNoStroke) {
+  for (const uint32_t after : {300u, 1500u, 1900u}) {
+    gPowerMeter = PowerMeter();
+    gPowerMeter.SetPower(0.8f, 0);
+    gPowerMeter.sideSpinSetting = 3.0f;
+    gPracticeSwing = 0;
+    gScript = Taps(VK_SPACE, {1200});
+    gQuitAt = gNow + after;
+    PLAT_SetAsyncKeyState(VK_SPACE, true);
+    gTicking = true;
+    EXPECT_EQ(meter_->OnKey(VK_SPACE), 1);
+    gTicking = false;
+    EXPECT_EQ(gReplays, 0) << "a stroke was played after a quit at " << after << " ms";
+    EXPECT_EQ(gPowerMeter.swingState, 0);
+    EXPECT_LE(gNow - gQuitAt, 50u) << "the swing ran on after the quit at " << after << " ms";
+    EXPECT_FLOAT_EQ(gPowerMeter.targetPower, 26208.0f / 32768.0f);
+    EXPECT_EQ(gPowerMeter.sideSpinSetting, 3.0f);
+    EXPECT_EQ(gHudInputEnabled, 1u);
+    PlatMsg m{};
+    EXPECT_TRUE(PLAT_PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was left for the main loop";
+  }
 }
 
 // ---- the gates -------------------------------------------------------------------------------------------

@@ -31,6 +31,10 @@ constexpr int32_t kAheadBuffers = 6;
 constexpr uint32_t kSoundChunkValue = 0x4353;  // "SC"
 constexpr int32_t kBehindMs = 67;
 constexpr int32_t kDriftLimit = 265;
+// The sound of a whole movie ends with its pictures; a file cut short never
+// brings the sound's end, so its sound is waited for no longer than this
+// past the last picture's time.
+constexpr uint32_t kSoundTailMs = 1000;
 
 struct Slot {
   uint32_t *buffer = nullptr;
@@ -201,6 +205,12 @@ int32_t PlayMovieFile(int32_t mode, int32_t x, int32_t y, int32_t, int32_t, int3
 
 bool MovieAbortRequested() {
   if (gMovieAbort) return true;
+  // A quit (SIGINT, SIGTERM, the window closed) stops the movie as a key
+  // does: the program is ending, and the start's later steps look for it.
+  if (PLAT_QuitPending()) {
+    gMovieAbort = 1;
+    return true;
+  }
   for (uint32_t key : {VK_LBUTTON, VK_MBUTTON, VK_RBUTTON, VK_ESCAPE, VK_RETURN, VK_SPACE}) {
     if (PLAT_GetAsyncKeyState(key) & 0x8000) {
       gMovieAbort = 1;
@@ -407,8 +417,10 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode) {
     Poll();
   }
   if (p.request >= 0) {
+    const uint32_t until = std::max(MovieClockNow(), p.DueMs()) + kSoundTailMs;
     int32_t status[4] = {};
-    while (!MovieAbortRequested() && SNDSTRM_requeststatus(p.request, status) == 0 && status[0] != SNDSTRM_FINISHED) {
+    while (!MovieAbortRequested() && SNDSTRM_requeststatus(p.request, status) == 0 && status[0] != SNDSTRM_FINISHED &&
+           static_cast<int32_t>(MovieClockNow() - until) < 0) {
       PLAT_Sleep(1);
       Poll();
     }

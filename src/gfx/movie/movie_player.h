@@ -5,8 +5,9 @@
 // a 1 MB ring, decodes frames ahead into a queue of buffers, shows each when
 // its time comes, hands the sound to the sound library's stream player and
 // follows its clock, drops late frames up to the next key frame, and stops
-// at once on a mouse button, Esc, Enter or Space. It owns the screen until it
-// returns. Main thread only.
+// at once on a mouse button, Esc, Enter, Space or a quit. The sound is waited
+// for at most a second past the last picture, so a file cut short ends too.
+// It owns the screen until it returns. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ int32_t MoviePlayStream(const char *path, int32_t x, int32_t y, int32_t mode);
 int32_t MovieModeForClock(uint64_t hz);
 
 // True when gMovieAbort is set, or when a mouse button, Esc, Enter or Space
-// is down (which sets it).
+// is down or a quit is pending (PLAT_QuitPending), which set it.
 bool MovieAbortRequested();
 
 // The next video frame chunk of the tap (other chunks there are released);

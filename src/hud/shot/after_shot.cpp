@@ -177,7 +177,11 @@ void OnShotFinished() {
   if (!game || !player) return;
   GolferRecord &record = player->record;
   BallState &ball = record.ballAnim.ball;
-  const bool clicked = gAfterShotSeams.waitForClick && gAfterShotSeams.waitForClick();
+  // A replay the player chose from the menu returns to the menu: choosing
+  // it was the player's answer, as a click during the flight is, so the
+  // automatic continue does not take the stroke behind the player's back.
+  const bool fromReplay = gAfterShotSeams.replaying && gAfterShotSeams.replaying();
+  const bool clicked = (gAfterShotSeams.waitForClick && gAfterShotSeams.waitForClick()) || fromReplay;
   gAfterShot.afterShotActive = 1;
   HideHoleInfo();
   if (!GolfFlowCall(FlowCall::kAttractDemoRunning)) {
@@ -291,10 +295,9 @@ void OnShotFinished() {
     return;
   }
   if (!f.lastOfTurn) return;
-  const bool replaying = gAfterShotSeams.replaying && gAfterShotSeams.replaying();
   if (f.turnOrder && autoContinue && !clicked) {
     Seam(gAfterShotSeams.startCountdown, 1u);
-  } else if ((autoContinue && clicked) || (f.mode != kPracticeMode && !replaying && !autoContinue)) {
+  } else if ((autoContinue && clicked) || (f.mode != kPracticeMode && !fromReplay && !autoContinue)) {
     Seam(gAfterShotSeams.startCountdown, PLAT_GetTickCount());
   }
 }

@@ -671,13 +671,18 @@ void SwingMeter::RunSwing() {
 
   // 14: the input loop.
   const bool computer = IsComputerGolfer();
-  while (v.swingState != 0) {
-    while (v.swingState != 0 && !computer && PollSwingInput().held) {
+  // A quit (SIGINT, SIGTERM, the window closed) ends the swing where it is:
+  // the program is going, and a swing left to run out would play a stroke
+  // nobody made.
+  bool quit = false;
+  auto Quitting = [&quit] { return quit || (quit = PLAT_QuitPending()); };
+  while (v.swingState != 0 && !Quitting()) {
+    while (v.swingState != 0 && !computer && PollSwingInput().held && !Quitting()) {
       SampleSwing();
       clock.Tick(v.swingState);
     }
     bool press = false;
-    while (v.swingState != 0) {
+    while (v.swingState != 0 && !Quitting()) {
       if (!computer) {
         const SwingInput in = PollSwingInput();
         if (in.held || in.pressed) {
@@ -688,8 +693,12 @@ void SwingMeter::RunSwing() {
       SampleSwing();
       clock.Tick(v.swingState);
     }
-    if (!press) break;
+    if (!press || quit) break;
     Stop();
+  }
+  if (quit) {
+    AbandonSwing(mouse, keptPower, keptSide, keptTopBack);
+    return;
   }
   // 15
   if (!gPracticeSwing && gShotClockPanel && gSwingMeterSeams.stopShotClock) gSwingMeterSeams.stopShotClock();
@@ -977,6 +986,20 @@ void SwingMeter::SetAccuracyMark() {
   int32_t dev = position + static_cast<int32_t>(extra);
   if (std::abs(dev) < kSwingPerfectBand) dev = 0;
   v.deviation = dev;
+}
+
+void SwingMeter::AbandonSwing(bool mouse, float power, float sideSpin, float topBackSpin) {
+  PowerMeter &v = gPowerMeter;
+  v.swingState = 0;
+  v.targetPower = power;
+  v.sideSpinSetting = sideSpin;
+  v.backSpinSetting = topBackSpin;
+  if (mouse) {
+    PLAT_SetPointerRelative(false);
+    JW_SetMousePos(savedPointerX, savedPointerY);
+    JW_ShowCursor();
+  }
+  gHudInputEnabled = 1;
 }
 
 void SwingMeter::FinishSwing() {

@@ -129,6 +129,9 @@ class SwingMeter : public UiControl {
   void BeginDownswing();
   void SetAccuracyMark();
   void FinishSwing();
+  // The swing left unplayed on a quit: the meter idle, the pointer as it
+  // was, the stroke's targets kept, no shot computed.
+  void AbandonSwing(bool mouse, float power, float sideSpin, float topBackSpin);
   bool MouseSwing() const;
 
   // ---- fields ----
