@@ -1,4 +1,4 @@
-// The golfer roster built from 200 profile files (each read as the game
+// The golfer roster built from 200 profile files (each read once, as the game
 // reads it) beside a raw read of the same files; and one value click of the
 // game-mode screen (the settings applied and "LastGame.dat" written through
 // the saved-game writer) beside a plain write of that file's bytes.
@@ -41,7 +41,7 @@ void BM_RosterOf200Profiles(benchmark::State &state) {
   gCurrentGame = &game;
   for (auto _ : state) {
     TreeListBox list(0, 0, 15, 0, nullptr, 0, 0, 0, kUiKindListBox, kUiEnabled, kStyleOwnItemText, 0);
-    EnumGolferProfiles(AddGolferProfileToRoster, &list, 0);
+    EnumGolferProfileRecords(AddGolferProfileToRoster, &list, 0);
     benchmark::DoNotOptimize(list.Items());
   }
   gCurrentGame = nullptr;

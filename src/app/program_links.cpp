@@ -121,6 +121,7 @@
 #include "scene/software/sw_scene.h"
 #include "scene/view.h"
 #include "sys/appstate.h"
+#include "sys/cora/cora_proc.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
@@ -144,6 +145,29 @@ const char *WindowTitle() { return gWindowTitle; }
 PlatHwnd QueueWindow() { return gQueueWindow; }
 PlatHwnd DisplayWindow() { return static_cast<PlatHwnd>(reinterpret_cast<uintptr_t>(GRAPH_gethwnd())); }
 void SuspendForReport() { SuspendApp(); }
+
+// A measured processor clock is kept in the start settings with the
+// processor it was measured on, so only a first start on a processor (or a
+// start after it changed) spends its second measuring.
+const CPU_clockstore kKeptProcessorClock = {
+    [](const char *processor) -> uint64_t {
+      RegistryKey start("Start", 1);
+      char kept[RegistryKey::kReadBufferSize] = {};
+      uint32_t kHz = 0;
+      const bool same = start.GetString("Processor", kept, sizeof kept) && std::strcmp(kept, processor) == 0;
+      const bool read = same && start.GetDword("Processor Clock", &kHz);
+      start.Close();
+      return read ? uint64_t{kHz} * 1000u : 0;
+    },
+    [](const char *processor, uint64_t hz) {
+      // In kHz: a double word holds any clock up to 4 THz.
+      if (hz / 1000u > UINT32_MAX) return;
+      RegistryKey start("Start", 1);
+      start.SetString("Processor", processor);
+      start.SetDword("Processor Clock", static_cast<uint32_t>(hz / 1000u));
+      start.Close();
+    },
+};
 
 // ---- the course ---------------------------------------------------------------------------
 
@@ -773,6 +797,7 @@ void InstallProgramLinks() {
   hooks.windowTitle = WindowTitle;
   JW_SetErrorHooks(hooks);
   RegistryKey::SetProductKeySource(ProductKey);
+  CPU_setclockstore(&kKeptProcessorClock);
   GolfPrefs::SetHardwareRendererQuery([] { return gHardware3DMode != 0; });
 
   // The busy pump runs the same idle step as the main loop.

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 #include "gfx/drovak/tdsetup.h"
 #include "platform/registry_store.h"
+#include "sys/cora/cora_proc.h"
 #include "sys/reg_prefs.h"
 
 namespace {
@@ -370,6 +371,36 @@ TEST_F(Process, RendererMessagesFollowThePrintChannels) {
   EXPECT_EQ(Wait(b, 60), 0) << Read(b.errFile);
   EXPECT_EQ(Read(b.outFile).find(started), std::string::npos) << Read(b.outFile);
   EXPECT_EQ(Read(b.errFile).find(started), std::string::npos) << Read(b.errFile);
+}
+
+// A start that has to measure the processor's clock keeps what it measured
+// in its settings with the processor it ran on: the next start on it takes
+// the kept clock and measures nothing (a second measurement would write a
+// figure of its own, a few kHz apart).
+TEST_F(Process, AMeasuredClockIsKeptForTheNextStart) {
+  if (CPU_systemclock() != 0) GTEST_SKIP() << "this processor states its clock: nothing is measured or kept";
+  auto kept = [this] {
+    REGSTORE_UseFile(config + "/registry.txt");
+    RegValue processor, clock;
+    std::string text;
+    if (REGSTORE_Get("SOFTWARE\\KV Sports\\qrl3d\\Start", "Processor", &processor) &&
+        REGSTORE_Get("SOFTWARE\\KV Sports\\qrl3d\\Start", "Processor Clock", &clock) && clock.data.size() == 4)
+      text = std::string(processor.data.begin(), processor.data.end()) + " @ " +
+             std::to_string(clock.data[0] | clock.data[1] << 8 | clock.data[2] << 16 |
+                            static_cast<uint32_t>(clock.data[3]) << 24);
+    REGSTORE_UseFile("");
+    return text;
+  };
+  ASSERT_EQ(kept(), "");
+  Child a = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_CPU_HZ="}, "/NOINTRO");
+  ASSERT_EQ(Wait(a, 60), 0) << Read(a.errFile);
+  const std::string first = kept();
+  ASSERT_NE(first, "") << "the measured clock was not kept";
+
+  ForgetLaunchTime();
+  Child b = Start({"QRL_QUIT_AFTER_FRAMES=20", "QRL_CPU_HZ="}, "/NOINTRO");
+  ASSERT_EQ(Wait(b, 60), 0) << Read(b.errFile);
+  EXPECT_EQ(kept(), first) << "the second start measured again";
 }
 
 TEST_F(Process, HeadlessRunListsOnlyLaterPartsAsNotBuilt) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -38,13 +39,6 @@
 namespace {
 
 std::vector<std::string> gCalls;
-std::vector<std::string> gUnreadable;
-
-int16_t LoadUnlessUnreadable(GolfPlayer *player, const char *name, uint32_t kind) {
-  for (const std::string &u : gUnreadable)
-    if (u == name) return 4;
-  return LoadGolferProfile(player, name, kind);
-}
 
 // A game whose mode id the test chooses.
 class ModeGame : public GameModeBase {
@@ -88,15 +82,12 @@ class GolferScreen : public uitest::OnDisplay {
     InstallPlayerServices();  // the data-folder lookup asks for the players, as in the program
     GolferRoster = BuiltInGolferTable();
     GolferRoster.golferInfo[20].installed = 1;  // an unlisted pro whose files are there
-    savedLoad_ = gLoadGolferProfile;
     savedSave_ = gSaveGolferProfile;
-    gLoadGolferProfile = LoadUnlessUnreadable;
     gSaveGolferProfile = [](GolfPlayer *) -> int16_t {
       gCalls.push_back("save");
       return 0;
     };
     gCalls.clear();
-    gUnreadable.clear();
     FrontEndServices f;
     f.saveGameToFile = [](GameModeBase *, JW_FileSpec *, const char *name) -> int16_t {
       gCalls.push_back(std::string("write ") + name);
@@ -116,7 +107,6 @@ class GolferScreen : public uitest::OnDisplay {
     TakeClicks();
     delete gCurrentGame;
     gCurrentGame = nullptr;
-    gLoadGolferProfile = savedLoad_;
     gSaveGolferProfile = savedSave_;
     SetFrontEndServices(nullptr);
     SetPreGameServices(nullptr);
@@ -162,12 +152,12 @@ class GolferScreen : public uitest::OnDisplay {
     return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, 600, w->pitch / 2);
   }
   std::filesystem::path players_;
-  int16_t (*savedLoad_)(GolfPlayer *, const char *, uint32_t) = nullptr;
   int16_t (*savedSave_)(GolfPlayer *) = nullptr;
 };
 
 TEST_F(GolferScreen, RosterPutsOwnPicturesAndTheDefaultGolferFirstThenListedOrInstalledPros) {
-  gUnreadable = {"Pat"};
+  // Pat's profile of the game's kind holds a version no writer makes.
+  std::ofstream(players_ / "^pat.amt", std::ios::binary | std::ios::trunc).write("\x63\0\0\0", 4);
   ASSERT_NE(Open(), nullptr);
   const std::vector<std::string> rows = Texts(gAvailableGolferList);
   ASSERT_GE(rows.size(), 3u);

@@ -62,6 +62,7 @@ class Proc : public ::testing::Test {
   void TearDown() override {
     for (const char *v : {"ISMMX", "ISKNI", "ISK3D", "ISMOVNT"}) unsetenv(v);
     CPU_setreadings(nullptr);
+    CPU_setclockstore(nullptr);
     PROCINFO = {};
   }
 };
@@ -176,6 +177,94 @@ TEST_F(Proc, TimeStampClockIsTheSecondSmallestOfFourRounds) {
   gCanned.stamps = rounds({1, 89400000, 89400000, 89500000, 90000000});
   EXPECT_EQ(PROC_identify(), 450000000u);
   EXPECT_EQ(PROCINFO.clock, 450000000u);
+}
+
+// Where the clock comes from: the processor's or its hypervisor's own
+// word first, then what an earlier start kept for this processor, and only
+// then a measurement, which is kept for the next start.
+TEST_F(Proc, ClockIsStatedKeptOrMeasuredOnceAndKept) {
+  struct Store {
+    std::map<std::string, uint64_t> kept;
+    int recalls = 0, keeps = 0;
+  };
+  static Store store;
+  static const CPU_clockstore kStore = {
+      [](const char *processor) -> uint64_t {
+        ++store.recalls;
+        const auto it = store.kept.find(processor);
+        return it == store.kept.end() ? 0 : it->second;
+      },
+      [](const char *processor, uint64_t hz) {
+        ++store.keeps;
+        store.kept[processor] = hz;
+      },
+  };
+  CPU_setclockstore(&kStore);
+  gCanned.frequency = 5000;
+  const std::vector<uint64_t> measuring = {1000, 1001, 2000, 2000 + 89400000, 90000000, 90000000 + 89400000,
+                                           180000000, 180000000 + 89500000, 270000000, 270000000 + 90000000};
+  auto brand = [](const char *text) {
+    std::map<uint32_t, std::vector<uint32_t>> leaves;
+    char b[48] = {};
+    std::memcpy(b, text, std::strlen(text));
+    leaves[0x80000000u] = {0x80000004u, 0, 0, 0};
+    for (uint32_t k = 0; k < 3; ++k) {
+      uint32_t w[4];
+      std::memcpy(w, b + 16 * k, 16);
+      leaves[0x80000002u + k] = {w[0], w[1], w[3], w[2]};  // EAX, EBX, EDX, ECX as the readings hand them out
+    }
+    return leaves;
+  };
+  const struct {
+    const char *what;
+    std::map<uint32_t, std::vector<uint32_t>> leaves;
+    uint64_t clock;
+    bool measures;
+  } cases[] = {
+      // 25 MHz crystal x 84 / 2.
+      {"crystal ratio", {{0, Leaf0(0x15, "GenuineIntel")}, {0x15, {2, 84, 0, 25000000}}}, 1050000000u, false},
+      {"base frequency", {{0, Leaf0(0x16, "GenuineIntel")}, {0x16, {2100, 0, 0, 0}}}, 2100000000u, false},
+      // No crystal named: the base frequency leaf speaks.
+      {"ratio without crystal",
+       {{0, Leaf0(0x16, "GenuineIntel")}, {0x15, {2, 84, 0, 0}}, {0x16, {2100, 0, 0, 0}}}, 2100000000u, false},
+      {"hypervisor",
+       {{0, Leaf0(1, "AuthenticAMD")}, {1, {Signature(6, 1, 0), 0, kTsc, 1u << 31}},
+        {0x40000000u, {0x40000010u, 0, 0, 0}}, {0x40000010u, {2994000, 0, 0, 0}}}, 3000000000u, false},
+      // A hypervisor without the timing leaf says nothing of the clock.
+      {"measured", {{0, Leaf0(1, "AuthenticAMD")}, {1, {Signature(6, 1, 0), 0, kTsc, 1u << 31}},
+                    {0x40000000u, {0x40000001u, 0, 0, 0}}}, 450000000u, true},
+  };
+  for (const auto &c : cases) {
+    store = {};
+    gCanned.leaves = c.leaves;
+    gCanned.stamps = measuring;
+    gCanned.nextStamp = 0;
+    EXPECT_EQ(PROC_identify(), c.clock) << c.what;
+    EXPECT_EQ(gCanned.nextStamp != 0, c.measures) << c.what;
+    EXPECT_EQ(store.keeps, c.measures ? 1 : 0) << c.what;
+  }
+
+  // Measured once on a processor and kept under its name...
+  store = {};
+  gCanned.leaves = brand("  Test Processor 447");
+  gCanned.leaves[0] = Leaf0(1, "GenuineIntel");
+  gCanned.leaves[1] = {Signature(6, 5, 2), 0, kTsc, 0};
+  gCanned.stamps = measuring;
+  gCanned.nextStamp = 0;
+  EXPECT_EQ(PROC_identify(), 450000000u);
+  ASSERT_EQ(store.kept.size(), 1u);
+  EXPECT_EQ(store.kept.begin()->first, "GenuineIntel 6.5.2 Test Processor 447");
+  EXPECT_EQ(store.kept.begin()->second, 447000000u);
+  // ...the next start takes it and reads no counter.
+  gCanned.nextStamp = 0;
+  EXPECT_EQ(PROC_identify(), 450000000u);
+  EXPECT_EQ(gCanned.nextStamp, 0u);
+  EXPECT_EQ(store.keeps, 1);
+  // Another stepping is another processor: measured and kept apart.
+  gCanned.leaves[1] = {Signature(6, 5, 3), 0, kTsc, 0};
+  EXPECT_EQ(PROC_identify(), 450000000u);
+  EXPECT_NE(gCanned.nextStamp, 0u);
+  EXPECT_EQ(store.kept.size(), 2u);
 }
 
 TEST_F(Proc, LoopFactorByProcessorClass) {

@@ -222,12 +222,9 @@ void GolferPictureName(int32_t index, char *out, size_t size) { std::snprintf(ou
 
 // ---- the roster and the seats --------------------------------------------------------
 
-void AddGolferProfileToRoster(const char *name, void *argument) {
+void AddGolferProfileToRoster(const char *name, const GolferRecord &r, void *argument) {
   auto *list = static_cast<TreeListBox *>(argument);
   if (!list || !name) return;
-  std::unique_ptr<GolfPlayer> player(new (std::nothrow) GolfPlayer);
-  if (!player || gLoadGolferProfile(player.get(), name, GameProfileKind()) != 0) return;
-  const GolferRecord &r = player->record;
   const char *picture = r.pictureFile;
   const size_t pictureLength = strnlen(picture, sizeof r.pictureFile);
   if (pictureLength > 0) {
@@ -504,7 +501,7 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
   gAvailableGolferList =
       AddMenuList(this, 147, 273, 15, 180, 16, kFont12, 0x1A8, kShown, kListColours, OnAvailableGolferClicked,
                   gAvailableGolferListHelp);
-  if (gAvailableGolferList) EnumGolferProfiles(AddGolferProfileToRoster, gAvailableGolferList, GameProfileKind());
+  if (gAvailableGolferList) EnumGolferProfileRecords(AddGolferProfileToRoster, gAvailableGolferList, GameProfileKind());
   gChosenGolferList = AddMenuList(this, 572, 276, 4, 150, 18, kFont12, 0xAC, kShown, kListColours,
                                   OnChosenGolferClicked, gSelectedGolferListHelp);
   gGolferTypeList = AddMenuList(this, 732, 276, 4, 42, 18, kFont12, 0xAC, kShown, kListColours,

@@ -76,7 +76,9 @@ int32_t OnGolferSelectBack(GenericControl *control);
 int32_t OnGolferScreenMainMenu(GenericControl *control);
 
 // The roster and the seats.
-void AddGolferProfileToRoster(const char *name, void *list);
+// One roster row of a golfer profile, from the record the profiles' walk
+// read (each profile is read once for the name and the row alike).
+void AddGolferProfileToRoster(const char *name, const GolferRecord &record, void *list);
 void AddBuiltInGolfersToRoster();
 uint32_t IsUserGolferItem(const TreeListItem *item);
 TreeListItem *GetSelectedGolferItem();

@@ -463,32 +463,67 @@ int16_t CopyGolferProfile(GolfPlayer *player) {
   return CarryPlayOptions(player->record, kNoKindSkipped);
 }
 
-int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {
+namespace {
+
+// The record stored in one profile file of the kind, read once: false when
+// the file is another kind's or cannot be read as a profile.
+bool ReadProfileFile(const char *fileName, uint32_t kind, GolferRecord &stored) {
+  if (!fileName || !*fileName) return false;
+  char stem[260];
+  const int n = std::snprintf(stem, sizeof stem, "%s", fileName + 1);
+  if (n < 0 || static_cast<size_t>(n) >= sizeof stem) return false;
+  for (char *c = stem; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  char *ext = std::strstr(stem, Extension(kind));
+  if (!ext) return false;
+  *ext = '\0';
+  char file[32];
+  if (!ProfileFileName(stem, kind, file, sizeof file)) return false;
+  if (const auto &busy = GetDataFolderServices().animateBusyCursor) busy();
+  JW_FileHandle h = kJW_NoFile;
+  if (JW_OpenFile(&gPlayersSpec, file, JW_OPEN_READ, &h) != 0) return false;
+  const bool taken = ReadProfile(h, stored);
+  JW_CloseFile(h);
+  return taken;
+}
+
+}  // namespace
+
+int16_t EnumGolferProfileRecords(void (*callback)(const char *, const GolferRecord &, void *), void *argument,
+                                 uint32_t kind) {
   // One listing of the folder: asking for each file by its index lists it anew every time.
   std::vector<std::string> files;
   if (int16_t e = JW_ListFiles(&gPlayersSpec, files)) return e;
   for (const std::string &file : files) {
-    char display[16];
-    ProfileNameFromFile(file.c_str(), display, sizeof display, kind);
-    if (display[0] && callback) callback(display, argument);
+    GolferRecord stored;
+    if (!ReadProfileFile(file.c_str(), kind, stored)) continue;
+    char display[kProfileNameChars + 1];
+    CopyText(display, stored.name, kProfileNameChars);
+    if (display[0] && callback) callback(display, stored, argument);
   }
   return 7;  // past the last file
+}
+
+int16_t EnumGolferProfiles(void (*callback)(const char *, void *), void *argument, uint32_t kind) {
+  struct Walk {
+    void (*callback)(const char *, void *);
+    void *argument;
+  } walk{callback, argument};
+  return EnumGolferProfileRecords(
+      [](const char *name, const GolferRecord &, void *w) {
+        const Walk &to = *static_cast<Walk *>(w);
+        if (to.callback) to.callback(name, to.argument);
+      },
+      &walk, kind);
 }
 
 void ProfileNameFromFile(const char *fileName, char *displayName, size_t displaySize, uint32_t kind) {
   if (!displayName || displaySize == 0) return;
   displayName[0] = '\0';
-  if (!fileName || !*fileName) return;
-  char stem[260];
-  const int n = std::snprintf(stem, sizeof stem, "%s", fileName + 1);
-  if (n < 0 || static_cast<size_t>(n) >= sizeof stem) return;
-  for (char *c = stem; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
-  char *ext = std::strstr(stem, Extension(kind));
-  if (!ext) return;
-  *ext = '\0';
-  std::unique_ptr<GolfPlayer> p = NewPlayer();
-  if (!p || LoadInto(p.get(), stem, kind, true) != 0) return;
-  std::snprintf(displayName, displaySize, "%s", p->record.name);
+  GolferRecord stored;
+  if (!ReadProfileFile(fileName, kind, stored)) return;
+  char name[kProfileNameChars + 1];
+  CopyText(name, stored.name, kProfileNameChars);
+  std::snprintf(displayName, displaySize, "%s", name);
 }
 
 uint32_t gNetGolferValue = 0;

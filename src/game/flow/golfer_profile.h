@@ -18,6 +18,7 @@
 #include <cstdint>
 
 class GolfPlayer;
+class GolferRecord;
 
 // Kind flags (of the record's flags word and of the calls below); several
 // set: network wins over tour, which wins over team cup.
@@ -68,6 +69,11 @@ int16_t CopyGolferProfile(GolfPlayer *player);
 // the code that ended the walk (7 past the last file).
 int16_t EnumGolferProfiles(void (*callback)(const char *displayName, void *argument), void *argument,
                            uint32_t kind);
+// The same walk, each profile read once: the callback also has the record as
+// stored, for a caller that wants more of it than the name.
+int16_t EnumGolferProfileRecords(void (*callback)(const char *displayName, const GolferRecord &stored,
+                                                  void *argument),
+                                 void *argument, uint32_t kind);
 // The golfer name stored in one profile file of the kind, or "".
 void ProfileNameFromFile(const char *fileName, char *displayName, size_t displaySize, uint32_t kind);
 // Non-zero when a local, network or tour profile of that name exists (the

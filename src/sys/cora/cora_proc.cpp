@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +59,7 @@ uint64_t SystemPerfFrequency() { return 1000000000u; }
 const CPU_readings kSystemReadings = {SystemHasCpuid, SystemCpuid, SystemTimestamp, SystemPerfCounter,
                                       SystemPerfFrequency};
 const CPU_readings *gReadings = &kSystemReadings;
+const CPU_clockstore *gClockStore = nullptr;
 
 bool IsVendor(const char *name) { return std::strncmp(PROCINFO.vendor, name, 12) == 0; }
 
@@ -69,6 +71,20 @@ void Override(const char *name, uint8_t &flag) {
 uint64_t SecondSmallest(uint64_t *values, int count) {
   std::sort(values, values + count);
   return count > 1 ? values[1] : values[0];
+}
+
+// The clock of the processor just identified: as the system states it, else
+// as kept from an earlier start on the same processor, else measured (about
+// a second) and kept for the next start.
+uint64_t MeasuredOrKnownClock() {
+  if (const uint64_t stated = CPU_systemclock()) return stated;
+  char processor[96];
+  CPU_processorname(processor, sizeof processor);
+  if (gClockStore && gClockStore->recall)
+    if (const uint64_t kept = gClockStore->recall(processor)) return kept;
+  const uint64_t measured = PROCINFO.tsc ? CPU_measuretsc() : CPU_measureloop();
+  if (measured && gClockStore && gClockStore->keep) gClockStore->keep(processor, measured);
+  return measured;
 }
 
 // ---- the performance driver ----------------------------------------------------
@@ -174,7 +190,7 @@ uint64_t PROC_identify() {
     // names the measured clock.
     PROCINFO.clock = CPU_nominalclock(std::strtoull(given, nullptr, 10));
   } else {
-    PROCINFO.clock = CPU_nominalclock(PROCINFO.tsc ? CPU_measuretsc() : CPU_measureloop());
+    PROCINFO.clock = CPU_nominalclock(MeasuredOrKnownClock());
   }
   return PROCINFO.clock;
 }
@@ -204,6 +220,61 @@ uint64_t CPU_nominalclock(uint64_t hz) {
   if (e30 < error && mhz > 52 && mhz < 188) chosen = c30, error = e30;
   if (estep < error) chosen = cstep;
   return static_cast<uint64_t>(chosen) * 1000000u;
+}
+
+void CPU_setclockstore(const CPU_clockstore *store) { gClockStore = store; }
+
+uint64_t CPU_systemclock() {
+  if (!CPU_hascpuid()) return 0;
+  uint32_t w[4];
+  CPU_cpuid(w, 0);
+  const uint32_t highest = w[0];
+  if (highest >= 0x15) {
+    // The time-stamp counter's ratio to the crystal, and the crystal's rate
+    // when the processor names it.
+    CPU_cpuid(w, 0x15);
+    const uint64_t denominator = w[0], numerator = w[1], crystal = w[3];
+    if (denominator && numerator && crystal) return crystal * numerator / denominator;
+  }
+  if (highest >= 0x16) {
+    CPU_cpuid(w, 0x16);
+    if (const uint32_t baseMhz = w[0] & 0xFFFF) return uint64_t{baseMhz} * 1000000u;
+  }
+  if (highest >= 1) {
+    // Under a hypervisor that says so, its timing leaf gives the counter's
+    // rate in kHz.
+    CPU_cpuid(w, 1);
+    if ((w[3] >> 31) & 1) {
+      CPU_cpuid(w, 0x40000000u);
+      if (w[0] >= 0x40000010u && w[0] < 0x40010000u) {
+        CPU_cpuid(w, 0x40000010u);
+        if (w[0]) return uint64_t{w[0]} * 1000u;
+      }
+    }
+  }
+  return 0;
+}
+
+void CPU_processorname(char *out, size_t size) {
+  if (!out || size == 0) return;
+  char brand[49] = {};
+  if (CPU_hascpuid()) {
+    uint32_t w[4];
+    CPU_cpuid(w, 0x80000000u);
+    if (w[0] >= 0x80000004u && w[0] < 0x80010000u) {
+      for (uint32_t leaf = 0; leaf < 3; ++leaf) {
+        CPU_cpuid(w, 0x80000002u + leaf);
+        // EAX, EBX, ECX, EDX in that order spell the text.
+        const uint32_t words[4] = {w[0], w[1], w[3], w[2]};
+        std::memcpy(brand + leaf * 16, words, 16);
+      }
+    }
+  }
+  for (char &c : brand)
+    if (c && (c < 0x20 || c > 0x7E)) c = '?';
+  const char *b = brand;
+  while (*b == ' ') ++b;
+  std::snprintf(out, size, "%.12s %u.%u.%u %s", PROCINFO.vendor, PROCINFO.family, PROCINFO.model, PROCINFO.stepping, b);
 }
 
 uint64_t CPU_measuretsc() {

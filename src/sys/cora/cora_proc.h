@@ -6,6 +6,7 @@
 // nominal value. All zero means the plain routine set.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct PROCINFO_record {
@@ -26,7 +27,9 @@ struct PROCINFO_record {
 
 extern PROCINFO_record PROCINFO;
 
-// Clears and fills PROCINFO; returns the clock. The environment settings
+// Clears and fills PROCINFO; returns the clock: as the environment's
+// "QRL_CPU_HZ" gives it, else as the system states it, else as kept from an
+// earlier start on this processor, else measured. The environment settings
 // "ISMMX", "ISKNI", "ISK3D" and "ISMOVNT", when present, replace the detected
 // MMX, SSE, 3DNow! and non-temporal-move flags.
 uint64_t PROC_identify();
@@ -61,6 +64,21 @@ void CPU_setreadings(const CPU_readings *readings);
 // of 33 1/3, or of 75 (below 293 MHz) or 50 MHz, preferring values above the
 // measurement. 0 stays 0.
 uint64_t CPU_nominalclock(uint64_t hz);
+// The clock (Hz) as the processor or its hypervisor states it (CPUID's
+// frequency leaves, a hypervisor's timing leaf); 0 when neither does.
+uint64_t CPU_systemclock();
+// The processor as a kept clock knows it: vendor, family, model, stepping
+// and the brand text, from the identification and CPUID.
+void CPU_processorname(char *out, size_t size);
+// Where a measured clock is kept between starts: the identification asks it
+// before measuring and hands it what it measured. The program keeps it in
+// its settings; with none installed every start without a stated clock
+// measures.
+struct CPU_clockstore {
+  uint64_t (*recall)(const char *processor);  // the kept clock (Hz) of this processor, 0 when none
+  void (*keep)(const char *processor, uint64_t hz);
+};
+void CPU_setclockstore(const CPU_clockstore *store);
 // Time-stamp cycles over a fifth of a second, five rounds (about a second in
 // all), the first discarded: the second smallest of the rest x 5, in Hz.
 uint64_t CPU_measuretsc();
