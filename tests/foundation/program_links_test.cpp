@@ -610,7 +610,6 @@ std::map<std::string, std::string> Waiting() {
        "the hole's data is resident: there is nothing to page in"},
       {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
       // The modes.
-      {Entry("gModeServices", &ModeServices::drawBallMarks), "the resting balls' marks of the range (3-D scene)"},
       {Entry("gGameModeServices", &GameModeServices::isHost), runTime},
       // The checkpoint.
       {Entry("gCheckpointServices", &CheckpointServices::ask), "the checkpoint's questions on resuming (front end)"},
@@ -640,16 +639,9 @@ std::map<std::string, std::string> Waiting() {
       {Entry("gReplayBarSeams", &ReplayBarSeams::saveShot), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::freeSpace), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::sendToGroup), nullAnswer},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::formatMoney), "the skins banner's money (skins game)"},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::skinsOnHole), "the skins banner's count (skins game)"},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::eliminatedPlayer), "the shoot-out's eliminated player (shoot-out)"},
       {Entry("gShotBannerSeams", &ShotBannerSeams::starCharged), "the featured golfer's star charge (golfers)"},
       {Entry("gShotBannerSeams", &ShotBannerSeams::startReplayCamera), nullAnswer},
       {Entry("gSettingsMenuSeams", &SettingsMenuSeams::internetPlayerConnected), runTime},
-      {Entry("gSwingMeterSeams", &SwingMeterSeams::computerSwingError),
-       "the computer golfer's swing error on the meter (computer golfer)"},
-      {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
-       "the golfer's swing frame for the mouse swing (in-game interface)"},
       {Entry("SetGameScreenParts", &GameScreenParts::internetShotExchangeReady),
        "the Internet modes' shot exchange (online games)"},
       // The data folders.
