@@ -1088,6 +1088,9 @@ class ModesThroughTheProgram : public ProgramRound {
   // people (A, B, C, D), started through the program up to its first turn,
   // which waits for the person on it.
   GameModeBase *StartMode(uint32_t mode, int players) {
+    // The same conditions and purse whatever ran before.
+    gRandomIndex = 61;
+    gRandomIndexB = 7;
     if (!CreateGameForMode(mode)) return nullptr;
     GameModeBase *game = gCurrentGame;
     for (int seat = 0; seat < players; ++seat) {
