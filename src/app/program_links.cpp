@@ -928,6 +928,8 @@ void InstallAnimationLinks() {
   };
   // The inset keeps the golfer shown as the preferences ask at each shot.
   gCameraMoverLinks.insetGolferFlag = [] { return gInsetGolferFlag; };
+  // The range's resting balls are drawn as the game's own balls are.
+  gModeServices.drawBallMarks = DrawBallMarks;
   static ProgramBallAnim ballAnim;
   SetBallAnimLink(&ballAnim);
   static ProgramFlagAnim flagAnim;

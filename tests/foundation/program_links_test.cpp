@@ -624,7 +624,6 @@ std::map<std::string, std::string> Waiting() {
        "the hole's data is resident: there is nothing to page in"},
       {Entry("gShotServices", &ShotServices::sendGameData), nullAnswer},
       // The modes.
-      {Entry("gModeServices", &ModeServices::drawBallMarks), "the resting balls' marks of the range (3-D scene)"},
       {Entry("gGameModeServices", &GameModeServices::isHost), commManager},
       // The checkpoint.
       {Entry("gCheckpointServices", &CheckpointServices::ask),
@@ -651,17 +650,8 @@ std::map<std::string, std::string> Waiting() {
       {Entry("gReplayBarSeams", &ReplayBarSeams::saveShot), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::freeSpace), nullAnswer},
       {Entry("gReplayBarSeams", &ReplayBarSeams::sendToGroup), nullAnswer},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::formatMoney), "the skins banner's money (skins game)"},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::skinsOnHole), "the skins banner's count (skins game)"},
-      {Entry("gShotBannerSeams", &ShotBannerSeams::eliminatedPlayer), "the shoot-out's eliminated player (shoot-out)"},
       {Entry("gShotBannerSeams", &ShotBannerSeams::starCharged), noStarCharge},
       {Entry("gShotBannerSeams", &ShotBannerSeams::startReplayCamera), nullAnswer},
-      {Entry("gSwingMeterSeams", &SwingMeterSeams::computerSwingError),
-       "the computer golfer's swing error on the meter (computer golfer)"},
-      {Entry("gSwingMeterSeams", &SwingMeterSeams::golferSwingFrame),
-       "the golfer's swing frame for the mouse swing (in-game interface)"},
-      {Entry("gShotSetupSeams", &ShotSetupSeams::setPortrait), "the star golfer's portraits (in-game interface)"},
-      {Entry("gShotSetupSeams", &ShotSetupSeams::redrawPortrait), "the star golfer's portraits (in-game interface)"},
       {Entry("gShotSetupSeams", &ShotSetupSeams::tipHint),
        "null is right: the tip animation the spin buttons' hints go to is never switched on, so nothing shows them"},
       // The data folders.

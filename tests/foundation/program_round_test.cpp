@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -44,12 +45,17 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
-#include "game/online/internet_player.h"
+#include "game/computer/computer_golfer.h"
+#include "game/modes/driving_range.h"
 #include "game/modes/four_ball.h"
+#include "game/modes/shootout_game.h"
+#include "game/modes/skins_game.h"
+#include "game/online/internet_player.h"
 #include "game/records/golfer_anims.h"
 #include "game/records/saved_shots.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
+#include "gfx/shapes/shape_file.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
 #include "hud/hud_bar.h"
@@ -59,13 +65,17 @@
 #include "hud/shot/replay_bar.h"
 #include "hud/shot/replay_buffer.h"
 #include "hud/shot/shot_banners.h"
+#include "hud/shot/shot_meter.h"
 #include "hud/shot/swing_meter.h"
 #include "hud/popup_list.h"
 #include "hud/settings_menu.h"
+#include "hud/player_stats.h"
+#include "hud/setup/aggr_safe.h"
 #include "platform/audio_out.h"
 #include "platform/winmsg.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/flag_anim.h"
+#include "scene/anims/golfer_anim.h"
 #include "scene/cameras/camera_mover.h"
 #include "scene/cameras/shot_view_anim.h"
 #include "scene/render_view.h"
@@ -1261,11 +1271,8 @@ TEST_F(ProgramRound, EachShotFreesTheSwingsImagesAndItsSwingsLoadThemAgain) {
 // A mode played through the program on the sample course's first hole, a
 // player in each of the first seats, its boards closed and its drops
 // chosen as they come; the range is left after three shots. Every call it
-// makes reaches real code: the not-built log names nothing but what is
-// listed here as not built.
+// makes reaches real code: the not-built log names nothing.
 void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
-  // The range's resting balls are not drawn yet.
-  const std::set<std::string> notBuilt = {"DrawBallMarks"};
   ASSERT_TRUE(CreateGameForMode(mode));
   GameModeBase *game = gCurrentGame;
   for (int seat = 0; seat < players; ++seat) {
@@ -1297,12 +1304,339 @@ void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
   harness.Pump(200000);
   SetModalIdleStep(nullptr);
   EXPECT_GE(harness.shotsPlayed, 3);
-  for (const std::string &name : NotBuiltLog())
-    if (!notBuilt.count(name)) ADD_FAILURE() << name << " reached the not-built log";
+  for (const std::string &name : NotBuiltLog()) ADD_FAILURE() << name << " reached the not-built log";
 }
 
 TEST_F(ProgramRound, TheRangeReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 11, 1); }
 TEST_F(ProgramRound, ASkinsHoleReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 3, 3); }
 TEST_F(ProgramRound, AShootoutHoleReachesNothingUnbuilt) { PlayWithNothingUnbuilt(harness_, 4, 3); }
+
+
+// ---- the modes' banners, the range's balls, the golfer's swing and face ------------------------------
+
+// Pictures made here are looked at before they become the reference:
+// QRL_UPDATE_REFERENCES=1 build-test/tests/test_foundation_round --gtest_filter='ModesThroughTheProgram.*'
+void ExpectRoundPicture(const testsupport::RgbImage &picture, const std::string &name) {
+  const auto match = testsupport::MatchReference(picture, std::string(QRL_SOURCE_DIR) + "/tests/foundation/" + name, 40.0,
+                                                 (fs::temp_directory_path() / ("failed_" + name)).string());
+  EXPECT_TRUE(match.matched) << name << ": " << match.message;
+}
+
+class ModesThroughTheProgram : public ProgramRound {
+ protected:
+  // A game of the mode on the sample course's first hole with `players`
+  // people (A, B, C, D), started through the program up to its first turn,
+  // which waits for the person on it.
+  GameModeBase *StartMode(uint32_t mode, int players) {
+    // The same conditions and purse whatever ran before.
+    gRandomIndex = 61;
+    gRandomIndexB = 7;
+    if (!CreateGameForMode(mode)) return nullptr;
+    GameModeBase *game = gCurrentGame;
+    for (int seat = 0; seat < players; ++seat) {
+      GolferRecord &r = game->playerGroup->players[seat]->record;
+      r.flags |= kGolferInUse | kGolferSelected;
+      std::snprintf(r.name, sizeof r.name, "%s", kNames[seat]);
+      r.golferIndex = 7 + static_cast<uint32_t>(seat);
+      r.clubBag = kRosterClubBag;
+    }
+    CourseSelection &cs = game->courseSelection;
+    if (!cs.SetCurrentCourse(0, "HARROW")) return nullptr;
+    cs.firstHole = cs.currentHole = 0;
+    cs.currentRound = 0;
+    cs.holeCount = kScoreHoles;
+    cs.roundCount = 1;
+    harness_.scriptedSwings = harness_.standInShots = false;
+    // The player closes each board the game shows (its standings at the
+    // start and the end).
+    SetModalIdleStep([] {
+      if (auto *board = dynamic_cast<ZelDialog *>(gCurrentScreen); board && !board->Done()) board->EndDialog(1);
+      return 0;
+    });
+    game->StartGame();
+    harness_.Pump(200000);
+    return GameShown() ? game : nullptr;
+  }
+  // Each seat's ball holed on the green in its strokes; the last seat is
+  // the one whose putt just dropped.
+  static void HoleOut(GameModeBase *game, std::initializer_list<uint32_t> strokes) {
+    const CourseSelection &cs = game->courseSelection;
+    Vec3 pin{};
+    game->GetPinPosition(&pin);
+    int seat = 0;
+    for (const uint32_t n : strokes) {
+      GolfPlayer *p = game->playerGroup->players[seat++];
+      p->record.SetHoleStrokes(cs.currentRound, cs.currentHole, n, 1);
+      BallState &ball = p->record.ballAnim.ball;
+      ball.position = pin;
+      ball.surfaceType = kSurfGreen >> 4;
+      ball.inCup = 1;
+      SetCurrentPlayer(p);
+    }
+  }
+  void EndGame() {
+    PostGolfMessage(kGolfQuitGame, 0);
+    harness_.Pump(200000);
+    SetModalIdleStep(nullptr);
+  }
+  static constexpr const char *kNames[kGroupPlayers] = {"Ann", "Bea", "Cid", "Dot"};
+};
+
+std::vector<std::string> Banners() { return {gShotBanners, gShotBanners + gShotBannerCount}; }
+
+// A skins hole won with two skins carried over names the three skins and
+// what they are worth, as the standings write money; the shoot-out's hole
+// names the golfer it puts out. The banners are written by the after-shot
+// the program installs, over the hole as the player sees it.
+TEST_F(ModesThroughTheProgram, TheSkinsAndShootoutBannersSayWhatTheHoleDecided) {
+  SetLanguage(1);
+  {
+    GameModeBase *game = StartMode(3, 2);
+    ASSERT_NE(game, nullptr);
+    auto *skins = dynamic_cast<SkinsGame *>(game);
+    ASSERT_NE(skins, nullptr);
+    // The first two holes were halved: the third carries three skins.
+    game->courseSelection.currentHole = 2;
+    skins->holesPlayed = 2;
+    skins->skinsInPot = 3;
+    HoleOut(game, {5, 3});
+    int32_t purse = 0;
+    if (const auto *card = static_cast<const ScorecardRecord *>(JW_MemLockHandle(gScorecard))) {
+      for (int h = 0; h < 3; ++h) purse += card->skinsPurse[skins->purseRow][h];
+      JW_MemUnlockHandle(gScorecard);
+    }
+    ASSERT_GT(purse, 0) << "the sample course's card has a skins purse";
+    char money[32], won[kBannerTextSize];
+    FormatPlayerScoreLine(purse, money, sizeof money);
+    FormatSkinsBanner(won, sizeof won, false, "Bea", 3);
+    gAfterShotSeams.writeBanners();
+    ASSERT_FALSE(Banners().empty());
+    EXPECT_EQ(Banners().back(), std::string(won) + money);
+    EXPECT_NE(Banners().back().find(" 3 "), std::string::npos) << Banners().back();
+    ExpectRoundPicture(PagePicture(gWorkPage), "round_banner_skins.png");
+    EndGame();
+  }
+  {
+    GameModeBase *game = StartMode(4, 4);
+    ASSERT_NE(game, nullptr);
+    ASSERT_NE(dynamic_cast<ShootoutGame *>(game), nullptr);
+    // Dot's six is the worst alone: she goes out.
+    HoleOut(game, {3, 4, 4, 6});
+    ASSERT_NE(gIsEliminatedStr, nullptr);
+    gAfterShotSeams.writeBanners();
+    ASSERT_FALSE(Banners().empty());
+    EXPECT_EQ(Banners().back(), std::string("Dot ") + gIsEliminatedStr);
+    ExpectRoundPicture(PagePicture(gWorkPage), "round_banner_shootout.png");
+    EndGame();
+  }
+}
+
+// Three balls hit on the range rest where they came down: each time the
+// range's view is drawn, the program draws them, oldest first, each at its
+// rest point, and nothing it reaches is missing.
+std::vector<Vec3> gMarksDrawn;
+void (*gProgramDrawMarks)(ViewProjection *, uint32_t, const ShotMark *, uint32_t) = nullptr;
+
+TEST_F(ModesThroughTheProgram, TheRangesViewDrawsItsRestingBalls) {
+  ASSERT_TRUE(CreateGameForMode(11));
+  auto *range = static_cast<DrivingRangeGame *>(gCurrentGame);
+  range->rangeKind = 0;
+  GolferRecord &r = range->playerGroup->players[0]->record;
+  r.flags |= kGolferInUse | kGolferSelected;
+  std::snprintf(r.name, sizeof r.name, "%s", "Ann");
+  harness_.scriptedSwings = harness_.standInShots = false;
+  range->StartGame();
+  harness_.Pump(200000);
+  ASSERT_TRUE(GameShown());
+  ASSERT_NE(gCurrentPlayer, nullptr);
+
+  // Balls at rest a few yards down the range, toward the target and either
+  // side of it.
+  const Vec3 tee = gCurrentPlayer->record.ballAnim.ball.position;
+  Vec3 pin{};
+  range->GetPinPosition(&pin);
+  const struct {
+    float along, across;  // yards
+  } rests[] = {{2.5f, 0.0f}, {3.5f, -0.8f}, {4.5f, 1.0f}};
+  std::vector<Vec3> placed;
+  for (const auto &rest : rests) {
+    BallState ball = gCurrentPlayer->record.ballAnim.ball;
+    const float length = std::hypot(pin.x - tee.x, pin.y - tee.y);
+    ASSERT_GT(length, 30.0f);
+    const float dx = (pin.x - tee.x) / length, dy = (pin.y - tee.y) / length;
+    Vec3 at{tee.x + dx * rest.along - dy * rest.across, tee.y + dy * rest.along + dx * rest.across, 0.0f};
+    at.z = TerrainHeightAt(at.x, at.y);
+    ball.SetPosition(at);
+    reinterpret_cast<uint8_t *>(&ball)[3] = 1;  // at rest
+    ball.inCup = 0;
+    range->AddShotMark(ball);
+    placed.push_back(at);
+  }
+  gProgramDrawMarks = gModeServices.drawBallMarks;
+  ASSERT_NE(gProgramDrawMarks, nullptr);
+  gMarksDrawn.clear();
+  gModeServices.drawBallMarks = [](ViewProjection *view, uint32_t mode3D, const ShotMark *marks, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) gMarksDrawn.push_back({marks[i].position[0], marks[i].position[1], marks[i].position[2]});
+    gProgramDrawMarks(view, mode3D, marks, count);
+  };
+  ClearNotBuiltLog();
+  const int16_t error = RenderMainView(false, true);
+  gModeServices.drawBallMarks = gProgramDrawMarks;
+  ASSERT_EQ(error, 0);
+  for (const std::string &name : NotBuiltLog()) ADD_FAILURE() << name << " reached the not-built log";
+  ASSERT_EQ(gMarksDrawn.size(), placed.size());
+  for (size_t k = 0; k < placed.size(); ++k) {
+    EXPECT_FLOAT_EQ(gMarksDrawn[k].x, placed[k].x) << k;
+    EXPECT_FLOAT_EQ(gMarksDrawn[k].y, placed[k].y) << k;
+  }
+  EndGame();
+}
+
+// A golfer of level 3 swings with the error his table draws: the meter asks
+// for it once a swing, before the needle moves, and the targets it swings
+// at are the set-up's with the errors the random table's bytes give.
+struct SwingErrorSeen {
+  float before[3], after[3];
+  uint8_t cursor, cursorAfter;
+  int32_t club;
+  int swingState;
+};
+std::vector<SwingErrorSeen> gSwingErrors;
+void (*gProgramSwingError)(GolfPlayer *) = nullptr;
+
+TEST_F(ModesThroughTheProgram, ALevelThreeGolfersSwingCarriesTheErrorsOfItsTable) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  GolfPlayer *p = game->playerGroup->players[0];
+  p->record.level = kComputerGolferLevel;
+  p->record.flags |= kGolferSelected;
+  p->record.flags &= ~kGolferRoster;  // its power error may go either way
+  gProgramSwingError = gSwingMeterSeams.computerSwingError;
+  ASSERT_NE(gProgramSwingError, nullptr);
+  gSwingErrors.clear();
+  gSwingMeterSeams.computerSwingError = [](GolfPlayer *player) {
+    SwingErrorSeen s{};
+    const PowerMeter &v = gPowerMeter;
+    gShotDifficulty = 15;  // the hardest shot: every draw counts
+    s.before[0] = v.targetPower, s.before[1] = v.sideSpinSetting, s.before[2] = v.backSpinSetting;
+    s.cursor = gRandomIndex;
+    s.club = player->record.club;
+    s.swingState = v.swingState;
+    gProgramSwingError(player);
+    s.after[0] = v.targetPower, s.after[1] = v.sideSpinSetting, s.after[2] = v.backSpinSetting;
+    s.cursorAfter = gRandomIndex;
+    gSwingErrors.push_back(s);
+  };
+  game->StartGame();
+  while (harness_.swingsRun < 2 && harness_.Pump(1) == 1) {
+  }
+  gSwingMeterSeams.computerSwingError = gProgramSwingError;
+  ASSERT_GE(harness_.swingsRun, 2);
+  EXPECT_EQ(gSwingErrors.size(), static_cast<size_t>(harness_.swingsRun));
+  const uint8_t cursor = gRandomIndex;
+  const int32_t difficulty = gShotDifficulty;
+  for (const SwingErrorSeen &s : gSwingErrors) {
+    EXPECT_EQ(s.swingState, 0) << "asked before the meter starts";
+    float want[3] = {s.before[0], s.before[1], s.before[2]};
+    gRandomIndex = s.cursor;
+    gShotDifficulty = 15;
+    ShotEvaluator::RateResult(s.club, &want[0], &want[1], &want[2]);
+    EXPECT_EQ(gRandomIndex, s.cursorAfter);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(s.after[k], want[k]) << k;
+    EXPECT_TRUE(s.after[0] != s.before[0] || s.after[1] != s.before[1] || s.after[2] != s.before[2])
+        << "the swing carries an error";
+  }
+  gRandomIndex = cursor;
+  gShotDifficulty = difficulty;
+}
+
+// The mouse swing reads the frame the golfer's swing shows against the
+// frame at which it strikes, as the program answers them: the player's
+// swing in the main view, at every step of the backswing.
+struct SwingFrameSeen {
+  bool answered;
+  int32_t frame, mark;
+};
+std::vector<SwingFrameSeen> gSwingFrames;
+bool (*gProgramSwingFrame)(int32_t *, int32_t *) = nullptr;
+
+TEST_F(ModesThroughTheProgram, TheMouseSwingReadsTheGolfersFrameAgainstItsStrikeFrame) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  harness_.swingKind = SwingKind::kMouseStroke;
+  gProgramSwingFrame = gSwingMeterSeams.golferSwingFrame;
+  ASSERT_NE(gProgramSwingFrame, nullptr);
+  gSwingFrames.clear();
+  gSwingMeterSeams.golferSwingFrame = [](int32_t *frame, int32_t *mark) {
+    SwingFrameSeen s{};
+    s.answered = gProgramSwingFrame(frame, mark);
+    s.frame = *frame, s.mark = *mark;
+    gSwingFrames.push_back(s);
+    return s.answered;
+  };
+  game->StartGame();
+  while (harness_.swingsRun < 1 && harness_.Pump(1) == 1) {
+  }
+  gSwingMeterSeams.golferSwingFrame = gProgramSwingFrame;
+  ASSERT_EQ(harness_.swingsRun, 1);
+  ASSERT_FALSE(gSwingFrames.empty()) << "the mouse swing read no frame";
+  // The harness's golfer is drawn by nobody: his swing has no images, so
+  // the program answers nothing and the needle alone finds the top.
+  for (const SwingFrameSeen &s : gSwingFrames) {
+    EXPECT_FALSE(s.answered);
+    EXPECT_EQ(s.frame, 0);
+    EXPECT_EQ(s.mark, 0x7FFFFFFF);
+  }
+  // A swing with its images: the frame it shows against its strike frame,
+  // before the top and at it.
+  GolfPlayer *p = gCurrentPlayer;
+  ASSERT_NE(p, nullptr);
+  GolferSwingAnim swing;
+  ShapeFile images;
+  swing.bank = &images;
+  swing.OverlayAnim::frameCount = 60;
+  swing.impactFrame = 31;
+  swing.frame = 12;
+  GolferAnim *held = p->record.golferAnim[0];
+  p->record.golferAnim[0] = &swing;
+  int32_t frame = 0, mark = 0x7FFFFFFF;
+  EXPECT_TRUE(gSwingMeterSeams.golferSwingFrame(&frame, &mark));
+  EXPECT_EQ(frame, 12);
+  EXPECT_EQ(mark, 31);
+  swing.frame = 31;
+  EXPECT_TRUE(gSwingMeterSeams.golferSwingFrame(&frame, &mark));
+  EXPECT_GE(frame, mark) << "the top of the backswing";
+  p->record.golferAnim[0] = held;
+  swing.bank = nullptr;
+}
+
+// The featured golfer's face on the hole panel follows the safe and
+// aggressive buttons: his safe face, his aggressive face, and his usual
+// one again once the choice is cleared.
+TEST_F(ModesThroughTheProgram, TheFeaturedGolfersFaceFollowsTheSafeAndAggressiveButtons) {
+  HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
+  ASSERT_NE(game, nullptr);
+  GolfPlayer *p = game->playerGroup->players[0];
+  p->record.golferIndex = 15;
+  p->record.flags |= kGolferSelected;
+  harness_.scriptedSwings = harness_.standInShots = false;
+  game->StartGame();
+  harness_.Pump(200000);
+  ASSERT_TRUE(GameShown());
+  ASSERT_NE(gHoleInfoPanel, nullptr);
+  const auto face = [p](int form) {
+    char name[kInfoTextBytes];
+    HolePortraitName(name, sizeof name, p->record.name, sizeof p->record.name, p->record.golferIndex,
+                     UserPictureExists(p->record.name) != 0, form);
+    return std::string(name);
+  };
+  ASSERT_NE(face(2), face(1));
+  ASSERT_TRUE(PressAggrSafe(0)) << "the safe button takes the press";
+  EXPECT_EQ(std::string(gHoleInfoPanel->portraitNames[0]), face(2));
+  ASSERT_TRUE(PressAggrSafe(1)) << "the aggressive button takes the press";
+  EXPECT_EQ(std::string(gHoleInfoPanel->portraitNames[0]), face(3));
+  ResetAggrSafeChoice();
+  EXPECT_EQ(std::string(gHoleInfoPanel->portraitNames[0]), face(1));
+}
 
 }  // namespace

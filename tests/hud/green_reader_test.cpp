@@ -17,6 +17,7 @@
 #include "../display/display_test_util.h"
 #include "app/wiring/aim_services.h"
 #include "app/program_links.h"
+#include "app/winmain.h"
 #include "course/surface_map_colours.h"
 #include "course/terrain.h"
 #include "game/flow/golf_player.h"
@@ -36,6 +37,7 @@
 #include "support/golf_harness.h"
 #include "sys/cora/cora_mem.h"
 #include "ui/screen_manager.h"
+#include "ui/ui_screen.h"
 
 namespace {
 
@@ -453,6 +455,33 @@ TEST_F(GreenReaderTest, APuttShowsTheGroundAroundIt) {
     EXPECT_GE(gGreenGrid.viewHeight, kGreenPuttViewYards) << feet << " ft";
     EXPECT_LE(gGreenGrid.GetZoom(), static_cast<float>(gTerrain.width) / kGreenPuttViewYards) << feet << " ft";
   }
+}
+
+// A press on the picture through the program's own mouse rules, which give
+// Ctrl as bit 2 and a double click as bit 8 of the button word: a Ctrl-click
+// lays the view out again (the mode goes back to aiming), a double click is
+// a click of the mode it finds (here a pan).
+TEST_F(GreenReaderTest, ACtrlClickLaysTheViewOutAgainAndADoubleClickIsAClick) {
+  reader->Draw(0);
+  ASSERT_EQ(reader->drawn, 1u);
+  UiScreen screen;
+  ASSERT_EQ(screen.Init(4), 0);
+  ASSERT_EQ(screen.AddControl(reader), 0);
+  UiScreen *held = gCurrentScreen;
+  gCurrentScreen = &screen;
+  const int32_t x = (reader->rect_.left + reader->rect_.right) / 2, y = (reader->rect_.top + reader->rect_.bottom) / 2;
+  const auto click = [&](uint32_t message, PlatWParam keys) {
+    MainWndProc(gQueueWindow, message, keys, PLAT_MAKELPARAM(x, y));
+    MainWndProc(gQueueWindow, WM_LBUTTONUP, 0, PLAT_MAKELPARAM(x, y));
+  };
+  reader->mode = kGreenModePan;
+  click(WM_LBUTTONDBLCLK, MK_LBUTTON);
+  EXPECT_EQ(reader->mode, static_cast<uint32_t>(kGreenModePan)) << "a double click pans";
+  EXPECT_EQ(reader->viewLocked, 1u) << "the pan holds the view";
+  click(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL);
+  EXPECT_EQ(reader->mode, static_cast<uint32_t>(kGreenModeAim)) << "a Ctrl-click lays the view out again";
+  screen.RemoveControl(reader);
+  gCurrentScreen = held;
 }
 
 TEST_F(GreenReaderTest, KeysAnswerAndChangeWhatTheyName) {

@@ -67,8 +67,8 @@ TEST_F(ShotCameras, BallCameraPullsBackWithTheBallsHeightAndKeepsTheAimAboveGrou
 
 // However high the ball climbs above the ground line, every ball camera
 // keeps it in its picture, a tenth of the picture's height below the top
-// at least: the Part's pull-back of 5 q yards alone let a long drive's top
-// (25 yards and more) go over it. Below that the pull-back is the Part's.
+// at least: the plain pull-back of 5 q yards alone let a long drive's top
+// (25 yards and more) go over it. Below that the pull-back is the plain one.
 TEST_F(ShotCameras, BallCameraKeepsAHighBallInThePicture) {
   RecordFlight({0.0f, 100.0f, 0.0f}, 60.0f);
   const JW_Rect window{460, 20, 780, 260};
@@ -91,9 +91,9 @@ TEST_F(ShotCameras, BallCameraKeepsAHighBallInThePicture) {
       ASSERT_GT(v.WorldToScreen(ball, at), 0.0f) << "the ball behind the eye";
       EXPECT_GE(at.y - v.originY, v.height / 10 - 1);
       EXPECT_LT(at.y - v.originY, v.height);
-      // The aim point is the Part's whatever the pull-back.
+      // The aim point is three quarters of the ball's height whatever the pull-back.
       EXPECT_NEAR(v.baseHeight, 0.75f * height, 1e-3);
-      // Up to 20 yards the pull-back is the Part's 5 q yards.
+      // Up to 20 yards the pull-back is the plain 5 q yards.
       if (height <= 15.0f) {
         EXPECT_NEAR(Ground({v.focusX, v.focusY, 0.0f}, ball), 5.0f * height / 15.0f, 1e-3);
       }

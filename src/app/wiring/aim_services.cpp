@@ -17,6 +17,7 @@
 #include "hud/shot/swing_meter.h"
 #include "platform/input_wait.h"
 #include "platform/winmsg.h"
+#include "scene/anims/golfer_anim.h"
 
 namespace {
 
@@ -64,6 +65,18 @@ void InstallAimTarget() {
     // The computer's own swing errors grow with the difficulty of what it set up.
     gShotDifficulty = ShotEvaluator::Rate(gPowerMeter.targetPower, gPowerMeter.sideSpinSetting,
                                           gPowerMeter.backSpinSetting, nullptr);
+  };
+  // A golfer of level 3 swings with the errors of his table on the targets
+  // the set-up gave the meter.
+  gSwingMeterSeams.computerSwingError = [](GolfPlayer *player) {
+    if (!player) return;
+    ShotEvaluator::RateResult(player->record.club, &gPowerMeter.targetPower, &gPowerMeter.sideSpinSetting,
+                              &gPowerMeter.backSpinSetting);
+  };
+  // The mouse swing's backswing has reached its top once the golfer's swing
+  // shows the frame at which it strikes.
+  gSwingMeterSeams.golferSwingFrame = [](int32_t *frame, int32_t *markFrame) {
+    return GolferSwingFrame(gCurrentPlayer, frame, markFrame);
   };
   gSwingMeterSeams.eraseAimTarget = [] {
     if (!gAimTargetControl) return;

@@ -13,6 +13,7 @@
 #include "hud/info/info_panels.h"
 #include "hud/info/info_text.h"
 #include "hud/settings_menu.h"
+#include "hud/setup/shot_bar.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
 #include "hud/shot/shot_banners.h"
@@ -63,6 +64,20 @@ void InstallInfoPanels() {
     if (!gHoleInfoPanel) return;
     gHoleInfoPanel->SetPortrait(player);
     gHoleInfoPanel->RedrawPortrait();
+  };
+  // The featured golfer's safe and aggressive faces follow the choice of
+  // the two buttons (0 his usual face, 1 safe, 2 aggressive).
+  gShotSetupSeams.setPortrait = [](int32_t player, int32_t variant) {
+    if (!gHoleInfoPanel) return;
+    if (variant == 1)
+      gHoleInfoPanel->SetPortraitVariant2(player);
+    else if (variant == 2)
+      gHoleInfoPanel->SetPortraitVariant3(player);
+    else
+      gHoleInfoPanel->SetPortrait(player);
+  };
+  gShotSetupSeams.redrawPortrait = [] {
+    if (gHoleInfoPanel) gHoleInfoPanel->RedrawPortrait();
   };
   gShotServices.hideHoleInfo = HideHoleInfo;
   gShotServices.drawGolferInset = [] {

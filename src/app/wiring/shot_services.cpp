@@ -18,6 +18,8 @@
 #include "game/flow/shot_sequence.h"
 #include "game/flow/swing_anims.h"
 #include "game/modes/four_ball.h"
+#include "game/modes/shootout_game.h"
+#include "game/modes/skins_game.h"
 #include "game/records/checkpoint.h"
 #include "game/records/golfer_anims.h"
 #include "gfx/jw/cursor.h"
@@ -28,6 +30,7 @@
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/icon_bar.h"
+#include "hud/player_stats.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
 #include "hud/road_trace.h"
@@ -490,6 +493,26 @@ void InstallAfterShot() {
     if (!pairs || player < 0 || player >= kGroupPlayers) return -1;
     const auto seat = static_cast<uint16_t>(player);
     return pairs->HasActivePartner(seat) ? pairs->GetPartner(seat) : -1;
+  };
+  // A skins win names the skins at stake on the hole and the money they
+  // are worth, as the standings write money.
+  gShotBannerSeams.skinsOnHole = []() -> int32_t {
+    auto *skins = dynamic_cast<SkinsGame *>(gCurrentGame);
+    return skins ? skins->skinsInPot : 1;
+  };
+  gShotBannerSeams.formatMoney = [](char *out, size_t size) {
+    if (!out || size == 0) return;
+    out[0] = '\0';
+    if (auto *skins = dynamic_cast<SkinsGame *>(gCurrentGame))
+      FormatPlayerScoreLine(static_cast<int32_t>(skins->ComputePot()), out, size);
+  };
+  // The shoot-out names the golfer its decision on the hole puts out.
+  gShotBannerSeams.eliminatedPlayer = []() -> int32_t {
+    auto *shootout = dynamic_cast<ShootoutGame *>(gCurrentGame);
+    if (!shootout || !shootout->lastEliminated || !shootout->playerGroup) return -1;
+    for (int seat = 0; seat < kGroupPlayers; ++seat)
+      if (shootout->playerGroup->players[seat] == shootout->lastEliminated) return seat;
+    return -1;
   };
   gSettingsMenuSeams.partnerOf = [](uint16_t player) -> GolfPlayer * {
     auto *pairs = dynamic_cast<FoursomesGame *>(gCurrentGame);

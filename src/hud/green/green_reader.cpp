@@ -26,8 +26,9 @@ namespace {
 
 GreenReader *gReader = nullptr;
 
-constexpr uint32_t kCtrlButton = 0x08;
-constexpr uint32_t kRightButton = 0x01;  // of the screens' button word
+// Of the screens' button word (1 right, 2 Ctrl, 4 Shift, 8 a double click).
+constexpr uint32_t kCtrlButton = 0x02;
+constexpr uint32_t kRightButton = 0x01;
 
 GolfPlayer *Player() { return gCurrentPlayer; }
 bool Local() {

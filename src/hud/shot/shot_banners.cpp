@@ -432,11 +432,12 @@ void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t
   if (strip.right <= strip.left || strip.bottom <= strip.top) return;
   BannerStrip &kept = gBannerStrip;
   if (i == 0) {
-    std::vector<uint16_t> now;
-    ReadStrip(page, strip, now);
-    const bool ours = kept.rect.left == strip.left && kept.rect.top == strip.top && kept.rect.right == strip.right &&
-                      kept.rect.bottom == strip.bottom && now == kept.shown;
-    if (!ours) kept.clean = std::move(now);
+    // The last banner's words go first while its strip is as it left it,
+    // whether the new strip is as high as its or not.
+    std::vector<uint16_t> last;
+    if (!kept.shown.empty() && ReadStrip(page, kept.rect, last) && last == kept.shown)
+      WriteStrip(page, kept.rect, kept.clean);
+    if (!ReadStrip(page, strip, kept.clean)) kept.clean.clear();
     kept.rect = strip;
   }
   WriteStrip(page, strip, kept.clean);

@@ -12,6 +12,7 @@
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
+#include "game/modes/driving_range.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "gfx/jw/jw_sprite.h"
@@ -502,6 +503,22 @@ void BallAnim::DrawGreenMarker(ViewProjection *inView, bool inset, JW_GraphicsWo
   }
 }
 
+namespace {
+
+// The ball's picture of a size through the renderer: its placement in the
+// 3-D ball texture (the rough one's in the rough), at the depth word.
+void DrawBallTexture(const ViewProjection *view, const ViewPointF &point, int32_t size, bool rough, uint32_t depthWord,
+                     const JW_Rect &clip) {
+  if (!gBallTexture) return;
+  JW_Rect sub{};
+  const JW_Rect r = BallScreenRect(view, point, size, false, rough ? kRoughPlacements : kBallPlacements, &sub);
+  const float uScale = TextureUExtent(gBallTexture) / 64.0f, vScale = TextureVExtent(gBallTexture) / 64.0f;
+  DrawTexturedRectClipped(r, WordDepth(depthWord), gBallTexture, clip, 0xFFFFFFFFu, float(sub.left) * uScale,
+                          float(sub.top) * vScale, float(sub.right + 1) * uScale, float(sub.bottom + 1) * vScale);
+}
+
+}  // namespace
+
 void BallAnim::DrawHardware(ViewProjection *inView, bool inset) {
   if (!inView || !IsVisible()) return;
   ComputeScreenRects(inView, inset);
@@ -518,13 +535,7 @@ void BallAnim::DrawHardware(ViewProjection *inView, bool inset) {
   }
   const bool rough = BallUsesRoughImages(ball);
   if (!rough && !Empty(sh)) DrawSpriteClipped(sh, WordDepth(sw), gShadowTexture, clip, 0xFF505050u, 0);
-  if (gBallTexture) {
-    JW_Rect sub{};
-    const JW_Rect r = BallScreenRect(inView, point, size, false, rough ? kRoughPlacements : kBallPlacements, &sub);
-    const float uScale = TextureUExtent(gBallTexture) / 64.0f, vScale = TextureVExtent(gBallTexture) / 64.0f;
-    DrawTexturedRectClipped(r, WordDepth(bw), gBallTexture, clip, 0xFFFFFFFFu, float(sub.left) * uScale,
-                            float(sub.top) * vScale, float(sub.right + 1) * uScale, float(sub.bottom + 1) * vScale);
-  }
+  DrawBallTexture(inView, point, size, rough, bw, clip);
   if (!inset) DrawBallTrail(*this, inView, size, uint16_t(bw), nullptr);
 }
 
@@ -574,6 +585,43 @@ JW_Error BallAnim::DrawInMainView(JW_GraphicsWorld *, JW_GraphicsWorld *destinat
 
 JW_Error BallAnim::DrawInSecondView(JW_GraphicsWorld *, JW_GraphicsWorld *destinationPage) {
   return DrawInView(secondView, true, destinationPage);
+}
+
+void DrawBallMarks(ViewProjection *view, uint32_t mode3D, const ShotMark *marks, uint32_t count) {
+  if (!view || !marks || count == 0 || !gCurrentPlayer) return;
+  JW_GraphicsWorld *page = &CurrentPage();
+  if (!mode3D && !page->window) return;  // no page to draw into (no display)
+  if (mode3D) PrepareBallImages();
+  const JW_Rect clip = ViewportOf(view);
+  BallAnim anim;
+  for (uint32_t i = 0; i < count; ++i) {
+    const ShotMark &mark = marks[i];
+    anim.ball.SetPosition(Vec3{mark.position[0], mark.position[1], mark.position[2]});
+    anim.ball.CopyShotRecord(mark.shotRecord);
+    anim.ComputeScreenRects(view, false);
+    Vec3 ground = anim.ball.position;
+    if (!State(anim.ball)[kRestingByte]) ground.z = TerrainHeightAt(ground.x, ground.y);
+    // Only a ball whose ground point is in the view.
+    ViewPixel pixel{};
+    if (ViewWorldToScreen(view, ground, pixel) <= 0.0f || Empty(anim.shadowRect)) continue;
+    ViewPointF ballPoint{}, shadowPoint{};
+    const int32_t shadowSize = BallPixelSize(view, ground, &shadowPoint, true);
+    int32_t size = BallPixelSize(view, anim.ball.position, &ballPoint, false);
+    if (size >= shadowSize) size = std::max(shadowSize - 2, 1);
+    const bool rough = BallUsesRoughImages(anim.ball);
+    if (mode3D) {
+      DrawSpriteClipped(anim.shadowRect, WordDepth(anim.shadowDepth), gShadowTexture, clip, 0xFF505050u, 0);
+      DrawBallTexture(view, ballPoint, size, rough, anim.ballDepth, clip);
+      continue;
+    }
+    JW_Rect shadow = DrawBankFrame(BallBankFile(kBallShadowBank), BallShadowImage(shadowSize), page, anim.shadowRect.left,
+                                   anim.shadowRect.top, uint16_t(anim.shadowDepth), clip);
+    if (!Empty(shadow)) JW_AddDirtyRect(&shadow);
+    const JW_Rect place = BallScreenRect(view, ballPoint, size, false, nullptr, nullptr);
+    JW_Rect drawn = DrawBankFrame(BallBankFile(rough ? kBallRoughBank : kBallBank), BallBankImage(size, rough), page,
+                                  place.left, place.top, uint16_t(anim.ballDepth), clip);
+    if (!Empty(drawn)) JW_AddDirtyRect(&drawn);
+  }
 }
 
 void BallAnim::LeavePitchMark() {

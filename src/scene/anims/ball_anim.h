@@ -91,6 +91,14 @@ class BallAnim : public AnimObject {
 
 // ---- shared with the scene renderers and the driving range -------------------------------------
 
+// The range's resting balls drawn into a view, oldest first, each through a
+// ball of its own put at the mark with the mark's shot record: where its
+// ground point falls in the view, the shadow, then the ball a little
+// smaller than the shadow so that the shadow shows round it. mode3D: through
+// the renderer, else into the current page behind what stands nearer.
+struct ShotMark;
+void DrawBallMarks(ViewProjection *view, uint32_t mode3D, const ShotMark *marks, uint32_t count);
+
 // The ball banks: ball, shadow and rough images of sizes 1-16 (frame n is
 // size n), and the 3-D bank (the 64 x 64 ball texture and the 16 x 16
 // shadow texture). They are the in-game art's files while that art is

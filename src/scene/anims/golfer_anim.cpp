@@ -444,6 +444,15 @@ bool GolferAnimWillStrike(const GolfPlayer *player) {
   return false;
 }
 
+bool GolferSwingFrame(const GolfPlayer *player, int32_t *frame, int32_t *markFrame) {
+  if (!player || !frame || !markFrame) return false;
+  const GolferSwingAnim *s = AsSwing(player->record.golferAnim[0]);
+  if (!s || !s->bank || s->OverlayAnim::frameCount == 0 || s->impactFrame <= 0) return false;
+  *frame = static_cast<int32_t>(s->frame);
+  *markFrame = s->impactFrame;
+  return true;
+}
+
 void InstallGolferAnimServices() {
   gNewGolferAnim = []() -> GolferAnim * { return new (std::nothrow) GolferSwingAnim; };
   gViewWorldToScreen = [](const ViewProjection *view, const Vec3 &world, Vec3 &screen) {

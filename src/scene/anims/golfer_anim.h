@@ -116,3 +116,7 @@ void InstallGolferAnimServices();
 int16_t RefreshLieAfterShot(ViewProjection *view, int32_t second, int32_t replay, int32_t attach);
 // True when one of the player's swings holds the ball and will strike it.
 bool GolferAnimWillStrike(const GolfPlayer *player);
+// The frame the player's swing in the main view shows and the frame at which
+// it strikes the ball; false, leaving both, while that swing has no images
+// or no strike frame.
+bool GolferSwingFrame(const GolfPlayer *player, int32_t *frame, int32_t *markFrame);
