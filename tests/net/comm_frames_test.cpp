@@ -652,6 +652,53 @@ TEST(CommJoiner, AJoinerConnectsFromItsOwnLanAddress) {
   EXPECT_EQ(ntohl(from), block.AddressHostOrder(2));
 }
 
+// The host's game listens on the LAN address the player set, and there
+// alone; on every address only when none is set.
+TEST(CommHost, TheGameListensOnTheLanAddressSetOrOnEveryAddressWithoutOne) {
+  GolfHarness harness;
+  const testsupport::LoopbackBlock &block = testsupport::OwnLoopback();
+  const auto reaches = [&](int address, uint16_t port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(block.AddressHostOrder(address));
+    to.sin_port = htons(port);
+    const bool connected = connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+    close(s);
+    return connected;
+  };
+  const struct {
+    std::string setting;
+    uint32_t bound;  // host order
+    bool onOthers;
+  } cases[] = {{block.Address(5), block.AddressHostOrder(5), false}, {"", 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("LanAddress \"" + c.setting + "\"");
+    {
+      RegistryKey key("Network", 1);
+      key.SetString("LanAddress", c.setting.c_str());
+      key.Close();
+    }
+    CommMachine machine;
+    gMakeNetSession = [](int) -> NetSessionBase * { return new IdleSession; };
+    ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+    uint8_t wire[16] = {};
+    ASSERT_EQ(gCommManager->OpenListener(wire), 1);
+    uint16_t port;
+    uint32_t bound;
+    std::memcpy(&port, wire + 2, 2);
+    std::memcpy(&bound, wire + 4, 4);
+    port = ntohs(port);
+    EXPECT_EQ(ntohl(bound), c.bound);
+    EXPECT_TRUE(reaches(5, port));
+    EXPECT_EQ(reaches(6, port), c.onOthers);
+    machine.Shutdown();
+  }
+  RegistryKey key("Network", 1);
+  key.SetString("LanAddress", "");
+  key.Close();
+}
+
 }  // namespace
 
 // The host's challenge on a joiner's connection: its nonce.

@@ -419,9 +419,12 @@ void CommManager::GetPlayerAddress(uint32_t playerId, uint8_t out[16]) {
 
 int CommManager::CreateListener() {
   auto *listener = new ListenSocket(this);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  if (!listener->CreateStream(m_family, 0) || !listener->Bind(reinterpret_cast<const sockaddr *>(&any)) ||
+  // On the LAN address the player set, so the game is open on that network
+  // alone; on every address only when none is set (or over the Internet).
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(m_ownAddress);
+  if (!listener->CreateStream(m_family, 0) || !listener->Bind(reinterpret_cast<const sockaddr *>(&at)) ||
       !listener->Listen(kListenBacklog)) {
     delete listener;
     return 0;
