@@ -645,9 +645,9 @@ say "the next turn came: $turn_of's"
 # On a loaded machine a turn once took no input at all (its HUD said "Click
 # to swing", but Space, Escape, a drag or a click on the meter did nothing)
 # when its player had clicked the hole map within a second of the turn's
-# coming. The player now on turn aims at the green as he sees it on the hole
+# coming. The player now on turn aims at the green as it shows on the hole
 # map (the club for the distance taken): the click comes 0.2 to 1 second
-# after his copy tells the turn, while the turn is still being set up on a
+# after the copy tells the turn, while the turn is still being set up on a
 # busy machine. Space must then start the swing, and both copies must show
 # the stroke alike.
 # The green on the map (its art's colour, in the map area of a screenshot
@@ -665,7 +665,7 @@ click_green_now() {
   local who=$1 w
   set -- $at_green
   w=$(window_of "$who")
-  say "$who clicks the green on the hole map as his turn comes: $1,$2 ($3 pixels of green)"
+  say "$who clicks the green on the hole map as the turn comes: $1,$2 ($3 pixels of green)"
   DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$1" "$2" mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
