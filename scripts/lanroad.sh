@@ -17,7 +17,9 @@
 # the watching copy has asked twice whether the player is still there; each
 # asking must be answered, the link must hold (no "connection to the other
 # players was lost"), the ball must be dropped where the player clicks on
-# the inset and the next turn must come. The standings both copies show
+# the inset and the next turn must come. The player then on turn clicks the
+# green on the hole map 0.2 to 1 second after his copy tells the turn, and
+# the turn must still take his swing. The standings both copies show
 # before the round are closed with their button, and nothing of them stays
 # on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
@@ -637,6 +639,42 @@ shot "$dropper" "dropped"
 say "$dropper dropped the ball"
 next_turn ann robin
 say "the next turn came: $turn_of's"
+
+# ---- a click on the hole map as a turn comes ----------------------------------------------------
+
+# On a loaded machine a turn once took no input at all (its HUD said "Click
+# to swing", but Space, Escape, a drag or a click on the meter did nothing)
+# when its player had clicked the hole map within a second of the turn's
+# coming. The player now on turn aims at the green as it shows on the hole
+# map (the club for the distance taken): the click comes 0.2 to 1 second
+# after the copy tells the turn, while the turn is still being set up on a
+# busy machine. Space must then start the swing, and both copies must show
+# the stroke alike.
+# The green on the map (its art's colour, in the map area of a screenshot
+# taken before: 0-124 across, 105-444 down): the middle of its pixels.
+green_on_map() {
+  convert "$1" -crop 125x340+0+105 +repage txt:- 2>/dev/null |
+    awk -F'[,: ]+' -v colour="$map_green" '$0 ~ colour { sx += $1; sy += $2; n++ }
+      END { if (n >= 20) printf "%d %d %d\n", int(sx / n + 0.5), 105 + int(sy / n + 0.5), n }'
+}
+map_green='#296D20'
+map_before=$(ls "$dir"/*-turn.png 2>/dev/null | tail -n 1)
+at_green=$(green_on_map "$map_before")
+[ -n "$at_green" ] || fail "$turn_of" "the green on the hole map ($map_before)"
+click_green_now() {
+  local who=$1 w
+  set -- $at_green
+  w=$(window_of "$who")
+  say "$who clicks the green on the hole map as the turn comes: $1,$2 ($3 pixels of green)"
+  DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$1" "$2" mousedown 1 sleep 0.15 mouseup 1
+  sleep 1.5
+}
+turns[$turn_of]=$((turns[$turn_of] + 1))
+stroke "$turn_of" "${turns[$turn_of]}" click_green_now
+k=$((k + 1))
+same_distance $k
+say "the turn clicked on the map as it came took its swing"
+next_turn ann robin
 
 # Robin plays on until Ann's turn comes (at most ten strokes in all): his
 # copy is killed while Ann's copy shows her turn.

@@ -352,6 +352,21 @@ TEST_F(Lobby, TheDescriptionNamesEverySetting) {
   EXPECT_FALSE(RecordDescribable(Record(1, 0, "")));
 }
 
+// However much is said, the history keeps its last lines and no more (each
+// line a block of the memory manager): a flood of chat once took the
+// screens hundreds of megabytes.
+TEST_F(Lobby, TheChatHistoryKeepsItsLastLinesOnly) {
+  EnterRoom(0);
+  const int said = kChatHistoryLines + 30;
+  for (int i = 0; i < said; ++i) Event(kNetEvLobbyChat, Text(("line " + std::to_string(i)).c_str()));
+  const std::vector<std::string> rows = Rows(gLobbyChatList);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(kChatHistoryLines));
+  EXPECT_EQ(rows.front(), "line 30");
+  EXPECT_EQ(rows.back(), "line " + std::to_string(said - 1));
+  EXPECT_EQ(gLobbyChatList->itemCount_, kChatHistoryLines);
+  EXPECT_EQ(gLobbyChatList->topRow_, kChatHistoryLines - gLobbyChatList->visibleRows_);
+}
+
 TEST_F(Lobby, PresenceChatAndOccupancyFollowTheirEvents) {
   EnterRoom(0);
   Event(kNetEvLobbyPresence, Presence(5, true, "Otto", 9));

@@ -387,10 +387,12 @@ TEST_F(CommFrames, FramesNoMachineSendsAreDroppedWithNothingChanged) {
       EXPECT_STREQ(info.name, "Zed");
       gCommManager->DropPlayer(info.id);
     }
+    // (A line's allowance earned first: the member says one a case.)
+    harness.clock += kChatLineGapMs;
     member->Send(StreamSocket::kFrameControl, Chat(2, 2));
     CommEvent e = NextEvent();
     ASSERT_EQ(e.code, uint32_t{kNetEvChat});
-    EXPECT_STREQ(reinterpret_cast<const char *>(e.data), "aa");
+    EXPECT_STREQ(reinterpret_cast<const char *>(e.data), "Mia: aa");
     FreeCommData(reinterpret_cast<void *>(e.data));
     EXPECT_EQ(gCommManager->PendingEventCount(), 0u);
     PlatMsg m{};
@@ -404,6 +406,112 @@ TEST_F(CommFrames, FramesNoMachineSendsAreDroppedWithNothingChanged) {
   PlatMsg m{};
   ASSERT_TRUE(NextGolf(m));
   EXPECT_EQ(m.wParam, NetworkGolfWParam(0x705, 2));
+}
+
+// The next chat line a raw member reads (other frames skipped); "" when
+// none comes.
+std::string ReadChat(RawPeer &peer, int timeoutMs = 3000) {
+  uint32_t frame;
+  Bytes body;
+  while (peer.Read(frame, body, timeoutMs))
+    if (frame == StreamSocket::kFrameControl && body.size() >= 8 && Word(body.data()) == kCtlChat)
+      return std::string(body.begin() + 8, body.end());
+  return "";
+}
+
+Bytes ChatOf(const std::string &text) {
+  Bytes b;
+  Put(b, kCtlChat);
+  Put(b, static_cast<uint32_t>(text.size()));
+  b.insert(b.end(), text.begin(), text.end());
+  return b;
+}
+
+// What a member says reaches the others under the name it joined with,
+// whatever name it writes; a few lines a second, the rest dropped; and
+// never into a connection already behind with what it has to send.
+TEST_F(CommFrames, AMembersChatCarriesItsNameComesAtItsPaceAndFillsNoOtherQueue) {
+  auto ann = Member("Ann");
+  auto bob = Member("Bob");
+  // The host's line for a member's, and what the others read: the same.
+  const struct {
+    std::string said, shown;
+  } lines[] = {
+      {"Bob: fore!", "Bob: fore!"},                  // a copy's own line, its name in front
+      {"fore!", "Bob: fore!"},                       // no name
+      {"Ann: it is me, Ann", "Bob: Ann: it is me, Ann"},  // another's name
+      {"Bob:fore", "Bob: Bob:fore"},
+      {"Bob: ", "Bob: Bob: "},
+      {std::string(80, 'z'), "Bob: " + std::string(75, 'z')},  // cut at 80
+  };
+  for (const auto &line : lines) {
+    SCOPED_TRACE(line.said);
+    harness.clock += kChatLineGapMs;
+    bob->Send(StreamSocket::kFrameControl, ChatOf(line.said));
+    CommEvent e = NextEvent();
+    ASSERT_EQ(e.code, uint32_t{kNetEvChat});
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(e.data)), line.shown);
+    FreeCommData(reinterpret_cast<void *>(e.data));
+    EXPECT_EQ(ReadChat(*ann), line.shown);
+  }
+
+  // The pace: kChatBurst lines at once, then one each kChatLineGapMs. A
+  // mesh-done after them says when the host has read them all.
+  const auto say = [&](const std::vector<std::string> &said) {
+    for (const std::string &text : said) bob->Send(StreamSocket::kFrameControl, ChatOf(text));
+    bob->Send(StreamSocket::kFrameControl, Counted(kCtlMeshDone, 1, 0));
+    std::vector<std::string> shown;
+    for (CommEvent e = NextEvent(); e.code == kNetEvChat; e = NextEvent()) {
+      shown.emplace_back(reinterpret_cast<const char *>(e.data));
+      FreeCommData(reinterpret_cast<void *>(e.data));
+    }
+    return shown;
+  };
+  harness.clock += kChatBurst * kChatLineGapMs;
+  std::vector<std::string> flood, taken;
+  for (uint32_t i = 0; i < kChatBurst + 5; ++i) flood.push_back("line " + std::to_string(i));
+  for (uint32_t i = 0; i < kChatBurst; ++i) taken.push_back("Bob: line " + std::to_string(i));
+  EXPECT_EQ(say(flood), taken);
+  harness.clock += kChatLineGapMs - 1;
+  EXPECT_EQ(say({"too soon"}), std::vector<std::string>{});
+  harness.clock += 1;
+  EXPECT_EQ(say({"in time", "too soon"}), std::vector<std::string>{"Bob: in time"});
+  for (const std::string &text : taken) EXPECT_EQ(ReadChat(*ann), text);
+  EXPECT_EQ(ReadChat(*ann), "Bob: in time");
+
+  // Paced sends, the clock standing still: what the host sends Ann waits.
+  // A line Bob says meanwhile is shown at the host but not queued for Ann.
+  CSock::SetPacingForTest(true);
+  const std::vector<uint32_t> big(3000, 0x705);
+  for (int i = 0; i < 2; ++i) gCommManager->SendGameData(2, big.data(), static_cast<uint32_t>(big.size() * 4));
+  // A line earned, and the next send's turn not come.
+  static_assert(kChatLineGapMs < CSock::kPaceMs);
+  harness.clock += kChatLineGapMs;
+  EXPECT_EQ(say({"while Ann is behind"}), std::vector<std::string>{"Bob: while Ann is behind"});
+  // The clock runs on: Ann gets the game data, then the next line.
+  struct Ticker {
+    std::atomic<uint32_t> &clock;
+    std::atomic<bool> on{true};
+    std::thread thread{[this] {
+      while (on) {
+        clock += 50;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }};
+    ~Ticker() {
+      on = false;
+      thread.join();
+      CSock::SetPacingForTest(false);
+    }
+  } ticker{harness.clock};
+  uint32_t frame;
+  Bytes body;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(ann->Read(frame, body, 5000)) << "game data " << i;
+    EXPECT_EQ(frame, StreamSocket::kFrameGameData);
+  }
+  EXPECT_EQ(say({"caught up"}), std::vector<std::string>{"Bob: caught up"});
+  EXPECT_EQ(ReadChat(*ann, 5000), "Bob: caught up");
 }
 
 TEST_F(CommFrames, The33rdJoinerIsClosedUnansweredAndARefusedOneHearsWhy) {
@@ -542,6 +650,53 @@ TEST(CommJoiner, AJoinerConnectsFromItsOwnLanAddress) {
     key.Close();
   }
   EXPECT_EQ(ntohl(from), block.AddressHostOrder(2));
+}
+
+// The host's game listens on the LAN address the player set, and there
+// alone; on every address only when none is set.
+TEST(CommHost, TheGameListensOnTheLanAddressSetOrOnEveryAddressWithoutOne) {
+  GolfHarness harness;
+  const testsupport::LoopbackBlock &block = testsupport::OwnLoopback();
+  const auto reaches = [&](int address, uint16_t port) {
+    const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(block.AddressHostOrder(address));
+    to.sin_port = htons(port);
+    const bool connected = connect(s, reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0;
+    close(s);
+    return connected;
+  };
+  const struct {
+    std::string setting;
+    uint32_t bound;  // host order
+    bool onOthers;
+  } cases[] = {{block.Address(5), block.AddressHostOrder(5), false}, {"", 0, true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE("LanAddress \"" + c.setting + "\"");
+    {
+      RegistryKey key("Network", 1);
+      key.SetString("LanAddress", c.setting.c_str());
+      key.Close();
+    }
+    CommMachine machine;
+    gMakeNetSession = [](int) -> NetSessionBase * { return new IdleSession; };
+    ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+    uint8_t wire[16] = {};
+    ASSERT_EQ(gCommManager->OpenListener(wire), 1);
+    uint16_t port;
+    uint32_t bound;
+    std::memcpy(&port, wire + 2, 2);
+    std::memcpy(&bound, wire + 4, 4);
+    port = ntohs(port);
+    EXPECT_EQ(ntohl(bound), c.bound);
+    EXPECT_TRUE(reaches(5, port));
+    EXPECT_EQ(reaches(6, port), c.onOthers);
+    machine.Shutdown();
+  }
+  RegistryKey key("Network", 1);
+  key.SetString("LanAddress", "");
+  key.Close();
 }
 
 }  // namespace

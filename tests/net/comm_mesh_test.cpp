@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,11 +28,26 @@
 #include "game/flow/golf_sync.h"
 #include "net/comm/comm_layer.h"
 #include "net/comm/comm_manager.h"
+#include "net/sockets/csock.h"
 #include "platform/winmsg.h"
 #include "support/comm_machine.h"
 #include "support/golf_harness.h"
 #include "sys/appstate.h"
 #include "sys/message_queue.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QRL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QRL_SANITIZED 1
+#endif
+#endif
+#ifndef QRL_SANITIZED
+#define QRL_SANITIZED 0
+#endif
+#if QRL_SANITIZED
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -280,6 +297,102 @@ TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachin
 
   gCommManager->SendChat("quit");
   for (int i = 0; i < 2; ++i) EXPECT_EQ(Wait(members[i], 10), 0) << Read(i);
+}
+
+// The memory the host holds, in kB: what its allocator has handed out and
+// not taken back under a sanitizer (which keeps freed blocks a while, so
+// the process's size says little there), else its resident set.
+long HeldKb() {
+#if QRL_SANITIZED
+  return static_cast<long>(__sanitizer_get_current_allocated_bytes() / 1024);
+#else
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+#endif
+}
+
+// A member that floods the room with chat (a stranger that joined, 10,000
+// lines at once, each claiming to be Ann's) on paced sockets: the host takes
+// its allowance of lines and drops the rest, so its screens get a handful of
+// lines, its memory hardly moves, nothing is left for its main thread once
+// the last line is read, and the other member hears the few lines under the
+// stranger's own name and stays in the game.
+TEST_F(CommMesh, AFloodOfChatThrowsNobodyOutAndCostsTheHostNothing) {
+  Form(1);
+  // The room still open, as a clubhouse is before Tee Off.
+  gCommManager->SetAcceptingPlayers(1);
+  CSock::SetPacingForTest(true);
+  const long before = HeldKb();
+  ASSERT_GT(before, 0);
+  const std::string out = (folder / "stranger").string(), portText = std::to_string(port);
+  const auto said = [&] {
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    return text.str();
+  };
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) != 1 || dup2(fd, 2) != 2) _exit(126);
+    execl(QRL_LAN_STRANGER, QRL_LAN_STRANGER, "chat", "127.0.0.1", "127.0.0.1", portText.c_str(), "10000",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  members.push_back(stranger);
+  // Its join taken (the clock moved once, for the paced answer), the clock
+  // stands still while the lines come: the stranger has its first allowance
+  // and no more. The main thread leaves the screens' events waiting, as a
+  // screen that takes one a frame does, until the host has read every line
+  // and closed the stranger's connection at its end.
+  CommEvent e = NextEvent(20000);
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << said();
+  const uint32_t strangerId = IdIn(e);
+  EXPECT_EQ(strangerId, 3u);
+  harness.clock += CSock::kPaceMs;
+  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << said();
+  // The screens' events still wait: what they hold is held now.
+  const long after = HeldKb();
+  EXPECT_LT(after - before, 8 * 1024) << "the host grew from " << before << " kB to " << after << " kB";
+  // What the screens are left with: the lines of the allowance, under the
+  // stranger's name, and its leaving; nothing after it.
+  uint32_t chat = 0;
+  for (e = NextEvent(); e.code == kNetEvChat; e = NextEvent()) {
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(e.data)).rfind("Stranger: Ann: I am Ann", 0), 0u);
+    ++chat;
+    Drop(e);
+  }
+  EXPECT_EQ(chat, kChatBurst);
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerRemoved}) << "the other member must stay";
+  EXPECT_EQ(IdIn(e), strangerId);
+  EXPECT_EQ(gCommManager->PendingEventCount(), 0u) << "work left for the main thread";
+
+  // The other member hears the lines under the stranger's name as the paced
+  // sends go, then the host's, and leaves when told.
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking) {
+      harness.clock += 50;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  // The stranger's line i as the host signs it: its name first, cut at 80.
+  const auto line = [](uint32_t i) {
+    char text[128];  // 72 characters
+    std::snprintf(text, sizeof text, "Ann: I am Ann, and this is line %06u of a flood of chat by a stranger!", i);
+    return ("Stranger: " + std::string(text)).substr(0, kMaxChatChars);
+  };
+  const bool heard = Await(0, "chat " + line(0), 10000) && Await(0, "chat " + line(kChatBurst - 1), 10000);
+  gCommManager->SendChat("quit");
+  const int ended = Wait(members[0], 10);
+  ticking = false;
+  ticker.join();
+  CSock::SetPacingForTest(false);
+  EXPECT_TRUE(heard) << Read(0);
+  EXPECT_EQ(ended, 0) << Read(0);
+  EXPECT_EQ(Read(0).find(line(kChatBurst)), std::string::npos) << Read(0);
+  EXPECT_EQ(Read(0).find("hostlink"), std::string::npos) << Read(0);
 }
 
 TEST_F(CommMesh, TwoMembersMeetAndTheHostLeavingReachesThem) {

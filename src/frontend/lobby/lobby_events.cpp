@@ -199,6 +199,8 @@ void AddLobbyChatLine(char *text) {
     const bool atEnd = list->ClampTop();
     list->Erase(0);
     TreeListItem *item = list->AddItem(text, 0, nullptr);
+    // The oldest lines go: however much is said, the history holds no more.
+    while (list->itemCount_ > kChatHistoryLines && list->Items() != item) list->RemoveItem(list->Items());
     if (atEnd && item) {
       item->Select();
       ClearSelection(list);

@@ -61,6 +61,8 @@ class CourseButton : public PushButton {
 
 inline constexpr uint32_t kLobbyRecordCopyBytes = 500 * kSessionRecordBytes;  // 377,000
 inline constexpr uint32_t kChatLineMax = 79;
+// The lines a chat history (the lobby's, the clubhouse's) keeps.
+inline constexpr int32_t kChatHistoryLines = 100;
 
 class NetLobbyScreen : public ZelMenu {
  public:

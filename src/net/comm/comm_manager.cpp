@@ -419,9 +419,12 @@ void CommManager::GetPlayerAddress(uint32_t playerId, uint8_t out[16]) {
 
 int CommManager::CreateListener() {
   auto *listener = new ListenSocket(this);
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  if (!listener->CreateStream(m_family, 0) || !listener->Bind(reinterpret_cast<const sockaddr *>(&any)) ||
+  // On the LAN address the player set, so the game is open on that network
+  // alone; on every address only when none is set (or over the Internet).
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(m_ownAddress);
+  if (!listener->CreateStream(m_family, 0) || !listener->Bind(reinterpret_cast<const sockaddr *>(&at)) ||
       !listener->Listen(kListenBacklog)) {
     delete listener;
     return 0;
@@ -913,8 +916,9 @@ void CommManager::OnControl(PeerSocket *peer, const uint8_t *body, uint32_t size
       ok = size == 8 && fromHost && m_joined;
       break;
     case kCtlChat:
+      // A member hears chat only through the host, which names the sender.
       ok = size >= 8 && count <= kMaxChatChars && size == 8 + count &&
-           (role == Role::kIdentified || (fromHost && m_joined));
+           (m_hosting ? role == Role::kIdentified : fromHost && m_joined);
       break;
     default:
       Debug("CommManager - control message %u ignored", type);
@@ -1151,13 +1155,80 @@ void CommManager::MarkPeerConnected(PeerSocket *peer) {
   SendFrame(m_hostConnection, StreamSocket::kFrameControl, m, sizeof m);
 }
 
+uint32_t SignChatLine(const char *name, const char *text, uint32_t length, char out[kMaxChatChars]) {
+  const size_t nameLength = strnlen(name, kMaxChatChars);
+  if (length > nameLength + 2 && std::memcmp(text, name, nameLength) == 0 && text[nameLength] == ':' &&
+      text[nameLength + 1] == ' ') {
+    text += nameLength + 2;
+    length -= static_cast<uint32_t>(nameLength + 2);
+  }
+  uint32_t n = 0;
+  const auto put = [&](const char *from, size_t count) {
+    const size_t take = std::min<size_t>(count, kMaxChatChars - n);
+    std::memcpy(out + n, from, take);
+    n += static_cast<uint32_t>(take);
+  };
+  put(name, nameLength);
+  put(": ", 2);
+  put(text, length);
+  return n;
+}
+
+bool CommManager::TakeChatLine(PeerSocket *peer) {
+  const uint32_t now = PLAT_GetTickCount();
+  if (!peer->chatClockStarted) {
+    peer->chatClockStarted = 1;
+    peer->chatEarnedAt = now;
+  }
+  const uint32_t earned = (now - peer->chatEarnedAt) / kChatLineGapMs;
+  if (earned > 0) {
+    peer->chatAllowance = std::min(kChatBurst, peer->chatAllowance + std::min(earned, kChatBurst));
+    // A full allowance earns nothing more until a line is said.
+    peer->chatEarnedAt = peer->chatAllowance == kChatBurst ? now : peer->chatEarnedAt + earned * kChatLineGapMs;
+  }
+  if (peer->chatAllowance == 0) {
+    // Said once a run: a flood of lines is not a flood of debug lines.
+    if (peer->chatDropped++ == 0) Debug("CommManager - player %u says more than its chat allows: lines dropped", peer->playerId);
+    return false;
+  }
+  if (peer->chatDropped) {
+    Debug("CommManager - %u chat lines of player %u were dropped", peer->chatDropped, peer->playerId);
+    peer->chatDropped = 0;
+  }
+  --peer->chatAllowance;
+  return true;
+}
+
 void CommManager::OnChat(PeerSocket *peer, const uint8_t *body, uint32_t size) {
-  const uint32_t n = size - 8;
-  auto *text = static_cast<char *>(AllocCommData(n + 1));
-  std::memcpy(text, body + 8, n);
-  text[n] = 0;
-  PostCommEvent(kNetEvChat, reinterpret_cast<uintptr_t>(text));
+  // The host vouches for who said a line: it names the member it came from.
+  uint8_t signedLine[8 + kMaxChatChars];
+  if (m_hosting) {
+    if (!TakeChatLine(peer)) return;
+    const uint32_t n = SignChatLine(peer->name, reinterpret_cast<const char *>(body + 8), size - 8,
+                                    reinterpret_cast<char *>(signedLine + 8));
+    PutU32(signedLine, kCtlChat);
+    PutU32(signedLine + 4, n);
+    body = signedLine;
+    size = 8 + n;
+  }
+  // Every line the screens are handed costs them memory until they take
+  // it: none while they are this far behind.
+  if (PendingEventCount() >= kChatEventBacklog) {
+    Debug("CommManager - a chat line dropped: %u events wait for the screens", kChatEventBacklog);
+  } else {
+    const uint32_t n = size - 8;
+    auto *text = static_cast<char *>(AllocCommData(n + 1));
+    std::memcpy(text, body + 8, n);
+    text[n] = 0;
+    PostCommEvent(kNetEvChat, reinterpret_cast<uintptr_t>(text));
+  }
   if (!m_hosting) return;
-  for (Entry &e : m_table)
-    if (e.inUse && e.connection != peer) SendFrame(e.connection, StreamSocket::kFrameControl, body, size);
+  for (Entry &e : m_table) {
+    if (!e.inUse || e.connection == peer) continue;
+    if (e.connection->QueuedBytes() > kChatRelayBacklog) {
+      Debug("CommManager - a chat line not relayed to player %u: its connection is behind", e.connection->playerId);
+      continue;
+    }
+    SendFrame(e.connection, StreamSocket::kFrameControl, body, size);
+  }
 }

@@ -73,6 +73,17 @@ inline constexpr uint32_t kJoinRefused = 99;
 inline constexpr uint32_t kMaxPeerListAddresses = 2;
 inline constexpr uint32_t kMaxRosterPlayers = 33;
 inline constexpr uint32_t kMaxChatChars = 80;
+// The host takes chat from a member at this pace: a line every
+// kChatLineGapMs, with up to kChatBurst lines saved up; beyond that the
+// member's lines are dropped. What one member says then never floods the
+// host's screens or the others' connections, whatever it sends.
+inline constexpr uint32_t kChatLineGapMs = 250;
+inline constexpr uint32_t kChatBurst = 8;
+// A line is not relayed to a member whose connection still holds this
+// much unsent: another member's chat never fills a queue to its limit.
+inline constexpr uint32_t kChatRelayBacklog = 16u * 1024;
+// Chat lines are dropped while this many events wait for the screens.
+inline constexpr uint32_t kChatEventBacklog = 256;
 // Game data: sender, length, the data, 4 bytes of filler.
 inline constexpr uint32_t kGameDataOverhead = 12;
 inline constexpr uint32_t kMinGameData = 8;
@@ -80,6 +91,13 @@ inline constexpr uint32_t kMinGameData = 8;
 inline constexpr uint32_t kCommNoticePlayerLeft = 5132;
 
 class CommManager;
+
+// The chat line the host shows and relays for a member: the member's joined
+// name, ": ", then what it wrote, less a leading "<name>: " of its own (a
+// copy writes its name in front of its lines), cut at kMaxChatChars. A
+// name another player goes by stays in the text after the sender's, so no
+// member can speak as another. Its length; `out` is not terminated.
+uint32_t SignChatLine(const char *name, const char *text, uint32_t length, char out[kMaxChatChars]);
 
 // A connection to another player: a framed stream that knows the player's
 // id, name and golfer value, and the address the player listens on.
@@ -108,6 +126,12 @@ class PeerSocket : public StreamSocket {
   uint8_t nonce[kJoinNonceBytes] = {};
   uint32_t refused = 0;
   uint32_t acceptedAt = 0;
+  // The host's account of the member's chat: lines it may still send now,
+  // when the last one was earned, and lines dropped since the last taken.
+  uint32_t chatAllowance = kChatBurst;
+  uint32_t chatEarnedAt = 0;
+  uint32_t chatClockStarted = 0;
+  uint32_t chatDropped = 0;
 
  private:
   CommManager *m_manager;
@@ -233,6 +257,8 @@ class CommManager : public CommManagerBase {
   void OnPeerHello(PeerSocket *peer, const uint8_t *body);
   void OnPeerHelloReply(PeerSocket *peer, const uint8_t *body);
   void OnChat(PeerSocket *peer, const uint8_t *body, uint32_t size);
+  // Whether the member may say one more line now (host); takes it.
+  bool TakeChatLine(PeerSocket *peer);
   void PostCopy(uint32_t code, const uint8_t *body, uint32_t size);
 
   // Flags the screens read while the socket thread may change them.
