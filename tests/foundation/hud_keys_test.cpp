@@ -184,10 +184,10 @@ TEST_F(HudKeys, GPutsTheGreenReaderAwayAndBackAndItFadesWhenThePointerStaysAway)
     RefreshGameScreen(1, 0, 0, 1);
     if (gAimTargetControl) gAimTargetControl->Reset(0, 0, 0, 1);
     Frames(5);
-    // The in-game menu opened and closed by the I key, as a player looks at
-    // it: its closing presents the view again over the page as it stands,
-    // the reader on it (kept in the frame, the reader came back from it
-    // after G and after its fade, the frame then showing it too).
+    // The in-game menu opened and closed by the I key first, as a player
+    // looks at it: its closing presents the view again. The reader's place
+    // is looked at against the frame the view keeps and against the reader
+    // itself (a frame that kept the reader would pass the first alone).
     for (int i = 0; i < 2; ++i) {
       events.Key(SDL_SCANCODE_I);
       FramesUntil([i] { return gSettingsMenu && gSettingsMenu->IsOpen() == (i == 0 ? 1 : 0); });
