@@ -27,6 +27,19 @@
 # within 2 seconds of the wall clock ("SIGTERM during a replay";
 # QRL_MAINROAD_QUIT_LIMIT gives a sanitizer build, whose leak check at the
 # exit takes seconds of its own on a loaded machine, more).
+# At the first address the in-game menu is opened by the I key and Game
+# options left by its Cancel, then by its icon and Camera settings left by
+# its OK: the bar's club part (the club icon, the club and its yards, the
+# shot type's caption) must be in the picture after each ("bar after Game
+# options, Cancel", "bar after Camera settings, OK"), at the next address
+# ("bar at the next address") and on the next hole's tee ("bar on the next
+# hole"). The hole map of the first turn must be in the first shot's
+# half-flight and rest pictures ("hole map in flight", "hole map at rest").
+# At the first turn off the green whose green reader the game drew, and at
+# the first putt, G must put the reader away and G again bring it back, and
+# the reader must fade once the pointer has stayed away ("G puts the reader
+# away ...", "G brings the reader back ...", "the reader fades ...", each
+# "off the green" or "on the green").
 # The game's trace must name nothing as not built ("nothing not built").
 # Once the swing meter shows, Space is pressed three times (start, power,
 # accuracy): the shot stage confirms the stroke was played. A key pressed
@@ -342,12 +355,19 @@ ball_outside_inset() {
 # inset and above the HUD bar, past the hole map (150 to 450 across, 20 to
 # 540 down).
 main_view_differs() {
-  [ -n "$1" ] && [ -n "$2" ] || return 1
   local n
-  convert "$1" -crop 300x520+150+20 +repage "$config/main-a.png" 2>/dev/null
-  convert "$2" -crop 300x520+150+20 +repage "$config/main-b.png" 2>/dev/null
-  n=$(compare -metric AE -fuzz 3% "$config/main-a.png" "$config/main-b.png" null: 2>&1)
-  awk -v n="${n%% *}" 'BEGIN { exit !(n + 0 > 500) }'
+  n=$(pixels_apart "$1" "$2" 300x520+150+20 3%) && [ "$n" -gt 500 ]
+}
+
+# How many pixels of an area (WxH+X+Y) of two screenshots differ by more
+# than the fuzz given; fails when a picture is not named.
+pixels_apart() {
+  local n
+  [ -n "$1" ] && [ -n "$2" ] || return 1
+  convert "$1" -crop "$3" +repage "$config/area-a.png" 2>/dev/null
+  convert "$2" -crop "$3" +repage "$config/area-b.png" 2>/dev/null
+  n=$(compare -metric AE -fuzz "$4" "$config/area-a.png" "$config/area-b.png" null: 2>&1)
+  awk -v n="${n%% *}" 'BEGIN { printf "%d", n + 0 }'
 }
 
 # A key once the ball is surely in flight (at its half): on a loaded
@@ -390,6 +410,131 @@ await() {
   done
 }
 
+# ---- the bar's club part through the in-game menu's dialogs ----------------
+# The bar's club part (the club icon, the club and its yards, the arrows and
+# the shot type's caption, at the bottom right of the page) is in a picture:
+# the white of the club's text (690 to 750 across, 574 to 594 down), of the
+# caption (548 to 628, 546 to 564) and of the icon's club (478 to 508, 572 to
+# 598) is there.
+white_in() {
+  convert "$1" -crop "$2" +repage -fx '(r>0.75&&g>0.75&&b>0.75)?1:0' \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+club_part_shown() {
+  local text caption icon
+  text=$(white_in "$1" 60x20+690+574)
+  caption=$(white_in "$1" 80x18+548+546)
+  icon=$(white_in "$1" 30x26+478+572)
+  if [ "${text:-0}" -ge 30 ] && [ "${caption:-0}" -ge 40 ] && [ "${icon:-0}" -ge 5 ]; then return 0; fi
+  echo "the bar's club part in $1: club text ${text:-unread}, caption ${caption:-unread}, icon ${icon:-unread} white pixels" >&2
+  return 1
+}
+# A stage whose picture must show the bar's club part.
+see_club_part() {
+  local stage=$1 name=$2
+  step=$((step + 1))
+  shot "$step-$name"
+  if club_part_shown "$dir/$step-$name.png"; then confirmed+=("$stage"); else missing+=("$stage"); fi
+}
+# At the first address, before the swing: the in-game menu opened by the I
+# key as a player opens it, Game options chosen and left by its Cancel; then
+# the menu opened by its icon, Camera settings chosen and left by its OK.
+# After each the bar's club part is there. (The menu's rows stand 17 pixels
+# apart from y 390: Camera settings the third, Game options the fourth; the
+# dialogs' buttons stand where an 800 x 600 page puts them.)
+# A dialog of the in-game menu: the row at (60, row) chosen once the menu
+# is open, the dialog's stage awaited and pictured, its button at (x, y)
+# clicked, then the bar's club part looked for.
+menu_dialog() {
+  local at=$1 row=$2 what=$3 x=$4 y=$5 stage=$6
+  sleep 1.5
+  click 60 "$row"
+  if ! reached "$at $what"; then
+    missing+=("$what from the menu")
+    return 1
+  fi
+  sleep 1.5
+  step=$((step + 1))
+  shot "$step-${what// /-}"
+  click "$x" "$y"
+  sleep 2
+  see_club_part "$stage" "after-${what// /-}"
+}
+dialogs_over_the_bar() {
+  local at=$1
+  DISPLAY=$display xdotool mousemove 400 300 key i
+  menu_dialog "$at" 441 "game options" 480 445 "bar after Game options, Cancel" || return
+  click 30 584  # the settings icon
+  menu_dialog "$at" 424 "camera settings" 640 431 "bar after Camera settings, OK"
+}
+
+# ---- G and the green reader -------------------------------------------------
+# At the first turn whose green reader the game drew off the green, and at
+# the first putt: G puts the reader away (its place, the top right of the
+# page from 508 to 790 across and 12 to 225 down, shows the scene behind
+# it) and G again brings it back; then, the pointer kept away from it, the
+# reader fades from its place within the seconds the game gives it.
+reader_region_differs() {
+  local n
+  n=$(pixels_apart "$1" "$2" 282x213+508+12 3%) && [ "$n" -gt 2000 ]
+}
+# The reader back: its place differs from the picture without it (first)
+# and shows what the turn showed (third) in the second.
+reader_back() { reader_region_differs "$1" "$2" && ! reader_region_differs "$3" "$2"; }
+# A picture as the next step, named, into `seen`.
+take() {
+  step=$((step + 1))
+  seen=$dir/$step-$1.png
+  shot "$step-$1"
+}
+# The stage confirmed when the test after the reason holds, else missing
+# with the reason told.
+judge() {
+  local stage=$1 why=$2
+  shift 2
+  if "$@"; then confirmed+=("$stage"); else echo "$stage: $why" >&2; missing+=("$stage"); fi
+}
+reader_keys_done=""
+green_reader_keys() {
+  local at=$1 turn=$2 where=$3 off on
+  stage_line "$at green reader" >/dev/null || return 0
+  DISPLAY=$display xdotool mousemove 300 330 key g
+  reached "$at green reader off" || { missing+=("G puts the reader away $where"); return; }
+  sleep 1
+  take green-reader-off
+  off=$seen
+  judge "G puts the reader away $where" "its place in $off is as the turn showed it" reader_region_differs "$turn" "$off"
+  DISPLAY=$display xdotool key g
+  reached "$at green reader on" || { missing+=("G brings the reader back $where"); return; }
+  sleep 1
+  take green-reader-on
+  on=$seen
+  judge "G brings the reader back $where" "its place in $on is not the turn's reader" reader_back "$off" "$on" "$turn"
+  # Five seconds with the pointer away, then its fade's frames.
+  sleep 8
+  take green-reader-faded
+  judge "the reader fades $where" "still in $seen with the pointer away" reader_region_differs "$on" "$seen"
+}
+
+# ---- the hole map through the flight and the rest ---------------------------
+# The hole map (at the left of the page, 8 to 138 across and 120 to 420
+# down) is in a picture as the first turn showed it: its course pixels are
+# the same whatever scene lies behind them (a moving ball and its shadow
+# change a few).
+map_shown_as_in() {
+  local n
+  n=$(pixels_apart "$1" "$2" 130x300+8+120 6%) && [ "$n" -lt 8000 ]
+}
+check_map() {
+  local stage=$1 picture=$2
+  if map_shown_as_in "$turn1" "$picture"; then
+    confirmed+=("$stage")
+  else
+    echo "$stage: the map of the first turn is not in $picture" >&2
+    missing+=("$stage")
+  fi
+}
+
 # The first hole by the game's own input: every turn is told with the ball
 # inside the picture (the view behind the ball), Space three times swings
 # (start, the power stop, the accuracy stop on the way down), a key while
@@ -417,6 +562,20 @@ play_hole() {
     if stage_line "$at putt" >/dev/null; then
       putts=$((putts + 1))
       [ $putts -eq 1 ] && check_green "$seen" "$at turn"
+    fi
+    # The dialogs over the bar at the first address; the bar at the next.
+    if [ $n -eq 1 ]; then
+      club_part_shown "$seen" && confirmed+=("bar at the first address") || missing+=("bar at the first address")
+      dialogs_over_the_bar "$at"
+    elif [ $n -eq 2 ]; then
+      club_part_shown "$seen" && confirmed+=("bar at the next address") || missing+=("bar at the next address")
+    fi
+    # G at the first address with the reader off the green, and at the first putt.
+    if stage_line "$at putt" >/dev/null; then
+      [ $putts -eq 1 ] && green_reader_keys "$at" "$seen" "on the green"
+    elif [ -z "$reader_keys_done" ] && stage_line "$at green reader" >/dev/null; then
+      reader_keys_done=1
+      green_reader_keys "$at" "$seen" "off the green"
     fi
     swing "$at"
     # A key while the ball flies keeps the after-shot menu open.
@@ -453,6 +612,8 @@ play_hole() {
       if [ $n -eq 1 ]; then
         rest1=$seen
         stage_line "$at after-shot menu" >/dev/null && rest1_after_menu=1
+        check_map "hole map in flight" "$flight1"
+        check_map "hole map at rest" "$rest1"
       fi
     else
       missing+=("$at rest")
@@ -504,6 +665,7 @@ play_hole() {
   if stage_line "hole 1 end" >/dev/null; then confirmed+=("hole 1 end"); else missing+=("hole 1 end"); fi
   sleep 0.5
   see "hole 2 shot 1 turn" "next-tee"
+  club_part_shown "$seen" && confirmed+=("bar on the next hole") || missing+=("bar on the next hole")
   # The first shot's stages as the whole stroke told them.
   for stage in shot flight rest "after-shot menu"; do
     if stage_line "$stage" >/dev/null; then confirmed+=("$stage"); else missing+=("$stage"); fi

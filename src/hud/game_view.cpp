@@ -77,6 +77,9 @@ void GameViewLink::DrawChatPanel(int32_t) { NotBuiltYet("ChatPanel::Draw"); }
 void GameViewLink::DrawGreenReader() {
   if (gGreenReader) gGreenReader->Draw(0);
 }
+void GameViewLink::TakeGreenReaderOff(JW_GraphicsWorld *page) {
+  if (gGreenReader) gGreenGrid.TakePanelOffPage(page);
+}
 void GameViewLink::DrawHoleMap(int32_t) { NotBuiltYet("HoleMapImage::Draw"); }
 void GameViewLink::MaskHoleMapPage() { NotBuiltYet("HoleMapImage::MaskPage"); }
 void GameViewLink::MarkHoleMapValid() { NotBuiltYet("HoleMapImage::MarkValid"); }
@@ -143,6 +146,9 @@ int16_t GameView::Present() {
   // holds the HUD drawn over it then, and baking that again kept whatever had
   // gone since (the shot-type caption the I key hides, a dialog's remains).
   if (WINDOW *frame = Page(gWorkPage).window; !hadSavedPage && frame && frame->shape && Page(gSparePage).window) {
+    // The green reader is drawn over the frame at the end of the present,
+    // not kept in it.
+    panels.TakeGreenReaderOff(&Page(gWorkPage));
     WINDOW_set(Page(gSparePage).window);
     SHAPE_blithome(frame->shape);
     WINDOW_unset();

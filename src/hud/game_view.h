@@ -155,6 +155,8 @@ class GameViewLink {
   virtual void SetShotClockBackWindow(JW_GraphicsWorld *page);
   virtual void DrawChatPanel(int32_t toFront);
   virtual void DrawGreenReader();
+  // The reader taken off a page about to be kept as the frame.
+  virtual void TakeGreenReaderOff(JW_GraphicsWorld *page);
   // The hole map: drawn (masked), kept out of the 3-D frame's flagged
   // pixels, its image marked valid, its view made the second view record.
   virtual void DrawHoleMap(int32_t masked);

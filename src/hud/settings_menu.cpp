@@ -20,6 +20,7 @@
 #include "hud/game_view.h"
 #include "hud/hud_bar.h"
 #include "hud/info/golfer_inset.h"
+#include "hud/road_trace.h"
 #include "hud/shot/swing_meter.h"
 #include "hud/wind_panel.h"
 #include "scene/anims/anim_list.h"
@@ -185,11 +186,16 @@ int32_t ChooseEntry(TreeListItem *item) {
     case kEntrySaveGame: SaveFromSettingsMenu(); break;
     case kEntryCamera:
       RestoreScreenRect(nullptr);
+      TraceShotStage("camera settings", nullptr);
       if (SEAM(runCameraDialog)) SEAM(aimToDefault);
       break;
-    case kEntryGameOptions: RunGameOptionsFromMenu(); break;
+    case kEntryGameOptions:
+      TraceShotStage("game options", nullptr);
+      RunGameOptionsFromMenu();
+      break;
     case kEntryPlayOptions: {
       RestoreScreenRect(nullptr);
+      TraceShotStage("play options", nullptr);
       // A new swing type stands the golfer at the ball differently: the
       // figure's pictures load again at the next update.
       const GolfPlayer *p = gCurrentPlayer;
@@ -483,8 +489,13 @@ int32_t SettingsMenu::OnKeyDown(uint32_t key) {
       gAimTargetObject->Draw(0);
     }
   };
-  auto hideShotBar = [] {
-    if (gSettingsMenuSeams.shotBarShown && gSettingsMenuSeams.shotBarShown()) SEAM(showShotBar, 0);
+  // The shot bar's pop-up, the shot-type list, is what these keys put away
+  // and S brings up; the bar itself (the club, its yards, the arrows and the
+  // shot type's caption) stays: hidden, nothing but S would bring it back,
+  // and the round went on without it.
+  const bool shotTypeListShown = gSettingsMenuSeams.shotTypeListShown && gSettingsMenuSeams.shotTypeListShown();
+  auto hideShotTypeList = [&] {
+    if (shotTypeListShown) SEAM(hideShotTypeList);
   };
   const bool clubListOpen = gSettingsMenuSeams.clubListOpen && gSettingsMenuSeams.clubListOpen();
   switch (k) {
@@ -493,24 +504,25 @@ int32_t SettingsMenu::OnKeyDown(uint32_t key) {
       return 1;
     case 'I':
       if (clubListOpen) CloseClubListByKey();
-      hideShotBar();
+      hideShotTypeList();
       SetPopupOpen(IsOpen() ? 0 : 1, 1);
       return 1;
     case 'C':
       closeForPanel();
-      hideShotBar();
+      hideShotTypeList();
       if (clubListOpen)
         SEAM(closeClubList);
       else
         SEAM(openClubList);
       return 1;
-    case 'S': {
+    case 'S':
       closeForPanel();
       if (clubListOpen) SEAM(closeClubList);
-      const bool shown = gSettingsMenuSeams.shotBarShown && gSettingsMenuSeams.shotBarShown();
-      SEAM(showShotBar, shown ? 0 : 1);
+      if (shotTypeListShown)
+        SEAM(hideShotTypeList);
+      else
+        SEAM(openShotTypeList);
       return 1;
-    }
     case 'A':
       SEAM(pressAggrSafe, 1);
       return 1;

@@ -5,7 +5,7 @@
 // the driving range of kind 0 one entry opens a second list, the range-lie
 // menu, from which the lie of the practice balls is picked. Its key handler
 // carries the game's one-letter shortcuts: I the menu, C the club selector,
-// S the shot bar, A and Z the aggressive and safe buttons, P the hole
+// S the shot-type list, A and Z the aggressive and safe buttons, P the hole
 // information, Esc quitting, Left and Right between the two lists.
 //
 // Main thread only.
@@ -113,8 +113,7 @@ struct SettingsMenuSeams {
   void (*openClubList)();
   bool (*shotTypeListShown)();
   void (*hideShotTypeList)();  // hidden with a redraw, its focus taken
-  bool (*shotBarShown)();
-  void (*showShotBar)(int32_t on);
+  void (*openShotTypeList)();  // shown with its focus, as its caption's click shows it
   bool (*pressAggrSafe)(int32_t aggressive);  // pressed when it can be
   void (*resetAggrSafeChoice)();
   void (*holeInfoKey)(uint32_t key);

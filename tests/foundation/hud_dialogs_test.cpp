@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "../display/display_test_util.h"
@@ -167,15 +168,19 @@ class HudDialogs : public dtest::Display {
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
 };
 
-// Each entry's dialog, closed by Escape (which both dialogs take as their
-// OK): the page's HUD afterwards against the page before the menu opened,
-// and the aim drawn again over the frame drawn afresh.
+// Each entry's dialog, closed by Escape (which the dialogs take as their
+// OK), with the menu opened as a player opens it: by the settings icon and
+// by the I key, whose handler the program installs with the bar's (it once
+// hid the bar's club part, the club, its yards, the arrows and the shot
+// type, for the rest of the round). The page's HUD afterwards against the
+// page before the menu opened, and the aim drawn again over the frame
+// drawn afresh.
 TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
     if (!window) return true;  // no SDL video here: nothing to drive
-    if (!StartTurn(true) || !gSettingsMenu || !gAimTargetControl) {
-      std::fprintf(stderr, "no turn with the settings menu and the aim\n");
+    if (!StartTurn(true) || !gSettingsMenu || !gAimTargetControl || !gShotBar) {
+      std::fprintf(stderr, "no turn with the settings menu, the shot bar and the aim\n");
       return false;
     }
     sdlroad::Events events(window);
@@ -189,15 +194,20 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       return false;
     }
     bool whole = true;
-    for (int32_t entry : {kEntryGameOptions, kEntryCamera}) {
+    // Play options last: the aim it leaves is not this test's (see below).
+    const std::pair<bool, int32_t> runs[] = {{false, kEntryGameOptions}, {false, kEntryCamera},
+                                             {true, kEntryGameOptions},  {true, kEntryCamera},
+                                             {false, kEntryPlayOptions}, {true, kEntryPlayOptions}};
+    for (const auto &[byKey, entry] : runs) {
       const testsupport::RgbImage before = Area(band);
       IconBarButton *icon = FindIconBarButton(kIconSettings);
       if (!icon) return false;
-      if (!ClickOn(events, icon->rect_, [] { return gSettingsMenu->IsOpen(); })) {
-        std::fprintf(stderr, "entry %d: the menu did not open\n", entry);
+      const auto open = [] { return gSettingsMenu->IsOpen() != 0; };
+      if (byKey) events.Key(SDL_SCANCODE_I);
+      if (!(byKey ? DispatchUntil(open) : ClickOn(events, icon->rect_, open))) {
+        std::fprintf(stderr, "entry %d: the menu did not open by the %s\n", entry, byKey ? "I key" : "icon");
         return false;
       }
-
       TreeListItem *row = gSettingsMenu->list->FindItemByData(entry);
       if (!row) return false;
       JW_Rect r;
@@ -206,14 +216,18 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       // presses Escape once it is up.
       gHand = &events;
       gEscapes = 0;
-      const bool closed =
-          ClickOn(events, r, [] { return gEscapes == 1 && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen; });
+      const bool closed = ClickOn(
+          events, r, [] { return gEscapes == 1 && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen; });
       Frames(20);
       const double psnr = testsupport::Psnr(before, Area(band));
       const bool aimDrawn = gAimTargetControl->drawn != 0;
-      std::fprintf(stderr, "entry %d: %d Escape, the HUD %.1f dB from before, the aim %s\n", entry, gEscapes, psnr,
-                   aimDrawn ? "drawn" : "gone");
-      whole = whole && closed && psnr >= 40.0 && aimDrawn;
+      const bool barShown = (gShotBar->Flags() & kUiShown) != 0;
+      std::fprintf(stderr, "entry %d by the %s: %d Escape, the HUD %.1f dB from before, the aim %s, the shot bar %s\n",
+                   entry, byKey ? "I key" : "icon", gEscapes, psnr, aimDrawn ? "drawn" : "gone",
+                   barShown ? "shown" : "hidden");
+      // The play options' OK plans the shot again and leaves the aim
+      // undrawn; the bar is what is looked at there.
+      whole = whole && closed && psnr >= 40.0 && (aimDrawn || entry == kEntryPlayOptions) && barShown;
     }
     return whole;
   });

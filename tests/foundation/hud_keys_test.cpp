@@ -30,6 +30,7 @@
 #include "hud/map/hole_map.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/shot/aim_target.h"
+#include "hud/settings_menu.h"
 #include "hud/shot/shot_meter.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
@@ -183,13 +184,22 @@ TEST_F(HudKeys, GPutsTheGreenReaderAwayAndBackAndItFadesWhenThePointerStaysAway)
     RefreshGameScreen(1, 0, 0, 1);
     if (gAimTargetControl) gAimTargetControl->Reset(0, 0, 0, 1);
     Frames(5);
+    // The in-game menu opened and closed by the I key first, as a player
+    // looks at it: its closing presents the view again. The reader's place
+    // is looked at against the frame the view keeps and against the reader
+    // itself (a frame that kept the reader would pass the first alone).
+    for (int i = 0; i < 2; ++i) {
+      events.Key(SDL_SCANCODE_I);
+      FramesUntil([i] { return gSettingsMenu && gSettingsMenu->IsOpen() == (i == 0 ? 1 : 0); });
+    }
     const JW_Rect panel = reader->rect_;
     const bool drawn = reader->drawn != 0;
     const double before = AgainstFrame(panel);
+    const testsupport::RgbImage shown = Area(panel);
     // The pointer well away from the panel, that it does not fade on its own yet.
     events.Key(SDL_SCANCODE_G);
     const bool offSwitch = FramesUntil([] { return gCurrentGame->GetGreenReaderOption() == 0; });
-    const double away = AgainstFrame(panel);
+    const double away = AgainstFrame(panel), awayFromShown = testsupport::Psnr(shown, Area(panel));
     events.Key(SDL_SCANCODE_G);
     const bool backDrawn = FramesUntil([&] { return reader->drawn != 0; });
     const double back = AgainstFrame(panel);
@@ -199,13 +209,15 @@ TEST_F(HudKeys, GPutsTheGreenReaderAwayAndBackAndItFadesWhenThePointerStaysAway)
     FramesUntil([] { return gMouseX == 10 && gMouseY == 300; });
     Frames(10, 6000);
     Frames(30);
-    const double faded = AgainstFrame(panel);
+    const double faded = AgainstFrame(panel), fadedFromShown = testsupport::Psnr(shown, Area(panel));
     std::fprintf(stderr,
-                 "drawn %d (%.1f dB from the frame); G: off %d, %.1f dB; G again: drawn %d, %.1f dB; faded: drawn %d, "
-                 "%.1f dB\n",
-                 drawn, before, offSwitch, away, backDrawn, back, reader->drawn, faded);
-    return drawn && before < 30.0 && offSwitch && away >= 40.0 && backDrawn && back < 30.0 && reader->drawn == 0 &&
-           faded >= 40.0;
+                 "drawn %d (%.1f dB from the frame); G: off %d, %.1f dB (%.1f from the reader); G again: drawn %d, "
+                 "%.1f dB; faded: drawn %d, %.1f dB (%.1f from the reader)\n",
+                 drawn, before, offSwitch, away, awayFromShown, backDrawn, back, reader->drawn, faded,
+                 fadedFromShown);
+    // Away and faded, the place is the frame's and no longer the reader's.
+    return drawn && before < 30.0 && offSwitch && away >= 40.0 && awayFromShown < 25.0 && backDrawn && back < 30.0 &&
+           reader->drawn == 0 && faded >= 40.0 && fadedFromShown < 25.0;
   });
 }
 

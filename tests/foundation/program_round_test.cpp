@@ -247,6 +247,12 @@ testsupport::RgbImage PagePicture(int32_t page) {
   return testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(w->pixels), w->width, w->height, w->pitch / 2);
 }
 
+// What the display shows: a banner lives there alone, never on the page.
+testsupport::RgbImage DisplayPicture() {
+  const std::vector<uint16_t> shown = dtest::ReadDisplay(0, 0, gScreenWidth, gScreenHeight);
+  return testsupport::RgbFrom565(shown.data(), gScreenWidth, gScreenHeight, gScreenWidth);
+}
+
 TEST_F(ProgramRound, ADialogOverTheGameLeavesItsFrameAsItWas) {
   HarnessMode *game = harness_.NewGameOnSampleHole("HARROW", 1, 1);
   ASSERT_NE(game, nullptr);
@@ -1413,7 +1419,7 @@ TEST_F(ModesThroughTheProgram, TheSkinsAndShootoutBannersSayWhatTheHoleDecided) 
     ASSERT_FALSE(Banners().empty());
     EXPECT_EQ(Banners().back(), std::string(won) + money);
     EXPECT_NE(Banners().back().find(" 3 "), std::string::npos) << Banners().back();
-    ExpectRoundPicture(PagePicture(gWorkPage), "round_banner_skins.png");
+    ExpectRoundPicture(DisplayPicture(), "round_banner_skins.png");
     EndGame();
   }
   {
@@ -1426,7 +1432,7 @@ TEST_F(ModesThroughTheProgram, TheSkinsAndShootoutBannersSayWhatTheHoleDecided) 
     gAfterShotSeams.writeBanners();
     ASSERT_FALSE(Banners().empty());
     EXPECT_EQ(Banners().back(), std::string("Dot ") + gIsEliminatedStr);
-    ExpectRoundPicture(PagePicture(gWorkPage), "round_banner_shootout.png");
+    ExpectRoundPicture(DisplayPicture(), "round_banner_shootout.png");
     EndGame();
   }
 }

@@ -357,7 +357,12 @@ TEST_F(Scores, TheFactsLine) {
       << facts;
   EXPECT_EQ(facts.find(gGustingWindStr), std::string::npos) << facts;
   EXPECT_NE(facts.find("3/5/2026"), std::string::npos) << facts;
-  EXPECT_NE(facts.rfind(", "), facts.size() - 2) << facts;  // no trailing separator
+  // No separator ends a line or the text, and no empty line follows the
+  // weather when the ground is as usual (it read "Calm, " then a break).
+  EXPECT_NE(facts.rfind(", "), facts.size() - 2) << facts;
+  EXPECT_EQ(facts.find(", \n"), std::string::npos) << facts;
+  EXPECT_NE(facts.back(), '\n') << facts;
+  EXPECT_NE(facts.back(), ',') << facts;
   EXPECT_EQ(facts.rfind(gSavedModeNames[0], 0), 0u) << facts;
 
   r.windSetting = 2, r.gustSetting = 1, r.greenSetting = 0;
@@ -371,6 +376,8 @@ TEST_F(Scores, TheFactsLine) {
   const std::string phrase = std::string(gStrongWindStr) + " " + gGustingWindStr + " " + gWindWindStr;
   EXPECT_NE(facts.find(phrase), std::string::npos) << facts;
   EXPECT_NE(facts.find(gFastGreensStr), std::string::npos) << facts;
+  EXPECT_EQ(facts.find(", \n"), std::string::npos) << facts;
+  EXPECT_NE(facts.rfind(", "), facts.size() - 2) << facts;
   gLanguageId = 2;  // French: the wind word comes first
   FormatSavedGameFacts(text, sizeof text);
   gLanguageId = 1;

@@ -49,7 +49,7 @@ class MenuGame : public GameModeBase {
 // What the menu asked of the pieces built elsewhere.
 struct Asked {
   std::vector<std::string> calls;
-  bool clubListOpen = false, shotBarShown = false;
+  bool clubListOpen = false, shotTypeListShown = false;
 } gAsked;
 
 SettingsMenuSeams RecordingSeams() {
@@ -57,8 +57,9 @@ SettingsMenuSeams RecordingSeams() {
   s.clubListOpen = [] { return gAsked.clubListOpen; };
   s.closeClubList = [] { gAsked.calls.push_back("closeClubList"); };
   s.openClubList = [] { gAsked.calls.push_back("openClubList"); };
-  s.shotBarShown = [] { return gAsked.shotBarShown; };
-  s.showShotBar = [](int32_t on) { gAsked.calls.push_back(on ? "showShotBar" : "hideShotBar"); };
+  s.shotTypeListShown = [] { return gAsked.shotTypeListShown; };
+  s.hideShotTypeList = [] { gAsked.calls.push_back("hideShotTypeList"); };
+  s.openShotTypeList = [] { gAsked.calls.push_back("openShotTypeList"); };
   s.pressAggrSafe = [](int32_t aggressive) {
     gAsked.calls.push_back(aggressive ? "aggressive" : "safe");
     return true;
@@ -256,22 +257,25 @@ TEST_F(SettingsMenuTest, MarkingTheLieEntryOnTheOpenRangeShowsTheCurrentLie) {
   EXPECT_TRUE(gSettingsMenu->list->HasFocus());
 }
 
+// I, C and S put the shot bar's pop-up (the shot-type list) away, S brings
+// it up; none of them hides the bar itself, which nothing but S would have
+// shown again (the I key once left the round without its club).
 TEST_F(SettingsMenuTest, TheLetterKeysReachTheirPanels) {
   Build();
   struct Case {
     uint32_t key;
-    bool clubListOpen, shotBarShown, menuOpenBefore;
+    bool clubListOpen, shotTypeListShown, menuOpenBefore;
     std::vector<std::string> calls;
     bool menuOpenAfter;
   };
   const Case cases[] = {
       {'i', false, false, false, {}, true},
       {'I', false, false, true, {}, false},
-      {'I', true, true, false, {"closeClubList", "hideShotBar"}, true},
-      {'c', false, true, true, {"hideShotBar", "openClubList"}, false},
+      {'I', true, true, false, {"closeClubList", "hideShotTypeList"}, true},
+      {'c', false, true, true, {"hideShotTypeList", "openClubList"}, false},
       {'C', true, false, false, {"closeClubList"}, false},
-      {'s', true, true, true, {"closeClubList", "hideShotBar"}, false},
-      {'S', false, false, false, {"showShotBar"}, false},
+      {'s', true, true, true, {"closeClubList", "hideShotTypeList"}, false},
+      {'S', false, false, false, {"openShotTypeList"}, false},
       {'a', false, false, false, {"aggressive"}, false},
       {'Z', false, false, false, {"safe"}, false},
       {'p', false, false, false, {"holeInfo"}, false},
@@ -280,7 +284,7 @@ TEST_F(SettingsMenuTest, TheLetterKeysReachTheirPanels) {
   for (const Case &c : cases) {
     gAsked.calls.clear();
     gAsked.clubListOpen = c.clubListOpen;
-    gAsked.shotBarShown = c.shotBarShown;
+    gAsked.shotTypeListShown = c.shotTypeListShown;
     gSettingsMenu->SetPopupOpen(c.menuOpenBefore ? 1 : 0, 0);
     const int32_t took = gSettingsMenu->OnKeyDown(c.key);
     EXPECT_EQ(took, c.key == 'Q' ? 0 : 1) << char(c.key);

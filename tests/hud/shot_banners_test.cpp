@@ -104,29 +104,44 @@ class BannerDrawing : public dtest::Display {
   PlatTestClock clock_{};
 };
 
-// A banner fades in over the page as it stands: the hole map on the left,
-// which the background page does not hold, stays whole beside the words;
-// and a banner that follows shows none of the first one's words.
-TEST_F(BannerDrawing, ABannerKeepsWhatItsStripCrossesAndTheNextStartsClean) {
-  constexpr uint16_t kScene = 0x4208, kMap = 0x07E0;
+// A banner fades in on the display over the page as it stands: the hole
+// map on the left, which the background page does not hold, stays whole
+// beside the words; the page itself keeps no words (a frame the view keeps,
+// or a banner that follows, starts from it); and a banner that follows,
+// with the page drawn on between the two, shows none of the first one's
+// words (the hole's result once came out over the last shot's length).
+TEST_F(BannerDrawing, ABannerShowsOnTheDisplayAloneAndTheNextStartsClean) {
+  constexpr uint16_t kScene = 0x4208, kMap = 0x07E0, kPanel = 0x001F;
   for (int page : {gWorkPage, gBackgroundPage}) Fill(page, 0, 0, 800, 600, kScene);
   Fill(gWorkPage, 8, 120, 136, 300, kMap);  // the map, drawn after the view was kept
   const int32_t y = gScreenHeight / 2 - 30;
   ShowShotBanner("252 yds shot");
+  const std::vector<uint16_t> shown = dtest::ReadDisplay(0, y, 800, 24);
+  const auto shownAt = [&](const std::vector<uint16_t> &d, int32_t x, int32_t row) {
+    return d[static_cast<size_t>(row - y) * 800 + x];
+  };
   // The map's pixels inside the strip, far left of the centred words.
-  for (int32_t row : {y + 1, y + 10, y + 20}) EXPECT_EQ(At(20, row), kMap) << row;
-  // The words are there.
-  int words = 0;
-  for (int32_t x = 300; x < 500; ++x) words += At(x, y + 12) != kScene ? 1 : 0;
-  EXPECT_GT(words, 0);
-  // A short banner next: where only the long one had words, the page is
-  // the scene again.
+  for (int32_t row : {y + 1, y + 10, y + 20}) EXPECT_EQ(shownAt(shown, 20, row), kMap) << row;
+  int words = 0, onPage = 0;
+  for (int32_t x = 300; x < 500; ++x)
+    for (int32_t row = y; row < y + 24; ++row) {
+      words += shownAt(shown, x, row) != kScene ? 1 : 0;
+      onPage += At(x, row) != kScene ? 1 : 0;
+    }
+  EXPECT_GT(words, 0) << "the banner's words are not on the display";
+  EXPECT_EQ(onPage, 0) << "the page kept the banner's words";
+  // Something drawn on the page between the two banners, away from the
+  // words (a panel's corner inside the strip), then a short banner: where
+  // only the long one had words, the display shows the scene again.
+  Fill(gWorkPage, 700, y, 20, 10, kPanel);
   ShowShotBanner("Par");
+  const std::vector<uint16_t> next = dtest::ReadDisplay(0, y, 800, 24);
   FnpSetFont(gFnpFontSet[2], nullptr, kFnpCentre, 0, 0, 0, 0, 0);
   const int32_t half = FnpTextWidth("Par", 3) / 2 + 4;
   for (int32_t x = 220; x < 400 - half; ++x)
-    for (int32_t row = y; row < y + 20; ++row) ASSERT_EQ(At(x, row), kScene) << x << "," << row;
-  EXPECT_EQ(At(20, y + 10), kMap);
+    for (int32_t row = y; row < y + 20; ++row) ASSERT_EQ(shownAt(next, x, row), kScene) << x << "," << row;
+  EXPECT_EQ(shownAt(next, 20, y + 10), kMap);
+  EXPECT_EQ(shownAt(next, 705, y + 5), kPanel);
 }
 
 }  // namespace

@@ -129,6 +129,16 @@ void Capture(HudPicture &out) {
   WINDOW_restore(&saved);
 }
 
+// What the display shows: a banner lives there alone, never on the page.
+void CaptureDisplay(HudPicture &out) {
+  out.width = gScreenWidth;
+  out.height = gScreenHeight;
+  out.pixels.assign(static_cast<size_t>(out.width) * out.height, 0);
+  DROVAK.window(DROVAK_WINDOW_DISPLAY);
+  DROVAK.readrect(0, 0, out.width, out.height, out.pixels.data());
+  DROVAK.window(DROVAK_WINDOW_NONE);
+}
+
 // The swing on the test clock: every read of the clock is 1 ms on; the
 // start press is let go at once and the left button goes down and up as
 // the stops ask; the frame is taken once the power mark is drawn.
@@ -442,7 +452,7 @@ void ShowBannerFrames(std::vector<HudPicture> &frames) {
     JW_AddDirtyRect(&gScreenRect);
     ShowShotBanner(text);
     frames.emplace_back();
-    Capture(frames.back());
+    CaptureDisplay(frames.back());
   }
 }
 

@@ -417,10 +417,7 @@ void InstallShotSetup() {
   m.openClubList = [] { ToggleClubList(true); };
   m.shotTypeListShown = ShotTypeListShown;
   m.hideShotTypeList = [] { CloseShotTypeList(); };
-  m.shotBarShown = [] { return gShotBar && (gShotBar->Flags() & kUiShown) != 0; };
-  m.showShotBar = [](int32_t on) {
-    if (gShotBar) gShotBar->SetShown(on, 1);
-  };
+  m.openShotTypeList = [] { OpenShotTypeList(nullptr); };
   m.pressAggrSafe = PressAggrSafe;
   m.resetAggrSafeChoice = ResetAggrSafeChoice;
   AimTargetServices &a = gAimTargetServices;

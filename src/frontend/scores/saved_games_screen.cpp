@@ -46,6 +46,12 @@ constexpr JW_Rect kFactsBox = {307, 513, 790, 590};
 
 const char *Or(const char *text, const char *fallback) { return text && *text ? text : fallback; }
 
+// A ", " at the end of the text goes.
+void DropTrailingSeparator(char *out) {
+  const size_t n = std::strlen(out);
+  if (n >= 2 && out[n - 2] == ',' && out[n - 1] == ' ') out[n - 2] = '\0';
+}
+
 // Appends printf-formatted text, cut at the buffer's end.
 [[gnu::format(printf, 3, 4)]] void Append(char *out, size_t size, const char *format, ...) {
   const size_t used = std::strlen(out);
@@ -186,6 +192,8 @@ void FormatSavedGameFacts(char *out, size_t size) {
       if (n > 0 && out[n - 1] == ' ') out[n - 1] = '\0';
       Append(out, size, ", ");
     }
+    // The weather ends its line: its separator goes with it.
+    DropTrailingSeparator(out);
     Append(out, size, "\n");
     if (r.fairwaySetting == 0) Append(out, size, "%s, ", Or(gDryFairwaysStr, "Dry fairways"));
     if (r.fairwaySetting == 2) Append(out, size, "%s, ", Or(gDampFairwaysStr, "Damp fairways"));
@@ -193,8 +201,11 @@ void FormatSavedGameFacts(char *out, size_t size) {
     if (r.greenSetting == 0) Append(out, size, "%s, ", Or(gFastGreensStr, "Fast greens"));
     if (r.greenSetting == 2) Append(out, size, "%s, ", Or(gSlowGreensStr, "Slow greens"));
   }
+  // Normal ground adds nothing: the line break goes, then the separator
+  // before it.
   const size_t n = std::strlen(out);
-  if (n >= 2 && out[n - 2] == ',') out[n - 2] = '\0';
+  if (n > 0 && out[n - 1] == '\n') out[n - 1] = '\0';
+  DropTrailingSeparator(out);
 }
 
 // ---- the screen ------------------------------------------------------------------------

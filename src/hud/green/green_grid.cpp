@@ -580,8 +580,42 @@ void GreenGrid::DrawPanel(int32_t toScreen) {
   if (single || !putter) mark(brushes[kGreenMark], primary);
   if (!single) mark(brushes[kGreenAim], active);
   if (font && lieLine) DrawTextLines(page);
+  drawnOn = page->window;
+  ReadPanelPlace(page, drawnRect, drawnPixels);
   JW_AddDirtyRect(&frameRect);
   if (toScreen) JW_UpdateScreen();
+}
+
+// The page's pixels under the panel's frame (clipped to the page) into
+// `pixels`, with the rectangle they cover; none for a page without pixels.
+void GreenGrid::ReadPanelPlace(JW_GraphicsWorld *page, JW_Rect &rect, std::vector<uint16_t> &pixels) const {
+  pixels.clear();
+  rect = {0, 0, 0, 0};
+  int32_t pw = 0, ph = 0;
+  const auto *p = reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(page, &pw, &ph));
+  if (!p) return;
+  rect = {std::max(frameRect.left, 0), std::max(frameRect.top, 0), std::min(frameRect.right, pw),
+          std::min(frameRect.bottom, ph)};
+  if (rect.right <= rect.left || rect.bottom <= rect.top) {
+    rect = {0, 0, 0, 0};
+    return;
+  }
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    pixels.insert(pixels.end(), p + static_cast<size_t>(y) * pw + rect.left, p + static_cast<size_t>(y) * pw + rect.right);
+}
+
+void GreenGrid::TakePanelOffPage(JW_GraphicsWorld *page) {
+  if (!page || !page->window || page->window != drawnOn || drawnPixels.empty()) return;
+  JW_Rect rect;
+  std::vector<uint16_t> now;
+  ReadPanelPlace(page, rect, now);
+  if (now != drawnPixels || rect.left != drawnRect.left || rect.top != drawnRect.top ||
+      rect.right != drawnRect.right || rect.bottom != drawnRect.bottom)
+    return;
+  JW_CopyWorldRect(page, &rect, &gPageWorlds[gBackgroundPage], &rect);
+  JW_AddDirtyRect(&rect);
+  drawnOn = nullptr;
+  drawnPixels.clear();
 }
 
 void GreenGrid::DrawTextLines(JW_GraphicsWorld *page) {

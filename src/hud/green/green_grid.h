@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "course/vec3.h"
 #include "gfx/jw/jw_graphics.h"
@@ -110,8 +111,14 @@ class GreenGrid {
   void DrawModeButtons();
   void FadeStep(int32_t strong);
   void Erase(int32_t toScreen);
+  // A page about to be kept as the frame under the HUD that still shows the
+  // panel as DrawPanel left it gets its place back from the background
+  // page: the panel is drawn over the frame, never into it (kept there, the
+  // G key's erase and the fade brought it back from the background).
+  void TakePanelOffPage(JW_GraphicsWorld *page);
   void MaskPages();
   void UnmaskPages();
+  void ReadPanelPlace(JW_GraphicsWorld *page, JW_Rect &rect, std::vector<uint16_t> &pixels) const;
   void WorldToReader(int32_t out[2], const Vec3 &point) const;
   void ReaderToWorld(Vec3 &out, const int32_t pixel[2]) const;
   void ReaderToWorldClamped(Vec3 &out, const int32_t pixel[2]) const;
@@ -132,6 +139,10 @@ class GreenGrid {
   uint32_t alternative = 0;
   JW_Rect readerRect{0, 0, 0, 0};
   JW_Rect frameRect{0, 0, 0, 0};
+  // The page's pixels under frameRect as the last DrawPanel left them.
+  const WINDOW *drawnOn = nullptr;
+  JW_Rect drawnRect{0, 0, 0, 0};
+  std::vector<uint16_t> drawnPixels;
   float quad[8] = {};  // the turned view quad
   uint16_t ramp[64] = {};
   Brush brushes[kGreenBrushCount] = {};

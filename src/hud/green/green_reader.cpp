@@ -15,6 +15,7 @@
 #include "hud/game_screen.h"
 #include "hud/green/green_grid.h"
 #include "hud/green/green_rules.h"
+#include "hud/road_trace.h"
 #include "hud/shot/aim_target.h"
 #include "hud/wind_panel.h"
 #include "platform/platform.h"
@@ -203,6 +204,7 @@ void GreenReader::Draw(int32_t toScreen) {
   gGreenGrid.DrawPanel(toScreen);
   rect_ = gGreenGrid.readerRect;
   drawn = 1;
+  TraceShotStage("green reader", nullptr);
   hoverTime = PLAT_GetTickCount();
   faded = 0;
 }
@@ -297,9 +299,11 @@ int32_t GreenReader::OnKeyDown(uint32_t key) {
         gCurrentGame->SetGreenReaderOption(1);
         faded = 0;
         Draw(1);
+        TraceShotStage("green reader on", nullptr);
       } else {
         Erase(1);
         gCurrentGame->SetGreenReaderOption(0);
+        TraceShotStage("green reader off", nullptr);
       }
       return 1;
     case 'F':

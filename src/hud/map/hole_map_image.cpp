@@ -522,6 +522,9 @@ void HoleMapImage::TrackBall(const Vec3 &point) {
     } else {
       RestoreRect(markerRect, 0);
       RestoreRect(shadowRect, 0);
+      // The renderer draws each frame of a flight over the whole page, the
+      // map's place with it: the map goes back under the ball's marks.
+      Draw(0);
     }
   }
   if (gHoleMap) DrawPlayerBalls(1, textureMode ? 0 : 1);

@@ -261,6 +261,8 @@ void OnShotFinished() {
   const bool mine = f.human && f.lastOfTurn;
   if (!f.drivingRange && mine && autoContinue && !f.turnOrder) {
     if (clicked) {
+      // The ball at rest on the hole map under the menu, as without Fast Play.
+      Seam(gAfterShotSeams.showBallOnHoleMap);
       Seam(gAfterShotSeams.activateMenu);
       Seam(gAfterShotSeams.startCountdown, PLAT_GetTickCount());
       return;

@@ -387,12 +387,13 @@ namespace {
 // The strip a banner fades in over, as the page showed it before the
 // banner: the hole map, the panels and the scene it crosses. Every frame
 // starts again from it, so the fade does not pile up and nothing under the
-// strip is wiped. `shown` is the strip as the last frame left it: a banner
-// that follows another over a page nobody has drawn on since starts from
-// the page without the first one's words.
+// strip is wiped; and once a frame is on the display the page gets it
+// back, so the words live on the display alone. The page never holds a
+// banner: a later one (the hole's result after the shot's length), or a
+// frame the game view keeps, starts from the page without its words.
 struct BannerStrip {
   JW_Rect rect{};
-  std::vector<uint16_t> clean, shown;
+  std::vector<uint16_t> clean;
 };
 BannerStrip gBannerStrip;
 
@@ -431,12 +432,9 @@ void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t
   JW_IntersectRect(&strip, &gScreenRect, &strip);
   if (strip.right <= strip.left || strip.bottom <= strip.top) return;
   BannerStrip &kept = gBannerStrip;
-  if (i == 0) {
-    // The last banner's words go first while its strip is as it left it,
-    // whether the new strip is as high as its or not.
-    std::vector<uint16_t> last;
-    if (!kept.shown.empty() && ReadStrip(page, kept.rect, last) && last == kept.shown)
-      WriteStrip(page, kept.rect, kept.clean);
+  const bool sameStrip = kept.rect.left == strip.left && kept.rect.top == strip.top &&
+                         kept.rect.right == strip.right && kept.rect.bottom == strip.bottom;
+  if (i == 0 || !sameStrip) {
     if (!ReadStrip(page, strip, kept.clean)) kept.clean.clear();
     kept.rect = strip;
   }
@@ -446,7 +444,9 @@ void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t
   FnpSetAlpha(BannerAlpha(i));
   FnpDrawText(x, y, lines.first);
   if (lines.two) FnpDrawText(x, y + static_cast<int32_t>(0.8 * h), lines.second);
-  ReadStrip(page, strip, kept.shown);
+  JW_UpdateScreen();
+  // The frame is on the display: the page has its strip back, unmarked.
+  WriteStrip(page, strip, kept.clean);
 }
 
 void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated) {
@@ -474,7 +474,6 @@ void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated) {
   JW_UpdateScreen();
   for (int32_t i = 0; i <= 20; ++i) {
     DrawShotBannerFrame(lines, x, y, i);
-    JW_UpdateScreen();
     PLAT_Sleep(10);
   }
   FnpSetAlpha(255);

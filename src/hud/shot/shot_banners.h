@@ -56,9 +56,10 @@ void WriteShotTextLines();
 void ShowShotBanner(const char *text);
 void ShowReplayBanner(bool animated);
 void DrawShotBanner(const char *text, int32_t x, int32_t y, bool animated);
-// One 10 ms step of a banner's fade-in: the strip under the lines as the
-// page showed it before the banner (frame 0 takes it), then the lines at
-// frame i's alpha.
+// One 10 ms step of a banner's fade-in onto the display: the strip under
+// the lines as the page showed it before the banner (frame 0 takes it),
+// then the lines at frame i's alpha, presented; the page keeps its strip
+// without the lines.
 void DrawShotBannerFrame(const BannerLines &lines, int32_t x, int32_t y, int32_t i);
 
 // The banners a shot wrote last (for the after-shot's tests and tools).

@@ -344,9 +344,12 @@ void FullScreenCameraMover::Finish() {
       if (gShotSprites[1]) gShotSprites[1]->SetHidden(0);
     }
     HoleMapSetHardwareMode(0);
-    HoleMapDraw(0);
-    HoleMapMaskPage();
   }
+  // The final picture covers the whole page, the map's place with it: the
+  // map goes back into it (the ball at rest off the green) before it
+  // becomes the clean background.
+  HoleMapDraw(0);
+  HoleMapMaskPage();
   // The final picture becomes the clean background.
   JW_CopyWorldRect(&gPageWorlds[gBackgroundPage], &gScreenRect, DrawPage(), &gScreenRect);
   JW_AddDirtyRect(&gScreenRect);
