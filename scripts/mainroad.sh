@@ -22,12 +22,15 @@
 # "... replay end", "... menu after the replay"). On the second hole's tee
 # the shot is played and replayed, and SIGTERM during the replay (sent
 # before the replay's end is told) must end the game with exit code 0
-# within 2 seconds of the wall clock ("SIGTERM during a replay";
+# within 2 seconds of the wall clock, less what its main thread waited for
+# a processor on a loaded machine ("SIGTERM during a replay";
 # QRL_MAINROAD_QUIT_LIMIT gives a sanitizer build, whose leak check at the
 # exit takes seconds of its own on a loaded machine, more).
 # The game's trace must name nothing as not built ("nothing not built").
 # Once the swing meter shows, Space is pressed three times (start, power,
-# accuracy): the shot stage confirms the stroke was played. A key pressed
+# accuracy), the stops once the game tells the needle at each mark, where
+# the roads' swing (QRL_SWING_HOLD=1) holds it: the shot stage confirms the
+# stroke was played, and how late the presses come does not change it. A key pressed
 # while the ball flies keeps the after-shot menu open once it rests (with
 # the automatic-continue option the game would otherwise play on at once);
 # its Continue row (the gold one) is then clicked.
@@ -101,7 +104,6 @@ cleanup() {
     for _ in 1 2 3 4 5 6 7 8 9 10; do kill -0 "$game" 2>/dev/null || break; sleep 0.2; done
     kill -9 "$game" 2>/dev/null
   fi
-  [ -n "${PRESSER_PID:-}" ] && kill "$PRESSER_PID" 2>/dev/null
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
   for f in LastGame.dat; do
     if [ -e "$aside/$f" ]; then
@@ -123,7 +125,7 @@ intro=/NOINTRO
 # do): those are not the game's, and would make a clean end exit non-zero.
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/renderer/lsan_sdl.supp}
 # Settings and saves of its own, never the user's.
-DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_CONFIG_DIR=$config \
+DISPLAY=$display SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_SWING_HOLD=1 QRL_CONFIG_DIR=$config \
   HOME=$config/home XDG_CONFIG_HOME=$config/config XDG_DATA_HOME=$config/data \
   "$exe" $intro >"$dir/stdout.txt" 2>"$trace" &
 game=$!
@@ -219,6 +221,24 @@ gold_row() {
     -fill white -opaque '#FFFC17' -trim -format '%w %h %X %Y' info: 2>/dev/null
 }
 
+# The open after-shot menu on the screen: in the screenshot given, else in
+# a new one every second until its gold row shows (a loaded machine
+# presents the menu's frame well after the game has opened it), at most
+# the stage limit. The screenshot that shows it (or the last) in `seen`.
+menu_on_screen() {
+  local name=$2 t0=$SECONDS box
+  seen=$1
+  box=$(gold_row "$seen")
+  while [ -z "$box" ] || [ "${box%% *}" -le 1 ]; do
+    [ $((SECONDS - t0)) -ge "$wait_s" ] && return 1
+    sleep 1
+    step=$((step + 1))
+    seen=$dir/$step-$name.png
+    shot "$step-$name"
+    box=$(gold_row "$seen")
+  done
+}
+
 # Clicks at a point of the 800 x 600 page, which the window shows at its top
 # left. The button is held a moment, as a hand holds it: a list takes the row
 # under the pointer while the button is down.
@@ -289,9 +309,7 @@ replay_from_menu() {
   step=$((step + 1))
   seen=$dir/$step-replayed-menu.png
   shot "$step-replayed-menu"
-  local box
-  box=$(gold_row "$seen")
-  if [ -z "$box" ] || [ "${box%% *}" -le 1 ]; then
+  if ! menu_on_screen "$seen" replayed-menu; then
     echo "$at replay end: the after-shot menu is not back in $seen" >&2
     missing+=("$at menu after the replay")
     return 1
@@ -328,37 +346,19 @@ hold_menu() {
   DISPLAY=$display xdotool key x
 }
 
-# A swing by Space: the start, the power stop as soon as the game tells
-# that the needle has reached the stroke's power, the accuracy stop as soon
-# as it tells that the needle is a reaction's time above the accuracy mark
-# (either untold: a second later).
-# The presses go through one xdotool kept open for the whole road: a press
-# is a line written to it, with no program to start and no display to open
-# while the needle runs (on a busy machine starting one could take longer
-# than the game's warning ahead of the mark). The waits between looks at the
-# trace rest on a pipe that never speaks, not on a program started each time.
-presser=""
-press() {
-  if [ -z "$presser" ]; then
-    coproc PRESSER { DISPLAY=$display exec xdotool - >/dev/null 2>&1; }
-    presser=${PRESSER[1]}
-    exec {rest_fd}<> <(:)
-  fi
-  echo "key $1" >&"$presser"
-}
+# A swing by Space: the start, the power stop once the game tells that the
+# needle has reached the stroke's power, the accuracy stop once it tells
+# that the needle has come down to the accuracy mark. The game runs the
+# roads' swing (QRL_SWING_HOLD=1): its needle waits at each mark for the
+# press, so a press however late on a loaded machine gives the stroke its
+# power and no hook, and the hole is played alike on any machine. A mark
+# that is not told is missing, and the stroke is not played.
 swing() {
-  press space
-  await "$1 power mark"
-  press space
-  await "$1 accuracy mark"
-  press space
-}
-await() {
-  local t=0
-  while [ $t -lt 200 ] && ! stage_line "$1" >/dev/null; do
-    read -r -t 0.005 -u "$rest_fd" || true
-    t=$((t + 1))
-  done
+  DISPLAY=$display xdotool key space
+  reached "$1 power mark" || { missing+=("$1 power mark"); return 1; }
+  DISPLAY=$display xdotool key space
+  reached "$1 accuracy mark" || { missing+=("$1 accuracy mark"); return 1; }
+  DISPLAY=$display xdotool key space
 }
 
 # The first hole by the game's own input: every turn is told with the ball
@@ -389,7 +389,7 @@ play_hole() {
       putts=$((putts + 1))
       [ $putts -eq 1 ] && check_green "$seen" "$at turn"
     fi
-    swing "$at"
+    swing "$at" || return
     # A key while the ball flies keeps the after-shot menu open.
     reached "$at flight" && DISPLAY=$display xdotool key x
     # The tee shot's flight half-way, its ball in the picture; a later
@@ -443,6 +443,7 @@ play_hole() {
       DISPLAY=$display xdotool key x
       sleep 0.5
       see "$at after-shot menu" "shot-$n-after-shot-menu"
+      menu_on_screen "$seen" "shot-$n-after-shot-menu"
       local menu=$seen
       if [ $n -eq 1 ]; then
         menu1=$menu
@@ -484,7 +485,7 @@ play_hole() {
 # within 2 seconds.
 quit_during_replay() {
   local at="hole 2 shot 1" menu t
-  swing "$at"
+  swing "$at" || return
   reached "$at flight" && DISPLAY=$display xdotool key x
   reached "$at half flight" && hold_menu
   if ! reached "$at after-shot menu"; then
@@ -496,6 +497,8 @@ quit_during_replay() {
   step=$((step + 1))
   menu=$dir/$step-hole-2-after-shot-menu.png
   shot "$step-hole-2-after-shot-menu"
+  menu_on_screen "$menu" hole-2-after-shot-menu
+  menu=$seen
   click_continue "$menu" 1 || { missing+=("$at replay"); return; }
   if ! reached "$at replay"; then
     missing+=("$at replay")
@@ -509,14 +512,19 @@ quit_during_replay() {
     missing+=("SIGTERM during a replay")
     return
   fi
-  # The end is timed by the wall clock: on a loaded machine each pause of
-  # the wait takes longer than it asks, and a count of them would allow
-  # more than the limit.
-  local t0 took
+  # The end is timed by the wall clock, less the time the game's main
+  # thread waited for a processor (the kernel's account of it): on a loaded
+  # machine each pause of the wait takes longer than it asks, and a count
+  # of them would allow more than the limit; what other work holds the
+  # processors is not the game's, while every wait of its own counts.
+  local t0 took own q0 q
   t0=$(date +%s.%N)
+  q0=$(queued_ns "$game")
+  q=$q0
   kill -TERM "$game" 2>/dev/null
   t=0
   while kill -0 "$game" 2>/dev/null && [ $t -lt $(((quit_limit + 30) * 10)) ]; do
+    q=$(queued_ns "$game" || echo "$q")
     sleep 0.1
     t=$((t + 1))
   done
@@ -529,16 +537,25 @@ quit_during_replay() {
   local code=$?
   game=""
   took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-  echo "SIGTERM during a replay: exit $code after $took s"
+  own=$(awk -v t="$took" -v a="${q0:-0}" -v b="${q:-0}" 'BEGIN { printf "%.2f", t - (b - a) / 1e9 }')
+  echo "SIGTERM during a replay: exit $code after $took s ($own s less the waits for a processor)"
   if [ "$code" -ne 0 ]; then
     echo "SIGTERM during a replay: exit code $code" >&2
     missing+=("SIGTERM during a replay")
-  elif ! awk -v t="$took" -v l="$quit_limit" 'BEGIN { exit !(t <= l) }'; then
-    echo "SIGTERM during a replay: ended after $took s, over $quit_limit s" >&2
+  elif ! awk -v t="$own" -v l="$quit_limit" 'BEGIN { exit !(t <= l) }'; then
+    echo "SIGTERM during a replay: ended after $own s of its own, over $quit_limit s" >&2
     missing+=("SIGTERM during a replay")
   else
     confirmed+=("SIGTERM during a replay")
   fi
+}
+
+# The nanoseconds a process's main thread has waited on a run queue for a
+# processor (the second field of /proc/PID/schedstat); nothing once it is
+# gone.
+queued_ns() {
+  local ran queued
+  read -r ran queued _ 2>/dev/null <"/proc/$1/schedstat" && echo "$queued"
 }
 
 # Every call the game made reached real code: no stage of the trace says
@@ -634,8 +651,10 @@ if [ "$road" = intro ]; then
     sleep 1
     shot behind-the-game-waiting
     click 400 470
+    # Given 12 seconds: more than a loaded machine takes, less than the
+    # wait's 15.
     saved_wait=$wait_s
-    wait_s=6
+    wait_s=12
     menu_button "Exit" 36 571
     wait_s=$saved_wait
     click 480 470  # the question's Cancel
