@@ -257,8 +257,10 @@ say "both copies in the seaside course's room"
 
 # ---- Ann hosts a tournament with a game password -----------------------------------------------
 
-# The stranger listens for Ann's game before she opens it.
-"$stranger" "$stranger_at" "$ann_at" 53139 "$wait_s" >"$dir/stranger.out" 2>&1 &
+# The stranger listens for Ann's game before she opens it, for as long as
+# the road may take to open it (three stages and the clicks between them:
+# a loaded machine took more than a minute over them).
+"$stranger" "$stranger_at" "$ann_at" 53139 $((wait_s * 4)) >"$dir/stranger.out" 2>&1 &
 stranger_pid=$!
 game_name="Harbour Open"
 click ann 560 248  # the games list's create row
