@@ -51,7 +51,7 @@
 # ("main menu: <button>"): Online Games (the connection screen, left by
 # its Back), Team Cup (the cup's venue, left by its Back), Saved Games, Options,
 # Behind the Game (its disc prompt answered OK, the wait that follows
-# cancelled at once), Exit (its question cancelled), New Game (the game-mode
+# cancelled at once: its box gone within 12 s, "disc wait cancelled"), Exit (its question cancelled), New Game (the game-mode
 # screen, then Back) and Play Now, on to the tee and the first shot (not
 # the whole hole):
 #   main menu, main menu picture, main menu: Online Games, network
@@ -607,6 +607,22 @@ check_menu_picture() {
   fi
 }
 
+# Whether the box in the screenshot given (its inside, 150-550 across,
+# 300-450 down) has left the screen within $2 seconds: screenshots are
+# taken until that part of the page is another picture.
+wait_box_gone() {
+  local t0=$SECONDS n
+  convert "$1" -crop 400x150+150+300 +repage "$config/box-up.png" 2>/dev/null
+  while [ $((SECONDS - t0)) -lt "$2" ]; do
+    shot box-now
+    convert "$dir/box-now.png" -crop 400x150+150+300 +repage "$config/box-now.png" 2>/dev/null
+    n=$(compare -metric AE -fuzz 5% "$config/box-up.png" "$config/box-now.png" null: 2>&1)
+    awk -v n="${n%% *}" 'BEGIN { exit !(n + 0 > 20000) }' && return 0
+    sleep 0.5
+  done
+  return 1
+}
+
 # A click on a main-menu button, confirmed by the button's trace line.
 menu_button() {
   local name=$1 x=$2 y=$3
@@ -651,12 +667,16 @@ if [ "$road" = intro ]; then
     sleep 1
     shot behind-the-game-waiting
     click 400 470
-    # Given 12 seconds: more than a loaded machine takes, less than the
-    # wait's 15.
-    saved_wait=$wait_s
-    wait_s=12
+    # The box must be gone within 12 seconds (more than a loaded machine
+    # takes, less than the wait's 15) before the next click: a box that
+    # ends drops the clicks already queued behind it, and on a loaded
+    # machine the next click was queued before the game took the Cancel.
+    if wait_box_gone "$dir/behind-the-game-waiting.png" 12; then
+      confirmed+=("disc wait cancelled")
+    else
+      missing+=("disc wait cancelled")
+    fi
     menu_button "Exit" 36 571
-    wait_s=$saved_wait
     click 480 470  # the question's Cancel
     menu_button "New Game" 730 327
     check "game mode"
