@@ -8,9 +8,7 @@
 # clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
 # chat lists must be written on the page (their screenshots are read for
 # the lists' ink). The game is played on the seaside course in clear
-# weather, each stroke by the roads' swing (QRL_SWING_HOLD=1: the needle
-# waits at each mark for Space, so no stroke depends on how late a press
-# arrives). Ann puts Robin on the tee and tees off; the hole's first
+# weather. Ann puts Robin on the tee and tees off; the hole's first
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
@@ -207,7 +205,7 @@ start_copy() {
   local who=$1
   trace[$who]=$dir/$who.trace
   out[$who]=$dir/$who.out
-  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_SWING_HOLD=1 PRINT_CHANNEL=connection \
+  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 PRINT_CHANNEL=connection \
     QRL_CONFIG_DIR=$work/$who/config HOME=$work/$who/home XDG_CONFIG_HOME=$work/$who/home/.config \
     XDG_DATA_HOME=$work/$who/data XDG_RUNTIME_DIR=$work/$who/home \
     "$exe" /NOINTRO /NODEMO >"${out[$who]}" 2>"${trace[$who]}" &
@@ -435,27 +433,55 @@ say "both copies at the first tee"
 
 # A stroke of a copy's player, at the copy's `n`th turn of the hole (the
 # host's copy tells every player's turns, a guest's its own): Space starts
-# the swing, stops the power once the game says the needle has reached it
-# and the accuracy once it says the needle has come down to its mark. The
-# copies run the roads' swing (QRL_SWING_HOLD=1): the needle waits at
-# each mark for the press, so a press however late on a loaded machine
-# gives the stroke its power and no hook (pressed as soon as the game
-# told the marks, a press reached a copy on a busy machine late enough to
-# send three strokes in a row past the pond). Once the after-shot menu is
-# up, its default row (Continue, or the drop for a ball in the water) is
-# taken with Enter. An aim (a function given the copy) is taken before
-# the swing.
+# the swing, stops the power as the game says the needle has reached it
+# and the accuracy 20 ms after the game's warning that the needle is 40 ms
+# above its mark (the warning allows for a hand's reaction; a press written
+# to the copy at once reached it some 20 ms early and bent the ball right)
+# (either untold: five seconds later; on a busy machine the needle can take
+# more than a second to reach the power, and a press a second after the
+# start cut the stroke short by some 30 yards); once the after-shot menu
+# is up, its default row (Continue, or the drop for a ball in the water)
+# is taken with Enter. (The roads' swing, QRL_SWING_HOLD, would take the
+# presses' timing out of the strokes, but its straight drives go out of
+# bounds on this hole and its third stroke then plays from the tee: the
+# road's aims are not yet made for it.) An aim (a function given the
+# copy) is taken before the swing.
+# The swing's presses go through one xdotool a copy, kept open for the
+# road: a press is a line written to it, with no program to start while
+# the needle runs. The waits between looks at the trace rest on a pipe
+# that never speaks.
+press() {
+  local who=$1
+  if [ -z "${presser[$who]:-}" ]; then
+    local fifo=$work/$who.keys fd
+    mkfifo "$fifo"
+    DISPLAY=${display[$who]} xdotool - <"$fifo" >/dev/null 2>&1 &
+    presser_pid[$who]=$!
+    exec {fd}>"$fifo"
+    presser[$who]=$fd
+  fi
+  echo "key $2" >&"${presser[$who]}"
+}
+exec {rest_fd}<> <(:)
+quietly_await() {
+  local t=0
+  while [ $t -lt 1000 ] && ! stage_line "$1" "$2" >/dev/null; do
+    read -r -t 0.005 -u "$rest_fd" || true
+    t=$((t + 1))
+  done
+}
 stroke() {
   local who=$1 n=$2 aim=${3:-}
   await "$who" "hole 1 shot $n turn$at"
   sleep 0.5
   [ -n "$aim" ] && "$aim" "$who"
   shot "$who" "shot $n turn"
-  key "$who" space
-  await "$who" "hole 1 shot $n power mark$at"
-  key "$who" space
-  await "$who" "hole 1 shot $n accuracy mark$at"
-  key "$who" space
+  press "$who" space
+  quietly_await "$who" "hole 1 shot $n power mark$at"
+  press "$who" space
+  quietly_await "$who" "hole 1 shot $n accuracy mark$at"
+  read -r -t 0.02 -u "$rest_fd" || true
+  press "$who" space
   await "$who" "hole 1 shot $n rest$at"
   await "$who" "hole 1 shot $n after-shot menu$at"
   sleep 1
@@ -530,10 +556,12 @@ done
 # left of the screen, the water in its own colour), a little past its
 # middle and a pixel left of it, and the game takes the club for that
 # distance (a 150-yard club, whose stroke carries some 140 yards, into the
-# pond's middle). With the roads' swing (its power and accuracy at the
-# game's marks, however late the presses) and no wind the ball comes down
-# in the water; the after-shot menu's default is then the drop, and the
-# drop chooser opens on that copy.
+# pond's middle). With the power stopped at the
+# game's mark, the accuracy a reaction's time after the game's warning (a
+# press at once came early and cut the ball some yards right) and no wind
+# the ball comes down in the water wherever the tee shots went; the
+# after-shot menu's default is then the drop, and the drop chooser opens
+# on that copy.
 # The pond on the map (in the screenshot's map area, 0-124 across, 105-444
 # down): the middle of its pixels, and the first of them down the middle
 # column, the pond's near bank seen from the first leg.
@@ -558,14 +586,34 @@ aim_at_pond() {
   DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
-dropper=$turn_of
-turns[$dropper]=$((turns[$dropper] + 1))
-n=${turns[$dropper]}
-stroke "$dropper" "$n" aim_at_pond
-k=$((k + 1))
-same_distance $k
-await "$dropper" "hole 1 shot $n drop chooser$at"
-say "stroke $k came down in the pond"
+# A machine so busy that a press reaches the game some hundred
+# milliseconds late mishits the stroke: the player then on turn (the
+# ball farthest from the pin, short of the pond) aims at it again, three
+# strokes in all. After each, the road waits for the drop chooser or the
+# next turn, whichever the game comes to.
+dropper="" tries=0
+while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
+  tries=$((tries + 1))
+  who=$turn_of
+  turns[$who]=$((turns[$who] + 1))
+  n=${turns[$who]}
+  stroke "$who" "$n" aim_at_pond
+  k=$((k + 1))
+  same_distance $k
+  t0=$SECONDS
+  while [ $((SECONDS - t0)) -le "$wait_s" ]; do
+    stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
+    stage_line ann "hole 1 shot $((turns[ann] + 1)) turn$at" >/dev/null && break
+    stage_line robin "hole 1 shot $((turns[robin] + 1)) turn$at" >/dev/null && break
+    sleep 0.2
+  done
+  if [ -z "$dropper" ]; then
+    say "stroke $k missed the pond"
+    next_turn ann robin
+  fi
+done
+[ -n "$dropper" ] || fail "$who" "the drop chooser after a stroke at the pond (three tried)"
+say "stroke $k came down in the pond (stroke $tries at it)"
 # The other copy, watching, asks every 15 seconds whether the player on
 # turn is still there, and gives him up after six unanswered
 # ("Keep-alive: N requests unanswered" counts them): the chooser is held
