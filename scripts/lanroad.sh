@@ -8,7 +8,9 @@
 # clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
 # chat lists must be written on the page (their screenshots are read for
 # the lists' ink). The game is played on the seaside course in clear
-# weather. Ann puts Robin on the tee and tees off; the hole's first
+# weather, each stroke by the roads' swing (QRL_SWING_HOLD=1: the needle
+# waits at each mark for Space, so no stroke depends on how late a press
+# arrives). Ann puts Robin on the tee and tees off; the hole's first
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
@@ -205,7 +207,7 @@ start_copy() {
   local who=$1
   trace[$who]=$dir/$who.trace
   out[$who]=$dir/$who.out
-  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 PRINT_CHANNEL=connection \
+  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_SWING_HOLD=1 PRINT_CHANNEL=connection \
     QRL_CONFIG_DIR=$work/$who/config HOME=$work/$who/home XDG_CONFIG_HOME=$work/$who/home/.config \
     XDG_DATA_HOME=$work/$who/data XDG_RUNTIME_DIR=$work/$who/home \
     "$exe" /NOINTRO /NODEMO >"${out[$who]}" 2>"${trace[$who]}" &
@@ -433,55 +435,27 @@ say "both copies at the first tee"
 
 # A stroke of a copy's player, at the copy's `n`th turn of the hole (the
 # host's copy tells every player's turns, a guest's its own): Space starts
-# the swing, stops the power as the game says the needle has reached it
-# and the accuracy 20 ms after the game's warning that the needle is 40 ms
-# above its mark (the warning allows for a hand's reaction; a press written
-# to the copy at once reached it some 20 ms early and bent the ball right)
-# (either untold: five seconds later; on a busy machine the needle can take
-# more than a second to reach the power, and a press a second after the
-# start cut the stroke short by some 30 yards); once the after-shot menu
-# is up, its default row (Continue, or the drop for a ball in the water)
-# is taken with Enter. (The roads' swing, QRL_SWING_HOLD, would take the
-# presses' timing out of the strokes, but its straight drives go out of
-# bounds on this hole and its third stroke then plays from the tee: the
-# road's aims are not yet made for it.) An aim (a function given the
-# copy) is taken before the swing.
-# The swing's presses go through one xdotool a copy, kept open for the
-# road: a press is a line written to it, with no program to start while
-# the needle runs. The waits between looks at the trace rest on a pipe
-# that never speaks.
-press() {
-  local who=$1
-  if [ -z "${presser[$who]:-}" ]; then
-    local fifo=$work/$who.keys fd
-    mkfifo "$fifo"
-    DISPLAY=${display[$who]} xdotool - <"$fifo" >/dev/null 2>&1 &
-    presser_pid[$who]=$!
-    exec {fd}>"$fifo"
-    presser[$who]=$fd
-  fi
-  echo "key $2" >&"${presser[$who]}"
-}
-exec {rest_fd}<> <(:)
-quietly_await() {
-  local t=0
-  while [ $t -lt 1000 ] && ! stage_line "$1" "$2" >/dev/null; do
-    read -r -t 0.005 -u "$rest_fd" || true
-    t=$((t + 1))
-  done
-}
+# the swing, stops the power once the game says the needle has reached it
+# and the accuracy once it says the needle has come down to its mark. The
+# copies run the roads' swing (QRL_SWING_HOLD=1): the needle waits at
+# each mark for the press, so a press however late on a loaded machine
+# gives the stroke its power and no hook (pressed as soon as the game
+# told the marks, a press reached a copy on a busy machine late enough to
+# send three strokes in a row past the pond). Once the after-shot menu is
+# up, its default row (Continue, or the drop for a ball in the water) is
+# taken with Enter. An aim (a function given the copy) is taken before
+# the swing.
 stroke() {
   local who=$1 n=$2 aim=${3:-}
   await "$who" "hole 1 shot $n turn$at"
   sleep 0.5
   [ -n "$aim" ] && "$aim" "$who"
   shot "$who" "shot $n turn"
-  press "$who" space
-  quietly_await "$who" "hole 1 shot $n power mark$at"
-  press "$who" space
-  quietly_await "$who" "hole 1 shot $n accuracy mark$at"
-  read -r -t 0.02 -u "$rest_fd" || true
-  press "$who" space
+  key "$who" space
+  await "$who" "hole 1 shot $n power mark$at"
+  key "$who" space
+  await "$who" "hole 1 shot $n accuracy mark$at"
+  key "$who" space
   await "$who" "hole 1 shot $n rest$at"
   await "$who" "hole 1 shot $n after-shot menu$at"
   sleep 1
@@ -533,24 +507,19 @@ next_turn() {
 # and the road waits for the turn after it.
 play_turn() {
   turns[$turn_of]=$((turns[$turn_of] + 1))
-  stroke "$turn_of" "${turns[$turn_of]}"
+  stroke "$turn_of" "${turns[$turn_of]}" "${1:-}"
   k=$((k + 1))
   same_distance $k
   next_turn ann robin
 }
-k=0
-# Boxes before the hole (the wrong password's) were the road's own to answer.
-for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
-next_turn ann robin
-while [ $k -lt 2 ]; do
-  play_turn
-done
 
 # ---- a drop -------------------------------------------------------------------------------------
 
-# The hole is the seaside course's first, a par 5: both tee shots lie on
-# its first leg, some 120 to 160 yards short of a pond (about 18 yards
-# across, 36 long down the leg) right of the fairway past the bend. The
+# The hole is the seaside course's first, a par 5: both tee shots are aimed
+# on the hole map down its first leg, a hundred pixels (some 190 yards)
+# short of a pond (about 18 yards across, 36 long down the leg) right of
+# the fairway past the bend: the default aim's straight drive went out of
+# bounds. The
 # player on turn aims his third stroke as a player aims at a spot he sees:
 # he clicks the pond on the hole map (the map shows the hole whole at the
 # left of the screen, the water in its own colour), a little past its
@@ -586,11 +555,31 @@ aim_at_pond() {
   DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
-# A machine so busy that a press reaches the game some hundred
-# milliseconds late mishits the stroke: the player then on turn (the
-# ball farthest from the pin, short of the pond) aims at it again, three
-# strokes in all. After each, the road waits for the drop chooser or the
-# next turn, whichever the game comes to.
+# A tee shot's aim: the hole map clicked on the pond's middle column a
+# hundred pixels short of its middle, the fairway of the first leg.
+aim_down_the_fairway() {
+  local who=$1 at_pond
+  shot "$who" "before the aim down the fairway"
+  at_pond=$(pond_on_map "$last_shot")
+  [ -n "$at_pond" ] || fail "$who" "the pond on the hole map ($last_shot)"
+  set -- $at_pond
+  say "$who aims down the fairway on the hole map: $1,$(($2 - 100))"
+  DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$1" "$(($2 - 100))" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+  sleep 1.5
+}
+# The tee shots.
+k=0
+# Boxes before the hole (the wrong password's) were the road's own to answer.
+for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
+next_turn ann robin
+while [ $k -lt 2 ]; do
+  play_turn aim_down_the_fairway
+done
+
+# The stroke at the pond is tried up to three times, the player then on
+# turn (the ball farthest from the pin, short of the pond) aiming at it
+# again: after each the road waits for the drop chooser or the next turn,
+# whichever the game comes to.
 dropper="" tries=0
 while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
   tries=$((tries + 1))
