@@ -51,9 +51,10 @@
 # ("main menu: <button>"): Online Games (the connection screen, left by
 # its Back), Team Cup (the cup's venue, left by its Back), Saved Games, Options,
 # Behind the Game (its disc prompt answered OK, the wait that follows
-# cancelled at once: its box gone within 12 s, "disc wait cancelled"), Exit (its question cancelled), New Game (the game-mode
-# screen, then Back) and Play Now, on to the tee and the first shot (not
-# the whole hole):
+# cancelled at once: its box gone within 12 s, "disc wait cancelled"),
+# Exit (its question cancelled), New Game (the game-mode screen, then
+# Back) and Play Now, on to the tee and the first shot (not the whole
+# hole):
 #   main menu, main menu picture, main menu: Online Games, network
 #   connection, ... main menu:
 #   Saved Games, saved games (the browser, left by its Cancel), ... main
