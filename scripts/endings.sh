@@ -16,7 +16,8 @@
 #   comes (SIGINT then ends it), and SIGTERM while that movie plays ends the
 #   game.
 # Each end must come within QRL_ENDINGS_LIMIT seconds (default 1; a
-# sanitizer build may be given longer). Nothing of the game may be left
+# sanitizer build may be given longer) of the wall clock, less what the
+# game's main thread waited for a processor on a loaded machine. Nothing of the game may be left
 # running. QRL_EXE names the program (default build/bin/qrl3d). Settings and
 # saves go to a scratch folder. Prints each case's result; exit 0 only when
 # all passed.
@@ -84,21 +85,45 @@ within() {
 }
 box_up() { [ -n "$(pgrep -P "$game" 2>/dev/null)" ]; }
 ended() { ! kill -0 "$game" 2>/dev/null; }
+# The nanoseconds a process's main thread has waited on a run queue for a
+# processor (the second field of /proc/PID/schedstat); nothing once it is
+# gone.
+queued_ns() {
+  local ran queued
+  read -r ran queued _ 2>/dev/null <"/proc/$1/schedstat" && echo "$queued"
+}
+# Does what $1 says to the game ("kill -INT", ...) and waits until it has
+# ended, at most 30 s past the limit: how long it took into `took`, and
+# that time less what the game's main thread waited for a processor into
+# `own` (on a loaded machine other work holds the processors; every wait
+# of the game's own still counts). 1 when it still runs.
+time_end() {
+  local t0 q0 q t=0
+  t0=$(date +%s.%N)
+  q0=$(queued_ns "$game")
+  q=$q0
+  eval "$1"
+  while ! ended; do
+    [ "$t" -ge $(((limit + 30) * 10)) ] && return 1
+    q=$(queued_ns "$game" || echo "$q")
+    sleep 0.1
+    t=$((t + 1))
+  done
+  took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
+  own=$(awk -v t="$took" -v a="${q0:-0}" -v b="${q:-0}" 'BEGIN { printf "%.2f", t - (b - a) / 1e9 }')
+}
 # Sends the signal and checks the end: exit code, time, nothing left.
 end_with() {
-  local name=$1 signal=$2 want=$3 t0 code took
-  t0=$(date +%s.%N)
-  kill -"$signal" "$game"
-  if ! within ended $((limit + 30)); then
+  local name=$1 signal=$2 want=$3 code took own
+  if ! time_end 'kill -"$signal" "$game"'; then
     failed+=("$name: still running 30 s after SIG$signal")
     return
   fi
   wait "$game"
   code=$?
-  took=$(awk -v a="$t0" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
-  echo "$name: exit $code after ${took} s"
+  echo "$name: exit $code after ${took} s (${own} s less the waits for a processor)"
   [ "$code" = "$want" ] || failed+=("$name: exit code $code, not $want")
-  awk -v t="$took" -v l="$limit" 'BEGIN { exit !(t <= l) }' || failed+=("$name: ended after ${took} s, over ${limit} s")
+  awk -v t="$own" -v l="$limit" 'BEGIN { exit !(t <= l) }' || failed+=("$name: ended after ${own} s of its own, over ${limit} s")
   if ! within '[ -z "$(ours)" ]' 2; then
     failed+=("$name: left running: $(ours | tr '\n' ' ')")
   fi
@@ -164,15 +189,16 @@ if within '[ -s "$scratch/display" ]' 30; then
     XDG_DATA_HOME="$scratch/data" "$exe" /NOINTRO >"$dir/lost-display.out" 2>"$dir/lost-display.err" &
   game=$!
   if within 'grep -qs "^qrl3d: stage main menu$" "$dir/lost-display.err"' 60; then
-    kill "$xvfb"
-    if within ended "$limit"; then
+    if time_end 'kill "$xvfb"'; then
       wait "$game"
       code=$?
-      echo "lost-display: exit $code"
+      echo "lost-display: exit $code after ${took} s (${own} s less the waits for a processor)"
       [ "$code" = 1 ] || failed+=("lost-display: exit code $code, not 1")
+      awk -v t="$own" -v l="$limit" 'BEGIN { exit !(t <= l) }' ||
+        failed+=("lost-display: ended after ${own} s of its own, over ${limit} s")
       within '[ -z "$(ours)" ]' 2 || failed+=("lost-display: left running: $(ours | tr '\n' ' ')")
     else
-      failed+=("lost-display: still running ${limit} s after its display went away")
+      failed+=("lost-display: still running 30 s past ${limit} s after its display went away")
     fi
   else
     failed+=("lost-display: the main menu never showed")

@@ -8,7 +8,9 @@
 # clubhouse chat shows on both clubhouses, whose Pro Shop, On the Tee and
 # chat lists must be written on the page (their screenshots are read for
 # the lists' ink). The game is played on the seaside course in clear
-# weather. Ann puts Robin on the tee and tees off; the hole's first
+# weather, each stroke by the roads' swing (QRL_SWING_HOLD=1: the needle
+# waits at each mark for Space, so no stroke depends on how late a press
+# arrives). Ann puts Robin on the tee and tees off; the hole's first
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
@@ -23,7 +25,7 @@
 # before the round are closed with their button, and nothing of them stays
 # on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
-# game." within 10 seconds, go on, and end cleanly on SIGTERM.
+# game." (the road says how soon), go on, and end cleanly on SIGTERM.
 # A stranger at a third address (build-test/tests/lan_stranger) hears Ann's
 # game announced and lies about it to the whole LAN before Robin joins: the
 # game renamed and the game withdrawn, both in Ann's name. Robin's copy must
@@ -207,7 +209,7 @@ start_copy() {
   local who=$1
   trace[$who]=$dir/$who.trace
   out[$who]=$dir/$who.out
-  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 PRINT_CHANNEL=connection \
+  DISPLAY=${display[$who]} SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_SWING_HOLD=1 PRINT_CHANNEL=connection \
     QRL_CONFIG_DIR=$work/$who/config HOME=$work/$who/home XDG_CONFIG_HOME=$work/$who/home/.config \
     XDG_DATA_HOME=$work/$who/data XDG_RUNTIME_DIR=$work/$who/home \
     "$exe" /NOINTRO /NODEMO >"${out[$who]}" 2>"${trace[$who]}" &
@@ -257,8 +259,10 @@ say "both copies in the seaside course's room"
 
 # ---- Ann hosts a tournament with a game password -----------------------------------------------
 
-# The stranger listens for Ann's game before she opens it.
-"$stranger" "$stranger_at" "$ann_at" 53139 "$wait_s" >"$dir/stranger.out" 2>&1 &
+# The stranger listens for Ann's game before she opens it, for as long as
+# the road may take to open it (three stages and the clicks between them:
+# a loaded machine took more than a minute over them).
+"$stranger" "$stranger_at" "$ann_at" 53139 $((wait_s * 4)) >"$dir/stranger.out" 2>&1 &
 stranger_pid=$!
 game_name="Harbour Open"
 click ann 560 248  # the games list's create row
@@ -302,8 +306,18 @@ stranger_pid=""
 
 # Ann's game is the games list's row under the create row; the action
 # button joins it.
+# Ann's game reaches Robin's list over the LAN as soon as his machine gets
+# to it: the row (495-725 across, 271-287 down) is looked at every second
+# until it holds text, at most QRL_LANROAD_WAIT.
 join_attempt() {
-  local typed=$1 n=$2
+  local typed=$1 n=$2 t0=$SECONDS written=0
+  while [ $((SECONDS - t0)) -le "$wait_s" ]; do
+    shot robin "games list before $n"
+    written=$(ink "$last_shot" 230 16 495 271)
+    [ "${written:-0}" -ge 40 ] && break
+    sleep 1
+  done
+  [ "${written:-0}" -ge 40 ] || fail robin "Ann's game in the games list ($last_shot)"
   click robin 575 279
   sleep 0.5
   shot robin "games list $n"
@@ -335,14 +349,21 @@ say "the stranger's lies dropped; Robin joined Ann's game where Ann is"
 # the screenshots: the Pro Shop's rows (175-415 across, 240-370 down, right
 # of its scroll bar), On the Tee's (540-785, 240-305) and the chat's
 # (175-785, 412-495) must hold text in the lists' colours.
+# The line and the other copy's player reach a clubhouse over the LAN, as
+# soon as the machine gets to it: each copy's clubhouse is looked at again
+# every second or so until both are shown (at most QRL_LANROAD_WAIT).
 min_ink=${QRL_LANROAD_MIN_INK:-40}
-lists_written() {
-  local who=$1 picture=$2 shop tee chat
-  shop=$(ink "$picture" 240 130 175 240)
-  tee=$(ink "$picture" 245 65 540 240)
-  chat=$(ink "$picture" 610 83 175 412)
-  say "$who's clubhouse: Pro Shop ${shop:-?}, On the Tee ${tee:-?}, chat ${chat:-?} pixels of text"
-  [ "${shop:-0}" -ge "$min_ink" ] && [ "${tee:-0}" -ge "$min_ink" ] && [ "${chat:-0}" -ge "$min_ink" ]
+declare -A shop tee chat
+read_clubhouse() {
+  local who=$1 picture=$2
+  shop[$who]=$(ink "$picture" 240 130 175 240)
+  tee[$who]=$(ink "$picture" 245 65 540 240)
+  chat[$who]=$(ink "$picture" 610 83 175 412)
+}
+clubhouse_shown() {
+  local who=$1 before=${2:-0}
+  [ "${shop[$who]:-0}" -ge "$min_ink" ] && [ "${tee[$who]:-0}" -ge "$min_ink" ] &&
+    [ "${chat[$who]:-0}" -ge $((before + min_ink)) ]
 }
 sleep 1
 for who in ann robin; do
@@ -352,13 +373,19 @@ done
 click robin 300 535  # the chat line
 type_text robin "Fore!"
 key robin Return
-sleep 2
+looked=$SECONDS
 for who in ann robin; do
-  shot "$who" "clubhouse"
-  lists_written "$who" "$last_shot" || fail "$who" "the clubhouse's Pro Shop, On the Tee and chat written ($last_shot)"
-  chat=$(ink "$last_shot" 610 83 175 412)
-  [ "${chat:-0}" -ge $((${chat_before[$who]:-0} + min_ink)) ] ||
-    fail "$who" "Robin's chat line shown (chat text ${chat_before[$who]:-?} pixels before, ${chat:-?} after)"
+  while :; do
+    sleep 1
+    shot "$who" "clubhouse"
+    read_clubhouse "$who" "$last_shot"
+    clubhouse_shown "$who" "${chat_before[$who]:-0}" && break
+    [ $((SECONDS - looked)) -lt "$wait_s" ] && continue
+    clubhouse_shown "$who" ||
+      fail "$who" "the clubhouse's Pro Shop, On the Tee and chat written ($last_shot: ${shop[$who]:-?}, ${tee[$who]:-?}, ${chat[$who]:-?} pixels)"
+    fail "$who" "Robin's chat line shown (chat text ${chat_before[$who]:-?} pixels before, ${chat[$who]:-?} after)"
+  done
+  say "$who's clubhouse: Pro Shop ${shop[$who]}, On the Tee ${tee[$who]}, chat ${chat[$who]} pixels of text"
 done
 say "both clubhouses show who is there and Robin's line"
 
@@ -410,54 +437,30 @@ say "both copies at the first tee"
 
 # A stroke of a copy's player, at the copy's `n`th turn of the hole (the
 # host's copy tells every player's turns, a guest's its own): Space starts
-# the swing, stops the power as the game says the needle has reached it
-# and the accuracy 20 ms after the game's warning that the needle is 40 ms
-# above its mark (the warning allows for a hand's reaction; a press written
-# to the copy at once reached it some 20 ms early and bent the ball right)
-# (either untold: five seconds later; on a busy machine the needle can take
-# more than a second to reach the power, and a press a second after the
-# start cut the stroke short by some 30 yards); once the
-# ball rests the after-shot menu's default row (Continue, or the drop for a
-# ball in the water) is taken with Enter. An aim (a function given the
-# copy) is taken before the swing.
-# The swing's presses go through one xdotool a copy, kept open for the
-# road: a press is a line written to it, with no program to start while
-# the needle runs. The waits between looks at the trace rest on a pipe
-# that never speaks.
-press() {
-  local who=$1
-  if [ -z "${presser[$who]:-}" ]; then
-    local fifo=$work/$who.keys fd
-    mkfifo "$fifo"
-    DISPLAY=${display[$who]} xdotool - <"$fifo" >/dev/null 2>&1 &
-    presser_pid[$who]=$!
-    exec {fd}>"$fifo"
-    presser[$who]=$fd
-  fi
-  echo "key $2" >&"${presser[$who]}"
-}
-exec {rest_fd}<> <(:)
-quietly_await() {
-  local t=0
-  while [ $t -lt 1000 ] && ! stage_line "$1" "$2" >/dev/null; do
-    read -r -t 0.005 -u "$rest_fd" || true
-    t=$((t + 1))
-  done
-}
+# the swing, stops the power once the game says the needle has reached it
+# and the accuracy once it says the needle has come down to its mark. The
+# copies run the roads' swing (QRL_SWING_HOLD=1): the needle waits at
+# each mark for the press, so a press however late on a loaded machine
+# gives the stroke its power and no hook (pressed as soon as the game
+# told the marks, a press reached a copy on a busy machine late enough to
+# send three strokes in a row past the pond). Once the after-shot menu is
+# up, its default row (Continue, or the drop for a ball in the water) is
+# taken with Enter. An aim (a function given the copy) is taken before
+# the swing.
 stroke() {
   local who=$1 n=$2 aim=${3:-}
   await "$who" "hole 1 shot $n turn$at"
   sleep 0.5
   [ -n "$aim" ] && "$aim" "$who"
   shot "$who" "shot $n turn"
-  press "$who" space
-  quietly_await "$who" "hole 1 shot $n power mark$at"
-  press "$who" space
-  quietly_await "$who" "hole 1 shot $n accuracy mark$at"
-  read -r -t 0.02 -u "$rest_fd" || true
-  press "$who" space
+  key "$who" space
+  await "$who" "hole 1 shot $n power mark$at"
+  key "$who" space
+  await "$who" "hole 1 shot $n accuracy mark$at"
+  key "$who" space
   await "$who" "hole 1 shot $n rest$at"
-  sleep 1.5
+  await "$who" "hole 1 shot $n after-shot menu$at"
+  sleep 1
   shot "$who" "shot $n after-shot menu"
   key "$who" Return
 }
@@ -506,24 +509,19 @@ next_turn() {
 # and the road waits for the turn after it.
 play_turn() {
   turns[$turn_of]=$((turns[$turn_of] + 1))
-  stroke "$turn_of" "${turns[$turn_of]}"
+  stroke "$turn_of" "${turns[$turn_of]}" "${1:-}"
   k=$((k + 1))
   same_distance $k
   next_turn ann robin
 }
-k=0
-# Boxes before the hole (the wrong password's) were the road's own to answer.
-for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
-next_turn ann robin
-while [ $k -lt 2 ]; do
-  play_turn
-done
 
 # ---- a drop -------------------------------------------------------------------------------------
 
-# The hole is the seaside course's first, a par 5: both tee shots lie on
-# its first leg, some 120 to 160 yards short of a pond (about 18 yards
-# across, 36 long down the leg) right of the fairway past the bend. The
+# The hole is the seaside course's first, a par 5: both tee shots are aimed
+# on the hole map down its first leg, a hundred pixels (some 190 yards)
+# short of a pond (about 18 yards across, 36 long down the leg) right of
+# the fairway past the bend: the default aim's straight drive went out of
+# bounds. The
 # player on turn aims his third stroke as a player aims at a spot he sees:
 # he clicks the pond on the hole map (the map shows the hole whole at the
 # left of the screen, the water in its own colour), a little past its
@@ -559,10 +557,31 @@ aim_at_pond() {
   DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
-# A machine so busy that a press reaches the game some hundred
-# milliseconds late mishits the stroke: the player then on turn (the
-# ball farthest from the pin, short of the pond) aims at it again, three
-# strokes in all.
+# A tee shot's aim: the hole map clicked on the pond's middle column a
+# hundred pixels short of its middle, the fairway of the first leg.
+aim_down_the_fairway() {
+  local who=$1 at_pond
+  shot "$who" "before the aim down the fairway"
+  at_pond=$(pond_on_map "$last_shot")
+  [ -n "$at_pond" ] || fail "$who" "the pond on the hole map ($last_shot)"
+  set -- $at_pond
+  say "$who aims down the fairway on the hole map: $1,$(($2 - 100))"
+  DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$1" "$(($2 - 100))" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+  sleep 1.5
+}
+# The tee shots.
+k=0
+# Boxes before the hole (the wrong password's) were the road's own to answer.
+for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
+next_turn ann robin
+while [ $k -lt 2 ]; do
+  play_turn aim_down_the_fairway
+done
+
+# The stroke at the pond is tried up to three times, the player then on
+# turn (the ball farthest from the pin, short of the pond) aiming at it
+# again: after each the road waits for the drop chooser or the next turn,
+# whichever the game comes to.
 dropper="" tries=0
 while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
   tries=$((tries + 1))
@@ -572,9 +591,12 @@ while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
   stroke "$who" "$n" aim_at_pond
   k=$((k + 1))
   same_distance $k
-  for _ in $(seq 40); do
+  t0=$SECONDS
+  while [ $((SECONDS - t0)) -le "$wait_s" ]; do
     stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
-    sleep 0.1
+    stage_line ann "hole 1 shot $((turns[ann] + 1)) turn$at" >/dev/null && break
+    stage_line robin "hole 1 shot $((turns[robin] + 1)) turn$at" >/dev/null && break
+    sleep 0.2
   done
   if [ -z "$dropper" ]; then
     say "stroke $k missed the pond"
@@ -634,7 +656,7 @@ at_drop=$(drop_point "$last_shot")
 [ -n "$at_drop" ] || fail "$dropper" "allowed ground on the drop inset ($last_shot)"
 set -- $at_drop
 click "$dropper" "$1" "$2"
-await "$dropper" "hole 1 shot $n drop chosen" 10
+await "$dropper" "hole 1 shot $n drop chosen"
 shot "$dropper" "dropped"
 say "$dropper dropped the ball"
 next_turn ann robin
@@ -695,7 +717,9 @@ pid[robin]=""
 # With no other player left the game says so in a box and ends the round
 # once Ann has read it (the main menu comes); her copy goes on, and ends
 # cleanly when asked.
-await ann "net message All the other players have left the game." 10
+killed=$SECONDS
+await ann "net message All the other players have left the game."
+say "Ann was told Robin left after $((SECONDS - killed)) s"
 shot ann "robin has left"
 click ann 398 480  # OK
 sleep 3

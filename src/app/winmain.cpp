@@ -31,6 +31,7 @@
 #include "gfx/jw/key_input.h"
 #include "gfx/shapes/brush.h"
 #include "hud/shot/replay_buffer.h"
+#include "hud/shot/swing_meter.h"
 #include "net/comm.h"
 #include "platform/platform.h"
 #include "platform/single_instance.h"
@@ -50,6 +51,7 @@
 #include "sys/datafolders.h"
 #include "sys/filesys/filesys.h"
 #include "sys/frame_due.h"
+#include "sys/trace_stage.h"
 #include "sys/golf_prefs.h"
 #include "sys/jw/jw_error.h"
 #include "sys/jw/jw_file.h"
@@ -612,6 +614,11 @@ int WinMain(void *, void *, const char *commandLine, int) {
   // relaunch again.
   const uint64_t relaunchAfterFrames = FramesSetting("QRL_RELAUNCH_AFTER_FRAMES");
   unsetenv("QRL_RELAUNCH_AFTER_FRAMES");
+  // The roads' swing, never a player's: told in the trace when asked for.
+  if (FramesSetting("QRL_SWING_HOLD") != 0) {
+    gSwingHoldsAtMarks = 1;
+    TraceStage("swing holds at the marks");
+  }
   const int exitCode = RunMainLoop(FramesSetting("QRL_QUIT_AFTER_FRAMES"), relaunchAfterFrames);
 
   ShutdownSequence();

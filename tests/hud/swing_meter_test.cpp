@@ -432,6 +432,48 @@ TEST_F(SwingMeterTest, ButtonEventsFromSdlWhileTheSwingPollsGiveTheirMarks) {
   PLAT_ForceHeadless(true);
 }
 
+// The roads' swing: the needle waits at the stroke's power and at the
+// accuracy mark, so a press however late gives the stroke's own power and
+// no deviation; a press before a mark is taken where the needle is. Off,
+// the same late presses over-swing and hook.
+TEST_F(SwingMeterTest, HeldSwingWaitsAtTheMarksForLatePresses) {
+  struct Case {
+    uint32_t hold;
+    uint32_t power, accuracy;  // ms after the start
+    int32_t powerMark, deviation;
+  };
+  const Case cases[] = {
+      {1, 1200, 3000, 16380, 0},      // late at both marks
+      {1, 9000, 20000, 16380, 0},     // seconds late at both
+      {1, 1000, 5000, 14560, 0},      // the power early: where the needle was
+      {1, 1200, 1750, 16380, 1},      // the accuracy early: above the mark (any)
+      {0, 1200, 3000, 26572, -6317},  // off: over the power, and the needle ran out
+  };
+  for (const Case &c : cases) {
+    gSwingHoldsAtMarks = c.hold;
+    gPowerMeter = PowerMeter();
+    gPowerMeter.SetPower(0.5f, 0);
+    Swing(VK_SPACE, Taps(VK_SPACE, {c.power, c.accuracy}));
+    EXPECT_EQ(gPowerMeter.swingState, 0);
+    EXPECT_EQ(gPowerMeter.powerMark, c.powerMark) << c.hold << " " << c.power << " " << c.accuracy;
+    if (c.deviation == 1) {
+      EXPECT_GT(gPowerMeter.deviation, kSwingPerfectBand) << c.power << " " << c.accuracy;
+      EXPECT_LE(gPowerMeter.deviation, kSwingAccuracyWindow) << c.power << " " << c.accuracy;
+    } else {
+      EXPECT_EQ(gPowerMeter.deviation, c.deviation) << c.hold << " " << c.power << " " << c.accuracy;
+    }
+  }
+  // A computer golfer stops itself at its own marks, held or not.
+  gSwingHoldsAtMarks = 1;
+  player_.record.level = kComputerGolferLevel;
+  gPowerMeter = PowerMeter();
+  gPowerMeter.SetPower(0.5f, 0);
+  Swing(VK_SPACE, Taps(VK_SPACE, {}));
+  EXPECT_EQ(gPowerMeter.powerMark, 16380);
+  EXPECT_EQ(gPowerMeter.swingState, 0);
+  gSwingHoldsAtMarks = 0;
+}
+
 TEST_F(SwingMeterTest, UnstoppedSwingEndsAtTheBottomOfTheDial) {
   gPowerMeter = PowerMeter();
   Swing(VK_SPACE, Taps(VK_SPACE, {}));

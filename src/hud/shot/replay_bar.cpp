@@ -15,9 +15,11 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_view.h"
 #include "hud/popup_list.h"
+#include "hud/road_trace.h"
 #include "hud/shot/after_shot.h"
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
+#include "scene/view.h"
 #include "sys/frame_due.h"
 #include "sys/jw/jw_file.h"
 #include "sys/trace_stage.h"
@@ -333,8 +335,12 @@ void ReplayBar::FocusControlAt(int32_t x, int32_t y, uint32_t button) {
 int32_t ReplayBar::Update() {
   const int32_t result = UiScreen::Update();
   // The menu is up and the game waits on the player (a shot played on at
-  // once built it but never waited).
-  if (gCurrentScreen == this && MainShown()) TraceStage("after-shot menu");
+  // once built it but never waited): the shot's stage too, where the
+  // menu was not opened as the fast play's is (a network round's).
+  if (gCurrentScreen == this && MainShown()) {
+    TraceStage("after-shot menu");
+    TraceShotStage("after-shot menu", &gMainView);
+  }
   if (lastInputTick != 0 && !SavedShotReplay()) {
     const uint32_t limit = AutoContinue() ? kMenuTimeoutAutoMs : kMenuTimeoutMs;
     if (PLAT_GetTickCount() - lastInputTick > limit)

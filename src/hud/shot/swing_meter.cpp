@@ -41,6 +41,7 @@ SwingMeterSeams gSwingMeterSeams;
 uint32_t gPracticeSwing = 0;
 uint32_t gAnalogCalibration = 60;
 uint32_t gSwingPressedEarly = 0;
+uint32_t gSwingHoldsAtMarks = 0;
 
 namespace {
 
@@ -893,11 +894,16 @@ int32_t SwingMeter::SampleSwing() {
         if (!Advance(advance)) return 1;
       } else {
         const int32_t before = position;
+        const int32_t wanted = v.PowerToPosition(Roster());
+        // The roads' swing waits at the stroke's power for the press.
+        const bool hold = HoldsAtMarks() && wanted > 0;
+        if (hold && before >= wanted) return Hold(now);
+        if (hold) advance = std::min(advance, wanted - before);
         if (!Advance(advance)) return 1;
         // The main road is told the moment the needle reaches the stroke's
         // power, so that its player can stop it there.
-        if (const int32_t wanted = v.PowerToPosition(Roster()); position >= wanted && before < wanted)
-          TraceShotStage("power mark", &gMainView);
+        if (position >= wanted && before < wanted) TraceShotStage("power mark", &gMainView);
+        if (hold && position >= wanted) return Hold(now);
         if (position >= kSwingOverSwingSlowing) {
           SlowBy(cls.slowing, elapsed);
         } else if (period > cruisePeriod) {
@@ -927,12 +933,20 @@ int32_t SwingMeter::SampleSwing() {
       break;
     case 4: {
       const int32_t before = position;
+      // The roads' swing comes down to the mark, is told there and waits
+      // for the press.
+      if (HoldsAtMarks() && before <= 0) return Hold(now);
+      if (HoldsAtMarks() && before - advance <= 0) {
+        if (!Retreat(before)) position = 0;
+        TraceShotStage("accuracy mark", &gMainView);
+        return Hold(now);
+      }
       if (!Retreat(advance)) return 1;
       // The main road is told when the needle is a hand's reaction (40 ms
       // at its present speed) above the accuracy mark, so that its player's
       // press lands near the mark.
       const int64_t lead = int64_t{kMeterStep} * 65536 * 40 / std::max(period, 1);
-      if (before > lead && position <= lead) TraceShotStage("accuracy mark", &gMainView);
+      if (!HoldsAtMarks() && before > lead && position <= lead) TraceShotStage("accuracy mark", &gMainView);
       if (position <= kMeterAccuracyFloor) {
         position = kMeterAccuracyFloor;
         SetAccuracyMark();
@@ -977,10 +991,25 @@ void SwingMeter::BeginDownswing() {
   }
 }
 
+// Asked to quit, or a minute into the swing, the needle waits no more:
+// the swing runs out by itself.
+bool SwingMeter::HoldsAtMarks() const {
+  return gSwingHoldsAtMarks != 0 && !MouseSwing() && !IsComputerGolfer() && !PLAT_QuitSignalled() &&
+         PLAT_GetTickCount() - swingStartTick < kSwingHoldLimit;
+}
+
+int32_t SwingMeter::Hold(uint32_t now) {
+  lastTick = gFrameTick = now;
+  Present();
+  return 1;
+}
+
 void SwingMeter::SetAccuracyMark() {
   PowerMeter &v = gPowerMeter;
   v.swingState = 5;
-  const uint32_t t = std::min(PLAT_GetTickCount() - gFrameTick, kSwingMaxElapsed);
+  // A needle waiting at the mark has not moved since.
+  const uint32_t t =
+      HoldsAtMarks() && position <= 0 ? 0 : std::min(PLAT_GetTickCount() - gFrameTick, kSwingMaxElapsed);
   const uint64_t extra = std::min<uint64_t>(
       static_cast<uint64_t>(t) * kMeterStep * 65536u / static_cast<uint32_t>(std::max(period, 1)), kSwingMaxAdvance);
   int32_t dev = position + static_cast<int32_t>(extra);

@@ -32,6 +32,7 @@ inline constexpr uint32_t kSwingMaxElapsed = 180;       // ms one step may cover
 inline constexpr int32_t kSwingMaxAdvance = 2912;       // positions one step may cover
 inline constexpr int32_t kSwingAccuracyWindow = 6553;   // the accuracy stop is taken below this
 inline constexpr int32_t kSwingPerfectBand = 364;       // a deviation smaller than this is none
+inline constexpr uint32_t kSwingHoldLimit = 60000;     // ms of a swing the roads' needle may wait
 inline constexpr uint32_t kMouseSwingType = 0x30000000;
 inline constexpr uint8_t kComputerGolferLevel = 3;
 
@@ -56,6 +57,13 @@ int32_t SwingSpeedClass(int32_t skillClass, int32_t club, int32_t lieClass);
 extern uint32_t gPracticeSwing;     // 1 for a practice swing (nothing is played)
 extern uint32_t gAnalogCalibration;  // mouse-swing sensitivity, 10..110 (60 when unset)
 extern uint32_t gSwingPressedEarly;  // mouse swing: a press came before the backswing was reached
+// The roads' swing (QRL_SWING_HOLD=1, off for a player): the click swing's
+// needle waits at the stroke's power, and on the way down at the accuracy
+// mark, for the press (or a quit, or the first minute of the swing to
+// pass), so that how late a press reaches the game on a loaded machine
+// does not change the stroke. The computer golfer's and the mouse swing
+// are as ever.
+extern uint32_t gSwingHoldsAtMarks;
 
 // The mouse swing's sensitivity for a calibration: 3 × (c / 110)² + 0.5,
 // the calibration held to 10..110 first.
@@ -133,6 +141,10 @@ class SwingMeter : public UiControl {
   // was, the stroke's targets kept, no shot computed.
   void AbandonSwing(bool mouse, float power, float sideSpin, float topBackSpin);
   bool MouseSwing() const;
+  // gSwingHoldsAtMarks for this swing (a person's click swing), and a
+  // sample that keeps the needle where it waits.
+  bool HoldsAtMarks() const;
+  int32_t Hold(uint32_t now);
 
   // ---- fields ----
   UiControl *spinButtons[4] = {};
