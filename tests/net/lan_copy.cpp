@@ -85,14 +85,26 @@ int main(int argc, char **argv) {
   std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, keyByte, LobbyBlock::kCourseKeyBytes);
   s->EnterLobby(lobby);
   // The entry's presence leaves at the sockets' pace (half a second after
-  // the socket was made), not in the call: "ready" follows it out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(CSock::kPaceMs + 4 * kSocketTimerLookMs));
+  // the socket was made), not in the call: "ready" follows it out, once this
+  // copy has heard its own broadcast.
+  bool other = false;
+  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (report.find("own presence\n") == std::string::npos && std::chrono::steady_clock::now() < heard) {
+    other = Drain(*s, report) || other;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (report.find("own presence\n") == std::string::npos) {
+    std::fprintf(stderr, "lan_copy: its own presence never came back\n");
+    return 3;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
 
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!Drain(*s, report) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (!other && std::chrono::steady_clock::now() < end) {
+    other = Drain(*s, report);
+    if (!other) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
   s->SendLobbyChat("Anyone for nine holes?");
   SessionRecord game{};
   WireText(game.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Sunday Fourball");
