@@ -157,6 +157,10 @@ endfunction()
 # compiler cache.
 function(qrl_test_flags target)
   qrl_build_paths(${target} QRL_SOURCE_DIR=${PROJECT_SOURCE_DIR})
+  # The program folder a test started by hand reads (tests/support/
+  # own_folders.cpp asks the table for it): no compile flag, so the test
+  # files that do not name it compile as before.
+  set_property(TARGET ${target} APPEND PROPERTY QRL_BUILD_PATHS "{\"QRL_HAND_PROGRAM_DIR\", \"${QRL_PROGRAM_DIR}\"},")
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
@@ -165,9 +169,10 @@ function(qrl_test_flags target)
   endif()
 endfunction()
 
-# qrl_own_folders(<var> <folder>): the environment that gives a test, a
-# benchmark or a build step a home, settings, data and runtime folder below
-# <folder>, so nothing it runs reads or writes the user's.
+# qrl_own_folders(<var> <folder>): the environment that gives a build step
+# a home, settings, data and runtime folder below <folder>, so nothing it
+# runs reads or writes the user's (a test's are given by
+# cmake/run_in_own_folder.sh, or by tests/support/own_folders.cpp).
 function(qrl_own_folders var folder)
   set(${var}
     "HOME=${folder}/home" "XDG_CONFIG_HOME=${folder}/config" "XDG_DATA_HOME=${folder}/data"
@@ -245,13 +250,22 @@ function(qrl_add_test name)
     qrl_pch_sum(qrl_test_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/qrl_test_pch.dir/cmake_pch.hxx)
   endif()
   target_precompile_headers(test_${name} REUSE_FROM qrl_test_pch)
+  # Started by hand, outside the runner below, a test program makes folders
+  # of its own all the same (tests/support/own_folders.cpp).
+  if(NOT TARGET qrl_test_own_folders)
+    add_library(qrl_test_own_folders OBJECT ${PROJECT_SOURCE_DIR}/tests/support/own_folders.cpp)
+    target_link_libraries(qrl_test_own_folders PRIVATE qrl_options GTest::gtest)
+    target_include_directories(qrl_test_own_folders PRIVATE ${PROJECT_SOURCE_DIR}/cmake/include)
+  endif()
+  target_link_libraries(test_${name} PRIVATE qrl_test_own_folders)
   if(NOT A_SHARDS)
     set(A_SHARDS 1)
   endif()
-  # Every test runs in a folder of its own, emptied before it and removed
-  # once it passed (cmake/run_in_own_folder.sh): what it writes, its
-  # temporary files among them, stays below the build tree and goes with it.
-  set(run sh ${PROJECT_SOURCE_DIR}/cmake/run_in_own_folder.sh)
+  # Every test runs in a folder of its own, made afresh for each run of
+  # CTest and removed once it passed (cmake/run_in_own_folder.sh): what it
+  # writes, its temporary files among them, stays below the build tree and
+  # goes with it, and two runs in one tree never share one.
+  set(run sh ${PROJECT_SOURCE_DIR}/cmake/run_in_own_folder.sh ${CMAKE_BINARY_DIR}/tests/runs)
   set(tests)
   set(alone_filters)
   foreach(part ${A_ALONE})
@@ -259,8 +273,7 @@ function(qrl_add_test name)
     string(SUBSTRING "${part}" 0 ${at} part_name)
     math(EXPR at "${at} + 1")
     string(SUBSTRING "${part}" ${at} -1 filter)
-    add_test(NAME ${name}/${part_name} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name}-${part_name}
-      $<TARGET_FILE:test_${name}>)
+    add_test(NAME ${name}/${part_name} COMMAND ${run} ${name}-${part_name} $<TARGET_FILE:test_${name}>)
     set_tests_properties(${name}/${part_name} PROPERTIES ENVIRONMENT "GTEST_FILTER=${filter}")
     set_property(GLOBAL PROPERTY QRL_TESTS_${name}/${part_name} ${name}/${part_name})
     list(APPEND tests ${name}/${part_name})
@@ -274,15 +287,14 @@ function(qrl_add_test name)
   set(shards)
   if(A_SHARDS EQUAL 1)
     set(shards ${name})
-    add_test(NAME ${name} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name} $<TARGET_FILE:test_${name}>)
+    add_test(NAME ${name} COMMAND ${run} ${name} $<TARGET_FILE:test_${name}>)
     if(rest)
       set_tests_properties(${name} PROPERTIES ENVIRONMENT "${rest}")
     endif()
   else()
     math(EXPR last "${A_SHARDS} - 1")
     foreach(i RANGE ${last})
-      add_test(NAME ${name}/${i} COMMAND ${run} ${CMAKE_BINARY_DIR}/tests/settings/${name}-${i}
-        $<TARGET_FILE:test_${name}>)
+      add_test(NAME ${name}/${i} COMMAND ${run} ${name}-${i} $<TARGET_FILE:test_${name}>)
       set_tests_properties(${name}/${i} PROPERTIES ENVIRONMENT
         "GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${i}")
       if(rest)
@@ -296,18 +308,12 @@ function(qrl_add_test name)
   set_property(GLOBAL PROPERTY QRL_SHARDS_${name} ${shards})
   # Tests run headless, find the sample data in the program folder and keep
   # their settings, saves and temporary files in their own folder, never the
-  # user's: a test (or a process it starts) that loses QRL_CONFIG_DIR still
-  # finds a home of its own.
+  # user's (the runner gives its home, settings, data and temporary folders):
+  # a test (or a process it starts) that loses QRL_CONFIG_DIR still finds a
+  # home of its own.
   foreach(t ${tests})
-    string(REPLACE "/" "-" folder ${t})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
-      "QRL_HEADLESS=1" "QRL_PROGRAM_DIR=${QRL_PROGRAM_DIR}" "SDL_VIDEODRIVER=dummy" "SDL_AUDIODRIVER=dummy"
-      )
-    qrl_own_folders(own ${CMAKE_BINARY_DIR}/tests/settings/${folder})
-    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT ${own}
-      "QRL_CONFIG_DIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}"
-      "TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp"
-      "TEST_TMPDIR=${CMAKE_BINARY_DIR}/tests/settings/${folder}/tmp")
+      "QRL_HEADLESS=1" "QRL_PROGRAM_DIR=${QRL_PROGRAM_DIR}" "SDL_VIDEODRIVER=dummy" "SDL_AUDIODRIVER=dummy")
     # Two of CTest's slots: scripts/test.sh gives CTest two a core, so the
     # tests that keep a core busy run one a core, and each that mostly
     # waits (qrl_test_properties WAITS) takes one slot beside them.

@@ -46,14 +46,17 @@ seeds_of() {
 # One target: new inputs go to a scratch folder, the seeds in the tree stay
 # as they are.
 # The readers run the game's own code: any setting or save it keeps goes to
-# the target's scratch folders, never the user's.
+# the target's own folders, never the user's, and so does what it puts in a
+# temporary folder (libFuzzer's time limit ends a target before it cleans
+# up). This run's folders are made afresh and removed at its end.
+own_root=$(mkdir -p "$build/fuzz" && mktemp -d "$(cd "$build/fuzz" && pwd)/own.XXXXXX")
+trap 'rm -rf "$own_root"' EXIT
 run_one() {
-  local t=$1 seeds own
+  local t=$1 seeds own=$own_root/$1
   seeds=$(seeds_of "$t")
-  own=$(cd "$build" && pwd)/fuzz/own/$t
-  mkdir -p "$build/fuzz/work/$t"
+  mkdir -p "$build/fuzz/work/$t" "$own/tmp"
   (cd "$build/fuzz" && env HOME="$own/home" XDG_CONFIG_HOME="$own/config" XDG_DATA_HOME="$own/data" \
-    XDG_RUNTIME_DIR="$own/run" QRL_CONFIG_DIR="$own/settings" \
+    XDG_RUNTIME_DIR="$own/run" QRL_CONFIG_DIR="$own/settings" TMPDIR="$own/tmp" \
     "./$t" -max_total_time="$seconds" "work/$t" "$OLDPWD/$seeds") >"$build/fuzz/$t.log" 2>&1
 }
 # As many targets at once as there are processors.

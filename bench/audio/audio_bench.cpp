@@ -20,6 +20,7 @@
 #include "music/mp3_writer.h"
 #include "audio/output/snd_output.h"
 #include "platform/audio_out.h"
+#include "program_folder.h"
 
 #include "audio/snd_internal.h"
 #include "audio/snd_record_driver.h"
@@ -216,6 +217,7 @@ std::filesystem::path FirstMp3() {
     if (!EncodeMp3(Mp3TunePcm(0, kMp3TuneRate), kMp3TuneRate, bytes)) return std::filesystem::path();
     const std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("qrl_bench_tune_" + std::to_string(::getpid()) + ".mp3");
+    benchsupport::RemoveAtExit(path);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
     return path;
   }();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "program_folder.h"
 #include "sys/cora/cora_mem.h"
 #include "sys/cora/cora_thread.h"
 #include "sys/filesys/filesys.h"
@@ -22,10 +23,10 @@ const std::filesystem::path &Folder() {
   static const std::filesystem::path dir = [] {
     auto d = std::filesystem::temp_directory_path() / ("qrl_filesys_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(d);
+    benchsupport::RemoveAtExit(d);
     THREAD_init(0);
     MEM_init(160u << 20);
     FILESYS_init(64, 0, 64);
-    std::atexit([] { std::filesystem::remove_all(Folder()); });
     return d;
   }();
   return dir;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include "frontend/options/game_options_dialog.h"
 #include "frontend/options/play_options_dialog.h"
@@ -24,20 +25,22 @@
 
 namespace {
 
-// The settings the screen stores go to a file of the run's own.
+// The settings the screen stores go to a file of the run's own, in a
+// folder of its own (the store keeps its lock file beside it).
 class OwnSettings {
  public:
-  OwnSettings()
-      : path_(std::filesystem::temp_directory_path() / ("qrl_options_bench_" + std::to_string(getpid()) + ".txt")) {
-    REGSTORE_UseFile(path_.string());
+  OwnSettings() : folder_(std::filesystem::temp_directory_path() / ("qrl_options_bench_" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(folder_);
+    REGSTORE_UseFile((folder_ / "settings.txt").string());
   }
   ~OwnSettings() {
     REGSTORE_UseFile("");
-    std::filesystem::remove(path_);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
   }
 
  private:
-  std::filesystem::path path_;
+  std::filesystem::path folder_;
 };
 
 bool Ready(benchmark::State &state) {

@@ -3,10 +3,12 @@
 // frame with a 565 colour table onto a 16-bit window, beside memcpy of its
 // rows).
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "art/sample_art.h"
 #include "gfx/cora/window.h"
@@ -14,6 +16,7 @@
 #include "gfx/shapes/shape_file.h"
 #include "platform/files_fs.h"
 #include "pack/pack.h"
+#include "program_folder.h"
 #include "sys/archive/unpack.h"
 #include "sys/cora/cora_mem.h"
 
@@ -25,7 +28,8 @@ struct Setup {
   std::vector<std::vector<uint8_t>> packedFrames;  // the frames' packed pixels
   Setup() {
     if (!MEM_pools[0]) MEM_init(64u << 20);
-    const auto root = std::filesystem::temp_directory_path() / "qrl_shapes_bench";
+    const auto root = std::filesystem::temp_directory_path() / ("qrl_shapes_bench_" + std::to_string(getpid()));
+    benchsupport::RemoveAtExit(root);
     std::filesystem::create_directories(root / "ART");
     std::vector<ShapeImageSpec> frames;
     for (int i = 0; i < 16; ++i) {

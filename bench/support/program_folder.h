@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace benchsupport {
 
@@ -28,10 +29,29 @@ inline const char *ProgramFolder() {
 
 namespace detail {
 
-inline std::string &PrivateFolder() {
-  static std::string folder;
-  return folder;
+// The files and folders RemoveAtExit takes away, and the removal: its list
+// is made before the removal is registered, so it outlives it.
+inline std::vector<std::string> &RemovedAtExit() {
+  static std::vector<std::string> paths;
+  return paths;
 }
+
+inline void RemoveAll() {
+  std::error_code ignored;
+  for (const std::string &path : RemovedAtExit()) std::filesystem::remove_all(path, ignored);
+}
+
+}  // namespace detail
+
+// A file or folder a benchmark made for the run (in the temporary folder),
+// removed when the program ends.
+inline void RemoveAtExit(const std::filesystem::path &path) {
+  detail::RemovedAtExit().push_back(path.string());
+  static const bool registered = std::atexit(detail::RemoveAll) == 0;
+  (void)registered;
+}
+
+namespace detail {
 
 // The source's tree under `to`: folders made, DATA and executables linked,
 // the rest copied. False with a message on the first failure.
@@ -78,13 +98,9 @@ inline bool UsePrivateProgramFolder(const char *buildFolder) {
   }
   const fs::path copy = fs::temp_directory_path() / ("qrl_bench_program." + std::to_string(getpid()));
   fs::remove_all(copy, e);
-  detail::PrivateFolder() = copy.string();
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(detail::PrivateFolder(), ignored);
-  });
+  RemoveAtExit(copy);
   if (!detail::CopyProgramTree(source, copy)) return false;
-  setenv("QRL_PROGRAM_DIR", detail::PrivateFolder().c_str(), 1);
+  setenv("QRL_PROGRAM_DIR", copy.c_str(), 1);
   return true;
 }
 

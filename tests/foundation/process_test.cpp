@@ -277,16 +277,27 @@ TEST_F(Process, LaunchGuardAndSingleInstance) {
   for (int i = 0; i < 1500 && LaunchTime() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const uint32_t firstLaunch = LaunchTime();
   ASSERT_NE(firstLaunch, 0u);
-  // Within 5 seconds of that start: the second start ends at once, orderly,
-  // without touching the launch time.
-  Child second = Start({});
-  EXPECT_EQ(Wait(second, 30), 0) << Read(second.errFile);
-  // The line says when a start will be taken.
-  EXPECT_NE(Read(second.errFile).find("started again within 5 seconds of the last start: this start ends here; "
-                                      "start the game again in "),
-            std::string::npos)
-      << Read(second.errFile);
-  EXPECT_EQ(LaunchTime(), firstLaunch);
+  // Within 5 seconds of the last start the next ends at once, orderly,
+  // without touching the launch time, and its line says when a start will
+  // be taken. A start that reaches the guard later than that (a loaded
+  // machine starts a process slowly) is rightly let through, finds the
+  // running copy and notes its own time: the next is tried from that one.
+  bool turnedAway = false;
+  std::string said;
+  for (int attempt = 0; attempt < 5 && !turnedAway; ++attempt) {
+    const uint32_t last = LaunchTime();
+    Child second = Start({});
+    EXPECT_EQ(Wait(second, 30), 0) << Read(second.errFile);
+    said = Read(second.errFile);
+    turnedAway = said.find("started again within 5 seconds of the last start: this start ends here; "
+                           "start the game again in ") != std::string::npos;
+    if (turnedAway)
+      EXPECT_EQ(LaunchTime(), last);
+    else
+      EXPECT_GE(LaunchTime() - last, 5000u) << "a start within 5 seconds was let through\n" << said;
+  }
+  EXPECT_TRUE(turnedAway) << said;
+  EXPECT_NE(firstLaunch, 0u);
   // Past the guard, the running copy is found: the third start hands over
   // and ends, orderly, while the first goes on.
   ForgetLaunchTime();

@@ -58,26 +58,55 @@ class Copy {
   }
   // The copy killed as a crash kills it (SIGKILL), then started again on
   // the same settings and data folders; what it says from then on is
-  // waited for.
+  // waited for. The game turns away a start within 5 seconds of its last
+  // one (the time it noted once it had started, which on a busy machine
+  // comes well after the process began) and says when a start will be
+  // taken: the copy is started again then.
   void KillAndRestart(const std::string &program,
                       const std::vector<std::pair<std::string, std::string>> &environment = {}) {
     Stop(SIGKILL);
     ended_ = false;
-    // A start within 5 seconds of the last one ends at once.
-    std::this_thread::sleep_until(launched_ + std::chrono::milliseconds(5500));
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      seen_ = lines_.size();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        seen_ = lines_.size();
+      }
+      Launch(program, environment);
+      const int wait = TurnedAway();
+      if (wait < 0) return;
+      Stop(SIGKILL);
+      std::this_thread::sleep_for(std::chrono::seconds(wait));
     }
-    Launch(program, environment);
+    ADD_FAILURE() << "the copy's starts were turned away five times" << Log();
   }
 
  private:
+  // After a start: the seconds the game asked to wait when it turned the
+  // start away, or -1 once it has said it took the start (its first stage)
+  // or it ended or went quiet for a minute without saying either.
+  int TurnedAway() {
+    static const std::string kTurnedAway = "start the game again in ";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    for (size_t from = seen_; std::chrono::steady_clock::now() < end;) {
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (; from < lines_.size(); ++from) {
+          const std::string &l = lines_[from];
+          if (const size_t at = l.find(kTurnedAway); at != std::string::npos)
+            return std::max(1, std::atoi(l.c_str() + at + kTurnedAway.size()));
+          if (l.find("qrl3d: stage ") != std::string::npos) return -1;
+        }
+        if (closed_) return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+
   void Launch(const std::string &program, const std::vector<std::pair<std::string, std::string>> &environment) {
     const std::string lanPort = std::to_string(testsupport::OwnLoopback().Port(0));
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0) return;
-    launched_ = std::chrono::steady_clock::now();
     pid_ = fork();
     if (pid_ == 0) {
       // It ends with the test that started it, however that one ends (a
@@ -104,6 +133,7 @@ class Copy {
     close(in[0]);
     close(out[1]);
     input_ = in[1];
+    closed_ = false;
     reader_ = std::thread([this, fd = out[0]] {
       std::string pending;
       char buffer[4096];
@@ -115,6 +145,8 @@ class Copy {
         }
       }
       close(fd);
+      std::lock_guard<std::mutex> lock(mutex_);
+      closed_ = true;
     });
   }
   // Ends the copy with the signal (SIGTERM as the desktop ends a program,
@@ -171,7 +203,8 @@ class Copy {
       ADD_FAILURE() << "write: the copy no longer reads its commands" << Log();
   }
   void Click(int x, int y) { Send("click " + std::to_string(x) + " " + std::to_string(y)); }
-  // Waits for a line the copy said (from `from` on); true when it came.
+  // Waits for a line the copy said (from `from` on); true when it came,
+  // false after `ms` or once the copy has ended without saying it.
   bool WaitLine(const std::function<bool(const std::string &)> &match, int ms = 60000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (std::chrono::steady_clock::now() < end) {
@@ -182,6 +215,7 @@ class Copy {
             ++seen_;
             return true;
           }
+        if (closed_) return false;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -204,16 +238,27 @@ class Copy {
         20000);
     return report;
   }
-  // Reports until one satisfies `want` (a minute at most).
+  // Reports until one satisfies `want`: a minute at most, however slowly
+  // the copy answers, and no longer once it has ended.
   bool ReportUntil(const std::function<bool(const std::vector<std::string> &)> &want,
                    std::vector<std::string> *last = nullptr) {
-    for (int i = 0; i < 120; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
       std::vector<std::string> r = Report();
       if (last) *last = r;
       if (want(r)) return true;
+      if (Ended()) {
+        ADD_FAILURE() << "the copy has ended";
+        return false;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }
     return false;
+  }
+  // Whether the copy has ended (its output closed).
+  bool Ended() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_;
   }
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -233,7 +278,7 @@ class Copy {
   std::mutex mutex_;
   std::vector<std::string> lines_;
   size_t seen_ = 0;
-  std::chrono::steady_clock::time_point launched_;
+  bool closed_ = false;  // the copy's output has ended
   bool ended_ = false;
   int status_ = -1;
 };

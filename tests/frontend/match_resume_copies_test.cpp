@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -243,13 +244,28 @@ void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
       }
     }
     if (done) return;
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   ADD_FAILURE() << "strokes " << total << "\n" << Print(a.Report()) << "\n" << Print(b.Report());
 }
 
 bool HasCheckpoint(Copy &c, const std::string &file) {
   return fs::exists(c.Root() / "data" / "qrl3d" / "Games" / file);
+}
+
+// Whether the copy's settings name the match `name` as the one in progress:
+// the game notes it once the checkpoint's file is written.
+bool NotesInProgress(Copy &c, const std::string &name) {
+  std::string hex;
+  for (unsigned char ch : name) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    hex += kDigits[ch >> 4];
+    hex += kDigits[ch & 15];
+  }
+  std::ifstream in(c.Root() / "config" / "registry.txt");
+  for (std::string l; std::getline(in, l);)
+    if (l.rfind("V InProgress ", 0) == 0 && l.find(" " + hex) != std::string::npos) return true;
+  return false;
 }
 
 // The match played and broken off, then met again and played on: A forms
@@ -319,19 +335,24 @@ TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAn
   // Space once the turn has begun (a press before it starts nothing).
   // The shot flies and rests in the game's own loop meanwhile; the copy
   // reports nothing until it is over.
+  // Both die once each has written the checkpoint and noted it in its
+  // settings.
+  auto checkpointed = [](Copy &c) { return HasCheckpoint(c, "1f4.chk") && NotesInProgress(c, "1f4"); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-  while (!(HasCheckpoint(a, "1f4.chk") && HasCheckpoint(b, "1f4.chk")) && std::chrono::steady_clock::now() < deadline) {
+  while (!(checkpointed(a) && checkpointed(b)) && std::chrono::steady_clock::now() < deadline) {
     Play p;
     if (ReadPlay(b.Report(), &p) && p.turn == p.local && p.strokes[p.turn] == 0) b.Send("char 32");
     std::this_thread::sleep_for(std::chrono::seconds(2));
   }
-  ASSERT_TRUE(HasCheckpoint(a, "1f4.chk") && HasCheckpoint(b, "1f4.chk")) << Print(a.Report()) << Print(b.Report());
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  ASSERT_TRUE(checkpointed(a) && checkpointed(b))
+      << "the checkpoint written and noted on both\n" << Print(a.Report()) << Print(b.Report());
   a.KillAndRestart(QRL_HOST_JOIN_COPY);
   b.KillAndRestart(QRL_HOST_JOIN_COPY);
+  if (HasFailure()) return;
 
   // A first: it joined the match, so it waits while the group has no game.
   EnterNetworkPlayAgain(a);
+  if (HasFailure()) return;
   r = Await(a, [](const Report &rep) { return Waiting(rep) && Has(rep, "room 1"); }, "the guest's wait");
   r = Await(a, [&](const Report &rep) { return Has(rep, "group 500 " + name); }, "the group listed");
   std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -340,6 +361,7 @@ TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAn
 
   // B hosted it: it adds a game to the group, A joins it.
   EnterNetworkPlayAgain(b);
+  if (HasFailure()) return;
   r = AwaitScreen(b, "host-club");
   EXPECT_FALSE(HasPrefix(r, "popup ")) << Print(r);
   EXPECT_TRUE(Has(r, "net-group 500 " + name)) << Print(r);
@@ -378,7 +400,9 @@ TEST_F(MatchResumeCopies, CancelInTheResumeWaitEndsNetworkPlayAndKeepsTheCheckpo
   ASSERT_TRUE(b.WaitLine([](const std::string &l) { return l == "checkpoint 4098"; })) << b.Log();
   b.KillAndRestart(QRL_HOST_JOIN_COPY);
   EnterNetworkPlayAgain(b);
+  if (HasFailure()) return;
   Report r = Await(b, Waiting, "the guest's wait");
+  if (HasFailure()) return;
   ClickRect(b, r, "popup waiting ");
   r = Await(b, [](const Report &rep) { return !HasPrefix(rep, "popup ") && Has(rep, "stage 0"); }, "network play ended");
   EXPECT_FALSE(Has(r, "resume pending")) << Print(r);

@@ -5,7 +5,8 @@
 // the headless harness with scripted swings for this machine's golfer.
 //
 //   club_machine host <folder> <guests> <onTee> <mode>
-//       listens, writes <folder>/port; waits for <guests> guests, moves the
+//       listens, writes <folder>/port; notes how many golfers its Pro Shop
+//       shows (<folder>/proshop); waits for <guests> guests, moves the
 //       first <onTee> of them onto the tee, the others stay in the Pro
 //       Shop, and presses Tee Off; <mode> 0 stroke play, 4 shoot-out
 //   club_machine join <folder> <seat>
@@ -87,12 +88,14 @@ size_t gMachines = 0;
 // shot's end, which would put out the golfer who left.
 void AwaitOtherStandings() {
   std::ofstream(gFolder + "/standings." + std::to_string(gSeat)) << "shown\n";
-  for (int i = 0; i < 3000; ++i) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (std::chrono::steady_clock::now() < end) {
     size_t shown = 0;
     for (size_t s = 0; s < 3; ++s) shown += fs::exists(gFolder + "/standings." + std::to_string(s)) ? 1 : 0;
     if (shown >= gMachines) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  std::fprintf(stderr, "machine %d: waited two minutes for the others' standings\n", gSeat);
 }
 using Clock = std::chrono::steady_clock;
 
@@ -245,12 +248,17 @@ int main(int argc, char **argv) {
     std::rename((folder + "/port.tmp").c_str(), (folder + "/port").c_str());
     OpenHostClubhouse();
   } else {
+    // The test starts a guest once the host listens; a guest started by
+    // hand waits for it as long as for the rest of the clubhouse.
     int port = 0;
-    for (int i = 0; i < 3000 && !port; ++i) {
+    for (const auto since = Clock::now(); !port && Clock::now() - since < kLimit;) {
       std::ifstream(folder + "/port") >> port;
       if (!port) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    if (!port) return 4;
+    if (!port) {
+      std::fprintf(stderr, "%s: the host never wrote its port\n", kNames[seat]);
+      return 4;
+    }
     OpenGuestClubhouse();
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -270,12 +278,19 @@ int main(int argc, char **argv) {
   // The clubhouse: its frames until play begins or the screen is left.
   bool teedOff = false;
   uint32_t guestTee = 0;  // the tee this guest last showed (QRL_CLUB_BENCH)
+  uint32_t proShop = 0;   // the golfers the host's Pro Shop last showed
   const auto start = Clock::now();
   std::string ending = "left";
   for (;;) {
     if (harness.Pump(1) == 0) {
       if (gCurrentScreen && gClubhouseScreen) gCurrentScreen->Update();
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The test starts each guest once the host shows the one before it:
+    // the host picks them in the order they came.
+    if (host && !teedOff && Count(gProShopList) != proShop) {
+      proShop = Count(gProShopList);
+      Note(folder + "/proshop", proShop);
     }
     if (host && !teedOff && Count(gProShopList) >= static_cast<uint32_t>(guests)) {
       // The host picks the first comers in the order they joined.

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -141,16 +142,40 @@ class ClubMachines : public ::testing::Test {
     return s.str();
   }
 
+  // Waits until the host has written `file` of its folder and `ready`
+  // holds for what it says; false with what was waited for when the host
+  // ended first or the file did not come in `seconds`.
+  bool AwaitHost(pid_t host, const std::string &file, const std::function<bool(long)> &ready,
+                 const std::string &what, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      long value = -1;
+      std::ifstream(folder / file) >> value;
+      if (value >= 0 && ready(value)) return true;
+      if (waitpid(host, nullptr, WNOHANG) == host) {
+        ADD_FAILURE() << "the host ended before " << what << "\n" << Log("host");
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "waited " << seconds << " s for " << what << "\n" << Log("host");
+    return false;
+  }
+
   // The host and `guests` guests, `onTee` of them picked; every machine's
   // result by seat (0 the host).
   std::vector<Machine> Run(int guests, int onTee, int mode) {
     const pid_t host = Start({"host", folder.string(), std::to_string(guests), std::to_string(onTee),
                               std::to_string(mode)}, "host");
     std::vector<pid_t> joiners;
+    if (!AwaitHost(host, "port", [](long port) { return port > 0; }, "the host to listen", 120)) return {};
     for (int g = 1; g <= guests; ++g) {
-      // One at a time: the host picks them in the order they came.
+      // One at a time: the host picks them in the order they came, so the
+      // next starts once the host's Pro Shop shows this one.
       joiners.push_back(Start({"join", folder.string(), std::to_string(g)}, "guest" + std::to_string(g)));
-      std::this_thread::sleep_for(std::chrono::milliseconds(g < guests ? 1500 : 0));
+      if (g < guests && !AwaitHost(host, "proshop", [g](long shown) { return shown >= g; },
+                                   "guest " + std::to_string(g) + " in the host's Pro Shop", 120))
+        return {};
     }
     std::vector<Machine> seen;
     EXPECT_EQ(Wait(host, 240), 0) << Log("host");

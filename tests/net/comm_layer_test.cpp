@@ -208,16 +208,22 @@ TEST_F(CommLayer, AStopDuringAStopReturnsAtOnce) {
   gCommStage = 1;  // no stage: the thread reports the message and waits in the hook
   ASSERT_TRUE(gCommManager->PostToCommThread(5, "\x05\x07\0\0\0\0\0\0", 8));
   while (!inside) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::atomic<bool> firstDone{false};
-  std::thread first([&] {
-    gCommManager->StopWorker();
-    firstDone = true;
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(gCommManager->StopWorker(), 1);
-  EXPECT_FALSE(firstDone);
+  // Two stops at once: whichever comes first waits for the held thread, the
+  // other returns at once, while the thread is still held.
+  std::atomic<int> done{0}, returned{0};
+  auto stop = [&] {
+    returned = gCommManager->StopWorker();
+    ++done;
+  };
+  std::thread first(stop), second(stop);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (done == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(done.load(), 1) << "one stop returned while the comm thread was held";
+  EXPECT_EQ(returned.load(), 1);
   release = true;
   first.join();
+  second.join();
+  EXPECT_EQ(done.load(), 2);
   EXPECT_FALSE(CommThreadRunning());
   // A message for a thread that no longer runs is freed, not lost in a queue.
   EXPECT_FALSE(gCommManager->PostToCommThread(5, "\x05\x07\0\0\0\0\0\0", 8));

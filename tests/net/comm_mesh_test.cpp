@@ -103,7 +103,9 @@ class CommMesh : public ::testing::Test {
   }
   // Waits until the member's log holds the line (past `from`: a stage
   // entered a second time writes the same lines again).
-  bool Await(int index, const std::string &line, int timeoutMs = 5000, size_t from = 0) const {
+  // A minute at most: a member is a process of its own, slow to start on a
+  // loaded machine.
+  bool Await(int index, const std::string &line, int timeoutMs = 60000, size_t from = 0) const {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!Says(index, line, from)) {
       if (std::chrono::steady_clock::now() > until) return false;
@@ -113,7 +115,7 @@ class CommMesh : public ::testing::Test {
   }
 
   // The next event at the host, its block freed after `look`.
-  CommEvent NextEvent(int timeoutMs = 5000) {
+  CommEvent NextEvent(int timeoutMs = 60000) {
     CommEvent e;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!gCommManager->PopEvent(e)) {
@@ -140,7 +142,7 @@ class CommMesh : public ::testing::Test {
     const std::string line = "stage " + std::to_string(stage);
     gCommManager->SendChat(line.c_str());
     Drop(NextEvent());  // the host's own chat line
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(Await(i, "chat " + line, 5000, sentFrom[i])) << Read(i);
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(Await(i, "chat " + line, 60000, sentFrom[i])) << Read(i);
     gCommManager->SendChat("send");
     Drop(NextEvent());
   }
@@ -158,7 +160,7 @@ class CommMesh : public ::testing::Test {
       }
       members.push_back(pid);
       CommEvent e = NextEvent();
-      ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded});
+      ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "member " << i << " joined\n" << Read(i);
       ASSERT_EQ(IdIn(e), static_cast<uint32_t>(i + 2));
       ASSERT_TRUE(Await(i, "joined " + std::to_string(i + 2)));
     }
@@ -172,7 +174,7 @@ class CommMesh : public ::testing::Test {
       std::vector<int> want;
       for (int id = 1; id <= count + 1; ++id)
         if (id != i + 2) want.push_back(id);
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       bool whole = false;
       while (!whole && std::chrono::steady_clock::now() < until) {
         std::istringstream lines(Read(i));
@@ -230,6 +232,7 @@ class CommMesh : public ::testing::Test {
 
 TEST_F(CommMesh, OneMemberNeedsNoMeshStep) {
   Form(1);
+  ASSERT_FALSE(HasFatalFailure()) << "the members joined";
   ExpectWhole(1);
   // Nothing to connect: no mesh event ever comes.
   EXPECT_TRUE(Await(0, "ready 2"));
@@ -240,6 +243,7 @@ TEST_F(CommMesh, OneMemberNeedsNoMeshStep) {
 
 TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachine) {
   Form(3);
+  ASSERT_FALSE(HasFatalFailure()) << "the members joined";
   CommEvent e = NextEvent();
   EXPECT_EQ(e.code, uint32_t{kNetEvMeshComplete});
   ExpectWhole(3);
@@ -281,7 +285,7 @@ TEST_F(CommMesh, ThreeMembersConnectToEachOtherAndEveryMessageReachesEveryMachin
   // A member killed: gone from the host's room, a player who left on the
   // others.
   StageAndSend(3, kCommStageGame);
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 5000, sentFrom[i])) << Read(i);
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(Await(i, "golf 71c 4 4", 60000, sentFrom[i])) << Read(i);
   kill(members[2], SIGKILL);
   waitpid(members[2], nullptr, 0);
   e = NextEvent();
@@ -397,6 +401,7 @@ TEST_F(CommMesh, AFloodOfChatThrowsNobodyOutAndCostsTheHostNothing) {
 
 TEST_F(CommMesh, TwoMembersMeetAndTheHostLeavingReachesThem) {
   Form(2);
+  ASSERT_FALSE(HasFatalFailure()) << "the members joined";
   EXPECT_EQ(NextEvent().code, uint32_t{kNetEvMeshComplete});
   ExpectWhole(2);
   machine.Shutdown();

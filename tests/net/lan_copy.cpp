@@ -1,8 +1,10 @@
 // Another copy of the game on the LAN, for the session tests: lan_copy
 // ADDRESS PORT KEY. It takes ADDRESS as its own (a settings folder of its
 // own), enters the lobby view of the course key made of the byte KEY, prints
-// "ready", waits until it hears another copy (three seconds at most), chats,
-// hosts a game and, when its input closes, withdraws the game and leaves.
+// "ready" once its entry has gone out, waits until it hears another copy or
+// a line comes on its input, chats, hosts a game, prints "hosted" once its
+// chat has gone out and, when its input closes, withdraws the game and
+// leaves.
 // Then it prints what it heard: "own presence", "presence ADDRESS PRESENT",
 // "game ADDRESS ANNOUNCED", "chat TEXT". Exits 0, 2 when the LAN could not
 // be opened.
@@ -85,21 +87,48 @@ int main(int argc, char **argv) {
   std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, keyByte, LobbyBlock::kCourseKeyBytes);
   s->EnterLobby(lobby);
   // The entry's presence leaves at the sockets' pace (half a second after
-  // the socket was made), not in the call: "ready" follows it out.
-  std::this_thread::sleep_for(std::chrono::milliseconds(CSock::kPaceMs + 4 * kSocketTimerLookMs));
+  // the socket was made), not in the call: "ready" follows it out, once this
+  // copy has heard its own broadcast.
+  bool other = false;
+  const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (report.find("own presence\n") == std::string::npos && std::chrono::steady_clock::now() < heard) {
+    other = Drain(*s, report) || other;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (report.find("own presence\n") == std::string::npos) {
+    std::fprintf(stderr, "lan_copy: its own presence never came back\n");
+    return 3;
+  }
   std::printf("ready\n");
   std::fflush(stdout);
 
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (!Drain(*s, report) && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  s->SendLobbyChat("Anyone for nine holes?");
+  // It goes on once it hears another copy, or once the test says so on its
+  // input (a copy alone in its view hears no one): a minute at most.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!other && std::chrono::steady_clock::now() < end) {
+    other = Drain(*s, report);
+    pollfd in{0, POLLIN, 0};
+    if (!other && poll(&in, 1, 20) > 0) {
+      char c[64];
+      if (read(0, c, sizeof c) >= 0) break;
+    }
+  }
+  const std::string chat = "Anyone for nine holes?";
+  s->SendLobbyChat(chat.c_str());
   SessionRecord game{};
   WireText(game.bytes + SessionRecord::kNameAt, SessionRecord::kNameBytes, "Sunday Fourball");
   std::memset(game.bytes + SessionRecord::kCourseKeyAt, keyByte, SessionRecord::kCourseKeyBytes);
   WirePut16(game.bytes + SessionRecord::kAddressAt, AF_INET);
   WirePut16(game.bytes + SessionRecord::kAddressAt + 2, htons(45000));
   s->HostGame(game);
+  // "hosted" once its chat line has gone out (it hears its own).
+  const auto heardChat = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (report.find("chat " + chat + "\n") == std::string::npos && std::chrono::steady_clock::now() < heardChat) {
+    Drain(*s, report);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  std::printf("hosted\n");
+  std::fflush(stdout);
 
   for (;;) {
     Drain(*s, report);

@@ -173,6 +173,16 @@ void NoteBalls(const GameModeBase &game) {
 std::string gFolder;
 uint32_t gLocalId = 0;
 
+// Waits until the other machine has written `file` (two minutes at most,
+// however loaded the machine: the other then ended or is stuck, which its
+// own result shows).
+void AwaitFile(const std::filesystem::path &file) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!std::filesystem::exists(file)) std::fprintf(stderr, "waited two minutes for %s\n", file.c_str());
+}
+
 // The final standings stay up until the other machine shows its own, as
 // two people reading them would. Closed at once, they end this machine's
 // game, and its leaving (0x72a) can reach the other before that one has
@@ -182,7 +192,7 @@ void AwaitOtherStandings() {
   const fs::path folder(gFolder);
   std::ofstream(folder / ("standings." + std::to_string(gLocalId))) << "shown\n";
   const fs::path other = folder / ("standings." + std::to_string(gLocalId == 1 ? 2 : 1));
-  for (int i = 0; i < 2000 && !fs::exists(other); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AwaitFile(other);
 }
 
 // Both golfers swing alike, so they tie the hole and the first chip-off;
@@ -321,7 +331,7 @@ void AwaitOther(const std::string &folder, uint32_t id) {
   namespace fs = std::filesystem;
   std::ofstream(fs::path(folder) / ("chat." + std::to_string(id))) << "heard\n";
   const fs::path other = fs::path(folder) / ("chat." + std::to_string(id == 1 ? 2 : 1));
-  for (int i = 0; i < 2000 && !fs::exists(other); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  AwaitFile(other);
 }
 
 }  // namespace chat

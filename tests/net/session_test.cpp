@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -330,10 +331,24 @@ class LanCopies : public Sessions {
     toChild_ = in[1];
     fromChild_ = out[0];
     // In its lobby view once it says so.
-    char c;
+    ASSERT_EQ(ReadLine(), "ready");
+  }
+  // The copy's next line: empty after a minute without one, or once it ended.
+  std::string ReadLine() {
     std::string line;
-    while (read(fromChild_, &c, 1) == 1 && c != '\n') line += c;
-    ASSERT_EQ(line, "ready");
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (char c = 0; std::chrono::steady_clock::now() < end;) {
+      pollfd from{fromChild_, POLLIN, 0};
+      if (poll(&from, 1, 100) <= 0) continue;
+      if (read(fromChild_, &c, 1) != 1 || c == '\n') return line;
+      line += c;
+    }
+    ADD_FAILURE() << "waited a minute for the copy's line; so far: " << line;
+    return line;
+  }
+  void Tell(const std::string &line) {
+    const std::string text = line + "\n";
+    EXPECT_EQ(write(toChild_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   }
   // Tells the copy to withdraw and leave; its report.
   std::string FinishCopy() {
@@ -413,7 +428,10 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   std::vector<Event> all;
   CollectUntil(all, [](const std::vector<Event> &got) { return CountOf(got, kNetEvLobbyPresence) >= 2; });
   s->SendLobbyChat("Is this seat taken?");
-  std::this_thread::sleep_for(5000ms);  // it hears no one, then chats and hosts
+  // It hears no one: told to go on, it chats and hosts.
+  Tell("go");
+  ASSERT_EQ(ReadLine(), "hosted");
+  std::this_thread::sleep_for(1500ms);  // anything from it would be here by now
   CollectUntil(all, [](const std::vector<Event> &) { return true; });
   EXPECT_EQ(CountOf(all, kNetEvGameListChange), 0u);
   size_t departures = 0;

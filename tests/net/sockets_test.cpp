@@ -589,8 +589,9 @@ TEST_F(Sockets, ClosingFromTheMainThreadWaitsForARunningHandler) {
   ASSERT_TRUE(serverInbox.WaitFor([&] { return listener.accepted != nullptr; }));
   uint8_t one = 1;
   ASSERT_EQ(listener.accepted->SendMessage(2, 1, &one), 1);
-  for (int i = 0; i < 2000 && !slow->inside; ++i) std::this_thread::sleep_for(1ms);
-  ASSERT_TRUE(slow->inside);
+  const auto end = std::chrono::steady_clock::now() + 60s;
+  while (!slow->inside && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(slow->inside) << "the handler never began";
   slow->Close();
   EXPECT_TRUE(slow->finished);
   slow.reset();

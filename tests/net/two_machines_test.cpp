@@ -146,10 +146,15 @@ class TwoMachines : public ::testing::Test {
   // Host and joiner of a scenario; false when the host never listened.
   bool StartBoth(const std::string &scenario) {
     host = Start("host", scenario);
+    // The host listens once it has started, however long a loaded machine
+    // takes; a host that ended first never will.
     const fs::path portFile = folder / "port";
-    for (int i = 0; i < 400 && !fs::exists(portFile); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     std::string port;
-    std::ifstream(portFile) >> port;
+    while (port.empty() && std::chrono::steady_clock::now() < end && waitpid(host, nullptr, WNOHANG) == 0) {
+      std::ifstream(portFile) >> port;
+      if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     if (port.empty()) return false;
     joiner = Start("join", scenario, port);
     return true;
@@ -169,7 +174,7 @@ class TwoMachines : public ::testing::Test {
   // Both machines of a scenario played to their end, each one's result
   // read into a (host) and b (joiner).
   void PlayBoth(const std::string &scenario, int hostSeconds, Seen &a, Seen &b) {
-    ASSERT_TRUE(StartBoth(scenario));
+    ASSERT_TRUE(StartBoth(scenario)) << "the host never listened\n" << Log("host");
     ASSERT_EQ(Wait(host, hostSeconds), 0) << Log("host");
     ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
     a = ReadResult(folder / "result.1");
@@ -299,7 +304,7 @@ TEST_F(TwoMachines, AShootOutTiedOnItsHoleIsSettledByChipOffsInStep) {
 }
 
 TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
-  ASSERT_TRUE(StartBoth("die"));
+  ASSERT_TRUE(StartBoth("die")) << "the host never listened\n" << Log("host");
   ASSERT_EQ(Wait(host, 120), 0) << Log("host");
   EXPECT_EQ(Wait(joiner, 10), 128 + SIGKILL);
   const Seen a = ReadResult(folder / "result.1");
@@ -314,7 +319,7 @@ TEST_F(TwoMachines, AMachineKilledInTheMiddleOfAHoleEndsTheMatch) {
 }
 
 TEST_F(TwoMachines, AMachineStoppedOnTurnIsGivenUpAfterTheKeepAliveLimit) {
-  ASSERT_TRUE(StartBoth("stop"));
+  ASSERT_TRUE(StartBoth("stop")) << "the host never listened\n" << Log("host");
   ASSERT_EQ(Wait(host, 120), 0) << Log("host");
   const Seen a = ReadResult(folder / "result.1");
   ASSERT_TRUE(a.complete);
@@ -436,7 +441,7 @@ TEST_F(TwoMachines, MessagesFromAMachineThatMayNotSendThemAreRefused) {
 // with the lines are the reviewed pictures, redrawn with
 // QRL_UPDATE_REFERENCES=1 GTEST_FILTER='TwoMachines.Chat*' ctest --test-dir build-test -R '^net/'
 TEST_F(TwoMachines, ChatLinesReachTheOtherMachineUnderTheSendersName) {
-  ASSERT_TRUE(StartBoth("chat"));
+  ASSERT_TRUE(StartBoth("chat")) << "the host never listened\n" << Log("host");
   ASSERT_EQ(Wait(host, 120), 0) << Log("host");
   ASSERT_EQ(Wait(joiner, 60), 0) << Log("join");
   const Seen a = ReadResult(folder / "result.1"), b = ReadResult(folder / "result.2");

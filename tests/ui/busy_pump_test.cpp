@@ -103,7 +103,16 @@ TEST_F(Pump, HeldMainThreadKeepsTheScreenMovingAndLeavesGolfMessagesToTheMainLoo
   PLAT_PostMessage(gQueueWindow, 0x700, 1, 0);
   PLAT_PostMessage(gQueueWindow, WM_KEYDOWN, VK_DOWN, 0);
   PLAT_PostMessage(gQueueWindow, 0x1400, 2, 0);
-  std::this_thread::sleep_for(std::chrono::seconds(2));  // the long work
+  // The long work, until the pump has run frames, animated the screen and
+  // taken the key (the click fires on its first frame).
+  auto keyTaken = [] {
+    std::lock_guard<std::mutex> lock(gSeenLock);
+    return !gSeen.empty();
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((gFrames.load() <= 10 || ticker->updates.load() <= 10 || !keyTaken()) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   StopBusyPump();
   EXPECT_FALSE(BusyPumpRunning());
   EXPECT_TRUE(UiThreadOwnsUi());
