@@ -665,10 +665,6 @@ std::map<std::string, std::string> Waiting() {
       {"GameViewLink::TurnsPuttingView", "the per-golfer flag that turns the putting view (golfers)"},
       {"GameViewLink::WantsStepBack", "the step back of the ball's camera before a shot (game modes)"},
       {"GameViewLink::SpecialCameraOffset", "the featured golfer's stored camera offset (game modes)"},
-      {"ShotViewLink::GetViewTransform",
-       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
-      {"ShotViewLink::NearDistance",
-       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
       {"CourseLoadLink::ObjectDetail", "the renderer's detail settings reach the course loader with its level of detail"},
       {"CourseLoadLink::TextureDetail", "the renderer's detail settings reach the course loader with its level of detail"},
   };
