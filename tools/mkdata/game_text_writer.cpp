@@ -406,7 +406,7 @@ const std::map<Key, std::string> &EnglishTexts() {
     t[{"gHoleInOneStr", 0}] = "Hole in One!";
     t[{"gStrokeLimitStr", 0}] = "Stroke limit reached";
     t[{"gSkinCarriesOverStr", 0}] = "The skin carries over";
-    t[{"gWinsSkinStr", 0}] = "wins the skin";
+    t[{"gWinsSkinStr", 0}] = "wins";
     t[{"gSkinsWorthStr", 0}] = "skins worth";
     t[{"gIsEliminatedStr", 0}] = "is eliminated";
     t[{"gPushStr", 0}] = "Push";
