@@ -614,11 +614,11 @@ TEST(ProgramLinks, TheStartInstallsEveryLinkButThoseWaitingForUnbuiltParts) {
 std::map<std::string, std::string> Waiting() {
   const char *commManager = "installed at run time: the comm manager fills it as it starts and takes it back as it ends";
   const char *nullAnswer = "null is the library's own answer, as its table says";
-  const char *noStarCharge = "no part says how the star golfer's charge is won or spent: at 0 its art and banner never show";
+  const char *noStarCharge = "the game has no rule for how the star golfer's charge is won or spent: at 0 its art and banner never show";
   return {
       // The shot.
       {Entry("gShotServices", &ShotServices::canTimeAimPass),
-       "whether the shot cameras can time the ball's pass by the aim point (3-D scene): no part says how they "
+       "whether the shot cameras can time the ball's pass by the aim point (3-D scene): the game has no rule for how they "
        "find it; with the inset Off no camera films the shot"},
       {Entry("gShotServices", &ShotServices::pageInHoleData),
        "the hole's data is resident: there is nothing to page in"},
@@ -662,17 +662,19 @@ std::map<std::string, std::string> Waiting() {
       {"DataFolderServices.quitRequested", nullAnswer},
       // The link classes.
       {"GameViewLink::RotateRendererViewValues",
-       "no part says when the shot view pre-renders into the spare page, so its view values never rotate"},
-      {"GameViewLink::PreRendering", "no part says when the shot view pre-renders into the spare page: it never does"},
+       "the game has no rule for when the shot view pre-renders into the spare page, so its view values never rotate"},
+      {"GameViewLink::PreRendering", "the game has no rule for when the shot view pre-renders into the spare page: it never does"},
       {"GameViewLink::TurnsPuttingView",
-       "no part says which golfers carry the flag that turns the putting view: none does"},
-      {"GameViewLink::WantsStepBack", "no part says which modes step the ball's camera back before a shot: none do"},
+       "the game has no rule for which golfers carry the flag that turns the putting view: none does"},
+      {"GameViewLink::WantsStepBack", "the game has no rule for which modes step the ball's camera back before a shot: none do"},
       {"GameViewLink::SpecialCameraOffset",
-       "no part gives the game's stored sideways offset of the star golfer's special view: it is 0"},
+       "the game has no rule for the stored sideways offset of the star golfer's special view: it is 0"},
       {"ShotViewLink::GetViewTransform",
-       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
+       "the ball's object hits in the shot view: not joined yet, since with them on the LAN road's stroke at the "
+       "pond meets the trees that line it"},
       {"ShotViewLink::NearDistance",
-       "the ball's object hits in the shot view (course physics): turning them on changes every recorded flight"},
+       "the ball's object hits in the shot view: not joined yet, since with them on the LAN road's stroke at the "
+       "pond meets the trees that line it"},
   };
 }
 
