@@ -132,6 +132,25 @@ class VornRound : public uitest::OnDisplay {
   // From the connection screen, logged in with the kept login, to the
   // first tee of the service's first game: the round is the current game.
   void TeeOffAgainstHim(const testsupport::StandinProcess &standin);
+  // The main loop with the test clock also running while it rests (four
+  // times as fast as the wall clock), so the program's timers come; a round
+  // gone astray (waiting for a file that never comes, say) still ends after
+  // a while: a download waited for then ends the tournament.
+  void RunMainLoopWithTheClockRunning() {
+    std::atomic<bool> ended{false};
+    std::thread ticker([this, &ended] {
+      for (int ms = 0; ms < 120000 && !ended; ++ms) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        restMs_ += 4;
+      }
+      if (ended) return;
+      gWaitQuitRequested = 1;
+      PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
+    });
+    RunMainLoop(0);
+    ended = true;
+    ticker.join();
+  }
 
   GolfHarness harness_;
   std::atomic<uint32_t> restMs_{0};
@@ -224,19 +243,7 @@ void VornRound::ResumeFromTheCheckpoint() {
       PLAT_PostQuitMessage(0);
     }
   };
-  std::atomic<bool> ended{false};
-  std::thread ticker([this, &ended] {
-    for (int ms = 0; ms < 120000 && !ended; ++ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      restMs_ += 4;
-    }
-    if (ended) return;
-    gWaitQuitRequested = 1;
-    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
-  });
-  RunMainLoop(0);
-  ended = true;
-  ticker.join();
+  RunMainLoopWithTheClockRunning();
   harness_.onCall = nullptr;
   ASSERT_EQ(left, 1) << "no checkpoint was written";
   ASSERT_NE(gCurrentGame, nullptr);
@@ -298,19 +305,7 @@ void VornRound::LeaveWhileWaiting() {
   harness_.onCall = [](FlowCall call) {
     if (call == FlowCall::kExitGameToMenus) PLAT_PostQuitMessage(0);
   };
-  std::atomic<bool> ended{false};
-  std::thread ticker([this, &ended] {
-    for (int ms = 0; ms < 120000 && !ended; ++ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      restMs_ += 4;
-    }
-    if (ended) return;
-    gWaitQuitRequested = 1;
-    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
-  });
-  RunMainLoop(0);
-  ended = true;
-  ticker.join();
+  RunMainLoopWithTheClockRunning();
   SetModalIdleStep(nullptr);
   gInternetServices.openWaitScreen = gOpenWait;
 
@@ -372,22 +367,7 @@ void VornRound::Round() {
         (call == FlowCall::kExitGameToMenus && begunAfterWait == 0))
       PLAT_PostQuitMessage(0);
   };
-  // The test clock also runs while the loop rests (four times as fast as
-  // the wall clock), so the program's timers come; a round gone astray
-  // (waiting for a file that never comes, say) still ends after a while.
-  std::atomic<bool> ended{false};
-  std::thread ticker([this, &ended] {
-    for (int ms = 0; ms < 120000 && !ended; ++ms) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      restMs_ += 4;
-    }
-    if (ended) return;
-    gWaitQuitRequested = 1;  // a download waited for ends the tournament
-    PLAT_PostMessage(gQueueWindow, WM_QUIT, 0, 0);
-  });
-  RunMainLoop(0);
-  ended = true;
-  ticker.join();
+  RunMainLoopWithTheClockRunning();
   SetModalIdleStep(nullptr);
   EXPECT_EQ(begunAfterWait, 1) << "the round did not come past the withheld shot";
 
