@@ -168,17 +168,23 @@ bool PondMiddle(Vec3 &out) {
   return true;
 }
 
-TEST_F(ProgramRound, FoursomesOnThePondHole) {
-  ASSERT_TRUE(CreateGameForMode(kFoursomes));
-  GameModeBase *game = gCurrentGame;
-  ASSERT_NE(dynamic_cast<FoursomesGame *>(game), nullptr);
-  for (int seat = 0; seat < kGroupPlayers; ++seat) {
+// The first seats taken by people playing roster golfers A, B, ... with the
+// roster's bag.
+void SeatRosterGolfers(GameModeBase *game, int players) {
+  for (int seat = 0; seat < players; ++seat) {
     GolferRecord &r = game->playerGroup->players[seat]->record;
     r.flags |= kGolferInUse | kGolferSelected;
     r.name[0] = static_cast<char>('A' + seat);
     r.golferIndex = 7 + static_cast<uint32_t>(seat);
     r.clubBag = kRosterClubBag;
   }
+}
+
+TEST_F(ProgramRound, FoursomesOnThePondHole) {
+  ASSERT_TRUE(CreateGameForMode(kFoursomes));
+  GameModeBase *game = gCurrentGame;
+  ASSERT_NE(dynamic_cast<FoursomesGame *>(game), nullptr);
+  SeatRosterGolfers(game, kGroupPlayers);
   CourseSelection &cs = game->courseSelection;
   ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
   cs.firstHole = cs.currentHole = kPondHole - 1;
@@ -1281,13 +1287,7 @@ TEST_F(ProgramRound, EachShotFreesTheSwingsImagesAndItsSwingsLoadThemAgain) {
 void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
   ASSERT_TRUE(CreateGameForMode(mode));
   GameModeBase *game = gCurrentGame;
-  for (int seat = 0; seat < players; ++seat) {
-    GolferRecord &r = game->playerGroup->players[seat]->record;
-    r.flags |= kGolferInUse | kGolferSelected;
-    r.name[0] = static_cast<char>('A' + seat);
-    r.golferIndex = 7 + static_cast<uint32_t>(seat);
-    r.clubBag = kRosterClubBag;
-  }
+  SeatRosterGolfers(game, players);
   CourseSelection &cs = game->courseSelection;
   ASSERT_TRUE(cs.SetCurrentCourse(0, "HARROW"));
   cs.firstHole = cs.currentHole = 0;
