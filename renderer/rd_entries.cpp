@@ -287,7 +287,10 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
     gDev.depthKind = depthKind;
     gDev.front = 0;
   }
-  if (gDev.windowed) OnScreen({true, nullptr, gDev.width, gDev.height, 0});
+  // The window stands for the screen, windowed or not: it takes the mode's
+  // size, so a game played at 1024 x 768 is seen (and clicked) at that size
+  // rather than shrunk into the menus' 800 x 600.
+  OnScreen({true, nullptr, gDev.width, gDev.height, 0});
   if (gDev.modeCallback) gDev.modeCallback(DROVAK_MODECODE_SETMODE, mode);
   return 1;
 }
