@@ -104,6 +104,15 @@ void PresentWorkPage() {
   if (page && gCurrentDisplayWorld) JW_CopyWorldRect(gCurrentDisplayWorld, &gScreenRect, page, &gScreenRect);
 }
 
+// Whether any course of the catalogue has its files on the hard disk or the
+// disc.
+bool AnyCourseInstalled() {
+  const int32_t count = GetCourseCount();
+  for (int32_t i = 0; i < count; ++i)
+    if (!IsCourseNotInstalled(i)) return true;
+  return false;
+}
+
 void FreeCourseWorkArray();
 
 void AllocCourseWorkArray() {
@@ -255,6 +264,17 @@ int16_t StartupSequence() {
   if (error == 0) {
     error = BuildCourseCatalogue();
     if (gServices.courseCount() <= 0) JW_ShowErrorBox(gInsertCD, true);
+    // The built-in courses are listed whether or not their files are there:
+    // with none of them on the hard disk or the disc, no game can be played,
+    // and the player is told now rather than at the first tee-off.
+    if (!AnyCourseInstalled()) {
+      const std::string text = std::string(gInsertCD) + "\n\nNo course is installed: the folder " +
+                               PLAT_ProgramFolder() + "/" + gDataFolderName + "/" + gCoursesFolderName +
+                               " holds none of the game's courses. The game's data is written by its build: run "
+                               "./scripts/play.sh in the game's source folder, which writes the sample data set "
+                               "into the program folder " + PLAT_ProgramFolder() + ".";
+      JW_ShowErrorBox(text.c_str(), true);
+    }
   }
   AllocCourseWorkArray();
   TakeCourseGameCounts();

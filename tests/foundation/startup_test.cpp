@@ -388,6 +388,18 @@ TEST_F(Startup, EmptyCatalogueEndsWithTheInsertDiscBox) {
   EXPECT_EXIT(StartupSequence(), ::testing::ExitedWithCode(1), gInsertCD);
 }
 
+TEST_F(Startup, NoInstalledCourseEndsTheStartWithTheInsertDiscBoxSayingWhy) {
+  // The built-in courses stay listed, but with the courses folder gone none
+  // of them can be played: the start says so at once, not the first tee-off.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  gNoIntro = 1;
+  PLAT_SetMessageBoxHook(nullptr);  // headless: the box's text goes to standard error
+  fs::remove(root_ + "/DATA/COURSES");
+  PLAT_FilesForgetAll();
+  EXPECT_EXIT(StartupSequence(), ::testing::ExitedWithCode(1),
+              "Please insert the game disc.*DATA/COURSES holds none of the game's courses.*scripts/play.sh");
+}
+
 // A game that counts its ends.
 int gGameEnds = 0;
 struct EndingGame : GameModeBase {
