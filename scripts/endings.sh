@@ -11,6 +11,10 @@
 # - SIGINT during a swing (Play Now, Space at the first tee, the signal once
 #   the needle has reached the stroke's power): exit 0, and no stroke played
 #   (the trace tells no shot and no flight);
+# - a start asking for the screen width (/SCREENMODE 1024, /RES 2): the
+#   menus at 800 x 600, the first tee (Play Now) in a 1024 x 768 window;
+# - a start without the courses folder: the insert-disc box at once, saying
+#   which folder is empty (SIGTERM ends it);
 # - a start through the movies with the intro movie cut to a third (a
 #   program folder of its own, the rest of the data linked): the main menu
 #   comes (SIGINT then ends it), and SIGTERM while that movie plays ends the
@@ -64,13 +68,15 @@ for m in "$program"/*.so; do ln -s "$m" "$bare/"; done
 # Each case has a settings folder of its own (SETTINGS, default its name),
 # so the launch guard of another case's start does not hold it up; a start
 # that must follow another one in its folder waits out the guard's 5 s.
-# INTRO=1 starts it through the movies, as a player's start does.
+# INTRO=1 starts it through the movies, as a player's start does; ARGS are
+# switches put after /NOINTRO.
 start() {  # start NAME [PROGRAM_DIR [SETTINGS]]: the game in the background, as $game
   local name=$1 folder=${2:-$program} settings=${3:-$1} intro=/NOINTRO
   [ "${INTRO:-0}" = 1 ] && intro=""
+  # shellcheck disable=SC2086  # the switches are words
   env "$mark" SDL_AUDIODRIVER=dummy QRL_TRACE=1 QRL_PROGRAM_DIR="$folder" QRL_CONFIG_DIR="$scratch/settings-$settings" \
     HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
-    "$exe" $intro >"$dir/$name.out" 2>"$dir/$name.err" &
+    "$exe" $intro ${ARGS:-} >"$dir/$name.out" 2>"$dir/$name.err" &
   game=$!
 }
 # Waits up to $2 seconds for the command $1 to succeed.
@@ -248,6 +254,53 @@ if within 'told swing "main menu"' 60; then
   fi
 else
   failed+=("swing: the main menu never showed")
+  kill -9 "$game" 2>/dev/null
+fi
+
+# The screen width asked for on the command line: the menus keep their
+# 800 x 600, the round is played in a window of the width asked for.
+window_size() {
+  local window
+  window=$(timeout 5 xdotool search --onlyvisible --pid "$game" 2>/dev/null | head -n 1)
+  [ -n "$window" ] && xdotool getwindowgeometry "$window" | sed -n 's/^ *Geometry: //p'
+}
+for args in "/SCREENMODE 1024" "/RES 2"; do
+  name=width-$(echo "${args%% *}" | tr -d / | tr '[:upper:]' '[:lower:]')
+  ARGS=$args start "$name"
+  if within "told $name \"main menu\"" 60; then
+    size=$(window_size)
+    [ "$size" = 800x600 ] || failed+=("$name: the main menu in a window of ${size:-no size}, not 800x600")
+    click_page 720 286  # Play Now
+    if within "told $name \"hole 1 shot 1 turn\"" 90; then
+      size=$(window_size)
+      echo "$name: the first tee in a window of $size"
+      [ "$size" = 1024x768 ] || failed+=("$name: the first tee in a window of ${size:-no size}, not 1024x768")
+      end_with "$name" INT 0
+    else
+      failed+=("$name: the first tee never showed")
+      kill -9 "$game" 2>/dev/null
+    fi
+  else
+    failed+=("$name: the main menu never showed")
+    kill -9 "$game" 2>/dev/null
+  fi
+done
+
+# The courses folder gone: the start says at once that no course is there
+# (the insert-disc box, naming the folder), and SIGTERM ends it.
+nocourses=$scratch/nocourses
+mkdir -p "$nocourses/DATA"
+for f in "$program"/*; do [ "$(basename "$f")" = DATA ] || ln -s "$f" "$nocourses/"; done
+for f in "$program"/DATA/*; do [ "$(basename "$f")" = COURSES ] || ln -s "$f" "$nocourses/DATA/"; done
+start no-courses "$nocourses"
+if within box_up 60; then
+  sleep 1  # the box drawn
+  end_with no-courses TERM 0
+  grep -q "Please insert the game disc" "$dir/no-courses.err" && grep -q "DATA/COURSES holds none" "$dir/no-courses.err" ||
+    failed+=("no-courses: the box did not say the courses folder holds none: $(grep -m1 '^\[' "$dir/no-courses.err")")
+  told no-courses "main menu" && failed+=("no-courses: the main menu came without a course")
+else
+  failed+=("no-courses: no box came up at the start ($(grep -E '^qrl3d: stage' "$dir/no-courses.err" | tail -n 1))")
   kill -9 "$game" 2>/dev/null
 fi
 

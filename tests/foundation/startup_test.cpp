@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -89,6 +90,7 @@ class Startup : public dtest::Display {
       }
       now_ += ms;
       if (ms == 0) return;
+      if (onSleep_) onSleep_();
       Flush();
       if (!trace_.empty() && trace_.back().rfind("sleep ", 0) == 0 && !logMoved_)
         trace_.back() = "sleep " + std::to_string(std::stoul(trace_.back().substr(6)) + ms);
@@ -178,6 +180,7 @@ class Startup : public dtest::Display {
   }
 
   std::string root_;
+  std::function<void()> onSleep_;  // run at each wait of the start's own
   PlatTestClock clock_;
   std::atomic<uint32_t> now_{100000};
   std::thread::id mainThread_;
@@ -243,6 +246,37 @@ TEST_F(Startup, StepsInOrderWithAndWithoutTheIntro) {
     gShutdownDone = 0;
     StartDisplay();
   }
+}
+
+TEST_F(Startup, TheTitleFillsTheScreenWithTheBuildDateOnIt) {
+  // The data tool's title, as a start without the movies shows it for its
+  // 3 s: read from the display at the first wait, the title's.
+  fs::create_symlink(fs::path(QRL_TEST_PROGRAM_DIR) / "DATA/MENUS/title.fsh", root_ + "/DATA/MENUS/title.fsh");
+  PLAT_FilesForgetAll();
+  for (int page : {gWorkPage, gBackgroundPage}) dtest::Fill(gPageWorlds[page].window, 0, 0, 800, 600, dtest::kPage);
+  JW_AddDirtyRect(&gScreenRect);
+  JW_UpdateScreen();
+  std::vector<uint16_t> shown, picture;
+  onSleep_ = [&] {
+    if (!shown.empty()) return;
+    shown = dtest::ReadDisplay(0, 0, 800, 600);
+    const WINDOW *bg = gPageWorlds[gBackgroundPage].window;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) picture.push_back(*reinterpret_cast<const uint16_t *>(bg->pixels + y * bg->pitch + x * 2));
+  };
+  ASSERT_EQ(StartupSequence(), 0);
+  ASSERT_EQ(shown.size(), 800u * 600u);
+  // Nothing of the screen before it is left around it.
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), dtest::kPage), 0);
+  // The date is drawn on the picture at its bottom right, and nothing else.
+  int dateOnIt = 0, elsewhere = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool differs = shown[static_cast<size_t>(y) * 800 + x] != picture[static_cast<size_t>(y) * 800 + x];
+      (x >= 600 && y >= 540 ? dateOnIt : elsewhere) += differs;
+    }
+  EXPECT_GT(dateOnIt, 50);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(Startup, LastGameDecidesTheGameAndAnOldFormatIsAnnounced) {

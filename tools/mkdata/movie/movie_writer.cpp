@@ -44,7 +44,9 @@ bool WriteMenuPictures(const std::filesystem::path &root, std::string &error) {
                  EncodeDctPicture(RgbToYuv(LegalPicture(kLegalWidth, kLegalHeight), kLegalWidth, kLegalHeight), 8),
                  error))
     return false;
-  // The title: a colour-mapped brush of the logo's first frame, doubled.
+  // The title: a colour-mapped brush of the logo's first frame, stretched
+  // over the menus' whole 800 x 600 screen as every full-screen picture is
+  // (the build date is drawn over its bottom right corner).
   std::vector<uint32_t> palette(256);
   for (int i = 0; i < 256; ++i)
     palette[i] =
@@ -52,12 +54,12 @@ bool WriteMenuPictures(const std::filesystem::path &root, std::string &error) {
   const std::vector<uint32_t> logo = LogoFrame(0, 320, 240);
   ShapeImageSpec title;
   title.type = 123;
-  title.width = 640;
-  title.height = 480;
+  title.width = 800;
+  title.height = 600;
   title.packMethod = 0x10;
-  for (int y = 0; y < 480; ++y)
-    for (int x = 0; x < 640; ++x) {
-      const uint32_t c = logo[static_cast<size_t>(y / 2) * 320 + x / 2];
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const uint32_t c = logo[static_cast<size_t>(y * 240 / 600) * 320 + x * 320 / 800];
       title.pixels.push_back(
           static_cast<uint8_t>((((c >> 16) & 0xFF) / 36) << 5 | (((c >> 8) & 0xFF) / 36) << 2 | (c & 0xFF) / 85));
     }
