@@ -202,6 +202,33 @@ TEST_F(EditorTest, MulligansAreLockedOutsideStrokePlayAndPractice) {
   }
 }
 
+TEST_F(EditorTest, TheHomeSpotIsTheLogoOnTheSelectionAndTheEditor) {
+  // The logo's corner leads home; the pointer beside the golfer's picture,
+  // outside the logo, neither leads there nor shows its tip.
+  const auto homeSpot = [](UiScreen *screen) -> HotspotButton * {
+    for (uint32_t i = 0; i < screen->ControlCount(); ++i)
+      if (auto *spot = dynamic_cast<HotspotButton *>(screen->ControlAt(i))) return spot;
+    return nullptr;
+  };
+  ASSERT_EQ(OpenGolferSelect(nullptr), 0);
+  for (UiScreen *screen : {static_cast<UiScreen *>(gGolferSelectScreen), static_cast<UiScreen *>(nullptr)}) {
+    if (!screen) {
+      OnNewGolferClicked();
+      screen = gGolferEditScreen;
+    }
+    ASSERT_NE(screen, nullptr);
+    HotspotButton *spot = homeSpot(screen);
+    ASSERT_NE(spot, nullptr);
+    const JW_Rect r = *spot->Rect();
+    EXPECT_EQ(r.left, 50);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 260);
+    EXPECT_EQ(r.bottom, 190);
+    EXPECT_NE(spot->HitTest(255, 185, 0), 0);
+    EXPECT_EQ(spot->HitTest(290, 200, 0), 0);
+  }
+}
+
 TEST_F(EditorTest, ANewGolferFromTheSelectionThroughTheClubScreenToARename) {
   ASSERT_EQ(OpenGolferSelect(nullptr), 0);
   OnNewGolferClicked();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "course/course_catalogue.h"
 #include "mkdata.h"
@@ -34,17 +35,17 @@ std::vector<uint8_t> Picture(int w, int h, uint32_t (*pixel)(int x, int y)) {
   return EncodeDctPicture(RgbToYuv(rgb, w, h), 8);
 }
 
-// 800 x 608: the logo's pale corner, the list's panel on the left, the art's
-// panel on the right, the band along the bottom and the description's strip
-// down through it.
+// 800 x 608: the game's mark in the top-left corner, the list's panel on the left, the art's
+// panel on the right, the description's strip above the band along the
+// bottom, where Back and Tee Off stand.
 uint32_t CourseBackground(int x, int y) {
   const int v = 120 + y * 70 / 608;
   uint32_t c = Rgb(56, v, 84);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 140 && x < 400 && y >= 245 && y < 495) c = Rgb(232, 236, 228);
   if (x >= 420 && x < 790 && y >= 250 && y < 495) c = Rgb(214, 222, 232);
+  if (x >= 130 && x < 505 && y >= 500 && y < 546) c = Rgb(240, 240, 232);
   if (y >= 548) c = Rgb(196, 210, 190);
-  if (x >= 130 && x < 505 && y >= 500 && y < 600) c = Rgb(240, 240, 232);
   return c;
 }
 
@@ -53,7 +54,7 @@ uint32_t CourseBackground(int x, int y) {
 // band along the bottom.
 uint32_t VornBackground(int x, int y) {
   uint32_t c = Rgb(30, 50 + y * 60 / 608, 110);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 180 && x < 600 && y >= 210 && y < 346) c = Rgb(248, 248, 244);
   if (x >= 150 && x < 720 && y >= 346 && y < 500) c = Rgb(222, 228, 238);
   if (y >= 548) c = Rgb(196, 210, 190);
@@ -64,17 +65,17 @@ uint32_t VornBackground(int x, int y) {
 // the right.
 uint32_t RangeBackground(int x, int y) {
   uint32_t c = y < 260 ? Rgb(150 + y / 4, 190 + y / 8, 235) : Rgb(70, 140 - (y - 260) / 8, 70);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 480 && x < 790 && y >= 280 && y < 400) c = Rgb(236, 238, 240);
   if (y >= 548) c = Rgb(196, 210, 190);
   return c;
 }
 
 // 800 x 608: the lobby's clubhouse wall, light panels under the players,
-// the games and the chat, the logo's corner and the bottom band.
+// the games and the chat, the game's mark in the corner and the bottom band.
 uint32_t LobbyBackground(int x, int y) {
   uint32_t c = Rgb(88 + y * 40 / 608, 70 + y * 30 / 608, 52);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 140 && x < 430 && y >= 230 && y < 375) c = Rgb(232, 236, 228);
   if (x >= 440 && x < 790 && y >= 190 && y < 375) c = Rgb(214, 222, 232);
   if (x >= 140 && x < 790 && y >= 380 && y < 565) c = Rgb(240, 240, 232);
@@ -86,7 +87,7 @@ uint32_t LobbyBackground(int x, int y) {
 // settings on the right, the chat below.
 uint32_t ClubhouseBackground(int x, int y) {
   uint32_t c = Rgb(70 + y * 40 / 608, 84 + y * 30 / 608, 60);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 140 && x < 420 && y >= 200 && y < 375) c = Rgb(236, 232, 218);
   if (x >= 530 && x < 790 && y >= 200 && y < 310) c = Rgb(222, 232, 214);
   if (x >= 140 && x < 790 && y >= 380 && y < 565) c = Rgb(240, 240, 232);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"
@@ -27,7 +28,7 @@ struct Panel {
 };
 
 // 800 x 608: a deep green fading to the bottom band, the cup's gold rule
-// under the titles, a pale corner where the logo stands and the stage's
+// under the titles, the game's mark in the top-left corner and the stage's
 // panels in cream.
 std::vector<uint8_t> StageBackground(std::initializer_list<Panel> panels) {
   constexpr int kW = 800, kH = 608;
@@ -37,7 +38,7 @@ std::vector<uint8_t> StageBackground(std::initializer_list<Panel> panels) {
       const int v = 70 + y * 50 / kH;
       uint32_t c = Rgb(16, v, 64 + y * 20 / kH);
       if (y >= 178 && y < 182 && x >= 330 && x < 790) c = Rgb(228, 184, 0);
-      if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(236, 232, 214);
+      LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
       for (const Panel &p : panels)
         if (x >= p.left && x < p.right && y >= p.top && y < p.bottom) c = Rgb(240, 236, 220);
       if (y >= 548) c = Rgb(196, 206, 186);

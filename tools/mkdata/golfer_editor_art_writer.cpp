@@ -6,6 +6,7 @@
 // strong fade.
 #include <cmath>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"
@@ -18,7 +19,7 @@ constexpr int kW = 800, kH = 608;
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
-// The green shade of the pre-game screens with the logo's pale corner and
+// The green shade of the pre-game screens with the game's mark in the top-left corner and
 // the dark band along the bottom. The editor has a panel for the name and
 // the looks on the left, one for the settings on the right (the level row
 // on a dark band of its own) and a frame for the golfer's picture between
@@ -30,7 +31,7 @@ std::vector<uint8_t> Background(bool editor) {
     for (int x = 0; x < kW; ++x) {
       const int v = 120 + y * 70 / kH;
       uint32_t c = Rgb(60, v, 70);
-      if (x >= 50 && x < 260 && y >= 20 && y < 190) c = panel;  // the logo area
+      LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
       if (editor) {
         if (x >= 125 && x < 360 && y >= 205 && y < 535) c = panel;
         if (x >= 440 && x < 790 && y >= 225 && y < 550) c = settings;

@@ -6,7 +6,9 @@
 // which image is drawn.
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"
@@ -69,11 +71,9 @@ std::vector<uint8_t> MainMenuBackground() {
 // The logo animation of the main menu: eight frames of a ball flying an arc
 // over the game's mark, the last frame held with the ball at rest.
 std::vector<uint8_t> LogoAnimation() {
+  constexpr LogoPart kParts[] = {LogoPart::kMark, LogoPart::kBall, LogoPart::kBallShade, LogoPart::kUnderline};
   std::vector<uint32_t> pal(256, 0x00000000u);
-  pal[0] = Rgb(0, 48, 143);    // the mark
-  pal[1] = Rgb(255, 255, 255); // the ball
-  pal[2] = Rgb(158, 158, 158); // its shade
-  pal[3] = Rgb(212, 1, 57);    // the underline
+  for (size_t i = 0; i < std::size(kParts); ++i) pal[i] = LogoPartColour(kParts[i]);
   constexpr int kW = 260, kH = 150, kFrames = 8;
   std::vector<ShapeImageSpec> frames;
   for (int f = 0; f < kFrames; ++f) {
@@ -82,24 +82,16 @@ std::vector<uint8_t> LogoAnimation() {
     s.width = kW;
     s.height = kH;
     s.flags = 0x4000;
-    s.pixels.assign(static_cast<size_t>(kW) * kH, kClear);
-    auto put = [&](int x, int y, uint8_t colour) {
-      if (x >= 0 && x < kW && y >= 0 && y < kH) s.pixels[static_cast<size_t>(y) * kW + x] = colour;
-    };
-    // The mark: a ring with a bar through it, and the underline.
+    int bx = 0, by = 0;
+    LogoBallAt(f, kFrames, &bx, &by);
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) {
-        const double d = std::hypot(x - 70.0, y - 90.0);
-        if (d >= 30 && d < 38) put(x, y, 0);
-        if (x >= 40 && x < 230 && y >= 86 && y < 94) put(x, y, 0);
-        if (x >= 40 && x < 230 && y >= 132 && y < 136) put(x, y, 3);
+        const LogoPart part = LogoFramePart(x, y, bx, by);
+        uint8_t index = kClear;
+        for (size_t i = 0; i < std::size(kParts); ++i)
+          if (kParts[i] == part) index = static_cast<uint8_t>(i);
+        s.pixels.push_back(index);
       }
-    // The ball along its arc.
-    const double t = f / double(kFrames - 1);
-    const int bx = 40 + static_cast<int>(t * 180), by = 120 - static_cast<int>(std::sin(t * 3.14159) * 100);
-    for (int y = -7; y <= 7; ++y)
-      for (int x = -7; x <= 7; ++x)
-        if (x * x + y * y <= 49) put(bx + x, by + y, x + y > 5 ? 2 : 1);
     frames.push_back(s);
   }
   return FramesFile(ShapeLayout::kPaired, frames, ClutChunk(42, pal));

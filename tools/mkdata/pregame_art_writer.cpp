@@ -6,6 +6,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "frontend/golfer/golfer_select_screen.h"
 #include "game/records/golfer_roster.h"
@@ -20,7 +21,7 @@ constexpr int kW = 800, kH = 608;
 
 uint32_t Rgb(int r, int g, int b) { return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b); }
 
-// A green shade with the logo's pale corner at the top left, panels where
+// A green shade with the game's mark in the top-left corner, panels where
 // the lists and buttons stand and the dark band along the bottom.
 std::vector<uint8_t> Background(bool golfers) {
   std::vector<uint32_t> rgb(static_cast<size_t>(kW) * kH);
@@ -28,7 +29,7 @@ std::vector<uint8_t> Background(bool golfers) {
     for (int x = 0; x < kW; ++x) {
       const int v = 120 + y * 70 / kH;
       uint32_t c = Rgb(60, v, 70);
-      if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);  // the logo area
+      LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
       if (!golfers) {
         if (x >= 200 && x < 420 && y >= 190 && y < 500) c = Rgb(232, 236, 228);
         if (x >= 450 && x < 790 && y >= 230 && y < 480) c = Rgb(150, 166, 190);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "art/logo_mark.h"
 #include "art/shape_writer.h"
 #include "mkdata.h"
 #include "movie/mad_encoder.h"
@@ -62,11 +63,11 @@ std::vector<uint8_t> Picture(int w, int h, uint32_t (*pixel)(int x, int y)) {
   return EncodeDctPicture(RgbToYuv(rgb, w, h), 8);
 }
 
-// 800 x 608: the logo's corner, the card (its player band dark for the white
+// 800 x 608: the game's mark in the corner, the card (its player band dark for the white
 // rows, from 360 to 460), the list and the facts line along the bottom.
 uint32_t SaveBackground(int x, int y) {
   uint32_t c = Rgb(46, 96 + y * 60 / 608, 70);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 160 && x < 790 && y >= 196 && y < 506) c = Rgb(246, 244, 234);
   if (x >= 160 && x < 790 && y >= 358 && y < 460) c = Rgb(30, 92, 52);
   if (y >= 508) c = Rgb(226, 230, 218);
@@ -76,7 +77,7 @@ uint32_t SaveBackground(int x, int y) {
 // 800 x 608: the list's panel on the left, the description's on the right.
 uint32_t HighlightsBackground(int x, int y) {
   uint32_t c = Rgb(40 + y * 30 / 608, 70 + y * 50 / 608, 110);
-  if (x >= 50 && x < 260 && y >= 20 && y < 190) c = Rgb(232, 236, 228);
+  LogoCornerPixel(x, y, &c);  // the game's mark, where a click leads home
   if (x >= 150 && x < 420 && y >= 230 && y < 490) c = Rgb(232, 236, 228);
   if (x >= 435 && x < 790 && y >= 262 && y < 545) c = Rgb(244, 242, 232);
   if (y >= 548 && !(x >= 435 && x < 790)) c = Rgb(196, 206, 220);

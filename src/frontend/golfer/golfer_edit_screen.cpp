@@ -551,7 +551,7 @@ GolferEditScreen::GolferEditScreen(const char *name, uint32_t networkEditor, boo
   networkEditor_ = networkEditor;
   gCurrentScreen = this;
   if (auto *logo = new (std::nothrow) HotspotButton(this, kUiKeyEscape, 0, 3, kShown, 0, nullptr)) {
-    logo->SetRect(50, 20, 50 + 260, 20 + 190);
+    logo->SetRect(50, 20, 260, 190);
     logo->SetAction(OnGolferScreenMainMenu);
     if (AddControl(logo) != 0)
       delete logo;

@@ -477,7 +477,7 @@ GolferSelectScreen::GolferSelectScreen() : ZelMenu("golferback.dct", nullptr, 0,
   CopyBackgroundToPage();
 
   if (auto *logo = new (std::nothrow) HotspotButton(this, kUiKeyEscape, 0, 3, kShown, 0, nullptr)) {
-    logo->SetRect(50, 20, 50 + 260, 20 + 190);
+    logo->SetRect(50, 20, 260, 190);
     logo->SetAction(OnGolferScreenMainMenu);
     if (AddControl(logo) != 0)
       delete logo;

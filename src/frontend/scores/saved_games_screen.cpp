@@ -227,6 +227,7 @@ SaveGameBrowser::SaveGameBrowser() : ZelMenu("saveback.dct", nullptr, 0, 0, Main
   }
   if (list) {
     list->SetColours(kList.normal, kList.disabled, kList.focused, kList.pressed);
+    list->SetWidth(100);  // the rows' text column
     list->SetRowHeight(16);
     list->activateOnArrows_ = 1;
     list->SetListAction(OnSavedGameSelected);
