@@ -7,6 +7,8 @@
 
 #include "course/physics/club_tables.h"
 #include "golfer_edit_fixture.h"
+#include "app/winmain.h"
+#include "gfx/jw/cursor.h"
 #include "hud/shot/round_to_5.h"
 #include "platform/winmsg.h"
 #include "ui/controls/image_button.h"
@@ -164,6 +166,52 @@ TEST_F(ClubScreen, ScrollingTheBagMovesTheRangeAndShapeControls) {
   EXPECT_EQ(s->rangeIndex_[7], 11);
   OnClubShapeClicked(s->shapeButtons_[0]);
   EXPECT_EQ(s->shapeIndex_[5], (Load("Ann")->record.GetClubShape(5) + 2 + 4) % 5);
+}
+
+TEST_F(ClubScreen, TheBagsScrollArrowsScrollWithoutTakingAClubInOrOut) {
+  // A press and release on the bag's down arrow, then on its up arrow, as
+  // the pointer gives them: the bag scrolls a row each time and keeps its
+  // clubs; the row beside the arrow is not chosen. A click on a row still
+  // takes its club in.
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  bool before[kBagClubs];
+  for (int c = 0; c < kBagClubs; ++c) before[c] = s->inBag_[c] != 0;
+  const int x = gClubBagList->barLeft_ + 2;
+  const auto arrowY = [&](uint32_t part) {
+    for (int y = gClubBagList->listTop_ - 5; y < gClubBagList->listBottom_ + 5; ++y)
+      if (gClubBagList->ScrollBarHit(x, y) == part) return y;
+    return -1;
+  };
+  const auto click = [&](int px, int py) {
+    JW_SetMousePos(static_cast<int16_t>(px), static_cast<int16_t>(py));
+    s->OnMouseMove(px, py, 0);
+    s->OnMouseDown(px, py, 1);
+    gMouseButtonDown = 1;  // held for a frame
+    Advance(20);
+    s->Update();
+    gMouseButtonDown = 0;
+    s->OnMouseUp(px, py, 1);
+    // A click fires once its sound has ended.
+    for (int frame = 0; frame < 100; ++frame) {
+      Advance(20);
+      s->Update();
+      for (const PlatMsg &m : TakeClicks()) MainWndProc(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+  };
+  const int down = arrowY(kListDownHeld), up = arrowY(kListUpHeld);
+  ASSERT_GE(down, 0);
+  ASSERT_GE(up, 0);
+  for (const auto &[y, top] : {std::pair{down, 1}, std::pair{down, 2}, std::pair{up, 1}}) {
+    click(x, y);
+    EXPECT_EQ(gClubBagList->topRow_, top);
+    for (int c = 0; c < kBagClubs; ++c) EXPECT_EQ(s->inBag_[c] != 0, before[c]) << "club " << c;
+  }
+  const int twoWood = 1;
+  ASSERT_FALSE(before[twoWood]);
+  click(200, gClubBagList->listTop_ + 25 * (twoWood - 1) + 8);
+  EXPECT_EQ(s->inBag_[twoWood], 1);
+  EXPECT_EQ(gClubBagList->FindItem(twoWood)->highlight, 1u);
 }
 
 // A golfer never named has no files yet: OK keeps the bag with the working

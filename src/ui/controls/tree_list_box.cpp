@@ -587,8 +587,11 @@ int32_t TreeListBox::OnMouseUp(int32_t x, int32_t y, uint32_t) {
   if (item) {
     // The row under the release is the one chosen: a click quicker than a
     // frame leaves no frame to follow the pointer, and the row selected
-    // before (a list's current choice) would be fired in its place.
-    if (!(listStyle_ & (kListThumbHeld | kListTrackHeld))) {
+    // before (a list's current choice) would be fired in its place. A
+    // release that ends a press on the scroll bar (an arrow, the thumb or
+    // the track) only scrolled: it chooses no row, not even the one beside
+    // the arrow (a club taken out of the bag by a click on its arrow).
+    if (!(listStyle_ & kListHeldParts)) {
       if (item != selected_) item->Select();
       Activate(0);
     }
