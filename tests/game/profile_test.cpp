@@ -355,6 +355,32 @@ TEST_F(Profiles, OldVersionIsReadAndSavedAsTheCurrentOne) {
   EXPECT_STREQ(odd.record.name, "Keep");
 }
 
+TEST_F(Profiles, ACutProfileIsReadAsFarAsItGoesButOneWithoutItsRecordLoadsNothing) {
+  // The data tool's Ann cut short: after her name and statistics the rest of
+  // her record keeps its reset values; with only the version word left there
+  // is no record at all, and the load fails leaving the player as it was.
+  const std::vector<uint8_t> whole = Bytes(fs::path(QRL_TEST_PROGRAM_DIR) / "Players" / "^ann.amt");
+  ASSERT_GT(whole.size(), 1000u);
+  const struct {
+    size_t keep;
+    int16_t result;
+    const char *name;
+  } cases[] = {{4, 1, "Keep"}, {6, 1, "Keep"}, {1000, 0, "Ann"}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keep);
+    std::ofstream(File("^ann.amt"), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(whole.data()), static_cast<std::streamsize>(c.keep));
+    PLAT_FilesForgetAll();
+    GolfPlayer p;
+    std::strcpy(p.record.name, "Keep");
+    p.record.handicap = 7;
+    EXPECT_EQ(LoadGolferProfile(&p, "Ann", 0), c.result);
+    EXPECT_STREQ(p.record.name, c.name);
+    EXPECT_EQ(p.record.handicap, c.result == 0 ? 0u : 7u);  // past the cut: its reset value
+    EXPECT_EQ(Bytes(File("^ann.amt")).size(), c.keep);      // the load writes nothing
+  }
+}
+
 // A damaged profile keeps its golfer: settings out of their ranges come back
 // into them, the name, statistics and clubs stay, and the file is not
 // touched by the load.

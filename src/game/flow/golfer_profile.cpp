@@ -94,6 +94,11 @@ bool ParseProfile(uint8_t *bytes, size_t size, GolferRecord &r) {
     if (size < kProfileOldBytes) return false;
     TakeOldLayout(*reinterpret_cast<const uint8_t(*)[kProfileOldBytes]>(bytes), r);
   } else if (version == kProfileVersion) {
+    // A record is read as far as it goes, but one cut before its flag word,
+    // its first field, holds nothing of the golfer: a load that took it
+    // would give the player an empty name and every setting reset, and
+    // call that a success.
+    if (size < 8) return false;
     JW_MemCursor cursor{bytes + 4, bytes + size};
     r.LoadFromMemory(&cursor);  // a short or damaged record is taken as far as it goes
   } else {
@@ -104,7 +109,8 @@ bool ParseProfile(uint8_t *bytes, size_t size, GolferRecord &r) {
 }
 
 // Reads the record of an open profile file into r (reset first). False when
-// the version word is neither of the two or the old layout is short. The
+// the version word is neither of the two, the old layout is short or the
+// current one has no record after its version word. The
 // file is read in one go and parsed in memory (the memory form is the file
 // form byte for byte): field by field, a roster of profiles would cost a
 // read of the file system per field.
