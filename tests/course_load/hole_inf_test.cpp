@@ -2,6 +2,7 @@
 // and checks, object images, terrain palettes and the tree measurement.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -9,6 +10,7 @@
 #include "course/physics/surface_physics.h"
 #include "course/terrain.h"
 #include "course_load/course_load_fixture.h"
+#include "courses/course_gen.h"
 
 namespace {
 
@@ -122,6 +124,42 @@ TEST_F(HoleInf, CommandsAndTheirChecks) {
     if (c.check) {
       EXPECT_TRUE(c.check()) << c.text;
     }
+  }
+}
+
+TEST_F(HoleInf, ADescriptionCutInTheMiddleOfALineFailsAGamesLoad) {
+  // The data tool's first hole of its first course, without the lines
+  // that load images. Cut in the middle of a line, the game's load stops with the load
+  // log's line (the words of that line and every line behind it are lost);
+  // a tolerant load leaves the cut line out. Cut just behind a line break
+  // it is read to its end, as any description without END is.
+  std::string whole;
+  {
+    const std::string text = HoleDescriptionText(SampleCourses().front(), 1);
+    for (size_t at = 0, next; at < text.size(); at = next) {
+      next = std::min(text.find('\n', at), text.size() - 1) + 1;
+      const std::string line = text.substr(at, next - at);
+      const int32_t id = InfCommandId(line.substr(0, line.find_first_of(" \t\r\n")).c_str());
+      if (id != 518 && id != 595 && id != 821 && id != 933 && id != 645) whole += line;
+    }
+  }
+  ASSERT_GT(whole.size(), 200u);
+  const size_t half = whole.find('\n', whole.size() / 2);
+  ASSERT_NE(half, std::string::npos);
+  const std::string cutLine = "ERROR: INF description ends in the middle of its last line: the file is cut short.\r\n";
+  const struct {
+    size_t keep;
+    int tolerant;
+    int16_t result;
+    bool logged;
+  } cases[] = {{whole.size(), 0, 0, false}, {half - 3, 0, 1, true}, {half - 3, 1, 0, true}, {half + 1, 0, 0, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.keep);
+    ResetHoleGlobals();
+    log.lines.clear();
+    context.tolerateErrors = c.tolerant;
+    EXPECT_EQ(Parse(whole.substr(0, c.keep)), c.result);
+    EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), cutLine), c.logged ? 1 : 0);
   }
 }
 

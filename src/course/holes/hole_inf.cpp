@@ -995,6 +995,18 @@ int16_t ParseHoleInf(ArchiveTextReader *reader, CourseLoadContext *context) {
     if (!SplitLine(text, line.token, line.rest)) continue;
     const int32_t id = InfCommandId(line.token);
     if (id == kEndId) break;
+    // Every line a description's writer makes ends with its line break: a
+    // last line without one is a file cut short, and its words (a number
+    // cut to fewer digits, a name cut to another) and the lines lost behind
+    // it would make another hole than the one described. A game's load
+    // stops on it as on any bad line; a tolerant one leaves it out.
+    const size_t length = std::strlen(text);
+    const bool atEnd = reader->cursor >= reader->end || *reader->cursor == 0;
+    if (atEnd && (length == 0 || text[length - 1] != '\n')) {
+      LogText(context->log, "ERROR: INF description ends in the middle of its last line: the file is cut short.\r\n");
+      if (!context->tolerateErrors) result = 1;
+      break;
+    }
     const int16_t r = Dispatch(line, id);
     if (r == 1 && context->tolerateErrors) continue;
     if (r != 0) {
