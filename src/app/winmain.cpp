@@ -445,7 +445,10 @@ int InitInstance() {
   PRINT_init();
   installabortbox();
   THREAD_init(0);
-  JW_MemSetDisplayMode(gDisplayModeIndex);
+  // The pool holds screens of the size the game will play at: the mode /RES
+  // asks for when it is given (it replaces the display mode only once the
+  // round sets its screen), else the chosen one.
+  JW_MemSetDisplayMode(gResOverride != 0 ? std::clamp(gResOverride, 0, kDisplayModeCount - 1) : gDisplayModeIndex);
   JW_MemInit();
 
   // Launch guard: a second start within 5 seconds of the last one ends here.
