@@ -89,6 +89,8 @@ struct Device {
   uint32_t key = 0xFF000000u, fogColour = 0;
   const uint8_t *fogTable = nullptr;
   int32_t fog = 0, suspended = 0, version = 0;
+  // DROVAK_clip's rectangle; right 0: the whole page.
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
   DROVAK_modecallbackfn modeCallback = nullptr;
 
   // Textures: handle n is textures[n - 1].
@@ -164,6 +166,10 @@ Target CurrentTarget() {
   if (!gDev.depth.empty()) {
     t.depth = gDev.depth.data();
     t.depthPitch = gDev.width;
+  }
+  if (gDev.clipRight > 0) {
+    t.clipLeft = gDev.clipLeft, t.clipTop = gDev.clipTop;
+    t.clipRight = gDev.clipRight, t.clipBottom = gDev.clipBottom;
   }
   return t;
 }
@@ -286,6 +292,7 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
     gDev.pages = pages;
     gDev.depthKind = depthKind;
     gDev.front = 0;
+    gDev.clipLeft = gDev.clipTop = gDev.clipRight = gDev.clipBottom = 0;
   }
   if (gDev.windowed) OnScreen({true, nullptr, gDev.width, gDev.height, 0});
   if (gDev.modeCallback) gDev.modeCallback(DROVAK_MODECODE_SETMODE, mode);
@@ -401,7 +408,20 @@ RD_EXPORT int32_t DROVAK_writerect(int32_t x, int32_t y, int32_t w, int32_t h, c
   return CopyRect(x, y, w, h, nullptr, static_cast<const uint16_t *>(source));
 }
 
-RD_EXPORT int32_t DROVAK_clip(int32_t, int32_t, int32_t, int32_t) { return 0; }
+// Draws from here on reach only the rectangle (left, top) to (right,
+// bottom), right and bottom outside it; an empty rectangle gives the whole
+// page again, as does a new mode. Triangles already drawn keep the clip
+// they were drawn with. A scene that needs a few rows of a picture draws
+// only those.
+RD_EXPORT int32_t DROVAK_clip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (right <= left || bottom <= top) {
+    gDev.clipLeft = gDev.clipTop = gDev.clipRight = gDev.clipBottom = 0;
+    return 1;
+  }
+  gDev.clipLeft = std::max(left, 0), gDev.clipTop = std::max(top, 0);
+  gDev.clipRight = std::max(right, 1), gDev.clipBottom = std::max(bottom, 1);
+  return 1;
+}
 
 // ---- states ------------------------------------------------------------------
 
