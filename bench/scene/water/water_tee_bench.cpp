@@ -5,11 +5,14 @@
 // size, the water overlay the program installs) from the first tee, turned
 // through 13 headings 5 degrees apart across the pond, at 800 x 600 and
 // 1600 x 1200, at the game's own detail settings (the player's settings as
-// the game reads them, the texture lists of that detail). Counters: cells
-// and keyed frames per frame, and the frames' median, 90th percentile and
-// worst time in milliseconds. Beside each size, the like-for-like peer: the
-// module's whole work for the same frames, recorded once, played back
-// through llvmpipe at that size.
+// the game reads them, the texture lists of that detail). Each size runs
+// the frames as played (keyed) and the same frames dry: the hole's water
+// taken as not lying over lower ground, so no frame keys it (one pass, the
+// cost of a frame without water to key). Counters: cells, keyed frames
+// (a share), the terrain detail, and the frames' median, 90th percentile
+// and worst time in milliseconds. Beside each size, the like-for-like peer:
+// the module's whole work for the same keyed frames, recorded once, played
+// back through llvmpipe at that size.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -48,26 +51,35 @@ const char *StartPondView(Views &v, const AtSize &at, const Size &size, const He
 
 void BM_WaterTeeViewAsPlayed(benchmark::State &state) {
   const Size size = kSizes[state.range(0)];
+  const bool keyed = state.range(1) != 0;
   Views v{};
   if (!StartPondHole(v)) return state.SkipWithError("no renderer module or sample hole");
   const Headings headings = AcrossThePond();
   TeeCounts counts;
   AtSize at(size);
   if (const char *error = StartPondView(v, at, size, headings, counts)) return state.SkipWithError(error);
+  const uint8_t markClear = gDepthMarkClear;
+  if (!keyed) gDepthMarkClear = 0;
   std::vector<double> times;
+  bool drawn = true;
   for (auto _ : state)
-    if (!DrawTeeViews(v, headings, counts, &times)) return state.SkipWithError("the tee view failed");
+    if (!(drawn = DrawTeeViews(v, headings, counts, &times))) break;
+  gDepthMarkClear = markClear;
+  if (!drawn) return state.SkipWithError("the tee view failed");
   const double frames = double(headings.size()) * double(state.iterations() + 1);
   state.counters["s/frame"] = benchmark::Counter(double(headings.size()), benchmark::Counter::kIsIterationInvariantRate |
                                                                               benchmark::Counter::kInvert);
   state.counters["cells"] = double(counts.cells) / frames;
   state.counters["keyed"] = double(counts.keyed) / frames;
+  state.counters["detail"] = gTerrainDetail;
   ReportSpread(state, times);
-  state.SetLabel(std::to_string(size.w) + "x" + std::to_string(size.h));
+  state.SetLabel(std::to_string(size.w) + "x" + std::to_string(size.h) + (keyed ? " keyed" : " dry"));
 }
 BENCHMARK(BM_WaterTeeViewAsPlayed)
-    ->Arg(kSizeArgs[0])
-    ->Arg(kSizeArgs[1])
+    ->Args({kSizeArgs[0], 1})
+    ->Args({kSizeArgs[0], 0})
+    ->Args({kSizeArgs[1], 1})
+    ->Args({kSizeArgs[1], 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
