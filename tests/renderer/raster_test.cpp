@@ -676,6 +676,30 @@ TEST_F(Raster, PalettedTexturesFollowTheSharedPalette) {
   DROVAK.tupdate(0, nullptr, palette);
   DROVAK.drawtri(&q[0], &q[1], &q[2]);
   EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x07E0);
+  // Palettes handed over again, in turn (as each object's before it is
+  // drawn, the terrain's after), and one beside them that differs in the
+  // last colour alone: each draw takes the colours of the palette it was
+  // drawn with, whatever was built for the texture before. Between draws a
+  // read-back; the last two draws wait together in the queue.
+  uint32_t blue[256] = {}, red[256] = {}, redAgain[256] = {};
+  blue[1] = 0xFF0000FF, red[1] = 0xFFFF0000, redAgain[1] = 0xFFFF0000, redAgain[255] = 0xFF00FF00;
+  const struct {
+    const uint32_t *palette;
+    uint16_t pixel;
+  } turns[] = {{blue, 0x001F}, {red, 0xF800}, {blue, 0x001F}, {redAgain, 0xF800}, {palette, 0x07E0}, {red, 0xF800}};
+  for (const auto &turn : turns) {
+    DROVAK.tupdate(0, nullptr, turn.palette);
+    DROVAK.drawtri(&q[0], &q[1], &q[2]);
+    EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], turn.pixel);
+  }
+  const DROVAK_vertex right[3] = {V(16, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(24, 0, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                                  V(16, 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.tupdate(0, nullptr, blue);
+  DROVAK.drawtri(&q[0], &q[1], &q[2]);
+  DROVAK.tupdate(0, nullptr, palette);
+  DROVAK.drawtri(&right[0], &right[1], &right[2]);
+  EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x001F);
+  EXPECT_EQ(rtest::Read(17, 1, 1, 1)[0], 0x07E0);
 }
 
 TEST_F(Raster, MeshesAndFansFollowTheirIndexLists) {

@@ -6,9 +6,11 @@
 // through 13 headings 5 degrees apart across the pond, at 800 x 600 and
 // 1600 x 1200, at the game's own detail settings (the player's settings as
 // the game reads them, the texture lists of that detail). Each size runs
-// the frames as played (keyed) and the same frames dry: the hole's water
-// taken as not lying over lower ground, so no frame keys it (one pass, the
-// cost of a frame without water to key). Counters: cells, keyed frames
+// the frames as played (keyed), the same frames with the key pass over the
+// whole picture (as on a renderer module without the clip: the frame drew
+// the scene twice) and the same frames dry: the hole's water taken as not
+// lying over lower ground, so no frame keys it (one pass, the cost of a
+// frame without water to key). Counters: cells, keyed frames
 // (a share), the terrain detail, and the frames' median, 90th percentile
 // and worst time in milliseconds. Beside each size, the like-for-like peer:
 // the module's whole work for the same keyed frames, recorded once, played
@@ -51,7 +53,8 @@ const char *StartPondView(Views &v, const AtSize &at, const Size &size, const He
 
 void BM_WaterTeeViewAsPlayed(benchmark::State &state) {
   const Size size = kSizes[state.range(0)];
-  const bool keyed = state.range(1) != 0;
+  // 0 dry, 1 keyed, 2 keyed over the whole picture.
+  const int64_t way = state.range(1);
   Views v{};
   if (!StartPondHole(v)) return state.SkipWithError("no renderer module or sample hole");
   const Headings headings = AcrossThePond();
@@ -59,12 +62,15 @@ void BM_WaterTeeViewAsPlayed(benchmark::State &state) {
   AtSize at(size);
   if (const char *error = StartPondView(v, at, size, headings, counts)) return state.SkipWithError(error);
   const uint8_t markClear = gDepthMarkClear;
-  if (!keyed) gDepthMarkClear = 0;
+  const auto clip = DROVAK.clip;
+  if (way == 0) gDepthMarkClear = 0;
+  if (way == 2) DROVAK.clip = nullptr;
   std::vector<double> times;
   bool drawn = true;
   for (auto _ : state)
     if (!(drawn = DrawTeeViews(v, headings, counts, &times))) break;
   gDepthMarkClear = markClear;
+  DROVAK.clip = clip;
   if (!drawn) return state.SkipWithError("the tee view failed");
   const double frames = double(headings.size()) * double(state.iterations() + 1);
   state.counters["s/frame"] = benchmark::Counter(double(headings.size()), benchmark::Counter::kIsIterationInvariantRate |
@@ -73,12 +79,14 @@ void BM_WaterTeeViewAsPlayed(benchmark::State &state) {
   state.counters["keyed"] = double(counts.keyed) / frames;
   state.counters["detail"] = gTerrainDetail;
   ReportSpread(state, times);
-  state.SetLabel(std::to_string(size.w) + "x" + std::to_string(size.h) + (keyed ? " keyed" : " dry"));
+  state.SetLabel(std::to_string(size.w) + "x" + std::to_string(size.h) + (way == 0 ? " dry" : way == 1 ? " keyed" : " keyed whole"));
 }
 BENCHMARK(BM_WaterTeeViewAsPlayed)
     ->Args({kSizeArgs[0], 1})
+    ->Args({kSizeArgs[0], 2})
     ->Args({kSizeArgs[0], 0})
     ->Args({kSizeArgs[1], 1})
+    ->Args({kSizeArgs[1], 2})
     ->Args({kSizeArgs[1], 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "course/course_grid.h"
@@ -149,7 +150,14 @@ void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW
                         ? keyColour + size_t(y) * size_t(colour->pitch / 2)
                         : reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
     auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
-    for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+    if (gDepthMarkClear) {
+      // The marks are bit 0 (WaterKeyMark's rule), set under the key alone:
+      // a loop the compiler can widen.
+      for (int32_t x = std::max(rect.left, 0); x < right; ++x)
+        d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
+    } else {
+      for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+    }
   }
 }
 
@@ -211,32 +219,74 @@ bool KeyPassRowsSuffice(const ViewProjection &view) {
   return !mirror && DROVAK_loaded() && DROVAK.clip != nullptr;
 }
 
+// Rows from..to (to not included) of the depth image whose depth buffer
+// words lie beyond every cell and object, where the sky, its ground bands
+// or nothing was drawn: the first and last such row, or an empty pair.
+std::pair<int32_t, int32_t> FarRows(const WINDOW &depth, const JW_Rect &rect, int32_t from, int32_t to) {
+  const auto far = uint16_t(std::clamp(std::floor(gDepthBands[0].lo * 65535.0f) - 1.0f, 0.0f, 65535.0f));
+  const int32_t right = std::min(rect.right, depth.width);
+  int32_t first = to, last = from - 1;
+  for (int32_t y = std::max({from, rect.top, 0}); y < std::min({to, rect.bottom, depth.height}); ++y) {
+    const auto *d = reinterpret_cast<const uint16_t *>(depth.pixels + size_t(y) * depth.pitch);
+    for (int32_t x = std::max(rect.left, 0); x < right; ++x)
+      if (d[x] >= far) {
+        first = std::min(first, y), last = y;
+        break;
+      }
+  }
+  return {first, last + 1};
+}
+
 // A frame whose water is keyed, drawn in the order that costs least: the
-// picture first, as the frame shows it, its depth read back and its water's
-// rows noted; then the key pass over those rows alone (the module draws
-// nothing else), its depth read back over them and its key marking them.
-// Elsewhere the picture's depth is the key pass's, and the picture's own
-// key-coloured pixels (none, unless a texture shows the key) are marked as
-// the key pass would mark them. A picture without water keys nothing, as a
-// key pass that draws no water.
+// picture first, as the frame shows it, its depth read back and the rows
+// of its water noted; then the key pass over those rows alone (the module
+// draws nothing else), its depth read back over them and its key marking
+// them. Elsewhere the picture's depth is the key pass's, and the picture's
+// own key-coloured pixels (none, unless a texture shows the key) are
+// marked as the key pass would mark them. A water ground band, drawn behind
+// everything, counts only in the rows where the picture shows it: where
+// the depth buffer holds nothing nearer than the sky's. A picture without
+// water keys nothing, as a key pass that draws no water.
 void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back,
                              const JW_Rect &rect, uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode) {
   gHwScene.keyPassPending = 0;
   gHwScene.noteKeyRows = 1;
   gHwScene.keyWaterSeen = 0;
-  gHwScene.keyRows[0] = float(rect.bottom), gHwScene.keyRows[1] = float(rect.top);
+  gHwScene.keyRows[0] = gHwScene.bandRows[0] = float(rect.bottom);
+  gHwScene.keyRows[1] = gHwScene.bandRows[1] = float(rect.top);
   ScenePass(view, page, back, rect, flags, mode, options, skyMode);
   gHwScene.noteKeyRows = 0;
-  ReadBack(page, back, rect);
-  gHwScene.waterDrawn = 0;
-  if (!gHwScene.keyWaterSeen) return;
-  // The rows the water's vertices span, a row more each way.
-  const auto row = [&](float y) { return int32_t(std::clamp(y, float(rect.top), float(rect.bottom))); };
-  const int32_t top = std::max(row(std::floor(gHwScene.keyRows[0])) - 1, rect.top);
-  const int32_t bottom = std::min(row(std::ceil(gHwScene.keyRows[1])) + 2, rect.bottom);
-  WINDOW *w = page->window;
-  if (!w || !w->pixels) return;
+  WINDOW *w = page->window, *d = back->depthWindow;
+  if (!w || !w->pixels || !d || !d->pixels) {
+    ReadBack(page, back, rect);
+    return;
+  }
   const int32_t pitch = w->pitch / 2;
+  // The depth read before its main-view mark, which would hide how far it is.
+  ReadBackInto(reinterpret_cast<uint16_t *>(w->pixels), pitch, w->height, nullptr, rect);
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  ReadScreenRect(rect, d->pitch / 2, d->height, reinterpret_cast<uint16_t *>(d->pixels), 1);
+  gHwScene.waterDrawn = 0;
+  // The rows the water's vertices span, a row more each way, and those of
+  // its ground bands where they show.
+  const auto row = [&](float y) { return int32_t(std::clamp(y, float(rect.top), float(rect.bottom))); };
+  int32_t top = rect.bottom, bottom = rect.top;
+  if (gHwScene.keyRows[0] <= gHwScene.keyRows[1]) {
+    top = std::max(row(std::floor(gHwScene.keyRows[0])) - 1, rect.top);
+    bottom = std::min(row(std::ceil(gHwScene.keyRows[1])) + 2, rect.bottom);
+  }
+  if (gHwScene.bandRows[0] <= gHwScene.bandRows[1]) {
+    const auto [first, end] =
+        FarRows(*d, rect, row(std::floor(gHwScene.bandRows[0])), row(std::ceil(gHwScene.bandRows[1])));
+    if (first < end) top = std::min(top, std::max(first - 1, rect.top)), bottom = std::max(bottom, std::min(end + 1, rect.bottom));
+  }
+  if (!gHwFrame.inset) {
+    JW_Rect screen = gScreenRect;
+    screen.right = std::min(screen.right, d->width);
+    screen.bottom = std::min(screen.bottom, d->height);
+    JW_MarkRectCells(reinterpret_cast<uint16_t *>(d->pixels), &screen, d->pitch / 2, 1);
+  }
+  if (!gHwScene.keyWaterSeen) return;
   static std::vector<uint16_t> keyColour;
   keyColour.resize(size_t(pitch) * size_t(w->height));
   gHwScene.keyPassPending = 1;

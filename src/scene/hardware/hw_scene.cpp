@@ -75,8 +75,8 @@ void NoteKeyWaterRect(const JW_Rect &rect) {
   if (!gHwScene.noteKeyRows) return;
   gHwScene.keyWaterSeen = 1;
   if (rect.bottom <= rect.top) return;
-  gHwScene.keyRows[0] = std::min(gHwScene.keyRows[0], float(rect.top));
-  gHwScene.keyRows[1] = std::max(gHwScene.keyRows[1], float(rect.bottom));
+  gHwScene.bandRows[0] = std::min(gHwScene.bandRows[0], float(rect.top));
+  gHwScene.bandRows[1] = std::max(gHwScene.bandRows[1], float(rect.bottom));
 }
 
 // ---- buffers and lists ----------------------------------------------------------------------------

@@ -240,11 +240,13 @@ struct HardwareSceneState {
   uint32_t keyPassPending;  // the first pass of a frame marks water
   uint32_t waterDrawn;  // also: fog was switched off for the water key
   // The picture drawn before its water key (see RenderSceneHardware) notes
-  // what the key will draw: whether any water at all, and the rows it
-  // covers (keyRows: top and bottom, empty while top > bottom).
+  // what the key will draw: whether any water at all, the rows its water
+  // cells cover and the rows of its water's ground bands (each top and
+  // bottom, empty while top > bottom).
   uint32_t noteKeyRows;
   uint32_t keyWaterSeen;
   float keyRows[2];
+  float bandRows[2];
   float waterTopY;
   uint32_t waterShade;
   float clock;       // seconds
@@ -263,8 +265,8 @@ bool SurfaceIsWater(uint32_t surface);
 // key colour must reach the picture unmixed) and waterDrawn is set.
 void FogOffForWater();
 // Water of the picture that the key pass draws in the key colour: noted
-// (its rows, from its vertices or its rectangle) while the picture notes
-// its key rows.
+// (the rows of a cell's vertices, or of a ground band's rectangle) while
+// the picture notes its key rows.
 void NoteKeyWater(const DROVAK_vertex *v, int count);
 void NoteKeyWaterRect(const JW_Rect &rect);
 
