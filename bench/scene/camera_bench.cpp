@@ -226,11 +226,14 @@ void BM_FilmedFrameOutsideRenderView(benchmark::State &state) {
 }
 BENCHMARK(BM_FilmedFrameOutsideRenderView)->Unit(benchmark::kMicrosecond);
 
+// RenderView alone with the film's view: full screen, in the field-of-view
+// mode the shot cameras give every filmed frame (1).
 void BM_RenderViewFullScreen(benchmark::State &state) {
   if (!Start()) return state.SkipWithError("no renderer module or sample course");
   ViewProjection view = gMainView;
   const uint32_t keep = 1;
-  view.SetViewport(gScreenRect, &keep, 0, 0);
+  view.SetViewport(gScreenRect, &keep, 0, 1);
+  if (view.fovMode != 1) return state.SkipWithError("not the film's field-of-view mode");
   const uint8_t flags = 0;
   const int32_t mode = 0;
   const uint32_t options = 0x28;
