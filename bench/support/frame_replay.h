@@ -135,7 +135,7 @@ class FrameRecorder {
     DROVAK.clip = [](int32_t left, int32_t top, int32_t right, int32_t bottom) -> int32_t {
       The().Add({kClip, 0, 0, static_cast<uint32_t>(The().rects_.size()), 1});
       The().rects_.push_back({left, top, right - left, bottom - top});
-      return The().passOn_.clip(left, top, right, bottom);
+      return The().passOn_.clip ? The().passOn_.clip(left, top, right, bottom) : 0;
     };
     DROVAK.readrect = [](int32_t x, int32_t y, int32_t w, int32_t h, void *to) -> int32_t {
       The().Add({kRead, 0, 0, static_cast<uint32_t>(The().rects_.size()), 1});
