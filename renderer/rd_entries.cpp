@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "rd_internal.h"
@@ -89,6 +90,8 @@ struct Device {
   uint32_t key = 0xFF000000u, fogColour = 0;
   const uint8_t *fogTable = nullptr;
   int32_t fog = 0, suspended = 0, version = 0;
+  // DROVAK_clip's rectangle; right 0: the whole page.
+  int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
   DROVAK_modecallbackfn modeCallback = nullptr;
 
   // Textures: handle n is textures[n - 1].
@@ -96,6 +99,16 @@ struct Device {
   size_t textureBytes = 0;
   uint32_t sharedPalette[256] = {};
   uint64_t paletteGeneration = 1;
+  // The shared palettes handed over lately, each with the generation it
+  // was given: a palette handed over again takes its old generation back,
+  // so the textures built with it stay built (the game loads each object's
+  // palette before drawing it, and the terrain's after).
+  struct KnownPalette {
+    uint64_t generation;
+    uint32_t colours[256];
+  };
+  std::vector<KnownPalette> knownPalettes;
+  uint64_t lastGeneration = 1;
 };
 
 Device gDev;
@@ -165,6 +178,10 @@ Target CurrentTarget() {
     t.depth = gDev.depth.data();
     t.depthPitch = gDev.width;
   }
+  if (gDev.clipRight > 0) {
+    t.clipLeft = gDev.clipLeft, t.clipTop = gDev.clipTop;
+    t.clipRight = gDev.clipRight, t.clipBottom = gDev.clipBottom;
+  }
   return t;
 }
 
@@ -219,11 +236,47 @@ int32_t Drawn() {
   return 1;
 }
 
+// True while a clip is set and every vertex lies a row (or a column)
+// beyond one of its sides: nothing of the draw could reach the clip, and
+// its texture is not even made ready (a scene drawn for a few rows skips
+// the rest at little cost).
+struct ClipReach {
+  float left = 0, top = 0, right = 0, bottom = 0;
+  bool active = false;
+  ClipReach() {
+    if (gDev.clipRight <= 0) return;
+    active = true;
+    left = float(gDev.clipLeft) - 1.0f, top = float(gDev.clipTop) - 1.0f;
+    right = float(gDev.clipRight) + 1.0f, bottom = float(gDev.clipBottom) + 1.0f;
+  }
+  // The sides every vertex so far lies beyond.
+  uint32_t Beyond(const DROVAK_vertex &v) const {
+    return (v.x < left ? 1u : 0u) | (v.x > right ? 2u : 0u) | (v.y < top ? 4u : 0u) | (v.y > bottom ? 8u : 0u);
+  }
+};
+
+bool BeyondClip(std::initializer_list<const DROVAK_vertex *> vertices) {
+  const ClipReach clip;
+  if (!clip.active) return false;
+  uint32_t all = 15;
+  for (const DROVAK_vertex *v : vertices) all &= clip.Beyond(*v);
+  return all != 0;
+}
+
+bool BeyondClip(const DROVAK_vertex *v, const uint32_t *idx, size_t indices) {
+  const ClipReach clip;
+  if (!clip.active) return false;
+  uint32_t all = 15;
+  for (size_t i = 0; i < indices && all != 0; ++i) all &= clip.Beyond(v[idx[i]]);
+  return all != 0;
+}
+
 int32_t DrawTris(int32_t count, const DROVAK_vertex *v, const uint32_t *idx, int per, bool fan) {
   if (count <= 0) return 1;
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
+  if (BeyondClip(v, idx, fan ? size_t(count) + 2 : size_t(count) * size_t(per))) return Drawn();
   RasterState st = CurrentState(true);
   if (fan) {
     // The fan's word is its triangle count: the flat polygons hand over
@@ -286,6 +339,7 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
     gDev.pages = pages;
     gDev.depthKind = depthKind;
     gDev.front = 0;
+    gDev.clipLeft = gDev.clipTop = gDev.clipRight = gDev.clipBottom = 0;
   }
   // The window stands for the screen, windowed or not: it takes the mode's
   // size, so a game played at 1024 x 768 is seen (and clicked) at that size
@@ -404,7 +458,20 @@ RD_EXPORT int32_t DROVAK_writerect(int32_t x, int32_t y, int32_t w, int32_t h, c
   return CopyRect(x, y, w, h, nullptr, static_cast<const uint16_t *>(source));
 }
 
-RD_EXPORT int32_t DROVAK_clip(int32_t, int32_t, int32_t, int32_t) { return 0; }
+// Draws from here on reach only the rectangle (left, top) to (right,
+// bottom), right and bottom outside it; an empty rectangle gives the whole
+// page again, as does a new mode. Triangles already drawn keep the clip
+// they were drawn with. A scene that needs a few rows of a picture draws
+// only those.
+RD_EXPORT int32_t DROVAK_clip(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (right <= left || bottom <= top) {
+    gDev.clipLeft = gDev.clipTop = gDev.clipRight = gDev.clipBottom = 0;
+    return 1;
+  }
+  gDev.clipLeft = std::max(left, 0), gDev.clipTop = std::max(top, 0);
+  gDev.clipRight = std::max(right, 1), gDev.clipBottom = std::max(bottom, 1);
+  return 1;
+}
 
 // ---- states ------------------------------------------------------------------
 
@@ -521,7 +588,19 @@ RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint
     // textures that use it build their texels anew.
     if (std::memcmp(gDev.sharedPalette, palette, sizeof gDev.sharedPalette) == 0) return 1;
     std::memcpy(gDev.sharedPalette, palette, sizeof gDev.sharedPalette);
-    ++gDev.paletteGeneration;
+    auto &known = gDev.knownPalettes;
+    for (size_t i = 0; i < known.size(); ++i)
+      if (std::memcmp(known[i].colours, palette, sizeof known[i].colours) == 0) {
+        gDev.paletteGeneration = known[i].generation;
+        // The latest first: the next search finds it soonest.
+        std::rotate(known.begin(), known.begin() + ptrdiff_t(i), known.begin() + ptrdiff_t(i) + 1);
+        return 1;
+      }
+    constexpr size_t kKnownPalettes = 64;
+    if (known.size() == kKnownPalettes) known.pop_back();
+    gDev.paletteGeneration = ++gDev.lastGeneration;
+    known.insert(known.begin(), Device::KnownPalette{gDev.paletteGeneration, {}});
+    std::memcpy(known.front().colours, palette, sizeof known.front().colours);
     return 1;
   }
   Texture *t = FindTexture(handle);
@@ -544,6 +623,7 @@ RD_EXPORT int32_t DROVAK_drawtri(const DROVAK_vertex *a, const DROVAK_vertex *b,
   if (!a || !b || !c) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
+  if (BeyondClip({a, b, c})) return Drawn();
   DrawTriangle(tg, CurrentState(true), *a, *b, *c);
   return Drawn();
 }
@@ -553,6 +633,7 @@ RD_EXPORT int32_t DROVAK_drawquad(const DROVAK_vertex *a, const DROVAK_vertex *b
   if (!a || !b || !c || !d) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
+  if (BeyondClip({a, b, c, d})) return Drawn();
   RasterState st = CurrentState(true);
   DrawTriangle(tg, st, *a, *b, *c);
   DrawTriangle(tg, st, *a, *c, *d);
@@ -576,6 +657,7 @@ RD_EXPORT int32_t DROVAK_drawtristrip(int32_t count, const DROVAK_vertex *v, con
   if (!v || !idx) return 0;
   Target tg = CurrentTarget();
   if (!tg.colour) return 0;
+  if (BeyondClip(v, idx, size_t(count))) return Drawn();
   RasterState st = CurrentState(true);
   for (int32_t i = 0; i + 2 < count; ++i) DrawTriangle(tg, st, v[idx[i]], v[idx[i + 1]], v[idx[i + 2]]);
   return Drawn();

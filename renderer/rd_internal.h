@@ -70,6 +70,12 @@ struct Target {
   int32_t height = 0;
   uint16_t *depth = nullptr;   // null: no depth buffer
   int32_t depthPitch = 0;      // in entries
+  // The part of the page draws reach (DROVAK_clip): pixels left of
+  // clipLeft, above clipTop, or at or past clipRight or clipBottom are
+  // left alone. Rows are cut whole, so a row inside draws exactly the
+  // pixels it draws without the clip.
+  int32_t clipLeft = 0, clipTop = 0;
+  int32_t clipRight = INT32_MAX, clipBottom = INT32_MAX;
 };
 
 struct RasterState {

@@ -989,7 +989,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
   int waitingCount = 0;
   int64_t waitingPixels = 0;
   for (int64_t y = first; y <= last; ++y) {
-    int64_t xl = 0, xr = tg.width - 1;
+    int64_t xl = std::max<int64_t>(tg.clipLeft, 0), xr = std::min<int64_t>(tg.width, tg.clipRight) - 1;
     bool empty = false;
     for (const Edge &ed : s.e)
       if (ed.dy == 0 && ed.dx * (y * 16 - ed.yi) < ed.bias) empty = true;
@@ -1233,8 +1233,8 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
   }
 
   int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-  s.yStart = std::max<int64_t>(CeilDiv(minY, 16), 0);
-  s.yEnd = std::min<int64_t>(FloorDiv(maxY, 16), tg.height - 1);
+  s.yStart = std::max<int64_t>(CeilDiv(minY, 16), std::max<int32_t>(tg.clipTop, 0));
+  s.yEnd = std::min<int64_t>(FloorDiv(maxY, 16), std::min(tg.height, tg.clipBottom) - 1);
   if (s.yStart > s.yEnd) return;
 
   // Attribute planes from the snapped positions.
@@ -1379,7 +1379,9 @@ void DrawTriangle(const Target &tg, const RasterState &st, const DROVAK_vertex &
 
 namespace {
 void PlotPixel(const Target &tg, const RasterState &st, int64_t x, int64_t y, float z, uint32_t colour) {
-  if (x < 0 || y < 0 || x >= tg.width || y >= tg.height) return;
+  if (x < std::max<int64_t>(tg.clipLeft, 0) || y < std::max<int64_t>(tg.clipTop, 0) ||
+      x >= std::min(tg.width, tg.clipRight) || y >= std::min(tg.height, tg.clipBottom))
+    return;
   uint16_t zq = DepthOf(z);
   uint16_t *zp = tg.depth ? tg.depth + y * tg.depthPitch + x : nullptr;
   if (zp && st.zTest && zq > *zp) return;

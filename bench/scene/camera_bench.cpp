@@ -144,6 +144,14 @@ void ReportSpread(benchmark::State &state, std::vector<double> times) {
   state.counters["worst ms"] = 1e3 * times.back();
 }
 
+// Texture uploads to the module (the shared palette aside) while counted.
+int gUploads = 0;
+int32_t (*gModuleUpload)(uint32_t, const void *, const uint32_t *) = nullptr;
+int32_t CountedUpload(uint32_t handle, const void *pixels, const uint32_t *palette) {
+  if (handle != 0) ++gUploads;
+  return gModuleUpload(handle, pixels, palette);
+}
+
 // A film of `frames` frames (each frame's time added to `times` when
 // given), from the shot's start, as a player sees it.
 void Film(int frames, std::vector<double> *times, void (*endFrame)() = nullptr) {
@@ -164,18 +172,43 @@ void Film(int frames, std::vector<double> *times, void (*endFrame)() = nullptr) 
   gActiveCameraMover = nullptr;
 }
 
-// Whole films of 95 frames: the first frames' costs show in the worst time.
-// The hole's start is drawn first, as a player sees the tee before the shot:
-// the hole's first frame (its tiles composed, its textures built) is not a
-// cost of the film.
+// Whole films of 95 frames: the first frames' costs show in the worst time,
+// and apart: the worst of a film's first 15 frames, and the textures
+// uploaded a frame in the first 15 and in the rest. The hole's start is
+// drawn first, as a player sees the tee before the shot: the hole's first
+// frame (its tiles composed, its textures built) is not a cost of the film.
 void BM_FilmedFrameFullScreen(benchmark::State &state) {
   if (!Start()) return state.SkipWithError("no renderer module or sample course");
   Film(1, nullptr);
   std::vector<double> times;
-  for (auto _ : state) Film(95, &times);
+  gModuleUpload = DROVAK.tupdate;
+  DROVAK.tupdate = CountedUpload;
+  static std::vector<int> uploads;
+  uploads.clear();
+  for (auto _ : state)
+    Film(95, &times, [] {
+      uploads.push_back(gUploads);
+      gUploads = 0;
+    });
+  DROVAK.tupdate = gModuleUpload;
   state.counters["s/frame"] =
       benchmark::Counter(95, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   ReportSpread(state, times);
+  double firstWorst = 0, firstUploads = 0, laterUploads = 0;
+  for (size_t k = 0; k < times.size() && k < uploads.size(); ++k) {
+    if (k % 95 < 15) {
+      firstWorst = std::max(firstWorst, times[k]);
+      firstUploads += uploads[k];
+    } else {
+      laterUploads += uploads[k];
+    }
+  }
+  const double films = double(times.size() / 95);
+  if (films > 0) {
+    state.counters["first15 worst ms"] = 1e3 * firstWorst;
+    state.counters["first15 uploads/frame"] = firstUploads / (15 * films);
+    state.counters["later uploads/frame"] = laterUploads / (80 * films);
+  }
 }
 BENCHMARK(BM_FilmedFrameFullScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -226,11 +259,14 @@ void BM_FilmedFrameOutsideRenderView(benchmark::State &state) {
 }
 BENCHMARK(BM_FilmedFrameOutsideRenderView)->Unit(benchmark::kMicrosecond);
 
+// RenderView alone with the film's view: full screen, in the field-of-view
+// mode the shot cameras give every filmed frame (1).
 void BM_RenderViewFullScreen(benchmark::State &state) {
   if (!Start()) return state.SkipWithError("no renderer module or sample course");
   ViewProjection view = gMainView;
   const uint32_t keep = 1;
-  view.SetViewport(gScreenRect, &keep, 0, 0);
+  view.SetViewport(gScreenRect, &keep, 0, 1);
+  if (view.fovMode != 1) return state.SkipWithError("not the film's field-of-view mode");
   const uint8_t flags = 0;
   const int32_t mode = 0;
   const uint32_t options = 0x28;

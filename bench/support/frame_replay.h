@@ -132,6 +132,11 @@ class FrameRecorder {
       The().vertices_.insert(The().vertices_.end(), {*a, *b});
       return The().passOn_.drawline(a, b);
     };
+    DROVAK.clip = [](int32_t left, int32_t top, int32_t right, int32_t bottom) -> int32_t {
+      The().Add({kClip, 0, 0, static_cast<uint32_t>(The().rects_.size()), 1});
+      The().rects_.push_back({left, top, right - left, bottom - top});
+      return The().passOn_.clip ? The().passOn_.clip(left, top, right, bottom) : 0;
+    };
     DROVAK.readrect = [](int32_t x, int32_t y, int32_t w, int32_t h, void *to) -> int32_t {
       The().Add({kRead, 0, 0, static_cast<uint32_t>(The().rects_.size()), 1});
       The().rects_.push_back({x, y, w, h});
@@ -147,6 +152,7 @@ class FrameRecorder {
     DROVAK.drawquadmesh = passOn_.drawquadmesh, DROVAK.drawtrimesh = passOn_.drawtrimesh;
     DROVAK.drawtrifan = passOn_.drawtrifan, DROVAK.drawtristrip = passOn_.drawtristrip;
     DROVAK.drawline = passOn_.drawline, DROVAK.readrect = passOn_.readrect;
+    DROVAK.clip = passOn_.clip;
   }
   size_t Frames() const { return static_cast<size_t>(std::count_if(commands_.begin(), commands_.end(),
                                                                      [](const Command &c) { return c.op == kEndFrame; })); }
@@ -231,6 +237,17 @@ class FrameRecorder {
           break;
         case kLines: glDrawArrays(GL_LINES, static_cast<GLint>(c.first), static_cast<GLsizei>(c.count)); break;
         case kUpload: Upload(uploads_[c.first]); break;
+        case kClip: {
+          // The module's clip is GL's scissor; an empty one the whole page.
+          const Rect &r = rects_[c.first];
+          if (r.w <= 0 || r.h <= 0) {
+            glDisable(GL_SCISSOR_TEST);
+          } else {
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(r.x, height_ - r.y - r.h, r.w, r.h);
+          }
+          break;
+        }
         case kRead: {
           const Rect &r = rects_[c.first];
           const int x = std::max(r.x, 0), y = std::max(r.y, 0);
@@ -252,6 +269,7 @@ class FrameRecorder {
       }
     }
     flushBatch();
+    glDisable(GL_SCISSOR_TEST);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
@@ -263,7 +281,7 @@ class FrameRecorder {
     GLfloat uv[2];
     GLubyte rgba[4];
   };
-  enum Op { kState, kWindow, kClear, kTriangles, kLines, kUpload, kRead, kEndFrame };
+  enum Op { kState, kWindow, kClear, kTriangles, kLines, kUpload, kRead, kClip, kEndFrame };
   struct Command {
     Op op;
     int32_t a = 0;

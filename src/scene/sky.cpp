@@ -330,6 +330,7 @@ uint32_t DrawSkyBand(DrawNode *node) {
   if (water) depth = BandsDepth(full ? 0 : 2, true);
   if (!DROVAK_loaded()) return 36;
   uint32_t colour = gShadeRamp[palette & 15];
+  if (water && !gHwScene.keyPassPending) NoteKeyWaterRect(n->rect);
   if (water && gHwScene.keyPassPending) {
     DROVAK.setstate(DROVAK_STATE_TEXTURE, 0);
     colour = 0xFFFF00FFu;

@@ -274,6 +274,72 @@ TEST_F(Raster, WidePixelLoopsDrawWhatThePlainLoopDraws) {
   }
 }
 
+// The module's clip: a band of rows draws there exactly what the whole page
+// draws (colour and depth), and nothing outside it; a narrower rectangle
+// leaves the columns outside it alone too; an empty one gives the whole
+// page back. Textured, filtered, blended and plain triangles all over the
+// page.
+TEST_F(Raster, AClipDrawsItsRowsAsTheWholePageDoesAndNothingElse) {
+  std::vector<uint16_t> texels(64 * 64);
+  for (size_t i = 0; i < texels.size(); ++i) texels[i] = static_cast<uint16_t>(0x8000 | ((i * 2654435761u) >> 17));
+  const uint32_t tex = DROVAK.talloc(64, 64, DROVAK_TEX_ARGB_4444, 0, 0);
+  ASSERT_NE(tex, 0u);
+  DROVAK.tupdate(tex, texels.data(), nullptr);
+  struct Picture {
+    std::vector<uint16_t> colour, depth;
+  };
+  const auto draw = [&](int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    DROVAK.clearwindow();
+    EXPECT_EQ(DROVAK.clip(left, top, right, bottom), 1);
+    uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 400; ++i) {
+      DROVAK.settexture(i % 3 ? tex : 0);
+      DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 1);
+      DROVAK.setstate(DROVAK_STATE_BLEND, i % 2 ? DROVAK_BLEND_ALPHA : DROVAK_BLEND_OPAQUE);
+      const float x = static_cast<float>(next() % 700) - 30, y = static_cast<float>(next() % 540) - 30;
+      DROVAK_vertex t[3];
+      for (int k = 0; k < 3; ++k)
+        t[k] = V(x + static_cast<float>(next() % 90), y + static_cast<float>(next() % 90), next(),
+                 static_cast<float>(next() % 1000) / 1000.0f, 0.25f + static_cast<float>(next() % 100) / 100.0f,
+                 static_cast<float>(next() % 300) / 100.0f - 1, static_cast<float>(next() % 300) / 100.0f - 1);
+      DROVAK.drawtri(&t[0], &t[1], &t[2]);
+    }
+    DROVAK.clip(0, 0, 0, 0);
+    Picture p{rtest::Read(0, 0, 640, 480), {}};
+    DROVAK.window(DROVAK_WINDOW_DEPTH);
+    p.depth = rtest::Read(0, 0, 640, 480);
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    return p;
+  };
+  const Picture whole = draw(0, 0, 0, 0);
+  size_t drawn = 0;
+  for (uint16_t c : whole.colour) drawn += c != 0;
+  ASSERT_GT(drawn, 640u * 480u / 4);
+  struct Case {
+    int32_t left, top, right, bottom;
+  };
+  for (const Case c : {Case{0, 100, 640, 173}, Case{0, 0, 640, 1}, Case{200, 50, 300, 61}, Case{0, 0, 0, 0},
+                       Case{-50, 470, 900, 600}}) {
+    const Picture clipped = draw(c.left, c.top, c.right, c.bottom);
+    const bool all = c.right <= c.left;
+    for (int y = 0; y < 480; ++y)
+      for (int x = 0; x < 640; ++x) {
+        const size_t i = size_t(y) * 640 + size_t(x);
+        const bool inside = all || (x >= c.left && x < c.right && y >= c.top && y < c.bottom);
+        const bool wholeRows = all || (c.left <= 0 && c.right >= 640);
+        if (!inside) {
+          ASSERT_EQ(clipped.colour[i], 0) << c.top << ": " << x << "," << y;
+          ASSERT_EQ(clipped.depth[i], 0xFFFF) << c.top << ": " << x << "," << y;
+        } else if (wholeRows) {
+          ASSERT_EQ(clipped.colour[i], whole.colour[i]) << c.top << ": " << x << "," << y;
+          ASSERT_EQ(clipped.depth[i], whole.depth[i]) << c.top << ": " << x << "," << y;
+        }
+      }
+  }
+}
+
 int Red5(uint16_t p) { return p >> 11; }
 int Blue5(uint16_t p) { return p & 31; }
 
@@ -610,6 +676,30 @@ TEST_F(Raster, PalettedTexturesFollowTheSharedPalette) {
   DROVAK.tupdate(0, nullptr, palette);
   DROVAK.drawtri(&q[0], &q[1], &q[2]);
   EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x07E0);
+  // Palettes handed over again, in turn (as each object's before it is
+  // drawn, the terrain's after), and one beside them that differs in the
+  // last colour alone: each draw takes the colours of the palette it was
+  // drawn with, whatever was built for the texture before. Between draws a
+  // read-back; the last two draws wait together in the queue.
+  uint32_t blue[256] = {}, red[256] = {}, redAgain[256] = {};
+  blue[1] = 0xFF0000FF, red[1] = 0xFFFF0000, redAgain[1] = 0xFFFF0000, redAgain[255] = 0xFF00FF00;
+  const struct {
+    const uint32_t *palette;
+    uint16_t pixel;
+  } turns[] = {{blue, 0x001F}, {red, 0xF800}, {blue, 0x001F}, {redAgain, 0xF800}, {palette, 0x07E0}, {red, 0xF800}};
+  for (const auto &turn : turns) {
+    DROVAK.tupdate(0, nullptr, turn.palette);
+    DROVAK.drawtri(&q[0], &q[1], &q[2]);
+    EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], turn.pixel);
+  }
+  const DROVAK_vertex right[3] = {V(16, 0, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(24, 0, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                                  V(16, 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.tupdate(0, nullptr, blue);
+  DROVAK.drawtri(&q[0], &q[1], &q[2]);
+  DROVAK.tupdate(0, nullptr, palette);
+  DROVAK.drawtri(&right[0], &right[1], &right[2]);
+  EXPECT_EQ(rtest::Read(1, 1, 1, 1)[0], 0x001F);
+  EXPECT_EQ(rtest::Read(17, 1, 1, 1)[0], 0x07E0);
 }
 
 TEST_F(Raster, MeshesAndFansFollowTheirIndexLists) {

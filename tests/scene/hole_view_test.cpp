@@ -167,6 +167,36 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
   EXPECT_TRUE(match.matched) << match.message;
 }
 
+// The pond hole in the game's own view: with the renderer module's clip the
+// frame draws its picture first and its key pass over the water's rows
+// alone; the picture and the depth image with its water marks are those of
+// the key pass drawn over the whole picture before it, pixel for pixel, at
+// headings with the pond ahead, beside it and behind.
+TEST_F(HoleView, TheGameViewKeysItsWaterOverItsRowsAsOverTheWholePicture) {
+  for (const int degrees : {150, 180, 200, 270}) {
+    testsupport::RgbImage pictures[2], depths[2];
+    for (int whole = 0; whole < 2; ++whole) {
+      const auto out = dir_ / ("game" + std::to_string(whole) + ".png");
+      const auto depth = dir_ / ("game_depth" + std::to_string(whole) + ".png");
+      ASSERT_EQ(RunTool("--course HARROW --hole 14 --game-view" + std::string(whole ? " --whole-key" : "") +
+                        " --heading " + std::to_string(degrees) + " --size 800x600 --out " + out.string() +
+                        " --depth " + depth.string()),
+                0)
+          << degrees;
+      ASSERT_TRUE(testsupport::ReadPng(out.string(), pictures[whole]));
+      ASSERT_TRUE(testsupport::ReadPng(depth.string(), depths[whole]));
+    }
+    EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb) << degrees;
+    EXPECT_TRUE(depths[0].rgb == depths[1].rgb) << degrees;
+    if (degrees == 270) continue;  // the pond out of sight: no key pass, no rows
+    size_t water = 0;
+    for (size_t k = 0; k + 2 < depths[0].rgb.size(); k += 3)
+      water += depths[0].rgb[k] == 0 && depths[0].rgb[k + 2] == 255;
+    EXPECT_GT(water, 2000u) << degrees;
+    EXPECT_LT(water, 800u * 600u / 8) << degrees;
+  }
+}
+
 // The parkland hole standing in its ring of scenery, seen from the tee over
 // its pond through both scenes: the hills and clouds and the water mirror,
 // then the water's eight steps and eight more of a ball's ring on the

@@ -12,6 +12,7 @@
 #include "game/records/golfer_roster.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
+#include "gfx/drovak/drovak.h"
 #include "scene/anims/anim_list.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/anims/golfer_anim.h"
@@ -26,6 +27,8 @@
 #include "sys/jw/jw_mem.h"
 
 namespace render_hole {
+
+HoleViewWay gHoleViewWay;
 
 bool TeePoint(int tee, float &x, float &y) {
   if (gHoleHeader == 0 || tee < 0 || tee > 3) return false;
@@ -82,7 +85,7 @@ namespace {
 void DrawTeeView(uint32_t heading, float tx, float ty, JW_GraphicsWorld &page, bool software) {
   ViewProjection &view = gMainView;
   // The full-width view of field-of-view mode 0, walked at all four levels.
-  view.SetViewport(gScreenRect, nullptr, 0, software ? 1u : 0u);
+  view.SetViewport(gScreenRect, nullptr, 0, software || gHoleViewWay.gameView ? 1u : 0u);
   view.SetHeading(heading);
   view.focusX = tx, view.focusY = ty;
   view.baseHeight = TerrainHeightAt(tx, ty);
@@ -95,10 +98,15 @@ void DrawTeeView(uint32_t heading, float tx, float ty, JW_GraphicsWorld &page, b
     if (PrepareGolferAnim(&view, 0, 0, 0) == 0) options |= 4;
     options |= 8;
   }
-  if (software)
+  if (software) {
     RenderSceneSoftware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
-  else
+    return;
+  }
+  const auto clip = DROVAK.clip;
+  if (gHoleViewWay.wholeKey) DROVAK.clip = nullptr;
+  for (int frame = gHoleViewWay.gameView ? 2 : 1; frame > 0; --frame)
     RenderSceneHardware(&view, &page, &page, gScreenRect, 0, 0, options, 2);
+  DROVAK.clip = clip;
 }
 
 void CopyWindow(const WINDOW *win, Picture &p) {

@@ -34,6 +34,18 @@ class TeeGolfer {
 // software scene draws it (3-D mode off, no renderer module needed).
 bool DrawHoleView(uint32_t heading, Picture &out, Picture *depth, std::string &error, bool software = false);
 
+// How DrawHoleView draws through the hardware scene: in the main view's
+// field-of-view mode of the game (gameView; the frame drawn once before, so
+// that its tiles are made, as on the hole's first frame, and the second one
+// kept), and with the renderer module's clip entry left unused (wholeKey:
+// a frame whose water is keyed then runs its key pass over the whole
+// picture, as on a module without the clip).
+struct HoleViewWay {
+  bool gameView = false;
+  bool wholeKey = false;
+};
+extern HoleViewWay gHoleViewWay;
+
 // The water of the view from the first tee: the view with its water
 // mirrored, then eight steps of the water's motion and eight more after a
 // ball came down in the water, on the clock now() that each

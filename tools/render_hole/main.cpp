@@ -3,7 +3,7 @@
 //
 //   render_hole --tiles --out FILE.png [--course NAME] [--hole N]
 //   render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png]
-//               [--course NAME] [--hole N] [--sw [--small-buffers]]
+//               [--course NAME] [--hole N] [--sw [--small-buffers]] [--game-view] [--whole-key]
 //   render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]
 //   render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]
 //               [--aim-frames] [--menu] [--shot-setup] [--after-shot] [--dialogs] [--map|--map-texture]
@@ -22,6 +22,10 @@
 // no renderer module); --small-buffers then gives every work buffer of that
 // scene a few kilobytes, so the lists are run many times a frame, most of
 // them in the middle of a scan line.
+// --game-view draws the view in the game's own field-of-view mode (its
+// first frame drawn, a second one kept); --whole-key has a frame whose
+// water is keyed run its key pass over the whole picture (the renderer
+// module's clip left unused).
 // --water: the same view with its water mirrored (FILE.png), then the
 // water's motion on a test clock of 40 ms a step: FILE-wave.png stacks the
 // water's rectangle after each of eight steps, then after each of eight
@@ -117,7 +121,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: render_hole --tiles --out FILE.png [--course NAME] [--hole N]\n"
                "       render_hole --heading DEG --size WxH --out FILE.png [--depth FILE.png] [--course NAME] "
-               "[--hole N] [--sw [--small-buffers]]\n"
+               "[--hole N] [--sw [--small-buffers]] [--game-view] [--whole-key]\n"
                "       render_hole --water --heading DEG --size WxH --out FILE.png [--course NAME] [--hole N] [--sw]\n"
                "       render_hole --hud --out FILE.png [--course NAME] [--size 640x480|800x600] [--swing P,A]\n"
                "                   [--aim-frames] [--menu] [--shot-setup] [--after-shot] [--dialogs] [--map|--map-texture]\n"
@@ -246,6 +250,8 @@ int main(int argc, char **argv) {
     else if (a == "--ball-to-pin" && more) ballToPin = std::atof(argv[++i]);
     else if (a == "--sw") software = true;
     else if (a == "--water") water = true;
+    else if (a == "--game-view") render_hole::gHoleViewWay.gameView = true;
+    else if (a == "--whole-key") render_hole::gHoleViewWay.wholeKey = true;
     else if (a == "--small-buffers") smallBuffers = true;
     else if (a == "--swing" && more) {
       swing = true;

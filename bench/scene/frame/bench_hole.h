@@ -72,12 +72,29 @@ inline void SaveLoadedObjectImages() {
   save(kFlagRequestId, gPinFlagBrush);
 }
 
+// The detail the game draws at: the player's settings read as the game
+// reads them at its start, an undecided renderer choice settled as the
+// game's 3-D set-up settles it for the renderer module, and the texture
+// lists of that detail.
+inline void GameDetailSettings() {
+  LoadGraphicsPrefs();
+  gCardKind = 4;
+  Resolve3DChoice();
+  SetRendererTextureOptions(4);
+}
+
 // The module at 800 x 600, the texture pools of the direct-colour kinds,
-// and hole 1 of the sample course bound for the hardware scene.
-inline bool StartHole(Views &views) {
+// and a hole of the sample course (the first unless a program asks for
+// another) bound for the hardware scene: at scene detail 2 beside the
+// texture lists of detail 0, or with `gameDetail` at the game's own detail
+// settings. A program binds one hole: a call for another fails.
+inline bool StartHole(Views &views, int32_t hole = 1, bool gameDetail = false) {
   static bool ok = false;
   static Views made{};
-  static const bool started = [] {
+  static int32_t bound = 0;
+  static bool boundDetail = false;
+  static const bool started = [hole, gameDetail] {
+    bound = hole, boundDetail = gameDetail;
     if (!MEM_pools[0]) MEM_init(128u << 20);
     PLAT_ForceHeadless(true);
     static const PlatTestClock still{StillClock, [](uint32_t) {}};
@@ -96,15 +113,19 @@ inline bool StartHole(Views &views) {
     gDisplayModeIndex = 1;
     gDisplayKind = 4;
     gHardware3DMode = 1;
-    SetSceneDetail(2, 0, 2);
+    if (gameDetail) {
+      GameDetailSettings();
+    } else {
+      SetSceneDetail(2, 0, 2);
+      SetRendererTextureOptions(4);
+    }
     InitDepthRanges();
-    SetRendererTextureOptions(4);
     AllocateTextureMemory(0);
     if (!TextureManagerIsActive()) return false;
     if (SetUpDataFolders() != 0 || BuildCourseCatalogue() != 0) return false;
     const int32_t course = FindCourseByName("HARROW");
     SetCourseLoadLink(&gSceneCourseLink);
-    if (course < 0 || LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
+    if (course < 0 || LoadCourseFiles(course, hole, false) != 0 || LockHoleRenderData() != 0) return false;
     InitRendererWorkImages();
     SetDefaultRenderStates();
     SaveLoadedObjectImages();
@@ -121,7 +142,7 @@ inline bool StartHole(Views &views) {
     made = {{tx, tx + 150.0f * (pin.x - tx) / d}, {ty, ty + 150.0f * (pin.y - ty) / d}};
     return true;
   }();
-  ok = started;
+  ok = started && bound == hole && boundDetail == gameDetail;
   views = made;
   return ok;
 }

@@ -315,6 +315,7 @@ uint32_t EmitPatchCell(const TerrainCell &, const PatchEntryFields &e, uint32_t 
   uint32_t written = sizeof(TerrainTileNode);
   if (anyWater || anyHidden) {
     QuadNode *next = NextNode(t, sizeof(TerrainTileNode));
+    if (!gHwScene.keyPassPending) NoteKeyWater(quad.v, 4);
     if (!gHwScene.keyPassPending && !gHwScene.waterPlane && !anyHidden) {
       if (FitsFrom(next, sizeof(TerrainTileNode))) {
         auto *water = reinterpret_cast<TerrainTileNode *>(next);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "course/course_grid.h"
 #include "course/course_load.h"
@@ -133,26 +135,41 @@ void EnsureCellRoom(JW_GraphicsWorld *page) {
 void NoteSeam(const char *name) { NotBuiltYet(name); }
 
 // Key-coloured pixels of the picture mark the depth image under them as
-// water; every other pixel of the rectangle has its mark taken away.
-void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
+// water; every other pixel of the rectangle has its mark taken away. The
+// rows from keyTop to keyBottom are read from `keyColour` (rows as long as
+// the picture's) when it is given, the others from the picture.
+void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
+                        const uint16_t *keyColour = nullptr, int32_t keyTop = 0, int32_t keyBottom = 0) {
   WINDOW *colour = page ? page->window : nullptr;
   WINDOW *depth = back ? back->depthWindow : nullptr;
   if (!colour || !depth || !colour->pixels || !depth->pixels) return;
   const int32_t right = std::min({rect.right, colour->width, depth->width});
   const int32_t bottom = std::min({rect.bottom, colour->height, depth->height});
   for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
-    const auto *c = reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
+    const auto *c = keyColour && y >= keyTop && y < keyBottom
+                        ? keyColour + size_t(y) * size_t(colour->pitch / 2)
+                        : reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
     auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
-    for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+    if (gDepthMarkClear) {
+      // The marks are bit 0 (WaterKeyMark's rule), set under the key alone:
+      // a loop the compiler can widen.
+      for (int32_t x = std::max(rect.left, 0); x < right; ++x)
+        d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
+    } else {
+      for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+    }
   }
 }
 
-void ReadBack(const JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
+// The rectangle of the picture read into `colour` (rows of `pitch` pixels,
+// `height` rows) and, with a back world, of the depth buffer into its depth
+// image, where bit 15 then marks the main view's part of the screen.
+void ReadBackInto(uint16_t *colour, int32_t pitch, int32_t height, JW_GraphicsWorld *back, const JW_Rect &rect) {
   if (!DROVAK_loaded()) return;
   DROVAK.window(DROVAK_WINDOW_HIDDEN);
   DROVAK.flushwindow();
   DROVAK.sync(0);
-  if (WINDOW *w = page->window; w && w->pixels) ReadScreenRect(rect, w->pitch / 2, w->height, reinterpret_cast<uint16_t *>(w->pixels), 0);
+  if (colour) ReadScreenRect(rect, pitch, height, colour, 0);
   if (back == nullptr) return;
   WINDOW *d = back->depthWindow;
   if (!d || !d->pixels) return;
@@ -161,10 +178,18 @@ void ReadBack(const JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rec
   ReadScreenRect(rect, d->pitch / 2, d->height, cells, 1);
   if (!gHwFrame.inset) {
     JW_Rect screen = gScreenRect;
+    screen.top = std::max(screen.top, rect.top);
     screen.right = std::min(screen.right, d->width);
-    screen.bottom = std::min(screen.bottom, d->height);
-    JW_MarkRectCells(cells, &screen, d->pitch / 2, 1);
+    screen.bottom = std::min({screen.bottom, rect.bottom, d->height});
+    if (screen.top < screen.bottom) JW_MarkRectCells(cells, &screen, d->pitch / 2, 1);
   }
+}
+
+void ReadBack(const JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect) {
+  WINDOW *w = page->window;
+  const bool colour = w && w->pixels;
+  ReadBackInto(colour ? reinterpret_cast<uint16_t *>(w->pixels) : nullptr, colour ? w->pitch / 2 : 0,
+               colour ? w->height : 0, back, rect);
 }
 
 void ScenePass(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
@@ -183,6 +208,97 @@ void ScenePass(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *b
   ClearObjectLists();
   ResetObjectBuffer();
   EndScenePass();
+}
+
+// Whether the picture draws its water where the key pass keys it, with the
+// same depth: water drawn as cells, not as a mirror plane. Then the two
+// passes differ in the water's rows alone, and the key pass needs no more.
+bool KeyPassRowsSuffice(const ViewProjection &view) {
+  const bool mirror = !gHoleNoMirrorWater && (view.fovMode == 0 || gFogDensity != 0) && HoleWaterLevel() != 0.0f &&
+                      !gHoleShadedWater;
+  return !mirror && DROVAK_loaded() && DROVAK.clip != nullptr;
+}
+
+// Rows from..to (to not included) of the depth image whose depth buffer
+// words lie beyond every cell and object, where the sky, its ground bands
+// or nothing was drawn: the first and last such row, or an empty pair.
+std::pair<int32_t, int32_t> FarRows(const WINDOW &depth, const JW_Rect &rect, int32_t from, int32_t to) {
+  const auto far = uint16_t(std::clamp(std::floor(gDepthBands[0].lo * 65535.0f) - 1.0f, 0.0f, 65535.0f));
+  const int32_t right = std::min(rect.right, depth.width);
+  int32_t first = to, last = from - 1;
+  for (int32_t y = std::max({from, rect.top, 0}); y < std::min({to, rect.bottom, depth.height}); ++y) {
+    const auto *d = reinterpret_cast<const uint16_t *>(depth.pixels + size_t(y) * depth.pitch);
+    for (int32_t x = std::max(rect.left, 0); x < right; ++x)
+      if (d[x] >= far) {
+        first = std::min(first, y), last = y;
+        break;
+      }
+  }
+  return {first, last + 1};
+}
+
+// A frame whose water is keyed, drawn in the order that costs least: the
+// picture first, as the frame shows it, its depth read back and the rows
+// of its water noted; then the key pass over those rows alone (the module
+// draws nothing else), its depth read back over them and its key marking
+// them. Elsewhere the picture's depth is the key pass's, and the picture's
+// own key-coloured pixels (none, unless a texture shows the key) are
+// marked as the key pass would mark them. A water ground band, drawn behind
+// everything, counts only in the rows where the picture shows it: where
+// the depth buffer holds nothing nearer than the sky's. A picture without
+// water keys nothing, as a key pass that draws no water.
+void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back,
+                             const JW_Rect &rect, uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode) {
+  gHwScene.keyPassPending = 0;
+  gHwScene.noteKeyRows = 1;
+  gHwScene.keyWaterSeen = 0;
+  gHwScene.keyRows[0] = gHwScene.bandRows[0] = float(rect.bottom);
+  gHwScene.keyRows[1] = gHwScene.bandRows[1] = float(rect.top);
+  ScenePass(view, page, back, rect, flags, mode, options, skyMode);
+  gHwScene.noteKeyRows = 0;
+  WINDOW *w = page->window, *d = back->depthWindow;
+  if (!w || !w->pixels || !d || !d->pixels) {
+    ReadBack(page, back, rect);
+    return;
+  }
+  const int32_t pitch = w->pitch / 2;
+  // The depth read before its main-view mark, which would hide how far it is.
+  ReadBackInto(reinterpret_cast<uint16_t *>(w->pixels), pitch, w->height, nullptr, rect);
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  ReadScreenRect(rect, d->pitch / 2, d->height, reinterpret_cast<uint16_t *>(d->pixels), 1);
+  gHwScene.waterDrawn = 0;
+  // The rows the water's vertices span, a row more each way, and those of
+  // its ground bands where they show.
+  const auto row = [&](float y) { return int32_t(std::clamp(y, float(rect.top), float(rect.bottom))); };
+  int32_t top = rect.bottom, bottom = rect.top;
+  if (gHwScene.keyRows[0] <= gHwScene.keyRows[1]) {
+    top = std::max(row(std::floor(gHwScene.keyRows[0])) - 1, rect.top);
+    bottom = std::min(row(std::ceil(gHwScene.keyRows[1])) + 2, rect.bottom);
+  }
+  if (gHwScene.bandRows[0] <= gHwScene.bandRows[1]) {
+    const auto [first, end] =
+        FarRows(*d, rect, row(std::floor(gHwScene.bandRows[0])), row(std::ceil(gHwScene.bandRows[1])));
+    if (first < end) top = std::min(top, std::max(first - 1, rect.top)), bottom = std::max(bottom, std::min(end + 1, rect.bottom));
+  }
+  if (!gHwFrame.inset) {
+    JW_Rect screen = gScreenRect;
+    screen.right = std::min(screen.right, d->width);
+    screen.bottom = std::min(screen.bottom, d->height);
+    JW_MarkRectCells(reinterpret_cast<uint16_t *>(d->pixels), &screen, d->pitch / 2, 1);
+  }
+  if (!gHwScene.keyWaterSeen) return;
+  static std::vector<uint16_t> keyColour;
+  keyColour.resize(size_t(pitch) * size_t(w->height));
+  gHwScene.keyPassPending = 1;
+  const JW_Rect rows = {rect.left, top, rect.right, std::max(top, bottom)};
+  // An empty clip would be the whole page: no rows, no drawing at all.
+  DROVAK.clip(rows.left, rows.top, rows.right, rows.bottom > rows.top ? rows.bottom : rows.top + 1);
+  ScenePass(view, page, back, rect, flags, mode, options, skyMode);
+  DROVAK.clip(0, 0, 0, 0);
+  gHwScene.keyPassPending = 0;
+  if (rows.bottom > rows.top) ReadBackInto(keyColour.data(), pitch, w->height, back, rows);
+  if (gHwScene.waterDrawn) MarkWaterKeyPixels(page, back, rect, keyColour.data(), rows.top, rows.bottom);
+  if (gFogDensity != 0) SetFogRenderStates();
 }
 
 }  // namespace
@@ -626,24 +742,28 @@ void RenderSceneHardware(ViewProjection *view, JW_GraphicsWorld *page, JW_Graphi
     gHwScene.waterDrawn = HoleWaterLevel() != 0.0f ? 1 : 0;
   }
   f.remapWaterDepth = (!gDepthMarkClear && view->fovMode != 0) ? 1 : 0;
-  JW_GraphicsWorld *depthWorld = back;
-  for (;;) {
-    ScenePass(view, page, depthWorld, rect, flags, mode, options, skyMode);
-    if (page == nullptr) {
-      // Straight to the screen: the hole map goes over the frame as a texture.
-      if (gCameraMoverLinks.holeMapDraw) gCameraMoverLinks.holeMapDraw(0);
-      else NoteSeam("HoleMapImage::Draw");
+  if (gHwScene.keyPassPending && KeyPassRowsSuffice(*view)) {
+    DrawPictureThenWaterKey(view, page, back, rect, flags, mode, options, skyMode);
+  } else {
+    JW_GraphicsWorld *depthWorld = back;
+    for (;;) {
+      ScenePass(view, page, depthWorld, rect, flags, mode, options, skyMode);
+      if (page == nullptr) {
+        // Straight to the screen: the hole map goes over the frame as a texture.
+        if (gCameraMoverLinks.holeMapDraw) gCameraMoverLinks.holeMapDraw(0);
+        else NoteSeam("HoleMapImage::Draw");
+        break;
+      }
+      ReadBack(page, depthWorld, rect);
+      if (gHwScene.keyPassPending && gHwScene.waterDrawn && depthWorld) {
+        gHwScene.keyPassPending = 0;
+        MarkWaterKeyPixels(page, depthWorld, rect);
+        if (gFogDensity != 0) SetFogRenderStates();
+        depthWorld = nullptr;
+        continue;
+      }
       break;
     }
-    ReadBack(page, depthWorld, rect);
-    if (gHwScene.keyPassPending && gHwScene.waterDrawn && depthWorld) {
-      gHwScene.keyPassPending = 0;
-      MarkWaterKeyPixels(page, depthWorld, rect);
-      if (gFogDensity != 0) SetFogRenderStates();
-      depthWorld = nullptr;
-      continue;
-    }
-    break;
   }
   gRandomIndex = savedIndex;
   WINDOW_unset();

@@ -62,6 +62,23 @@ void FogOffForWater() {
   gHwScene.waterDrawn = 1;
 }
 
+void NoteKeyWater(const DROVAK_vertex *v, int count) {
+  if (!gHwScene.noteKeyRows) return;
+  gHwScene.keyWaterSeen = 1;
+  for (int i = 0; i < count; ++i) {
+    gHwScene.keyRows[0] = std::min(gHwScene.keyRows[0], v[i].y);
+    gHwScene.keyRows[1] = std::max(gHwScene.keyRows[1], v[i].y);
+  }
+}
+
+void NoteKeyWaterRect(const JW_Rect &rect) {
+  if (!gHwScene.noteKeyRows) return;
+  gHwScene.keyWaterSeen = 1;
+  if (rect.bottom <= rect.top) return;
+  gHwScene.bandRows[0] = std::min(gHwScene.bandRows[0], float(rect.top));
+  gHwScene.bandRows[1] = std::max(gHwScene.bandRows[1], float(rect.bottom));
+}
+
 // ---- buffers and lists ----------------------------------------------------------------------------
 
 int16_t AllocHardwareSceneBuffers() {
@@ -166,6 +183,7 @@ uint32_t EmitTerrainQuad(QuadNode *node, uint32_t surface, uint32_t keepUV) {
   const TerrainSurfaceInfo info = TerrainSurface(surface);
   const uint16_t tex = info.textureIndex < kTerrainTextureCount ? info.textureIndex : 0;
   const bool inside = (o[0] | o[1] | o[2] | o[3]) == 0;
+  if (!key && SurfaceIsWater(surface)) NoteKeyWater(node->v, 4);
   if (key) {
     auto *k = reinterpret_cast<UntexturedQuadNode *>(node);
     for (DROVAK_vertex &v : k->v) v.colour = 0xFFFF00FFu, v.specular = 0;
@@ -228,10 +246,15 @@ void EmitSkyRectNode(uint32_t index, const JW_Rect &rect, uint32_t a, uint32_t b
                 std::min(rect.right, gHwScene.rect.right), std::min(rect.bottom, gHwScene.rect.bottom)};
   node->index = index, node->a = a, node->b = b;
   if (node->rect.left >= node->rect.right || node->rect.top >= node->rect.bottom) return;
-  if (gHwScene.keyPassPending) {
+  if (gHwScene.keyPassPending || gHwScene.noteKeyRows) {
     const uint32_t code = index < 12 && gHoleSurfaceColours[index][0] != 0 ? gHoleSurfaceColours[index][0]
                                                                            : BankGroundSurface();
-    if (SurfaceIsWater(code)) FogOffForWater();
+    if (SurfaceIsWater(code)) {
+      if (gHwScene.keyPassPending)
+        FogOffForWater();
+      else
+        NoteKeyWaterRect(node->rect);
+    }
   }
   if (gDisplayKind == 4) {
     if (node->handler) node->handler(node);
@@ -299,10 +322,10 @@ void EmitSceneryQuad(float xTL, float xTR, float xBR, float xBL, float yTop, flo
     ShadeWaterShimmer(node, int32_t(shade));
   else
     std::fill(std::begin(node->shades), std::end(node->shades), static_cast<uint8_t>(shade));
-  const uint32_t keyPass = gHwScene.keyPassPending;
-  gHwScene.keyPassPending = 0;
+  const uint32_t keyPass = gHwScene.keyPassPending, noteRows = gHwScene.noteKeyRows;
+  gHwScene.keyPassPending = gHwScene.noteKeyRows = 0;
   ArenaAdvance(EmitTerrainQuad(node, surface, 1));
-  gHwScene.keyPassPending = keyPass;
+  gHwScene.keyPassPending = keyPass, gHwScene.noteKeyRows = noteRows;
 }
 
 // ---- objects and triangles -----------------------------------------------------------------------------------

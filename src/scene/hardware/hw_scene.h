@@ -239,6 +239,14 @@ struct HardwareSceneState {
   uint32_t waterPlane;      // water is drawn as a mirror plane
   uint32_t keyPassPending;  // the first pass of a frame marks water
   uint32_t waterDrawn;  // also: fog was switched off for the water key
+  // The picture drawn before its water key (see RenderSceneHardware) notes
+  // what the key will draw: whether any water at all, the rows its water
+  // cells cover and the rows of its water's ground bands (each top and
+  // bottom, empty while top > bottom).
+  uint32_t noteKeyRows;
+  uint32_t keyWaterSeen;
+  float keyRows[2];
+  float bandRows[2];
   float waterTopY;
   uint32_t waterShade;
   float clock;       // seconds
@@ -256,6 +264,11 @@ bool SurfaceIsWater(uint32_t surface);
 // Water drawn in the key colour this frame: fog goes off the first time (the
 // key colour must reach the picture unmixed) and waterDrawn is set.
 void FogOffForWater();
+// Water of the picture that the key pass draws in the key colour: noted
+// (the rows of a cell's vertices, or of a ground band's rectangle) while
+// the picture notes its key rows.
+void NoteKeyWater(const DROVAK_vertex *v, int count);
+void NoteKeyWaterRect(const JW_Rect &rect);
 
 // ---- the terrain texture records the builders use ------------------------------------------------------------
 
