@@ -87,8 +87,15 @@ endif()
 # flags and reused by each library (qrl_add_library). A file with flags of
 # its own (the fuzzed readers, the unpackers' speed) skips it
 # (qrl_skip_library_pch). It only saves parsing: every file still includes
-# what it uses.
-option(QRL_LIBRARY_PCH "Parse the standard headers once for all the game's libraries" ON)
+# what it uses. Clang only: gcc 12 warns inside the standard headers once
+# they come from a precompiled header (-Warray-bounds in std::string's
+# inlined copies), which it does not when they are parsed in the file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(qrl_library_pch_default ON)
+else()
+  set(qrl_library_pch_default OFF)
+endif()
+option(QRL_LIBRARY_PCH "Parse the standard headers once for all the game's libraries" ${qrl_library_pch_default})
 set(QRL_LIBRARY_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
   <cstdlib> <cstring> <functional> <memory> <mutex> <new> <string> <string_view> <thread> <utility> <vector>)
 
