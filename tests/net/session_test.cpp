@@ -363,12 +363,14 @@ class LanCopies : public Sessions {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     return report;
   }
-  // Waits until every datagram broadcast to this copy before now has been
-  // taken by `s`: a stranger at the block's fourth address broadcasts a
-  // presence of a view of its own asking for replies, which a copy in the
-  // lobby takes as that stranger's departure from its view; its departure
-  // comes after all that came before it on the shared port.
-  void Settle(LanTcpSession &s, std::vector<Event> &all) {
+  // Waits until every datagram sent to this copy before now has been taken
+  // by `s`, in the view of `keyByte`: a stranger at the block's fourth
+  // address sends it two presences, each after all that came before it on
+  // its socket. Broadcast, one of a view of its own asking for replies,
+  // which a copy in the lobby takes as the stranger's departure from its
+  // view; to this copy's own address, one of its view saying the stranger
+  // has gone (never listed, it is no one's departure).
+  void Settle(LanTcpSession &s, std::vector<Event> &all, uint8_t keyByte = 0x5A) {
     const uint32_t stranger = testsupport::OwnLoopback().AddressHostOrder(4);
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(fd, 0);
@@ -378,29 +380,30 @@ class LanCopies : public Sessions {
     at.sin_family = AF_INET;
     at.sin_addr.s_addr = htonl(stranger);
     ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
-    std::vector<uint8_t> m(kLanPresenceBytes, 0);
-    WirePut32(m.data(), kLanPresence);
-    WirePut32(m.data() + 8, 1);
-    WirePut32(m.data() + 12, 1);
-    std::memset(m.data() + 42 + LobbyBlock::kCourseKeyAt, 0x77, LobbyBlock::kCourseKeyBytes);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(port_);
-    to.sin_addr.s_addr = htonl(s.BroadcastTarget(0));
-    EXPECT_EQ(sendto(fd, m.data(), m.size(), 0, reinterpret_cast<const sockaddr *>(&to), sizeof to),
-              static_cast<ssize_t>(m.size()));
+    auto send = [&](uint32_t to, uint8_t key, uint32_t present, uint32_t replyWanted) {
+      std::vector<uint8_t> m(kLanPresenceBytes, 0);
+      WirePut32(m.data(), kLanPresence);
+      WirePut32(m.data() + 8, present);
+      WirePut32(m.data() + 12, replyWanted);
+      std::memset(m.data() + 42 + LobbyBlock::kCourseKeyAt, key, LobbyBlock::kCourseKeyBytes);
+      sockaddr_in where{};
+      where.sin_family = AF_INET;
+      where.sin_port = htons(port_);
+      where.sin_addr.s_addr = htonl(to);
+      EXPECT_EQ(sendto(fd, m.data(), m.size(), 0, reinterpret_cast<const sockaddr *>(&where), sizeof where),
+                static_cast<ssize_t>(m.size()));
+    };
+    send(s.BroadcastTarget(0), static_cast<uint8_t>(keyByte ^ 0xFF), 1, 1);
+    send(s.OwnId(), keyByte, 0, 0);
     close(fd);
+    auto fromStranger = [&](const Event &e) {
+      return e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == stranger;
+    };
     EXPECT_TRUE(CollectUntil(all, [&](const std::vector<Event> &got) {
-      return std::any_of(got.begin(), got.end(), [&](const Event &e) {
-        return e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == stranger;
-      });
-    })) << "waited for the stranger's departure, sent after everything the other copy sent";
-    // The stranger's departure is no part of what the test looks at.
-    all.erase(std::remove_if(all.begin(), all.end(),
-                             [&](const Event &e) {
-                               return e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == stranger;
-                             }),
-              all.end());
+      return std::count_if(got.begin(), got.end(), fromStranger) >= 2;
+    })) << "waited for the stranger's two presences, sent after everything the other copy sent";
+    // The stranger is no part of what the test looks at.
+    all.erase(std::remove_if(all.begin(), all.end(), fromStranger), all.end());
   }
   static std::string Here() { return testsupport::OwnLoopback().Address(2); }
   static std::string There() { return testsupport::OwnLoopback().Address(3); }
