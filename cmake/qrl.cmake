@@ -81,6 +81,74 @@ if(QRL_TSAN)
   target_link_options(qrl_options INTERFACE -fsanitize=thread)
 endif()
 
+# The standard headers nearly every file of the game's libraries includes,
+# parsed once for all of them instead of in each of their files: one
+# precompiled header, made by a target of its own with the libraries' own
+# flags and reused by each library (qrl_add_library). A file with flags of
+# its own (the fuzzed readers, the unpackers' speed) skips it
+# (qrl_skip_library_pch). It only saves parsing: every file still includes
+# what it uses. Clang only: gcc 12 warns inside the standard headers once
+# they come from a precompiled header (-Warray-bounds in std::string's
+# inlined copies), which it does not when they are parsed in the file.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(qrl_library_pch_default ON)
+else()
+  set(qrl_library_pch_default OFF)
+endif()
+option(QRL_LIBRARY_PCH "Parse the standard headers once for all the game's libraries" ${qrl_library_pch_default})
+set(QRL_LIBRARY_PCH_HEADERS <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <functional> <memory> <mutex> <new> <string> <string_view> <thread> <utility> <vector>)
+
+# The flags a target that makes or uses a precompiled header compiles with:
+# clang leaves the header's time out of it, so the compiler cache's copy of
+# a file that uses it matches a header made anew.
+function(qrl_pch_flags target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
+function(qrl_library_pch target)
+  if(NOT QRL_LIBRARY_PCH)
+    return()
+  endif()
+  if(NOT TARGET qrl_library_pch)
+    add_library(qrl_library_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    target_link_libraries(qrl_library_pch PRIVATE qrl_options)
+    qrl_pch_flags(qrl_library_pch)
+    target_precompile_headers(qrl_library_pch PRIVATE ${QRL_LIBRARY_PCH_HEADERS})
+    # The standard library's files the header is made of, as the compiler
+    # finds them, are what its sum is made of.
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/qrl_library_pch_headers.cpp)
+    set(includes "")
+    foreach(h ${QRL_LIBRARY_PCH_HEADERS})
+      string(APPEND includes "#include ${h}\n")
+    endforeach()
+    file(WRITE ${list_file} "${includes}")
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++${CMAKE_CXX_STANDARD} -M ${list_file}
+      OUTPUT_VARIABLE deps RESULT_VARIABLE failed ERROR_QUIET)
+    if(failed)
+      message(FATAL_ERROR "the compiler does not find the standard headers of the libraries' precompiled header")
+    endif()
+    string(REGEX REPLACE "\\\\\n" " " deps "${deps}")
+    string(REGEX REPLACE "^[^:]*:" "" deps "${deps}")
+    separate_arguments(deps UNIX_COMMAND "${deps}")
+    list(REMOVE_ITEM deps ${list_file})
+    list(REMOVE_DUPLICATES deps)
+    qrl_pch_sum(qrl_library_pch ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/qrl_library_pch.dir/cmake_pch.hxx ${deps})
+  endif()
+  qrl_pch_flags(${target})
+  target_precompile_headers(${target} REUSE_FROM qrl_library_pch)
+endfunction()
+
+# qrl_skip_library_pch(<area> <file>...): files of src/<area> that compile
+# with flags of their own, which the libraries' precompiled header was not
+# made with.
+function(qrl_skip_library_pch area)
+  set_source_files_properties(${ARGN} DIRECTORY ${PROJECT_SOURCE_DIR}/src/${area}
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # qrl_add_library(<area> [DEPS <area>...] [LIBS <targets>...])
 # Builds the .cpp files of src/<area> into qrl_<area>; each subfolder with a
 # CMakeLists.txt of its own adds its sources to the same library.
@@ -94,6 +162,7 @@ function(qrl_add_library area)
   endif()
   add_library(qrl_${area} STATIC ${srcs})
   target_link_libraries(qrl_${area} PUBLIC qrl_options Threads::Threads ${A_LIBS})
+  qrl_library_pch(qrl_${area})
   foreach(dep ${A_DEPS})
     target_link_libraries(qrl_${area} PUBLIC qrl_${dep})
   endforeach()
@@ -161,9 +230,7 @@ function(qrl_test_flags target)
   # own_folders.cpp asks the table for it): no compile flag, so the test
   # files that do not name it compile as before.
   set_property(TARGET ${target} APPEND PROPERTY QRL_BUILD_PATHS "{\"QRL_HAND_PROGRAM_DIR\", \"${QRL_PROGRAM_DIR}\"},")
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
-  endif()
+  qrl_pch_flags(${target})
   if(QRL_SANITIZE OR QRL_TSAN)
     target_compile_options(${target} PRIVATE -O0)
   endif()
@@ -180,16 +247,22 @@ function(qrl_own_folders var folder)
     PARENT_SCOPE)
 endfunction()
 
-# qrl_pch_sum(<target> <header>): the ".sum" beside the test programs'
+# qrl_pch_sum(<target> <header> [<file>...]): the ".sum" beside a
 # precompiled header (clang's .pch, gcc's .gch), by which the compiler cache
 # knows it: what it is made of (the compiler, the flags <target> compiles it
-# with, the framework's headers and ours it includes), never the folders it
-# was made in, which the header itself records. A framework header that
-# changes runs the configuration again, and so writes a new sum.
+# with, the headers it includes: the files given, else the test framework's,
+# and ours), never the folders it was made in, which the header itself
+# records. A header of them that changes runs the configuration again, and
+# so writes a new sum.
 function(qrl_pch_sum target header)
-  find_path(QRL_GTEST_INCLUDE gtest/gtest.h)
-  find_path(QRL_GMOCK_INCLUDE gmock/gmock.h)
-  file(GLOB_RECURSE framework ${QRL_GTEST_INCLUDE}/gtest/* ${QRL_GMOCK_INCLUDE}/gmock/*)
+  if(ARGN)
+    # The headers it is made of, given.
+    set(framework ${ARGN})
+  else()
+    find_path(QRL_GTEST_INCLUDE gtest/gtest.h)
+    find_path(QRL_GMOCK_INCLUDE gmock/gmock.h)
+    file(GLOB_RECURSE framework ${QRL_GTEST_INCLUDE}/gtest/* ${QRL_GMOCK_INCLUDE}/gmock/*)
+  endif()
   list(SORT framework)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" config)
   get_target_property(options ${target} COMPILE_OPTIONS)

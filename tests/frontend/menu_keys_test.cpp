@@ -17,6 +17,7 @@
 #include "frontend/frontend_seams.h"
 #include "frontend/main_menu.h"
 #include "game/flow/current_game.h"
+#include "support/box_watch.h"
 #include "support/sdl_road.h"
 #include "sys/cmdline.h"
 #include "ui/controls/message_box.h"
@@ -97,35 +98,52 @@ TEST_F(MenuKeys, EnterAnswersTheQuitQuestionWithYes) {
 
 // "Behind the Game" without its film asks for the disc; after OK the game
 // looks for it in a box of its own that says so and still answers the
-// pointer: its Cancel ends the wait at once, long before the wait's 15
-// seconds, and the menu is back.
+// pointer: its Cancel ends the wait (and the prompt) at once, where the
+// wait running out after its 15 seconds would ask for the disc again.
 TEST_F(MenuKeys, TheDiscWaitShowsItselfAndItsCancelEndsItAtOnce) {
   sdlroad::InFreshProcess([] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
     if (!window) return true;
     InstallBusyCursorCalls();
+    boxwatch::Install();
     OpenMainMenu(nullptr);
     sdlroad::Events events(window);
-    std::atomic<bool> looked{false};
+    std::atomic<bool> looked{false}, askedAgain{false}, over{false};
     std::thread player([&] {
-      // The prompt's OK (its first button), then the wait box's Cancel.
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-      events.Press(320, 470);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      events.Release(320, 470);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      // Whatever box is up when the player gives up, Escape ends it, and
+      // the prompt with it.
+      auto escape = [&] {
+        for (int i = 0; i < 120 && !over; ++i) {
+          events.Key(SDL_SCANCODE_ESCAPE);
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+      };
+      // The prompt's OK (its first button) once it is up, then the wait
+      // box's Cancel once that is up.
+      const std::string prompt = boxwatch::WaitForBox("the disc prompt", [](const std::string &) { return true; });
+      if (prompt.empty()) return escape();
+      events.Click(320, 470);
+      if (boxwatch::WaitForBox("the wait for the disc", [&](const std::string &s) { return s != prompt; }).empty())
+        return escape();
       looked = true;
-      events.Press(400, 470);
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      events.Release(400, 470);
+      events.Click(400, 470);
+      // Asked again (the wait ran out), the player cancels the prompt.
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!over && std::chrono::steady_clock::now() < end) {
+        if (boxwatch::Shown() == prompt) {
+          askedAgain = true;
+          return escape();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     });
-    const auto start = std::chrono::steady_clock::now();
     PlayShowcaseMovie(nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    over = true;
     player.join();
-    std::fprintf(stderr, "the prompt and the wait took %.1f s; menu %d\n", seconds,
+    boxwatch::Remove();
+    std::fprintf(stderr, "wait box seen %d; asked again %d; menu %d\n", looked ? 1 : 0, askedAgain ? 1 : 0,
                  gCurrentScreen == gMainMenuScreen ? 1 : 0);
-    return looked && seconds < 8.0 && gCurrentScreen == gMainMenuScreen;
+    return looked && !askedAgain && gCurrentScreen == gMainMenuScreen;
   });
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -224,6 +225,14 @@ TEST_F(WaitScreenTest, QuitAndBannerBoxesAreStrict) {
 // A stand-in that takes the connection and never answers.
 class SilentServer {
  public:
+  // Waits up to `ms` for a connection and takes it (kept open, never
+  // answered); whether one came.
+  bool TakeConnection(int ms = 30000) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) != 1) return false;
+    taken_ = ::accept(fd_, nullptr, nullptr);
+    return taken_ >= 0;
+  }
   SilentServer() {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -235,33 +244,31 @@ class SilentServer {
     ::getsockname(fd_, reinterpret_cast<sockaddr *>(&a), &n);
     port_ = ntohs(a.sin_port);
   }
-  ~SilentServer() { ::close(fd_); }
+  ~SilentServer() {
+    if (taken_ >= 0) ::close(taken_);
+    ::close(fd_);
+  }
   std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1, taken_ = -1;
   uint16_t port_ = 0;
 };
-
-std::atomic<int> gPumpFrames{0};
 
 TEST_F(WaitScreenTest, ItClosesWhileAFetchStalls) {
   SilentServer silent;
   gVornServiceHost = silent.Host();
   BusyPumpHooks hooks;
   hooks.idleFrame = [] {
-    if (gWaitScreen && gWaitScreen->banners_) {
-      ++gPumpFrames;
-      gWaitScreen->banners_->Update();
-    }
+    if (gWaitScreen && gWaitScreen->banners_) gWaitScreen->banners_->Update();
     return 1;
   };
   SetBusyPumpHooks(hooks);
   OpenWaitScreen();
   ASSERT_NE(gWaitScreen, nullptr);
   now_ += 20;  // past the first rotation: the pump's next frame fetches (its frame tick is the pump's now)
-  while (gPumpFrames.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The fetch has reached the server, which leaves it hanging.
+  EXPECT_TRUE(silent.TakeConnection()) << "waited for the banners' fetch to reach the server";
   gWaitQuitRequested = 1;
   CloseWaitScreen();
   EXPECT_EQ(gWaitScreen, nullptr);
@@ -367,7 +374,10 @@ class WaitRun : public WaitScreenTest {
     gModeServices = kept_.mode;
     gCheckpointServices = kept_.checkpoint;
     gNetMessageHook = kept_.netMessage;
-    SetOverlayServices(&kept_.overlays);
+    // The table is held by its address: the copy outlives this fixture.
+    static OverlayServices restored;
+    restored = kept_.overlays;
+    SetOverlayServices(&restored);
   }
   static std::string Banner(int k) {
     const std::vector<uint8_t> bytes = VornBannerFile(k);
@@ -399,9 +409,10 @@ class WaitRun : public WaitScreenTest {
     }
     return false;
   }
+  // The pointer is where the press is before the button goes down (the
+  // move is taken at once); the button stays down until the test lets go.
   static void Press(int32_t x, int32_t y) {
     PLAT_MovePointer(gQueueWindow, x, y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     PLAT_SetAsyncKeyState(VK_LBUTTON, true);
   }
 
@@ -431,8 +442,9 @@ TEST_F(WaitRun, BannersRotateAClickFollowsItsLinkAndQuitAsksToEnd) {
   JW_Rect frame{};
   std::atomic<bool> clicked{false}, quit{false};
   auto play = [&] {
+    // Held down, the button is taken once the second set's green banner is
+    // under the pointer.
     if (!WaitFor("/ads/second.idx") || !WaitFor("/ads/red.fsh", 2)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     frame = {(800 - 640) / 2, (600 - 460) / 2, (800 + 640) / 2, (600 + 460) / 2};
     Press(frame.left + 40 + 20, frame.top + 120 + 20);
     clicked = WaitFor("/ads/third.idx");

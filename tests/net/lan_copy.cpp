@@ -3,8 +3,9 @@
 // own), enters the lobby view of the course key made of the byte KEY, prints
 // "ready" once its entry has gone out, waits until it hears another copy or
 // a line comes on its input, chats, hosts a game, prints "hosted" once its
-// chat has gone out and, when its input closes, withdraws the game and
-// leaves.
+// chat and its game have gone out and, when its input closes, withdraws the
+// game and leaves. It sends unpaced, so what it says has gone out has left
+// its socket when it says so.
 // Then it prints what it heard: "own presence", "presence ADDRESS PRESENT",
 // "game ADDRESS ANNOUNCED", "chat TEXT". Exits 0, 2 when the LAN could not
 // be opened.
@@ -23,6 +24,7 @@
 
 #include "net/session/lan_session.h"
 #include "net/session/session_events.h"
+#include "net/sockets/csock.h"
 #include "net/sockets/socket_window.h"
 #include "sys/jw/jw_mem.h"
 #include "sys/registry_key.h"
@@ -67,10 +69,13 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "usage: lan_copy ADDRESS PORT KEY\n");
     return 1;
   }
-  // A settings folder of its own, so its address is its own.
+  // A settings folder of its own, so its address is its own: the test's
+  // QRL_CONFIG_DIR, which wins over every other choice, is replaced too, or
+  // this copy's address would be written into the test's own settings.
   std::string folder = (std::filesystem::temp_directory_path() / "lan_copy.XXXXXX").string();
   if (!mkdtemp(folder.data())) return 1;
   setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+  setenv("QRL_CONFIG_DIR", folder.c_str(), 1);
   {
     RegistryKey key("Network", 1);
     key.SetString("LanAddress", argv[1]);
@@ -79,6 +84,7 @@ int main(int argc, char **argv) {
   LanTcpSession::SetPortForTest(static_cast<uint16_t>(std::atoi(argv[2])));
   const uint8_t keyByte = static_cast<uint8_t>(std::atoi(argv[3]));
   if (CreateSocketWindow() != 1) return 2;
+  CSock::SetPacingForTest(false);
   auto s = std::make_unique<LanTcpSession>();
   if (!s->Init()) return 2;
   std::string report;
@@ -86,9 +92,9 @@ int main(int argc, char **argv) {
   WireText(lobby.bytes + LobbyBlock::kCourseNameAt, LobbyBlock::kCourseNameBytes, "Pinewood Links");
   std::memset(lobby.bytes + LobbyBlock::kCourseKeyAt, keyByte, LobbyBlock::kCourseKeyBytes);
   s->EnterLobby(lobby);
-  // The entry's presence leaves at the sockets' pace (half a second after
-  // the socket was made), not in the call: "ready" follows it out, once this
-  // copy has heard its own broadcast.
+  // Unpaced, the entry's presence has left in the call; its own line is
+  // posted by the call too (a copy's own broadcasts are dropped when they
+  // come back), and "ready" follows it.
   bool other = false;
   const auto heard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (report.find("own presence\n") == std::string::npos && std::chrono::steady_clock::now() < heard) {
@@ -121,7 +127,8 @@ int main(int argc, char **argv) {
   WirePut16(game.bytes + SessionRecord::kAddressAt, AF_INET);
   WirePut16(game.bytes + SessionRecord::kAddressAt + 2, htons(45000));
   s->HostGame(game);
-  // "hosted" once its chat line has gone out (it hears its own).
+  // "hosted" once its chat line and its game have gone out (the own line
+  // is posted when the chat leaves).
   const auto heardChat = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (report.find("chat " + chat + "\n") == std::string::npos && std::chrono::steady_clock::now() < heardChat) {
     Drain(*s, report);

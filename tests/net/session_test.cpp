@@ -68,13 +68,14 @@ std::vector<Event> Drain() {
   return got;
 }
 
-// Collects events until `done` says so or the time runs out.
+// Collects events until `done` says so or the time runs out; whether it did.
 template <class P>
-std::vector<Event> CollectUntil(std::vector<Event> &all, P done, std::chrono::milliseconds limit = 20s) {
+bool CollectUntil(std::vector<Event> &all, P done, std::chrono::milliseconds limit = 20s) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     for (Event &e : Drain()) all.push_back(std::move(e));
-    if (done(all) || std::chrono::steady_clock::now() > end) return all;
+    if (done(all)) return true;
+    if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(10ms);
   }
 }
@@ -362,6 +363,48 @@ class LanCopies : public Sessions {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
     return report;
   }
+  // Waits until every datagram sent to this copy before now has been taken
+  // by `s`, in the view of `keyByte`: a stranger at the block's fourth
+  // address sends it two presences, each after all that came before it on
+  // its socket. Broadcast, one of a view of its own asking for replies,
+  // which a copy in the lobby takes as the stranger's departure from its
+  // view; to this copy's own address, one of its view saying the stranger
+  // has gone (never listed, it is no one's departure).
+  void Settle(LanTcpSession &s, std::vector<Event> &all, uint8_t keyByte = 0x5A) {
+    const uint32_t stranger = testsupport::OwnLoopback().AddressHostOrder(4);
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(stranger);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr *>(&at), sizeof at), 0);
+    auto send = [&](uint32_t to, uint8_t key, uint32_t present, uint32_t replyWanted) {
+      std::vector<uint8_t> m(kLanPresenceBytes, 0);
+      WirePut32(m.data(), kLanPresence);
+      WirePut32(m.data() + 8, present);
+      WirePut32(m.data() + 12, replyWanted);
+      std::memset(m.data() + 42 + LobbyBlock::kCourseKeyAt, key, LobbyBlock::kCourseKeyBytes);
+      sockaddr_in where{};
+      where.sin_family = AF_INET;
+      where.sin_port = htons(port_);
+      where.sin_addr.s_addr = htonl(to);
+      EXPECT_EQ(sendto(fd, m.data(), m.size(), 0, reinterpret_cast<const sockaddr *>(&where), sizeof where),
+                static_cast<ssize_t>(m.size()));
+    };
+    send(s.BroadcastTarget(0), static_cast<uint8_t>(keyByte ^ 0xFF), 1, 1);
+    send(s.OwnId(), keyByte, 0, 0);
+    close(fd);
+    auto fromStranger = [&](const Event &e) {
+      return e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 16) == stranger;
+    };
+    EXPECT_TRUE(CollectUntil(all, [&](const std::vector<Event> &got) {
+      return std::count_if(got.begin(), got.end(), fromStranger) >= 2;
+    })) << "waited for the stranger's two presences, sent after everything the other copy sent";
+    // The stranger is no part of what the test looks at.
+    all.erase(std::remove_if(all.begin(), all.end(), fromStranger), all.end());
+  }
   static std::string Here() { return testsupport::OwnLoopback().Address(2); }
   static std::string There() { return testsupport::OwnLoopback().Address(3); }
   uint16_t port_ = 0;
@@ -371,29 +414,39 @@ class LanCopies : public Sessions {
 
 uint32_t Ip(const char *dotted) { return ntohl(inet_addr(dotted)); }
 
+// Each copy lists the other once, by its address: the entry of one and the
+// answer to the other's entry may cross (the copy came in while this one
+// was entering), so a copy hears the other present once or twice, and the
+// lobby lists a presence by the sender's id (a second one is "already
+// listed").
 TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
   auto s = std::make_unique<LanTcpSession>();
   ASSERT_EQ(s->Init(), 1);
   EXPECT_EQ(s->OwnId(), Ip(Here().c_str()));
   StartCopy(0x5A);
-  // Its own entry has come and gone while this copy was out of the lobby;
-  // from here each hears the other once: this one's entry, its answer.
-  std::this_thread::sleep_for(500ms);
   s->EnterLobby(Lobby(0x5A));
   s->RefreshLobby(Lobby(0x5A));
   // The copy heard this one, chats and hosts; hosting leaves its lobby.
   std::vector<Event> all;
   auto fromOther = [](const Event &e) { return WireGet32(e.block.data() + 16) == Ip(There().c_str()); };
-  CollectUntil(all, [&](const std::vector<Event> &got) {
+  ASSERT_TRUE(CollectUntil(all, [&](const std::vector<Event> &got) {
     return CountOf(got, kNetEvLobbyChat) >= 1 && CountOf(got, kNetEvGameListChange) >= 1 &&
            CountOf(got, kNetEvLobbyPresence) >= 2;
-  });
-  std::this_thread::sleep_for(1500ms);  // anything repeated would be here by now
-  CollectUntil(all, [](const std::vector<Event> &) { return true; });
+  })) << "waited for the other copy's presence, chat line and game";
+  ASSERT_EQ(ReadLine(), "hosted");
+  // Whatever the copy sent before it said so has been taken here.
+  Settle(*s, all);
   ASSERT_EQ(CountOf(all, kNetEvConnectStatus), 1u);
   size_t own = 0, other = 0;
   for (const Event &e : all) {
-    if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 8) == 1) (fromOther(e) ? other : own) += 1;
+    if (e.code == kNetEvLobbyPresence && WireGet32(e.block.data() + 8) == 1) {
+      if (fromOther(e))
+        ++other;
+      else if (WireGet32(e.block.data() + 16) == Ip(Here().c_str()))
+        ++own;
+      else
+        ADD_FAILURE() << "a presence from " << WireGet32(e.block.data() + 16);
+    }
     if (e.code == kNetEvLobbyChat) {
       EXPECT_EQ(e.Text(), "Anyone for nine holes?");
     }
@@ -404,19 +457,25 @@ TEST_F(LanCopies, InOneViewEachSeesTheOtherOnceWithItsGameAndChat) {
       EXPECT_EQ(WireGet32(e.block.data() + 12), Ip(There().c_str()));  // the host's id
     }
   }
-  EXPECT_EQ(own, 1u);
-  EXPECT_EQ(other, 1u);
+  EXPECT_EQ(own, 1u);  // posted by the entry itself
+  EXPECT_GE(other, 1u);
+  EXPECT_LE(other, 2u);  // its entry and its answer to this one's, no more
   EXPECT_EQ(s->GetRecordCount(), 1u);
 
   const std::string report = FinishCopy();
-  // The copy heard this one's presence once, from its address.
+  // The copy heard this one present, from its address, once or twice (as
+  // above), and no one else.
   const std::string presence = "presence " + Here() + " 1\n";
-  EXPECT_NE(report.find(presence), std::string::npos) << report;
-  EXPECT_EQ(report.find(presence), report.rfind(presence)) << report;
+  size_t heard = 0;
+  for (size_t at = report.find(presence); at != std::string::npos; at = report.find(presence, at + 1)) ++heard;
+  EXPECT_GE(heard, 1u) << report;
+  EXPECT_LE(heard, 2u) << report;
+  for (size_t at = report.find("presence "); at != std::string::npos; at = report.find("presence ", at + 1))
+    EXPECT_EQ(report.compare(at, presence.size(), presence), 0) << report;
   EXPECT_NE(report.find("own presence\n"), std::string::npos) << report;
   // Its withdrawal took the game off the table.
-  CollectUntil(all, [&](const std::vector<Event> &) { return s->GetRecordCount() == 0; }, 5s);
-  EXPECT_EQ(s->GetRecordCount(), 0u);
+  EXPECT_TRUE(CollectUntil(all, [&](const std::vector<Event> &) { return s->GetRecordCount() == 0; }))
+      << "waited for the copy's withdrawal to take its game off the table";
   s->Shutdown();
 }
 
@@ -426,13 +485,14 @@ TEST_F(LanCopies, InAnotherViewOnlyADeparture) {
   s->EnterLobby(Lobby(0x5A));
   StartCopy(0x3C);  // it enters its view and asks for replies
   std::vector<Event> all;
-  CollectUntil(all, [](const std::vector<Event> &got) { return CountOf(got, kNetEvLobbyPresence) >= 2; });
+  ASSERT_TRUE(CollectUntil(all, [](const std::vector<Event> &got) { return CountOf(got, kNetEvLobbyPresence) >= 2; }))
+      << "waited for this copy's own presence and the other's departure from this view";
   s->SendLobbyChat("Is this seat taken?");
   // It hears no one: told to go on, it chats and hosts.
   Tell("go");
   ASSERT_EQ(ReadLine(), "hosted");
-  std::this_thread::sleep_for(1500ms);  // anything from it would be here by now
-  CollectUntil(all, [](const std::vector<Event> &) { return true; });
+  // Its chat line and its game have been taken here (and dropped) by now.
+  Settle(*s, all);
   EXPECT_EQ(CountOf(all, kNetEvGameListChange), 0u);
   size_t departures = 0;
   for (const Event &e : all)
@@ -603,7 +663,8 @@ class AgainstServer : public Sessions {
     ASSERT_TRUE(server_.WaitFor(kLobbyRefresh));
   }
   std::vector<Event> Until(size_t count, uint32_t code) {
-    return CollectUntil(events_, [&](const std::vector<Event> &got) { return CountOf(got, code) >= count; });
+    CollectUntil(events_, [&](const std::vector<Event> &got) { return CountOf(got, code) >= count; });
+    return events_;
   }
   gameserver::GameServer server_;
   std::unique_ptr<InternetSession> session_;

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 
+#include "support/box_watch.h"
 #include "support/sdl_road.h"
 #include "ui/controls/message_box.h"
 #include "ui_display_fixture.h"
@@ -27,18 +29,22 @@ class TypedText : public uitest::OnDisplay {
 };
 
 // Runs a modal box on this thread while `typist` types on another, once the
-// box has started text input (or has run a moment, when it takes none).
+// box has started text input, or (a box that takes none) once the box
+// saying `says` rests for input.
 template <class Box, class Typist>
-int32_t WhileTyping(Box box, Typist typist, bool wantsText) {
+int32_t WhileTyping(Box box, Typist typist, bool wantsText, const char *says = nullptr) {
+  boxwatch::Install();
   std::thread t([&] {
-    if (wantsText)
-      sdlroad::WaitFor([] { return PLAT_TextInputActive(); });
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool up = wantsText ? sdlroad::WaitFor([] { return PLAT_TextInputActive(); }, 30000)
+                              : boxwatch::WaitForBox(says ? says : "");
+    if (!up) std::fprintf(stderr, "the box never came up for typing\n");
+    // Typed all the same: the keys end the box, or the test's checks say
+    // what came instead.
     typist();
   });
   const int32_t result = box();
   t.join();
+  boxwatch::Remove();
   return result;
 }
 
@@ -88,9 +94,9 @@ TEST_F(TypedText, EnterAnswersANoticeAndEscapeCancelsAQuestion) {
     if (!window) return true;
     sdlroad::Events events(window);
     const int32_t notice = WhileTyping([] { return ShowMessageBox("The game was saved.", 1, 1, nullptr, 0, nullptr); },
-                                       [&] { events.Key(SDL_SCANCODE_RETURN); }, false);
+                                       [&] { events.Key(SDL_SCANCODE_RETURN); }, false, "The game was saved.");
     const int32_t question = WhileTyping([] { return ShowMessageBox("Quit this game?", 2, 0, nullptr, 0, nullptr); },
-                                         [&] { events.Key(SDL_SCANCODE_ESCAPE); }, false);
+                                         [&] { events.Key(SDL_SCANCODE_ESCAPE); }, false, "Quit this game?");
     // A box without an edit box takes no text: text input stayed off.
     const bool textOff = !PLAT_TextInputActive();
     std::fprintf(stderr, "notice %d question %d text off %d\n", notice, question, textOff ? 1 : 0);
