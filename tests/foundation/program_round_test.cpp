@@ -441,9 +441,11 @@ fs::path ProgramFile(const char *name) {
 
 // The player's answers to what the game opens over the round: a shot's
 // name typed into the save box, every other message box and the score
-// screen closed (the after-shot menu is left to the round).
+// screen closed, a drop made where the drop's inset first allows (the
+// after-shot menu is left to the round).
 const char *gTypedShotName = "Pond carry";
 int AnswerBoxes() {
+  testsupport::ClickFirstAllowedDropPoint();
   if (auto *input = dynamic_cast<TextInputDialog *>(gCurrentScreen); input && !input->Done()) {
     if (input->edit_) input->edit_->SetCaption(gTypedShotName);
     input->EndDialog(0);
