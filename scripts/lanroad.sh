@@ -14,8 +14,10 @@
 # two strokes (whoever's turn they are: the ball farthest from the pin
 # plays) are shown on both copies, each stroke's distance the same in both
 # traces, and neither copy leaves a keep-alive of the other unanswered
-# ("Keep-alive: 2 requests unanswered"). The third is aimed into the pond
-# (clicked on the hole map) and dropped: the drop chooser stays open until
+# ("Keep-alive: 2 requests unanswered"). The next two are played to the
+# fairway beside the pond, past the trees that wall its near bank off from
+# the first leg, and the fifth is aimed across into the pond (clicked on
+# the hole map) and dropped: the drop chooser stays open until
 # the watching copy has asked twice whether the player is still there; each
 # asking must be answered, the link must hold (no "connection to the other
 # players was lost"), the ball must be dropped where the player clicks on
@@ -493,12 +495,32 @@ answer_boxes() {
     key "$who" Return
   done
 }
+# Once the road's own drop is made, a later stroke that ends in the water
+# (a tree round the pond turns it back) opens the drop chooser again: it is
+# answered as the road's drop was, on the allowed ground of the inset.
+declare -A drops=([ann]=0 [robin]=0)
+answering_drops=""
+answer_drops() {
+  local who=$1 n at_drop
+  [ -n "$answering_drops" ] || return 0
+  n=$(grep -c '^qrl3d: stage hole 1 shot [0-9]* drop chooser' "${trace[$who]}" || true)
+  [ "${n:-0}" -gt "${drops[$who]}" ] || return 0
+  drops[$who]=$n
+  sleep 1
+  shot "$who" "drop chooser again"
+  at_drop=$(drop_point "$last_shot")
+  [ -n "$at_drop" ] || fail "$who" "allowed ground on the drop inset ($last_shot)"
+  set -- $at_drop
+  say "$who's stroke came down in the water again: dropped at $1,$2 on the inset"
+  click "$who" "$1" "$2"
+}
 next_turn() {
   local t=0 who
   while [ $t -lt $((wait_s * 10)) ]; do
     for who in "$@"; do
       stage_line "$who" "hole 1 shot $((turns[$who] + 1)) turn$at" >/dev/null && { turn_of=$who; return 0; }
       answer_boxes "$who"
+      answer_drops "$who"
     done
     sleep 0.1
     t=$((t + 1))
@@ -519,20 +541,32 @@ play_turn() {
 
 # The hole is the seaside course's first, a par 5: both tee shots are aimed
 # on the hole map down its first leg, a hundred pixels (some 190 yards)
-# short of a pond (about 18 yards across, 36 long down the leg) right of
+# short of a pond (about 20 yards across, 36 long down the leg) right of
 # the fairway past the bend: the default aim's straight drive went out of
-# bounds. The
-# player on turn aims his third stroke as a player aims at a spot he sees:
-# he clicks the pond on the hole map (the map shows the hole whole at the
-# left of the screen, the water in its own colour), a little past its
-# middle and a pixel left of it, and the game takes the club for that
-# distance (a 150-yard club, whose stroke carries some 140 yards, into the
-# pond's middle). With the power stopped at the
-# game's mark, the accuracy a reaction's time after the game's warning (a
-# press at once came early and cut the ball some yards right) and no wind
-# the ball comes down in the water wherever the tee shots went; the
-# after-shot menu's default is then the drop, and the drop chooser opens
-# on that copy.
+# bounds. The pond cannot be reached from the first leg: the trees of the
+# heavy rough at its near end (12 to 20 yards tall, their crowns some 6
+# yards either side of their trunks) stand across every line from there to
+# the water, and a stroke at it meets them 127-132 yards out. So each
+# player's second stroke is aimed on the hole map at the second leg's
+# fairway short of the pond and left of it (fifteen pixels, some 28 yards,
+# left of its middle column and fifteen above its near bank), a line with
+# no tree near it: the ball runs on down the fairway and rests 15 to 30
+# yards left of the water's middle and 10 to 30 short of it (a golfer's
+# own draw or fade moves it some yards). The player then on turn (the ball
+# farthest from the pin) aims at the pond as a player aims at a spot he
+# sees: he clicks it on the hole map (the map shows the hole whole at the
+# left of the screen, the water in its own colour), a little on this side
+# of its middle, and the game takes the club and the power for that
+# distance: a pitch of 20 to 40 yards with no tree within 15 yards of its
+# line. The map takes an aim within 45 degrees of the view, which faces
+# the pin down the second leg, and the pond may lie a little further round:
+# the player clicks a second time, the view having turned to the first.
+# The point lies below the ball's marker on the map (the marker reaches 5
+# pixels below the ball, and a click on it previews the shot instead).
+# With the roads' swing and no wind a stroke carries its aim's distance
+# give or take a few yards (a pitch comes down some yards past it), and
+# the pitch comes down in the water; the after-shot menu's default is then
+# the drop, and the drop chooser opens on that copy.
 # The pond on the map (in the screenshot's map area, 0-124 across, 105-444
 # down): the middle of its pixels, and the first of them down the middle
 # column, the pond's near bank seen from the first leg.
@@ -546,30 +580,41 @@ pond_on_map() {
         printf "%d %d %d %d\n", cx, 105 + int(sy / n + 0.5), 105 + top, n
       }'
 }
-aim_at_pond() {
-  local who=$1 at_pond
-  shot "$who" "before the aim"
-  at_pond=$(pond_on_map "$last_shot")
-  [ -n "$at_pond" ] || fail "$who" "the pond on the hole map ($last_shot)"
-  set -- $at_pond
-  local x=$(($1 - 1)) y=$(($2 + ($2 - $3) / 2))
-  say "$who aims at the pond on the hole map: $x,$y (its middle $1,$2, its near bank at $3, $4 pixels of water)"
-  DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$x" "$y" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
-  sleep 1.5
+# An aim: the hole map clicked (`clicks` times) at a point found from the
+# pond on it (a function given the pond's middle, its near bank and its
+# size, that prints the point), and told in the road's log as `what`. The
+# pond is found on the first turn's map, where no ball's marker covers it
+# yet: the map does not move over the hole.
+pond_at=""
+aim_from_pond() {
+  local who=$1 what=$2 where=$3 clicks=${4:-1} point
+  shot "$who" "before the aim $what"
+  if [ -z "$pond_at" ]; then
+    pond_at=$(pond_on_map "$last_shot")
+    [ -n "$pond_at" ] || fail "$who" "the pond on the hole map ($last_shot)"
+  fi
+  point=$("$where" $pond_at)
+  set -- $point $pond_at
+  say "$who aims $what on the hole map: $1,$2 (the pond's middle $3,$4, its near bank at $5, $6 pixels of water)"
+  for _ in $(seq "$clicks"); do
+    DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$1" "$2" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
+    sleep 1.5
+  done
 }
-# A tee shot's aim: the hole map clicked on the pond's middle column a
-# hundred pixels short of its middle, the fairway of the first leg.
-aim_down_the_fairway() {
-  local who=$1 at_pond
-  shot "$who" "before the aim down the fairway"
-  at_pond=$(pond_on_map "$last_shot")
-  [ -n "$at_pond" ] || fail "$who" "the pond on the hole map ($last_shot)"
-  set -- $at_pond
-  say "$who aims down the fairway on the hole map: $1,$(($2 - 100))"
-  DISPLAY=${display[$who]} xdotool mousemove --window "$(window_of "$who")" "$1" "$(($2 - 100))" sleep 0.3 mousedown 1 sleep 0.15 mouseup 1
-  sleep 1.5
-}
-# The tee shots.
+# A tee shot's aim: the pond's middle column a hundred pixels short of its
+# middle, the fairway of the first leg.
+down_the_fairway() { echo "$1 $(($2 - 100))"; }
+aim_down_the_fairway() { aim_from_pond "$1" "down the fairway" down_the_fairway; }
+# The second strokes' aim: the second leg's fairway short of the pond and
+# left of it.
+beside_the_pond() { echo "$(($1 - 15)) $(($3 - 15))"; }
+aim_beside_the_pond() { aim_from_pond "$1" "beside the pond" beside_the_pond; }
+# The pond itself: two pixels (some 4 yards) up and left of its middle,
+# toward the ball. The water reaches 12 yards and more past that point
+# along every line from where the ball lies, and 6 short of it.
+into_the_pond() { echo "$(($1 - 2)) $(($2 - 2))"; }
+aim_at_pond() { aim_from_pond "$1" "at the pond" into_the_pond 2; }
+# The tee shots, then each player's second stroke beside the pond.
 k=0
 # Boxes before the hole (the wrong password's) were the road's own to answer.
 for who in ann robin; do boxes[$who]=$(grep -c '^qrl3d: stage box ' "${trace[$who]}" || true); done
@@ -577,34 +622,32 @@ next_turn ann robin
 while [ $k -lt 2 ]; do
   play_turn aim_down_the_fairway
 done
-
-# The stroke at the pond is tried up to three times, the player then on
-# turn (the ball farthest from the pin, short of the pond) aiming at it
-# again: after each the road waits for the drop chooser or the next turn,
-# whichever the game comes to.
-dropper="" tries=0
-while [ -z "$dropper" ] && [ $tries -lt 3 ]; do
-  tries=$((tries + 1))
-  who=$turn_of
-  turns[$who]=$((turns[$who] + 1))
-  n=${turns[$who]}
-  stroke "$who" "$n" aim_at_pond
-  k=$((k + 1))
-  same_distance $k
-  t0=$SECONDS
-  while [ $((SECONDS - t0)) -le "$wait_s" ]; do
-    stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
-    stage_line ann "hole 1 shot $((turns[ann] + 1)) turn$at" >/dev/null && break
-    stage_line robin "hole 1 shot $((turns[robin] + 1)) turn$at" >/dev/null && break
-    sleep 0.2
-  done
-  if [ -z "$dropper" ]; then
-    say "stroke $k missed the pond"
-    next_turn ann robin
-  fi
+while [ $k -lt 4 ]; do
+  play_turn aim_beside_the_pond
 done
-[ -n "$dropper" ] || fail "$who" "the drop chooser after a stroke at the pond (three tried)"
-say "stroke $k came down in the pond (stroke $tries at it)"
+
+# The stroke at the pond: the player on turn aims at it, and the road waits
+# for the drop chooser or the next turn, whichever the game comes to. A
+# next turn is a stroke that stayed dry: the road fails and says where it
+# came to rest.
+who=$turn_of
+turns[$who]=$((turns[$who] + 1))
+n=${turns[$who]}
+stroke "$who" "$n" aim_at_pond
+k=$((k + 1))
+same_distance $k
+dropper="" t0=$SECONDS
+while [ $((SECONDS - t0)) -le "$wait_s" ]; do
+  stage_line "$who" "hole 1 shot $n drop chooser$at" >/dev/null && { dropper=$who; break; }
+  stage_line ann "hole 1 shot $((turns[ann] + 1)) turn$at" >/dev/null && break
+  stage_line robin "hole 1 shot $((turns[robin] + 1)) turn$at" >/dev/null && break
+  sleep 0.2
+done
+if [ -z "$dropper" ]; then
+  shot "$who" "stroke at the pond stayed dry"
+  fail "$who" "the drop chooser after the stroke at the pond (stroke $k, $(stage_line "$who" "hole 1 stroke $k distance [0-9.]+" | sed 's/.* //') yards, came to rest out of the water: see $last_shot)"
+fi
+say "stroke $k came down in the pond"
 # The other copy, watching, asks every 15 seconds whether the player on
 # turn is still there, and gives him up after six unanswered
 # ("Keep-alive: N requests unanswered" counts them): the chooser is held
@@ -659,6 +702,8 @@ click "$dropper" "$1" "$2"
 await "$dropper" "hole 1 shot $n drop chosen"
 shot "$dropper" "dropped"
 say "$dropper dropped the ball"
+for who in ann robin; do drops[$who]=$(grep -c '^qrl3d: stage hole 1 shot [0-9]* drop chooser' "${trace[$who]}" || true); done
+answering_drops=1
 next_turn ann robin
 say "the next turn came: $turn_of's"
 
@@ -691,6 +736,7 @@ click_green_now() {
   DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$1" "$2" mousedown 1 sleep 0.15 mouseup 1
   sleep 1.5
 }
+green_player=$turn_of green_drops=${drops[$turn_of]}
 turns[$turn_of]=$((turns[$turn_of] + 1))
 stroke "$turn_of" "${turns[$turn_of]}" click_green_now
 k=$((k + 1))
@@ -698,12 +744,26 @@ same_distance $k
 say "the turn clicked on the map as it came took its swing"
 next_turn ann robin
 
-# Robin plays on until Ann's turn comes (at most ten strokes in all): his
-# copy is killed while Ann's copy shows her turn.
-while [ "$turn_of" = robin ] && [ $k -lt 10 ]; do
-  play_turn
+# Robin plays on until Ann's turn comes (at most fourteen strokes in all):
+# his copy is killed while Ann's copy shows her turn. The trees at the
+# pond's far end (14 and 16 yards tall, 30-40 yards down the line to the
+# pin from its banks) stand in the way of a dropped ball's stroke at the
+# pin: a ball of Robin's dropped there is first played out to the second
+# leg's fairway left of them (on the hole map 26 pixels left of the pond's
+# middle column and 41 below its near bank, some 75 yards down the leg and
+# 11 yards and more clear of every tree), then at the pin.
+out_to_the_fairway() { echo "$(($1 - 26)) $(($3 + 41))"; }
+aim_out_to_the_fairway() { aim_from_pond "$1" "out to the fairway" out_to_the_fairway; }
+# Robin's ball lies at the pond while the stroke at the green, if it was
+# his, came down in the water again.
+out_from_the_drop=""
+[ "$dropper" = robin ] && { [ "$green_player" != robin ] || [ "${drops[robin]}" -gt "$green_drops" ]; } &&
+  out_from_the_drop=aim_out_to_the_fairway
+while [ "$turn_of" = robin ] && [ $k -lt 14 ]; do
+  play_turn $out_from_the_drop
+  out_from_the_drop=""
 done
-[ "$turn_of" = ann ] || fail robin "Ann's turn within ten strokes"
+[ "$turn_of" = ann ] || fail robin "Ann's turn within fourteen strokes"
 if grep -E "Keep-alive: [2-9][0-9]* requests unanswered" "${trace[ann]}" "${trace[robin]}" >&2; then
   fail "" "every keep-alive answered"
 fi

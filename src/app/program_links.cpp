@@ -75,6 +75,7 @@
 #include "game/records/golfer_record.h"
 #include "game/records/golfer_roster.h"
 #include "gfx/cora/display.h"
+#include "gfx/cora/gfx_math.h"
 #include "gfx/cora/window.h"
 #include "gfx/drovak/drovak_driver.h"
 #include "hud/calibration/calibration_panels.h"
@@ -180,22 +181,64 @@ HoleObjectInfo HoleObjectRecord(int objectId) {
   return {o.main.valid || o.second.valid, std::max(o.radiusLeft, o.radiusRight)};
 }
 
-// The ball judges its landing and the wind panel its arrow from the picture
-// on the screen.
+// How near the eye an object may stand and still be met by the ball: the
+// picture's near plane. The view's own clip distances follow the detail
+// settings and the frame rate of the machine showing it; a hit decided by
+// them would differ between the machines of a network game, and a tree a
+// few yards in front of the ball would stand clear at a high detail.
+constexpr float kShotViewNearDistance = 0.1f;
+
+// The camera space of a view: right, up and depth from its eye, as
+// ViewProjection::WorldToCamera has them.
+ViewTransform CameraSpace(const Vec3 &eye, float sinHeading, float cosHeading) {
+  ViewTransform t;
+  t.eye = eye;
+  t.right = {-cosHeading, sinHeading, 0.0f};
+  t.up = {0.0f, 0.0f, 1.0f};
+  t.forward = {-sinHeading, -cosHeading, 0.0f};
+  return t;
+}
+
+// The ball judges its landing, meets the hole's objects and keeps its aim
+// in view from the picture on the screen; while a shot's flight is recorded,
+// from the view the shot is flown in (the one every machine playing it
+// shares). The wind panel takes its arrow from it too.
 class ProgramShotView final : public ShotViewLink {
  public:
   bool GetShotViewOrigin(Vec3 &out) override {
+    if (const ShotViewPlace *flight = gFlightView) {
+      out = flight->eye;
+      return true;
+    }
     const ViewProjection *view = gPrimaryView;
     if (!view) return false;
     out = {view->eyeX, view->eyeY, view->eyeAbsHeight};
     return true;
   }
   bool GetViewHeading(int32_t &out) override {
+    if (const ShotViewPlace *flight = gFlightView) {
+      out = static_cast<int32_t>(flight->heading & 0xFFFFu);
+      return true;
+    }
     const ViewProjection *view = gPrimaryView;
     if (!view) return false;
     out = static_cast<int32_t>(view->heading);
     return true;
   }
+  bool GetViewTransform(ViewTransform &out) override {
+    if (const ShotViewPlace *flight = gFlightView) {
+      // As the view's SetHeading turns it.
+      int32_t s = 0, c = 0;
+      MATH_sincos(static_cast<int32_t>(flight->heading & 0xFFFFu), &s, &c);
+      out = CameraSpace(flight->eye, static_cast<float>(s) / 65536.0f, static_cast<float>(c) / 65536.0f);
+      return true;
+    }
+    const ViewProjection *view = gPrimaryView;
+    if (!view) return false;
+    out = CameraSpace({view->eyeX, view->eyeY, view->eyeAbsHeight}, view->sinHeading, view->cosHeading);
+    return true;
+  }
+  float NearDistance() override { return kShotViewNearDistance; }
 };
 
 // A new course or hole leaves the hole map's image behind.
@@ -786,6 +829,11 @@ void InstallViewDialogs() {
   gSettingsMenuSeams.openSwingSetting = [] { OpenProSwingCalibration(); };
 }
 
+void InstallShotView() {
+  static ProgramShotView shotView;
+  SetShotViewLink(&shotView);
+}
+
 void InstallProgramLinks() {
   // What the system layer asks from the first registry read on: the error
   // reports' window and title, the product key of the settings path and the
@@ -845,8 +893,7 @@ void InstallProgramLinks() {
   static ProgramCourseLink courseLink;
   SetCourseLoadLink(&courseLink);
   SetHoleObjectQuery(HoleObjectRecord);
-  static ProgramShotView shotView;
-  SetShotViewLink(&shotView);
+  InstallShotView();
   SetModalIdleStep(IdleFrame);  // dialogs' loops run the same idle step
   InstallGolfFlowCalls();
   InstallFrontEndCalls();

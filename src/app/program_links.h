@@ -6,6 +6,9 @@
 // Called once by WinMain, once the title and the product key are formed and
 // before anything the tables serve can run.
 void InstallProgramLinks();
+// The ball's shot view alone (what its landing, its object hits and its aim
+// are judged from), which InstallProgramLinks installs too.
+void InstallShotView();
 // The animations' links alone (the ball's, the flag's, the frame's), which
 // InstallProgramLinks installs with the rest.
 void InstallAnimationLinks();

@@ -669,12 +669,6 @@ std::map<std::string, std::string> Waiting() {
       {"GameViewLink::WantsStepBack", "the game has no rule for which modes step the ball's camera back before a shot: none do"},
       {"GameViewLink::SpecialCameraOffset",
        "the game has no rule for the stored sideways offset of the star golfer's special view: it is 0"},
-      {"ShotViewLink::GetViewTransform",
-       "the ball's object hits in the shot view: not joined yet, since with them on the LAN road's stroke at the "
-       "pond meets the trees that line it"},
-      {"ShotViewLink::NearDistance",
-       "the ball's object hits in the shot view: not joined yet, since with them on the LAN road's stroke at the "
-       "pond meets the trees that line it"},
   };
 }
 

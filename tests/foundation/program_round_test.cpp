@@ -55,6 +55,7 @@
 #include "game/records/saved_shots.h"
 #include "gfx/cora/blit.h"
 #include "gfx/cora/window.h"
+#include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
@@ -441,9 +442,11 @@ fs::path ProgramFile(const char *name) {
 
 // The player's answers to what the game opens over the round: a shot's
 // name typed into the save box, every other message box and the score
-// screen closed (the after-shot menu is left to the round).
+// screen closed, a drop made where the drop's inset first allows (the
+// after-shot menu is left to the round).
 const char *gTypedShotName = "Pond carry";
 int AnswerBoxes() {
+  testsupport::ClickFirstAllowedDropPoint();
   if (auto *input = dynamic_cast<TextInputDialog *>(gCurrentScreen); input && !input->Done()) {
     if (input->edit_) input->edit_->SetCaption(gTypedShotName);
     input->EndDialog(0);
@@ -1439,7 +1442,8 @@ TEST_F(ModesThroughTheProgram, TheSkinsAndShootoutBannersSayWhatTheHoleDecided) 
 
 // Three balls hit on the range rest where they came down: each time the
 // range's view is drawn, the program draws them, oldest first, each at its
-// rest point, and nothing it reaches is missing.
+// rest point, where the view's picture shows each, and nothing it reaches
+// is missing.
 std::vector<Vec3> gMarksDrawn;
 void (*gProgramDrawMarks)(ViewProjection *, uint32_t, const ShotMark *, uint32_t) = nullptr;
 
@@ -1486,9 +1490,35 @@ TEST_F(ModesThroughTheProgram, TheRangesViewDrawsItsRestingBalls) {
     gProgramDrawMarks(view, mode3D, marks, count);
   };
   ClearNotBuiltLog();
+  // The program makes the sprites' scratch shapes as it starts, once its
+  // display is open (a sprite drawn against the scene's depth goes through
+  // them): without them no resting ball reached the picture.
+  BrushInitScratch();
   const int16_t error = RenderMainView(false, true);
   gModeServices.drawBallMarks = gProgramDrawMarks;
+  const WINDOW *work = gPageWorlds[gWorkPage].window;
+  ASSERT_NE(work, nullptr);
+  const testsupport::RgbImage picture =
+      testsupport::RgbFrom565(reinterpret_cast<const uint16_t *>(work->pixels), work->width, work->height, work->pitch / 2);
+  BrushFreeScratch();
   ASSERT_EQ(error, 0);
+  // Each ball is in the view's picture: white pixels at its rest point, and
+  // none in the range's grass round it.
+  for (size_t k = 0; k < placed.size(); ++k) {
+    ViewPixel at{};
+    ASSERT_GT(ViewWorldToScreen(&gMainView, placed[k], at), 0.0f) << k;
+    int ball = 0, round = 0;
+    for (int dy = -6; dy <= 6; ++dy)
+      for (int dx = -6; dx <= 6; ++dx) {
+        const int x = int(at.x) + dx, y = int(at.y) + dy;
+        if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
+        const uint8_t *p = &picture.rgb[(size_t(y) * picture.width + x) * 3];
+        const bool white = p[0] > 150 && p[1] > 150 && p[2] > 150;
+        (std::abs(dx) <= 3 && std::abs(dy) <= 3 ? ball : round) += white;
+      }
+    EXPECT_GE(ball, 3) << "ball " << k << " at " << at.x << "," << at.y;
+    EXPECT_EQ(round, 0) << "ball " << k;
+  }
   for (const std::string &name : NotBuiltLog()) ADD_FAILURE() << name << " reached the not-built log";
   ASSERT_EQ(gMarksDrawn.size(), placed.size());
   for (size_t k = 0; k < placed.size(); ++k) {

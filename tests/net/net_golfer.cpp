@@ -20,19 +20,23 @@
 // the joiner's leaving waiting together), "forge" (two holes of stroke
 // play; while the host's golfer is on turn the joiner sends the network
 // layer's own notices and the turn leader's messages as if they were its
-// to send), "chat" (one hole of stroke play with the chat panel on a
+// to send), "tree" (one hole of stroke play; each golfer's tee shot is
+// aimed at a tree in front of the tee, which it meets), "chat" (one hole of
+// stroke play with the chat panel on a
 // started renderer page: the joiner types a line, sends a prepared phrase
 // with Ctrl+c and forges an unterminated record under another name; each
 // machine writes its page with the input line open or the lines received
 // as <folder>/chat_input.<id>.png and chat_lines.<id>.png). Each machine writes
 // what it saw into <folder>/result.<id>: the golf messages it took, its
-// stroke table, the balls at rest, the shots replayed, the messages shown
+// stroke table, the balls at rest and the objects each shot met, the shots
+// replayed, the messages shown
 // and the messages it sent (a shoot-out also: who is out, the standings,
 // the chip-off messages and both balls after each shot), the messages it
 // refused and how often its checkpoint was cleared.
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +84,7 @@
 #include "sys/datafolders.h"
 #include "ui/game_text.h"
 #include "support/golf_harness.h"
+#include "support/sample_trees.h"
 #include "support/comm_machine.h"
 #include "support/scratch_program.h"
 #include "sys/util/rand.h"
@@ -149,6 +154,60 @@ void AfterMessage(GameModeBase &game, uint32_t id, bool host) {
 }
 
 }  // namespace drop
+
+// ---- the "tree" scenario ----------------------------------------------------------------------------
+// Each machine's golfer drives from the tee at the base of a tree 60 to 180
+// yards out, the one nearest the line to the pin; the turn stands the main
+// view behind the ball facing it. Every shot's contacts are noted on both
+// machines (in every scenario).
+namespace tree {
+
+bool on = false;
+std::vector<std::string> hits;
+
+bool Target(const Vec3 &from, const Vec3 &pin, Vec3 &out) {
+  const Vec3 line = Vec3Normalize(Vec3{pin.x - from.x, pin.y - from.y, 0.0f});
+  float best = 1.0e9f;
+  for (int32_t r = 0; r < gTerrain.depth; ++r)
+    for (int32_t c = 0; c < gTerrain.width; ++c) {
+      if (!testsupport::IsTreeType(CellObjectAt(c, r))) continue;
+      Vec3 base;
+      CellToWorldPoint(base, c, r);
+      const float dx = base.x - from.x, dy = base.y - from.y;
+      const float along = dx * line.x + dy * line.y, aside = std::fabs(dx * line.y - dy * line.x);
+      if (along < 60.0f || along > 180.0f || aside >= best) continue;
+      best = aside;
+      out = {base.x, base.y, TerrainHeightAt(base.x, base.y)};
+    }
+  return best < 1.0e9f;
+}
+
+// At this machine's golfer's turn on the tee.
+void AimTeeShot(GolfHarness &harness) {
+  GolfPlayer *player = gCurrentPlayer;
+  if (!gCurrentGame || !player || !gCurrentGame->IsLocalPlayersTurn()) return;
+  const BallState &ball = player->record.ballAnim.ball;
+  if (static_cast<uint8_t>(ball.surfaceType << 4) != kSurfTee) return;
+  Vec3 pin, aim;
+  gCurrentGame->GetPinPosition(&pin);
+  if (!Target(ball.position, pin, aim)) return;
+  harness.nextAim = aim;
+  gShotAimPoint = aim;
+  if (gShotServices.turnMainViewToAim) gShotServices.turnMainViewToAim(0);
+}
+
+void NoteHits() {
+  for (const ContactRecord &c : gLastShotLaunch.contacts) {
+    if (c.objectCell < 0) continue;
+    char text[120];
+    std::snprintf(text, sizeof text, "%u %d %g %g %g %g", gCurrentGame->IndexOfPlayer(gCurrentPlayer), c.objectCell,
+                  static_cast<double>(c.position.x), static_cast<double>(c.position.y),
+                  static_cast<double>(c.position.z), static_cast<double>(c.flightTime));
+    hits.emplace_back(text);
+  }
+}
+
+}  // namespace tree
 
 // ---- the shoot-out ----
 // The standings shown (the winner's seat or -1), the chip-off messages,
@@ -347,6 +406,8 @@ int main(int argc, char **argv) {
   testsupport::ScratchProgramFolder program("net_" + role);
   GolfHarness harness;
   harness.UseSampleCourses();
+  // The ball meets the hole's objects in the program's own shot view.
+  InstallShotView();
   // Each ball at rest is noted as its shot finishes, for the player who
   // played it: by the time the shot-done message is taken the other machine
   // may already have ended its game and left, which moves the turn on.
@@ -356,6 +417,7 @@ int main(int argc, char **argv) {
     if (gCurrentGame && gCurrentPlayer)
       gRests.push_back({gCurrentGame->IndexOfPlayer(gCurrentPlayer), gCurrentPlayer->record.ballAnim.ball.position});
     if (drop::on && gCurrentGame && gCurrentPlayer) drop::NoteRest();
+    if (gCurrentGame && gCurrentPlayer) tree::NoteHits();
     if (afterShot) afterShot();
   };
   harness.swingScript = {{1.0f, 0}, {0.96f, 364}, {1.02f, -546}, {0.92f, 0}};
@@ -392,6 +454,7 @@ int main(int argc, char **argv) {
   const bool quit = scenario == "quit";
   const bool forge = scenario == "forge";
   chat::on = scenario == "chat";
+  tree::on = scenario == "tree";
   if (chat::on) {
     // Far from 0, as a machine that has run for weeks.
     harness.clock = 3000000000u;
@@ -423,7 +486,7 @@ int main(int argc, char **argv) {
     game->SetupForPlayerCount(2);
   } else {
     cs.firstHole = 0;
-    cs.holeCount = drop::on || forge ? drop::kHoles : quit || chat::on ? 1 : kHoles;
+    cs.holeCount = drop::on || forge ? drop::kHoles : quit || chat::on || tree::on ? 1 : kHoles;
     cs.roundCount = 1;
     cs.currentHole = 0;
   }
@@ -438,6 +501,15 @@ int main(int argc, char **argv) {
       if (call != FlowCall::kBeginTurn || ++ownTurns != 2) return;
       std::fflush(nullptr);
       raise(scenario == "die" ? SIGKILL : SIGSTOP);
+    };
+  }
+
+  if (tree::on) {
+    static std::function<void(FlowCall)> inner;
+    inner = harness.onCall;
+    harness.onCall = [&harness](FlowCall call) {
+      if (inner) inner(call);
+      if (call == FlowCall::kBeginTurn) tree::AimTeeShot(harness);
     };
   }
 
@@ -541,6 +613,7 @@ int main(int argc, char **argv) {
   for (uint32_t kind : gChipOffMessages) out << "chipoff " << kind << "\n";
   for (const std::string &b : gBalls) out << "balls" << b << "\n";
   for (const Rest &r : gRests) out << "rest " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
+  for (const std::string &h : tree::hits) out << "hit " << h << "\n";
   for (const Rest &r : drop::rested) out << "rested " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const Rest &r : drop::placed) out << "placed " << r.seat << ' ' << r.at.x << ' ' << r.at.y << ' ' << r.at.z << "\n";
   for (const std::string &s : gShown) out << "shown " << s << "\n";

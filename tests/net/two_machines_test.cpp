@@ -4,8 +4,8 @@
 // killed in the middle of a hole, a machine stopped while its player is
 // on turn, a VORN round of both against a professional served by a test
 // service, a machine quitting right after its golfer's shot, a machine
-// sending what only the network layer or the turn's leader may say, and
-// the chat between the two.
+// sending what only the network layer or the turn's leader may say, the
+// chat between the two, and drives into a tree flown alike on both.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -37,6 +37,7 @@ struct Seen {
   int replays = -1, swings = -1;
   std::vector<std::string> strokes[3];
   std::vector<std::string> rests;
+  std::vector<std::string> hits;  // every shot's contacts: seat, cell, where and when
   std::vector<std::string> rested, placed;  // each shot's rest; the ball as each after-shot ended
   std::vector<std::string> shown;
   std::vector<std::string> chat;  // the chat panel's lines; the third prepared phrase
@@ -77,6 +78,8 @@ Seen ReadResult(const fs::path &file) {
       while (words >> n) s.strokes[seat % 3].push_back(n);
     } else if (key == "rest") {
       s.rests.push_back(line);
+    } else if (key == "hit") {
+      s.hits.push_back(line.substr(4));
     } else if (key == "rested") {
       s.rested.push_back(line.substr(7));
     } else if (key == "placed") {
@@ -230,6 +233,32 @@ TEST_F(TwoMachines, PlayNineHolesOfStrokePlayInStep) {
   // Each told the other of its leaving at the end.
   EXPECT_EQ(a.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{1}));
   EXPECT_EQ(b.sent.back(), std::make_pair(uint32_t{kGolfPlayerLeft}, uint32_t{2}));
+}
+
+// Each golfer drives into a tree from the tee: the machine on turn works
+// the flight out and sends the shot, the other flies it again from the
+// record. On both the ball meets the same tree at the same moment and in the
+// same place, and every ball of the hole comes to rest in the same place.
+TEST_F(TwoMachines, DrivesIntoATreeMeetItAlikeOnBothMachines) {
+  Seen a, b;
+  ASSERT_NO_FATAL_FAILURE(PlayBoth("tree", 200, a, b));
+
+  EXPECT_EQ(a.hits, b.hits);
+  EXPECT_EQ(a.rests, b.rests);
+  EXPECT_EQ(static_cast<int>(a.rests.size()), a.swings + b.swings);
+  // Both tee shots, the first of each seat, met the same tree.
+  std::string cell[2];
+  for (const std::string &h : a.hits) {
+    std::istringstream words(h);
+    int seat = -1;
+    std::string c;
+    words >> seat >> c;
+    if (seat >= 0 && seat < 2 && cell[seat].empty()) cell[seat] = c;
+  }
+  EXPECT_FALSE(cell[0].empty()) << "the host's golfer met nothing";
+  EXPECT_EQ(cell[0], cell[1]);
+  EXPECT_EQ(a.strokes[0], b.strokes[0]);
+  EXPECT_EQ(a.strokes[1], b.strokes[1]);
 }
 
 TEST_F(TwoMachines, ABallDroppedOnThePlayersMachineLiesThereOnTheOther) {

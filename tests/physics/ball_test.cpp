@@ -825,6 +825,11 @@ TEST_F(BallTest, ImpossibleRecordsAreRefusedAndTheBallKept) {
       {"spin rate", offsetof(BallState, spinRate), 1.0e6f},
       {"wind", offsetof(BallState, wind), 1.0e4f},
       {"contact position", offsetof(BallState, contacts) + 5 * sizeof(ContactRecord) + 4, 1.0e8f},
+      {"contact beside its object", offsetof(BallState, contacts) + offsetof(ContactRecord, hitOffset), 1.5f},
+      {"contact left of its object", offsetof(BallState, contacts) + offsetof(ContactRecord, hitOffset), -0.5f},
+      {"contact's object sunk", offsetof(BallState, contacts) + offsetof(ContactRecord, objectHeight), -2.0f},
+      {"contact's object too tall", offsetof(BallState, contacts) + offsetof(ContactRecord, objectHeight), 1.0e6f},
+      {"contact's object too wide", offsetof(BallState, contacts) + offsetof(ContactRecord, objectWidth), 1.0e12f},
   };
   // Through a file, as a saved shot comes back.
   std::FILE *file = std::tmpfile();
@@ -846,6 +851,15 @@ TEST_F(BallTest, ImpossibleRecordsAreRefusedAndTheBallKept) {
     EXPECT_EQ(std::memcmp(before, after, kBallRecordSize), 0) << c.what;
   }
   std::fclose(file);
+  // A contact names a cell or none (-1).
+  {
+    uint8_t bad[kBallRecordSize];
+    std::memcpy(bad, good, kBallRecordSize);
+    const int32_t cell = -2;
+    std::memcpy(bad + offsetof(BallState, contacts), &cell, 4);
+    BallState ball;
+    EXPECT_FALSE(ReadBallRecord(ball, bad));
+  }
   for (size_t at : {offsetof(BallState, surfaceType), offsetof(BallState, prevSurfaceType)}) {
     uint8_t bad[kBallRecordSize];
     std::memcpy(bad, good, kBallRecordSize);

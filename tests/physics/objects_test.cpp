@@ -2,10 +2,12 @@
 // contact records and the deflections of trees and the flagstick.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "course/holes/hole_inf.h"
 #include "gfx/cora/gfx_math.h"
+#include "../support/sample_trees.h"
 #include "physics_fixture.h"
 #include "scene/view_angle.h"
 
@@ -197,34 +199,44 @@ TEST_F(ObjectsTest, ShotIntoATreeDeflects) {
   EXPECT_GT(ball.position.y, base.y);
 }
 
-// ---- a sample course the data tool wrote into the program folder ----
+// A flight played again from its launch and the contacts it recorded (as
+// another machine plays a shot it was sent) meets its objects where the
+// first did, turned the same way, even with no view to meet them in.
+TEST_F(ObjectsTest, AFlightPlayedAgainFromItsContactsMeetsItsObjectsAgain) {
+  const Vec3 base = HoleWithObject(40);
+  Vec3 from{base.x, base.y - 15.0f, 0.0f};
+  from.z = TerrainHeightAt(from.x, from.y);
+  const uint8_t ra = gRandomIndex, rb = gRandomIndexB;
+  const BallState launch = LaunchedBall(from, {0.0f, 25.0f, 6.0f}, 0.0f, 20.0f);
+  BallState shot = launch;
+  RunShot(shot);
+  ASSERT_EQ(shot.contacts[0].objectCell, 20 * 40 + 20);
+  ASSERT_EQ(shot.contacts[1].objectCell, -1);
 
-bool IsTreeType(uint8_t t) { return t >= 32 && t <= 79; }
+  SetShotViewLink(nullptr);
+  gRandomIndex = ra;
+  gRandomIndexB = rb;
+  BallState again = launch;
+  again.CopyContacts(shot);
+  RunShot(again);
+  EXPECT_EQ(again.position.x, shot.position.x);
+  EXPECT_EQ(again.position.y, shot.position.y);
+  EXPECT_EQ(again.position.z, shot.position.z);
+  EXPECT_EQ(again.lastObjectType, 40);
+  EXPECT_EQ(again.hitBigTree, 1);
+  EXPECT_EQ(again.hitObject, 1);
+  EXPECT_EQ(std::memcmp(again.contacts, shot.contacts, sizeof shot.contacts), 0) << "no contact added";
+
+  // Without them it flies past.
+  BallState unseen = launch;
+  RunShot(unseen);
+  EXPECT_GT(unseen.position.y, base.y);
+}
+
+// ---- a sample course the data tool wrote into the program folder ----
 
 class SampleHoleTrees : public SampleHoleTest {
  protected:
-  // A tree at least 20 rows up the hole whose 12 rows below (and 8 columns
-  // either side) hold no other object and no water or out of bounds, so a
-  // ball played up the hole from there meets this tree first.
-  bool FindOpenTree(int32_t &col, int32_t &row) {
-    const int32_t W = gTerrain.width, D = gTerrain.depth;
-    for (int32_t r = 20; r < D - 5; ++r)
-      for (int32_t c = 10; c < W - 10; ++c) {
-        if (!IsTreeType(CellObjectAt(c, r))) continue;
-        bool open = true;
-        for (int32_t rr = r - 14; rr < r && open; ++rr)
-          for (int32_t cc = c - 8; cc <= c + 8 && open; ++cc) {
-            const uint8_t s = CellSurfaceAt(cc, rr) & 0xF0;
-            open = CellObjectAt(cc, rr) == 0 && s != kSurfOB && s != kSurfWater;
-          }
-        if (open) {
-          col = c;
-          row = r;
-          return true;
-        }
-      }
-    return false;
-  }
   FixedViewLink view;
 };
 
@@ -237,7 +249,7 @@ TEST_F(SampleHoleTrees, ShotIntoATreeOfALoadedHoleDeflects) {
   ASSERT_NE(gObjectShapeLookup, nullptr) << "the loaded hole's objects answer the ball";
 
   int32_t col = 0, row = 0;
-  ASSERT_TRUE(FindOpenTree(col, row));
+  ASSERT_TRUE(testsupport::FindOpenTree(col, row));
   const uint8_t type = CellObjectAt(col, row);
   const HoleObject &record = gHoleObjects[type];
   ASSERT_TRUE(record.main.valid);

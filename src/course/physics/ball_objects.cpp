@@ -57,11 +57,19 @@ int BallState::CheckObjectCollision(const Vec3 &pos, const Vec3 &prevPos, int32_
   while (e < 20 && contacts[e].objectCell != -1) ++e;
   if (e == 20) return 1;
   for (int i = 0; i < e; ++i) {
-    if (contacts[i].flightTime == flightTime) {
-      // Already hit at this moment: back to where it was, the hit stands.
-      position = contacts[i].position;
-      return 1;
-    }
+    const ContactRecord &rec = contacts[i];
+    if (rec.flightTime != flightTime) continue;
+    // Already hit at this moment: back to where it was, and the hit is
+    // taken again as it was recorded. A flight played again from a shot's
+    // record (another machine's, a recorded round's) meets its objects
+    // where the shooter's did.
+    position = rec.position;
+    uint8_t type = CellObjectByIndex(rec.objectCell);
+    if (IsPinFlag(type)) type = kFlagstick;
+    if (type == kFlagstick) hitFlagstick = 1;
+    if (IsTree(type) && rec.objectHeight >= 3.0f) hitBigTree = 1;
+    TakeObjectHit(type, rec.hitOffset, rec.objectHeight, rec.objectWidth);
+    return 1;
   }
 
   if (CellObjectAt(cx, cy) == 0) return 0;
@@ -130,11 +138,15 @@ int BallState::CheckObjectCollision(const Vec3 &pos, const Vec3 &prevPos, int32_
   rec.objectHeight = height;
   rec.objectWidth = width;
 
+  TakeObjectHit(type, f, height, width);
+  return 1;
+}
+
+void BallState::TakeObjectHit(uint8_t type, float f, float height, float width) {
   lowHit = f <= 0.1f;
   bigObject = height >= 2.0f;
   if (!probeMode) DeflectOffObject(type, f, height, width);
   lastObjectType = type;
-  return 1;
 }
 
 void BallState::DeflectOffObject(uint8_t type, float f, float H, float w) {

@@ -1051,8 +1051,13 @@ bool IsPlausibleBall(const BallState &b) {
   for (const Vec3 *p : {&b.position, &b.groundPoint, &b.prevPosition, &b.prevGroundPoint, &b.lastGoodLanding,
                         &b.launchPosition})
     if (!WithinBox(*p, kMaxRecordCoord)) return false;
+  // A contact names a cell or none, and holds what a hit measures: a flight
+  // played from the record takes its hits again.
   for (const ContactRecord &c : b.contacts)
-    if (!WithinBox(c.position, kMaxRecordCoord) || !Within(c.flightTime, 0.0f, latest)) return false;
+    if (c.objectCell < -1 || !WithinBox(c.position, kMaxRecordCoord) || !Within(c.flightTime, 0.0f, latest) ||
+        !Within(c.hitOffset, 0.0f, 1.0f) || !Within(c.objectHeight, 0.0f, kMaxObjectYards) ||
+        !Within(c.objectWidth, 0.0f, kMaxObjectYards * kMaxObjectYards))
+      return false;
   return Vec3Length(b.velocity) <= kMaxRecordSpeed && Vec3Length(b.prevVelocity) <= kMaxRecordSpeed &&
          Vec3Length(b.spinVector) <= kMaxRecordSpin && Vec3Length(b.spinAxis) <= 1.001f &&
          Vec3Length(b.wind) <= kMaxRecordWind;

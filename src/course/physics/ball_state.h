@@ -154,6 +154,9 @@ struct BallState {
   // offset f (0 on the image's centre line, 1 at its edge), height and width
   // in yards.
   void DeflectOffObject(uint8_t type, float hitOffset, float objectHeight, float objectWidth);
+  // A hit taken: its marks (a low hit, a big object, the object's type)
+  // and, unless the ball only probes, its deflection.
+  void TakeObjectHit(uint8_t type, float hitOffset, float objectHeight, float objectWidth);
 };
 
 static_assert(sizeof(BallState) == 896);
@@ -185,12 +188,15 @@ void WriteBallRecord(const BallState &ball, uint8_t out[kBallRecordSize]);
 // as it was): gravity not straight down within the physics world's limits,
 // air constants of an atmosphere the world does not accept, a surface code
 // above 15, or positions, speeds, spin, wind or shot time beyond the bounds
-// below, so that every accepted ball comes to rest.
+// below, so that every accepted ball comes to rest; or a contact record whose
+// cell lies below -1 (none), whose hit offset lies outside 0..1 or whose
+// object measures below 0 or beyond the bound below.
 bool ReadBallRecord(BallState &ball, const uint8_t in[kBallRecordSize]);
 constexpr float kMaxRecordCoord = 20000.0f;  // yards from the hole's centre, each axis
 constexpr float kMaxRecordSpeed = 500.0f;    // yd/s
 constexpr float kMaxRecordSpin = 1000.0f;    // rev/s
 constexpr float kMaxRecordWind = 100.0f;     // yd/s
+constexpr float kMaxObjectYards = 32768.0f;  // an object's height (16.16 yards); its width at most the square
 
 // Condition-adjusted surface values (surface byte = code x 16).
 float SurfaceFriction(uint8_t code);

@@ -473,6 +473,7 @@ void TakeRemoteShot(GameModeBase &game, intptr_t value) {
   r.SetShotType(shot.shotType);
   gPowerMeter.swingPower = shot.shotPower;
   gPowerMeter.accuracyError = shot.accuracyError;
+  gReceivedShotView = ShotViewPlace{shot.eye, shot.heading};
   player->PlayShot();
   game.WatchRemoteTurn();
 }

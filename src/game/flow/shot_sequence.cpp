@@ -36,6 +36,8 @@ uint32_t gDiskWaitTime = 0;
 uint32_t gInsetGolferFlag = 0;
 uint32_t gSwapToShotView = 0;
 ShotServices gShotServices;
+const ShotViewPlace *gFlightView = nullptr;
+std::optional<ShotViewPlace> gReceivedShotView;
 
 namespace {
 
@@ -295,12 +297,22 @@ void GolfPlayer::PlayShot() {
   working.CopyContacts(ball);
   int16_t r = s.beginReplay ? s.beginReplay() : 0;
   const bool sending = NetworkTurn();
+  ShotViewPlace view;
+  bool haveView = false;
+  if (gReceivedShotView) {
+    view = *gReceivedShotView;
+    haveView = true;
+  } else if (s.mainViewEye) {
+    haveView = s.mainViewEye(view.eye, view.heading);
+  }
+  gReceivedShotView.reset();
   RemoteShotRecord remote;
   if (sending) {
     if (record.windSetting > 2) record.windSetting = 0;
     if (record.fairwaySetting > 2) record.fairwaySetting = 1;
     if (record.greenSetting > 2) record.greenSetting = 1;
-    if (s.mainViewEye) s.mainViewEye(remote.eye, remote.heading);
+    remote.eye = view.eye;
+    remote.heading = view.heading;
     remote.club = record.club;
     remote.fairwaySetting = record.fairwaySetting;
     remote.greenSetting = record.greenSetting;
@@ -312,7 +324,9 @@ void GolfPlayer::PlayShot() {
     remote.shotPower = gPowerMeter.swingPower;
     remote.accuracyError = gPowerMeter.accuracyError;
   }
+  gFlightView = haveView ? &view : nullptr;
   const uint32_t d = RecordFlight(working, kShotTimeStep);
+  gFlightView = nullptr;
   gLastShotLaunch.CopyContacts(working);
   if (sending) {
     remote.ball.CopyContacts(working);

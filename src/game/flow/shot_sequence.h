@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 #include "course/physics/ball_state.h"
 #include "course/vec3.h"
@@ -48,6 +49,22 @@ extern uint32_t gInsetGolferFlag;
 // preferences that no full-screen camera mover films (0 to 2); the
 // full-screen mover clears it when it starts.
 extern uint32_t gSwapToShotView;
+
+// The view a shot's flight is worked out in: the ball meets the hole's
+// objects, and is judged to have come down near its aim, as seen from it.
+struct ShotViewPlace {
+  Vec3 eye;
+  uint32_t heading = 0;
+};
+// While PlayShot records a flight: the main view's eye and heading as the
+// shot is sent, or the ones a shot from another machine or a recorded round
+// came with. Every machine playing the shot works its flight out from the
+// same view, whatever its own picture has done since. Null otherwise.
+extern const ShotViewPlace *gFlightView;
+// The view a shot taken from another machine or a recorded round came with:
+// its taker sets it before calling PlayShot, which flies the shot in it and
+// clears it.
+extern std::optional<ShotViewPlace> gReceivedShotView;
 
 // The ball-state fields that describe a launch (the ones the remote-shot
 // record carries): copied from `from` into `to`, the rest of `to` kept.

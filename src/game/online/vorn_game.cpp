@@ -235,6 +235,7 @@ void VornGame::FetchHoleData() {
     player->SyncPositionFromBall();
     if (gShotServices.setMainViewEye) gShotServices.setMainViewEye(shot.eye, shot.heading);
     if (gInternetServices.redrawGameScreen) gInternetServices.redrawGameScreen();
+    gReceivedShotView = ShotViewPlace{shot.eye, shot.heading};
     player->PlayShot();
   }
   gVornDownloadBusy = 0;
