@@ -33,6 +33,7 @@
 #include "hud/player_stats.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/road_trace.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/aggr_safe.h"
@@ -118,6 +119,7 @@ void InstallShotCameraServices() {
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
+    gHoleMapImage.Draw(1);
   };
   // The shot view's film for the full-screen camera preferences no
   // full-screen mover films: the ball camera (0), the reverse ball camera
@@ -140,6 +142,9 @@ void InstallShotCameraServices() {
   s.finishShotView = [] {
     if (!gShotViewAnim.Running()) return;
     gShotViewAnim.Finish();
+    // The hole map stands over the film's last picture as it stood over
+    // the flight, the ball at rest on it.
+    gHoleMapImage.Draw(1);
     gShotFilmView = &gShotView;
     TraceShotStage("rest", gShotFilmView);
   };
