@@ -17,6 +17,7 @@
 #include "game/flow/swing_anims.h"
 #include "game/records/golfer_record.h"
 #include "hud/game_view.h"
+#include "hud/road_trace.h"
 #include "hud/shot/shot_meter.h"
 #include "scene/view.h"
 #include "scene/view_angle.h"
@@ -206,6 +207,7 @@ void SavedShotReplayGame::StartGame() {
   gAimDistance = aimDistance;
   GolfFlowCall(F::kUpdateGolferInset, 1);
   GolfFlowCall(F::kEnterInGameScreen);
+  TraceTurnStage(&gMainView);
   replayPlayer->PlayShot();
 }
 
