@@ -897,6 +897,8 @@ highlight_viewing() {
       stage_line "highlight $n half flight" >/dev/null && break
       sleep 0.2
     done
+  else
+    echo "highlight $n golfer: $line (the ball not in the picture at the address)" >&2
   fi
   judge "highlight $n golfer" "no golfer at the address in the pictures up to $seen (${most} pink pixels)" \
     test "$most" -ge 300

@@ -85,6 +85,13 @@ int16_t StrikeAttachedBall(GolfPlayer *player) {
   return 0;
 }
 
+// The hole map stands over the last picture of the camera that filmed the
+// landing as it stood over the flight, the ball at rest on it (a map not
+// drawn for this hole is left alone).
+void RedrawHoleMapAtRest() {
+  if (gHoleMapImage.image && gHoleMapImage.IsCurrent()) gHoleMapImage.Draw(1);
+}
+
 // The shot cameras: the player code starts, begins and finishes the mover
 // that films its shot.
 void InstallShotCameraServices() {
@@ -119,7 +126,7 @@ void InstallShotCameraServices() {
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
-    gHoleMapImage.Draw(1);
+    RedrawHoleMapAtRest();
   };
   // The shot view's film for the full-screen camera preferences no
   // full-screen mover films: the ball camera (0), the reverse ball camera
@@ -142,9 +149,7 @@ void InstallShotCameraServices() {
   s.finishShotView = [] {
     if (!gShotViewAnim.Running()) return;
     gShotViewAnim.Finish();
-    // The hole map stands over the film's last picture as it stood over
-    // the flight, the ball at rest on it.
-    gHoleMapImage.Draw(1);
+    RedrawHoleMapAtRest();
     gShotFilmView = &gShotView;
     TraceShotStage("rest", gShotFilmView);
   };

@@ -73,8 +73,8 @@ ShapeImageSpec SimpleObject(int width, int height, int kind) {
       if (kind == 0) {  // flagstick and a red flag
         if (std::abs(x - width / 2) <= 0) p = 200;
         if (y < height / 4 && x > width / 2 && x < width - 1) p = 160;
-      } else if (kind == 3) {  // the flagstick alone, two pixels wide
-        if (x == width / 2 || x == width / 2 + 1) p = 200;
+      } else if (kind == 3) {  // the flagstick alone
+        if (x == width / 2) p = 200;
       } else if (kind == 1) {  // a round tee marker
         const int dx = x - width / 2, dy = y - height / 2;
         if (dx * dx + dy * dy <= (width / 2) * (width / 2)) p = 170;
@@ -557,7 +557,7 @@ bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
     if (!WriteBytes(objects / ("TREE" + std::to_string(k) + "O.FSH"), Brush8(crown), error)) return false;
   }
   if (!WriteBytes(objects / "PIN.FSH", Brush8(SimpleObject(16, 48, 0)), error)) return false;
-  if (!WriteBytes(objects / "PINHOLE.FSH", Brush8(SimpleObject(16, 48, 3)), error)) return false;
+  if (!WriteBytes(objects / "PINHOLE.FSH", Brush8(SimpleObject(4, 96, 3)), error)) return false;
   if (!WriteBytes(objects / "TEEMARK.FSH", Brush8(SimpleObject(8, 8, 1)), error)) return false;
   if (!WriteBytes(courses / "pinflag.fsh", Brush8(SimpleObject(16, 48, 0)), error)) return false;
   if (!WriteGeneral(courses, error)) return false;
