@@ -228,6 +228,9 @@ bool WriteSavedGames(const std::filesystem::path &root, std::string &error) {
             AllocCourseCatalogue() == 0 && BuildCourseCatalogue() == 0;
   if (!ok) error = "the sample courses cannot be catalogued";
   ok = ok && WriteGames(error) && WriteShots(error);
+  // Flying the sample shots loads their holes, which writes the course load
+  // log at the top of the drive: it is no part of the data set.
+  fs::remove(root / "loadlog.txt", ec);
   FreeCourseCatalogue();
   PLAT_FilesSetRoots({});
   PLAT_FilesForgetAll();
