@@ -9,8 +9,9 @@
 #   the screenshot), then for every shot of the hole "hole 1 shot N turn",
 #   "... flight", "... half flight", "... rest" and "... after-shot menu",
 #   at least one "... putt" (a turn on the green, whose ground beside the
-#   ball must be drawn green: "green at the putt"), "hole 1 end" and "hole 2
-#   shot 1 turn".
+#   ball must be drawn green: "green at the putt", and whose picture shows
+#   the pin standing in the hole: "pin at the putt"), "hole 1 end" and
+#   "hole 2 shot 1 turn".
 # The stages tell where the ball lies in the full picture ("... at X,Y"): a
 # turn, a rest, an after-shot menu or the tee shot's half flight whose ball
 # lies outside the 800 x 600 page, or behind the eye, is not confirmed. The
@@ -35,8 +36,7 @@
 # options, Cancel", "bar after Camera settings, OK"), at the next address
 # ("bar at the next address") and on the next hole's tee ("bar on the next
 # hole"). The hole map of the first turn must be in the first shot's
-# half-flight picture ("hole map in flight"; at rest it is told, not yet
-# required).
+# half-flight and rest pictures ("hole map in flight", "hole map at rest").
 # At the first turn off the green whose green reader the game drew, and at
 # the first putt, G must put the reader away and G again bring it back, and
 # the reader must fade once the pointer has stayed away ("G puts the reader
@@ -65,7 +65,9 @@
 # the pointer and the logo's animation may differ); then a click on each of
 # the menu's buttons must land on that button, as the game's trace says
 # ("main menu: <button>"): Online Games (the connection screen, left by
-# its Back), Team Cup (the cup's venue, left by its Back), Saved Games, Options,
+# its Back), Team Cup (the cup's venue, left by its Back), Saved Games (its
+# Highlights: the first saved shot played twice, the golfer and the ball in
+# flight seen each time, below), Options,
 # Behind the Game (its disc prompt answered OK, the wait that follows
 # cancelled at once: its box gone within 12 s, "disc wait cancelled"),
 # Exit (its question cancelled), New Game (the game-mode screen, then
@@ -228,6 +230,31 @@ check_green() {
   else
     echo "green at the putt: ground coloured ${rgb:-unread} in $1" >&2
     missing+=("green at the putt")
+  fi
+}
+
+# The pin stands in the picture at the first putt address: the flagstick
+# (the flag is out while a player putts) is a white upright, at least 25
+# pixels of one column white between 60 pixels from the top and 150 above
+# the ball (above the golfer's head, left of the green reader), where the
+# page shows nothing else that white and that tall.
+pin_column() {
+  local top=60 bottom=$(($2 - 150))
+  [ "$bottom" -gt $((top + 30)) ] || { echo 0; return; }
+  convert "$1" -crop "400x$((bottom - top))+100+$top" +repage -fx '(r>0.84&&g>0.84&&b>0.84)?1:0' \
+    -scale '400x1!' -format "%[fx:int(maxima*$((bottom - top))+0.5)]" info: 2>/dev/null
+}
+check_pin() {
+  local line y n
+  line=$(stage_line "$2")
+  [[ $line =~ \ at\ (-?[0-9]+),(-?[0-9]+)$ ]] || { missing+=("pin at the putt"); return; }
+  y=${BASH_REMATCH[2]}
+  n=$(pin_column "$1" "$y")
+  if [ "${n:-0}" -ge 25 ]; then
+    confirmed+=("pin at the putt")
+  else
+    echo "pin at the putt: no flagstick in $1 (its tallest white column ${n:-unread} pixels)" >&2
+    missing+=("pin at the putt")
   fi
 }
 
@@ -563,7 +590,10 @@ play_hole() {
     [ $n -eq 1 ] && turn1=$seen
     if stage_line "$at putt" >/dev/null; then
       putts=$((putts + 1))
-      [ $putts -eq 1 ] && check_green "$seen" "$at turn"
+      if [ $putts -eq 1 ]; then
+        check_green "$seen" "$at turn"
+        check_pin "$seen" "$at turn"
+      fi
     fi
     # The dialogs over the bar at the first address; the bar at the next.
     if [ $n -eq 1 ]; then
@@ -615,11 +645,9 @@ play_hole() {
         rest1=$seen
         stage_line "$at after-shot menu" >/dev/null && rest1_after_menu=1
         check_map "hole map in flight" "$flight1"
-        # The rest is told; not yet required: when the full-screen ball
-        # camera films the landing its last picture, under the inset, can
-        # still come without the map.
-        map_shown_as_in "$turn1" "$rest1" ||
-          echo "hole map at rest: not in $rest1 (told, not required)" >&2
+        # The last picture of the camera that filmed the landing keeps the
+        # map as the flight had it.
+        check_map "hole map at rest" "$rest1"
       fi
     else
       missing+=("$at rest")
@@ -830,6 +858,73 @@ wait_box_gone() {
   return 1
 }
 
+# ---- the highlights -----------------------------------------------------------
+# From the saved-game browser its Highlights button (500, 543) opens the
+# saved shots; the first (selected as the screen opens) is played by Tee
+# Off (730, 568) twice, each viewing told "highlight N turn", "... flight",
+# "... half flight", "... rest", "... after-shot menu". In each the golfer
+# stands in the picture from the address until the ball flies (the pink of
+# the sample golfer's shirt, at least 300 pixels of it round and above the
+# ball: "highlight N golfer"), and the ball is seen in flight: its half
+# flight told inside the page and outside the inset, the main view then
+# another picture than at the address ("highlight N ball in flight").
+# Enter takes the after-shot menu's Continue, which brings the highlights
+# back ("highlights 2", "highlights 3"); Back then leaves for the browser.
+# A saved shot that never flew told no flight; one seen again showed the
+# tee without the golfer.
+golfer_pixels() {  # golfer_pixels PNG X Y: the shirt's pink round the ball
+  convert "$1" -crop "160x200+$(($2 - 80))+$(($3 - 200))" +repage -fx '(r>0.7&&g<0.4&&b>0.35)?1:0' \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+highlight_viewing() {
+  local n=$1 line x y most=0 k pink address=""
+  click 730 568
+  if ! reached "highlight $n turn"; then
+    missing+=("highlight $n golfer" "highlight $n ball in flight")
+    return 1
+  fi
+  line=$(stage_line "highlight $n turn")
+  if [[ $line =~ \ at\ (-?[0-9]+),(-?[0-9]+)$ ]]; then
+    x=${BASH_REMATCH[1]} y=${BASH_REMATCH[2]}
+    # Pictures until the ball flies (the swing hands the picture over to
+    # the camera that follows it): the golfer is in one of them.
+    for k in 1 2 3 4 5 6 7 8; do
+      take "highlight-$n-address-$k"
+      [ -n "$address" ] || address=$seen
+      pink=$(golfer_pixels "$seen" "$x" "$y")
+      [ "${pink:-0}" -gt "$most" ] && most=$pink
+      [ "$most" -ge 300 ] && break
+      stage_line "highlight $n half flight" >/dev/null && break
+      sleep 0.2
+    done
+  else
+    echo "highlight $n golfer: $line (the ball not in the picture at the address)" >&2
+  fi
+  judge "highlight $n golfer" "no golfer at the address in the pictures up to $seen (${most} pink pixels)" \
+    test "$most" -ge 300
+  if reached "highlight $n half flight"; then
+    take "highlight-$n-half-flight"
+    judge "highlight $n ball in flight" "the ball not seen: $(stage_line "highlight $n half flight") in $seen" \
+      eval 'ball_inside "highlight $n half flight" && ball_outside_inset "highlight $n half flight" && main_view_differs "$address" "$seen"'
+  else
+    missing+=("highlight $n ball in flight")
+  fi
+  reached "highlight $n after-shot menu" || { missing+=("highlight $n after-shot menu"); return 1; }
+  sleep 1
+  take "highlight-$n-after-shot-menu"
+  DISPLAY=$display xdotool key Return
+  reached "highlights $((n + 1))" || { missing+=("highlights $((n + 1))"); return 1; }
+  sleep 1.5
+}
+highlights_road() {
+  click 500 543
+  check "highlights"
+  [ "$came" = highlights ] || return
+  highlight_viewing 1 && highlight_viewing 2
+  click 40 568  # Back: the browser again
+  sleep 2
+}
+
 # A click on a main-menu button, confirmed by the button's trace line.
 menu_button() {
   local name=$1 x=$2 y=$3
@@ -857,8 +952,10 @@ if [ "$road" = intro ]; then
     click 40 568
     sleep 2
     menu_button "Saved Games" 690 441
-    # The sample saved games: the browser, left with its Cancel.
+    # The sample saved games: the browser; its Highlights played twice,
+    # then Back to the browser, left with its Cancel.
     check "saved games"
+    highlights_road
     click 40 568
     sleep 2
     menu_button "Options" 650 517

@@ -13,8 +13,12 @@ int gTracedHole = -1;
 int gShotOfHole = 0;
 int gStrokeHole = -1;
 int gStrokeOfHole = 0;
+int gHighlightViewing = 0;
 
 int CurrentHole() { return gCurrentGame ? gCurrentGame->courseSelection.currentHole + 1 : 0; }
+// A saved shot played from the highlights is told by its viewing, not by
+// the round's holes: "highlight 2 flight".
+bool InHighlight() { return gCurrentGame && gCurrentGame->highlightPlayback; }
 
 void Trace(const char *name, const ViewProjection *view) {
   char stage[96];
@@ -37,6 +41,11 @@ void Trace(const char *name, const ViewProjection *view) {
 }  // namespace
 
 void TraceTurnStage(const ViewProjection *view) {
+  if (InHighlight()) {
+    ++gHighlightViewing;
+    TraceShotStage("turn", view);
+    return;
+  }
   const int hole = CurrentHole();
   if (hole != gTracedHole) gTracedHole = hole, gShotOfHole = 0;
   ++gShotOfHole;
@@ -45,11 +54,21 @@ void TraceTurnStage(const ViewProjection *view) {
 
 void TraceShotStage(const char *what, const ViewProjection *view) {
   char name[64];
-  std::snprintf(name, sizeof name, "hole %d shot %d %s", CurrentHole(), gShotOfHole, what ? what : "");
+  if (InHighlight())
+    std::snprintf(name, sizeof name, "highlight %d %s", gHighlightViewing, what ? what : "");
+  else
+    std::snprintf(name, sizeof name, "hole %d shot %d %s", CurrentHole(), gShotOfHole, what ? what : "");
   Trace(name, view);
 }
 
 void TraceShotDistance(float distance) {
+  if (InHighlight()) {
+    char name[64], text[96];
+    std::snprintf(name, sizeof name, "highlight %d distance", gHighlightViewing);
+    std::snprintf(text, sizeof text, "%s %.1f", name, static_cast<double>(distance));
+    TraceStageOnce(name, text);
+    return;
+  }
   const int hole = CurrentHole();
   if (hole != gStrokeHole) gStrokeHole = hole, gStrokeOfHole = 0;
   char name[64], text[96];

@@ -8,7 +8,9 @@
 struct ViewProjection;
 
 // A turn begins: the hole's shot count moves on (a new hole starts it
-// again at 1), then the stage is told as TraceShotStage does.
+// again at 1), then the stage is told as TraceShotStage does. A saved
+// shot played from the highlights is told as "highlight N <stage>", N
+// counting the viewings.
 void TraceTurnStage(const ViewProjection *view);
 // A stage of the shot of the current turn ("half flight", "rest",
 // "after-shot menu"), with the ball projected through the view; a ball

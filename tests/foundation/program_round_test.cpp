@@ -1061,6 +1061,77 @@ TEST_F(ReplayRound, ReplayOfAHighlightEndsAndComesBack) {
   gCurrentScreen = nullptr;
 }
 
+// The sample highlight is a tee shot the game's physics flies: played from
+// the highlights (full-screen ball camera, so the film takes the picture
+// over), its ball leaves the hole's tee and flies far down the hole, and
+// the golfer stands in front of the main view's eye at the stroke; seen
+// again, the same.
+struct HighlightSeen {
+  int flightFrames = 0;
+  float farthest = 0.0f;
+  float golferDepth = 0.0f;
+  bool mainViewShown = false;
+  Vec3 start{};
+};
+HighlightSeen gHighlightSeen;
+
+TEST_F(ReplayRound, AHighlightFliesFromTheTeeWithTheGolferInSightEachTime) {
+  std::error_code ec;
+  fs::copy(fs::path(QRL_TEST_PROGRAM_DIR) / kSavedShotsFolderName, scratch_->Root() / kSavedShotsFolderName,
+           fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  gGolfPrefs.SetFullCamera(0);
+  harness_.NewGame(1, 1);
+  static bool (*runFrame)() = nullptr;
+  runFrame = gShotServices.runAnimationFrame;
+  for (int viewing = 1; viewing <= 2; ++viewing) {
+    SCOPED_TRACE(viewing == 1 ? "first viewing" : "second viewing");
+    menus = 0;
+    gHighlightSeen = {};
+    if (viewing == 1) OpenHighlightsScreen(nullptr);
+    ASSERT_NE(gHighlightsScreen, nullptr);
+    TreeListItem *first = gHighlightList ? gHighlightList->FindItem(0) : nullptr;
+    ASSERT_NE(first, nullptr) << "the sample saved shots";
+    first->Select();
+    gShotServices.runAnimationFrame = [] {
+      HighlightSeen &h = gHighlightSeen;
+      GolfPlayer *p = gCurrentPlayer;
+      if (p && h.flightFrames == 0) {
+        h.start = p->record.position;
+        h.mainViewShown = gPrimaryView == &gMainView;
+        ViewPixel at{};
+        h.golferDepth = gMainView.WorldToScreen(p->record.position, at);
+      }
+      const bool ran = runFrame();
+      if (ran && p && ReplayIsPlaying()) {
+        ++h.flightFrames;
+        const Vec3 &b = p->record.ballAnim.ball.position;
+        h.farthest = std::max(h.farthest, std::hypot(b.x - h.start.x, b.y - h.start.y));
+      }
+      return ran;
+    };
+    PlayHighlight(nullptr);
+    harness_.Pump(200000);
+    gShotServices.runAnimationFrame = runFrame;
+    ASSERT_EQ(menus, 1);
+    ASSERT_NE(gCurrentGame, nullptr);
+    Vec3 tee{}, target{};
+    gCurrentGame->GetTeePosition(gCurrentPlayer->record.tee, &tee, &target);
+    const HighlightSeen &h = gHighlightSeen;
+    EXPECT_LT(std::hypot(h.start.x - tee.x, h.start.y - tee.y), 1.0f) << "the stroke is played from the tee";
+    EXPECT_GT(h.flightFrames, 10) << "the flight played";
+    EXPECT_GT(h.farthest, 150.0f) << "the ball flew down the hole";
+    EXPECT_TRUE(h.mainViewShown) << "the stroke is seen from the main view";
+    EXPECT_GT(h.golferDepth, 1.0f) << "the golfer stands in front of the eye";
+    ChooseContinue();
+    harness_.Pump(200000);
+    ASSERT_EQ(gCurrentScreen, gHighlightsScreen) << "the highlights came back";
+  }
+  delete gCurrentScreen;
+  gCurrentScreen = nullptr;
+}
+
 // Tee Off on the browser's first sample game (stroke play, four holes
 // played) resumes it on its fifth hole, and the hole is played: each golfer's
 // strokes of the holes before are the saved ones, and the hole's own come on

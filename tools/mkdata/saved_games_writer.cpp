@@ -2,8 +2,10 @@
 // in "Games" three games (stroke play on the fifth hole of Harrow Glen, a
 // match on its twelfth, stroke play on the back nine of Saltmarsh Bay),
 // a note that is no saved game between them and a game cut short, so the
-// browser lists three rows; in "SAVESHOT" two shots of Ann's.
+// browser lists three rows; in "SAVESHOT" two of Ann's tee shots at Harrow
+// Glen, flown by the game's own physics.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +13,10 @@
 #include <vector>
 
 #include "course/course_catalogue.h"
+#include "course/course_load.h"
+#include "course/physics/ball_links.h"
 #include "course/physics/ball_state.h"
+#include "course/terrain.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
@@ -20,8 +25,12 @@
 #include "game/modes/match_play.h"
 #include "game/records/saved_games.h"
 #include "game/records/saved_shots.h"
+#include "hud/game_view.h"
+#include "hud/shot/replay_buffer.h"
+#include "hud/shot/shot_meter.h"
 #include "mkdata.h"
 #include "platform/files_fs.h"
+#include "scene/view.h"
 #include "sys/datafolders.h"
 #include "sys/jw/jw_file.h"
 #include "sys/jw/jw_mem.h"
@@ -104,36 +113,101 @@ bool WriteGames(std::string &error) {
   return true;
 }
 
+// A sample saved shot is a stroke the game's own physics flies: the ball on
+// the hole's tee, a full swing with the club toward the hole's target (with
+// a headwind given in miles an hour), launched as the swing meter launches
+// it. The record keeps the launch with its flight's contacts, the view
+// heading down the shot and the aim distance, as a shot saved after play
+// does; its replay flies the ball again from the tee.
+struct SampleShot {
+  const char *label;
+  uint16_t hole;  // 0-based
+  uint8_t club;
+  uint32_t stroke;
+  float headwindMph;
+  float shortestYards;  // the flight must carry the ball at least this far
+};
+constexpr SampleShot kShots[] = {{"Long drive", 0, 0, 1, 0.0f, 180.0f}, {"Into the wind", 6, 4, 1, 12.0f, 110.0f}};
+
+bool LaunchSampleShot(GolfPlayer &p, const SampleShot &s, std::string &error) {
+  const std::string what = s.label;
+  if (LoadCourseFiles(gCurrentGame->courseSelection.courseIndex, s.hole + 1, false) != 0) {
+    error = what + ": hole " + std::to_string(s.hole + 1) + " does not load";
+    return false;
+  }
+  p.PlaceBallOnTee();
+  Vec3 tee, target;
+  gCurrentGame->GetTeePosition(p.record.tee, &tee, &target);
+  target.z = TerrainHeightAt(target.x, target.y);
+  BallState &ball = p.record.ballAnim.ball;
+  p.record.club = s.club;
+  p.record.shotType = kShotFull;
+
+  // The view stands behind the ball facing the target, the shot's aim.
+  gMainView.PlaceEye(tee.x, tee.y, tee.z);
+  gMainView.FaceToward(target);
+  gAimTarget = target;
+
+  // A full swing, the accuracy stop on the mark: no hook, no mishit.
+  gPowerMeter.swingPower = 1.0f;
+  gPowerMeter.accuracyError = 0.0f;
+  gPowerMeter.powerFactor = gPowerMeter.angleFactor = 1.0f;
+  gPowerMeter.swingSide = gPowerMeter.sideSpinSetting = gPowerMeter.backSpinSetting = 0.0f;
+  const int32_t scatter = gNoScatter;
+  gNoScatter = 1;  // the same flight on every run
+  ball.Launch(0, 1, 1, 0.0f, 0.0f);
+  const float dx = target.x - tee.x, dy = target.y - tee.y, length = std::max(std::hypot(dx, dy), 1.0f);
+  const float wind = s.headwindMph * kMphToYardsPerSecond;
+  Vec3 calm;
+  ball.SwapWind(calm, Vec3{-dx / length * wind, -dy / length * wind, 0.0f});
+
+  // The flight as the shot records it: the launch with its contacts.
+  BallState flight = ball;
+  flight.CopyContacts(ball);
+  CopyLaunchFields(gLastShotLaunch, ball);
+  const bool recorded = ReplayBeginRecording(0) == 0;
+  if (recorded) ReplayRecordBallFlight(flight, 0.1f);
+  ReplayStopRecording(true);
+  gNoScatter = scatter;
+  gLastShotLaunch.CopyContacts(flight);
+  const uint8_t rest = static_cast<uint8_t>(flight.surfaceType << 4);
+  const float carried = std::hypot(flight.position.x - tee.x, flight.position.y - tee.y);
+  if (!recorded || carried < s.shortestYards || rest == kSurfOB || rest == kSurfWater) {
+    error = what + ": the stroke from the tee came to rest " + std::to_string(carried) + " yards away on surface " +
+            std::to_string(rest >> 4);
+    return false;
+  }
+  return true;
+}
+
 bool WriteShots(std::string &error) {
   auto *game = new GameModeBase;
   gCurrentGame = game;
-  game->courseSelection.LoadCourseNames(static_cast<uint16_t>(std::max(FindCourseByName("HARROW"), 0)));
+  const int32_t course = FindCourseByName("HARROW");
+  if (course < 0 || !game->courseSelection.LoadCourseNames(static_cast<uint16_t>(course))) {
+    error = "saved shots: no course HARROW";
+    delete game;
+    gCurrentGame = nullptr;
+    return false;
+  }
   GolfPlayer *p = game->playerGroup->GetPlayer(0);
   p->record.flags = kGolferInUse | kGolferSelected;
   p->record.golferIndex = 3;
   std::snprintf(p->record.name, sizeof p->record.name, "%s", "Ann");
-  p->record.shotType = kShotFull;
   gCurrentPlayer = p;
-  struct Shot {
-    const char *label;
-    uint16_t hole;
-    uint8_t club;
-    uint32_t stroke;
-  } const shots[] = {{"Long drive", 0, 0, 1}, {"Into the wind", 6, 4, 2}};
   bool ok = true;
-  for (const Shot &s : shots) {
+  for (const SampleShot &s : kShots) {
     game->courseSelection.currentHole = s.hole;
-    p->record.club = s.club;
     p->record.SetHoleStrokes(0, s.hole, s.stroke, 0);
-    gLastShotLaunch = BallState();
-    gLastShotLaunch.position = {10.0f + s.hole, 20.0f, 0.0f};
+    ok = LaunchSampleShot(*p, s, error);
     int16_t e = 0;
-    if (!SaveShotToFile(s.label, nullptr, 0.0f, nullptr, nullptr, &e)) {
+    if (ok && !SaveShotToFile(s.label, nullptr, 0.0f, nullptr, nullptr, &e)) {
       error = std::string(s.label) + ": shot code " + std::to_string(e);
       ok = false;
-      break;
     }
+    if (!ok) break;
   }
+  UnloadCourse();
   gCurrentPlayer = nullptr;
   gCurrentGame = nullptr;
   delete game;
@@ -154,6 +228,9 @@ bool WriteSavedGames(const std::filesystem::path &root, std::string &error) {
             AllocCourseCatalogue() == 0 && BuildCourseCatalogue() == 0;
   if (!ok) error = "the sample courses cannot be catalogued";
   ok = ok && WriteGames(error) && WriteShots(error);
+  // Flying the sample shots loads their holes, which writes the course load
+  // log at the top of the drive: it is no part of the data set.
+  fs::remove(root / "loadlog.txt", ec);
   FreeCourseCatalogue();
   PLAT_FilesSetRoots({});
   PLAT_FilesForgetAll();

@@ -33,6 +33,7 @@
 #include "hud/player_stats.h"
 #include "hud/info/golfer_inset.h"
 #include "hud/info/hole_info.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/road_trace.h"
 #include "hud/settings_menu.h"
 #include "hud/setup/aggr_safe.h"
@@ -84,6 +85,13 @@ int16_t StrikeAttachedBall(GolfPlayer *player) {
   return 0;
 }
 
+// The hole map stands over the last picture of the camera that filmed the
+// landing as it stood over the flight, the ball at rest on it (a map not
+// drawn for this hole is left alone).
+void RedrawHoleMapAtRest() {
+  if (gHoleMapImage.image && gHoleMapImage.IsCurrent()) gHoleMapImage.Draw(1);
+}
+
 // The shot cameras: the player code starts, begins and finishes the mover
 // that films its shot.
 void InstallShotCameraServices() {
@@ -118,6 +126,7 @@ void InstallShotCameraServices() {
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
+    RedrawHoleMapAtRest();
   };
   // The shot view's film for the full-screen camera preferences no
   // full-screen mover films: the ball camera (0), the reverse ball camera
@@ -140,6 +149,7 @@ void InstallShotCameraServices() {
   s.finishShotView = [] {
     if (!gShotViewAnim.Running()) return;
     gShotViewAnim.Finish();
+    RedrawHoleMapAtRest();
     gShotFilmView = &gShotView;
     TraceShotStage("rest", gShotFilmView);
   };

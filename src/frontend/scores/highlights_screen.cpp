@@ -285,7 +285,10 @@ int32_t OpenHighlightsScreen(GenericControl *) {
   FrontEnd().applyMusicPrefs();
   screen->Show(0);
   JW_AddDirtyRect(&gScreenRect);
-  TraceStage("highlights");
+  // Each opening is told: the screen comes back after every viewing.
+  static int openings = 0;
+  const std::string opened = ++openings == 1 ? std::string("highlights") : "highlights " + std::to_string(openings);
+  TraceStage(opened.c_str());
   return 0;
 }
 

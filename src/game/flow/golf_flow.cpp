@@ -713,7 +713,8 @@ uint16_t GameModeBase::LoadHole() {
   // A hole whose render data lacks a required block is not played: the
   // lock has already unbound it.
   error = Call(F::kLockRenderData);
-  if (error == 0) TraceStage("hole");
+  // A saved shot's hole is told apart from a round's.
+  if (error == 0) TraceStage(highlightPlayback ? "highlight hole" : "hole");
   return static_cast<uint16_t>(error);
 }
 

@@ -17,6 +17,7 @@
 #include "game/flow/swing_anims.h"
 #include "game/records/golfer_record.h"
 #include "hud/game_view.h"
+#include "hud/road_trace.h"
 #include "hud/shot/shot_meter.h"
 #include "scene/view.h"
 #include "scene/view_angle.h"
@@ -169,10 +170,21 @@ void SavedShotReplayGame::StartGame() {
   const uint32_t swing = ChooseSwingAnimation(1000.0f);
   replayRecord->swingAnim[0] = replayRecord->swingAnim[1] = swing;
 
+  // The stroke is seen from the main view, as every turn is: the last
+  // shot's film (this replay's, seen before) may still hold the picture,
+  // and the golfer would stand in a view nobody sees.
+  if (gShotServices.returnToMainView) gShotServices.returnToMainView();
+  // The view stands behind the golfer along the saved heading, its eye
+  // placed from the turn's offsets as a turn places it: an eye put on the
+  // golfer himself has him behind it, out of the picture.
   const Vec3 at = replayPlayer->record.position;
   const uint32_t heading = Get32(r, kShotHeadingAt);
-  gMainView.PlaceEye(at.x, at.y, at.z);
+  gMainView.focusX = at.x;
+  gMainView.focusY = at.y;
+  gMainView.baseHeight = at.z;
   ViewSetHeading(&gMainView, heading);
+  gMainView.CenterOnScreen();
+  gMainView.UpdateFromOffsets();
   if (gameView) gameView->windDirection = WindDirectionFrom(replayRecord->ballAnim.ball.wind);
 
   const float aimDistance = GetF(r, kShotAimDistanceAt);
@@ -189,10 +201,13 @@ void SavedShotReplayGame::StartGame() {
   RenderView(true, true);
   GolfFlowCall(F::kBuildHoleMap);
   if (gShotReplayHooks.createReplayBar && gShotReplayHooks.createReplayBar() != 0) return;
-  replayRecord->ballAnim.inFlight = 1;
+  // The ball is not marked in flight here: the shot attaches and strikes it
+  // as it does a fresh stroke's, and a ball already in flight would be left
+  // at the tee with the recorded flight never played.
   gAimDistance = aimDistance;
   GolfFlowCall(F::kUpdateGolferInset, 1);
   GolfFlowCall(F::kEnterInGameScreen);
+  TraceTurnStage(&gMainView);
   replayPlayer->PlayShot();
 }
 

@@ -63,7 +63,8 @@ ShapeImageSpec ObjectCanvas(int width, int height) {
   return s;
 }
 
-// A pin with its flag, a tee marker, a spectator stand.
+// A pin with its flag, a tee marker, a spectator stand, the pin without
+// its flag (as it stands while a player putts).
 ShapeImageSpec SimpleObject(int width, int height, int kind) {
   ShapeImageSpec s = ObjectCanvas(width, height);
   for (int y = 0; y < height; ++y)
@@ -72,6 +73,8 @@ ShapeImageSpec SimpleObject(int width, int height, int kind) {
       if (kind == 0) {  // flagstick and a red flag
         if (std::abs(x - width / 2) <= 0) p = 200;
         if (y < height / 4 && x > width / 2 && x < width - 1) p = 160;
+      } else if (kind == 3) {  // the flagstick alone
+        if (x == width / 2) p = 200;
       } else if (kind == 1) {  // a round tee marker
         const int dx = x - width / 2, dy = y - height / 2;
         if (dx * dx + dy * dy <= (width / 2) * (width / 2)) p = 170;
@@ -150,6 +153,8 @@ std::string HoleDescriptionText(const SampleCourse &course, int hole) {
   t += "REM pins and tee markers\r\n";
   t += Line(518, "PIN_FLAG1 DATA\\COURSES\\OBJECTS\\PIN.FSH 3.0");
   for (const char *pin : {"PIN_FLAG2", "PIN_FLAG3", "PIN_FLAG4"}) t += Line(518, std::string(pin) + " PIN_FLAG1 3.0");
+  // The pin a putt is played to: its flag is out.
+  t += Line(518, "PIN_HOLE DATA\\COURSES\\OBJECTS\\PINHOLE.FSH 3.0");
   t += Line(518, "TEE_AIM_1 DATA\\COURSES\\OBJECTS\\TEEMARK.FSH 0.5");
   for (int k = 2; k <= 4; ++k) t += Line(518, "TEE_AIM_" + std::to_string(k) + " TEE_AIM_1 0.5");
   t += "REM the hole's own sounds: name, chance, seconds apart, volume, pan (-1 anywhere)\r\n";
@@ -552,6 +557,7 @@ bool WriteCourseArtAll(const std::filesystem::path &root, std::string &error) {
     if (!WriteBytes(objects / ("TREE" + std::to_string(k) + "O.FSH"), Brush8(crown), error)) return false;
   }
   if (!WriteBytes(objects / "PIN.FSH", Brush8(SimpleObject(16, 48, 0)), error)) return false;
+  if (!WriteBytes(objects / "PINHOLE.FSH", Brush8(SimpleObject(4, 96, 3)), error)) return false;
   if (!WriteBytes(objects / "TEEMARK.FSH", Brush8(SimpleObject(8, 8, 1)), error)) return false;
   if (!WriteBytes(courses / "pinflag.fsh", Brush8(SimpleObject(16, 48, 0)), error)) return false;
   if (!WriteGeneral(courses, error)) return false;
