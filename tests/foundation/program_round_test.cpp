@@ -1359,6 +1359,11 @@ TEST_F(ProgramRound, EachShotFreesTheSwingsImagesAndItsSwingsLoadThemAgain) {
 // chosen as they come; the range is left after three shots. Every call it
 // makes reaches real code: the not-built log names nothing.
 void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
+  // The same conditions whatever ran before: a skins hole that the players
+  // tie is played again, and with another case's draws left in the random
+  // table the golfers could tie it eight times over.
+  gRandomIndex = 61;
+  gRandomIndexB = 7;
   ASSERT_TRUE(CreateGameForMode(mode));
   GameModeBase *game = gCurrentGame;
   SeatRosterGolfers(game, players);
