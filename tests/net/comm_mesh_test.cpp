@@ -46,7 +46,13 @@
 #define QRL_SANITIZED 0
 #endif
 #if QRL_SANITIZED
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// gcc ships no header of the allocator's interface; its runtimes have the
+// call all the same.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 namespace fs = std::filesystem;
