@@ -48,6 +48,7 @@ MessageQueue *gDeferred = nullptr;
 // The round's chat lines among the messages held while a dialog runs: past
 // kChatEventBacklog the rest are dropped, so a long dialog holds no more.
 std::atomic<uint32_t> gHeldChat{0};
+std::atomic<bool> gHeldChatDropped{false};
 
 // Whether a block from the comm manager (sender, length, code, ...) is a
 // line of the round's chat.
@@ -234,7 +235,9 @@ void CommMessageDispatch(uintptr_t, intptr_t blockAddress, int system) {
     if (sender && code == 0x72E) Answer(sender, 0x72F, 0);
     const bool chat = !system && sender && code == kGolfChatLine;
     if (chat && gHeldChat.load() >= kChatEventBacklog) {
-      Debug("A chat line dropped: %u wait for the dialog to close.", kChatEventBacklog);
+      // Said once a dialog: a flood of lines is not a flood of debug lines.
+      if (!gHeldChatDropped.exchange(true))
+        Debug("Chat lines dropped: %u wait for the dialog to close.", kChatEventBacklog);
       FreeCommData(block);
       return;
     }
@@ -281,7 +284,10 @@ void CommThreadMain() {
       }
       uintptr_t record[4];
       if (gDeferred->Pop(record)) {
-        if (IsChatBlock(reinterpret_cast<const void *>(record[3]))) --gHeldChat;
+        if (IsChatBlock(reinterpret_cast<const void *>(record[3]))) {
+          --gHeldChat;
+          gHeldChatDropped = false;
+        }
         CommMessageDispatch(record[2], static_cast<intptr_t>(record[3]), 0);
         if (Rest(kReplayPauseMs)) break;
         continue;
