@@ -560,9 +560,10 @@ size_t LogLength(Copy &c) {
 }  // namespace
 
 // The player on turn clicks the hole map as his turn comes (a click the
-// copy gives from the turn's own start, 0 to 1 second after it), then
-// presses Space: every such turn takes the swing, on the host's copy and
-// the guest's, in a LAN match.
+// copy gives from the turn's own start, 0 to 1 second after it, short of
+// the aim, so no stroke ends in water and waits for a drop), then presses
+// Space: every such turn takes the swing, on the host's copy and the
+// guest's, in a LAN match.
 TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   Copy a(QRL_HOST_JOIN_COPY, "hj_t_a", 12, "^ann.net");
   Copy b(QRL_HOST_JOIN_COPY, "hj_t_b", 13, "^robin hale.net");
@@ -624,12 +625,16 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
       }, &r)) << "the click aimed on the map: " << ::testing::PrintToString(r);
     if (k + 1 < std::size(delays))
       for (Copy *c : {&a, &b}) c->Send("turn-click " + std::to_string(delays[k + 1]));
+    const size_t pressedAt = LogLength(*on);
     on->Send("char 32");
-    // A shot under a sanitizer on a loaded machine takes minutes.
+    // The stroke played: its distance told, its count up. A shot under a
+    // sanitizer on a loaded machine takes minutes.
     Round p;
     bool swung = false;
     for (int tries = 0; tries < 4 && !swung; ++tries)
-      swung = on->ReportUntil([&](const Report &rep) { return ReadRound(rep, &p) && p.strokes[seat] > before; }, &r);
+      swung = on->ReportUntil([&](const Report &rep) {
+        return LinesHolding(*on, pressedAt, " distance ") > 0 && ReadRound(rep, &p) && p.strokes[seat] > before;
+      }, &r);
     ASSERT_TRUE(swung) << "the turn took its swing: " << ::testing::PrintToString(r) << on->Log();
   }
 }

@@ -25,9 +25,10 @@
 //   skip-proof     joins skip the game password dialog and send no proof
 //   turn-click MS  from now on, MS milliseconds after each turn of this
 //                  copy's player has begun (the game's hook at the turn's
-//                  start), a click on the middle of the hole map, its
-//                  button held 150 ms; said as "turn-click MS", each click
-//                  as "turn-clicked X Y"
+//                  start), a click on the hole map a quarter of the way
+//                  from the ball to the aim (short of any trouble the aim
+//                  avoids), its button held 150 ms; said as "turn-click
+//                  MS", each click as "turn-clicked X Y"
 //   report         what the screen shows, on standard output (below)
 // Queued input goes to the program's main window as the display would send
 // it; the other commands run on the main thread between its messages (also
@@ -100,6 +101,7 @@
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
+#include "hud/map/hole_map_image.h"
 #include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "net/comm/comm_layer.h"
@@ -223,7 +225,11 @@ intptr_t TurnClickFlow(FlowCall call, intptr_t a, intptr_t b) {
   gTurnAim = gShotAimPoint;
   JW_Rect map{};
   gHoleMap->GetRect(&map);
-  const int x = (map.left + map.right) / 2, y = (map.top + map.bottom) / 2;
+  const Vec3 ball = gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : gShotAimPoint;
+  const Vec3 near{ball.x + (gShotAimPoint.x - ball.x) / 4.0f, ball.y + (gShotAimPoint.y - ball.y) / 4.0f, ball.z};
+  int32_t m[2] = {};
+  gHoleMapImage.WorldToMap(near, m);
+  const int x = map.left + m[0], y = map.top + m[1];
   const PlatHwnd window = FoundQueueWindow();
   std::thread([window, ms, x, y] {
     usleep(static_cast<useconds_t>(ms) * 1000);
