@@ -5,11 +5,14 @@
 // drives them. Over the Internet the copies meet at the game-server and
 // account stand-ins, which run in the test's process on threads and sockets
 // of their own: the copies reach them over loopback as they reach the real
-// servers, and the test reads every frame the game server was sent.
+// servers, and the test reads every frame the game server was sent. A LAN
+// match is played a few turns with the hole map clicked as each turn comes.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +20,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/netgame/net_game.h"
@@ -518,3 +523,118 @@ TEST_F(HostJoinInternet, AProtectedGroupTakesAGameOnlyFromTheCopyThatTypesItsPas
 }
 
 }  // namespace
+
+namespace {
+
+// The round as a copy reports it: the player on turn, this machine's
+// player, each player's strokes on the hole.
+struct Round {
+  int hole = -1, turn = -1, local = -1;
+  unsigned strokes[2] = {};
+};
+bool ReadRound(const Report &r, Round *p) {
+  int mode = 0;
+  if (std::sscanf(Line(r, "play ").c_str(), "play mode %d hole %d turn %d local %d", &mode, &p->hole, &p->turn,
+                  &p->local) != 4)
+    return false;
+  for (unsigned i = 0; i < 2; ++i) {
+    const std::string l = Line(r, "strokes " + std::to_string(i) + " ");
+    if (l.empty() || std::sscanf(l.c_str() + 10, "%u", &p->strokes[i]) != 1) return false;
+  }
+  return true;
+}
+
+// The copy's log lines from `from` on that hold `text`.
+size_t LinesHolding(Copy &c, size_t from, const std::string &text) {
+  std::istringstream log(c.Log());
+  size_t n = 0, count = 0;
+  for (std::string l; std::getline(log, l); ++n)
+    if (n >= from && l.find(text) != std::string::npos) ++count;
+  return count;
+}
+size_t LogLength(Copy &c) {
+  const std::string log = c.Log();
+  return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
+}
+
+}  // namespace
+
+// The player on turn clicks the hole map as his turn comes (a click the
+// copy gives from the turn's own start, 0 to 1 second after it, short of
+// the aim, so no stroke ends in water and waits for a drop), then presses
+// Space: every such turn takes the swing, on the host's copy and the
+// guest's, in a LAN match.
+TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
+  Copy a(QRL_HOST_JOIN_COPY, "hj_t_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, "hj_t_b", 13, "^robin hale.net");
+  ASSERT_TRUE(a.Started() && b.Started());
+  IntoTheRoom(a);
+  IntoTheRoom(b);
+  if (HasFailure()) return;
+  CreateGame(a, 7, "");
+  Report r = Await(a, "host-club");
+  ASSERT_TRUE(b.ReportUntil([](const Report &rep) { return HasPrefix(rep, "record " + GameName() + " "); }, &r))
+      << ::testing::PrintToString(r);
+  PressOnGameRow(b, Named);
+  Await(b, "guest-club");
+  ASSERT_TRUE(a.ReportUntil([](const Report &rep) { return HasPrefix(rep, "shop-row "); }, &r))
+      << ::testing::PrintToString(r);
+  int left = 0, top = 0;
+  ASSERT_EQ(std::sscanf(Line(r, "shop-row ").c_str(), "shop-row %d %d", &left, &top), 2);
+  a.Click(left + 20, top + 6);
+  Box arrow;
+  ASSERT_TRUE(RectOf(r, "add-player ", arrow)) << ::testing::PrintToString(r);
+  a.Click((arrow.left + arrow.right) / 2, (arrow.top + arrow.bottom) / 2);
+  ASSERT_TRUE(a.ReportUntil(
+      [](const Report &rep) { return !HasPrefix(rep, "shop-row ") && HasPrefix(rep, "tee-row "); }, &r))
+      << ::testing::PrintToString(r);
+  const int delays[] = {0, 200, 500, 1000};
+  for (Copy *c : {&a, &b}) {
+    c->Send("turn-click " + std::to_string(delays[0]));
+    ASSERT_TRUE(c->WaitLine([](const std::string &l) { return l.rfind("turn-click ", 0) == 0; })) << c->Log();
+  }
+  a.Click(745, 570);  // Tee Off: a match shows no standings before its first turn
+
+  size_t from[2] = {};
+  for (size_t k = 0; k < std::size(delays); ++k) {
+    SCOPED_TRACE("a click " + std::to_string(delays[k]) + " ms after the turn's start");
+    // The copy whose turn has begun and been clicked on.
+    Copy *on = nullptr;
+    int seat = -1;
+    unsigned before = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+    while (!on && std::chrono::steady_clock::now() < until) {
+      for (int i = 0; i < 2 && !on; ++i) {
+        Copy &c = i == 0 ? a : b;
+        if (LinesHolding(c, from[i], "turn-clicked") == 0) continue;
+        Round p;
+        if (!ReadRound(c.Report(), &p) || p.turn != p.local) continue;
+        on = &c, seat = p.turn, before = p.strokes[p.turn];
+        from[i] = LogLength(c);
+      }
+      if (!on) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    ASSERT_NE(on, nullptr) << "a turn begun and clicked\n" << a.Log() << b.Log();
+    // A click later than the turn's own wait for the hand to rest aims on
+    // the map (one sooner is let go with the rest of what came before).
+    if (delays[k] >= 200)
+      EXPECT_TRUE(on->ReportUntil([](const Report &rep) {
+        float x = 0, y = 0, sx = 0, sy = 0;
+        return std::sscanf(Line(rep, "aim ").c_str(), "aim %f %f start %f %f", &x, &y, &sx, &sy) == 4 &&
+               (x != sx || y != sy);
+      }, &r)) << "the click aimed on the map: " << ::testing::PrintToString(r);
+    if (k + 1 < std::size(delays))
+      for (Copy *c : {&a, &b}) c->Send("turn-click " + std::to_string(delays[k + 1]));
+    const size_t pressedAt = LogLength(*on);
+    on->Send("char 32");
+    // The stroke played: its distance told, its count up. A shot under a
+    // sanitizer on a loaded machine takes minutes.
+    Round p;
+    bool swung = false;
+    for (int tries = 0; tries < 4 && !swung; ++tries)
+      swung = on->ReportUntil([&](const Report &rep) {
+        return LinesHolding(*on, pressedAt, " distance ") > 0 && ReadRound(rep, &p) && p.strokes[seat] > before;
+      }, &r);
+    ASSERT_TRUE(swung) << "the turn took its swing: " << ::testing::PrintToString(r) << on->Log();
+  }
+}

@@ -23,6 +23,12 @@
 //                  a shot writes, as this copy's host (1) or guest (0);
 //                  said as "checkpoint GAME"
 //   skip-proof     joins skip the game password dialog and send no proof
+//   turn-click MS  from now on, MS milliseconds after each turn of this
+//                  copy's player has begun (the game's hook at the turn's
+//                  start), a click on the hole map a quarter of the way
+//                  from the ball to the aim (short of any trouble the aim
+//                  avoids), its button held 150 ms; said as "turn-click
+//                  MS", each click as "turn-clicked X Y"
 //   report         what the screen shows, on standard output (below)
 // Queued input goes to the program's main window as the display would send
 // it; the other commands run on the main thread between its messages (also
@@ -52,7 +58,10 @@
 //   the picture in that list's rows), add-player LEFT TOP RIGHT BOTTOM
 //   (the host's arrow onto the tee), play mode MODE hole H turn P local L
 //   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
-//   network game runs, end
+//   network game runs, with input locked L hud H screen game|replay|none|
+//   other busy B (what takes the player's input), map LEFT TOP RIGHT
+//   BOTTOM (the hole map) and aim X Y start X Y (the aim point, and where
+//   it stood as this copy's last turn began), end
 // Its LAN broadcasts go to the port QRL_TEST_LAN_PORT names, the test's own.
 #include <unistd.h>
 
@@ -80,6 +89,7 @@
 #include "frontend/main_menu.h"
 #include "frontend/netgame/net_game.h"
 #include "game/flow/current_game.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "game/mode_factory.h"
@@ -88,7 +98,10 @@
 #include "game/online/inet_match_game.h"
 #include "game/records/checkpoint.h"
 #include "gfx/cora/window.h"
+#include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/game_screen.h"
+#include "hud/map/hole_map_image.h"
 #include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "net/comm/comm_layer.h"
@@ -149,6 +162,10 @@ int Ink(TreeListBox *list) {
   return ink;
 }
 
+std::atomic<int> gTurnClickMs{-1};
+GolfFlowService gProgramFlow = nullptr;
+Vec3 gTurnAim{};  // the aim point as this copy's last turn began
+
 // The clubhouse's rows and arrow, and the match in play: its hole, the
 // player on turn, this machine's player and each player's strokes on the
 // hole.
@@ -180,8 +197,53 @@ std::string PlayReport() {
         p->record.GetHoleStrokes(cs.currentRound, cs.currentHole, &strokes, &putts);
         out += "strokes " + std::to_string(i) + " " + std::to_string(strokes) + "\n";
       }
+    const char *screen = !gCurrentScreen                  ? "none"
+                         : gCurrentScreen == gGameScreen  ? "game"
+                         : gCurrentScreen == gReplayBar   ? "replay"
+                                                          : "other";
+    out += "input locked " + std::to_string(gInputLocked) + " hud " + std::to_string(gHudInputEnabled) + " screen " +
+           screen + " busy " + std::to_string(JW_IsBusyCursorOn()) + "\n";
+    if (gHoleMap) out += "map " + RectText(gHoleMap) + "\n";
+    char aim[96];
+    std::snprintf(aim, sizeof aim, "aim %.1f %.1f start %.1f %.1f\n", static_cast<double>(gShotAimPoint.x),
+                  static_cast<double>(gShotAimPoint.y), static_cast<double>(gTurnAim.x), static_cast<double>(gTurnAim.y));
+    out += aim;
   }
   return out;
+}
+
+// ---- a click on the hole map as a turn begins ----------------------------------------------------
+
+
+// The program's flow, and at the start of a turn of this copy's player the
+// click "turn-click" asked for, from a thread of its own as a hand gives it.
+intptr_t TurnClickFlow(FlowCall call, intptr_t a, intptr_t b) {
+  const intptr_t result = gProgramFlow(call, a, b);
+  const int ms = gTurnClickMs.load();
+  if (call != FlowCall::kBeginTurn || ms < 0 || !gCurrentGame || !gCurrentGame->IsLocalPlayersTurn() || !gHoleMap)
+    return result;
+  gTurnAim = gShotAimPoint;
+  JW_Rect map{};
+  gHoleMap->GetRect(&map);
+  const Vec3 ball = gCurrentPlayer ? gCurrentPlayer->record.ballAnim.ball.position : gShotAimPoint;
+  const Vec3 near{ball.x + (gShotAimPoint.x - ball.x) / 4.0f, ball.y + (gShotAimPoint.y - ball.y) / 4.0f, ball.z};
+  int32_t m[2] = {};
+  gHoleMapImage.WorldToMap(near, m);
+  const int x = map.left + m[0], y = map.top + m[1];
+  const PlatHwnd window = FoundQueueWindow();
+  std::thread([window, ms, x, y] {
+    usleep(static_cast<useconds_t>(ms) * 1000);
+    const PlatLParam at = (static_cast<PlatLParam>(y) << 16) | static_cast<PlatLParam>(x);
+    PLAT_MovePointer(window, x, y);
+    PLAT_PostMessage(window, WM_MOUSEMOVE, 0, at);
+    PLAT_SetAsyncKeyState(VK_LBUTTON, true);
+    PLAT_PostMessage(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    usleep(150000);
+    PLAT_SetAsyncKeyState(VK_LBUTTON, false);
+    PLAT_PostMessage(window, WM_LBUTTONUP, 0, at);
+    Say("turn-clicked " + std::to_string(x) + " " + std::to_string(y));
+  }).detach();
+  return result;
 }
 
 void Report() {
@@ -404,6 +466,16 @@ void ReadCommands() {
       gWork->Post([] {
         gSkipGamePasswordDialog = true;
         Say("skip-proof");
+      });
+    } else if (verb == "turn-click") {
+      const int ms = std::atoi(rest.c_str());
+      gWork->Post([ms] {
+        if (!gProgramFlow) {
+          gProgramFlow = gGolfFlowService;
+          gGolfFlowService = TurnClickFlow;
+        }
+        gTurnClickMs = ms;
+        Say("turn-click " + std::to_string(ms));
       });
     } else if (verb == "report") {
       gWork->Post(Report);

@@ -398,6 +398,40 @@ TEST_F(CommLayer, ADialogHoldsMessagesBackAndAPlayerLeavingGoesFirst) {
   EXPECT_EQ(golf[2].value, 3);
 }
 
+// A dialog left up while the others chat holds no more of their lines than
+// the screens would be handed: the rest are dropped, and what is not chat
+// is held as ever.
+TEST_F(CommLayer, ADialogHoldsAtMostABacklogOfChatLines) {
+  ASSERT_EQ(CreateCommLayer(kConnectLanTcp), 1);
+  gCommStage = kCommStageGame;
+  game->modalDialog = 1;
+  uint32_t line[25] = {kGolfChatLine};
+  std::memcpy(line + 1, "hello", 5);
+  for (uint32_t i = 0; i < kChatEventBacklog + 40; ++i) gCommManager->PostToCommThread(2 + i % 3, line, sizeof line);
+  const uint32_t after[2] = {0x705, 0};
+  gCommManager->PostToCommThread(2, after, sizeof after);
+  EXPECT_TRUE(TakeGolf(1, 200).empty());
+  game->modalDialog = 0;
+  // Replayed one at a time, a pause between each.
+  auto golf = TakeGolf(static_cast<int>(kChatEventBacklog) + 1, 120000);
+  for (const auto &g : TakeGolf(1, 300)) golf.push_back(g);
+  ASSERT_EQ(golf.size(), size_t{kChatEventBacklog} + 1);
+  for (size_t i = 0; i < kChatEventBacklog; ++i) {
+    EXPECT_EQ(golf[i].id, uint32_t{kGolfChatLine});
+    FreeCommData(reinterpret_cast<void *>(golf[i].value));
+  }
+  EXPECT_EQ(golf.back().id, 0x705u);
+  // Once replayed, the count starts again.
+  game->modalDialog = 1;
+  gCommManager->PostToCommThread(3, line, sizeof line);
+  EXPECT_TRUE(TakeGolf(1, 200).empty());
+  game->modalDialog = 0;
+  golf = TakeGolf(1, 60000);
+  ASSERT_EQ(golf.size(), 1u);
+  EXPECT_EQ(golf[0].id, uint32_t{kGolfChatLine});
+  FreeCommData(reinterpret_cast<void *>(golf[0].value));
+}
+
 // The comm thread knows a dialog only through the marks' count: a game
 // that goes while its dialog's mark is set (the main thread deletes it as
 // it likes) takes its mark along, and what was held goes on.

@@ -46,7 +46,13 @@
 #define QRL_SANITIZED 0
 #endif
 #if QRL_SANITIZED
+#if __has_include(<sanitizer/allocator_interface.h>)
 #include <sanitizer/allocator_interface.h>
+#else
+// gcc ships no header of the allocator's interface; its runtimes have the
+// call all the same.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 #endif
 
 namespace fs = std::filesystem;
@@ -396,6 +402,94 @@ TEST_F(CommMesh, AFloodOfChatThrowsNobodyOutAndCostsTheHostNothing) {
   EXPECT_TRUE(heard) << Read(0);
   EXPECT_EQ(ended, 0) << Read(0);
   EXPECT_EQ(Read(0).find(line(kChatBurst)), std::string::npos) << Read(0);
+  EXPECT_EQ(Read(0).find("hostlink"), std::string::npos) << Read(0);
+}
+
+// The same stranger in a round, where chat is game data each machine sends
+// straight to every other: the host takes the stranger's allowance of
+// lines and drops the rest as they are read, so its game is handed a
+// handful of chat messages and then the stranger's leaving, its memory
+// hardly moves, and the other member is still in the game and hears the
+// host after it.
+TEST_F(CommMesh, AFloodOfRoundChatReachesTheGameAsAHandfulOfLines) {
+  Form(1);
+  gCommManager->SetAcceptingPlayers(1);
+  gCommStage = kCommStageGame;
+  CSock::SetPacingForTest(true);
+  const long before = HeldKb();
+  ASSERT_GT(before, 0);
+  const std::string out = (folder / "stranger").string(), portText = std::to_string(port);
+  const auto said = [&] {
+    std::stringstream text;
+    text << std::ifstream(out).rdbuf();
+    return text.str();
+  };
+  const pid_t stranger = fork();
+  if (stranger == 0) {
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || dup2(fd, 1) != 1 || dup2(fd, 2) != 2) _exit(126);
+    execl(QRL_LAN_STRANGER, QRL_LAN_STRANGER, "gamechat", "127.0.0.1", "127.0.0.1", portText.c_str(), "10000",
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  members.push_back(stranger);
+  CommEvent e = NextEvent(20000);
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << said();
+  const uint32_t strangerId = IdIn(e);
+  harness.clock += CSock::kPaceMs;
+  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << said();
+  // The game's messages still wait, as a main thread busy elsewhere leaves
+  // them: what they hold is held now.
+  const long after = HeldKb();
+  EXPECT_LT(after - before, 8 * 1024) << "the host grew from " << before << " kB to " << after << " kB";
+  // What the game is handed: the allowance's lines, then the leaving.
+  std::vector<std::string> lines;
+  bool left = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  PlatMsg m{};
+  while (!left && std::chrono::steady_clock::now() < until) {
+    if (!PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_REMOVE)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      continue;
+    }
+    const uint32_t id = static_cast<uint32_t>(m.wParam & 0xFFFF);
+    if (id == kGolfChatLine) {
+      EXPECT_EQ((m.wParam >> 16) & 0x7FFF, strangerId);
+      const auto *block = reinterpret_cast<const char *>(m.lParam);
+      lines.emplace_back(block + kChatTextOffset, strnlen(block + kChatTextOffset, kChatTextMax));
+      FreeCommData(reinterpret_cast<void *>(m.lParam));
+    } else if (id == kGolfPlayerDropped) {
+      EXPECT_EQ(static_cast<uint32_t>(m.lParam), strangerId);
+      left = true;
+    }
+  }
+  ASSERT_TRUE(left) << "the stranger's leaving reached the game";
+  ASSERT_EQ(lines.size(), size_t{kChatBurst});
+  for (uint32_t i = 0; i < kChatBurst; ++i) {
+    char text[128];
+    std::snprintf(text, sizeof text, "Ann: I am Ann, and this is line %06u of a flood of chat by a stranger!", i);
+    EXPECT_EQ(lines[i], text);
+  }
+  EXPECT_FALSE(PLAT_PeekMessage(&m, gQueueWindow, kGolfMessage, kGolfMessage, PM_NOREMOVE)) << "work left for the game";
+
+  // The other member is still there and hears the host, then leaves when
+  // told.
+  std::atomic<bool> ticking{true};
+  std::thread ticker([&] {
+    while (ticking) {
+      harness.clock += 50;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  gCommManager->SendChat("still here");
+  const bool heard = Await(0, "chat still here", 10000);
+  gCommManager->SendChat("quit");
+  const int ended = Wait(members[0], 10);
+  ticking = false;
+  ticker.join();
+  CSock::SetPacingForTest(false);
+  EXPECT_TRUE(heard) << Read(0);
+  EXPECT_EQ(ended, 0) << Read(0);
   EXPECT_EQ(Read(0).find("hostlink"), std::string::npos) << Read(0);
 }
 

@@ -17,6 +17,10 @@
 // unless given, have passed). Prints "joined ID", "sent LINES" and
 // "closed"; exits 0 once the host closed after the lines, 1 when the join
 // was refused or not answered in time, 2 as above.
+//
+// lan_stranger gamechat OWN_ADDRESS HOST_ADDRESS PORT LINES [SECONDS]: the
+// same, its lines said as a round's chat (game data, each the 100-byte
+// record a copy sends, in Ann's name as well).
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -90,14 +94,14 @@ void Frame(std::vector<uint8_t> &out, uint32_t frameId, const uint8_t *body, uin
   std::memcpy(out.data() + at + 8, body, length);
 }
 
-int ChatFlood(int argc, char **argv) {
+int ChatFlood(int argc, char **argv, bool round) {
   in_addr own{}, host{};
   const int port = argc > 4 ? std::atoi(argv[4]) : 0;
   const long lines = argc > 5 ? std::atol(argv[5]) : 0;
   const int seconds = argc > 6 ? std::atoi(argv[6]) : 30;
   if (argc < 6 || !Address(argv[2], own) || !Address(argv[3], host) || port <= 0 || port > 65535 || lines <= 0 ||
       lines > 1000000 || seconds <= 0 || seconds > 600) {
-    std::fprintf(stderr, "usage: lan_stranger chat OWN_ADDRESS HOST_ADDRESS PORT LINES [SECONDS]\n");
+    std::fprintf(stderr, "usage: lan_stranger chat|gamechat OWN_ADDRESS HOST_ADDRESS PORT LINES [SECONDS]\n");
     return 2;
   }
   const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -136,6 +140,17 @@ int ChatFlood(int argc, char **argv) {
   for (long i = 0; i < lines; ++i) {
     char text[128];  // 72 characters
     std::snprintf(text, sizeof text, "Ann: I am Ann, and this is line %06ld of a flood of chat by a stranger!", i);
+    if (round) {
+      // Game data: a word the host fills, the record's length, the record
+      // (code, text, name), 4 bytes of filler.
+      uint8_t data[8 + 100 + 4] = {};
+      Put32(data + 4, 100);
+      Put32(data + 8, 0x703);
+      std::memcpy(data + 12, text, 72);
+      std::memcpy(data + 92, "Ann", 3);
+      Frame(out, 2, data, sizeof data);
+      continue;
+    }
     uint8_t chat[8 + 72];
     Put32(chat, 28);
     Put32(chat + 4, 72);
@@ -173,7 +188,8 @@ int ChatFlood(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc > 1 && std::strcmp(argv[1], "chat") == 0) return ChatFlood(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "chat") == 0) return ChatFlood(argc, argv, false);
+  if (argc > 1 && std::strcmp(argv[1], "gamechat") == 0) return ChatFlood(argc, argv, true);
   in_addr own{}, host{};
   if (argc < 3 || !Address(argv[1], own) || !Address(argv[2], host)) {
     std::fprintf(stderr, "usage: lan_stranger OWN_ADDRESS HOST_ADDRESS [PORT] [SECONDS]\n");

@@ -17,6 +17,7 @@
 #include "game/flow/course_selection.h"
 #include "game/flow/current_game.h"
 #include "game/flow/game_comm.h"
+#include "game/flow/golf_flow.h"
 #include "game/flow/golf_sync.h"
 #include "game/flow/golfer_profile.h"
 #include "game/records/checkpoint.h"
@@ -862,6 +863,13 @@ void CommManager::OnGameData(PeerSocket *peer, uint8_t *body, uint32_t size) {
   if (size < kGameDataOverhead + kMinGameData || length + kGameDataOverhead != size) {
     Debug("CommManager - game data of %u bytes (length word %u) dropped", size, length);
     return;
+  }
+  // A round's chat goes straight from each machine to every other: each
+  // takes a member's lines at the pace the host takes its room's chat from
+  // it, so one chatty member floods no one's screen or main thread.
+  if (GetU32(body + 8) == kGolfChatLine) {
+    std::lock_guard<std::recursive_mutex> lock(m_lock);
+    if (!TakeChatLine(peer)) return;
   }
   PostToCommThread(sender, body + 8, length);
 }

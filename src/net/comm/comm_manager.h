@@ -76,7 +76,9 @@ inline constexpr uint32_t kMaxChatChars = 80;
 // The host takes chat from a member at this pace: a line every
 // kChatLineGapMs, with up to kChatBurst lines saved up; beyond that the
 // member's lines are dropped. What one member says then never floods the
-// host's screens or the others' connections, whatever it sends.
+// host's screens or the others' connections, whatever it sends. A round's
+// chat, which each machine sends straight to every other, is taken at the
+// same pace by every machine, from the same account.
 inline constexpr uint32_t kChatLineGapMs = 250;
 inline constexpr uint32_t kChatBurst = 8;
 // A line is not relayed to a member whose connection still holds this
@@ -257,7 +259,8 @@ class CommManager : public CommManagerBase {
   void OnPeerHello(PeerSocket *peer, const uint8_t *body);
   void OnPeerHelloReply(PeerSocket *peer, const uint8_t *body);
   void OnChat(PeerSocket *peer, const uint8_t *body, uint32_t size);
-  // Whether the member may say one more line now (host); takes it.
+  // Whether the member may say one more line now (the host of its room
+  // chat, every machine of its round chat); takes it.
   bool TakeChatLine(PeerSocket *peer);
   void PostCopy(uint32_t code, const uint8_t *body, uint32_t size);
 

@@ -45,6 +45,18 @@ bool gRunning = false;
 uint32_t gThreadId = 0;
 std::atomic<bool> gStop{false};
 MessageQueue *gDeferred = nullptr;
+// The round's chat lines among the messages held while a dialog runs: past
+// kChatEventBacklog the rest are dropped, so a long dialog holds no more.
+std::atomic<uint32_t> gHeldChat{0};
+std::atomic<bool> gHeldChatDropped{false};
+
+// Whether a block from the comm manager (sender, length, code, ...) is a
+// line of the round's chat.
+bool IsChatBlock(const void *address) {
+  const auto *block = static_cast<const uint8_t *>(address);
+  if (!block || JW_MemGetPtrSize(block) < 12 || byteorder::GetU32(block + 4) < 4) return false;
+  return byteorder::GetU32(block) != 0 && byteorder::GetU32(block + 8) == kGolfChatLine;
+}
 
 // The game-level queue's entries whose first parameter is a block.
 bool QueueEntryHoldsBlock(uint32_t id) {
@@ -221,9 +233,20 @@ void CommMessageDispatch(uintptr_t, intptr_t blockAddress, int system) {
     // this machine up.
     if (sender && code == kGolfSyncRequest) Answer(sender, kGolfSyncAck, kGolfDialogOpen);
     if (sender && code == 0x72E) Answer(sender, 0x72F, 0);
+    const bool chat = !system && sender && code == kGolfChatLine;
+    if (chat && gHeldChat.load() >= kChatEventBacklog) {
+      // Said once a dialog: a flood of lines is not a flood of debug lines.
+      if (!gHeldChatDropped.exchange(true))
+        Debug("Chat lines dropped: %u wait for the dialog to close.", kChatEventBacklog);
+      FreeCommData(block);
+      return;
+    }
     MessageQueue *held = gDeferred;
     const bool kept = held && (system ? held->PostFront(0, blockAddress, 0) : held->PostBack(0, blockAddress, 0));
-    if (!kept) FreeCommData(block);
+    if (!kept)
+      FreeCommData(block);
+    else if (chat)
+      ++gHeldChat;
     return;
   }
 
@@ -261,6 +284,10 @@ void CommThreadMain() {
       }
       uintptr_t record[4];
       if (gDeferred->Pop(record)) {
+        if (IsChatBlock(reinterpret_cast<const void *>(record[3]))) {
+          --gHeldChat;
+          gHeldChatDropped = false;
+        }
         CommMessageDispatch(record[2], static_cast<intptr_t>(record[3]), 0);
         if (Rest(kReplayPauseMs)) break;
         continue;
@@ -279,6 +306,7 @@ void CommThreadMain() {
   FreeWaitingMessages();
   uintptr_t record[4];
   while (gDeferred->Pop(record)) FreeCommData(reinterpret_cast<void *>(record[3]));
+  gHeldChat = 0;
   delete gDeferred;
   gDeferred = nullptr;
 }
