@@ -1381,11 +1381,13 @@ void PlayWithNothingUnbuilt(GolfHarness &harness, uint32_t mode, int players) {
   });
   ClearNotBuiltLog();
   game->StartGame();
-  if (game->UsesRangeBehaviour()) {
-    while (harness.shotsPlayed < 3 && harness.Pump(1) == 1) {
-    }
-    PostGolfMessage(kGolfQuitGame, 0);
+  // The range is left after three shots; a skins hole or a shoot-out hole
+  // that its golfers tie goes on to a playoff, which is left once it has
+  // begun (ties can follow each other for minutes).
+  const int leaveAfter = game->UsesRangeBehaviour() ? 3 : 30;
+  while (harness.shotsPlayed < leaveAfter && harness.Pump(1) == 1) {
   }
+  if (harness.shotsPlayed >= leaveAfter) PostGolfMessage(kGolfQuitGame, 0);
   harness.Pump(200000);
   SetModalIdleStep(nullptr);
   EXPECT_GE(harness.shotsPlayed, 3);
