@@ -227,6 +227,29 @@ class CommMesh : public ::testing::Test {
     return -1;
   }
 
+  // A stranger (lan_stranger in `mode`) that joins this host and sends it
+  // 10,000 lines, one of the members this fixture ends; what it prints goes
+  // to a file that StrangerSaid reads.
+  pid_t StartFlooder(const char *mode) {
+    const std::string out = StrangerLog(), portText = std::to_string(port);
+    const pid_t stranger = fork();
+    if (stranger == 0) {
+      const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, 1) != 1 || dup2(fd, 2) != 2) _exit(126);
+      execl(QRL_LAN_STRANGER, QRL_LAN_STRANGER, mode, "127.0.0.1", "127.0.0.1", portText.c_str(), "10000",
+            static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    members.push_back(stranger);
+    return stranger;
+  }
+  std::string StrangerLog() const { return (folder / "stranger").string(); }
+  std::string StrangerSaid() const {
+    std::stringstream text;
+    text << std::ifstream(StrangerLog()).rdbuf();
+    return text.str();
+  }
+
   GolfHarness harness;
   CommMachine machine;
   fs::path folder;
@@ -336,32 +359,18 @@ TEST_F(CommMesh, AFloodOfChatThrowsNobodyOutAndCostsTheHostNothing) {
   CSock::SetPacingForTest(true);
   const long before = HeldKb();
   ASSERT_GT(before, 0);
-  const std::string out = (folder / "stranger").string(), portText = std::to_string(port);
-  const auto said = [&] {
-    std::stringstream text;
-    text << std::ifstream(out).rdbuf();
-    return text.str();
-  };
-  const pid_t stranger = fork();
-  if (stranger == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) != 1 || dup2(fd, 2) != 2) _exit(126);
-    execl(QRL_LAN_STRANGER, QRL_LAN_STRANGER, "chat", "127.0.0.1", "127.0.0.1", portText.c_str(), "10000",
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  members.push_back(stranger);
+  const pid_t stranger = StartFlooder("chat");
   // Its join taken (the clock moved once, for the paced answer), the clock
   // stands still while the lines come: the stranger has its first allowance
   // and no more. The main thread leaves the screens' events waiting, as a
   // screen that takes one a frame does, until the host has read every line
   // and closed the stranger's connection at its end.
   CommEvent e = NextEvent(20000);
-  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << said();
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << StrangerSaid();
   const uint32_t strangerId = IdIn(e);
   EXPECT_EQ(strangerId, 3u);
   harness.clock += CSock::kPaceMs;
-  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << said();
+  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << StrangerSaid();
   // The screens' events still wait: what they hold is held now.
   const long after = HeldKb();
   EXPECT_LT(after - before, 8 * 1024) << "the host grew from " << before << " kB to " << after << " kB";
@@ -418,26 +427,12 @@ TEST_F(CommMesh, AFloodOfRoundChatReachesTheGameAsAHandfulOfLines) {
   CSock::SetPacingForTest(true);
   const long before = HeldKb();
   ASSERT_GT(before, 0);
-  const std::string out = (folder / "stranger").string(), portText = std::to_string(port);
-  const auto said = [&] {
-    std::stringstream text;
-    text << std::ifstream(out).rdbuf();
-    return text.str();
-  };
-  const pid_t stranger = fork();
-  if (stranger == 0) {
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || dup2(fd, 1) != 1 || dup2(fd, 2) != 2) _exit(126);
-    execl(QRL_LAN_STRANGER, QRL_LAN_STRANGER, "gamechat", "127.0.0.1", "127.0.0.1", portText.c_str(), "10000",
-          static_cast<char *>(nullptr));
-    _exit(127);
-  }
-  members.push_back(stranger);
+  const pid_t stranger = StartFlooder("gamechat");
   CommEvent e = NextEvent(20000);
-  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << said();
+  ASSERT_EQ(e.code, uint32_t{kNetEvPeerAdded}) << "the stranger's join; it said:\n" << StrangerSaid();
   const uint32_t strangerId = IdIn(e);
   harness.clock += CSock::kPaceMs;
-  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << said();
+  EXPECT_EQ(Wait(stranger, 20), 0) << "the stranger's lines read and its connection closed; it said:\n" << StrangerSaid();
   // The game's messages still wait, as a main thread busy elsewhere leaves
   // them: what they hold is held now.
   const long after = HeldKb();
