@@ -291,7 +291,9 @@ void VornRoad::Road() {
   ASSERT_TRUE(typed) << "the dialog never took text";
   ASSERT_TRUE(taken) << "the dialog did not take the typed login";
   EXPECT_TRUE(told_.empty()) << told_.front();
-  EXPECT_FALSE(PLAT_TextInputActive());
+  // The window's thread stops the text input before it takes the next key,
+  // not at once.
+  EXPECT_TRUE(WaitFor([] { return !PLAT_TextInputActive(); })) << "the text input stayed on after the login";
 
   // The service's screen with its message and a game on each sample course.
   ASSERT_NE(gVornScreen, nullptr);
