@@ -6,9 +6,15 @@
 # arguments it does not parse (those after -Xclang, like the precompiled
 # header's). A precompiled header is hashed by its ".sum" file, which the
 # build writes from what the header is made of, not where it was made.
+# The precompiled header itself is never taken from the cache: it records
+# the folder it was made in, and the compiler refuses it once that folder
+# is gone, so each tree makes its own (a few seconds, once).
 #   ccache_launch.sh SOURCE_DIR CCACHE COMPILER ARGS...
 src=$1 ccache=$2
 shift 2
+for a in "$@"; do
+  [ "$a" = c++-header ] && exec "$@"
+done
 args=()
 for a in "$@"; do
   case $a in
