@@ -561,9 +561,10 @@ size_t LogLength(Copy &c) {
 
 // The player on turn clicks the hole map as his turn comes (a click the
 // copy gives from the turn's own start, 0 to 1 second after it, short of
-// the aim, so no stroke ends in water and waits for a drop), then presses
-// Space: every such turn takes the swing, on the host's copy and the
-// guest's, in a LAN match.
+// the aim), then presses Space: every such turn takes the swing, on the
+// host's copy and the guest's, in a LAN match. A swing's length goes with
+// when its presses arrive, so on a loaded machine a stroke may still find
+// the pond: its drop is then chosen, and the stroke counts once dropped.
 TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   Copy a(QRL_HOST_JOIN_COPY, "hj_t_a", 12, "^ann.net");
   Copy b(QRL_HOST_JOIN_COPY, "hj_t_b", 13, "^robin hale.net");
@@ -630,11 +631,20 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
     // The stroke played: its distance told, its count up. A shot under a
     // sanitizer on a loaded machine takes minutes.
     Round p;
-    bool swung = false;
-    for (int tries = 0; tries < 4 && !swung; ++tries)
+    bool swung = false, dropped = false;
+    for (int tries = 0; tries < 6 && !swung; ++tries) {
+      bool choosing = false;
       swung = on->ReportUntil([&](const Report &rep) {
-        return LinesHolding(*on, pressedAt, " distance ") > 0 && ReadRound(rep, &p) && p.strokes[seat] > before;
-      }, &r);
+        choosing = !dropped && LinesHolding(*on, pressedAt, " drop chooser") > 0;
+        return choosing ||
+               (LinesHolding(*on, pressedAt, " distance ") > 0 && ReadRound(rep, &p) && p.strokes[seat] > before);
+      }, &r) && !choosing;
+      if (choosing) {
+        on->Send("drop");
+        dropped = on->WaitLine([](const std::string &l) { return l == "dropped"; });
+        ASSERT_TRUE(dropped) << "the drop chosen after a stroke into the pond\n" << on->Log();
+      }
+    }
     ASSERT_TRUE(swung) << "the turn took its swing: " << ::testing::PrintToString(r) << on->Log();
   }
 }

@@ -29,6 +29,9 @@
 //                  from the ball to the aim (short of any trouble the aim
 //                  avoids), its button held 150 ms; said as "turn-click
 //                  MS", each click as "turn-clicked X Y"
+//   drop           a click on the first point the drop chooser's inset
+//                  allows, when a drop is being chosen; said as "dropped"
+//                  (or "no drop" when none was)
 //   report         what the screen shows, on standard output (below)
 // Queued input goes to the program's main window as the display would send
 // it; the other commands run on the main thread between its messages (also
@@ -82,6 +85,7 @@
 
 #include "app/winmain.h"
 #include "copy_main_thread.h"
+#include "support/drop_click.h"
 #include "frontend/clubhouse/clubhouse_screen.h"
 #include "frontend/golfer/golfer_select_screen.h"
 #include "frontend/lobby/net_connect_screen.h"
@@ -477,6 +481,8 @@ void ReadCommands() {
         gTurnClickMs = ms;
         Say("turn-click " + std::to_string(ms));
       });
+    } else if (verb == "drop") {
+      gWork->Post([] { Say(testsupport::ClickFirstAllowedDropPoint() ? "dropped" : "no drop"); });
     } else if (verb == "report") {
       gWork->Post(Report);
     }
