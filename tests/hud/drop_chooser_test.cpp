@@ -28,6 +28,7 @@
 #include "hud_test_start.h"
 #include "platform/winmsg.h"
 #include "support/golf_harness.h"
+#include "sys/appstate.h"
 #include "ui/dialog.h"
 #include "ui/screen_manager.h"
 #include "ui/ui_screen.h"
@@ -306,6 +307,9 @@ class DropRound : public dtest::Display {
   Vec3 (*savedChooser)(const Vec3 &) = nullptr;
 
   void ChooseWithTwoClicks();
+  // A point between the tee and the pin on the fairway, which the hole
+  // makes its water.
+  bool RestInTheWater(Vec3 &rest) const;
 };
 
 struct Clicks {
@@ -334,16 +338,20 @@ struct GreedyControl : UiControl {
 
 // The player's two clicks, the first on refused ground, on the chooser
 // over the game's screen; the ball then lies where the second one was.
-void DropRound::ChooseWithTwoClicks() {
-  // The ball in the hole's water (the hole makes the fairway's code water).
-  Vec3 rest{};
+bool DropRound::RestInTheWater(Vec3 &rest) const {
   bool found = false;
   for (float along = 0.3f; along < 0.9f && !found; along += 0.01f) {
     rest = {tee.x + (pin.x - tee.x) * along, tee.y + (pin.y - tee.y) * along, 0.0f};
     found = (TerrainSurfaceAt(rest.x, rest.y) & 0xF0) == kSurfFairway;
   }
-  ASSERT_TRUE(found);
   rest.z = TerrainHeightAt(rest.x, rest.y);
+  return found;
+}
+
+void DropRound::ChooseWithTwoClicks() {
+  // The ball in the hole's water (the hole makes the fairway's code water).
+  Vec3 rest{};
+  ASSERT_TRUE(RestInTheWater(rest));
   // The player clicks once on refused ground (the reference point's pin
   // side), then once on allowed ground, after the chooser first waits. The
   // idle step asks for a long rest: the chooser must sleep through it until
@@ -424,6 +432,40 @@ TEST_F(DropRound, OverTheInGameScreensOrderTheInsetHasTheClicks) {
   EXPECT_EQ(greedy.presses, 0);
   screen.RemoveControl(&greedy);
   --greedy.refCount_;
+}
+
+// The window closed while the choice waits (its queue window destroyed, as
+// the program's window procedure does on a close): the choice ends and the
+// ball lies on the reference point, where it waited for good before.
+TEST_F(DropRound, ClosingTheWindowEndsTheChoiceOnTheReferencePoint) {
+  Vec3 rest{};
+  ASSERT_TRUE(RestInTheWater(rest));
+  static int idles = 0;
+  idles = 0;
+  SetModalIdleStep([] {
+    if (++idles == 1) PLAT_PostMessage(gQueueWindow, WM_CLOSE, 0, 0);
+    // A choice that outlives the close is ended by a quit, so the checks
+    // below say so.
+    if (idles > 8) PLAT_PostQuitMessage(0);
+    return idles > 8 ? 0 : 1000;
+  });
+  gShotRestPoint = rest;
+  player->dropReference = tee;
+  gHoleWaterCode = kSurfFairway;
+  gCurrentScreen = nullptr;
+  gInputLocked = 1;
+  gQuitRequested = 0;
+  StartBallDrop();
+  const uint32_t closed = gQuitRequested;
+  gQuitRequested = 0;
+  PlatMsg m{};
+  while (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
+  EXPECT_EQ(closed, 1u) << "the close reached the program's window procedure";
+  EXPECT_LE(idles, 2) << "the choice went on waiting after the window closed";
+  const Vec3 dropped = player->record.ballAnim.ball.position;
+  EXPECT_NEAR(dropped.x, gGreenInsetImage.GetCentre().x, 1e-3f);
+  EXPECT_NEAR(dropped.y, gGreenInsetImage.GetCentre().y, 1e-3f);
 }
 
 }  // namespace

@@ -338,7 +338,10 @@ Vec3 DropPointChooser(GreenInset &inset, const Vec3 &start) {
   const uint32_t wasModal = game ? game->modalDialog.load() : 0;
   if (game) game->modalDialog = 1;
   int32_t state = 0;
-  while (!inset.done) {
+  // The choice ends, as the main loop does, on a quit or once the window is
+  // closed (its queue window destroyed): the ball then lies on the
+  // reference point.
+  while (!inset.done && !gQuitRequested) {
     int16_t mx = 0, my = 0;
     JW_GetMousePos(&mx, &my);
     Vec3 q{};
