@@ -142,6 +142,11 @@ class ProgramRound : public dtest::Display {
     gWaterOverlay = WaterOverlayState{};
     gSeen = Seen{};
     harness_.clock = 0x9E3779B9u;  // more than 2^31 ms since the machine started
+    // Every case starts from the draws a fresh program starts from, whichever
+    // case ran before it in the process: the shots of a case (into the pond
+    // or not, a tie or not) are its own in every shard and under any filter.
+    gRandomIndex = 0;
+    gRandomIndexB = 0;
   }
   void TearDown() override {
     if (gGameScreen) TearDownGameScreen();
