@@ -557,21 +557,19 @@ size_t LogLength(Copy &c) {
   return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
-}  // namespace
-
 // The player on turn clicks the hole map as his turn comes (a click the
-// copy gives from the turn's own start, 0 to 1 second after it, short of
-// the aim), then presses Space: every such turn takes the swing, on the
-// host's copy and the guest's, in a LAN match. A swing's length goes with
-// when its presses arrive, so on a loaded machine a stroke may still find
-// the pond: its drop is then chosen, and the stroke counts once dropped.
-TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
-  Copy a(QRL_HOST_JOIN_COPY, "hj_t_a", 12, "^ann.net");
-  Copy b(QRL_HOST_JOIN_COPY, "hj_t_b", 13, "^robin hale.net");
+// copy gives from the turn's own start, `delays` ms after it, short of the
+// aim), then presses Space: every such turn takes the swing, on the host's
+// copy and the guest's, in a LAN match. A swing's length goes with when
+// its presses arrive, so on a loaded machine a stroke may still find the
+// pond: its drop is then chosen, and the stroke counts once dropped.
+void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int> &delays) {
+  Copy a(QRL_HOST_JOIN_COPY, tag + "_a", 12, "^ann.net");
+  Copy b(QRL_HOST_JOIN_COPY, tag + "_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
   IntoTheRoom(a);
   IntoTheRoom(b);
-  if (HasFailure()) return;
+  if (::testing::Test::HasFailure()) return;
   CreateGame(a, 7, "");
   Report r = Await(a, "host-club");
   ASSERT_TRUE(b.ReportUntil([](const Report &rep) { return HasPrefix(rep, "record " + GameName() + " "); }, &r))
@@ -589,7 +587,6 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   ASSERT_TRUE(a.ReportUntil(
       [](const Report &rep) { return !HasPrefix(rep, "shop-row ") && HasPrefix(rep, "tee-row "); }, &r))
       << ::testing::PrintToString(r);
-  const int delays[] = {0, 200, 500, 1000};
   for (Copy *c : {&a, &b}) {
     c->Send("turn-click " + std::to_string(delays[0]));
     ASSERT_TRUE(c->WaitLine([](const std::string &l) { return l.rfind("turn-click ", 0) == 0; })) << c->Log();
@@ -597,7 +594,7 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   a.Click(745, 570);  // Tee Off: a match shows no standings before its first turn
 
   size_t from[2] = {};
-  for (size_t k = 0; k < std::size(delays); ++k) {
+  for (size_t k = 0; k < delays.size(); ++k) {
     SCOPED_TRACE("a click " + std::to_string(delays[k]) + " ms after the turn's start");
     // The copy whose turn has begun and been clicked on.
     Copy *on = nullptr;
@@ -624,7 +621,7 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
         return std::sscanf(Line(rep, "aim ").c_str(), "aim %f %f start %f %f", &x, &y, &sx, &sy) == 4 &&
                (x != sx || y != sy);
       }, &r)) << "the click aimed on the map: " << ::testing::PrintToString(r);
-    if (k + 1 < std::size(delays))
+    if (k + 1 < delays.size())
       for (Copy *c : {&a, &b}) c->Send("turn-click " + std::to_string(delays[k + 1]));
     const size_t pressedAt = LogLength(*on);
     on->Send("char 32");
@@ -647,4 +644,20 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
     }
     ASSERT_TRUE(swung) << "the turn took its swing: " << ::testing::PrintToString(r) << on->Log();
   }
+}
+
+}  // namespace
+
+// The four turns of a match, each a stroke of some 20 s under a sanitizer,
+// are two cases of two turns each, so neither takes the time of all four.
+// A click at once is let go with the rest of what came before the turn; one
+// 200 ms on aims on the map.
+TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
+  ClickTheHoleMapAsTheTurnsCome("hj_t", {0, 200});
+}
+
+// Half a second and a second into the turn, the click aims on the map and
+// the turn still takes its swing.
+TEST(HostJoinCopies, AClickOnTheHoleMapLaterInTheTurnLeavesTheTurnItsSwing) {
+  ClickTheHoleMapAsTheTurnsCome("hj_u", {500, 1000});
 }
