@@ -627,11 +627,17 @@ void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int
     on->Send("char 32");
     // The stroke played: its distance told, its count up. A shot under a
     // sanitizer on a loaded machine takes minutes.
+    // The player takes the after-shot menu's choice as it shows, where its
+    // countdown waits ten seconds to take the same one.
     Round p;
-    bool swung = false, dropped = false;
+    bool swung = false, dropped = false, entered = false;
     for (int tries = 0; tries < 6 && !swung; ++tries) {
       bool choosing = false;
       swung = on->ReportUntil([&](const Report &rep) {
+        if (!entered && LinesHolding(*on, pressedAt, " after-shot menu") > 0) {
+          on->Send("menu-enter");
+          entered = true;
+        }
         choosing = !dropped && LinesHolding(*on, pressedAt, " drop chooser") > 0;
         return choosing ||
                (LinesHolding(*on, pressedAt, " distance ") > 0 && ReadRound(rep, &p) && p.strokes[seat] > before);

@@ -32,6 +32,10 @@
 //   drop           a click on the first point the drop chooser's inset
 //                  allows, when a drop is being chosen; said as "dropped"
 //                  (or "no drop" when none was)
+//   menu-enter     Enter on the after-shot menu, as the player presses it,
+//                  when the menu is up (it takes the choice the menu's
+//                  countdown would take, without the wait); said as
+//                  "menu-entered" (or "no menu")
 //   report         what the screen shows, on standard output (below)
 // Queued input goes to the program's main window as the display would send
 // it; the other commands run on the main thread between its messages (also
@@ -106,6 +110,7 @@
 #include "gfx/jw/jw_graphics.h"
 #include "hud/game_screen.h"
 #include "hud/map/hole_map_image.h"
+#include "hud/shot/replay_bar.h"
 #include "game/online/services/login_store.h"
 #include "game/online/services/service_hosts.h"
 #include "net/comm/comm_layer.h"
@@ -480,6 +485,23 @@ void ReadCommands() {
         }
         gTurnClickMs = ms;
         Say("turn-click " + std::to_string(ms));
+      });
+    } else if (verb == "menu-enter") {
+      // Pressed here, on the main thread, only while the menu is up: a
+      // queued Enter that came after the menu's own countdown ended it would
+      // open the chat line over the game.
+      gWork->Post([window] {
+        auto *bar = dynamic_cast<ReplayBar *>(gReplayBar);
+        if (!bar || gCurrentScreen != bar || !bar->MainShown()) {
+          Say("no menu");
+          return;
+        }
+        PlatMsg m{};
+        m.hwnd = window;
+        m.message = WM_CHAR;
+        m.wParam = kUiKeyEnter;
+        PLAT_DispatchMessage(&m);
+        Say("menu-entered");
       });
     } else if (verb == "drop") {
       gWork->Post([] { Say(testsupport::ClickFirstAllowedDropPoint() ? "dropped" : "no drop"); });

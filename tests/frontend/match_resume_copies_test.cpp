@@ -219,15 +219,27 @@ size_t LogLines(Copy &c) {
   return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
+// Whether the copy's trace tells of the after-shot menu after its first
+// `from` lines.
+bool MenuShownAfter(Copy &c, size_t from) {
+  std::istringstream log(c.Log());
+  size_t n = 0;
+  for (std::string l; std::getline(log, l); ++n)
+    if (n >= from && l.find(" after-shot menu") != std::string::npos) return true;
+  return false;
+}
+
 // Space for the copy whose player is on turn, until the strokes on the
 // hole add up to `total` on both copies. After its first, a copy is pressed
 // again only once a new turn has begun: the played shot's after-shot menu
 // shows, its player still on turn, before the stroke is counted, and a press
-// there would choose from the menu.
+// there would choose from the menu. The player takes the menu's choice
+// with Enter as it shows, where its countdown waits ten seconds to take the
+// same one.
 void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
   // A shot under the thread check's slower pace takes minutes of its own.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(4);
-  bool pressed[2] = {};
+  bool pressed[2] = {}, entered[2] = {};
   size_t pressedAt[2] = {};
   while (std::chrono::steady_clock::now() < deadline) {
     bool done = true;
@@ -240,7 +252,11 @@ void PlayUntilStrokes(Copy &a, Copy &b, unsigned total) {
           (!pressed[i] || TurnBegunAfter(*c, pressedAt[i]))) {
         pressedAt[i] = LogLines(*c);
         pressed[i] = true;
+        entered[i] = false;
         c->Send("char 32");
+      } else if (pressed[i] && !entered[i] && MenuShownAfter(*c, pressedAt[i])) {
+        entered[i] = true;
+        c->Send("menu-enter");
       }
     }
     if (done) return;
@@ -337,12 +353,25 @@ TEST_F(MatchResumeCopies, AMatchPlayedToItsCheckpointMeetsAgainThroughTheLobbyAn
   // reports nothing until it is over.
   // Both die once each has written the checkpoint and noted it in its
   // settings.
+  // Once the stroke's after-shot menu shows, B takes its choice with Enter
+  // instead of pressing on.
   auto checkpointed = [](Copy &c) { return HasCheckpoint(c, "1f4.chk") && NotesInProgress(c, "1f4"); };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+  const size_t strokeFrom = LogLines(b);
+  bool entered = false;
+  auto nextPress = std::chrono::steady_clock::now();
   while (!(checkpointed(a) && checkpointed(b)) && std::chrono::steady_clock::now() < deadline) {
+    if (!entered && MenuShownAfter(b, strokeFrom)) {
+      entered = true;
+      b.Send("menu-enter");
+    }
     Play p;
-    if (ReadPlay(b.Report(), &p) && p.turn == p.local && p.strokes[p.turn] == 0) b.Send("char 32");
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    if (!entered && std::chrono::steady_clock::now() >= nextPress && ReadPlay(b.Report(), &p) && p.turn == p.local &&
+        p.strokes[p.turn] == 0) {
+      b.Send("char 32");
+      nextPress = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
   }
   ASSERT_TRUE(checkpointed(a) && checkpointed(b))
       << "the checkpoint written and noted on both\n" << Print(a.Report()) << Print(b.Report());
