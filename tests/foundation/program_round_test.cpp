@@ -130,6 +130,17 @@ void LookAtTheBalls(const char *when) {
 class ProgramRound : public dtest::Display {
  protected:
   void SetUp() override {
+    // Every case starts from the preferences a fresh process starts with: a
+    // round that loads a golfer's profile puts the camera preferences in
+    // order (the full-screen camera from 6 to 0), and the later cases of
+    // the process watched every flight through the other camera, every
+    // frame drawn (a skins hole took seven times as long).
+    static const std::array<uint8_t, GolfPrefs::kRecordSize> kFreshPrefs = [] {
+      std::array<uint8_t, GolfPrefs::kRecordSize> bytes{};
+      gGolfPrefs.ToBytes(bytes.data());
+      return bytes;
+    }();
+    gGolfPrefs.FromBytes(kFreshPrefs.data());
     dtest::Display::SetUp();
     StartHudDisplay();
     // The round reads the preferences and writes saved shots: other tests
