@@ -216,10 +216,10 @@ TEST_P(ShotFilm, TheGlideBehindTheBallTakesItsTimeByTheTurn) {
 // placed from the turn's offsets (plain, and pulled back to either side as
 // far as a random turn view goes), each filmed by the three cameras the
 // automatic request takes in turn from the green: the reverse ball camera,
-// the snap back to the lie and the static camera. The pin stands in the
-// address picture, and once the ball has stopped every frame shows it in
-// the picture and clear of the inset's corner (where the window camera and
-// the green reader stand).
+// the snap back to the lie and the static camera. The address picture shows
+// the pin and the coming rest clear of the inset's corner (where the window
+// camera and the green reader stand), and once the ball has stopped every
+// frame of the film shows it in the picture and clear of that corner.
 TEST_P(ShotFilm, ALongPuttRestsInThePictureClearOfTheInset) {
   const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
   const JW_Rect inset = PipWindowRect(gDisplayModeIndex, gScreenWidth, gScreenHeight);
@@ -250,10 +250,14 @@ TEST_P(ShotFilm, ALongPuttRestsInThePictureClearOfTheInset) {
       ASSERT_TRUE(render_hole::FilmShot(request, film, error)) << name << ": " << error;
       EXPECT_EQ(film.chain, chain) << name;
       EXPECT_TRUE(film.finished) << name;
-      ViewPixel pin{};
-      EXPECT_GT(film.address.WorldToScreen(film.pin, pin), 0.0f) << name << ": the pin behind the eye";
-      EXPECT_TRUE(JW_PtInRect(pin.x, pin.y, &page) && !JW_PtInRect(pin.x, pin.y, &inset))
-          << name << ": the pin at " << pin.x << "," << pin.y << " at the address";
+      // The address picture, which stays the main view while the window
+      // camera films a putt: the pin and the rest in it, clear of the inset.
+      for (const auto &[what, point] : {std::pair{"the pin", film.pin}, std::pair{"the rest", film.rest}}) {
+        ViewPixel at{};
+        EXPECT_GT(film.address.WorldToScreen(point, at), 0.0f) << name << ": " << what << " behind the eye";
+        EXPECT_TRUE(JW_PtInRect(at.x, at.y, &page) && !JW_PtInRect(at.x, at.y, &inset))
+            << name << ": " << what << " at " << at.x << "," << at.y << " in the address picture";
+      }
       ASSERT_GT(film.ball.size(), size_t(film.restFrame)) << name;
       for (size_t f = size_t(film.restFrame); f < film.ball.size(); ++f) {
         const auto &b = film.ball[f];
