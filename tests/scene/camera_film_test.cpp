@@ -347,6 +347,7 @@ int32_t NoteUpload(uint32_t handle, const void *pixels, const uint32_t *palette)
 // them went again every frame). Terrain tiles may come back later in a long
 // film, when the pool's oldest tiles were lent to new ones.
 TEST_P(Film, TheFirstFramesReuseWhatTheTeeViewUploaded) {
+  gNow = 2'000'000'000u;  // a player long at the game
   gPassUpload = DROVAK.tupdate;
   DROVAK.tupdate = NoteUpload;
   gUploads.clear();
