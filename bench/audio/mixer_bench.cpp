@@ -2,15 +2,31 @@
 // 22,050 and 44,100 Hz stereo for each sample form, with the linear or the
 // cubic resampler, the reverb on or off; beside SDL2's SDL_MixAudioFormat
 // for the bare mix-add and libsamplerate's SRC_LINEAR and SRC_SINC_FASTEST
-// for the resampling. Then LPC frames per second (51 a second is one voice
-// in real time) and the time-stretch filter at 0.5, 1 and 2 beside memcpy.
+// for the resampling. Then the same mix in ours and in SDL_mixer: 16 and 64
+// voices of one 16-bit sound at the output's rate, each at half volume and
+// panned, into 44,100 Hz stereo (SDL_mixer's own mixing thread, on SDL's
+// disk driver writing to /dev/null with no wait, so it mixes as fast as one
+// core lets it; its chunk is stereo at the output's form, as SDL_mixer
+// converts a sound when it loads it). Then LPC frames per second (51 a
+// second is one voice in real time) and the time-stretch filter at 0.5, 1
+// and 2 beside memcpy.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <samplerate.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
+
+#if QRL_BENCH_SDL_MIXER
+#include <SDL_mixer.h>
+#endif
 
 #include "audio/mixer/lpc.h"
 #include "audio/mixer/mix_internal.h"
@@ -178,6 +194,146 @@ void BM_MixVoices_PeerLibsamplerate(benchmark::State &state) {
   state.SetLabel(converter == SRC_LINEAR ? "SRC_LINEAR" : "SRC_SINC_FASTEST");
 }
 BENCHMARK(BM_MixVoices_PeerLibsamplerate)->ArgsProduct({{22050, 44100}, {SRC_LINEAR, SRC_SINC_FASTEST}});
+
+// ---- the same mix in ours and in SDL_mixer -------------------------------------------
+
+constexpr uint32_t kSameMixRate = 44100;
+constexpr float kSameMixVolume = 0.5f;            // SDL_mixer's 64 of 128
+constexpr float kSameMixGains[4] = {1.0f, 0.5f};  // SDL_mixer's panning 254, 127
+
+// Ours: the voices of one 16-bit sound at the output's rate (pitch 1),
+// looping, half volume and panned, the linear resampler, no reverb.
+void BM_SameMixAsSdlMixer(benchmark::State &state) {
+  const int voices = int(state.range(0));
+  const Forms &f = FormsAt(kSameMixRate);
+  Mixer mixer(kSameMixRate, 0, false);
+  const int32_t length = int32_t(kSameMixRate) * kSeconds;
+  for (int v = 0; v < voices; ++v) {
+    if (!MIX_play(v, 8, 1, f.pcm16.data(), uint32_t(f.pcm16.size()), nullptr, 0, length, 0, length - 1, kSameMixVolume,
+                  kSameMixGains, 1.0f))
+      return state.SkipWithError("the mixer did not start a voice");
+    MIX_setpitch(v, 0x10000);
+  }
+  const uint32_t frames = kSameMixRate / 10;
+  std::vector<int16_t> out(size_t(frames) * 2);
+  int16_t *ptr[1] = {out.data()};
+  int64_t rendered = 0;
+  for (auto _ : state) {
+    MIX_render(ptr, frames);
+    benchmark::DoNotOptimize(out.data());
+    rendered += frames;
+  }
+  state.counters["voices_per_core"] =
+      benchmark::Counter(double(rendered) * voices / kSameMixRate, benchmark::Counter::kIsRate);
+  state.SetLabel(std::to_string(voices) + " voices, " + gMixKernels.name);
+}
+BENCHMARK(BM_SameMixAsSdlMixer)->Arg(16)->Arg(64)->UseRealTime();
+
+#if QRL_BENCH_SDL_MIXER
+// Environment settings for a benchmark's life, the old values put back.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(std::initializer_list<std::pair<const char *, const char *>> settings) {
+    for (const auto &[name, value] : settings) {
+      const char *old = std::getenv(name);
+      saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+      setenv(name, value, 1);
+    }
+  }
+  ~EnvironmentFor() {
+    for (const auto &[name, old] : saved_) old ? void(setenv(name.c_str(), old->c_str(), 1)) : void(unsetenv(name.c_str()));
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The frames SDL_mixer has mixed, counted after each of its mixes.
+struct MixedFrames {
+  std::mutex lock;
+  std::condition_variable more;
+  int64_t frames = 0;
+};
+
+void CountMixed(void *counter, Uint8 *, int bytes) {
+  auto *c = static_cast<MixedFrames *>(counter);
+  {
+    std::lock_guard<std::mutex> hold(c->lock);
+    c->frames += bytes / 4;
+  }
+  c->more.notify_one();
+}
+
+// The peer: SDL_mixer's channels playing the same sound the same way, mixed
+// on its own thread as fast as it goes; each iteration waits (asleep) for a
+// tenth of a second of output.
+void BM_SameMixAsSdlMixer_PeerSdlMixer(benchmark::State &state) {
+  const int voices = int(state.range(0));
+  EnvironmentFor env{{"SDL_AUDIODRIVER", "disk"}, {"SDL_DISKAUDIOFILE", "/dev/null"}, {"SDL_DISKAUDIODELAY", "0"}};
+  // The disk driver says at every opening that it is the disk driver.
+  const SDL_LogPriority audioLog = SDL_LogGetPriority(SDL_LOG_CATEGORY_AUDIO);
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, SDL_NUM_LOG_PRIORITIES);
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, audioLog);
+    return state.SkipWithError((std::string("SDL's disk audio driver did not start: ") + SDL_GetError()).c_str());
+  }
+  if (Mix_OpenAudioDevice(int(kSameMixRate), AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, audioLog);
+    return state.SkipWithError((std::string("SDL_mixer did not open its device: ") + Mix_GetError()).c_str());
+  }
+  // The sound as SDL_mixer keeps a loaded one: in the output's form.
+  const std::vector<int16_t> mono = Source(kSameMixRate);
+  std::vector<int16_t> stereo(mono.size() * 2);
+  for (size_t i = 0; i < mono.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = mono[i];
+  Mix_Chunk *chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8 *>(stereo.data()), Uint32(stereo.size() * 2));
+  MixedFrames counter;
+  bool started = chunk != nullptr && Mix_AllocateChannels(voices) == voices;
+  for (int v = 0; started && v < voices; ++v) {
+    Mix_Volume(v, int(MIX_MAX_VOLUME * kSameMixVolume));
+    started = Mix_SetPanning(v, 254, 127) != 0 && Mix_PlayChannel(v, chunk, -1) == v;
+  }
+  if (started) {
+    Mix_SetPostMix(CountMixed, &counter);
+    // A mixing thread that stops leaves the benchmark failed, not waiting.
+    constexpr auto kStalled = std::chrono::seconds(10);
+    int64_t first = 0, last = 0;
+    {
+      std::unique_lock<std::mutex> hold(counter.lock);
+      started = counter.more.wait_for(hold, kStalled, [&] { return counter.frames > 0; });
+      first = last = counter.frames;
+    }
+    int64_t due = first;
+    for (auto _ : state) {
+      if (!started) break;
+      due += kSameMixRate / 10;
+      std::unique_lock<std::mutex> hold(counter.lock);
+      started = counter.more.wait_for(hold, kStalled, [&] { return counter.frames >= due; });
+      last = counter.frames;
+    }
+    Mix_SetPostMix(nullptr, nullptr);
+    state.counters["voices_per_core"] =
+        benchmark::Counter(double(last - first) * voices / kSameMixRate, benchmark::Counter::kIsRate);
+    state.SetLabel(std::to_string(voices) + " voices, SDL_mixer " + std::to_string(SDL_MIXER_MAJOR_VERSION) + "." +
+                   std::to_string(SDL_MIXER_MINOR_VERSION));
+  }
+  const std::string error =
+      started ? "" : std::string("SDL_mixer did not play or mix the voices: ") + Mix_GetError();
+  Mix_HaltChannel(-1);
+  if (chunk) Mix_FreeChunk(chunk);
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  SDL_LogSetPriority(SDL_LOG_CATEGORY_AUDIO, audioLog);
+  if (!started) state.SkipWithError(error.c_str());
+}
+#else
+// Without SDL_mixer the peer fails, saying why, rather than leaving its row out.
+void BM_SameMixAsSdlMixer_PeerSdlMixer(benchmark::State &state) {
+  state.SkipWithError("SDL_mixer was not found when the benchmarks were configured: install libsdl2-mixer-dev "
+                      "(scripts/setup.sh does) and configure again");
+}
+#endif
+BENCHMARK(BM_SameMixAsSdlMixer_PeerSdlMixer)->Arg(16)->Arg(64)->UseRealTime();
 
 // LPC frames decoded per second; 51 a second is one voice in real time.
 void BM_LpcFrames(benchmark::State &state) {

@@ -5,7 +5,9 @@
 // bank image in memory, beside SDL_mixer loading and playing the same clip
 // as a 16-bit WAV from memory (SDL_mixer has no decoder for our blocks).
 #include <SDL.h>
+#if QRL_BENCH_SDL_MIXER
 #include <SDL_mixer.h>
+#endif
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -160,6 +162,7 @@ void BM_LoadAndPlayAdpcmClip(benchmark::State &state) {
 }
 BENCHMARK(BM_LoadAndPlayAdpcmClip);
 
+#if QRL_BENCH_SDL_MIXER
 void BM_LoadAndPlayAdpcmClip_PeerSdlMixer(benchmark::State &state) {
   // No device is heard: SDL's dummy driver unless the caller chose one.
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -185,6 +188,12 @@ void BM_LoadAndPlayAdpcmClip_PeerSdlMixer(benchmark::State &state) {
   Mix_CloseAudio();
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
+#else
+void BM_LoadAndPlayAdpcmClip_PeerSdlMixer(benchmark::State &state) {
+  state.SkipWithError("SDL_mixer was not found when the benchmarks were configured: install libsdl2-mixer-dev "
+                      "(scripts/setup.sh does) and configure again");
+}
+#endif
 BENCHMARK(BM_LoadAndPlayAdpcmClip_PeerSdlMixer);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // One filmed frame of the full-screen camera mover at 800 x 600 on the first
-// hole of the sample course, through the renderer module of the program
-// folder: the mover's whole frame (the camera chain placing the view, the
+// hole of the sample course, its textures set up as the game's hole start
+// sets them, through the renderer module of the program folder: the mover's whole frame (the camera chain placing the view, the
 // frame statistics, RenderView), the same frame with the drawing left out,
 // and RenderView alone with the same view; then one placement by each shot
 // camera class and the tower's start at its worst (every pull-in, both
@@ -92,8 +92,6 @@ bool Start() {
     gGraphicsPrefs.terrainDetail = 2;
     gGraphicsPrefs.objectTextureDepth = 1;
     SetRendererTextureOptions(4);
-    uint32_t bytes = 0;
-    TextureManagerStart(nullptr, gTextureMainList, &bytes);
     InitRendererWorkImages();
     CLIP_setoutput(nullptr);
     CLIP_setviewport(0, 0, 800, 600, 10.0f, 1.0f / 65535.0f);
@@ -106,7 +104,13 @@ bool Start() {
     SetSceneDetail(2, 0, 2);
     InitDepthRanges();
     if (LoadCourseFiles(course, 1, false) != 0 || LockHoleRenderData() != 0) return false;
-    AllocTerrainTileBuffers();
+    // The hole start's texture step, as the game takes it: the pools made
+    // and grown to the budget, the terrain textures, and the hole's object
+    // images packed into the pools. Images left unpacked keep their own
+    // sizes and crowd the few textures of the largest classes, which no
+    // film in the game does.
+    AllocateTextureMemory(0);
+    if (!TextureManagerIsActive()) return false;
     if (AllocSceneBuffers() != 0) return false;
     InstallSkyOperations();
     SetAppActive();

@@ -1,14 +1,19 @@
 // The golfer selection screen on a started display with the data tool's
-// golfers, pictures and texts: the roster's order and what it leaves out,
-// the instruction row of an empty roster, the seat labels and the
-// tournament's first seat, the right arrow per mode, Continue with the
-// players equal to the chosen list, and the page against its reviewed
-// picture.
+// golfers, pictures and texts: the roster's order, what it leaves out and
+// its one read of each profile, the instruction row of an empty roster, the
+// seat labels and the tournament's first seat, the right arrow per mode,
+// Continue with the players equal to the chosen list, and the page against
+// its reviewed picture.
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -179,6 +184,31 @@ TEST_F(GolferScreen, RosterPutsOwnPicturesAndTheDefaultGolferFirstThenListedOrIn
   ShowGolferPicture(gAvailableGolferList->FindItemByText(Pro(9).c_str()));
   ASSERT_NE(gGolferSelectScreen->picture_, nullptr);
   EXPECT_EQ(gGolferSelectScreen->frame_, nullptr);
+}
+
+// The roster opens each profile file of the game's kind once, for the name
+// and the row alike, and no other kind's file: counted by the system's
+// reports of every open in the players' folder, so any road to a profile
+// (a second load for the row, a look at the name alone) counts.
+TEST_F(GolferScreen, TheRosterOpensEachProfileOnce) {
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0) << std::strerror(errno);
+  // The closes too: the system folds an event into an unread one just like it,
+  // so two opens in a row with nothing between would count once.
+  ASSERT_GE(inotify_add_watch(watch, players_.c_str(), IN_OPEN | IN_CLOSE), 0) << std::strerror(errno);
+  ASSERT_NE(Open(), nullptr);
+  std::map<std::string, int> opens;
+  alignas(inotify_event) char events[16384];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;)
+    for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+      const auto *e = reinterpret_cast<const inotify_event *>(events + at);
+      if (e->len > 0 && (e->mask & IN_OPEN) && !(e->mask & IN_ISDIR)) ++opens[e->name];
+      at += ssize_t(sizeof(inotify_event)) + e->len;
+    }
+  close(watch);
+  EXPECT_EQ(opens, (std::map<std::string, int>{{"^amateur darvo.amt", 1}, {"^ann.amt", 1}, {"^pat.amt", 1},
+                                               {"^robin hale.amt", 1}}));
+  EXPECT_EQ(Texts(gAvailableGolferList).size(), 4u + 12u);  // every profile made a row
 }
 
 TEST_F(GolferScreen, AnEmptyRosterShowsItsInstructionDisabled) {

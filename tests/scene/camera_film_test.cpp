@@ -4,7 +4,9 @@
 // Finish. The cameras are the test's own, at fixed points: a static camera
 // behind the tee, and a pin camera beside the green that ends after a few
 // frames of its own. Frames at fixed shot positions are compared with
-// reviewed pictures; the log shows the chain, the hand-over and the end.
+// reviewed pictures; the log shows the chain, the hand-over and the end;
+// the textures sent to the module show that a film after the tee view
+// sends none of the tee view's again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,8 +40,11 @@
 #include "scene/hardware/hw_frame.h"
 #include "scene/hardware/hw_prims.h"
 #include "scene/hole_render_data.h"
+#include "scene/object_packer.h"
+#include "scene/render_view.h"
 #include "scene/scene_course_link.h"
 #include "scene/sky.h"
+#include "scene/texture_manager.h"
 #include "support/png_image.h"
 #include "sys/datafolders.h"
 #include "sys/golf_prefs.h"
@@ -314,6 +319,70 @@ TEST_P(Film, AShotEndingOutOfBoundsLeavesTheMoverIdle) {
   gPipCameraMover.Update(&done, gNow += 40);
   EXPECT_EQ(gPipCameraMover.IsFrameDrawn(), 0u);  // nothing drawn
   EXPECT_EQ(gFilmLog, (std::vector<std::string>{"start 12"}));  // the chain is not stepped
+  gActiveCameraMover = nullptr;
+}
+
+// A texture sent to the module: its pool (side and format) and the key its
+// record took.
+struct Upload {
+  int side = 0, format = 0;
+  uint32_t key = 0;
+  bool operator==(const Upload &) const = default;
+};
+std::vector<Upload> gUploads;
+int32_t (*gPassUpload)(uint32_t, const void *, const uint32_t *) = nullptr;
+int32_t NoteUpload(uint32_t handle, const void *pixels, const uint32_t *palette) {
+  for (const TexturePool *p = GetTexturePoolList(); p && handle != 0; p = p->next)
+    for (const TextureRecord &r : p->records)
+      if (r.handle == handle) gUploads.push_back({p->widthLess1 + 1, p->format, r.key});
+  return gPassUpload(handle, pixels, palette);
+}
+
+// The tee view the player looks at before the shot, then the film of the
+// shot: its first 15 frames draw from the textures the tee view sent to the
+// module and send none of them again, and no object image goes twice in the
+// whole film. The hole's start packed the object images into the object
+// pools, so the film's object kinds never take each other's textures one
+// object after another (with images left at their own sizes a hundred of
+// them went again every frame). Terrain tiles may come back later in a long
+// film, when the pool's oldest tiles were lent to new ones.
+TEST_P(Film, TheFirstFramesReuseWhatTheTeeViewUploaded) {
+  gNow = 2'000'000'000u;  // a player long at the game
+  gPassUpload = DROVAK.tupdate;
+  DROVAK.tupdate = NoteUpload;
+  gUploads.clear();
+  PlaceViewToward(&gMainView, gTee, 4.0f, gTee.z + 2.0f, gPin);
+  ASSERT_EQ(RenderMainView(false, true), 0);
+  const size_t teeView = gUploads.size();
+  const HardwareTextureSettings s = HardwareTextures();
+  const auto objectImage = [&](const Upload &u) {
+    return u.format == s.objectFormat && u.key >= kObjectTextureKeyBase && u.key < 0x80000000u;
+  };
+  EXPECT_GT(std::count_if(gUploads.begin(), gUploads.end(), objectImage), 0);
+
+  gGolfPrefs.SetFullCamera(1);
+  ASSERT_EQ(StartShotCamera(kFullDefaultCam, 0), 1);
+  ShotCameraMover *m = gActiveCameraMover;
+  m->Begin();
+  uint32_t done = 0;
+  std::vector<size_t> frameEnds;  // the uploads made by the end of each frame
+  for (int frame = 0; frame < 200 && !done; ++frame) {
+    ReplaySeek(std::min(frame, 60));
+    m->Update(&done, gNow += 40);
+    frameEnds.push_back(gUploads.size());
+  }
+  DROVAK.tupdate = gPassUpload;
+  ASSERT_EQ(done, 1u);
+  ASSERT_GT(frameEnds.size(), 15u);
+  for (size_t i = teeView; i < gUploads.size(); ++i) {
+    const Upload &u = gUploads[i];
+    const size_t frame = size_t(std::upper_bound(frameEnds.begin(), frameEnds.end(), i) - frameEnds.begin());
+    if (frame >= 15 && !objectImage(u)) continue;
+    EXPECT_EQ(std::find(gUploads.begin(), gUploads.end(), u) - gUploads.begin(), std::ptrdiff_t(i))
+        << "frame " << frame << " sent the " << u.side << "-texel texture of format " << u.format << " and key "
+        << u.key << " again";
+  }
+  m->Finish();
   gActiveCameraMover = nullptr;
 }
 

@@ -24,6 +24,7 @@
 
 #include "hw_fixture.h"
 #include "platform/platform.h"
+#include "scene/cameras/camera.h"
 #include "scene/cameras/camera_kinds.h"
 #include "scene/cameras/camera_sequence.h"
 #include "scene/cameras/transition_camera.h"
@@ -208,6 +209,65 @@ TEST_P(ShotFilm, TheGlideBehindTheBallTakesItsTimeByTheTurn) {
     const float ahead = (film.rest.x - last.eye[0]) * -film.glideTo.sinHeading +
                         (film.rest.y - last.eye[1]) * -film.glideTo.cosHeading;
     EXPECT_GT(ahead, 0.0f) << c.pinOffLine;
+  }
+}
+
+// Putts of 27 to 39 feet from round the pin, the main view at the address
+// placed from the turn's offsets (plain, and pulled back to either side as
+// far as a random turn view goes), each filmed by the three cameras the
+// automatic request takes in turn from the green: the reverse ball camera,
+// the snap back to the lie and the static camera. The address picture shows
+// the pin and the coming rest clear of the inset's corner (where the window
+// camera and the green reader stand), and once the ball has stopped every
+// frame of the film shows it in the picture and clear of that corner.
+TEST_P(ShotFilm, ALongPuttRestsInThePictureClearOfTheInset) {
+  const JW_Rect page{0, 0, gScreenWidth, gScreenHeight};
+  const JW_Rect inset = PipWindowRect(gDisplayModeIndex, gScreenWidth, gScreenHeight);
+  struct Case {
+    float yards, bearing;  // from the pin, degrees round it from the tee's side
+    float side, back;      // the turn view's offsets
+  } cases[] = {
+      {9.0f, 0.0f, 0.0f, 0.0f},    {9.0f, 180.0f, -1.5f, -7.0f}, {10.0f, 0.0f, 1.5f, -7.0f},
+      {10.0f, 240.0f, 0.0f, 0.0f}, {13.0f, 180.0f, 0.0f, -3.5f}, {13.0f, 240.0f, -1.5f, 0.0f},
+      {13.0f, 300.0f, 1.5f, 0.0f}, {10.0f, 300.0f, 0.0f, -7.0f},
+  };
+  // The putt rotation's counter lasts the run: from 0 it gives the reverse
+  // ball camera, the snap to the lie, then the static camera.
+  ResetCameraKindCounters();
+  for (const Case &c : cases) {
+    for (const char *chain : {"34", "37", "21"}) {
+      char name[96];
+      std::snprintf(name, sizeof name, "%.0f ft at %.0f degrees, offsets %.1f %.1f, camera %s", c.yards * 3.0f,
+                    c.bearing, c.side, c.back, chain);
+      render_hole::ShotFilm film;
+      std::string error;
+      render_hole::ShotRequest request;
+      request.fullPreference = 6;  // the automatic camera, the game's first choice
+      request.puttYards = c.yards;
+      request.puttBearing = c.bearing;
+      request.mainSide = c.side;
+      request.mainBack = c.back;
+      ASSERT_TRUE(render_hole::FilmShot(request, film, error)) << name << ": " << error;
+      EXPECT_EQ(film.chain, chain) << name;
+      EXPECT_TRUE(film.finished) << name;
+      // The address picture, which stays the main view while the window
+      // camera films a putt: the pin and the rest in it, clear of the inset.
+      for (const auto &[what, point] : {std::pair{"the pin", film.pin}, std::pair{"the rest", film.rest}}) {
+        ViewPixel at{};
+        EXPECT_GT(film.address.WorldToScreen(point, at), 0.0f) << name << ": " << what << " behind the eye";
+        EXPECT_TRUE(JW_PtInRect(at.x, at.y, &page) && !JW_PtInRect(at.x, at.y, &inset))
+            << name << ": " << what << " at " << at.x << "," << at.y << " in the address picture";
+      }
+      ASSERT_GT(film.ball.size(), size_t(film.restFrame)) << name;
+      for (size_t f = size_t(film.restFrame); f < film.ball.size(); ++f) {
+        const auto &b = film.ball[f];
+        EXPECT_TRUE(b.ahead) << name << ", frame " << f << ": the ball behind the eye";
+        EXPECT_TRUE(JW_PtInRect(b.at.x, b.at.y, &page))
+            << name << ", frame " << f << ": the ball at " << b.at.x << "," << b.at.y << " off the picture";
+        EXPECT_FALSE(JW_PtInRect(b.at.x, b.at.y, &inset))
+            << name << ", frame " << f << ": the ball at " << b.at.x << "," << b.at.y << " under the inset";
+      }
+    }
   }
 }
 

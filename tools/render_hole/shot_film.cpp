@@ -158,7 +158,22 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
   const float ux = (pin.x - tee.x) / toPin, uy = (pin.y - tee.y) / toPin;
   Vec3 lie = tee, rest{tee.x + 0.7f * (pin.x - tee.x), tee.y + 0.7f * (pin.y - tee.y), 0.0f};
   float top = 25.0f;
-  if (chip) {
+  const bool putt = request.puttYards > 0.0f;
+  if (putt) {
+    // From the pin toward the tee turned by the bearing, out to the lie; the
+    // ball stops two yards short of the pin and half a yard to the right of
+    // the line, missing the hole.
+    const float a = request.puttBearing * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const float vx = -(c * ux - s * uy), vy = -(s * ux + c * uy);
+    lie = {pin.x + request.puttYards * vx, pin.y + request.puttYards * vy, 0.0f};
+    lie.z = TerrainHeightAt(lie.x, lie.y);
+    if ((TerrainSurfaceDetailAt(lie.x, lie.y) & 0xF0) != kSurfGreen) {
+      error = "the putt's lie is off the green";
+      return false;
+    }
+    rest = {pin.x + 2.0f * vx + 0.5f * vy, pin.y + 2.0f * vy - 0.5f * vx, 0.0f};
+    top = 0.0f;
+  } else if (chip) {
     lie = {pin.x - 35.0f * ux, pin.y - 35.0f * uy, 0.0f};
     lie.z = TerrainHeightAt(lie.x, lie.y);
     rest = {pin.x + 0.8f * ux - 0.4f * uy, pin.y + 0.8f * uy + 0.4f * ux, 0.0f};
@@ -172,12 +187,14 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
   rest.z = TerrainHeightAt(rest.x, rest.y);
   out.rest = rest;
   out.pin = pin;
+  out.lie = lie;
+  out.restFrame = kSamples;
   GolfPlayer player;
   player.record.position = lie;
   player.record.ballAnim.ball.position = lie;
   SetCurrentPlayer(&player);
   const Vec3 savedAim = gShotAimPoint;
-  gShotAimPoint = chip ? pin : rest;
+  gShotAimPoint = chip || putt ? pin : rest;
   gShotRestPoint = rest;
   gShotDistance = std::hypot(rest.x - lie.x, rest.y - lie.y);
 
@@ -188,7 +205,10 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
   const int apex = chip ? kChipLanding / 2 : kSamples / 2;
   for (int i = 0; ok && i <= kSamples; ++i) {
     float along = static_cast<float>(i) / kSamples, s = along;
-    if (chip) {
+    if (putt) {
+      // A putt rolls all the way, slowing to a stop.
+      along = 1.0f - (1.0f - along) * (1.0f - along);
+    } else if (chip) {
       s = std::min(1.0f, static_cast<float>(i) / kChipLanding);
       along = i <= kChipLanding ? 0.85f * s
                                 : 0.85f + 0.15f * static_cast<float>(i - kChipLanding) / (kSamples - kChipLanding);
@@ -212,6 +232,18 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
     gMainView.SetHeading(HeadingBetween(lie, pin));
     gMainView.PlaceEye(lie.x, lie.y, lie.z);
     gMainView.FaceToward(pin);
+    if (putt) {
+      // A turn's view: its focus on the ball, facing the pin, the eye placed
+      // behind from the turn's offsets.
+      gMainView.focusX = lie.x;
+      gMainView.focusY = lie.y;
+      gMainView.baseHeight = lie.z;
+      gMainView.FaceToward(pin);
+      gMainView.SetOffsets(request.mainSide, request.mainBack);
+      gMainView.CenterOnScreen();
+      gMainView.UpdateFromOffsets();
+    }
+    out.address = gMainView;
     ShotCameraMover *mover = window ? static_cast<ShotCameraMover *>(&gPipCameraMover) : &gFullScreenCameraMover;
     if (selected) {
       const ShotServices savedServices = gShotServices;
@@ -257,6 +289,9 @@ bool FilmShot(const ShotRequest &request, ShotFilm &out, std::string &error) {
         mover->Update(&done, gFilmNow);
       }
       AppendView(out.views, frame, mover->moverView, placer ? placer->kind : 0);
+      ShotFilm::BallSeen seen;
+      seen.ahead = mover->moverView.WorldToScreen(player.record.ballAnim.ball.position, seen.at) > 0.0f;
+      out.ball.push_back(seen);
       if (frame == 0 || frame == apex || frame == kSamples) out.frames.push_back(Grab(window));
       const auto *glide = dynamic_cast<const TransitionPinCamera *>(placer);
       if (glide && out.glideFirst < 0) {

@@ -1,6 +1,7 @@
 // A shot filmed through the shot cameras: a fixture drive from the first tee
 // (70 % of the way to the pin, 25 yards high, or ending off the line beside
-// the pin) or a chip that ends a yard from the pin, played back frame by
+// the pin), a chip that ends a yard from the pin or a putt rolled over the
+// green to rest short of the pin, played back frame by
 // frame through the camera mover of the kind's screen (full screen or the
 // window) on a test clock of 40 ms a frame, the current player's ball
 // following the recording. The launch, apex and rest frames are kept as
@@ -27,6 +28,15 @@ struct ShotRequest {
   // 0 and above: the drive ends 25 yards from the pin, the pin seen from its
   // rest point this many degrees to the left of the line from the tee.
   float pinOffLine = -1.0f;
+  // Above 0: a putt of this many yards, played from the green (the lie that
+  // far from the pin, `puttBearing` degrees round the pin from the side of
+  // the tee) and rolled along the ground to rest two yards short of the pin
+  // and half a yard to its side; neither chip nor drive then.
+  float puttYards = 0.0f;
+  float puttBearing = 0.0f;
+  // The main view's eye offsets at the address, as a player's turn view
+  // sets them (sideways, and back: 0 or less).
+  float mainSide = 0.0f, mainBack = 0.0f;
 };
 
 struct ShotFilm {
@@ -38,6 +48,15 @@ struct ShotFilm {
   // frame and the frame on which it completed (-1 when it did not run), the
   // views it left and reached, and its last frame's picture.
   Vec3 rest{}, pin{};  // where the shot came to rest, and the pin
+  Vec3 lie{};          // where it was played from
+  ViewProjection address;  // the main view at the address
+  // The ball in every frame's view, and whether it lay in front of the eye.
+  struct BallSeen {
+    bool ahead = false;
+    ViewPixel at{};
+  };
+  std::vector<BallSeen> ball;
+  int restFrame = 0;  // the first frame with the ball at rest
   uint32_t glideMs = 0;
   int glideFirst = -1, glideLast = -1;
   ViewProjection glideFrom, glideTo;

@@ -119,10 +119,12 @@ void InstallShotCameraServices() {
   s.finishMover = [] {
     if (!gActiveCameraMover) return;
     // The camera's last frame shows the ball at rest, and stays on the
-    // screen under the after-shot menu (the inset's, unless the shot
-    // view's film holds the full picture).
-    if (!gShotFilmView) gShotFilmView = &gActiveCameraMover->moverView;
-    TraceShotStage("rest", gShotFilmView);
+    // screen under the after-shot menu. Where the rest is told, it is told
+    // in the full picture: a full-screen camera's frame is that picture, but
+    // the inset's camera films into its own small one, where the ball would
+    // be told as lying under the inset.
+    if (!gShotFilmView && gActiveCameraMover == &gFullScreenCameraMover) gShotFilmView = &gActiveCameraMover->moverView;
+    TraceShotStage("rest", gShotFilmView ? gShotFilmView : gPrimaryView);
     gActiveCameraMover->RefreshLieDisplay();
     gActiveCameraMover->Finish();
     gActiveCameraMover = nullptr;
