@@ -307,7 +307,13 @@ int32_t ClubListAction(TreeListItem *item) {
 void EraseList(TreeListBox *list, int32_t present) {
   if (list->Owner()) {
     list->TreeListBox::Erase(present);
-    if (gSwingMeter) gSwingMeter->Refresh(0);
+    if (gSwingMeter) {
+      gSwingMeter->Refresh(0);
+      // The meter comes back over the bar's captions that stand on its ring
+      // (the club and its yards): they go over it again, or the open list
+      // leaves nothing of the club's text but the tail of its last letter.
+      if (gShotBar) gShotBar->DrawCaptionsOn(gSwingMeter->rect_);
+    }
     return;
   }
   JW_Rect r = list->rect_;
@@ -593,6 +599,16 @@ bool ShotBar::RebakeForNewCaptions() {
   return true;
 }
 
+void ShotBar::DrawCaptionsOn(const JW_Rect &area) {
+  for (ShotBarTextButton *caption : {static_cast<ShotBarTextButton *>(clubTextButton),
+                                     static_cast<ShotBarTextButton *>(shotTypeButton)}) {
+    if (!caption) continue;
+    JW_Rect common;
+    JW_IntersectRect(&caption->rect_, &area, &common);
+    if (common.right > common.left && common.bottom > common.top) caption->Draw(0);
+  }
+}
+
 void ShotBar::RememberCaptions() {
   std::snprintf(bakedClubText, sizeof bakedClubText, "%s", gClubText);
   bakedShotType = ShotTypeCaptionFor(Player());
@@ -687,6 +703,11 @@ void OpenClubList() {
   list->rect_.left -= 5;
   list->rect_.right -= 5;
   list->SetOrigin(list->rect_.left, list->rect_.top);
+  // The rows step by the font's line where it is taller than the mode's gap:
+  // the list rises by what that adds, so that it ends where rows at the
+  // gap's pitch end, above the strip and the club's text.
+  const int32_t over = list->listBottom_ - list->listTop_ - 2 - gap * std::max(n, 1);
+  if (over > 0) list->SetOrigin(list->listLeft_, list->listTop_ - over);
   list->SetShown(1, 1);
 }
 

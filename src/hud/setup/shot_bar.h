@@ -205,6 +205,8 @@ class ShotBar : public ControlPanel {
   // is composed again (true); false when nothing is baked.
   bool RebakeForNewCaptions();
   void RememberCaptions();
+  // The captions that cross the area drawn again over what it now shows.
+  void DrawCaptionsOn(const JW_Rect &area);
   void DrawClubBaseArt();
   void DrawClubBaseArtTo(JW_GraphicsWorld *page, int32_t flag);
 
