@@ -309,10 +309,10 @@ void EraseList(TreeListBox *list, int32_t present) {
     list->TreeListBox::Erase(present);
     if (gSwingMeter) {
       gSwingMeter->Refresh(0);
-      // The meter comes back over the bar's captions that stand on its ring
-      // (the club and its yards): they go over it again, or the open list
-      // leaves nothing of the club's text but the tail of its last letter.
-      if (gShotBar) gShotBar->DrawCaptionsOn(gSwingMeter->rect_);
+      // The meter comes back over the club's text that stands on its ring
+      // (the club and its yards): it goes over it again, or the open list
+      // leaves nothing of it but the tail of its last letter.
+      if (gShotBar) gShotBar->DrawClubTextOn(gSwingMeter->rect_);
     }
     return;
   }
@@ -599,14 +599,12 @@ bool ShotBar::RebakeForNewCaptions() {
   return true;
 }
 
-void ShotBar::DrawCaptionsOn(const JW_Rect &area) {
-  for (ShotBarTextButton *caption : {static_cast<ShotBarTextButton *>(clubTextButton),
-                                     static_cast<ShotBarTextButton *>(shotTypeButton)}) {
-    if (!caption) continue;
-    JW_Rect common;
-    JW_IntersectRect(&caption->rect_, &area, &common);
-    if (common.right > common.left && common.bottom > common.top) caption->Draw(0);
-  }
+void ShotBar::DrawClubTextOn(const JW_Rect &area) {
+  // The shot type's caption stands left of the ring, clear of it.
+  if (!clubTextButton) return;
+  JW_Rect common;
+  JW_IntersectRect(&clubTextButton->rect_, &area, &common);
+  if (common.right > common.left && common.bottom > common.top) clubTextButton->Draw(0);
 }
 
 void ShotBar::RememberCaptions() {
