@@ -35,7 +35,8 @@
 # shot type's caption) must be in the picture after each ("bar after Game
 # options, Cancel", "bar after Camera settings, OK"), at the next address
 # ("bar at the next address") and on the next hole's tee ("bar on the next
-# hole"). The hole map of the first turn must be in the first shot's
+# hole"); at the next address the bag's list opened by C leaves the club's
+# text whole under it ("club text under the bag list"). The hole map of the first turn must be in the first shot's
 # half-flight and rest pictures ("hole map in flight", "hole map at rest").
 # At the first turn off the green whose green reader the game drew, and at
 # the first putt, G must put the reader away and G again bring it back, and
@@ -497,6 +498,43 @@ dialogs_over_the_bar() {
   menu_dialog "$at" 424 "camera settings" 640 431 "bar after Camera settings, OK"
 }
 
+# ---- the bag's list over the bar --------------------------------------------
+# At the next address C opens the bag's list above the bar's club part: once
+# its rows show (white text above the strip, 680 to 780 across and 330 to
+# 560 down, well more than the address showed there) the club's text under
+# it is still whole ("club text under the bag list"); C again closes it.
+# The list's erase once brought the swing meter back over the text, all of
+# it but the tail of its last letter.
+bag_list_over_the_bar() {
+  bag_list_look "$1"
+  DISPLAY=$display xdotool key c
+  sleep 1
+  seen=$1  # the turn's picture, for what follows at this address
+}
+bag_list_look() {
+  local turn=$1 t0=$SECONDS before rows text
+  before=$(white_in "$turn" 100x230+680+330)
+  DISPLAY=$display xdotool mousemove 300 330 key c
+  while :; do
+    take bag-list
+    rows=$(white_in "$seen" 100x230+680+330)
+    [ "${rows:-0}" -ge $((${before:-0} + 200)) ] && break
+    if [ $((SECONDS - t0)) -ge "$wait_s" ]; then
+      echo "club text under the bag list: no list in $seen" >&2
+      missing+=("club text under the bag list")
+      return
+    fi
+    sleep 0.5
+  done
+  text=$(white_in "$seen" 60x20+690+574)
+  if [ "${text:-0}" -ge 30 ]; then
+    confirmed+=("club text under the bag list")
+  else
+    echo "club text under the bag list: ${text:-unread} white pixels of it in $seen" >&2
+    missing+=("club text under the bag list")
+  fi
+}
+
 # ---- G and the green reader -------------------------------------------------
 # At the first turn whose green reader the game drew off the green, and at
 # the first putt: G puts the reader away (its place, the top right of the
@@ -601,6 +639,7 @@ play_hole() {
       dialogs_over_the_bar "$at"
     elif [ $n -eq 2 ]; then
       club_part_shown "$seen" && confirmed+=("bar at the next address") || missing+=("bar at the next address")
+      bag_list_over_the_bar "$seen"
     fi
     # G at the first address with the reader off the green, and at the first putt.
     if stage_line "$at putt" >/dev/null; then

@@ -336,6 +336,57 @@ TEST_F(HudDialogs, ANarrowerShotTypeCaptionLeavesNoneOfTheOldOne) {
   });
 }
 
+// The bag's list opened over the bar, by the C key and by a click on the
+// club's text: the list stands above the text, and the text (the club and
+// its yards, over the swing meter's ring) stays as it was. The list's erase
+// once brought the meter back over it, leaving only the tail of its last
+// letter below the ring.
+TEST_F(HudDialogs, TheClubTextStaysWholeUnderTheOpenBagList) {
+  sdlroad::InFreshProcess([&] {
+    SDL_Window *window = sdlroad::ShowLibraryWindow();
+    if (!window) return true;  // no SDL video here: nothing to drive
+    if (!StartTurn() || !gShotBar || !gShotBar->clubTextButton || !gSwingMeter) {
+      std::fprintf(stderr, "no turn with the shot bar and the meter\n");
+      return false;
+    }
+    sdlroad::Events events(window);
+    Frames(10);
+    bool whole = true;
+    for (const bool byKey : {true, false}) {
+      // The text with its shadow and the tails of its letters.
+      const JW_Rect t = gShotBar->clubTextButton->rect_;
+      const JW_Rect text{t.left - 2, t.top - 2, t.right + 3, t.bottom + 6};
+      const testsupport::RgbImage before = Area(text);
+      const auto open = [] { return gClubList != nullptr; };
+      if (byKey) events.Key(SDL_SCANCODE_C);
+      if (!(byKey ? DispatchUntil(open) : ClickOn(events, t, open))) {
+        std::fprintf(stderr, "no bag list by the %s\n", byKey ? "C key" : "click");
+        return false;
+      }
+      // The pointer off the text, which it would light.
+      SDL_Event away{};
+      away.type = SDL_MOUSEMOTION;
+      away.motion.windowID = SDL_GetWindowID(window);
+      away.motion.x = 400, away.motion.y = 300;
+      SDL_PushEvent(&away);
+      Frames(5);
+      const JW_Rect list = gClubList->rect_;
+      const double psnr = testsupport::Psnr(before, Area(text));
+      std::fprintf(stderr, "by the %s: the list %d,%d-%d,%d, the text %d,%d-%d,%d %.1f dB from before\n",
+                   byKey ? "C key" : "click", list.left, list.top, list.right, list.bottom, t.left, t.top, t.right,
+                   t.bottom, psnr);
+      // The text drawn again over the meter's ring after the list's erase
+      // is the one drawn before, but for the shadow's edge off the ring
+      // (drawn twice there); without it the place is the ring alone.
+      whole = whole && list.bottom <= t.top && psnr >= 25.0;
+      events.Key(SDL_SCANCODE_ESCAPE);
+      if (!DispatchUntil([] { return gClubList == nullptr; })) return false;
+      Frames(5);
+    }
+    return whole;
+  });
+}
+
 // The score card opened from its icon and closed with the pointer gone
 // elsewhere: the icon's focus and its tip ("Score card") go with the card,
 // and stay gone however long the pointer rests where it is.

@@ -32,6 +32,26 @@ class ClubScreen : public EditorTest {
     return gClubSelectScreen;
   }
   static bool Active(UiControl *c) { return c->IsActive() != 0; }
+  // A press and release as the pointer gives them, held for a frame or
+  // quicker than one; then the frames that fire the click once its sound
+  // has ended.
+  void Click(ClubSelectScreen *s, int px, int py, bool held = true) {
+    JW_SetMousePos(static_cast<int16_t>(px), static_cast<int16_t>(py));
+    s->OnMouseMove(px, py, 0);
+    s->OnMouseDown(px, py, 1);
+    if (held) {
+      gMouseButtonDown = 1;
+      Advance(20);
+      s->Update();
+      gMouseButtonDown = 0;
+    }
+    s->OnMouseUp(px, py, 1);
+    for (int frame = 0; frame < 100; ++frame) {
+      Advance(20);
+      s->Update();
+      for (const PlatMsg &m : TakeClicks()) MainWndProc(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+  }
   static std::string Carry(int club, int column) {
     char text[32];
     FormatClubCarry(club, column, text, sizeof text);
@@ -183,22 +203,7 @@ TEST_F(ClubScreen, TheBagsScrollArrowsScrollWithoutTakingAClubInOrOut) {
       if (gClubBagList->ScrollBarHit(x, y) == part) return y;
     return -1;
   };
-  const auto click = [&](int px, int py) {
-    JW_SetMousePos(static_cast<int16_t>(px), static_cast<int16_t>(py));
-    s->OnMouseMove(px, py, 0);
-    s->OnMouseDown(px, py, 1);
-    gMouseButtonDown = 1;  // held for a frame
-    Advance(20);
-    s->Update();
-    gMouseButtonDown = 0;
-    s->OnMouseUp(px, py, 1);
-    // A click fires once its sound has ended.
-    for (int frame = 0; frame < 100; ++frame) {
-      Advance(20);
-      s->Update();
-      for (const PlatMsg &m : TakeClicks()) MainWndProc(m.hwnd, m.message, m.wParam, m.lParam);
-    }
-  };
+  const auto click = [&](int px, int py) { Click(s, px, py); };
   const int down = arrowY(kListDownHeld), up = arrowY(kListUpHeld);
   ASSERT_GE(down, 0);
   ASSERT_GE(up, 0);
@@ -212,6 +217,54 @@ TEST_F(ClubScreen, TheBagsScrollArrowsScrollWithoutTakingAClubInOrOut) {
   click(200, gClubBagList->listTop_ + 25 * (twoWood - 1) + 8);
   EXPECT_EQ(s->inBag_[twoWood], 1);
   EXPECT_EQ(gClubBagList->FindItem(twoWood)->highlight, 1u);
+}
+
+TEST_F(ClubScreen, AClickOnAClubsRowTakesItInOrOutAndItsRowShowsWhichOnceThePointerLeaves) {
+  // Clicks quicker than a frame and clicks held for one, each on a club out
+  // of the bag and then on the same club again: the club goes in and out
+  // with each, and once the pointer has left the list its row is drawn in
+  // the bag's colour (dark red) while in, the list's own (blue) while out.
+  // A quick click once fired the row chosen before it (none, after a club
+  // changed), leaving the clicked club out and its row blue.
+  ClubSelectScreen *s = Open(kRosterClubBag);
+  ASSERT_NE(s, nullptr);
+  // How many of the row's pixels are drawn in the bag's red and in the
+  // list's blue (the text's own colours, not their edges).
+  const auto inks = [](int club) {
+    JW_Rect r;
+    gClubBagList->FindItem(club)->GetRowRect(&r);
+    const testsupport::RgbImage page = PageImage();
+    int red = 0, blue = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const uint8_t *p = &page.rgb[(static_cast<size_t>(y) * page.width + x) * 3];
+        red += p[0] > 80 && p[1] < 40 && p[2] < 50;
+        blue += p[2] > 110 && p[0] < 40 && p[1] < 80;
+      }
+    return std::pair{red, blue};
+  };
+  int club = 1;
+  while (club < kBagPutter && s->inBag_[club]) ++club;
+  ASSERT_LT(club, kBagPutter);
+  for (const bool held : {false, true}) {
+    for (const bool in : {true, false}) {
+      JW_Rect r;
+      gClubBagList->FindItem(club)->GetRowRect(&r);
+      Click(s, (r.left + r.right) / 2, (r.top + r.bottom) / 2, held);
+      JW_SetMousePos(600, 150);  // the pointer away, over the title
+      s->OnMouseMove(600, 150, 0);
+      for (int frame = 0; frame < 5; ++frame) {
+        Advance(20);
+        s->Update();
+      }
+      const auto [red, blue] = inks(club);
+      EXPECT_EQ(s->inBag_[club] != 0, in) << "club " << club << (held ? " held" : " quick");
+      EXPECT_EQ(gClubBagList->FindItem(club)->highlight != 0, in) << "club " << club;
+      EXPECT_TRUE(in ? red > 10 && blue == 0 : blue > 10 && red == 0)
+          << "club " << club << (held ? " held" : " quick") << (in ? " in" : " out") << ": " << red << " red, "
+          << blue << " blue pixels";
+    }
+  }
 }
 
 // A golfer never named has no files yet: OK keeps the bag with the working

@@ -307,7 +307,13 @@ int32_t ClubListAction(TreeListItem *item) {
 void EraseList(TreeListBox *list, int32_t present) {
   if (list->Owner()) {
     list->TreeListBox::Erase(present);
-    if (gSwingMeter) gSwingMeter->Refresh(0);
+    if (gSwingMeter) {
+      gSwingMeter->Refresh(0);
+      // The meter comes back over the club's text that stands on its ring
+      // (the club and its yards): it goes over it again, or the open list
+      // leaves nothing of it but the tail of its last letter.
+      if (gShotBar) gShotBar->DrawClubTextOn(gSwingMeter->rect_);
+    }
     return;
   }
   JW_Rect r = list->rect_;
@@ -593,6 +599,14 @@ bool ShotBar::RebakeForNewCaptions() {
   return true;
 }
 
+void ShotBar::DrawClubTextOn(const JW_Rect &area) {
+  // The shot type's caption stands left of the ring, clear of it.
+  if (!clubTextButton) return;
+  JW_Rect common;
+  JW_IntersectRect(&clubTextButton->rect_, &area, &common);
+  if (common.right > common.left && common.bottom > common.top) clubTextButton->Draw(0);
+}
+
 void ShotBar::RememberCaptions() {
   std::snprintf(bakedClubText, sizeof bakedClubText, "%s", gClubText);
   bakedShotType = ShotTypeCaptionFor(Player());
@@ -687,6 +701,11 @@ void OpenClubList() {
   list->rect_.left -= 5;
   list->rect_.right -= 5;
   list->SetOrigin(list->rect_.left, list->rect_.top);
+  // The rows step by the font's line where it is taller than the mode's gap:
+  // the list rises by what that adds, so that it ends where rows at the
+  // gap's pitch end, above the strip and the club's text.
+  const int32_t over = list->listBottom_ - list->listTop_ - 2 - gap * std::max(n, 1);
+  if (over > 0) list->SetOrigin(list->listLeft_, list->listTop_ - over);
   list->SetShown(1, 1);
 }
 

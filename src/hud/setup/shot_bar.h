@@ -205,6 +205,9 @@ class ShotBar : public ControlPanel {
   // is composed again (true); false when nothing is baked.
   bool RebakeForNewCaptions();
   void RememberCaptions();
+  // The club's text, where it crosses the area, drawn again over what the
+  // area now shows (the bar enabled).
+  void DrawClubTextOn(const JW_Rect &area);
   void DrawClubBaseArt();
   void DrawClubBaseArtTo(JW_GraphicsWorld *page, int32_t flag);
 
