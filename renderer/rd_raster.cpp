@@ -400,20 +400,20 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
                            base[at[7]]);
 }
 
-template <bool kTextured, int kBlend>
-RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+// The eight-pixel loop for one set of choices fixed for the whole span:
+// bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
+// change along the row (kFlat). Each choice is made once a span, so the
+// loop carries none of the others' work, tests or registers.
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat>
+RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
-  const SpanConsts c = MakeConsts(s, y, xl);
   const TexelImage *tex = st.texture;
-  const bool filter = st.filter;
-  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
-    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
-    return;
-  }
+  constexpr bool filter = kFilter;
+  constexpr bool colourFlat = kFlat;
   // Filled (and read) only with fog: a span is often a few groups long, and
   // clearing what it never reads cost as much as drawing them.
   alignas(32) int32_t fogWeight[32];
-  if (c.fog)
+  if constexpr (kFog)
     for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
   __m256 base[ACOUNT], step[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
@@ -421,10 +421,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     step[k] = _mm256_set1_ps(c.step[k]);
   }
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  // A colour that does not change along the row (a step of 0 adds exactly
-  // nothing) is worked out once.
-  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  // Set (and read) only for such a colour.
+  // Set (and read) only for a flat colour.
   __m256i flat[4];
   __m128i flat16[4];
   if (colourFlat)
@@ -574,7 +571,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       pass = _mm256_andnot_si256(clear, pass);
       if (_mm256_testz_si256(pass, pass)) continue;
     }
-    if (c.fog) {
+    if constexpr (kFog) {
       // As the single-pixel path: the depth's step of the table, and the
       // move towards the fog colour divided towards zero.
       const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
@@ -601,6 +598,37 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     if (edge) {
       std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
       if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
+    }
+  }
+}
+
+template <bool kTextured, int kBlend>
+RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const RasterState &st = s.st;
+  const SpanConsts c = MakeConsts(s, y, xl);
+  const TexelImage *tex = st.texture;
+  const bool filter = kTextured && st.filter;
+  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
+    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
+    return;
+  }
+  // A colour that does not change along the row (a step of 0 adds exactly
+  // nothing) is worked out once.
+  const bool flat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
+  const int choice = (filter ? 4 : 0) | (c.fog ? 2 : 0) | (flat ? 1 : 0);
+  switch (choice) {
+    case 0: return SpanAvx2Loop<kTextured, kBlend, false, false, false>(s, c, xl, xr);
+    case 1: return SpanAvx2Loop<kTextured, kBlend, false, false, true>(s, c, xl, xr);
+    case 2: return SpanAvx2Loop<kTextured, kBlend, false, true, false>(s, c, xl, xr);
+    case 3: return SpanAvx2Loop<kTextured, kBlend, false, true, true>(s, c, xl, xr);
+    default: break;
+  }
+  if constexpr (kTextured && kBlend != DROVAK_BLEND_KEY) {
+    switch (choice) {
+      case 4: return SpanAvx2Loop<kTextured, kBlend, true, false, false>(s, c, xl, xr);
+      case 5: return SpanAvx2Loop<kTextured, kBlend, true, false, true>(s, c, xl, xr);
+      case 6: return SpanAvx2Loop<kTextured, kBlend, true, true, false>(s, c, xl, xr);
+      default: return SpanAvx2Loop<kTextured, kBlend, true, true, true>(s, c, xl, xr);
     }
   }
 }
