@@ -588,7 +588,13 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
     __m256i wide[4];
     for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
-    const __m128i out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
+    __m128i out16;
+    // Blending at alpha 255 gives the colour itself ((c x 255 + 127) / 255
+    // is c): a group wholly opaque (most of a billboard's) skips the blend.
+    if (kBlend == DROVAK_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(c16[3], _mm_set1_epi16(255))) == 0xFFFF)
+      out16 = _mm256_castsi256_si128(Pack565x16<DROVAK_BLEND_OPAQUE>(wide, _mm256_setzero_si256()));
+    else
+      out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
