@@ -349,8 +349,11 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
   return 1;
 }
 
+// Choosing a window draws nothing and reads nothing: queued triangles keep
+// the page they were drawn for, so nothing is flushed. A frame's clear then
+// waits for the frame's first triangles and is done band by band on the
+// drawing threads, where a flush here left it to the calling thread alone.
 RD_EXPORT int32_t DROVAK_window(int32_t number) {
-  FlushTriangles();
   if (number == DROVAK_WINDOW_NONE) {
     gDev.selected = DROVAK_WINDOW_NONE;
     return 1;
