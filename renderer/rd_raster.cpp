@@ -36,6 +36,7 @@ namespace {
 // Screen-linear attributes: z, q (rhw, or 1 when affine), u·q, v·q and the
 // four colour channels 0..255.
 enum { AZ, AQ, AU, AV, AR, AG, AB, AA, ACOUNT };
+static_assert(ACOUNT % 4 == 0, "the wide loops take the attributes four or eight at a time");
 
 struct SV {
   double x, y;
@@ -347,6 +348,22 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// MakeConsts with the attribute planes four doubles at a time: the same
+// products and sums in the same order, so the same floats.
+RD_AVX2 inline SpanConsts MakeConsts8(const Setup &s, int64_t y, int64_t xl) {
+  SpanConsts c = MakeConstsNoPlanes(s, y);
+  const __m256d dx = _mm256_set1_pd(static_cast<double>(xl) - s.x0);
+  const __m256d dy = _mm256_set1_pd(static_cast<double>(y) - s.y0);
+  for (int h = 0; h < ACOUNT; h += 4) {
+    const __m256d dadx = _mm256_loadu_pd(s.dadx + h);
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(s.a0 + h), _mm256_mul_pd(dadx, dx)),
+                                      _mm256_mul_pd(_mm256_loadu_pd(s.dady + h), dy));
+    _mm_storeu_ps(c.base + h, _mm256_cvtpd_ps(sum));
+    _mm_storeu_ps(c.step + h, _mm256_cvtpd_ps(dadx));
+  }
+  return c;
+}
+
 // Filtered samples read each texel with its right-hand neighbour as one
 // 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
 // right values of one channel into the two halves of a 32-bit lane (zeros
@@ -611,7 +628,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
 template <bool kTextured, int kBlend>
 RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
-  const SpanConsts c = MakeConsts(s, y, xl);
+  const SpanConsts c = MakeConsts8(s, y, xl);
   const TexelImage *tex = st.texture;
   const bool filter = kTextured && st.filter;
   if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
