@@ -11,10 +11,12 @@
 // quotients carried from row to row, with no table of reciprocals and no
 // limit on the width.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 // The AVX-512 headers start vectors as "undefined" on purpose; GCC takes
@@ -419,9 +421,11 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
 
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
-// change along the row (kFlat). Each choice is made once a span, so the
-// loop carries none of the others' work, tests or registers.
-template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat>
+// change along the row (kFlat), a depth and q that do not (kUpright: an
+// object's billboard or a flat fill, whose depth and perspective divide are
+// then worked out once). Each choice is made once a span, so the loop
+// carries none of the others' work, tests or registers.
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
 RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const TexelImage *tex = st.texture;
@@ -438,6 +442,15 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     step[k] = _mm256_set1_ps(c.step[k]);
   }
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
+  // Upright: a step of 0 adds exactly nothing, so every pixel's depth and q
+  // are the start's, and so are its depth step and 1 / q.
+  __m256i zqUpright = _mm256_setzero_si256();
+  __m256 wUpright = _mm256_setzero_ps();
+  if constexpr (kUpright) {
+    zqUpright = ClampToInt(base[AZ], _mm256_add_ps(_mm256_mul_ps(base[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
+                           1.0f, 65535);
+    if constexpr (kTextured) wUpright = _mm256_div_ps(_mm256_set1_ps(1.0f), base[AQ]);
+  }
   // Set (and read) only for a flat colour.
   __m256i flat[4];
   __m128i flat16[4];
@@ -470,9 +483,12 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
     __m256 at[ACOUNT];
-    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
-    const __m256i zq = ClampToInt(
-        at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
+    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k)
+      at[k] = kUpright && (k == AZ || k == AQ) ? base[k] : _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
+    const __m256i zq =
+        kUpright ? zqUpright
+                 : ClampToInt(at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
+                              1.0f, 65535);
     __m256i pass = inSpan;
     __m128i zold16 = _mm_setzero_si128();
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
@@ -489,7 +505,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     }
     __m128i t16[4] = {};
     if constexpr (kTextured) {
-      const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
+      const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
       __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
       if (filter) {
@@ -625,6 +641,23 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   }
 }
 
+// The loops of one texturing and blend, by choice: filter 8, fog 4, flat
+// colour 2, upright 1. Untextured and keyed spans are never filtered here.
+template <bool kTextured, int kBlend>
+struct SpanAvx2Loops {
+  using Loop = void (*)(const Setup &, const SpanConsts &, int64_t, int64_t);
+  template <int kChoice>
+  static constexpr Loop Pick() {
+    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
+    return SpanAvx2Loop<kTextured, kBlend, filter, (kChoice & 4) != 0, (kChoice & 2) != 0, (kChoice & 1) != 0>;
+  }
+  template <int... kChoices>
+  static constexpr std::array<Loop, sizeof...(kChoices)> Make(std::integer_sequence<int, kChoices...>) {
+    return {Pick<kChoices>()...};
+  }
+  static constexpr std::array<Loop, 16> kLoop = Make(std::make_integer_sequence<int, 16>{});
+};
+
 template <bool kTextured, int kBlend>
 RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
@@ -636,24 +669,11 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     return;
   }
   // A colour that does not change along the row (a step of 0 adds exactly
-  // nothing) is worked out once.
+  // nothing) is worked out once, and so are a depth and q that do not.
   const bool flat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  const int choice = (filter ? 4 : 0) | (c.fog ? 2 : 0) | (flat ? 1 : 0);
-  switch (choice) {
-    case 0: return SpanAvx2Loop<kTextured, kBlend, false, false, false>(s, c, xl, xr);
-    case 1: return SpanAvx2Loop<kTextured, kBlend, false, false, true>(s, c, xl, xr);
-    case 2: return SpanAvx2Loop<kTextured, kBlend, false, true, false>(s, c, xl, xr);
-    case 3: return SpanAvx2Loop<kTextured, kBlend, false, true, true>(s, c, xl, xr);
-    default: break;
-  }
-  if constexpr (kTextured && kBlend != DROVAK_BLEND_KEY) {
-    switch (choice) {
-      case 4: return SpanAvx2Loop<kTextured, kBlend, true, false, false>(s, c, xl, xr);
-      case 5: return SpanAvx2Loop<kTextured, kBlend, true, false, true>(s, c, xl, xr);
-      case 6: return SpanAvx2Loop<kTextured, kBlend, true, true, false>(s, c, xl, xr);
-      default: return SpanAvx2Loop<kTextured, kBlend, true, true, true>(s, c, xl, xr);
-    }
-  }
+  const bool upright = c.step[AZ] == 0.0f && c.step[AQ] == 0.0f;
+  const int choice = (filter ? 8 : 0) | (c.fog ? 4 : 0) | (flat ? 2 : 0) | (upright ? 1 : 0);
+  SpanAvx2Loops<kTextured, kBlend>::kLoop[choice](s, c, xl, xr);
 }
 
 // ---- sixteen pixels at a time ----------------------------------------------
