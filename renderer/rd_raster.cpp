@@ -421,16 +421,22 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
 
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
-// change along the row (kFlat), a depth and q that do not (kUpright: an
+// change along the row (kColour 1, and 2 when it is white, which leaves
+// the texels as they are), a depth and q that do not (kUpright: an
 // object's billboard or a flat fill, whose depth and perspective divide are
 // then worked out once). Each choice is made once a span, so the loop
 // carries none of the others' work, tests or registers.
-template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, int kColour, bool kUpright>
 RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const TexelImage *tex = st.texture;
   constexpr bool filter = kFilter;
-  constexpr bool colourFlat = kFlat;
+  constexpr bool colourFlat = kColour != 0;
+  // Nearest texels under a white colour and no fog are the pixels' colours
+  // themselves ((t x 256) >> 8 is t): an opaque group goes from texel to
+  // page in one step.
+  constexpr bool kTexelsAsTheyAre =
+      kTextured && kColour == 2 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
   // Filled (and read) only with fog: a span is often a few groups long, and
   // clearing what it never reads cost as much as drawing them.
   alignas(32) int32_t fogWeight[32];
@@ -504,6 +510,8 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
       a = ByteOf8(at[AA]);
     }
     __m128i t16[4] = {};
+    __m128i out16 = _mm_setzero_si128();
+    bool asTheyAre = false;
     if constexpr (kTextured) {
       const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
@@ -534,7 +542,24 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
         if (_mm256_testz_si256(pass, pass)) continue;
       }
-      if (!filter) {
+      if constexpr (kTexelsAsTheyAre) {
+        if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+          // Wholly clear texels pass nothing (as below); a group wholly at
+          // alpha 255 blends to its texels.
+          const __m256i alpha = _mm256_srli_epi32(t, 24);
+          pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), pass);
+          if (_mm256_testz_si256(pass, pass)) continue;
+          asTheyAre = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)))) == 0xFF;
+        } else {
+          asTheyAre = true;
+        }
+        if (asTheyAre)
+          out16 = Narrow(_mm256_or_si256(
+              _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(t, 8), _mm256_set1_epi32(0xF800)),
+                              _mm256_and_si256(_mm256_srli_epi32(t, 5), _mm256_set1_epi32(0x07E0))),
+              _mm256_and_si256(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(0x001F))));
+      }
+      if (!filter && !asTheyAre) {
         t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
         t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
         t16[2] = Narrow(_mm256_and_si256(t, byte));
@@ -588,46 +613,47 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         t16[3] = _mm256_extracti128_si256(ra, 1);
       }
     }
-    // The colour arithmetic on 16-bit lanes: every product and sum below
-    // stays under 65536, so it is the single-pixel path's arithmetic.
-    __m128i c16[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
-      if constexpr (kTextured)
-        c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
-      else
-        c16[k] = v;
-    }
-    if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA) {
-      // Wholly clear texels pass nothing, as in the single-pixel path.
-      const __m256i clear = _mm256_cmpeq_epi32(_mm256_cvtepu16_epi32(c16[3]), _mm256_setzero_si256());
-      pass = _mm256_andnot_si256(clear, pass);
-      if (_mm256_testz_si256(pass, pass)) continue;
-    }
-    if constexpr (kFog) {
-      // As the single-pixel path: the depth's step of the table, and the
-      // move towards the fog colour divided towards zero.
-      const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
-      const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
-      const int fogC[3] = {c.fogR, c.fogG, c.fogB};
-      for (int k = 0; k < 3; ++k) {
-        const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
-        const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
-        const __m256i moved =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
-        c16[k] = Narrow(_mm256_add_epi32(v, moved));
-      }
-    }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    __m256i wide[4];
-    for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
-    __m128i out16;
-    // Blending at alpha 255 gives the colour itself ((c x 255 + 127) / 255
-    // is c): a group wholly opaque (most of a billboard's) skips the blend.
-    if (kBlend == DROVAK_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(c16[3], _mm_set1_epi16(255))) == 0xFFFF)
-      out16 = _mm256_castsi256_si128(Pack565x16<DROVAK_BLEND_OPAQUE>(wide, _mm256_setzero_si256()));
-    else
-      out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
+    if (!asTheyAre) {
+      // The colour arithmetic on 16-bit lanes: every product and sum below
+      // stays under 65536, so it is the single-pixel path's arithmetic.
+      __m128i c16[4];
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
+        if constexpr (kTextured)
+          c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
+        else
+          c16[k] = v;
+      }
+      if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA) {
+        // Wholly clear texels pass nothing, as in the single-pixel path.
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_cvtepu16_epi32(c16[3]), _mm256_setzero_si256());
+        pass = _mm256_andnot_si256(clear, pass);
+        if (_mm256_testz_si256(pass, pass)) continue;
+      }
+      if constexpr (kFog) {
+        // As the single-pixel path: the depth's step of the table, and the
+        // move towards the fog colour divided towards zero.
+        const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
+        const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
+        const int fogC[3] = {c.fogR, c.fogG, c.fogB};
+        for (int k = 0; k < 3; ++k) {
+          const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
+          const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
+          const __m256i moved =
+              _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
+          c16[k] = Narrow(_mm256_add_epi32(v, moved));
+        }
+      }
+      __m256i wide[4];
+      for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
+      // Blending at alpha 255 gives the colour itself ((c x 255 + 127) / 255
+      // is c): a group wholly opaque (most of a billboard's) skips the blend.
+      if (kBlend == DROVAK_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(c16[3], _mm_set1_epi16(255))) == 0xFFFF)
+        out16 = _mm256_castsi256_si128(Pack565x16<DROVAK_BLEND_OPAQUE>(wide, _mm256_setzero_si256()));
+      else
+        out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
+    }
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
@@ -641,21 +667,23 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   }
 }
 
-// The loops of one texturing and blend, by choice: filter 8, fog 4, flat
-// colour 2, upright 1. Untextured and keyed spans are never filtered here.
+// The loops of one texturing and blend, by choice: ((filter x 2 + fog) x 3
+// + colour) x 2 + upright. Untextured and keyed spans are never filtered
+// here.
 template <bool kTextured, int kBlend>
 struct SpanAvx2Loops {
   using Loop = void (*)(const Setup &, const SpanConsts &, int64_t, int64_t);
   template <int kChoice>
   static constexpr Loop Pick() {
-    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
-    return SpanAvx2Loop<kTextured, kBlend, filter, (kChoice & 4) != 0, (kChoice & 2) != 0, (kChoice & 1) != 0>;
+    constexpr int kUsed = kChoice / 6;
+    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kUsed & 2) != 0;
+    return SpanAvx2Loop<kTextured, kBlend, filter, (kUsed & 1) != 0, kChoice / 2 % 3, (kChoice & 1) != 0>;
   }
   template <int... kChoices>
   static constexpr std::array<Loop, sizeof...(kChoices)> Make(std::integer_sequence<int, kChoices...>) {
     return {Pick<kChoices>()...};
   }
-  static constexpr std::array<Loop, 16> kLoop = Make(std::make_integer_sequence<int, 16>{});
+  static constexpr std::array<Loop, 24> kLoop = Make(std::make_integer_sequence<int, 24>{});
 };
 
 template <bool kTextured, int kBlend>
@@ -672,7 +700,9 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
   // nothing) is worked out once, and so are a depth and q that do not.
   const bool flat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
   const bool upright = c.step[AZ] == 0.0f && c.step[AQ] == 0.0f;
-  const int choice = (filter ? 8 : 0) | (c.fog ? 4 : 0) | (flat ? 2 : 0) | (upright ? 1 : 0);
+  const bool white = flat && ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
+                     ByteOf(c.base[AA]) == 255;
+  const int choice = (((filter ? 2 : 0) + (c.fog ? 1 : 0)) * 3 + (white ? 2 : flat ? 1 : 0)) * 2 + (upright ? 1 : 0);
   SpanAvx2Loops<kTextured, kBlend>::kLoop[choice](s, c, xl, xr);
 }
 
