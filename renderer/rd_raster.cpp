@@ -432,11 +432,11 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const TexelImage *tex = st.texture;
   constexpr bool filter = kFilter;
   constexpr bool colourFlat = kColour != 0;
-  // Nearest texels under a white colour and no fog are the pixels' colours
-  // themselves ((t x 256) >> 8 is t): an opaque group goes from texel to
-  // page in one step.
-  constexpr bool kTexelsAsTheyAre =
-      kTextured && kColour == 2 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
+  // Nearest texels under a flat colour and no fog: an opaque group is
+  // modulated four bytes a pixel as they were fetched, and goes to the page
+  // from there (a white colour leaves them as they are, (t x 256) >> 8
+  // being t). The products are the 16-bit lanes' below.
+  constexpr bool kTexelsToPage = kTextured && kColour != 0 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
   // Filled (and read) only with fog: a span is often a few groups long, and
   // clearing what it never reads cost as much as drawing them.
   alignas(32) int32_t fogWeight[32];
@@ -456,6 +456,14 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     zqUpright = ClampToInt(base[AZ], _mm256_add_ps(_mm256_mul_ps(base[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
                            1.0f, 65535);
     if constexpr (kTextured) wUpright = _mm256_div_ps(_mm256_set1_ps(1.0f), base[AQ]);
+  }
+  // Each channel's multiplier (colour + 1) of a flat colour, as the bytes
+  // of a texel widen to 16-bit lanes: blue, green, red, alpha.
+  __m256i tint = _mm256_setzero_si256();
+  if constexpr (kTexelsToPage && kColour == 1) {
+    const int16_t tb = static_cast<int16_t>(ByteOf(c.base[AB]) + 1), tg = static_cast<int16_t>(ByteOf(c.base[AG]) + 1),
+                  tr = static_cast<int16_t>(ByteOf(c.base[AR]) + 1), ta = static_cast<int16_t>(ByteOf(c.base[AA]) + 1);
+    tint = _mm256_setr_epi16(tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta);
   }
   // Set (and read) only for a flat colour.
   __m256i flat[4];
@@ -511,7 +519,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     }
     __m128i t16[4] = {};
     __m128i out16 = _mm_setzero_si128();
-    bool asTheyAre = false;
+    bool toPage = false;
     if constexpr (kTextured) {
       const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
@@ -542,28 +550,37 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
         if (_mm256_testz_si256(pass, pass)) continue;
       }
-      if constexpr (kTexelsAsTheyAre) {
+      if constexpr (kTexelsToPage) {
+        __m256i m = t;
+        if constexpr (kColour == 1) {
+          const __m256i zero = _mm256_setzero_si256();
+          const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), tint), 8);
+          const __m256i high = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), tint), 8);
+          m = _mm256_packus_epi16(low, high);
+        }
         if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-          // Wholly clear texels pass nothing (as below); a group wholly at
-          // alpha 255 blends to its texels.
-          const __m256i alpha = _mm256_srli_epi32(t, 24);
+          // Wholly clear pixels pass nothing (as below); a group wholly at
+          // alpha 255 blends to its colours.
+          const __m256i alpha = _mm256_srli_epi32(m, 24);
           pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), pass);
           if (_mm256_testz_si256(pass, pass)) continue;
-          asTheyAre = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)))) == 0xFF;
+          toPage = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)))) == 0xFF;
         } else {
-          asTheyAre = true;
+          toPage = true;
         }
-        if (asTheyAre)
+        if (toPage)
           out16 = Narrow(_mm256_or_si256(
-              _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(t, 8), _mm256_set1_epi32(0xF800)),
-                              _mm256_and_si256(_mm256_srli_epi32(t, 5), _mm256_set1_epi32(0x07E0))),
-              _mm256_and_si256(_mm256_srli_epi32(t, 3), _mm256_set1_epi32(0x001F))));
+              _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(m, 8), _mm256_set1_epi32(0xF800)),
+                              _mm256_and_si256(_mm256_srli_epi32(m, 5), _mm256_set1_epi32(0x07E0))),
+              _mm256_and_si256(_mm256_srli_epi32(m, 3), _mm256_set1_epi32(0x001F))));
       }
-      if (!filter && !asTheyAre) {
-        t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
-        t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
-        t16[2] = Narrow(_mm256_and_si256(t, byte));
-        t16[3] = Narrow(_mm256_srli_epi32(t, 24));
+      if (!filter) {
+        if (!toPage) {
+          t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
+          t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
+          t16[2] = Narrow(_mm256_and_si256(t, byte));
+          t16[3] = Narrow(_mm256_srli_epi32(t, 24));
+        }
       } else {
         // The four texels around the sample, weighed in 1/256ths as Sample
         // weighs them.
@@ -614,7 +631,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
       }
     }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    if (!asTheyAre) {
+    if (!toPage) {
       // The colour arithmetic on 16-bit lanes: every product and sum below
       // stays under 65536, so it is the single-pixel path's arithmetic.
       __m128i c16[4];
