@@ -559,12 +559,14 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
           m = _mm256_packus_epi16(low, high);
         }
         if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
-          // Wholly clear pixels pass nothing (as below); a group wholly at
-          // alpha 255 blends to its colours.
+          // Wholly clear pixels pass nothing (as below); a group whose
+          // pixels that pass are all at alpha 255 blends to its colours (the
+          // edge of a cutout, clear and solid, as well as its inside).
           const __m256i alpha = _mm256_srli_epi32(m, 24);
           pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), pass);
           if (_mm256_testz_si256(pass, pass)) continue;
-          toPage = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255)))) == 0xFF;
+          const __m256i solid = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
+          toPage = _mm256_testc_si256(solid, pass);
         } else {
           toPage = true;
         }
