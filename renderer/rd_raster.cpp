@@ -686,44 +686,39 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   }
 }
 
-// The loops of one texturing and blend, by choice: ((filter x 2 + fog) x 3
-// + colour) x 2 + upright. Untextured and keyed spans are never filtered
+// A span of a triangle whose choices are made: a flat colour is white or
+// not row by row (it may change down the triangle).
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
+RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const SpanConsts c = MakeConsts8(s, y, xl);
+  if constexpr (kFlat) {
+    if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
+        ByteOf(c.base[AA]) == 255)
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, c, xl, xr);
+    else
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, c, xl, xr);
+  } else {
+    SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, c, xl, xr);
+  }
+}
+
+// The spans of one texturing and blend, by choice: filter 8, fog 4, flat
+// colour 2, upright 1. Untextured and keyed triangles are never filtered
 // here.
 template <bool kTextured, int kBlend>
-struct SpanAvx2Loops {
-  using Loop = void (*)(const Setup &, const SpanConsts &, int64_t, int64_t);
+struct SpanAvx2Choices {
+  using Fn = void (*)(const Setup &, int64_t, int64_t, int64_t);
   template <int kChoice>
-  static constexpr Loop Pick() {
-    constexpr int kUsed = kChoice / 6;
-    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kUsed & 2) != 0;
-    return SpanAvx2Loop<kTextured, kBlend, filter, (kUsed & 1) != 0, kChoice / 2 % 3, (kChoice & 1) != 0>;
+  static constexpr Fn Pick() {
+    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
+    return SpanAvx2<kTextured, kBlend, filter, (kChoice & 4) != 0, (kChoice & 2) != 0, (kChoice & 1) != 0>;
   }
   template <int... kChoices>
-  static constexpr std::array<Loop, sizeof...(kChoices)> Make(std::integer_sequence<int, kChoices...>) {
+  static constexpr std::array<Fn, sizeof...(kChoices)> Make(std::integer_sequence<int, kChoices...>) {
     return {Pick<kChoices>()...};
   }
-  static constexpr std::array<Loop, 24> kLoop = Make(std::make_integer_sequence<int, 24>{});
+  static constexpr std::array<Fn, 16> kSpan = Make(std::make_integer_sequence<int, 16>{});
 };
-
-template <bool kTextured, int kBlend>
-RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
-  const RasterState &st = s.st;
-  const SpanConsts c = MakeConsts8(s, y, xl);
-  const TexelImage *tex = st.texture;
-  const bool filter = kTextured && st.filter;
-  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
-    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
-    return;
-  }
-  // A colour that does not change along the row (a step of 0 adds exactly
-  // nothing) is worked out once, and so are a depth and q that do not.
-  const bool flat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  const bool upright = c.step[AZ] == 0.0f && c.step[AQ] == 0.0f;
-  const bool white = flat && ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
-                     ByteOf(c.base[AA]) == 255;
-  const int choice = (((filter ? 2 : 0) + (c.fog ? 1 : 0)) * 3 + (white ? 2 : flat ? 1 : 0)) * 2 + (upright ? 1 : 0);
-  SpanAvx2Loops<kTextured, kBlend>::kLoop[choice](s, c, xl, xr);
-}
 
 // ---- sixteen pixels at a time ----------------------------------------------
 
@@ -1062,7 +1057,43 @@ PiecesFn ChoosePieces(const RasterState &st) {
   return nullptr;
 }
 
-SpanFn ChooseSpan(const RasterState &st) {
+#if defined(__x86_64__) || defined(__i386__)
+// The eight-pixel loop for a triangle: its filtering and fog, and whether
+// its colour (a step of 0 adds exactly nothing) and its depth and q are the
+// same along every row, are the triangle's, chosen once. A texture whose
+// sides are not powers of two, and a filtered keyed one, take the plain
+// loop.
+SpanFn ChooseSpanAvx2(const Setup &s) {
+  const RasterState &st = s.st;
+  const bool t = st.texture != nullptr;
+  const bool filter = t && st.filter;
+  if (t && (!PowerOfTwo(st.texture->width) || !PowerOfTwo(st.texture->height) ||
+            (st.blend == DROVAK_BLEND_KEY && filter)))
+    return st.blend == DROVAK_BLEND_KEY ? Span<true, DROVAK_BLEND_KEY>
+         : st.blend == DROVAK_BLEND_ALPHA ? Span<true, DROVAK_BLEND_ALPHA>
+                                          : Span<true, DROVAK_BLEND_OPAQUE>;
+  auto still = [&](int k) { return static_cast<float>(s.dadx[k]) == 0.0f; };
+  const bool flat = still(AR) && still(AG) && still(AB) && still(AA);
+  const bool upright = still(AZ) && still(AQ);
+  const bool fog = st.fog && st.fogTable != nullptr;
+  const int choice = (filter ? 8 : 0) | (fog ? 4 : 0) | (flat ? 2 : 0) | (upright ? 1 : 0);
+  switch (st.blend) {
+    case DROVAK_BLEND_KEY:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_KEY>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_KEY>::kSpan[choice];
+    case DROVAK_BLEND_ALPHA:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_ALPHA>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_ALPHA>::kSpan[choice];
+    default:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_OPAQUE>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_OPAQUE>::kSpan[choice];
+  }
+}
+
+#endif
+
+SpanFn ChooseSpan(const Setup &s) {
+  const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   if (SpanKind() == kSpanAvx512) {
@@ -1073,11 +1104,8 @@ SpanFn ChooseSpan(const RasterState &st) {
       default: break;
     }
   }
-  if (SpanKind() == kSpanAvx2) {
-    if (st.blend == DROVAK_BLEND_KEY) return t ? SpanAvx2<true, DROVAK_BLEND_KEY> : SpanAvx2<false, DROVAK_BLEND_KEY>;
-    if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
-    if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
-  }
+  if (SpanKind() == kSpanAvx2 && st.blend >= DROVAK_BLEND_OPAQUE && st.blend <= DROVAK_BLEND_ALPHA)
+    return ChooseSpanAvx2(s);
 #endif
   switch (st.blend) {
     case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
@@ -1373,7 +1401,7 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  Enqueue(s, ChooseSpan(st), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
+  Enqueue(s, ChooseSpan(s), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
