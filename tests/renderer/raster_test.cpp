@@ -259,8 +259,9 @@ uint64_t DrawEverything() {
   // not change along them (upright quads, and quads whose depth changes
   // only down the page), under one colour a quad (white, tinted, half
   // clear) or a colour of each corner, over texels clear, solid and half
-  // clear, opaque and blended, nearest and filtered, with and without fog.
-  // Their colour and depth both.
+  // clear (of a texture whose sides are powers of two, and of one whose
+  // sides are not), opaque and blended, nearest and filtered, with and
+  // without fog: their colour and depth both.
   std::vector<uint16_t> cutout(32 * 32);
   for (size_t i = 0; i < cutout.size(); ++i) {
     const uint16_t alpha = i % 7 < 3 ? 0x0000 : i % 11 == 0 ? 0x8000 : 0xF000;
@@ -268,10 +269,13 @@ uint64_t DrawEverything() {
   }
   const uint32_t cutoutTex = DROVAK.talloc(32, 32, DROVAK_TEX_ARGB_4444, 0, 0);
   DROVAK.tupdate(cutoutTex, cutout.data(), nullptr);
+  // And one whose sides are not powers of two.
+  const uint32_t oddTex = DROVAK.talloc(24, 20, DROVAK_TEX_ARGB_4444, 0, 0);
+  DROVAK.tupdate(oddTex, cutout.data(), nullptr);
   DROVAK.clearwindow();
   const uint32_t colours[] = {0xFFFFFFFF, 0xFF8040C0, 0x80FFFFFF};
   for (int i = 0; i < 240; ++i) {
-    DROVAK.settexture(i % 7 == 6 ? 0 : cutoutTex);
+    DROVAK.settexture(i % 7 == 6 ? 0 : i % 7 == 5 ? oddTex : cutoutTex);
     DROVAK.setstate(DROVAK_STATE_BLEND, i % 3 == 0 ? DROVAK_BLEND_OPAQUE : DROVAK_BLEND_ALPHA);
     DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 3);
     DROVAK.setstate(DROVAK_STATE_FOG, i % 5 == 4);
@@ -296,6 +300,7 @@ uint64_t DrawEverything() {
   hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
   DROVAK.window(DROVAK_WINDOW_HIDDEN);
   DROVAK.tfree(cutoutTex);
+  DROVAK.tfree(oddTex);
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
   DROVAK.settexture(0);
   return hash;
