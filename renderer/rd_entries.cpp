@@ -349,8 +349,11 @@ RD_EXPORT int32_t DROVAK_setvideomode(int32_t mode, int32_t pages, int32_t depth
   return 1;
 }
 
+// Choosing a window draws nothing and reads nothing: queued triangles keep
+// the page they were drawn for, so nothing is flushed. A frame's clear then
+// waits for the frame's first triangles and is done band by band on the
+// drawing threads, where a flush here left it to the calling thread alone.
 RD_EXPORT int32_t DROVAK_window(int32_t number) {
-  FlushTriangles();
   if (number == DROVAK_WINDOW_NONE) {
     gDev.selected = DROVAK_WINDOW_NONE;
     return 1;
@@ -427,13 +430,13 @@ int32_t CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t *out, cons
   // frame's read-back is whole rows, copied as such.
   const int64_t left = std::clamp<int64_t>(-static_cast<int64_t>(x), 0, w);
   const int64_t right = std::clamp<int64_t>(static_cast<int64_t>(gDev.width) - x, left, w);
-  for (int32_t row = 0; row < h; ++row) {
+  auto copyRow = [&](int32_t row) {
     const int64_t sy = static_cast<int64_t>(y) + row;
     const size_t o = static_cast<size_t>(row) * w;
     const bool inside = sy >= 0 && sy < gDev.height && right > left;
     if (!inside) {
       if (out) std::fill(out + o, out + o + w, uint16_t{0});
-      continue;
+      return;
     }
     uint16_t *px = p + sy * gDev.width + (x + left);
     if (out) {
@@ -443,7 +446,20 @@ int32_t CopyRect(int32_t x, int32_t y, int32_t w, int32_t h, uint16_t *out, cons
     } else {
       std::memcpy(px, in + o + left, static_cast<size_t>(right - left) * 2);
     }
+  };
+  // A frame read back whole (a large page's is megabytes) is copied by the
+  // drawing threads too, each a band of rows of its own; a small rectangle
+  // costs less than the hand-out.
+  constexpr int32_t kBandRows = 32;
+  constexpr int64_t kSharedPixels = 256 * 1024;
+  if (static_cast<int64_t>(w) * h < kSharedPixels) {
+    for (int32_t row = 0; row < h; ++row) copyRow(row);
+    return 1;
   }
+  ShareWork((h + kBandRows - 1) / kBandRows, [&](int64_t band) {
+    const int32_t first = static_cast<int32_t>(band) * kBandRows, last = std::min(h, first + kBandRows);
+    for (int32_t row = first; row < last; ++row) copyRow(row);
+  });
   return 1;
 }
 }  // namespace

@@ -11,10 +11,12 @@
 // quotients carried from row to row, with no table of reciprocals and no
 // limit on the width.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #if defined(__x86_64__) || defined(__i386__)
 // The AVX-512 headers start vectors as "undefined" on purpose; GCC takes
@@ -36,6 +38,7 @@ namespace {
 // Screen-linear attributes: z, q (rhw, or 1 when affine), u·q, v·q and the
 // four colour channels 0..255.
 enum { AZ, AQ, AU, AV, AR, AG, AB, AA, ACOUNT };
+static_assert(ACOUNT % 4 == 0, "the wide loops take the attributes four or eight at a time");
 
 struct SV {
   double x, y;
@@ -347,6 +350,22 @@ RD_AVX2 inline __m256i ByteOf8(__m256 v) {
 
 inline bool PowerOfTwo(int32_t v) { return v > 0 && (v & (v - 1)) == 0; }
 
+// MakeConsts with the attribute planes four doubles at a time: the same
+// products and sums in the same order, so the same floats.
+RD_AVX2 inline SpanConsts MakeConsts8(const Setup &s, int64_t y, int64_t xl) {
+  SpanConsts c = MakeConstsNoPlanes(s, y);
+  const __m256d dx = _mm256_set1_pd(static_cast<double>(xl) - s.x0);
+  const __m256d dy = _mm256_set1_pd(static_cast<double>(y) - s.y0);
+  for (int h = 0; h < ACOUNT; h += 4) {
+    const __m256d dadx = _mm256_loadu_pd(s.dadx + h);
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(s.a0 + h), _mm256_mul_pd(dadx, dx)),
+                                      _mm256_mul_pd(_mm256_loadu_pd(s.dady + h), dy));
+    _mm_storeu_ps(c.base + h, _mm256_cvtpd_ps(sum));
+    _mm_storeu_ps(c.step + h, _mm256_cvtpd_ps(dadx));
+  }
+  return c;
+}
+
 // Filtered samples read each texel with its right-hand neighbour as one
 // 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
 // right values of one channel into the two halves of a 32-bit lane (zeros
@@ -400,20 +419,28 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
                            base[at[7]]);
 }
 
-template <bool kTextured, int kBlend>
-RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+// The eight-pixel loop for one set of choices fixed for the whole span:
+// bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
+// change along the row (kColour 1, and 2 when it is white, which leaves
+// the texels as they are), a depth and q that do not (kUpright: an
+// object's billboard or a flat fill, whose depth and perspective divide are
+// then worked out once). Each choice is made once a span, so the loop
+// carries none of the others' work, tests or registers.
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, int kColour, bool kUpright>
+RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
-  const SpanConsts c = MakeConsts(s, y, xl);
   const TexelImage *tex = st.texture;
-  const bool filter = st.filter;
-  if (kTextured && (!PowerOfTwo(tex->width) || !PowerOfTwo(tex->height) || (kBlend == DROVAK_BLEND_KEY && filter))) {
-    for (int64_t x = xl; x <= xr; ++x) ShadePixel<kTextured, kBlend>(st, c, x, static_cast<float>(x - xl));
-    return;
-  }
+  constexpr bool filter = kFilter;
+  constexpr bool colourFlat = kColour != 0;
+  // Nearest texels under a flat colour and no fog: an opaque group is
+  // modulated four bytes a pixel as they were fetched, and goes to the page
+  // from there (a white colour leaves them as they are, (t x 256) >> 8
+  // being t). The products are the 16-bit lanes' below.
+  constexpr bool kTexelsToPage = kTextured && kColour != 0 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
   // Filled (and read) only with fog: a span is often a few groups long, and
   // clearing what it never reads cost as much as drawing them.
   alignas(32) int32_t fogWeight[32];
-  if (c.fog)
+  if constexpr (kFog)
     for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
   __m256 base[ACOUNT], step[ACOUNT];
   for (int k = 0; k < ACOUNT; ++k) {
@@ -421,10 +448,24 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     step[k] = _mm256_set1_ps(c.step[k]);
   }
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
-  // A colour that does not change along the row (a step of 0 adds exactly
-  // nothing) is worked out once.
-  const bool colourFlat = c.step[AR] == 0.0f && c.step[AG] == 0.0f && c.step[AB] == 0.0f && c.step[AA] == 0.0f;
-  // Set (and read) only for such a colour.
+  // Upright: a step of 0 adds exactly nothing, so every pixel's depth and q
+  // are the start's, and so are its depth step and 1 / q.
+  __m256i zqUpright = _mm256_setzero_si256();
+  __m256 wUpright = _mm256_setzero_ps();
+  if constexpr (kUpright) {
+    zqUpright = ClampToInt(base[AZ], _mm256_add_ps(_mm256_mul_ps(base[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
+                           1.0f, 65535);
+    if constexpr (kTextured) wUpright = _mm256_div_ps(_mm256_set1_ps(1.0f), base[AQ]);
+  }
+  // Each channel's multiplier (colour + 1) of a flat colour, as the bytes
+  // of a texel widen to 16-bit lanes: blue, green, red, alpha.
+  __m256i tint = _mm256_setzero_si256();
+  if constexpr (kTexelsToPage && kColour == 1) {
+    const int16_t tb = static_cast<int16_t>(ByteOf(c.base[AB]) + 1), tg = static_cast<int16_t>(ByteOf(c.base[AG]) + 1),
+                  tr = static_cast<int16_t>(ByteOf(c.base[AR]) + 1), ta = static_cast<int16_t>(ByteOf(c.base[AA]) + 1);
+    tint = _mm256_setr_epi16(tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta);
+  }
+  // Set (and read) only for a flat colour.
   __m256i flat[4];
   __m128i flat16[4];
   if (colourFlat)
@@ -456,9 +497,12 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     const __m256i inSpan = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256 offset = _mm256_add_ps(_mm256_set1_ps(static_cast<float>(x - xl)), lanes);
     __m256 at[ACOUNT];
-    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k) at[k] = _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
-    const __m256i zq = ClampToInt(
-        at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)), 1.0f, 65535);
+    for (int k = 0; k < (colourFlat ? AR : ACOUNT); ++k)
+      at[k] = kUpright && (k == AZ || k == AQ) ? base[k] : _mm256_add_ps(base[k], _mm256_mul_ps(step[k], offset));
+    const __m256i zq =
+        kUpright ? zqUpright
+                 : ClampToInt(at[AZ], _mm256_add_ps(_mm256_mul_ps(at[AZ], _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)),
+                              1.0f, 65535);
     __m256i pass = inSpan;
     __m128i zold16 = _mm_setzero_si128();
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
@@ -474,8 +518,10 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
       a = ByteOf8(at[AA]);
     }
     __m128i t16[4] = {};
+    __m128i out16 = _mm_setzero_si128();
+    bool toPage = false;
     if constexpr (kTextured) {
-      const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
+      const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
       __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
       if (filter) {
@@ -504,11 +550,39 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         pass = _mm256_and_si256(pass, _mm256_cmpeq_epi32(_mm256_and_si256(keyed, byte), _mm256_setzero_si256()));
         if (_mm256_testz_si256(pass, pass)) continue;
       }
+      if constexpr (kTexelsToPage) {
+        __m256i m = t;
+        if constexpr (kColour == 1) {
+          const __m256i zero = _mm256_setzero_si256();
+          const __m256i low = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(t, zero), tint), 8);
+          const __m256i high = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(t, zero), tint), 8);
+          m = _mm256_packus_epi16(low, high);
+        }
+        if constexpr (kBlend == DROVAK_BLEND_ALPHA) {
+          // Wholly clear pixels pass nothing (as below); a group whose
+          // pixels that pass are all at alpha 255 blends to its colours (the
+          // edge of a cutout, clear and solid, as well as its inside).
+          const __m256i alpha = _mm256_srli_epi32(m, 24);
+          pass = _mm256_andnot_si256(_mm256_cmpeq_epi32(alpha, _mm256_setzero_si256()), pass);
+          if (_mm256_testz_si256(pass, pass)) continue;
+          const __m256i solid = _mm256_cmpeq_epi32(alpha, _mm256_set1_epi32(255));
+          toPage = _mm256_testc_si256(solid, pass);
+        } else {
+          toPage = true;
+        }
+        if (toPage)
+          out16 = Narrow(_mm256_or_si256(
+              _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(m, 8), _mm256_set1_epi32(0xF800)),
+                              _mm256_and_si256(_mm256_srli_epi32(m, 5), _mm256_set1_epi32(0x07E0))),
+              _mm256_and_si256(_mm256_srli_epi32(m, 3), _mm256_set1_epi32(0x001F))));
+      }
       if (!filter) {
-        t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
-        t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
-        t16[2] = Narrow(_mm256_and_si256(t, byte));
-        t16[3] = Narrow(_mm256_srli_epi32(t, 24));
+        if (!toPage) {
+          t16[0] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 16), byte));
+          t16[1] = Narrow(_mm256_and_si256(_mm256_srli_epi32(t, 8), byte));
+          t16[2] = Narrow(_mm256_and_si256(t, byte));
+          t16[3] = Narrow(_mm256_srli_epi32(t, 24));
+        }
       } else {
         // The four texels around the sample, weighed in 1/256ths as Sample
         // weighs them.
@@ -558,40 +632,47 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
         t16[3] = _mm256_extracti128_si256(ra, 1);
       }
     }
-    // The colour arithmetic on 16-bit lanes: every product and sum below
-    // stays under 65536, so it is the single-pixel path's arithmetic.
-    __m128i c16[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
-      if constexpr (kTextured)
-        c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
-      else
-        c16[k] = v;
-    }
-    if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA) {
-      // Wholly clear texels pass nothing, as in the single-pixel path.
-      const __m256i clear = _mm256_cmpeq_epi32(_mm256_cvtepu16_epi32(c16[3]), _mm256_setzero_si256());
-      pass = _mm256_andnot_si256(clear, pass);
-      if (_mm256_testz_si256(pass, pass)) continue;
-    }
-    if (c.fog) {
-      // As the single-pixel path: the depth's step of the table, and the
-      // move towards the fog colour divided towards zero.
-      const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
-      const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
-      const int fogC[3] = {c.fogR, c.fogG, c.fogB};
-      for (int k = 0; k < 3; ++k) {
-        const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
-        const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
-        const __m256i moved =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
-        c16[k] = Narrow(_mm256_add_epi32(v, moved));
-      }
-    }
     const __m128i old16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(row));
-    __m256i wide[4];
-    for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
-    const __m128i out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
+    if (!toPage) {
+      // The colour arithmetic on 16-bit lanes: every product and sum below
+      // stays under 65536, so it is the single-pixel path's arithmetic.
+      __m128i c16[4];
+      for (int k = 0; k < 4; ++k) {
+        const __m128i v = colourFlat ? flat16[k] : Narrow(k == 0 ? r : k == 1 ? g : k == 2 ? b : a);
+        if constexpr (kTextured)
+          c16[k] = _mm_srli_epi16(_mm_mullo_epi16(t16[k], _mm_add_epi16(v, one16)), 8);
+        else
+          c16[k] = v;
+      }
+      if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA) {
+        // Wholly clear texels pass nothing, as in the single-pixel path.
+        const __m256i clear = _mm256_cmpeq_epi32(_mm256_cvtepu16_epi32(c16[3]), _mm256_setzero_si256());
+        pass = _mm256_andnot_si256(clear, pass);
+        if (_mm256_testz_si256(pass, pass)) continue;
+      }
+      if constexpr (kFog) {
+        // As the single-pixel path: the depth's step of the table, and the
+        // move towards the fog colour divided towards zero.
+        const __m256i idx = ClampToInt(at[AZ], _mm256_mul_ps(at[AZ], _mm256_set1_ps(32.0f)), 1.0f, 31);
+        const __m256i f = _mm256_i32gather_epi32(fogWeight, idx, 4);
+        const int fogC[3] = {c.fogR, c.fogG, c.fogB};
+        for (int k = 0; k < 3; ++k) {
+          const __m256i v = _mm256_cvtepu16_epi32(c16[k]);
+          const __m256i product = _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(fogC[k]), v), f);
+          const __m256i moved =
+              _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(product), _mm256_set1_ps(255.0f)));
+          c16[k] = Narrow(_mm256_add_epi32(v, moved));
+        }
+      }
+      __m256i wide[4];
+      for (int k = 0; k < 4; ++k) wide[k] = _mm256_zextsi128_si256(c16[k]);
+      // Blending at alpha 255 gives the colour itself ((c x 255 + 127) / 255
+      // is c): a group wholly opaque (most of a billboard's) skips the blend.
+      if (kBlend == DROVAK_BLEND_ALPHA && _mm_movemask_epi8(_mm_cmpeq_epi16(c16[3], _mm_set1_epi16(255))) == 0xFFFF)
+        out16 = _mm256_castsi256_si128(Pack565x16<DROVAK_BLEND_OPAQUE>(wide, _mm256_setzero_si256()));
+      else
+        out16 = _mm256_castsi256_si128(Pack565x16<kBlend>(wide, _mm256_zextsi128_si256(old16)));
+    }
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
     if (c.zWrite) {
@@ -604,6 +685,40 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
     }
   }
 }
+
+// A span of a triangle whose choices are made: a flat colour is white or
+// not row by row (it may change down the triangle).
+template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
+RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
+  const SpanConsts c = MakeConsts8(s, y, xl);
+  if constexpr (kFlat) {
+    if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
+        ByteOf(c.base[AA]) == 255)
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, c, xl, xr);
+    else
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, c, xl, xr);
+  } else {
+    SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, c, xl, xr);
+  }
+}
+
+// The spans of one texturing and blend, by choice: filter 8, fog 4, flat
+// colour 2, upright 1. Untextured and keyed triangles are never filtered
+// here.
+template <bool kTextured, int kBlend>
+struct SpanAvx2Choices {
+  using Fn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+  template <int kChoice>
+  static constexpr Fn Pick() {
+    constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
+    return SpanAvx2<kTextured, kBlend, filter, (kChoice & 4) != 0, (kChoice & 2) != 0, (kChoice & 1) != 0>;
+  }
+  template <int... kChoices>
+  static constexpr std::array<Fn, sizeof...(kChoices)> Make(std::integer_sequence<int, kChoices...>) {
+    return {Pick<kChoices>()...};
+  }
+  static constexpr std::array<Fn, 16> kSpan = Make(std::make_integer_sequence<int, 16>{});
+};
 
 // ---- sixteen pixels at a time ----------------------------------------------
 
@@ -942,7 +1057,43 @@ PiecesFn ChoosePieces(const RasterState &st) {
   return nullptr;
 }
 
-SpanFn ChooseSpan(const RasterState &st) {
+#if defined(__x86_64__) || defined(__i386__)
+// The eight-pixel loop for a triangle: its filtering and fog, and whether
+// its colour (a step of 0 adds exactly nothing) and its depth and q are the
+// same along every row, are the triangle's, chosen once. A texture whose
+// sides are not powers of two, and a filtered keyed one, take the plain
+// loop.
+SpanFn ChooseSpanAvx2(const Setup &s) {
+  const RasterState &st = s.st;
+  const bool t = st.texture != nullptr;
+  const bool filter = t && st.filter;
+  if (t && (!PowerOfTwo(st.texture->width) || !PowerOfTwo(st.texture->height) ||
+            (st.blend == DROVAK_BLEND_KEY && filter)))
+    return st.blend == DROVAK_BLEND_KEY ? Span<true, DROVAK_BLEND_KEY>
+         : st.blend == DROVAK_BLEND_ALPHA ? Span<true, DROVAK_BLEND_ALPHA>
+                                          : Span<true, DROVAK_BLEND_OPAQUE>;
+  auto still = [&](int k) { return static_cast<float>(s.dadx[k]) == 0.0f; };
+  const bool flat = still(AR) && still(AG) && still(AB) && still(AA);
+  const bool upright = still(AZ) && still(AQ);
+  const bool fog = st.fog && st.fogTable != nullptr;
+  const int choice = (filter ? 8 : 0) | (fog ? 4 : 0) | (flat ? 2 : 0) | (upright ? 1 : 0);
+  switch (st.blend) {
+    case DROVAK_BLEND_KEY:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_KEY>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_KEY>::kSpan[choice];
+    case DROVAK_BLEND_ALPHA:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_ALPHA>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_ALPHA>::kSpan[choice];
+    default:
+      return t ? SpanAvx2Choices<true, DROVAK_BLEND_OPAQUE>::kSpan[choice]
+               : SpanAvx2Choices<false, DROVAK_BLEND_OPAQUE>::kSpan[choice];
+  }
+}
+
+#endif
+
+SpanFn ChooseSpan(const Setup &s) {
+  const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
 #if defined(__x86_64__) || defined(__i386__)
   if (SpanKind() == kSpanAvx512) {
@@ -953,11 +1104,8 @@ SpanFn ChooseSpan(const RasterState &st) {
       default: break;
     }
   }
-  if (SpanKind() == kSpanAvx2) {
-    if (st.blend == DROVAK_BLEND_KEY) return t ? SpanAvx2<true, DROVAK_BLEND_KEY> : SpanAvx2<false, DROVAK_BLEND_KEY>;
-    if (st.blend == DROVAK_BLEND_ALPHA) return t ? SpanAvx2<true, DROVAK_BLEND_ALPHA> : SpanAvx2<false, DROVAK_BLEND_ALPHA>;
-    if (st.blend == DROVAK_BLEND_OPAQUE) return t ? SpanAvx2<true, DROVAK_BLEND_OPAQUE> : SpanAvx2<false, DROVAK_BLEND_OPAQUE>;
-  }
+  if (SpanKind() == kSpanAvx2 && st.blend >= DROVAK_BLEND_OPAQUE && st.blend <= DROVAK_BLEND_ALPHA)
+    return ChooseSpanAvx2(s);
 #endif
   switch (st.blend) {
     case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
@@ -1253,7 +1401,7 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  Enqueue(s, ChooseSpan(st), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
+  Enqueue(s, ChooseSpan(s), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace

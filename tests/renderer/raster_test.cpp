@@ -254,9 +254,56 @@ uint64_t DrawEverything() {
                static_cast<float>(next() % 300) / 100.0f);
     DROVAK.drawtri(&t[0], &t[1], &t[2]);
   }
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  // Billboards and ground as a scene draws them: rows whose depth and q do
+  // not change along them (upright quads, and quads whose depth changes
+  // only down the page), under one colour a quad (white, tinted, half
+  // clear) or a colour of each corner, over texels clear, solid and half
+  // clear (of a texture whose sides are powers of two, and of one whose
+  // sides are not), opaque and blended, nearest and filtered, with and
+  // without fog: their colour and depth both.
+  std::vector<uint16_t> cutout(32 * 32);
+  for (size_t i = 0; i < cutout.size(); ++i) {
+    const uint16_t alpha = i % 7 < 3 ? 0x0000 : i % 11 == 0 ? 0x8000 : 0xF000;
+    cutout[i] = static_cast<uint16_t>(alpha | ((i * 2654435761u) >> 20 & 0x0FFF));
+  }
+  const uint32_t cutoutTex = DROVAK.talloc(32, 32, DROVAK_TEX_ARGB_4444, 0, 0);
+  DROVAK.tupdate(cutoutTex, cutout.data(), nullptr);
+  // And one whose sides are not powers of two.
+  const uint32_t oddTex = DROVAK.talloc(24, 20, DROVAK_TEX_ARGB_4444, 0, 0);
+  DROVAK.tupdate(oddTex, cutout.data(), nullptr);
+  DROVAK.clearwindow();
+  const uint32_t colours[] = {0xFFFFFFFF, 0xFF8040C0, 0x80FFFFFF};
+  for (int i = 0; i < 240; ++i) {
+    DROVAK.settexture(i % 7 == 6 ? 0 : i % 7 == 5 ? oddTex : cutoutTex);
+    DROVAK.setstate(DROVAK_STATE_BLEND, i % 3 == 0 ? DROVAK_BLEND_OPAQUE : DROVAK_BLEND_ALPHA);
+    DROVAK.setstate(DROVAK_STATE_FILTER, i % 4 == 3);
+    DROVAK.setstate(DROVAK_STATE_FOG, i % 5 == 4);
+    const float x = static_cast<float>(next() % 700) - 30, y = static_cast<float>(next() % 540) - 30;
+    const float w = 4.0f + static_cast<float>(next() % 200), h = 4.0f + static_cast<float>(next() % 200);
+    const float z = static_cast<float>(next() % 1000) / 1000.0f, rhw = 0.25f + static_cast<float>(next() % 100) / 100.0f;
+    // Every fourth quad is ground: its depth and q change down the page.
+    const float zBottom = i % 4 == 1 ? z * 0.5f : z, rhwBottom = i % 4 == 1 ? rhw * 2.0f : rhw;
+    const uint32_t colour = colours[i % 3];
+    const bool cornerColours = i % 8 == 5;
+    const float u = static_cast<float>(next() % 300) / 100.0f, v = static_cast<float>(next() % 300) / 100.0f;
+    DROVAK_vertex q[4] = {V(x, y, cornerColours ? next() : colour, z, rhw, u, v),
+                          V(x + w, y, colour, z, rhw, u + 1.5f, v),
+                          V(x + w, y + h, colour, zBottom, rhwBottom, u + 1.5f, v + 2),
+                          V(x, y + h, colour, zBottom, rhwBottom, u, v + 2)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+  }
+  DROVAK.setstate(DROVAK_STATE_FOG, 0);
+  DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  DROVAK.window(DROVAK_WINDOW_DEPTH);
+  hash = hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  DROVAK.window(DROVAK_WINDOW_HIDDEN);
+  DROVAK.tfree(cutoutTex);
+  DROVAK.tfree(oddTex);
   DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
   DROVAK.settexture(0);
-  return hash * 31 + rtest::HashRect(0, 0, 640, 480);
+  return hash;
 }
 
 // Every pixel loop the processor offers draws what the plain loop draws.
