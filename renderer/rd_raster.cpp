@@ -974,7 +974,7 @@ inline uint16_t *Back(uint16_t *p, int lanes) {
 template <bool kTextured, int kBlend>
 RD_AVX512 void PiecesAvx512(const Setup &s, const Piece *pieces, int count) {
   const RasterState &st = s.st;
-  if (count == 1 || !WideTexture<kTextured, kBlend>(st)) {
+  if (count <= 1 || !WideTexture<kTextured, kBlend>(st)) {
     for (int i = 0; i < count; ++i) SpanAvx512<kTextured, kBlend>(s, pieces[i].y, pieces[i].xl, pieces[i].xr);
     return;
   }
