@@ -563,7 +563,10 @@ size_t LogLength(Copy &c) {
 // copy gives from the turn's own start, 0 to 1 second after it, short of
 // the aim, so no stroke ends in water and waits for a drop), then presses
 // Space: every such turn takes the swing, on the host's copy and the
-// guest's, in a LAN match.
+// guest's, in a LAN match. The last click is timed from the moment the
+// copy tells the turn, as a player who reads it clicks: it lands while the
+// turn is still being set up (its wait for the hand to rest, its aim), and
+// the turn must take its swing all the same.
 TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   Copy a(QRL_HOST_JOIN_COPY, "hj_t_a", 12, "^ann.net");
   Copy b(QRL_HOST_JOIN_COPY, "hj_t_b", 13, "^robin hale.net");
@@ -588,16 +591,22 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
   ASSERT_TRUE(a.ReportUntil(
       [](const Report &rep) { return !HasPrefix(rep, "shop-row ") && HasPrefix(rep, "tee-row "); }, &r))
       << ::testing::PrintToString(r);
-  const int delays[] = {0, 200, 500, 1000};
+  struct Click {
+    int ms;
+    bool fromTheTelling;  // timed from the turn's trace line, not its set-up's end
+  };
+  const Click delays[] = {{0, false}, {200, false}, {500, false}, {1000, false}, {150, true}};
+  auto Ask = [](const Click &c) { return "turn-click " + std::to_string(c.ms) + (c.fromTheTelling ? " early" : ""); };
   for (Copy *c : {&a, &b}) {
-    c->Send("turn-click " + std::to_string(delays[0]));
+    c->Send(Ask(delays[0]));
     ASSERT_TRUE(c->WaitLine([](const std::string &l) { return l.rfind("turn-click ", 0) == 0; })) << c->Log();
   }
   a.Click(745, 570);  // Tee Off: a match shows no standings before its first turn
 
   size_t from[2] = {};
   for (size_t k = 0; k < std::size(delays); ++k) {
-    SCOPED_TRACE("a click " + std::to_string(delays[k]) + " ms after the turn's start");
+    SCOPED_TRACE("a click " + std::to_string(delays[k].ms) + " ms after the turn's " +
+                 (delays[k].fromTheTelling ? "telling" : "start"));
     // The copy whose turn has begun and been clicked on.
     Copy *on = nullptr;
     int seat = -1;
@@ -617,14 +626,14 @@ TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
     ASSERT_NE(on, nullptr) << "a turn begun and clicked\n" << a.Log() << b.Log();
     // A click later than the turn's own wait for the hand to rest aims on
     // the map (one sooner is let go with the rest of what came before).
-    if (delays[k] >= 200)
+    if (!delays[k].fromTheTelling && delays[k].ms >= 200)
       EXPECT_TRUE(on->ReportUntil([](const Report &rep) {
         float x = 0, y = 0, sx = 0, sy = 0;
         return std::sscanf(Line(rep, "aim ").c_str(), "aim %f %f start %f %f", &x, &y, &sx, &sy) == 4 &&
                (x != sx || y != sy);
       }, &r)) << "the click aimed on the map: " << ::testing::PrintToString(r);
     if (k + 1 < std::size(delays))
-      for (Copy *c : {&a, &b}) c->Send("turn-click " + std::to_string(delays[k + 1]));
+      for (Copy *c : {&a, &b}) c->Send(Ask(delays[k + 1]));
     const size_t pressedAt = LogLength(*on);
     on->Send("char 32");
     // The stroke played: its distance told, its count up. A shot under a
