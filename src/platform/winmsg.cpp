@@ -411,6 +411,14 @@ void TranslateSdlEvent(const SDL_Event &e) {
     case SDL_KEYUP: {
       PlatHwnd h = WindowOfNativeId(e.key.windowID);
       KeyMap k = MapScancode(e.key.keysym.scancode);
+      if (!h && k.vk) {
+        // SDL sends the keys of a display whose keyboard focus left every
+        // window of ours to no window: they reach no one. Said once, so a
+        // game that takes no key says why.
+        static bool said = false;
+        if (!said) std::fprintf(stderr, "qrl3d: keys arrive with no window of the game's (no keyboard focus)\n");
+        said = true;
+      }
       if (!h || !k.vk) return;
       const bool down = e.type == SDL_KEYDOWN;
       const bool wasDown = KeyDown(k.vk);
