@@ -396,6 +396,14 @@ void TranslateSdlEvent(const SDL_Event &e) {
       // loops such as the swing read it without taking messages).
       if (e.button.button == SDL_BUTTON_LEFT) SetKey(VK_LBUTTON, down);
       else if (e.button.button == SDL_BUTTON_RIGHT) SetKey(VK_RBUTTON, down);
+      // A press on a window of ours that has lost the keyboard focus takes
+      // it back, as a window manager gives it to the window clicked. A
+      // display with none (a virtual one) gives it back to no one: the game
+      // stayed inactive, drew no frame and took no key until it was killed.
+      if (down) {
+        SDL_Window *win = SDL_GetWindowFromID(e.button.windowID);
+        if (win && SDL_GetKeyboardFocus() != win) SDL_SetWindowInputFocus(win);
+      }
       const bool dbl = down && e.button.clicks >= 2 && (ClassStyleOf(h) & CS_DBLCLKS);
       uint32_t msg = 0;
       if (e.button.button == SDL_BUTTON_LEFT)
