@@ -21,9 +21,10 @@
 # the watching copy has asked twice whether the player is still there; each
 # asking must be answered, the link must hold (no "connection to the other
 # players was lost"), the ball must be dropped where the player clicks on
-# the inset and the next turn must come. The player then on turn clicks the
-# green on the hole map 0.2 to 1 second after his copy tells the turn, and
-# the turn must still take his swing. The standings both copies show
+# the inset and the next turn must come. The player then on turn, his
+# window's keyboard focus taken away, clicks the green on the hole map 0.2
+# to 1 second after his copy tells the turn: the click gives the window the
+# focus back, and the turn must still take his swing. The standings both copies show
 # before the round are closed with their button, and nothing of them stays
 # on either screen. Once Ann's turn has come, Robin's
 # copy is killed: Ann's copy must say "All the other players have left the
@@ -712,11 +713,15 @@ say "the next turn came: $turn_of's"
 # On a loaded machine a turn once took no input at all (its HUD said "Click
 # to swing", but Space, Escape, a drag or a click on the meter did nothing)
 # when its player had clicked the hole map within a second of the turn's
-# coming. The player now on turn aims at the green as it shows on the hole
-# map (the club for the distance taken): the click comes 0.2 to 1 second
-# after the copy tells the turn, while the turn is still being set up on a
-# busy machine. Space must then start the swing, and both copies must show
-# the stroke alike.
+# coming: the copy's window had lost the display's keyboard focus, the
+# copy was inactive (no frame, every key to no window) and nothing on a
+# display without a window manager gave the focus back. The player now on
+# turn has his window's focus taken away, then aims at the green as it
+# shows on the hole map (the club for the distance taken): the click comes
+# 0.2 to 1 second after the copy tells the turn, while the turn is still
+# being set up on a busy machine, and must give the window the focus back.
+# Space must then start the swing, and both copies must show the stroke
+# alike.
 # The green on the map (its art's colour, in the map area of a screenshot
 # taken before: 0-124 across, 105-444 down): the middle of its pixels.
 green_on_map() {
@@ -728,12 +733,23 @@ map_green='#296D20'
 map_before=$(ls "$dir"/*-turn.png 2>/dev/null | tail -n 1)
 at_green=$(green_on_map "$map_before")
 [ -n "$at_green" ] || fail "$turn_of" "the green on the hole map ($map_before)"
+# The display's keyboard focus first leaves the copy's window (given to the
+# display's root) as the turn comes: the copy goes inactive, draws no frame
+# and its keys reach no window, and this display, with no window manager,
+# would never give the focus back. The player's click on the map must bring
+# the window back, and then his Space must start the swing.
 click_green_now() {
-  local who=$1 w
+  local who=$1 w root
   set -- $at_green
   w=$(window_of "$who")
+  root=$(DISPLAY=${display[$who]} timeout 5 xdotool search --maxdepth 0 "" 2>/dev/null | head -n 1)
+  [ -n "$root" ] || fail "$who" "the display's root window"
+  DISPLAY=${display[$who]} xdotool windowfocus "$root"
+  await "$who" "window inactive [0-9]+"
+  say "$who's window lost the keyboard focus as the turn came"
   say "$who clicks the green on the hole map as the turn comes: $1,$2 ($3 pixels of green)"
   DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$1" "$2" mousedown 1 sleep 0.15 mouseup 1
+  await "$who" "window active [0-9]+"
   sleep 1.5
 }
 green_player=$turn_of green_drops=${drops[$turn_of]}

@@ -1,5 +1,9 @@
 #include "app/activation.h"
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+
 #include "app/display_setup.h"
 #include "app/wiring/pending_services.h"
 #include "audio/sound_service.h"
@@ -14,10 +18,21 @@
 #include "platform/winmsg.h"
 #include "scene/scene_services.h"
 #include "sys/appstate.h"
+#include "sys/trace_stage.h"
 #include "sys/util/util.h"
 
 namespace {
 bool Hardware3D() { return gHardware3DMode && DROVAK_loaded(); }
+
+// The window's going inactive and coming back, told each time in the trace:
+// while inactive the game draws no frame and its view stands still, however
+// its player presses and clicks.
+void TraceActivation(const char *what) {
+  static std::atomic<uint32_t> times{0};
+  char stage[48];
+  std::snprintf(stage, sizeof stage, "window %s %u", what, times.fetch_add(1) + 1);
+  TraceStage(stage);
+}
 }  // namespace
 
 void SetKeyboardFilter(int on) {
@@ -38,6 +53,7 @@ int KeyboardFilterProc(uint32_t modifier, uint32_t key) {
 void SuspendApp() {
   gAltTabSeen.store(1);
   if (!IsAppActive()) return;
+  TraceActivation("inactive");
   SetKeyboardFilter(0);
   RestartTimeout(1);
   JW_RestoreSystemCursor();
@@ -52,6 +68,7 @@ void SuspendApp() {
 
 int ResumeApp() {
   if (!GRAPH_isactive() || IsAppActive()) return 0;
+  TraceActivation("active");
   SetKeyboardFilter(0);
   if (gQueueWindow) PLAT_ShowWindow(gQueueWindow, SW_HIDE);
   const JW_Rect area = {0, 0, 640, 480};

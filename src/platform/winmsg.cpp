@@ -396,6 +396,14 @@ void TranslateSdlEvent(const SDL_Event &e) {
       // loops such as the swing read it without taking messages).
       if (e.button.button == SDL_BUTTON_LEFT) SetKey(VK_LBUTTON, down);
       else if (e.button.button == SDL_BUTTON_RIGHT) SetKey(VK_RBUTTON, down);
+      // A press on a window of ours that has lost the keyboard focus takes
+      // it back, as a window manager gives it to the window clicked. A
+      // display with none (a virtual one) gives it back to no one: the game
+      // stayed inactive, drew no frame and took no key until it was killed.
+      if (down) {
+        SDL_Window *win = SDL_GetWindowFromID(e.button.windowID);
+        if (win && SDL_GetKeyboardFocus() != win) SDL_SetWindowInputFocus(win);
+      }
       const bool dbl = down && e.button.clicks >= 2 && (ClassStyleOf(h) & CS_DBLCLKS);
       uint32_t msg = 0;
       if (e.button.button == SDL_BUTTON_LEFT)
@@ -411,6 +419,14 @@ void TranslateSdlEvent(const SDL_Event &e) {
     case SDL_KEYUP: {
       PlatHwnd h = WindowOfNativeId(e.key.windowID);
       KeyMap k = MapScancode(e.key.keysym.scancode);
+      if (!h && k.vk) {
+        // SDL sends the keys of a display whose keyboard focus left every
+        // window of ours to no window: they reach no one. Said once, so a
+        // game that takes no key says why.
+        static bool said = false;
+        if (!said) std::fprintf(stderr, "qrl3d: keys arrive with no window of the game's (no keyboard focus)\n");
+        said = true;
+      }
       if (!h || !k.vk) return;
       const bool down = e.type == SDL_KEYDOWN;
       const bool wasDown = KeyDown(k.vk);

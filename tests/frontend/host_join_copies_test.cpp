@@ -560,10 +560,18 @@ size_t LogLength(Copy &c) {
 // The player on turn clicks the hole map as his turn comes (a click the
 // copy gives from the turn's own start, `delays` ms after it, short of the
 // aim), then presses Space: every such turn takes the swing, on the host's
-// copy and the guest's, in a LAN match. A swing's length goes with when
-// its presses arrive, so on a loaded machine a stroke may still find the
-// pond: its drop is then chosen, and the stroke counts once dropped.
-void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int> &delays) {
+// copy and the guest's, in a LAN match. A click may also be timed from the
+// moment the copy tells the turn, as a player who reads it clicks: it lands
+// while the turn is still being set up (its wait for the hand to rest, its
+// aim), and the turn must take its swing all the same. A swing's length
+// goes with when its presses arrive, so on a loaded machine a stroke may
+// still find the pond: its drop is then chosen, and the stroke counts once
+// dropped.
+struct Click {
+  int ms;
+  bool fromTheTelling;  // timed from the turn's trace line, not its set-up's end
+};
+void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<Click> &delays) {
   Copy a(QRL_HOST_JOIN_COPY, tag + "_a", 12, "^ann.net");
   Copy b(QRL_HOST_JOIN_COPY, tag + "_b", 13, "^robin hale.net");
   ASSERT_TRUE(a.Started() && b.Started());
@@ -587,15 +595,17 @@ void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int
   ASSERT_TRUE(a.ReportUntil(
       [](const Report &rep) { return !HasPrefix(rep, "shop-row ") && HasPrefix(rep, "tee-row "); }, &r))
       << ::testing::PrintToString(r);
+  auto Ask = [](const Click &c) { return "turn-click " + std::to_string(c.ms) + (c.fromTheTelling ? " early" : ""); };
   for (Copy *c : {&a, &b}) {
-    c->Send("turn-click " + std::to_string(delays[0]));
+    c->Send(Ask(delays[0]));
     ASSERT_TRUE(c->WaitLine([](const std::string &l) { return l.rfind("turn-click ", 0) == 0; })) << c->Log();
   }
   a.Click(745, 570);  // Tee Off: a match shows no standings before its first turn
 
   size_t from[2] = {};
   for (size_t k = 0; k < delays.size(); ++k) {
-    SCOPED_TRACE("a click " + std::to_string(delays[k]) + " ms after the turn's start");
+    SCOPED_TRACE("a click " + std::to_string(delays[k].ms) + " ms after the turn's " +
+                 (delays[k].fromTheTelling ? "telling" : "start"));
     // The copy whose turn has begun and been clicked on.
     Copy *on = nullptr;
     int seat = -1;
@@ -615,14 +625,14 @@ void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int
     ASSERT_NE(on, nullptr) << "a turn begun and clicked\n" << a.Log() << b.Log();
     // A click later than the turn's own wait for the hand to rest aims on
     // the map (one sooner is let go with the rest of what came before).
-    if (delays[k] >= 200)
+    if (!delays[k].fromTheTelling && delays[k].ms >= 200)
       EXPECT_TRUE(on->ReportUntil([](const Report &rep) {
         float x = 0, y = 0, sx = 0, sy = 0;
         return std::sscanf(Line(rep, "aim ").c_str(), "aim %f %f start %f %f", &x, &y, &sx, &sy) == 4 &&
                (x != sx || y != sy);
       }, &r)) << "the click aimed on the map: " << ::testing::PrintToString(r);
     if (k + 1 < delays.size())
-      for (Copy *c : {&a, &b}) c->Send("turn-click " + std::to_string(delays[k + 1]));
+      for (Copy *c : {&a, &b}) c->Send(Ask(delays[k + 1]));
     const size_t pressedAt = LogLength(*on);
     on->Send("char 32");
     // The stroke played: its distance told, its count up. A shot under a
@@ -654,16 +664,17 @@ void ClickTheHoleMapAsTheTurnsCome(const std::string &tag, const std::vector<int
 
 }  // namespace
 
-// The four turns of a match, each a stroke of some 20 s under a sanitizer,
-// are two cases of two turns each, so neither takes the time of all four.
+// The five turns of a match, each a stroke of some 20 s under a sanitizer,
+// are two cases of three and two turns, so neither takes the time of all.
 // A click at once is let go with the rest of what came before the turn; one
-// 200 ms on aims on the map.
+// 200 ms on aims on the map; one 150 ms after the turn is told lands in its
+// set-up.
 TEST(HostJoinCopies, AClickOnTheHoleMapAsTheTurnComesLeavesTheTurnItsSwing) {
-  ClickTheHoleMapAsTheTurnsCome("hj_t", {0, 200});
+  ClickTheHoleMapAsTheTurnsCome("hj_t", {{0, false}, {200, false}, {150, true}});
 }
 
 // Half a second and a second into the turn, the click aims on the map and
 // the turn still takes its swing.
 TEST(HostJoinCopies, AClickOnTheHoleMapLaterInTheTurnLeavesTheTurnItsSwing) {
-  ClickTheHoleMapAsTheTurnsCome("hj_u", {500, 1000});
+  ClickTheHoleMapAsTheTurnsCome("hj_u", {{500, false}, {1000, false}});
 }

@@ -23,12 +23,14 @@
 //                  a shot writes, as this copy's host (1) or guest (0);
 //                  said as "checkpoint GAME"
 //   skip-proof     joins skip the game password dialog and send no proof
-//   turn-click MS  from now on, MS milliseconds after each turn of this
-//                  copy's player has begun (the game's hook at the turn's
-//                  start), a click on the hole map a quarter of the way
-//                  from the ball to the aim (short of any trouble the aim
-//                  avoids), its button held 150 ms; said as "turn-click
-//                  MS", each click as "turn-clicked X Y"
+//   turn-click MS [early]  from now on, MS milliseconds after each turn of
+//                  this copy's player has begun (the game's hook at the
+//                  turn's start; with "early" from the moment the copy tells
+//                  the turn, before the turn's own set-up), a click on the
+//                  hole map a quarter of the way from the ball to the aim
+//                  (short of any trouble the aim avoids), its button held
+//                  150 ms; said as "turn-click MS", each click as
+//                  "turn-clicked X Y"
 //   drop           a click on the first point the drop chooser's inset
 //                  allows, when a drop is being chosen; said as "dropped"
 //                  (or "no drop" when none was)
@@ -66,7 +68,11 @@
 //   (the host's arrow onto the tee), play mode MODE hole H turn P local L
 //   state WORD and strokes SEAT N (seats 0 and 1, on the hole) while a
 //   network game runs, with input locked L hud H screen game|replay|none|
-//   other busy B (what takes the player's input), map LEFT TOP RIGHT
+//   other busy B (what takes the player's input), gates chat C capture P
+//   enabled N/M meter FLAGS swing S bar V dialog D modal G (the chat line
+//   open, the in-game screen's pointer capture, its controls enabled of
+//   all, the meter's flags, the swing's state, the HUD bar's value, a
+//   dialog up, the game's dialog mark), map LEFT TOP RIGHT
 //   BOTTOM (the hole map) and aim X Y start X Y (the aim point, and where
 //   it stood as this copy's last turn began), end
 // Its LAN broadcasts go to the port QRL_TEST_LAN_PORT names, the test's own.
@@ -108,7 +114,11 @@
 #include "gfx/cora/window.h"
 #include "gfx/jw/cursor.h"
 #include "gfx/jw/jw_graphics.h"
+#include "hud/chat/chat_panel.h"
 #include "hud/game_screen.h"
+#include "hud/hud_bar.h"
+#include "hud/shot/shot_meter.h"
+#include "hud/shot/swing_meter.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/shot/replay_bar.h"
 #include "game/online/services/login_store.h"
@@ -126,6 +136,7 @@
 #include "ui/generic_control.h"
 #include "ui/controls/image_button.h"
 #include "ui/controls/push_button.h"
+#include "ui/dialog.h"
 #include "ui/screen_manager.h"
 
 namespace {
@@ -172,6 +183,7 @@ int Ink(TreeListBox *list) {
 }
 
 std::atomic<int> gTurnClickMs{-1};
+std::atomic<bool> gTurnClickEarly{false};
 GolfFlowService gProgramFlow = nullptr;
 Vec3 gTurnAim{};  // the aim point as this copy's last turn began
 
@@ -212,6 +224,15 @@ std::string PlayReport() {
                                                           : "other";
     out += "input locked " + std::to_string(gInputLocked) + " hud " + std::to_string(gHudInputEnabled) + " screen " +
            screen + " busy " + std::to_string(JW_IsBusyCursorOn()) + "\n";
+    uint32_t enabled = 0, controls = 0;
+    if (gGameScreen)
+      for (uint32_t i = 0; i < gGameScreen->ControlCount(); ++i)
+        if (UiControl *c = gGameScreen->ControlAt(i)) ++controls, enabled += (c->Flags() & kUiEnabled) ? 1 : 0;
+    out += "gates chat " + std::to_string(gChatInputOpen) + " capture " +
+           std::to_string(gGameScreen ? gGameScreen->captureMode_ : -1) + " enabled " + std::to_string(enabled) + "/" +
+           std::to_string(controls) + " meter " + Hex(gSwingMeter ? gSwingMeter->Flags() : 0) + " swing " +
+           std::to_string(gPowerMeter.swingState) + " bar " + std::to_string(gHudBar ? gHudBar->value_ : -1) +
+           " dialog " + std::to_string(gDialogOpen) + " modal " + std::to_string(game->modalDialog.load()) + "\n";
     if (gHoleMap) out += "map " + RectText(gHoleMap) + "\n";
     char aim[96];
     std::snprintf(aim, sizeof aim, "aim %.1f %.1f start %.1f %.1f\n", static_cast<double>(gShotAimPoint.x),
@@ -224,13 +245,10 @@ std::string PlayReport() {
 // ---- a click on the hole map as a turn begins ----------------------------------------------------
 
 
-// The program's flow, and at the start of a turn of this copy's player the
-// click "turn-click" asked for, from a thread of its own as a hand gives it.
-intptr_t TurnClickFlow(FlowCall call, intptr_t a, intptr_t b) {
-  const intptr_t result = gProgramFlow(call, a, b);
-  const int ms = gTurnClickMs.load();
-  if (call != FlowCall::kBeginTurn || ms < 0 || !gCurrentGame || !gCurrentGame->IsLocalPlayersTurn() || !gHoleMap)
-    return result;
+// The click "turn-click" asked for, MS milliseconds from now, from a thread
+// of its own as a hand gives it, while this copy's player is on turn.
+void StartTurnClick(int ms) {
+  if (!gCurrentGame || !gCurrentGame->IsLocalPlayersTurn() || !gHoleMap) return;
   gTurnAim = gShotAimPoint;
   JW_Rect map{};
   gHoleMap->GetRect(&map);
@@ -252,6 +270,18 @@ intptr_t TurnClickFlow(FlowCall call, intptr_t a, intptr_t b) {
     PLAT_PostMessage(window, WM_LBUTTONUP, 0, at);
     Say("turn-clicked " + std::to_string(x) + " " + std::to_string(y));
   }).detach();
+}
+
+// The program's flow, and at the start of a turn of this copy's player the
+// click "turn-click" asked for: after the turn's set-up, or with "early"
+// before it, as soon as the turn is told.
+intptr_t TurnClickFlow(FlowCall call, intptr_t a, intptr_t b) {
+  const int ms = gTurnClickMs.load();
+  const bool early = gTurnClickEarly.load();
+  if (early && call == FlowCall::kBeginTurn && ms >= 0) StartTurnClick(ms);
+  const intptr_t result = gProgramFlow(call, a, b);
+  if (early || call != FlowCall::kBeginTurn || ms < 0) return result;
+  StartTurnClick(ms);
   return result;
 }
 
@@ -478,7 +508,9 @@ void ReadCommands() {
       });
     } else if (verb == "turn-click") {
       const int ms = std::atoi(rest.c_str());
-      gWork->Post([ms] {
+      const bool early = rest.find("early") != std::string::npos;
+      gWork->Post([ms, early] {
+        gTurnClickEarly = early;
         if (!gProgramFlow) {
           gProgramFlow = gGolfFlowService;
           gGolfFlowService = TurnClickFlow;
