@@ -193,6 +193,9 @@ int32_t ChooseEntry(TreeListItem *item) {
       RestoreScreenRect(nullptr);
       TraceShotStage("camera settings", nullptr);
       if (SEAM(runCameraDialog)) SEAM(aimToDefault);
+      // Closed either way, the dialog put back the page kept under the HUD,
+      // which holds no aim: its ribbon went where the dialog stood.
+      RefreshGameScreen(1, 0, 0, 1);
       break;
     case kEntryGameOptions:
       TraceShotStage("game options", nullptr);
