@@ -119,13 +119,11 @@ void OpenMenu(PopupMenuButton *button) {
 void CloseMenu(PopupMenuButton *) {
   // A range-lie list left open by the way the menu closed goes with it.
   if (gRangeLieMenu && (gRangeLieMenu->Flags() & kUiShown)) gRangeLieMenu->SetActive(0, 1);
-  // The list's erase took the page kept under the HUD back, and with it the
-  // aim's ribbon and the hole's box: the view is drawn again as a dialog's
-  // close draws it, the aim over the finished frame.
-  if (gCurrentGame && gCurrentGame->gameView)
-    RefreshGameScreen(1, 0, 0, 1);
-  else
-    RedrawHudOverlays(0);
+  if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
+  RedrawHudOverlays(0);
+  // The present put back the page kept under the HUD, which holds no aim:
+  // the aim and its ribbon go over the finished frame, as a turn draws them.
+  if (gAimTargetObject) gAimTargetObject->Draw(0);
   if (!LocalPlayer(gCurrentPlayer)) RestartTimeout(0);
   SetAnimationsSuspended(0);
 }
