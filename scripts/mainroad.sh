@@ -495,7 +495,47 @@ dialogs_over_the_bar() {
   DISPLAY=$display xdotool mousemove 400 300 key i
   menu_dialog "$at" 441 "game options" 480 445 "bar after Game options, Cancel" || return
   click 30 584  # the settings icon
-  menu_dialog "$at" 424 "camera settings" 640 431 "bar after Camera settings, OK"
+  menu_dialog "$at" 424 "camera settings" 640 431 "bar after Camera settings, OK" || return
+  aim_ribbon_over_the_view "$at"
+}
+
+# ---- the aim's ribbon through the in-game menu -------------------------------
+# The aim's ribbon (yellow green over the grass, from the ball up the
+# fairway) crosses 320 to 420 across and 300 to 500 down at the first
+# address. The menu left by its Close row, and Camera settings left by its
+# Cancel, leave it whole: at least 90 per cent of its pixels there at the
+# address. (Both once left it gone, or cut where the dialog had stood.)
+ribbon_in() {
+  convert "$1" -crop 100x200+320+300 +repage -fx '(r>0.23&&b<r/4&&g>r)?1:0' \
+    -format '%[fx:int(mean*w*h+0.5)]' info: 2>/dev/null
+}
+ribbon_kept() {
+  local stage=$1 picture=$2 now
+  now=$(ribbon_in "$picture")
+  if [ "${now:-0}" -ge $((ribbon_at_address * 9 / 10)) ]; then
+    confirmed+=("$stage")
+  else
+    echo "$stage: ${now:-unread} ribbon pixels in $picture, ${ribbon_at_address} at the address" >&2
+    missing+=("$stage")
+  fi
+}
+aim_ribbon_over_the_view() {
+  local at=$1
+  ribbon_at_address=$(ribbon_in "$seen")
+  if [ "${ribbon_at_address:-0}" -lt 500 ]; then
+    echo "aim ribbon at the first address: ${ribbon_at_address:-unread} pixels in $seen" >&2
+    missing+=("aim ribbon at the first address")
+    return
+  fi
+  click 30 584  # the settings icon
+  sleep 1.5
+  click 60 527  # the menu's Close row, its tenth
+  sleep 2
+  take after-close-menu
+  ribbon_kept "aim ribbon after Close menu" "$seen"
+  click 30 584
+  menu_dialog "$at" 424 "camera settings" 640 456 "bar after Camera settings, Cancel" || return
+  ribbon_kept "aim ribbon after Camera settings, Cancel" "$dir/$step-after-camera-settings.png"
 }
 
 # ---- the bag's list over the bar --------------------------------------------

@@ -121,6 +121,9 @@ void CloseMenu(PopupMenuButton *) {
   if (gRangeLieMenu && (gRangeLieMenu->Flags() & kUiShown)) gRangeLieMenu->SetActive(0, 1);
   if (gCurrentGame && gCurrentGame->gameView) gCurrentGame->gameView->Present();
   RedrawHudOverlays(0);
+  // The present put back the page kept under the HUD, which holds no aim:
+  // the aim and its ribbon go over the finished frame, as a turn draws them.
+  if (gAimTargetObject) gAimTargetObject->Draw(0);
   if (!LocalPlayer(gCurrentPlayer)) RestartTimeout(0);
   SetAnimationsSuspended(0);
 }
@@ -188,6 +191,9 @@ int32_t ChooseEntry(TreeListItem *item) {
       RestoreScreenRect(nullptr);
       TraceShotStage("camera settings", nullptr);
       if (SEAM(runCameraDialog)) SEAM(aimToDefault);
+      // Closed either way, the dialog put back the page kept under the HUD,
+      // which holds no aim: its ribbon went where the dialog stood.
+      RefreshGameScreen(1, 0, 0, 1);
       break;
     case kEntryGameOptions:
       TraceShotStage("game options", nullptr);

@@ -174,7 +174,7 @@ class HudDialogs : public dtest::Display {
 // hid the bar's club part, the club, its yards, the arrows and the shot
 // type, for the rest of the round). The page's HUD afterwards against the
 // page before the menu opened, and the aim drawn again over the frame
-// drawn afresh.
+// drawn afresh; so too after the menu's Close row, which opens nothing.
 TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
   sdlroad::InFreshProcess([&] {
     SDL_Window *window = sdlroad::ShowLibraryWindow();
@@ -195,7 +195,10 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
     }
     bool whole = true;
     // Play options last: the aim it leaves is not this test's (see below).
-    const std::pair<bool, int32_t> runs[] = {{false, kEntryGameOptions}, {false, kEntryCamera},
+    // The Close row opens nothing: the menu's own close brings the aim back
+    // (the aim's ribbon once stayed gone after it).
+    const std::pair<bool, int32_t> runs[] = {{false, kEntryClose},       {true, kEntryClose},
+                                             {false, kEntryGameOptions}, {false, kEntryCamera},
                                              {true, kEntryGameOptions},  {true, kEntryCamera},
                                              {false, kEntryPlayOptions}, {true, kEntryPlayOptions}};
     for (const auto &[byKey, entry] : runs) {
@@ -216,8 +219,10 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       // presses Escape once it is up.
       gHand = &events;
       gEscapes = 0;
-      const bool closed = ClickOn(
-          events, r, [] { return gEscapes == 1 && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen; });
+      const int escapes = entry == kEntryClose ? 0 : 1;
+      const bool closed = ClickOn(events, r, [escapes] {
+        return gEscapes == escapes && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen;
+      });
       Frames(20);
       const double psnr = testsupport::Psnr(before, Area(band));
       const bool aimDrawn = gAimTargetControl->drawn != 0;
