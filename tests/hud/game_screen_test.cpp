@@ -732,4 +732,49 @@ TEST(HudPicture, TheGreenReaderOnAPuttMatchesTheReviewedPictures) {
   std::filesystem::remove_all(dir);
 }
 
+// At a putt the disc stands on the aim point, which starts at the cup under
+// the flagstick: drawn by its size rule (half a yard high, twice as wide as
+// its art) it must look like the cup, 4.25 inches across, not a plate over
+// the green. The flagstick's 3 yards give the scale at that distance; the
+// disc is no wider than two cups and is still drawn.
+TEST(HudPicture, TheDiscAtAPuttsAimPointIsTheSizeOfTheCup) {
+  if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
+  const auto dir = std::filesystem::temp_directory_path() / ("qrl_hudcup_" + std::to_string(PLAT_GetProcessId()));
+  std::filesystem::create_directories(dir);
+  const auto file = dir / "cup.png";
+  ASSERT_EQ(RunRenderHole("--hud --size 800 --aim-frames --out " + file.string()), 0);
+  testsupport::RgbImage picture;
+  ASSERT_TRUE(testsupport::ReadPng((dir / "cup-putt.png").string(), picture));
+  ASSERT_EQ(picture.width, 800);
+  const auto white = [&](int x, int y) {
+    const uint8_t *p = &picture.rgb[(static_cast<size_t>(y) * picture.width + x) * 3];
+    return std::min({p[0], p[1], p[2]}) >= 200 && std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) <= 40;
+  };
+  // The flagstick: the column with the longest upright run of white in the
+  // view (above the bar).
+  const int viewBottom = std::min(picture.height, 540);
+  int pinX = -1, pinTop = 0, pinBottom = 0;
+  for (int x = 0; x < picture.width; ++x)
+    for (int y = 0, run = 0; y < viewBottom; ++y) {
+      run = white(x, y) ? run + 1 : 0;
+      if (run > pinBottom - pinTop) pinX = x, pinTop = y - run + 1, pinBottom = y + 1;
+    }
+  ASSERT_GE(pinX, 0);
+  const double pixelsPerYard = (pinBottom - pinTop) / 3.0;
+  ASSERT_GT(pixelsPerYard, 20.0) << "the flagstick stands " << pinBottom - pinTop << " px";
+  // The disc: the widest row of white round the foot of the stick.
+  int disc = 0;
+  for (int y = std::max(0, pinBottom - 30); y < std::min(viewBottom, pinBottom + 30); ++y) {
+    int left = pinX, right = pinX;
+    if (!white(pinX, y)) continue;
+    while (left > 0 && white(left - 1, y)) --left;
+    while (right + 1 < picture.width && white(right + 1, y)) ++right;
+    disc = std::max(disc, right - left + 1);
+  }
+  const double cup = 4.25 / 36.0 * pixelsPerYard;
+  EXPECT_LE(disc, 2.0 * cup + 2.0) << "the disc is " << disc << " px across, the cup " << cup << " px";
+  EXPECT_GE(disc, 0.5 * cup) << "the disc is " << disc << " px across, the cup " << cup << " px";
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 // The aim target's art in every "ui.viv": "targetp.fsh", the putt target
 // laid flat on the green (rings around texel (56, 56), the point the putt is
-// aimed at, transparent around them), and "pinsmall.fsh", the small disc
-// that stands on the aim point of a putt (anchored at its bottom centre).
+// aimed at, transparent around them), and "pinsmall.fsh", the cup-sized disc
+// that lies on the aim point of a putt.
 #include <cmath>
 
 #include "art/shape_writer.h"
@@ -31,18 +31,27 @@ std::vector<uint8_t> TargetArt() {
   return BrushFile(s, ClutChunk(42, palette));
 }
 
+// The putt's disc is drawn half a yard high and twice as wide as its art,
+// so the art is mostly clear: a cup-sized disc (4.25 inches across) lies
+// flat at the bottom of a 16 x 64 canvas, 8 texels wide and 6 high (the
+// green seen at a putter's eye), white with a dark rim. It stands on the
+// aim point (anchored at its bottom centre): the ground nearer than that
+// point would hide a disc reaching below it.
 std::vector<uint8_t> PinArt() {
+  constexpr int kWidth = 16, kHeight = 64;
+  constexpr double kCentreX = 8.0, kCentreY = 61.0, kHalfWide = 4.0, kHalfHigh = 3.0;
   ShapeImageSpec s;
   s.type = 123;
-  s.width = 16;
-  s.height = 16;
+  s.width = kWidth;
+  s.height = kHeight;
   s.anchorX = 8;
-  s.anchorY = 16;
+  s.anchorY = 64;
   s.flags = 0x4000;
   for (int y = 0; y < s.height; ++y)
     for (int x = 0; x < s.width; ++x) {
-      const double d = std::hypot(x + 0.5 - 8.0, y + 0.5 - 8.0);
-      s.pixels.push_back(d < 6.0 ? kDisc : d < 7.5 ? kDiscRim : kClear);
+      const double u = (x + 0.5 - kCentreX) / kHalfWide, v = (y + 0.5 - kCentreY) / kHalfHigh;
+      const double d = u * u + v * v;
+      s.pixels.push_back(d < 0.45 ? kDisc : d < 1.0 ? kDiscRim : kClear);
     }
   std::vector<uint32_t> palette(256, 0);
   palette[kDisc] = 0xFFF0F0F0u;
