@@ -91,6 +91,15 @@ within() {
 }
 box_up() { [ -n "$(pgrep -P "$game" 2>/dev/null)" ]; }
 ended() { ! kill -0 "$game" 2>/dev/null; }
+# A process is gone once it has exited: a killed one whose parent died stays
+# a zombie until whatever adopted it reaps it, which a busy machine's first
+# process may do late, so that state counts as gone.
+gone() {
+  local state
+  kill -0 "$1" 2>/dev/null || return 0
+  state=$(sed -n 's/^[0-9]* (.*) \([A-Za-z]\).*/\1/p' "/proc/$1/stat" 2>/dev/null)
+  [ -z "$state" ] || [ "$state" = Z ] || [ "$state" = X ]
+}
 # The nanoseconds a process's main thread has waited on a run queue for a
 # processor (the second field of /proc/PID/schedstat); nothing once it is
 # gone.
@@ -169,7 +178,7 @@ if within box_up 60; then
   box=$(pgrep -P "$game")
   kill -KILL "$game"
   wait "$game" 2>/dev/null
-  within '! kill -0 '"$box"' 2>/dev/null' 2 || failed+=("box-kill: the box's process $box outlived the game")
+  within 'gone '"$box" 2 || failed+=("box-kill: the box's process $box outlived the game")
   sleep 5  # past the launch guard of the killed start, in the same settings folder
   env "$mark" SDL_AUDIODRIVER=dummy QRL_PROGRAM_DIR="$program" QRL_CONFIG_DIR="$scratch/settings-box-kill" \
     QRL_QUIT_AFTER_FRAMES=30 \
