@@ -250,6 +250,13 @@ int32_t ZelDialog::DoModal() {
       EndDialog(defaultResult_);
       continue;
     }
+    // The window was closed (its queue window destroyed): the dialog closes
+    // as Escape closes it, and the main loop, which looks at the same flag,
+    // ends the program.
+    if (gQuitRequested) {
+      EndDialog(1);
+      continue;
+    }
     PlatMsg m;
     if (PLAT_PeekMessage(&m, 0, 0, 0x3FF, PM_REMOVE)) {
       if (restartTimeoutOnInput_) startTick_ = now;

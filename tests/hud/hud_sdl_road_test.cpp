@@ -64,6 +64,7 @@ class HudSdlRoad : public dtest::Display {
   void TearDown() override {
     gQueueWindow = queue_;
     if (window_) PLAT_DestroyWindow(window_);
+    gQuitRequested = 0;  // set by the window procedure as the window goes
     PLAT_ForceHeadless(true);
     TearDownGameScreen();
     gCurrentScreen = nullptr;

@@ -5,6 +5,8 @@
 
 #include "gfx/font/fnp.h"
 #include "ui/controls/edit_box.h"
+#include "platform/winmsg.h"
+#include "sys/appstate.h"
 #include "ui/dialog.h"
 #include "ui_display_fixture.h"
 
@@ -113,6 +115,23 @@ TEST_F(Dialogs, AQuitClosesTheDialogAndReachesTheMainLoop) {
   PlatMsg m;
   ASSERT_TRUE(PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE));
   EXPECT_EQ(m.message, static_cast<uint32_t>(WM_QUIT));
+}
+
+// The window closed while a dialog is up (the program's window procedure
+// destroys the queue window on a close): the dialog closes as Escape does,
+// where it stayed up on a destroyed window until its time ran out.
+TEST_F(Dialogs, ClosingTheWindowClosesTheDialog) {
+  ZelDialog *d = Plain();
+  d->timeout_ = 60000;
+  d->defaultResult_ = 5;
+  gQuitRequested = 0;
+  const uint32_t start = PLAT_GetTickCount();
+  PLAT_PostMessage(gQueueWindow, WM_CLOSE, 0, 0);
+  EXPECT_EQ(d->DoModal(), 1);
+  EXPECT_LT(PLAT_GetTickCount() - start, 60000u);
+  EXPECT_EQ(gQuitRequested, 1u) << "the close did not reach the program's window procedure";
+  delete d;
+  gQuitRequested = 0;
 }
 
 TEST_F(Dialogs, NestedDialogsHandTheScreenBackInTurn) {

@@ -84,6 +84,7 @@ class MainRoad : public uitest::OnDisplay {
     delete screen_;
     gQueueWindow = queue_;
     PLAT_DestroyWindow(window_);
+    gQuitRequested = 0;  // set by the window procedure as the window goes
     PLAT_ForceHeadless(true);
     uitest::OnDisplay::TearDown();
   }

@@ -14,6 +14,7 @@
 #include "display/display_test_util.h"
 #include "game/flow/current_game.h"
 #include "platform/winmsg.h"
+#include "sys/appstate.h"
 #include "sys/golf_prefs.h"
 #include "ui/dialog.h"
 #include "ui/generic_control.h"
@@ -29,6 +30,9 @@ class OnDisplay : public dtest::WithArt {
     JW_AppendFolder(&gFontsSpec, "|DATA|FONTS");
     PLAT_RegisterClass("UiTestQueue", MainWndProc, 0);  // once per program: later calls find it taken
     gQueueWindow = PLAT_CreateWindow(0, "UiTestQueue", "queue", 0, 0, 0, 10, 10, 0);
+    // The window procedure marks the program's end when a test's queue
+    // window is destroyed; each test starts with the program running.
+    gQuitRequested = 0;
     clock_.now = [this] { return now_.load(); };
     clock_.sleep = [this](uint32_t ms) { now_ += ms; };
     PLAT_SetTestClock(&clock_);
@@ -51,6 +55,7 @@ class OnDisplay : public dtest::WithArt {
     SetDialogGameLinks(nullptr);
     PLAT_SetTestClock(nullptr);
     PLAT_DestroyWindow(gQueueWindow);
+    gQuitRequested = 0;  // set by the window procedure as the window goes
     gQueueWindow = 0;
     gFontsSpec = {};
     dtest::WithArt::TearDown();
