@@ -1345,10 +1345,16 @@ void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
     q.st.fogTable = q.fogTable;
   }
   gQueuedArea += area;
-  if (gQueue.size() == kQueueMax)
-    FlushTriangles();
-  else if (gQueuedArea >= kBatchArea)
+  if (gQueue.size() == kQueueMax) {
+    // A full queue goes to the drawing threads too, once they have drawn the
+    // last part (this thread helps them finish it): this thread goes back to
+    // setting up the frame's triangles rather than drawing the queue, so
+    // thousands of small ground triangles keep the threads busy beside it.
+    FinishBatch();
     DrawLater();
+  } else if (gQueuedArea >= kBatchArea) {
+    DrawLater();
+  }
 }
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
