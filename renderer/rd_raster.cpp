@@ -419,6 +419,24 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
                            base[at[7]]);
 }
 
+// Gather8 where the eight texels lie within eight side by side, as they do
+// wherever a texture is drawn larger than it is (a near billboard or
+// ground cell at a large size): one load of the eight from the lowest and
+// one shuffle. `padded`: the image holds at least seven texels past any
+// index (its rows are eight or more apart, and a copy of the first row
+// follows the last).
+RD_AVX2 inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
+  if (padded) {
+    const __m128i low = _mm256_castsi256_si128(index);
+    const int first = std::min(_mm_cvtsi128_si32(low), _mm256_extract_epi32(index, 7));
+    const __m256i from = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
+    // Every lane 0..7 from the lowest (unsigned, so one below it is far out).
+    if (_mm256_testz_si256(from, _mm256_set1_epi32(~7)))
+      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + first)), from);
+  }
+  return Gather8(base, index);
+}
+
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
 // change along the row (kColour 1, and 2 when it is white, which leaves
@@ -476,6 +494,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF);
+  const bool padded = kTextured && tex->stride >= 8;
   for (int64_t x = xl; x <= xr; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
@@ -541,7 +560,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
       const __m256i width = _mm256_set1_epi32(tex->stride);
       const int *texels = reinterpret_cast<const int *>(tex->argb.data());
       const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-      const __m256i t = filter ? _mm256_setzero_si256() : Gather8(texels, index);
+      const __m256i t = filter ? _mm256_setzero_si256() : Gather8Near(texels, index, padded);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
         // the last.
