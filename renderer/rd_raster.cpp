@@ -419,6 +419,24 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
                            base[at[7]]);
 }
 
+// Gather8 where the eight texels lie within eight side by side, as they do
+// wherever a texture is drawn larger than it is (a near billboard or
+// ground cell at a large size): one load of the eight from the lowest and
+// one shuffle. `padded`: the image holds at least seven texels past any
+// index (its rows are eight or more apart, and a copy of the first row
+// follows the last).
+RD_AVX2 inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
+  if (padded) {
+    const __m128i low = _mm256_castsi256_si128(index);
+    const int first = std::min(_mm_cvtsi128_si32(low), _mm256_extract_epi32(index, 7));
+    const __m256i from = _mm256_sub_epi32(index, _mm256_set1_epi32(first));
+    // Every lane 0..7 from the lowest (unsigned, so one below it is far out).
+    if (_mm256_testz_si256(from, _mm256_set1_epi32(~7)))
+      return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + first)), from);
+  }
+  return Gather8(base, index);
+}
+
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
 // change along the row (kColour 1, and 2 when it is white, which leaves
@@ -476,14 +494,27 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF);
+  const bool padded = kTextured && tex->stride >= 8;
+  // What every group reads, in locals: the groups' stores to the page could
+  // otherwise be to the span's, the triangle's or the texture's own fields,
+  // read again for every group.
+  uint16_t *const rowStart = c.row, *const zrowStart = c.zrow;
+  const bool zTest = c.zTest, zWrite = c.zWrite;
+  const int64_t pageWidth = s.tg.width;
+  const int *const texels = kTextured ? reinterpret_cast<const int *>(tex->argb.data()) : nullptr;
+  const __m256 texWidth = _mm256_set1_ps(kTextured ? static_cast<float>(tex->width) : 0.0f),
+               texHeight = _mm256_set1_ps(kTextured ? static_cast<float>(tex->height) : 0.0f);
+  const __m256i maskx = _mm256_set1_epi32(kTextured ? tex->width - 1 : 0),
+                masky = _mm256_set1_epi32(kTextured ? tex->height - 1 : 0),
+                width = _mm256_set1_epi32(kTextured ? tex->stride : 0);
   for (int64_t x = xl; x <= xr; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
     // right edge it works on copies, of which only the span's go back.
     const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
-    const bool edge = x + 8 > s.tg.width;
+    const bool edge = x + 8 > pageWidth;
     uint16_t shortRow[8], shortDepth[8];
-    uint16_t *row = c.row + x, *zrow = c.zrow ? c.zrow + x : nullptr;
+    uint16_t *row = rowStart + x, *zrow = zrowStart ? zrowStart + x : nullptr;
     if (edge) {
       std::memset(shortRow, 0, sizeof shortRow);
       std::memset(shortDepth, 0, sizeof shortDepth);
@@ -506,7 +537,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     __m256i pass = inSpan;
     __m128i zold16 = _mm_setzero_si128();
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
-    if (c.zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
+    if (zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
     __m256i r, g, b, a;
     if (colourFlat) {
@@ -522,8 +553,8 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     bool toPage = false;
     if constexpr (kTextured) {
       const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
-      __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), _mm256_set1_ps(static_cast<float>(tex->width)));
-      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), _mm256_set1_ps(static_cast<float>(tex->height)));
+      __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), texWidth);
+      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), texHeight);
       if (filter) {
         fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
         fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
@@ -535,13 +566,10 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         continue;
       }
       const __m256 flu = _mm256_floor_ps(fu), flv = _mm256_floor_ps(fv);
-      const __m256i maskx = _mm256_set1_epi32(tex->width - 1), masky = _mm256_set1_epi32(tex->height - 1);
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
       const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
-      const __m256i width = _mm256_set1_epi32(tex->stride);
-      const int *texels = reinterpret_cast<const int *>(tex->argb.data());
       const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
-      const __m256i t = filter ? _mm256_setzero_si256() : Gather8(texels, index);
+      const __m256i t = filter ? _mm256_setzero_si256() : Gather8Near(texels, index, padded);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
         // the last.
@@ -675,13 +703,13 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     }
     const __m128i pass16 = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(row), _mm_blendv_epi8(old16, out16, pass16));
-    if (c.zWrite) {
+    if (zWrite) {
       const __m128i z16 = _mm_packus_epi32(_mm256_castsi256_si128(zq), _mm256_extracti128_si256(zq, 1));
       _mm_storeu_si128(reinterpret_cast<__m128i *>(zrow), _mm_blendv_epi8(zold16, z16, pass16));
     }
     if (edge) {
-      std::memcpy(c.row + x, shortRow, sizeof(uint16_t) * n);
-      if (c.zrow) std::memcpy(c.zrow + x, shortDepth, sizeof(uint16_t) * n);
+      std::memcpy(rowStart + x, shortRow, sizeof(uint16_t) * n);
+      if (zrowStart) std::memcpy(zrowStart + x, shortDepth, sizeof(uint16_t) * n);
     }
   }
 }
@@ -1345,10 +1373,16 @@ void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
     q.st.fogTable = q.fogTable;
   }
   gQueuedArea += area;
-  if (gQueue.size() == kQueueMax)
-    FlushTriangles();
-  else if (gQueuedArea >= kBatchArea)
+  if (gQueue.size() == kQueueMax) {
+    // A full queue goes to the drawing threads too, once they have drawn the
+    // last part (this thread helps them finish it): this thread goes back to
+    // setting up the frame's triangles rather than drawing the queue, so
+    // thousands of small ground triangles keep the threads busy beside it.
+    FinishBatch();
     DrawLater();
+  } else if (gQueuedArea >= kBatchArea) {
+    DrawLater();
+  }
 }
 
 void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {

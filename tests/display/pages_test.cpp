@@ -221,6 +221,28 @@ TEST(Pixels, ClippedBlocksKeepOneLessThanTheRoomLeft) {
   EXPECT_EQ(destination[1], 0);
 }
 
+// The scene marks its whole view, eight cells at a time and the rest one by
+// one: every cell inside the rectangle, whatever its column, gets bit 15 set
+// (or cleared) and keeps its depth; none outside it changes.
+TEST(Pixels, RectMarksReachEveryCellOfTheRectAndNoOther) {
+  constexpr int32_t kRow = 40, kRows = 4;
+  for (const JW_Rect rect : {JW_Rect{3, 1, 16, 3}, JW_Rect{0, 0, 40, 4}, JW_Rect{5, 2, 12, 3}, JW_Rect{9, 1, 9, 3}}) {
+    for (const int32_t set : {1, 0}) {
+      std::vector<uint16_t> cells(kRow * kRows);
+      for (size_t i = 0; i < cells.size(); ++i) cells[i] = uint16_t(i * 2654435761u >> 7);
+      const std::vector<uint16_t> before = cells;
+      JW_MarkRectCells(cells.data(), &rect, kRow, set);
+      for (int32_t y = 0; y < kRows; ++y)
+        for (int32_t x = 0; x < kRow; ++x) {
+          const size_t i = size_t(y) * kRow + x;
+          const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+          const uint16_t want = !inside ? before[i] : set ? uint16_t(before[i] | 0x8000) : uint16_t(before[i] & 0x7FFF);
+          ASSERT_EQ(cells[i], want) << "cell " << x << "," << y << " set " << set;
+        }
+    }
+  }
+}
+
 TEST(Pixels, RowCopiesAndShapeMarks) {
   std::vector<uint16_t> destination(6 * 4, 0);
   const uint16_t rows[2 * 3] = {1, 2, 3, 4, 5, 6};

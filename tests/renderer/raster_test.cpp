@@ -572,6 +572,54 @@ TEST_F(Raster, TexturesUploadedBetweenQueuedDrawsKeepEachUploadsTexels) {
   }
 }
 
+// Thousands of tiny blended squares over one small patch, a texture
+// uploaded again every few hundred, as a frame's far ground and its objects:
+// too little area for a part of the queue to go to the drawing threads, so
+// the queue fills up and goes to them whole, again and again, while more
+// squares are set up behind it. Each square lands over the ones before it
+// in their order, with the texels of its own upload; with a flush after
+// every square the page is the same.
+uint64_t DrawQueueFulls(bool flushEach) {
+  DROVAK.clearwindow();
+  DROVAK.setstate(DROVAK_STATE_ZTEST, 0);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+  const uint32_t tex = DROVAK.talloc(4, 4, DROVAK_TEX_ARGB_4444, 0, 0);
+  DROVAK.settexture(tex);
+  constexpr int kSquares = 6000;  // two triangles each: the queue fills up three times
+  for (int i = 0; i < kSquares; ++i) {
+    if (i % 700 == 0) {
+      const uint16_t shades[4] = {0x8F00, 0x80F0, 0x800F, 0xCFF0};
+      std::vector<uint16_t> texels(16, shades[(i / 700) % 4]);
+      texels[5] = uint16_t(0x0FFF + i);  // a clear texel
+      DROVAK.tupdate(tex, texels.data(), nullptr);
+    }
+    const float x = float(i * 7 % 61), y = float(i * 13 % 37);
+    DROVAK_vertex q[4] = {V(x, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(x + 2, y, 0xFFFFFFFF, 0.5f, 1, 1, 0),
+                          V(x + 2, y + 2, 0xFFFFFFFF, 0.5f, 1, 1, 1), V(x, y + 2, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    if (flushEach) DROVAK.flushwindow();
+  }
+  DROVAK.settexture(0);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  DROVAK.tfree(tex);
+  return rtest::HashRect(0, 0, 64, 40);
+}
+
+TEST_F(Raster, FullQueuesGoToTheDrawingThreadsInTheirOrder) {
+  for (const char *lanes : {"16", "8", "1"}) {
+    SCOPED_TRACE(lanes);
+    rtest::StopSoftware();
+    setenv("QRL_RENDERER_LANES", lanes, 1);
+    const bool started = rtest::StartSoftware();
+    unsetenv("QRL_RENDERER_LANES");
+    ASSERT_TRUE(started);
+    const uint64_t queued = DrawQueueFulls(false);
+    EXPECT_EQ(queued, DrawQueueFulls(true));
+    // Not a blank patch: the squares were drawn.
+    EXPECT_NE(rtest::Read(1, 1, 1, 1)[0], 0);
+  }
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);

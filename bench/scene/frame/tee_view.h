@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -77,20 +78,30 @@ struct TeeCounts {
   int keyed = 0;  // frames that ran the water-key pass
 };
 
+// Processor time of the whole process (every thread) in seconds.
+inline double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // The tee views from the first tee at the headings, one frame each; each
-// frame's time in seconds goes to `times` when given, and `endFrame` runs
-// after it. False when a frame failed.
+// frame's time in seconds goes to `times` when given, its processor time on
+// every thread (the main thread's and the drawing threads') to `work`, and
+// `endFrame` runs after it. False when a frame failed.
 inline bool DrawTeeViews(const Views &v, const Headings &headings, TeeCounts &counts, std::vector<double> *times,
-                         void (*endFrame)() = nullptr) {
+                         void (*endFrame)() = nullptr, std::vector<double> *work = nullptr) {
   for (const uint32_t heading : headings) {
     ViewProjection &view = gMainView;
     view.SetHeading(heading);
     view.focusX = v.x[0], view.focusY = v.y[0];
     view.baseHeight = TerrainHeightAt(v.x[0], v.y[0]);
     view.SetOffsets(0.0f, 0.0f);
+    const double worked = work ? ProcessSeconds() : 0.0;
     const auto started = std::chrono::steady_clock::now();
     if (RenderMainView(true, true) != 0) return false;
     if (times) times->push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    if (work) work->push_back(ProcessSeconds() - worked);
     if (endFrame) endFrame();
     counts.cells += gHwFrame.cells;
     counts.keyed += gDepthMarkClear != 0 && gHwScene.waterDrawn != 0 ? 1 : 0;
@@ -110,6 +121,14 @@ inline const char *StartTeeView(const Views &v, const Headings &headings, const 
   if (gMainView.fovMode != 1 || gMainView.focal != kFocalByDisplayMode[size.displayMode])
     return "not the game's own view";
   return nullptr;
+}
+
+// The frames' median processor time on every thread in milliseconds: the
+// work of a frame, which a loaded machine stretches less than its time.
+inline void ReportWork(benchmark::State &state, std::vector<double> work) {
+  if (work.empty()) return;
+  std::nth_element(work.begin(), work.begin() + work.size() / 2, work.end());
+  state.counters["work ms"] = 1e3 * work[work.size() / 2];
 }
 
 // The frames' median, 90th percentile and worst time in milliseconds.

@@ -4,7 +4,8 @@
 // program installs) from the first tee of the first sample hole, turned
 // through 36 headings, at 640 x 480, 800 x 600 and 1600 x 1200 through the
 // renderer module. Counters: cells per frame and the frames' median, 90th
-// percentile and worst time in milliseconds. Beside each size, the
+// percentile and worst time in milliseconds, and the median frame's work:
+// its processor time on every thread. Beside each size, the
 // like-for-like peer: the module's whole work for the same 36 frames,
 // recorded once, played back through llvmpipe at that size. The hole frame
 // of this program (BM_HoleFrameThroughModule) draws the other field-of-view
@@ -30,13 +31,14 @@ void BM_TeeViewAsPlayed(benchmark::State &state) {
   const Headings headings = AllRound();
   TeeCounts counts;
   if (const char *error = StartTeeView(v, headings, at, size, counts)) return state.SkipWithError(error);
-  std::vector<double> times;
+  std::vector<double> times, work;
   for (auto _ : state)
-    if (!DrawTeeViews(v, headings, counts, &times)) return state.SkipWithError("the tee view failed");
+    if (!DrawTeeViews(v, headings, counts, &times, nullptr, &work)) return state.SkipWithError("the tee view failed");
   state.counters["s/frame"] =
       benchmark::Counter(kHeadings, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["cells"] = double(counts.cells) / double(kHeadings * (state.iterations() + 1));
   ReportSpread(state, times);
+  ReportWork(state, work);
   state.SetLabel(std::to_string(size.w) + "x" + std::to_string(size.h));
 }
 BENCHMARK(BM_TeeViewAsPlayed)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -70,12 +70,23 @@ void JW_MarkMaskBits16(const uint8_t *mask, int16_t sw, int16_t sh, int16_t x, i
   });
 }
 
+// The scene marks its whole view after every frame (two million cells at
+// 1600 x 1200): the mark is one mask, applied eight cells at a time.
 void JW_MarkRectCells(uint16_t *cells, const JW_Rect *rect, int32_t rowLength, int32_t set) {
-  for (int32_t y = rect->top; y < rect->bottom; ++y)
-    for (int32_t x = rect->left; x < rect->right; ++x) {
-      uint16_t &cell = cells[static_cast<size_t>(y) * rowLength + x];
-      cell = Mark(cell, set);
+  using Cells8 = uint16_t __attribute__((vector_size(16)));
+  const uint16_t keep = Mark(0xFFFF, set), add = Mark(0, set);
+  const Cells8 keep8 = Cells8{} + keep, add8 = Cells8{} + add;
+  for (int32_t y = rect->top; y < rect->bottom; ++y) {
+    uint16_t *cell = cells + static_cast<size_t>(y) * rowLength + rect->left;
+    uint16_t *const end = cell + std::max(rect->right - rect->left, 0);
+    for (; end - cell >= 8; cell += 8) {
+      Cells8 eight;
+      std::memcpy(&eight, cell, sizeof eight);
+      eight = (eight & keep8) | add8;
+      std::memcpy(cell, &eight, sizeof eight);
     }
+    for (; cell < end; ++cell) *cell = static_cast<uint16_t>((*cell & keep) | add);
+  }
 }
 
 void JW_MarkShapeBits16(const uint8_t *shape8, const JW_Rect *rect8, int32_t rowLength8, uint8_t key,
