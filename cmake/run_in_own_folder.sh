@@ -37,15 +37,31 @@ chmod 700 "$folder/run"
 export HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/data" \
   XDG_CACHE_HOME="$folder/cache" XDG_STATE_HOME="$folder/state" XDG_RUNTIME_DIR="$folder/run" \
   QRL_CONFIG_DIR="$folder" TMPDIR="$folder/tmp" TEST_TMPDIR="$folder/tmp" QRL_TEST_FOLDER="$folder"
-# QRL_TEST_FILTER narrows the run to the cases it names, over the filter the
-# test's own part or shards give in the environment (a flag on the command
-# line wins over it); with shards, each named case still runs in one shard.
+# QRL_TEST_FILTER narrows the run to the cases it names among those the
+# test's own filter in the environment gives it (a part of its own its long
+# case, the shards every other): a flag on the command line would replace
+# that filter, and a case of a part of its own would run in a shard too, or
+# a part run every case named. The cases both filters name are listed and
+# run by name; with shards, each named case still runs in one shard. A test
+# none of whose cases is named runs none and passes.
+cases() {
+  awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }'
+}
+status=0
 if [ -n "${QRL_TEST_FILTER:-}" ]; then
-  "$@" "--gtest_filter=$QRL_TEST_FILTER"
+  own=$folder/own-cases
+  named=$folder/named-cases
+  if "$@" --gtest_list_tests >"$folder/listed" && cases <"$folder/listed" >"$own" &&
+    "$@" --gtest_list_tests "--gtest_filter=$QRL_TEST_FILTER" >"$folder/listed" && cases <"$folder/listed" >"$named"; then
+    both=$(grep -Fxf "$own" "$named" | paste -sd: -)
+    "$@" "--gtest_filter=${both:--*}" || status=$?
+  else
+    echo "the test's cases cannot be listed" >&2
+    status=1
+  fi
 else
-  "$@"
+  "$@" || status=$?
 fi
-status=$?
 if [ "$status" -eq 0 ]; then
   rm -rf "$folder"
   rmdir "$run" "$runs" 2>/dev/null

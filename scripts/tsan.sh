@@ -18,14 +18,15 @@ ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^renderer$'
 # (which ends the fetch) before the screen goes; and a whole wait, its
 # banners run by the program's idle frame on the pump while the main
 # thread waits for the shot.
-# The front end's cases by filter, through its shards (each named case runs
-# in one of them): a filter that names no case fails the run.
+# The front end's cases by filter, through its shards and its parts of their
+# own (each named case runs in the one test that holds it): a filter that
+# names no case fails the run.
 frontend() {
   if [ -z "$("$build"/tests/test_frontend --gtest_list_tests --gtest_filter="$1" | grep '^  ')" ]; then
     echo "tsan.sh: no front end test is named by $1" >&2
     exit 1
   fi
-  QRL_TEST_FILTER=$1 ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/[0-9]+$'
+  QRL_TEST_FILTER=$1 ctest --no-tests=error --test-dir "$build" --output-on-failure -R '^frontend/'
 }
 frontend 'WaitScreenTest.ItClosesWhileAFetchStalls:WaitRun.*'
 # The sockets: handlers on the notification thread, sends from several

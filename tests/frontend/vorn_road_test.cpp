@@ -291,8 +291,13 @@ void VornRoad::Road() {
   ASSERT_TRUE(typed) << "the dialog never took text";
   ASSERT_TRUE(taken) << "the dialog did not take the typed login";
   EXPECT_TRUE(told_.empty()) << told_.front();
-  // The window's thread stops the text input before it takes the next key,
-  // not at once.
+  // Back in the game's main loop, its next frame asks for the text input as
+  // the service's screen wants it: off, with no field to type into. The
+  // login's waits ran frames only while their busy pump had a turn, which a
+  // loaded machine may not give it before the service has answered. The
+  // window's thread stops the text input before it takes the next key, not
+  // at once.
+  IdleFrame();
   EXPECT_TRUE(WaitFor([] { return !PLAT_TextInputActive(); })) << "the text input stayed on after the login";
 
   // The service's screen with its message and a game on each sample course.
