@@ -7,7 +7,7 @@
 //                  twice, the second press a double click
 //   char N         the key of character code N (13 Enter, 27 Esc, 32 Space)
 //   key N          the virtual key N pressed and let go (40 the down arrow)
-//   type TEXT      the characters of TEXT
+//   type TEXT      the characters of TEXT, taken before the next command
 //   lan ADDRESS    the copy's LAN address setting
 //   server HOST    the game-server host setting
 //   login NAME PASSWORD   the stored Internet login (as a kept login; the
@@ -461,6 +461,11 @@ void ReadCommands() {
       PLAT_PostMessage(window, WM_CHAR, static_cast<PlatWParam>(std::atoi(rest.c_str())), 0);
     } else if (verb == "type") {
       for (unsigned char c : rest) PLAT_PostMessage(window, WM_CHAR, c, 0);
+      // Taken before the next command: a click moves the pointer from this
+      // thread at once, and a frame of the main thread that finds it over
+      // another field while the characters still wait gives that field the
+      // focus, and a login dialog's typing with it.
+      AwaitInputTaken();
     } else if (verb == "lan" || verb == "server") {
       gWork->Post([verb, rest] {
         RegistryKey key("Network", 1);
