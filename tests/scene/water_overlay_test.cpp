@@ -241,7 +241,7 @@ TEST_F(Water, ScatteredPondsCarryTheColumnWalk) {
     pond(70, 3, 76, 10);    // within seven rows of the top, after dry columns
     Px(Depth(), 69, kH - 1) = 0xFFF0;  // the ground the dry column leaves, far off
     pond(90, 9, 100, 12);
-    pond(101, 60, 102, 61); // a lone pixel
+    pond(101, 60, 102, 61);  // a lone pixel
     pond(110, 80, 150, 113);
     pond(130, 115, 160, 118);
     ASSERT_TRUE(DrawWaterOverlay(Colour(), Depth(), 2));
