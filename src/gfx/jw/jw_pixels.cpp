@@ -71,11 +71,13 @@ void JW_MarkMaskBits16(const uint8_t *mask, int16_t sw, int16_t sh, int16_t x, i
 }
 
 void JW_MarkRectCells(uint16_t *cells, const JW_Rect *rect, int32_t rowLength, int32_t set) {
-  for (int32_t y = rect->top; y < rect->bottom; ++y)
-    for (int32_t x = rect->left; x < rect->right; ++x) {
-      uint16_t &cell = cells[static_cast<size_t>(y) * rowLength + x];
-      cell = Mark(cell, set);
-    }
+  // A row at a time with the choice made once: every frame marks the whole
+  // screen of its depth image, in a loop the compiler can widen.
+  const uint16_t keep = set ? 0xFFFF : 0x7FFF, add = set ? 0x8000 : 0;
+  for (int32_t y = rect->top; y < rect->bottom; ++y) {
+    uint16_t *row = cells + static_cast<size_t>(y) * rowLength;
+    for (int32_t x = rect->left; x < rect->right; ++x) row[x] = uint16_t((row[x] & keep) | add);
+  }
 }
 
 void JW_MarkShapeBits16(const uint8_t *shape8, const JW_Rect *rect8, int32_t rowLength8, uint8_t key,
