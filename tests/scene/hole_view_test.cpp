@@ -168,12 +168,13 @@ TEST_F(HoleView, WaterOverLowerGroundGivesAKeyedDepthImage) {
 }
 
 // The pond hole in the game's own view: with the renderer module's clip the
-// frame draws its picture first and its key pass over the water's rows
+// frame draws its picture first and its key pass over the water's rectangle
 // alone; the picture and the depth image with its water marks are those of
 // the key pass drawn over the whole picture before it, pixel for pixel, at
-// headings with the pond ahead, beside it and behind.
-TEST_F(HoleView, TheGameViewKeysItsWaterOverItsRowsAsOverTheWholePicture) {
-  for (const int degrees : {150, 180, 200, 270}) {
+// headings with the pond ahead, at either side of the picture, beside it
+// and behind.
+TEST_F(HoleView, TheGameViewKeysItsWaterOverItsRectangleAsOverTheWholePicture) {
+  for (const int degrees : {150, 180, 200, 210, 270}) {
     testsupport::RgbImage pictures[2], depths[2];
     for (int whole = 0; whole < 2; ++whole) {
       const auto out = dir_ / ("game" + std::to_string(whole) + ".png");
@@ -188,11 +189,12 @@ TEST_F(HoleView, TheGameViewKeysItsWaterOverItsRowsAsOverTheWholePicture) {
     }
     EXPECT_TRUE(pictures[0].rgb == pictures[1].rgb) << degrees;
     EXPECT_TRUE(depths[0].rgb == depths[1].rgb) << degrees;
-    if (degrees == 270) continue;  // the pond out of sight: no key pass, no rows
+    if (degrees == 270) continue;  // the pond out of sight: no key pass, no rectangle
     size_t water = 0;
     for (size_t k = 0; k + 2 < depths[0].rgb.size(); k += 3)
       water += depths[0].rgb[k] == 0 && depths[0].rgb[k + 2] == 255;
-    EXPECT_GT(water, 2000u) << degrees;
+    // At 210 degrees the pond is a sliver at the picture's left edge.
+    EXPECT_GT(water, degrees == 210 ? 1000u : 2000u) << degrees;
     EXPECT_LT(water, 800u * 600u / 8) << degrees;
   }
 }

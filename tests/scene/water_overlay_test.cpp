@@ -209,6 +209,53 @@ TEST_F(Water, SoftwareSkipsABankInFrontOfTheWater) {
   EXPECT_EQ(Px(Colour(), 0, 40), Mix(3, bank, C));
 }
 
+// The mirror walks the picture a column at a time and carries what the last
+// ground pixel left (its depth, the mirror distance remembered for its row,
+// the random cursor) into the water below it and into the next column.
+// Ponds of every shape (from the top row, to the bottom row, two in one
+// column, a lone pixel, columns without water between them) over ground of
+// varied depth give the picture, area and cursor they gave when every pixel
+// of every column was walked.
+TEST_F(Water, ScatteredPondsCarryTheColumnWalk) {
+  struct Case {
+    bool hardware;
+    uint32_t wind;
+    uint64_t want;
+  };
+  for (const Case c : {Case{false, 1, 0x1dd8318ac00899daull}, Case{true, 1, 0x672f2543c62f3b2full},
+                       Case{true, 2, 0x0ec0485dfc1ede7cull}}) {
+    gHardware3DMode = c.hardware ? 1 : 0;
+    gDepthMarkClear = 1;  // water marked by bit 0 in both scenes
+    player_->record.windSetting = c.wind;
+    gRandomIndex = 7, gRandomIndexB = 200;
+    RowColours();
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) Px(Depth(), x, y) = uint16_t(0x8600 + ((x * 37 + y * 91) % 800) * 2);
+    const auto pond = [&](int left, int top, int right, int bottom) {
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) Px(Depth(), x, y) = uint16_t(0x8801 + ((x * 13 + y * 7) % 300) * 2);
+    };
+    pond(5, 30, 60, 52);    // a pond well down the picture
+    pond(20, 0, 28, 6);     // water from the top row
+    pond(40, 70, 48, 120);  // to the bottom row, under the first pond
+    pond(70, 3, 76, 10);    // within seven rows of the top, after dry columns
+    Px(Depth(), 69, kH - 1) = 0xFFF0;  // the ground the dry column leaves, far off
+    pond(90, 9, 100, 12);
+    pond(101, 60, 102, 61);  // a lone pixel
+    pond(110, 80, 150, 113);
+    pond(130, 115, 160, 118);
+    ASSERT_TRUE(DrawWaterOverlay(Colour(), Depth(), 2));
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) mix(Px(Colour(), x, y));
+    mix(gRandomIndex);
+    const JW_Rect &r = gWaterOverlayRects[0];
+    for (const int32_t v : {r.left, r.top, r.right, r.bottom}) mix(uint32_t(v));
+    EXPECT_EQ(hash, c.want) << "hardware " << c.hardware << " wind " << c.wind << std::hex << " got 0x" << hash;
+  }
+}
+
 TEST_F(Water, RoughnessFollowsWindUnlessTheHoleBlurs) {
   struct Case {
     uint8_t wind;

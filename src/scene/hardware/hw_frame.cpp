@@ -136,27 +136,37 @@ void NoteSeam(const char *name) { NotBuiltYet(name); }
 
 // Key-coloured pixels of the picture mark the depth image under them as
 // water; every other pixel of the rectangle has its mark taken away. The
-// rows from keyTop to keyBottom are read from `keyColour` (rows as long as
-// the picture's) when it is given, the others from the picture.
+// pixels of `keyRect` are read from `keyColour` (rows as long as the
+// picture's) when it is given, the others from the picture.
 void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW_Rect &rect,
-                        const uint16_t *keyColour = nullptr, int32_t keyTop = 0, int32_t keyBottom = 0) {
+                        const uint16_t *keyColour = nullptr, const JW_Rect &keyRect = {}) {
   WINDOW *colour = page ? page->window : nullptr;
   WINDOW *depth = back ? back->depthWindow : nullptr;
   if (!colour || !depth || !colour->pixels || !depth->pixels) return;
+  const int32_t left = std::max(rect.left, 0);
   const int32_t right = std::min({rect.right, colour->width, depth->width});
   const int32_t bottom = std::min({rect.bottom, colour->height, depth->height});
-  for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
-    const auto *c = keyColour && y >= keyTop && y < keyBottom
-                        ? keyColour + size_t(y) * size_t(colour->pitch / 2)
-                        : reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
-    auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
+  // The columns of the rectangle read from the key pass in its rows.
+  const int32_t keyLeft = std::clamp(keyRect.left, left, std::max(left, right));
+  const int32_t keyRight = std::clamp(keyRect.right, keyLeft, std::max(keyLeft, right));
+  const auto mark = [](const uint16_t *c, uint16_t *d, int32_t from, int32_t to) {
     if (gDepthMarkClear) {
       // The marks are bit 0 (WaterKeyMark's rule), set under the key alone:
       // a loop the compiler can widen.
-      for (int32_t x = std::max(rect.left, 0); x < right; ++x)
-        d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
+      for (int32_t x = from; x < to; ++x) d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
     } else {
-      for (int32_t x = std::max(rect.left, 0); x < right; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+      for (int32_t x = from; x < to; ++x) d[x] = WaterKeyMark(c[x], d[x]);
+    }
+  };
+  for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
+    const auto *picture = reinterpret_cast<const uint16_t *>(colour->pixels + size_t(y) * colour->pitch);
+    auto *d = reinterpret_cast<uint16_t *>(depth->pixels + size_t(y) * depth->pitch);
+    if (keyColour && y >= keyRect.top && y < keyRect.bottom) {
+      mark(picture, d, left, keyLeft);
+      mark(keyColour + size_t(y) * size_t(colour->pitch / 2), d, keyLeft, keyRight);
+      mark(picture, d, keyRight, right);
+    } else {
+      mark(picture, d, left, right);
     }
   }
 }
@@ -238,15 +248,15 @@ std::pair<int32_t, int32_t> FarRows(const WINDOW &depth, const JW_Rect &rect, in
 }
 
 // A frame whose water is keyed, drawn in the order that costs least: the
-// picture first, as the frame shows it, its depth read back and the rows
-// of its water noted; then the key pass over those rows alone (the module
-// draws nothing else), its depth read back over them and its key marking
-// them. Elsewhere the picture's depth is the key pass's, and the picture's
-// own key-coloured pixels (none, unless a texture shows the key) are
-// marked as the key pass would mark them. A water ground band, drawn behind
-// everything, counts only in the rows where the picture shows it: where
-// the depth buffer holds nothing nearer than the sky's. A picture without
-// water keys nothing, as a key pass that draws no water.
+// picture first, as the frame shows it, its depth read back and the
+// rectangle of its water noted; then the key pass over that rectangle
+// alone (the module draws nothing else), its depth read back over it and
+// its key marking it. Elsewhere the picture's depth is the key pass's, and
+// the picture's own key-coloured pixels (none, unless a texture shows the
+// key) are marked as the key pass would mark them. A water ground band,
+// drawn behind everything, counts only in the rows where the picture shows
+// it: where the depth buffer holds nothing nearer than the sky's. A picture
+// without water keys nothing, as a key pass that draws no water.
 void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_GraphicsWorld *back,
                              const JW_Rect &rect, uint32_t flags, uint32_t mode, uint32_t options, uint32_t skyMode) {
   gHwScene.keyPassPending = 0;
@@ -254,6 +264,8 @@ void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_Gr
   gHwScene.keyWaterSeen = 0;
   gHwScene.keyRows[0] = gHwScene.bandRows[0] = float(rect.bottom);
   gHwScene.keyRows[1] = gHwScene.bandRows[1] = float(rect.top);
+  gHwScene.keyColumns[0] = gHwScene.bandColumns[0] = float(rect.right);
+  gHwScene.keyColumns[1] = gHwScene.bandColumns[1] = float(rect.left);
   ScenePass(view, page, back, rect, flags, mode, options, skyMode);
   gHwScene.noteKeyRows = 0;
   WINDOW *w = page->window, *d = back->depthWindow;
@@ -267,18 +279,25 @@ void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_Gr
   DROVAK.window(DROVAK_WINDOW_DEPTH);
   ReadScreenRect(rect, d->pitch / 2, d->height, reinterpret_cast<uint16_t *>(d->pixels), 1);
   gHwScene.waterDrawn = 0;
-  // The rows the water's vertices span, a row more each way, and those of
-  // its ground bands where they show.
+  // The rectangle the water's vertices span, a pixel more each way, and
+  // the rectangles of its ground bands in the rows where they show.
   const auto row = [&](float y) { return int32_t(std::clamp(y, float(rect.top), float(rect.bottom))); };
-  int32_t top = rect.bottom, bottom = rect.top;
+  const auto column = [&](float x) { return int32_t(std::clamp(x, float(rect.left), float(rect.right))); };
+  int32_t top = rect.bottom, bottom = rect.top, left = rect.right, right = rect.left;
   if (gHwScene.keyRows[0] <= gHwScene.keyRows[1]) {
     top = std::max(row(std::floor(gHwScene.keyRows[0])) - 1, rect.top);
     bottom = std::min(row(std::ceil(gHwScene.keyRows[1])) + 2, rect.bottom);
+    left = std::max(column(std::floor(gHwScene.keyColumns[0])) - 1, rect.left);
+    right = std::min(column(std::ceil(gHwScene.keyColumns[1])) + 2, rect.right);
   }
   if (gHwScene.bandRows[0] <= gHwScene.bandRows[1]) {
     const auto [first, end] =
         FarRows(*d, rect, row(std::floor(gHwScene.bandRows[0])), row(std::ceil(gHwScene.bandRows[1])));
-    if (first < end) top = std::min(top, std::max(first - 1, rect.top)), bottom = std::max(bottom, std::min(end + 1, rect.bottom));
+    if (first < end) {
+      top = std::min(top, std::max(first - 1, rect.top)), bottom = std::max(bottom, std::min(end + 1, rect.bottom));
+      left = std::min(left, std::max(column(gHwScene.bandColumns[0]) - 1, rect.left));
+      right = std::max(right, std::min(column(gHwScene.bandColumns[1]) + 1, rect.right));
+    }
   }
   if (!gHwFrame.inset) {
     JW_Rect screen = gScreenRect;
@@ -290,14 +309,19 @@ void DrawPictureThenWaterKey(ViewProjection *view, JW_GraphicsWorld *page, JW_Gr
   static std::vector<uint16_t> keyColour;
   keyColour.resize(size_t(pitch) * size_t(w->height));
   gHwScene.keyPassPending = 1;
-  const JW_Rect rows = {rect.left, top, rect.right, std::max(top, bottom)};
-  // An empty clip would be the whole page: no rows, no drawing at all.
-  DROVAK.clip(rows.left, rows.top, rows.right, rows.bottom > rows.top ? rows.bottom : rows.top + 1);
+  const JW_Rect keyed = {left, top, std::max(left, right), std::max(top, bottom)};
+  const bool anyKeyed = keyed.right > keyed.left && keyed.bottom > keyed.top;
+  // An empty clip would be the whole page: a pixel off the picture's
+  // rectangle, no drawing at all.
+  if (anyKeyed)
+    DROVAK.clip(keyed.left, keyed.top, keyed.right, keyed.bottom);
+  else
+    DROVAK.clip(rect.right, rect.bottom, rect.right + 1, rect.bottom + 1);
   ScenePass(view, page, back, rect, flags, mode, options, skyMode);
   DROVAK.clip(0, 0, 0, 0);
   gHwScene.keyPassPending = 0;
-  if (rows.bottom > rows.top) ReadBackInto(keyColour.data(), pitch, w->height, back, rows);
-  if (gHwScene.waterDrawn) MarkWaterKeyPixels(page, back, rect, keyColour.data(), rows.top, rows.bottom);
+  if (anyKeyed) ReadBackInto(keyColour.data(), pitch, w->height, back, keyed);
+  if (gHwScene.waterDrawn) MarkWaterKeyPixels(page, back, rect, keyColour.data(), anyKeyed ? keyed : JW_Rect{});
   if (gFogDensity != 0) SetFogRenderStates();
 }
 

@@ -68,6 +68,8 @@ void NoteKeyWater(const DROVAK_vertex *v, int count) {
   for (int i = 0; i < count; ++i) {
     gHwScene.keyRows[0] = std::min(gHwScene.keyRows[0], v[i].y);
     gHwScene.keyRows[1] = std::max(gHwScene.keyRows[1], v[i].y);
+    gHwScene.keyColumns[0] = std::min(gHwScene.keyColumns[0], v[i].x);
+    gHwScene.keyColumns[1] = std::max(gHwScene.keyColumns[1], v[i].x);
   }
 }
 
@@ -77,6 +79,8 @@ void NoteKeyWaterRect(const JW_Rect &rect) {
   if (rect.bottom <= rect.top) return;
   gHwScene.bandRows[0] = std::min(gHwScene.bandRows[0], float(rect.top));
   gHwScene.bandRows[1] = std::max(gHwScene.bandRows[1], float(rect.bottom));
+  gHwScene.bandColumns[0] = std::min(gHwScene.bandColumns[0], float(rect.left));
+  gHwScene.bandColumns[1] = std::max(gHwScene.bandColumns[1], float(rect.right));
 }
 
 // ---- buffers and lists ----------------------------------------------------------------------------

@@ -240,13 +240,15 @@ struct HardwareSceneState {
   uint32_t keyPassPending;  // the first pass of a frame marks water
   uint32_t waterDrawn;  // also: fog was switched off for the water key
   // The picture drawn before its water key (see RenderSceneHardware) notes
-  // what the key will draw: whether any water at all, the rows its water
-  // cells cover and the rows of its water's ground bands (each top and
-  // bottom, empty while top > bottom).
+  // what the key will draw: whether any water at all, the rows and columns
+  // its water cells cover and the rows and columns of its water's ground
+  // bands (each top and bottom, left and right, empty while top > bottom).
   uint32_t noteKeyRows;
   uint32_t keyWaterSeen;
   float keyRows[2];
   float bandRows[2];
+  float keyColumns[2];
+  float bandColumns[2];
   float waterTopY;
   uint32_t waterShade;
   float clock;       // seconds

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "course/holes/hole_inf.h"
 #include "game/flow/current_game.h"
@@ -161,6 +162,38 @@ void SplashRing(const WaveImages &im) {
 // game view exchanged with the background page.
 JW_GraphicsWorld *FramePage() { return &gPageWorlds[gSparePage]; }
 
+// The first and last row of each of the first `width` columns whose depth
+// marks water; first > last for a column without water.
+struct WaterRows {
+  std::vector<int32_t> first, last;
+};
+
+WaterRows FindWaterRows(const Image16 &depth, int32_t width, int32_t height) {
+  WaterRows rows;
+  rows.first.assign(size_t(std::max(width, 0)), height);
+  rows.last.assign(size_t(std::max(width, 0)), -1);
+  int32_t *first = rows.first.data(), *last = rows.last.data();
+  // One loop for each kind of mark, with nothing but selects in it, so that
+  // the compiler can widen it.
+  const auto scan = [&](auto wet) {
+    for (int32_t y = 0; y < height; ++y) {
+      const uint16_t *d = depth.pixels + size_t(y) * size_t(depth.stride);
+      for (int32_t x = 0; x < width; ++x) {
+        const bool w = wet(d[x]);
+        first[x] = w && first[x] == height ? y : first[x];
+        last[x] = w ? y : last[x];
+      }
+    }
+  };
+  if (BitMarks()) {
+    scan([](uint16_t d) { return (d & 1) != 0; });
+  } else {
+    const int32_t lo = gDepthBands[0].loFixed, hi = gDepthBands[0].hiFixed;
+    scan([lo, hi](uint16_t d) { return int32_t(d) >= lo && int32_t(d) <= hi; });
+  }
+  return rows;
+}
+
 }  // namespace
 
 // ---- marks -----------------------------------------------------------------------------------
@@ -231,20 +264,46 @@ bool DrawWaterOverlay(WINDOW *colourWindow, WINDOW *depthWindow, uint32_t mode) 
   uint16_t previous = sky;  // no-mirror water's first pixel starts from the sky
   int32_t ref = 0;          // before any ground pixel, nothing is nearer than the water
   int32_t diff = 0;
+  // The first and last water row of every column, found a row at a time
+  // (the depth page's rows lie in memory that way): above and below them a
+  // column holds dry pixels alone, whose work comes down to the last depth
+  // and mirror distance they leave and the random steps they take.
+  const WaterRows rows = FindWaterRows(dimg, W, H);
   // A column's water marks, read once, and for each row the first water row
   // at or below it: the look below every dry pixel and up from every water
-  // pixel reads these, not the depth page's marks again and again.
-  bool wet[kRowTableRows];
+  // pixel reads these, not the depth page's marks again and again. Rows
+  // outside a column's water rows stay dry in `wet`.
+  bool wet[kRowTableRows] = {};
   int32_t wetFrom[kRowTableRows + 1];
   for (int32_t x = 0; x < W; ++x) {
-    wetFrom[H] = H + 8;
-    for (int32_t y = H - 1; y >= 0; --y) {
-      wet[y] = IsWaterDepth(depthAt(x, y));
+    gRandomIndex = gRandomTable[gRandomIndex];
+    const int32_t first = rows.first[size_t(x)], last = rows.last[size_t(x)];
+    if (first > last) {
+      // No water in the column: every pixel is a dry one with no water below.
+      if (H > 0) ref = depthAt(x, H - 1);
+      gRandomIndex = uint8_t(gRandomIndex + H);
+      continue;
+    }
+    int32_t n = 0, g = 0;
+    // The dry rows more than seven above the first water row: the last one
+    // leaves its depth and the last mirror distance remembered among them.
+    const int32_t from = std::max(first - 7, 0);
+    if (from > 0) {
+      g = ref = depthAt(x, from - 1);
+      if (diff < 30)
+        for (int32_t y = from - 1; y >= 0; --y)
+          if (gRowTable[y] != 0) {
+            n = gRowTable[y];
+            break;
+          }
+      gRandomIndex = uint8_t(gRandomIndex + from);
+    }
+    wetFrom[last + 1] = H + 8;
+    for (int32_t y = last; y >= from; --y) {
+      wet[y] = y >= first && IsWaterDepth(depthAt(x, y));
       wetFrom[y] = wet[y] ? y : wetFrom[y + 1];
     }
-    gRandomIndex = gRandomTable[gRandomIndex];
-    int32_t n = 0, g = 0;
-    for (int32_t y = 0; y < H; ++y) {
+    for (int32_t y = from; y <= last; ++y) {
       const int32_t D = depthAt(x, y);
       if (!wet[y]) {
         // Water within the seven rows below.
@@ -331,6 +390,12 @@ bool DrawWaterOverlay(WINDOW *colourWindow, WINDOW *depthWindow, uint32_t mode) 
         added = uint16_t(((T >> 1) & 0x7BEF) + ((C >> 2) & 0x39E7));
       previous = colourAt(x, y) = uint16_t(base + added);
       ++n;
+    }
+    std::fill(wet + first, wet + last + 1, false);
+    // The dry rows below the last water row, none with water below it.
+    if (last < H - 1) {
+      ref = depthAt(x, H - 1);
+      gRandomIndex = uint8_t(gRandomIndex + (H - 1 - last));
     }
   }
   gWaterOverlayRects[1] = area;
