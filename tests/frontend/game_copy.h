@@ -260,11 +260,25 @@ class Copy {
     std::lock_guard<std::mutex> lock(mutex_);
     return closed_;
   }
-  std::string Log() {
+  // What the copy said, and how it stands: a copy that failed a wait in
+  // silence ended or still runs, and which tells where to look.
+  std::string Log() { return Said() + HowItStands() + "\n"; }
+  // What the copy said, line by line.
+  std::string Said() {
     std::lock_guard<std::mutex> lock(mutex_);
     std::string all;
     for (const std::string &l : lines_) all += l + "\n";
     return all;
+  }
+  // Whether the copy still runs, or how it ended (looked at without taking
+  // its exit status, which Stop takes).
+  std::string HowItStands() const {
+    if (pid_ <= 0) return "(the copy was stopped)";
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == 0)
+      return "(the copy is running)";
+    if (info.si_code == CLD_EXITED) return "(the copy exited with " + std::to_string(info.si_status) + ")";
+    return "(the copy was ended by signal " + std::to_string(info.si_status) + ")";
   }
   const std::string address_;
   // The copy's own folders: "config" (its settings) and "data/qrl3d".

@@ -546,14 +546,14 @@ bool ReadRound(const Report &r, Round *p) {
 
 // The copy's log lines from `from` on that hold `text`.
 size_t LinesHolding(Copy &c, size_t from, const std::string &text) {
-  std::istringstream log(c.Log());
+  std::istringstream log(c.Said());
   size_t n = 0, count = 0;
   for (std::string l; std::getline(log, l); ++n)
     if (n >= from && l.find(text) != std::string::npos) ++count;
   return count;
 }
 size_t LogLength(Copy &c) {
-  const std::string log = c.Log();
+  const std::string log = c.Said();
   return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 

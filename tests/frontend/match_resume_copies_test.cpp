@@ -207,7 +207,7 @@ void TeeOffWithTheGuest(Copy &host) {
 // Whether the copy's trace tells of a turn begun ("... turn at X,Y") after
 // its first `from` lines.
 bool TurnBegunAfter(Copy &c, size_t from) {
-  std::istringstream log(c.Log());
+  std::istringstream log(c.Said());
   size_t n = 0;
   for (std::string l; std::getline(log, l); ++n)
     if (n >= from && l.find(" turn at ") != std::string::npos) return true;
@@ -215,14 +215,14 @@ bool TurnBegunAfter(Copy &c, size_t from) {
 }
 
 size_t LogLines(Copy &c) {
-  const std::string log = c.Log();
+  const std::string log = c.Said();
   return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
 }
 
 // Whether the copy's trace tells of the after-shot menu after its first
 // `from` lines.
 bool MenuShownAfter(Copy &c, size_t from) {
-  std::istringstream log(c.Log());
+  std::istringstream log(c.Said());
   size_t n = 0;
   for (std::string l; std::getline(log, l); ++n)
     if (n >= from && l.find(" after-shot menu") != std::string::npos) return true;
