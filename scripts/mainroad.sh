@@ -37,7 +37,8 @@
 # ("bar at the next address") and on the next hole's tee ("bar on the next
 # hole"); at the next address the bag's list opened by C leaves the club's
 # text whole under it ("club text under the bag list"). The hole map of the first turn must be in the first shot's
-# half-flight and rest pictures ("hole map in flight", "hole map at rest").
+# half-flight and rest pictures ("hole map in flight", "hole map at rest") and in the first picture of its replay
+# ("hole map in the replay").
 # At the first turn off the green whose green reader the game drew, and at
 # the first putt, G must put the reader away and G again bring it back, and
 # the reader must fade once the pointer has stayed away ("G puts the reader
@@ -341,6 +342,10 @@ replay_from_menu() {
     return 1
   fi
   confirmed+=("$at replay")
+  # The replay's first frames (the swing played again over the main view
+  # drawn afresh) show the map of the turn, as every frame after them.
+  take replay-start
+  [ "$at" = "hole 1 shot 1" ] && check_map "hole map in the replay" "$seen"
   # A key during the replay keeps the menu once it ends, as during the shot.
   sleep 0.5
   hold_menu

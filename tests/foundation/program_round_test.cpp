@@ -35,6 +35,7 @@
 #include "course/holes/hole_files.h"
 #include "course/holes/hole_inf.h"
 #include "course/terrain.h"
+#include "frontend/camera/camera_dialog.h"
 #include "frontend/scores/highlights_screen.h"
 #include "frontend/scores/saved_games_screen.h"
 #include "frontend/scores/score_screen.h"
@@ -59,6 +60,7 @@
 #include "gfx/shapes/shape_file.h"
 #include "hud/info/hole_info.h"
 #include "hud/info/info_panels.h"
+#include "hud/map/hole_map_image.h"
 #include "hud/hud_bar.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
@@ -686,6 +688,90 @@ TEST_F(ReplayRound, ReplayFromTheAfterShotMenuEndsAndComesBack) {
   PlayToTheAfterShotMenu();
   ASSERT_FALSE(HasFatalFailure());
   ReplayFromTheOpenMenu(harness_, true);
+  TearDownGameScreen();
+}
+
+// How much of the hole map the drawing page shows at its place: the share
+// of the map image's own pixels (neither clear nor its shadow) that the
+// page holds; -1 when there is no map to show.
+float HoleMapShown() {
+  const HoleMapImage &m = gHoleMapImage;
+  const uint16_t *map = m.Pixels();
+  JW_GraphicsWorld &page = gPageWorlds[gWorkPage];
+  if (!map || !page.window || page.window->storagedepth != 16) return -1.0f;
+  int32_t width = 0, height = 0;
+  const auto *pixels = reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(&page, &width, &height));
+  if (!pixels) return -1.0f;
+  int32_t drawn = 0, shown = 0;
+  for (int32_t y = 0; y < m.mapHeight; ++y)
+    for (int32_t x = 0; x < m.mapWidth; ++x) {
+      const int32_t px = m.mapRect[0] + x, py = m.mapRect[1] + y;
+      const uint16_t p = map[static_cast<size_t>(y) * m.surfaceWidth + x];
+      if (p == kMapClear || p == kMapShadow || px < 0 || py < 0 || px >= width || py >= height) continue;
+      ++drawn;
+      if (pixels[static_cast<size_t>(py) * width + px] == p) ++shown;
+    }
+  return drawn > 0 ? static_cast<float>(shown) / static_cast<float>(drawn) : -1.0f;
+}
+
+// The replays show the shot again from the main view, which the first
+// frame draws afresh over the last picture of the shot's film, or through
+// the full-screen cameras the player chooses in the game options, which
+// draw every frame whole: the hole map stands over every frame, the
+// swing's before the strike as the flight's. (Frames drawn at the film's
+// swap, at its camera's cuts and by the full-screen cameras before the
+// ball flew showed the map gone, or cut to the part of it the screen still
+// held; the player had moved the camera at the first address, which puts
+// the swap into the replay's swing.)
+std::vector<float> gMapBeforeStrike, gMapInFlight;
+bool (*gMapRunFrame)() = nullptr;
+bool RunFrameLookingAtTheMap() {
+  const bool ran = gMapRunFrame();
+  if (ran && gCurrentPlayer)
+    (gCurrentPlayer->record.ballAnim.inFlight ? gMapInFlight : gMapBeforeStrike).push_back(HoleMapShown());
+  return ran;
+}
+
+TEST_F(ReplayRound, TheHoleMapStandsOverEveryFrameOfTheReplays) {
+  static bool moved = false;
+  moved = false;
+  harness_.onCall = [](FlowCall call) {
+    if (call != FlowCall::kBeginTurn || moved) return;
+    moved = true;
+    auto *dialog = new CameraDialog;
+    dialog->Rotate(-gCameraRotateStep);
+    ApplyCameraDialogView(dialog);
+    delete dialog;
+    RefreshGameScreen(1, 0, 0, 1);
+  };
+  PlayToTheAfterShotMenu();
+  harness_.onCall = nullptr;
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(moved);
+  ASSERT_NE(gHoleMapImage.image, nullptr) << "the tee shot's map";
+  auto *bar = static_cast<ReplayBar *>(gReplayBar);
+  gMapRunFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = RunFrameLookingAtTheMap;
+  const auto look = [](const char *replay) {
+    EXPECT_FALSE(gMapBeforeStrike.empty()) << replay << ": the swing before the strike";
+    EXPECT_FALSE(gMapInFlight.empty()) << replay;
+    for (size_t k = 0; k < gMapBeforeStrike.size(); ++k)
+      EXPECT_GE(gMapBeforeStrike[k], 0.99f) << replay << ", swing frame " << k;
+    for (size_t k = 0; k < gMapInFlight.size(); ++k) EXPECT_GE(gMapInFlight[k], 0.95f) << replay << ", flight frame " << k;
+    gMapBeforeStrike.clear();
+    gMapInFlight.clear();
+  };
+  ReplayFromTheOpenMenu(harness_, true);
+  look("the replay");
+  gGolfPrefs.SetFullCamera(6);
+  for (int32_t choice : {1, 2, 4}) {
+    TreeListItem *item = bar->cameraList->FindItemByData(choice);
+    ASSERT_NE(item, nullptr) << choice;
+    item->Select();
+    bar->cameraList->Fire();
+    look(choice == 1 ? "the ball camera" : choice == 2 ? "the reverse ball camera" : "the gallery camera");
+  }
+  gShotServices.runAnimationFrame = gMapRunFrame;
   TearDownGameScreen();
 }
 

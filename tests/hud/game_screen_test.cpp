@@ -705,17 +705,21 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
   std::filesystem::remove_all(dir);
 }
 
-// render_hole --hud --ball-to-pin: a putt 20 feet from the pin at 640 x 480
+// render_hole --hud --ball-to-pin: a putt 18 feet from the pin at 640 x 480
 // with the green reader up in the top right corner (its picture of the
 // green with the cup, the ball, the aim mark and the three mode buttons,
 // the lie line under it), and the page after its R, L and H keys (the
 // ruler along the edges, the legend turned off, the blue-to-red ramp).
+// The putt is on the 20-foot scale, whose point (6 yards along the aim
+// line, where the putt's disc and target lie) is the cup under the
+// flagstick; 20 feet up the green's slope would be just over that scale
+// and put the disc on the 40-foot one's point, 20 feet past the pin.
 TEST(HudPicture, TheGreenReaderOnAPuttMatchesTheReviewedPictures) {
   if (!std::getenv("QRL_PROGRAM_DIR")) GTEST_SKIP() << "no program folder given";
   const auto dir = std::filesystem::temp_directory_path() / ("qrl_greenpic_" + std::to_string(PLAT_GetProcessId()));
   std::filesystem::create_directories(dir);
   const auto file = dir / "hud_green_640.png";
-  ASSERT_EQ(RunRenderHole("--hud --size 640 --ball-to-pin 20 --keys --out " + file.string()), 0);
+  ASSERT_EQ(RunRenderHole("--hud --size 640 --ball-to-pin 18 --keys --out " + file.string()), 0);
   const std::pair<std::string, std::string> pictures[] = {{file.string(), "hud_green_640.png"},
                                                           {(dir / "hud_green_640-keys.png").string(),
                                                            "hud_green_keys_640.png"}};

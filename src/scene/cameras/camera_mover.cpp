@@ -303,6 +303,10 @@ void FullScreenCameraMover::DrawScene(uint32_t, int32_t) {
   const int32_t mode = 0;
   const uint32_t options = FrameOptions(0x28);
   RenderView(&moverView, page, page, &gScreenRect, &flags, &mode, &options, 1);
+  // The software picture covers the hole map's place: the map goes back
+  // over every frame, the swing's before the strike too (the hardware
+  // renderer lays it over its own frame as a texture).
+  if (page) HoleMapDraw(0);
 }
 
 void FullScreenCameraMover::Begin() {

@@ -94,6 +94,11 @@ void ShotViewAnim::Draw() {
   // The sprites draw themselves over the picture: no actors in it.
   const uint32_t options = 0;
   RenderView(&gShotView, page, page, &gScreenRect, &flags, &mode, &options, 1);
+  // The picture covers the hole map's place: the map goes back over it
+  // before the frame is shown (the ball's tracking draws it only once the
+  // ball is on its way, and a frame drawn at the swap or the film's end
+  // showed the map gone, or cut where the screen still held it).
+  if (gCameraMoverLinks.holeMapDraw) gCameraMoverLinks.holeMapDraw(0);
   JW_AddDirtyRect(&gScreenRect);
 }
 
@@ -145,5 +150,11 @@ void ReturnToMainView(bool redraw) {
   // Every player's ball, listed or not, and the pin flag.
   if (gCurrentPlayer) gCurrentPlayer->record.ballAnim.SetView(&gMainView);
   gFlagAnim.SetView(&gMainView);
-  if (redraw) ViewPanels().RenderGameView();
+  if (redraw) {
+    // The main view drawn afresh (and kept as the clean picture) covers
+    // the hole map's place: the map goes back over it, as over every turn's
+    // picture.
+    ViewPanels().RenderGameView();
+    ViewPanels().DrawHoleMap(0);
+  }
 }
