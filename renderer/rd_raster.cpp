@@ -557,6 +557,18 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const __m256i maskx = _mm256_set1_epi32(kTextured ? tex->width - 1 : 0),
                 masky = _mm256_set1_epi32(kTextured ? tex->height - 1 : 0),
                 width = _mm256_set1_epi32(kTextured ? tex->stride : 0);
+  // An upright span whose v does not change along it (a billboard standing
+  // square to the view) reads one row of texels: its row, and the row's
+  // first texel, are worked out once (a step of 0 adds exactly nothing, so
+  // every group's v is the start's).
+  const bool rowFixed = kTextured && kUpright && !kFilter && c.step[AV] == 0.0f;
+  __m256 fvRow = _mm256_setzero_ps(), flvRow = _mm256_setzero_ps();
+  __m256i rowIndex = _mm256_setzero_si256();
+  if (rowFixed) {
+    fvRow = _mm256_mul_ps(_mm256_mul_ps(base[AV], wUpright), texHeight);
+    flvRow = _mm256_floor_ps(fvRow);
+    rowIndex = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvttps_epi32(flvRow), masky), width);
+  }
   // A blended upright span of nearest texels draws only its pixels whose
   // texels may show: a billboard's clear sides are skipped whole.
   int64_t from = 0, to = xr - xl;
@@ -609,7 +621,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     if constexpr (kTextured) {
       const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), texWidth);
-      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), texHeight);
+      __m256 fv = rowFixed ? fvRow : _mm256_mul_ps(_mm256_mul_ps(at[AV], w), texHeight);
       if (filter) {
         fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
         fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
@@ -620,10 +632,18 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
         continue;
       }
-      const __m256 flu = _mm256_floor_ps(fu), flv = _mm256_floor_ps(fv);
+      const __m256 flu = _mm256_floor_ps(fu);
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
-      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
-      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      __m256 flv;
+      __m256i index;
+      if (rowFixed) {
+        flv = flvRow;
+        index = _mm256_add_epi32(rowIndex, ix);
+      } else {
+        flv = _mm256_floor_ps(fv);
+        const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
+        index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      }
       const __m256i t = filter ? _mm256_setzero_si256() : Gather8Near(texels, index, padded);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past
