@@ -411,8 +411,9 @@ RD_AVX2 __attribute__((always_inline)) inline __m256i Pack565x16(__m256i c16[4],
 // arithmetic; a group whose texture coordinates lie far out, and the last
 // pixels of the span, take the single-pixel path itself.
 // Eight texels by eight loads: on some processors a gather instruction
-// takes longer than the loads it stands for.
-RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
+// takes longer than the loads it stands for. Kept out of line: it is the
+// rare way of Gather8Near, which is drawn into every loop.
+RD_AVX2 __attribute__((noinline)) __m256i Gather8(const int *base, __m256i index) {
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
   return _mm256_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]],
@@ -425,7 +426,7 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
 // one shuffle. `padded`: the image holds at least seven texels past any
 // index (its rows are eight or more apart, and a copy of the first row
 // follows the last).
-RD_AVX2 inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
+RD_AVX2 __attribute__((always_inline)) inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
   if (padded) {
     const __m128i low = _mm256_castsi256_si128(index);
     const int first = std::min(_mm_cvtsi128_si32(low), _mm256_extract_epi32(index, 7));
