@@ -25,6 +25,13 @@ struct TexelImage {
   std::vector<uint32_t> argb;
   std::vector<uint8_t> keyed;      // laid out as argb, then three spare bytes (read four at a time)
   bool keyedClear = true;          // no flag is set (a build without the key writes none)
+  // Each row's first and last texel whose alpha is not 0 (first > last when
+  // the whole row is clear): a blended span of nearest texels along one row
+  // draws nothing outside them, and skips the pixels there.
+  struct Shown {
+    int32_t first, last;
+  };
+  std::vector<Shown> rowShown;
   // What the texels were built from.
   uint64_t builtUpload = 0;
   uint64_t builtPalette = 0;

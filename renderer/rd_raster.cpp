@@ -411,8 +411,9 @@ RD_AVX2 __attribute__((always_inline)) inline __m256i Pack565x16(__m256i c16[4],
 // arithmetic; a group whose texture coordinates lie far out, and the last
 // pixels of the span, take the single-pixel path itself.
 // Eight texels by eight loads: on some processors a gather instruction
-// takes longer than the loads it stands for.
-RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
+// takes longer than the loads it stands for. Kept out of line: it is the
+// rare way of Gather8Near, which is drawn into every loop.
+RD_AVX2 __attribute__((noinline)) __m256i Gather8(const int *base, __m256i index) {
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i *>(at), index);
   return _mm256_setr_epi32(base[at[0]], base[at[1]], base[at[2]], base[at[3]], base[at[4]], base[at[5]], base[at[6]],
@@ -425,7 +426,7 @@ RD_AVX2 inline __m256i Gather8(const int *base, __m256i index) {
 // one shuffle. `padded`: the image holds at least seven texels past any
 // index (its rows are eight or more apart, and a copy of the first row
 // follows the last).
-RD_AVX2 inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
+RD_AVX2 __attribute__((always_inline)) inline __m256i Gather8Near(const int *base, __m256i index, bool padded) {
   if (padded) {
     const __m128i low = _mm256_castsi256_si128(index);
     const int first = std::min(_mm_cvtsi128_si32(low), _mm256_extract_epi32(index, 7));
@@ -435,6 +436,56 @@ RD_AVX2 inline __m256i Gather8Near(const int *base, __m256i index, bool padded) 
       return _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i *>(base + first)), from);
   }
   return Gather8(base, index);
+}
+
+// The pixels of an upright span of nearest texels that may show, as the
+// offsets `from` to `to` from its start (which is xl); false when none may.
+// Its texels come from one row of the texture (v does not change along it),
+// and the texel column the groups work out, floor(((u + du x offset) x w) x
+// width) in float, moves one way only along the span: each step rounds, and
+// rounding never turns a rise into a fall. So the pixels whose texel lies
+// within the row's shown texels (see TexelImage::rowShown) are one run, and
+// every pixel before or after it has a texel of alpha 0, which a blended
+// span leaves as it is (colour and depth). Spans whose texels leave the
+// texture (where it repeats) or whose row changes keep all their pixels.
+RD_AVX2 inline bool ShownPixels(const SpanConsts &c, const TexelImage &tex, int64_t count, int64_t &from, int64_t &to) {
+  from = 0;
+  to = count - 1;
+  if (c.step[AV] != 0.0f || tex.rowShown.size() != static_cast<size_t>(tex.height)) return true;
+  const float w = 1.0f / c.base[AQ];
+  const float width = static_cast<float>(tex.width), height = static_cast<float>(tex.height);
+  const float fv = (c.base[AV] * w) * height;
+  if (!(fv >= 0.0f && fv < height)) return true;
+  const auto column = [&](int64_t offset) {
+    return ((c.base[AU] + c.step[AU] * static_cast<float>(offset)) * w) * width;
+  };
+  const float first = column(0), last = column(count - 1);
+  if (!(first >= 0.0f && first < width && last >= 0.0f && last < width)) return true;
+  const TexelImage::Shown shown = tex.rowShown[static_cast<size_t>(fv)];
+  if (shown.first > shown.last) return false;
+  const int32_t firstColumn = static_cast<int32_t>(first), lastColumn = static_cast<int32_t>(last);
+  if (firstColumn == lastColumn) return firstColumn >= shown.first && firstColumn <= shown.last;
+  // Where the run lies, from the column's slope, a pixel wider each side;
+  // then the pixels just outside it are checked: before it (after it) the
+  // columns must lie on the far side of the shown ones the span comes from
+  // (goes to), or the run takes the span's start (end) after all.
+  const bool rising = firstColumn < lastColumn;
+  const float perColumn = static_cast<float>(count - 1) / (last - first);
+  const float e1 = (static_cast<float>(shown.first) - first) * perColumn,
+              e2 = (static_cast<float>(shown.last + 1) - first) * perColumn;
+  const float low = std::min(e1, e2), high = std::max(e1, e2);
+  from = static_cast<int64_t>(std::clamp(std::floor(low) - 1.0f, 0.0f, static_cast<float>(count)));
+  to = static_cast<int64_t>(std::clamp(std::ceil(high) + 1.0f, -1.0f, static_cast<float>(count - 1)));
+  const auto columnAt = [&](int64_t offset) { return static_cast<int32_t>(column(offset)); };
+  if (from > 0) {
+    const int32_t before = columnAt(from - 1);
+    if (rising ? before >= shown.first : before <= shown.last) from = 0;
+  }
+  if (to < count - 1) {
+    const int32_t after = columnAt(to + 1);
+    if (rising ? after <= shown.last : after >= shown.first) to = count - 1;
+  }
+  return from <= to;
 }
 
 // The eight-pixel loop for one set of choices fixed for the whole span:
@@ -507,11 +558,28 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const __m256i maskx = _mm256_set1_epi32(kTextured ? tex->width - 1 : 0),
                 masky = _mm256_set1_epi32(kTextured ? tex->height - 1 : 0),
                 width = _mm256_set1_epi32(kTextured ? tex->stride : 0);
-  for (int64_t x = xl; x <= xr; x += 8) {
+  // An upright span whose v does not change along it (a billboard standing
+  // square to the view) reads one row of texels: its row, and the row's
+  // first texel, are worked out once (a step of 0 adds exactly nothing, so
+  // every group's v is the start's).
+  const bool rowFixed = kTextured && kUpright && !kFilter && c.step[AV] == 0.0f;
+  __m256 fvRow = _mm256_setzero_ps(), flvRow = _mm256_setzero_ps();
+  __m256i rowIndex = _mm256_setzero_si256();
+  if (rowFixed) {
+    fvRow = _mm256_mul_ps(_mm256_mul_ps(base[AV], wUpright), texHeight);
+    flvRow = _mm256_floor_ps(fvRow);
+    rowIndex = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvttps_epi32(flvRow), masky), width);
+  }
+  // A blended upright span of nearest texels draws only its pixels whose
+  // texels may show: a billboard's clear sides are skipped whole.
+  int64_t from = 0, to = xr - xl;
+  if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA && !kFilter && kUpright)
+    if (to >= 8 && !ShownPixels(c, *tex, to + 1, from, to)) return;
+  for (int64_t x = xl + from; x <= xl + to; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
     // right edge it works on copies, of which only the span's go back.
-    const int n = static_cast<int>(std::min<int64_t>(8, xr - x + 1));
+    const int n = static_cast<int>(std::min<int64_t>(8, xl + to - x + 1));
     const bool edge = x + 8 > pageWidth;
     uint16_t shortRow[8], shortDepth[8];
     uint16_t *row = rowStart + x, *zrow = zrowStart ? zrowStart + x : nullptr;
@@ -554,7 +622,7 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     if constexpr (kTextured) {
       const __m256 w = kUpright ? wUpright : _mm256_div_ps(_mm256_set1_ps(1.0f), at[AQ]);
       __m256 fu = _mm256_mul_ps(_mm256_mul_ps(at[AU], w), texWidth);
-      __m256 fv = _mm256_mul_ps(_mm256_mul_ps(at[AV], w), texHeight);
+      __m256 fv = rowFixed ? fvRow : _mm256_mul_ps(_mm256_mul_ps(at[AV], w), texHeight);
       if (filter) {
         fu = _mm256_sub_ps(fu, _mm256_set1_ps(0.5f));
         fv = _mm256_sub_ps(fv, _mm256_set1_ps(0.5f));
@@ -565,10 +633,18 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
         for (int i = 0; i < n; ++i) ShadePixel<kTextured, kBlend>(st, c, x + i, static_cast<float>(x + i - xl));
         continue;
       }
-      const __m256 flu = _mm256_floor_ps(fu), flv = _mm256_floor_ps(fv);
+      const __m256 flu = _mm256_floor_ps(fu);
       const __m256i ix = _mm256_and_si256(_mm256_cvttps_epi32(flu), maskx);
-      const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
-      const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      __m256 flv;
+      __m256i index;
+      if (rowFixed) {
+        flv = flvRow;
+        index = _mm256_add_epi32(rowIndex, ix);
+      } else {
+        flv = _mm256_floor_ps(fv);
+        const __m256i iy = _mm256_and_si256(_mm256_cvttps_epi32(flv), masky);
+        index = _mm256_add_epi32(_mm256_mullo_epi32(iy, width), ix);
+      }
       const __m256i t = filter ? _mm256_setzero_si256() : Gather8Near(texels, index, padded);
       if constexpr (kBlend == DROVAK_BLEND_KEY) {
         // The flags are bytes; the array has room for the three read past

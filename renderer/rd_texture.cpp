@@ -289,6 +289,14 @@ const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, ui
     img.keyed.assign(padded + 3, 0);
   }
   img.keyedClear = !keyOn || !whole;
+  img.rowShown.resize(static_cast<size_t>(tex.height));
+  for (size_t y = 0; y < static_cast<size_t>(tex.height); ++y) {
+    const uint32_t *row = img.argb.data() + y * stride;
+    int32_t first = 0, last = tex.width - 1;
+    while (first <= last && (row[first] >> 24) == 0) ++first;
+    while (last > first && (row[last] >> 24) == 0) --last;
+    img.rowShown[y] = first <= last ? TexelImage::Shown{first, last} : TexelImage::Shown{tex.width, -1};
+  }
   img.builtUpload = tex.upload;
   img.builtPalette = paletteGeneration;
   img.builtKey = key;

@@ -3,6 +3,7 @@
 // input. Golden images are FNV-1a hashes of the read-back 565 pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -319,6 +320,109 @@ TEST_F(Raster, WidePixelLoopsDrawWhatThePlainLoopDraws) {
     ASSERT_TRUE(started);
     EXPECT_EQ(widest, narrower);
   }
+}
+
+// Billboards as a scene draws them (upright quads of nearest texels,
+// blended, rows along the texture's rows) over a drawn background: the
+// eight-pixel loop skips the clear sides of each row, and must leave colour
+// and depth there exactly as the plain loop leaves them. A tree-like
+// cutout, its shown texels a different run on every row (some rows wholly
+// clear, some clear inside, a texel at alpha 1 at the run's ends), drawn
+// at every size from a few pixels to far larger than it is, mirrored, tinted,
+// half clear, fogged, wrapping past its sides, and off the page's edges.
+TEST_F(Raster, BillboardsDrawWhatThePlainLoopDraws) {
+  constexpr int kSide = 64;
+  std::vector<uint16_t> tree(kSide * kSide, 0);
+  for (int y = 0; y < kSide; ++y) {
+    if (y % 9 == 4) continue;  // a wholly clear row
+    const int half = (y * 29) % 31 + 1, middle = kSide / 2 + (y % 5) - 2;
+    const int first = std::max(0, middle - half), last = std::min(kSide - 1, middle + half - 1);
+    for (int x = first; x <= last; ++x) {
+      const bool hole = y % 3 == 0 && x > first + 2 && x < last - 2 && x % 4 == 0;
+      const uint16_t alpha = hole ? 0x0000 : (x + y) % 13 == 0 ? 0x8000 : 0xF000;
+      tree[y * kSide + x] = static_cast<uint16_t>(alpha | ((x * 2654435761u + y * 40503u) >> 20 & 0x0FFF));
+    }
+    // Alpha 1 of 15 at the run's ends: shown, however faintly.
+    tree[y * kSide + first] = static_cast<uint16_t>(0x1000 | (tree[y * kSide + first] & 0x0FFF));
+    tree[y * kSide + last] = static_cast<uint16_t>(0x1000 | (tree[y * kSide + last] & 0x0FFF));
+  }
+  static uint8_t fogTable[64];
+  for (int i = 0; i < 64; ++i) fogTable[i] = static_cast<uint8_t>((i * 53) & 0xFF);
+  struct Picture {
+    std::vector<uint16_t> colour, depth;
+  };
+  const auto draw = [&] {
+    const uint32_t tex = DROVAK.talloc(kSide, kSide, DROVAK_TEX_ARGB_4444, 0, 0);
+    DROVAK.tupdate(tex, tree.data(), nullptr);
+    DROVAK.setstate(DROVAK_STATE_FOGTABLE, reinterpret_cast<intptr_t>(fogTable));
+    DROVAK.setstate(DROVAK_STATE_FOGCOLOUR, 0xFF90A0B0);
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    DROVAK.clearwindow();
+    uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    // A background of many colours and depths.
+    DROVAK.settexture(0);
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+    for (int i = 0; i < 200; ++i) {
+      const float x = static_cast<float>(next() % 700) - 30, y = static_cast<float>(next() % 540) - 30;
+      DROVAK_vertex t[3];
+      for (int k = 0; k < 3; ++k)
+        t[k] = V(x + static_cast<float>(next() % 160), y + static_cast<float>(next() % 160), next() | 0xFF000000u,
+                 static_cast<float>(next() % 1000) / 1000.0f);
+      DROVAK.drawtri(&t[0], &t[1], &t[2]);
+    }
+    DROVAK.settexture(tex);
+    DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
+    DROVAK.setstate(DROVAK_STATE_FILTER, 0);
+    const uint32_t colours[] = {0xFFFFFFFF, 0xFF80C040, 0x90FFFFFF};
+    for (int i = 0; i < 400; ++i) {
+      DROVAK.setstate(DROVAK_STATE_FOG, i % 5 == 4);
+      const float w = i % 4 == 0 ? 2.0f + static_cast<float>(next() % 24) : 8.0f + static_cast<float>(next() % 400);
+      const float h = 4.0f + static_cast<float>(next() % 300);
+      const float x = static_cast<float>(next() % 760) - 60 + static_cast<float>(next() % 16) / 16.0f;
+      const float y = static_cast<float>(next() % 560) - 40 + static_cast<float>(next() % 16) / 16.0f;
+      const float z = static_cast<float>(next() % 1000) / 1000.0f, rhw = 0.25f + static_cast<float>(next() % 100) / 50.0f;
+      // Mostly the whole texture, left to right or mirrored; now and then a
+      // part of it, or past its sides where it repeats.
+      float u0 = 0.0f, u1 = 1.0f;
+      switch (i % 7) {
+        case 1: std::swap(u0, u1); break;
+        case 3: u0 = 0.2f, u1 = 0.7f; break;
+        case 5: u0 = -0.5f, u1 = 1.5f; break;
+        case 6: u0 = 0.999f, u1 = 0.001f; break;
+        default: break;
+      }
+      const uint32_t colour = colours[i % 3];
+      DROVAK_vertex q[4] = {V(x, y, colour, z, rhw, u0, 0), V(x + w, y, colour, z, rhw, u1, 0),
+                            V(x + w, y + h, colour, z, rhw, u1, 1), V(x, y + h, colour, z, rhw, u0, 1)};
+      DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    }
+    DROVAK.setstate(DROVAK_STATE_FOG, 0);
+    Picture p{rtest::Read(0, 0, 640, 480), {}};
+    DROVAK.window(DROVAK_WINDOW_DEPTH);
+    p.depth = rtest::Read(0, 0, 640, 480);
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    DROVAK.settexture(0);
+    DROVAK.tfree(tex);
+    return p;
+  };
+  const Picture widest = draw();
+  rtest::StopSoftware();
+  setenv("QRL_RENDERER_LANES", "1", 1);
+  const bool started = rtest::StartSoftware();
+  const Picture plain = started ? draw() : Picture{};
+  unsetenv("QRL_RENDERER_LANES");
+  ASSERT_TRUE(started);
+  int differ = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const size_t i = size_t(y) * 640 + size_t(x);
+      if (widest.colour[i] == plain.colour[i] && widest.depth[i] == plain.depth[i]) continue;
+      if (++differ <= 10)
+        ADD_FAILURE() << x << "," << y << ": colour " << widest.colour[i] << " (plain " << plain.colour[i] << "), depth "
+                      << widest.depth[i] << " (plain " << plain.depth[i] << ")";
+    }
+  EXPECT_EQ(differ, 0);
 }
 
 // The module's clip: a band of rows draws there exactly what the whole page
