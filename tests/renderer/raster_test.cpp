@@ -307,17 +307,23 @@ uint64_t DrawEverything() {
   return hash;
 }
 
+// The software renderer started again with pixel loops no wider than
+// `lanes` ("16", "8" or "1").
+bool RestartWithLanes(const char *lanes) {
+  rtest::StopSoftware();
+  setenv("QRL_RENDERER_LANES", lanes, 1);
+  const bool started = rtest::StartSoftware();
+  unsetenv("QRL_RENDERER_LANES");
+  return started;
+}
+
 // Every pixel loop the processor offers draws what the plain loop draws.
 TEST_F(Raster, WidePixelLoopsDrawWhatThePlainLoopDraws) {
   const uint64_t widest = DrawEverything();
   for (const char *lanes : {"8", "1"}) {
     SCOPED_TRACE(lanes);
-    rtest::StopSoftware();
-    setenv("QRL_RENDERER_LANES", lanes, 1);
-    const bool started = rtest::StartSoftware();
-    const uint64_t narrower = started ? DrawEverything() : 0;
-    unsetenv("QRL_RENDERER_LANES");
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(RestartWithLanes(lanes));
+    const uint64_t narrower = DrawEverything();
     EXPECT_EQ(widest, narrower);
   }
 }
@@ -407,12 +413,8 @@ TEST_F(Raster, BillboardsDrawWhatThePlainLoopDraws) {
     return p;
   };
   const Picture widest = draw();
-  rtest::StopSoftware();
-  setenv("QRL_RENDERER_LANES", "1", 1);
-  const bool started = rtest::StartSoftware();
-  const Picture plain = started ? draw() : Picture{};
-  unsetenv("QRL_RENDERER_LANES");
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(RestartWithLanes("1"));
+  const Picture plain = draw();
   int differ = 0;
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) {
@@ -566,11 +568,7 @@ TEST_F(Raster, ClearTexelsOfABlendedTextureWriteNoDepth) {
   };
   const Format formats[] = {{DROVAK_TEX_ARGB_1555, 0x7C00, 0xFC00}, {DROVAK_TEX_ARGB_4444, 0x0F00, 0xFF00}};
   for (const char *lanes : {"16", "8", "1"}) {
-    rtest::StopSoftware();
-    setenv("QRL_RENDERER_LANES", lanes, 1);
-    const bool started = rtest::StartSoftware();
-    unsetenv("QRL_RENDERER_LANES");
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(RestartWithLanes(lanes));
     for (const Format &f : formats)
       for (int filter = 0; filter < 2; ++filter) {
         SCOPED_TRACE(testing::Message() << "lanes " << lanes << " format " << f.format << " filter " << filter);
@@ -663,11 +661,7 @@ uint64_t DrawUploadsBetweenDraws(bool flushEach) {
 TEST_F(Raster, TexturesUploadedBetweenQueuedDrawsKeepEachUploadsTexels) {
   for (const char *lanes : {"16", "8", "1"}) {
     SCOPED_TRACE(lanes);
-    rtest::StopSoftware();
-    setenv("QRL_RENDERER_LANES", lanes, 1);
-    const bool started = rtest::StartSoftware();
-    unsetenv("QRL_RENDERER_LANES");
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(RestartWithLanes(lanes));
     const uint64_t queued = DrawUploadsBetweenDraws(false);
     // The second round's first strips: red, then green.
     EXPECT_EQ(rtest::Read(20, 240, 1, 1)[0], 0xF800);
@@ -712,11 +706,7 @@ uint64_t DrawQueueFulls(bool flushEach) {
 TEST_F(Raster, FullQueuesGoToTheDrawingThreadsInTheirOrder) {
   for (const char *lanes : {"16", "8", "1"}) {
     SCOPED_TRACE(lanes);
-    rtest::StopSoftware();
-    setenv("QRL_RENDERER_LANES", lanes, 1);
-    const bool started = rtest::StartSoftware();
-    unsetenv("QRL_RENDERER_LANES");
-    ASSERT_TRUE(started);
+    ASSERT_TRUE(RestartWithLanes(lanes));
     const uint64_t queued = DrawQueueFulls(false);
     EXPECT_EQ(queued, DrawQueueFulls(true));
     // Not a blank patch: the squares were drawn.
