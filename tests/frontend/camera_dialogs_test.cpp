@@ -99,7 +99,11 @@ TEST_F(ViewDialogs, TheMenuOpensTheCameraDialogAndOkMakesTheMovedViewTheMainView
 TEST_F(ViewDialogs, TheMainViewKeepsItsWindowWhenTheCameraDialogCloses) {
   for (const uint16_t button : {uint16_t{1}, uint16_t{0}}) {
     SCOPED_TRACE(button == 1 ? "OK" : "Cancel");
+    // The main view as a turn sets it up: the whole screen.
+    gMainView.SetViewport(gScreenRect, nullptr, 0, gMainView.fovMode);
+    gMainView.UpdateFromOffsets();
     const ViewProjection before = gMainView;
+    ASSERT_GT(before.width, 447);
     Script({Press(4), Press(button)});
     gCurrentScreen->OnKeyDown('I');
     ASSERT_TRUE(gSettingsMenu->IsOpen());
