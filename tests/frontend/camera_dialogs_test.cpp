@@ -92,6 +92,39 @@ TEST_F(ViewDialogs, TheMenuOpensTheCameraDialogAndOkMakesTheMovedViewTheMainView
   EXPECT_GE(testsupport::Psnr(PagePicture(), before), 30.0) << "the hole is back under the dialog";
 }
 
+// The preview draws through its own window of the dialog; closed with OK or
+// Cancel, the main view keeps its own window (the whole picture, its centre
+// and scale), not the preview's 447 x 320, which drew the hole zoomed until
+// the next shot was set up.
+TEST_F(ViewDialogs, TheMainViewKeepsItsWindowWhenTheCameraDialogCloses) {
+  for (const uint16_t button : {uint16_t{1}, uint16_t{0}}) {
+    SCOPED_TRACE(button == 1 ? "OK" : "Cancel");
+    // The main view as a turn sets it up: the whole screen.
+    gMainView.SetViewport(gScreenRect, nullptr, 0, gMainView.fovMode);
+    gMainView.UpdateFromOffsets();
+    const ViewProjection before = gMainView;
+    ASSERT_GT(before.width, 447);
+    Script({Press(4), Press(button)});
+    gCurrentScreen->OnKeyDown('I');
+    ASSERT_TRUE(gSettingsMenu->IsOpen());
+    TreeListItem *item = gSettingsMenu->list->FindItemByData(kEntryCamera);
+    ASSERT_NE(item, nullptr);
+    item->Select();
+    gCurrentScreen->OnKeyDown(kUiKeyEnter);
+    EXPECT_EQ(gStep, 2u) << "the dialog ran its script";
+    EXPECT_EQ(gMainView.originX, before.originX);
+    EXPECT_EQ(gMainView.originY, before.originY);
+    EXPECT_EQ(gMainView.width, before.width);
+    EXPECT_EQ(gMainView.height, before.height);
+    EXPECT_EQ(gMainView.centerX, before.centerX);
+    EXPECT_FLOAT_EQ(gMainView.focal, before.focal);
+    EXPECT_FLOAT_EQ(gMainView.nearClip, before.nearClip);
+    EXPECT_FLOAT_EQ(gMainView.halfFovDegrees, before.halfFovDegrees);
+    EXPECT_FLOAT_EQ(gMainView.backOffset, before.backOffset + (button == 1 ? 1.0f : 0.0f));
+    EXPECT_EQ(gCurrentScreen, gGameScreen);
+  }
+}
+
 // A player on a random camera previews the plain one; Reset goes back to
 // the main view's offsets at opening, not to (0, 0).
 TEST_F(ViewDialogs, ARandomCameraPreviewsThePlainOneAndResetGoesBackToTheOpeningView) {

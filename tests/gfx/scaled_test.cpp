@@ -257,6 +257,27 @@ TEST_F(Scaled, QuadCoversItsOutline) {
   }
 }
 
+// A textured outline whose top edge is flatter than a pixel a row (a cell
+// of a grid laid on the ground, seen from a golfer's eye): each row along
+// that edge takes its texels along the edge, not the top corner's texel
+// for the whole row (one colour smeared along the seam of two cells).
+TEST_F(Scaled, AFlatEdgeTakesItsTexelsAlongTheEdge) {
+  const SHAPE *columns = Shape(64, 4, 8, [](int x, int) { return uint32_t(x); });
+  const WINDOW *w = Window(80, 10, 8, 255);
+  const int32_t points[8] = {0, 0, 64, 2, 64, 8, 0, 6};
+  const int32_t texels[8] = {0, 0, 63 << 16, 0, 63 << 16, 3 << 16, 0, 3 << 16};
+  EXPECT_EQ(SHAPE_texturequad(columns, points, texels, 1), 1);
+  int drawn = 0;
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const uint32_t u = Pixel(w, x, y);
+      if (u == 255) continue;
+      ++drawn;
+      EXPECT_NEAR(int(u), x, 2) << x << "," << y;
+    }
+  EXPECT_GT(drawn, 60);
+}
+
 TEST_F(Scaled, SmallServices) {
   struct Case {
     int32_t a, b, fix;

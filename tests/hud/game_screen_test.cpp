@@ -650,6 +650,16 @@ int RunRenderHole(const std::string &arguments) {
   return std::system(command.c_str());
 }
 
+// Pixels of a saturated magenta (red and blue full, little green): what a
+// translucent colour that overflowed the 2-D blend turns into. No art of the
+// in-game screen is that colour.
+int OverflowedPixels(const testsupport::RgbImage &picture) {
+  int n = 0;
+  for (size_t k = 0; k + 2 < picture.rgb.size(); k += 3)
+    n += picture.rgb[k] > 200 && picture.rgb[k + 1] < 64 && picture.rgb[k + 2] > 200;
+  return n;
+}
+
 // render_hole --hud: the first tee of the sample course rendered, the ball
 // on the tee and the in-game screen over it (the darkened strip, the bar
 // art, the wind panel, the swing meter at address, the tee shot's aim arrow
@@ -696,6 +706,7 @@ TEST(HudPicture, TheFirstTeeWithTheHudMatchesTheReviewedPictures) {
       testsupport::RgbImage picture;
       ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
       EXPECT_EQ(picture.width, swing ? 800 : 640);
+      EXPECT_EQ(OverflowedPixels(picture), 0) << name << ": the putt target's colours overflowed the blend";
       const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
                                                      (dir / ("failed_" + name)).string());
       EXPECT_TRUE(match.matched) << name << ": " << match.message;
@@ -727,6 +738,7 @@ TEST(HudPicture, TheGreenReaderOnAPuttMatchesTheReviewedPictures) {
     testsupport::RgbImage picture;
     ASSERT_TRUE(testsupport::ReadPng(made, picture)) << made;
     EXPECT_EQ(picture.width, 640);
+    EXPECT_EQ(OverflowedPixels(picture), 0) << name << ": the putt target's colours overflowed the blend";
     const auto match = testsupport::MatchReference(picture, std::string(HUD_TEST_SOURCE_DIR) + "/" + name, 40.0,
                                                    (dir / ("failed_" + name)).string());
     EXPECT_TRUE(match.matched) << name << ": " << match.message;

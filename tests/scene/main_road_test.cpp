@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <string>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "app/wiring/info_services.h"
@@ -29,6 +30,8 @@
 #include "game/flow/player_group.h"
 #include "game/flow/shot_sequence.h"
 #include "game/mode_factory.h"
+#include "game/records/saved_shots.h"
+#include "game/flow/shot_replay.h"
 #include "game/modes/driving_range.h"
 #include "gfx/cora/gfx_report.h"
 #include "gfx/cora/window.h"
@@ -42,6 +45,9 @@
 #include "scene/cameras/camera.h"
 #include "scene/hole_render_data.h"
 #include "scene/render_view.h"
+#include "scene/texture_manager.h"
+#include "sys/datafolders.h"
+#include "sys/jw/jw_file.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
 #include "support/scratch_program.h"
@@ -578,6 +584,57 @@ TEST_P(MainRoad, TheRangeCartIsHitExplodesAndExplodesAgainInTheReplay) {
   EXPECT_FLOAT_EQ(w.replayAnchor.y, w.savedAnchor.y);
   PostGolfMessage(kGolfQuitGame, 0);
   harness_->Pump();
+}
+
+// A saved shot played as the highlights screen plays it, under the hardware
+// renderer: its start sets up the hole's textures as a hole's start and a
+// resumed game do (the pools grown to the budget, the objects' images
+// packed), so the hole is drawn with its ground and sky images; without
+// them the ground came out flat grey under a black horizon.
+TEST_P(MainRoad, ASavedShotIsDrawnWithTheHolesTextures) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::copy(fs::path(std::getenv("QRL_PROGRAM_DIR")) / kSavedShotsFolderName, folder_->Root() / kSavedShotsFolderName,
+           fs::copy_options::recursive, ec);
+  PLAT_FilesForgetAll();
+  ASSERT_EQ(JW_GetAppFolderSpec(&gProgramFolderSpec), 0);
+  std::vector<std::string> shots;
+  for (const auto &entry : fs::directory_iterator(folder_->Root() / kSavedShotsFolderName, ec))
+    if (entry.path().filename().string().rfind("SHOT0", 0) == 0) shots.push_back(entry.path().filename().string());
+  std::sort(shots.begin(), shots.end());
+  ASSERT_FALSE(shots.empty()) << "the sample saved shots";
+  // The game the highlights come back to.
+  ASSERT_TRUE(NewRound(1));
+  // The textures a replay could find set up are a finished hole's: none.
+  TextureManagerRelease();
+
+  uint32_t records = 0;
+  bool drawn = false;
+  testsupport::RgbImage first;
+  harness_->onCall = [&](FlowCall call) {
+    if (call == FlowCall::kRenderMainView && first.width == 0) {
+      drawn = true;
+      records = 0;
+      for (const TexturePool *p = GetTexturePoolList(); p; p = p->next) records += p->count;
+    } else if (call == FlowCall::kCopyPageToBackground && drawn && first.width == 0) {
+      first = PagePicture();
+    }
+  };
+  ASSERT_NE(LoadSavedShot(shots[0].c_str(), 0, 1), 0);
+  ASSERT_EQ(StartSavedShotReplay(shots[0].c_str()), 0);
+  harness_->Pump(1000000);
+  harness_->onCall = nullptr;
+  ASSERT_GT(first.width, 0) << "the saved shot's hole was drawn";
+  // The ground: the lower half of the picture in its images' colours (some
+  // thirty); untextured it was two, flat grey and its shade.
+  std::set<uint32_t> colours;
+  for (int y = first.height / 2; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x) {
+      const uint8_t *px = &first.rgb[(size_t(y) * first.width + x) * 3];
+      colours.insert(uint32_t(px[0]) << 16 | uint32_t(px[1]) << 8 | px[2]);
+    }
+  EXPECT_GT(records, 0u) << "the hole's textures were set up";
+  EXPECT_GT(colours.size(), 16u) << "the ground drawn with its images";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, MainRoad, ::testing::Values(4));

@@ -183,7 +183,13 @@ void CameraDialog::UpdateArrowStates() {
 }
 
 void ApplyCameraDialogView(CameraDialog *dialog) {
+  // The moved camera, seen through the main view's own window: the
+  // preview's small one drew the hole zoomed until the next shot's set-up.
+  const JW_Rect window{gMainView.originX, gMainView.originY, gMainView.originX + gMainView.width,
+                       gMainView.originY + gMainView.height};
   gMainView = dialog->working;
+  gMainView.SetViewport(window, nullptr, 0, gMainView.fovMode);
+  gMainView.UpdateFromOffsets();
   if (gCurrentGame) {
     gCurrentGame->SetTurnViewA(gMainView.sideOffset);
     gCurrentGame->SetTurnViewB(gMainView.backOffset);

@@ -198,6 +198,9 @@ void SavedShotReplayGame::StartGame() {
     gShotAimPoint.z = TerrainAverageHeightAt(gShotAimPoint.x, gShotAimPoint.y);
   }
 
+  // The hole's textures, as a hole's start and a resumed game set them up:
+  // the hardware renderer would otherwise draw the hole without its images.
+  GolfFlowCall(F::kAllocateTextures, 0);
   RenderView(true, true);
   GolfFlowCall(F::kBuildHoleMap);
   if (gShotReplayHooks.createReplayBar && gShotReplayHooks.createReplayBar() != 0) return;

@@ -415,9 +415,19 @@ bool quadrows(const int32_t *corners, const int32_t *points, const WINDOW &win, 
       const int b = (a + step) & 3;
       const int32_t y0 = points[2 * a + 1], rows = points[2 * b + 1] - y0;
       if (rows > 0) {
-        (min ? buildedgemin : buildedgemax)(xs.data(), y0, rows, points[2 * a], points[2 * b]);
-        buildfixededge(us.data(), y0, rows, corners[2 * a], corners[2 * b]);
-        buildfixededge(vs.data(), y0, rows, corners[2 * a + 1], corners[2 * b + 1]);
+        const int32_t xa = points[2 * a], xb = points[2 * b];
+        (min ? buildedgemin : buildedgemax)(xs.data(), y0, rows, xa, xb);
+        // An edge flatter than a pixel a row puts the span's end where the
+        // edge leaves the row (its outermost pixel there): the texel at that
+        // end is taken there too, a row's step along the edge. Taken where
+        // the edge enters the row, the whole row between sampled the corner's
+        // texel (a flat seam of a grid drawn in one colour).
+        const bool atRowEnd = std::abs(int64_t(xb) - xa) > rows && (min ? xb < xa : xb > xa);
+        for (int k = 0; k < 2; ++k) {
+          const int32_t ta = corners[2 * a + k], tb = corners[2 * b + k];
+          const int32_t shift = atRowEnd ? int32_t((int64_t(tb) - ta) / rows) : 0;
+          buildfixededge((k ? vs : us).data(), y0, rows, ta + shift, tb + shift);
+        }
       }
       a = b;
     }

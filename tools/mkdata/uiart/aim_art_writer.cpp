@@ -11,6 +11,16 @@ namespace {
 
 constexpr uint8_t kClear = 255, kRingLight = 1, kRingDark = 2, kCentre = 3, kDisc = 4, kDiscRim = 5;
 
+// The game blends the target's colours as premultiplied by their alpha (a
+// channel above the alpha would overflow the blend and come out as another
+// colour: magenta and yellow rows where two cells of the target meet).
+uint32_t Premultiplied(uint32_t argb) {
+  const uint32_t a = argb >> 24;
+  uint32_t out = argb & 0xFF000000u;
+  for (int shift : {16, 8, 0}) out |= (((argb >> shift) & 0xFFu) * a + 127) / 255 << shift;
+  return out;
+}
+
 std::vector<uint8_t> TargetArt() {
   ShapeImageSpec s;
   s.type = 123;
@@ -25,9 +35,9 @@ std::vector<uint8_t> TargetArt() {
       s.pixels.push_back(v);
     }
   std::vector<uint32_t> palette(256, 0);
-  palette[kRingLight] = 0x70FFFFFFu;
-  palette[kRingDark] = 0x50203020u;
-  palette[kCentre] = 0xE0FFD040u;
+  palette[kRingLight] = Premultiplied(0x70FFFFFFu);
+  palette[kRingDark] = Premultiplied(0x50203020u);
+  palette[kCentre] = Premultiplied(0xE0FFD040u);
   return BrushFile(s, ClutChunk(42, palette));
 }
 
