@@ -777,6 +777,7 @@ void InstallHoleMap() {
   gModeServices.freeHoleMapImage = [] { gHoleMapImage.FreeImage(); };
   gCameraMoverLinks.holeMapSetHardwareMode = [](int32_t on) { gHoleMapImage.SetHardwareMode(on); };
   gCameraMoverLinks.holeMapDraw = [](int32_t flag) { gHoleMapImage.Draw(flag); };
+  gCameraMoverLinks.holeMapRect = [] { return gHoleMapImage.MapRect(); };
   gCameraMoverLinks.holeMapMaskPage = [] { gHoleMapImage.MaskPage(); };
   const auto showBall = [] {
     gHoleMapImage.Draw(0);

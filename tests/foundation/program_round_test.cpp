@@ -144,7 +144,7 @@ class ProgramRound : public dtest::Display {
     }();
     gGolfPrefs.FromBytes(kFreshPrefs.data());
     dtest::Display::SetUp();
-    StartHudDisplay();
+    StartHudDisplay(softwareOnly_);
     // The round reads the preferences and writes saved shots: other tests
     // write the shared program folder's preferences meanwhile.
     scratch_ = std::make_unique<testsupport::ScratchProgramFolder>("round");
@@ -170,6 +170,7 @@ class ProgramRound : public dtest::Display {
   }
   GolfHarness harness_;
   std::unique_ptr<testsupport::ScratchProgramFolder> scratch_;
+  int32_t softwareOnly_ = 1;  // 0: the hardware renderer module
 };
 
 // The middle of the hole's water.
@@ -774,6 +775,116 @@ TEST_F(ReplayRound, TheHoleMapStandsOverEveryFrameOfTheReplays) {
   gShotServices.runAnimationFrame = gMapRunFrame;
   TearDownGameScreen();
 }
+
+// How much of the hole map the screen shows at its place, as the player
+// sees it (the renderer's shown page, not the drawing page): the share of
+// the map image's own pixels the display holds.
+float HoleMapPresented() {
+  const HoleMapImage &m = gHoleMapImage;
+  const uint16_t *map = m.Pixels();
+  if (!map || m.mapWidth <= 0 || m.mapHeight <= 0) return -1.0f;
+  const JW_Rect r{std::max(m.mapRect[0], 0), std::max(m.mapRect[1], 0),
+                  std::min(m.mapRect[0] + m.mapWidth, int32_t(gScreenWidth)),
+                  std::min(m.mapRect[1] + m.mapHeight, int32_t(gScreenHeight))};
+  if (r.left >= r.right || r.top >= r.bottom) return -1.0f;
+  const int32_t w = r.right - r.left, h = r.bottom - r.top;
+  const std::vector<uint16_t> shown = dtest::ReadDisplay(r.left, r.top, w, h);
+  int32_t drawn = 0, same = 0;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) {
+      const uint16_t p = map[static_cast<size_t>(y - m.mapRect[1]) * m.surfaceWidth + (x - m.mapRect[0])];
+      if (p == kMapClear || p == kMapShadow) continue;
+      ++drawn;
+      if (shown[static_cast<size_t>(y - r.top) * w + (x - r.left)] == p) ++same;
+    }
+  return drawn > 0 ? static_cast<float>(same) / static_cast<float>(drawn) : -1.0f;
+}
+
+// The same round with either renderer: 1 the software one, 0 the hardware
+// renderer module.
+class RendererReplayRound : public ReplayRound, public ::testing::WithParamInterface<int32_t> {
+ protected:
+  RendererReplayRound() { softwareOnly_ = GetParam(); }
+};
+
+// The map on the drawing page and on the screen at each frame of the swing
+// before the strike (the frames where the golfer's rectangle meets the map
+// counted apart) and of the flight.
+struct MapOnScreen {
+  std::vector<float> page, screen;
+  int golferOverMap = 0;
+};
+MapOnScreen gMapSwing, gMapFlight;
+bool RunFrameLookingAtTheScreen() {
+  const bool ran = gMapRunFrame();
+  if (!ran || !gCurrentPlayer) return ran;
+  MapOnScreen &seen = gCurrentPlayer->record.ballAnim.inFlight ? gMapFlight : gMapSwing;
+  seen.page.push_back(HoleMapShown());
+  seen.screen.push_back(HoleMapPresented());
+  const JW_Rect map = gHoleMapImage.MapRect();
+  for (const auto &e : gAnimList.entries)
+    if (const auto *swing = dynamic_cast<const GolferSwingAnim *>(e.object); swing && !swing->hidden) {
+      JW_Rect both{};
+      JW_IntersectRect(&swing->rect, &map, &both);
+      if (both.left < both.right && both.top < both.bottom) ++seen.golferOverMap;
+    }
+  return ran;
+}
+
+// The camera moved at the first address so that the golfer stands over
+// the hole map: the swing's frames before the strike (the shot's and the
+// replay's, filmed in the inset) keep the map over the picture, on the
+// drawing page and on the screen, with either renderer. (The swing put
+// its rectangle back from the clean background, which has no map, and
+// nothing drew the map again until the ball flew: the player saw the map
+// cut to the strip above the golfer and the columns left of him.)
+TEST_P(RendererReplayRound, TheHoleMapStandsOverTheGolfersSwing) {
+  ASSERT_EQ(gHardware3DMode, GetParam() ? 0 : 1);
+  static bool moved = false;
+  moved = false;
+  harness_.onCall = [](FlowCall call) {
+    if (call != FlowCall::kBeginTurn || moved) return;
+    moved = true;
+    auto *dialog = new CameraDialog;
+    dialog->Rotate(-gCameraRotateStep);
+    dialog->MoveSide(2.5f);
+    ApplyCameraDialogView(dialog);
+    delete dialog;
+    RefreshGameScreen(1, 0, 0, 1);
+  };
+  gMapSwing = {};
+  gMapFlight = {};
+  gMapRunFrame = gShotServices.runAnimationFrame;
+  gShotServices.runAnimationFrame = RunFrameLookingAtTheScreen;
+  const auto look = [](const char *what) {
+    EXPECT_GT(gMapSwing.golferOverMap, 0) << what << ": the golfer stood over the map";
+    EXPECT_FALSE(gMapFlight.page.empty()) << what;
+    for (const MapOnScreen *seen : {&gMapSwing, &gMapFlight})
+      for (size_t k = 0; k < seen->page.size(); ++k) {
+        const char *part = seen == &gMapSwing ? ", swing frame " : ", flight frame ";
+        EXPECT_GE(seen->page[k], 0.95f) << what << part << k << " (the page)";
+        EXPECT_GE(seen->screen[k], 0.95f) << what << part << k << " (the screen)";
+      }
+    gMapSwing = {};
+    gMapFlight = {};
+  };
+  PlayToTheAfterShotMenu();
+  harness_.onCall = nullptr;
+  if (!HasFatalFailure()) {
+    EXPECT_TRUE(moved);
+    look("the shot");
+    EXPECT_GE(HoleMapPresented(), 0.95f) << "the after-shot menu";
+    ReplayFromTheOpenMenu(harness_, true);
+    look("the replay");
+  }
+  gShotServices.runAnimationFrame = gMapRunFrame;
+  TearDownGameScreen();
+}
+
+INSTANTIATE_TEST_SUITE_P(BothRenderers, RendererReplayRound, ::testing::Values(1, 0),
+                         [](const ::testing::TestParamInfo<int32_t> &info) {
+                           return std::string(info.param ? "Software" : "Hardware");
+                         });
 
 // With Fast Play a key during the flight keeps the menu open; the replay
 // chosen there, watched without a key, still ends on the menu (not on the

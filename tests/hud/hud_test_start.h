@@ -1,6 +1,6 @@
 // The in-game tests' start and end: the program folder's sample data, the
-// game display opened at 800 x 600 with the software renderer and the game
-// texts loaded; and all of it let go again.
+// game display opened at 800 x 600 with the software renderer (or the
+// hardware one) and the game texts loaded; and all of it let go again.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,19 +9,26 @@
 #include "gfx/font/fnp.h"
 #include "hud/game_screen.h"
 #include "platform/files_config.h"
+#include "scene/scene_services.h"
 #include "sys/appstate.h"
 #include "sys/datafolders.h"
 #include "support/golf_harness.h"
 #include "ui/game_text.h"
 #include "support/scratch_program.h"
 
-inline void StartHudDisplay() {
+// softwareOnly 0 starts the hardware renderer module the preferences name.
+inline void StartHudDisplay(int32_t softwareOnly = 1) {
   PLAT_FilesSetRoots({testsupport::ProgramDrive(QRL_TEST_PROGRAM_DIR)});
   PLAT_FilesForgetAll();
   ASSERT_EQ(SetUpDataFolders(), 0);
-  ASSERT_EQ(Setup3D(1, 0), 1);
+  ASSERT_EQ(Setup3D(softwareOnly, 0), 1);
   SetDisplayResolution(1, 0);
   ApplyDisplayMode(1, 2);
+  // The hardware renderer's staging images, as the start-up makes them.
+  if (gHardware3DMode) {
+    InitDepthRanges();
+    InitRendererWorkImages();
+  }
   ASSERT_TRUE(OpenGameDisplay(&gScreenRect, gScreenDepth));
   SetLanguage(1);
 }

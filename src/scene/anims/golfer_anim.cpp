@@ -60,6 +60,18 @@ Vec3 PinPoint() {
 
 bool RangeRule() { return gCurrentGame && gCurrentGame->IsRangeGame2() != 0; }
 
+// The swing's rectangle comes back from the clean background, which holds
+// no hole map: where it meets the map, the map goes back over the page (the
+// ball's tracking draws it only once the ball is on its way).
+void RedrawHoleMapOver(const JW_Rect &drawn) {
+  const CameraMoverLinks &links = gCameraMoverLinks;
+  if (!links.holeMapDraw || !links.holeMapRect) return;
+  const JW_Rect map = links.holeMapRect();
+  JW_Rect both{};
+  JW_IntersectRect(&drawn, &map, &both);
+  if (both.left < both.right && both.top < both.bottom) links.holeMapDraw(0);
+}
+
 }  // namespace
 
 // ---- the impact sound --------------------------------------------------------------------------
@@ -251,6 +263,7 @@ JW_Error GolferSwingAnim::Update(uint32_t *done, uint32_t now) {
   if (frozen) return 0;
   UpdateScreenPosition();
   if (const JW_Error error = OverlayAnim::Update(done, now); error != 0) return error;
+  if (drawn) RedrawHoleMapOver(rect);
   if (frame >= strikeFrame() && !struck) StrikeAll(true);
   if (!struck || !ballAttached || swapped || !IsFirst() || !BallLink().SwapToShotView()) return 0;
   const bool hold = IsGolfer15Variant9() != 0 && (holdFrame != 0 || released != 0);
@@ -306,7 +319,11 @@ void GolferSwingAnim::SwapToShotView(uint32_t now) {
 
 JW_Error GolferSwingAnim::Erase() {
   if (ballAttached) gWaterOverlayGolferRect = rect;
-  return OverlayAnim::Erase();
+  const JW_Rect erased = rect;
+  const bool wasDrawn = drawn != 0;
+  const JW_Error error = OverlayAnim::Erase();
+  if (wasDrawn && !drawn) RedrawHoleMapOver(erased);
+  return error;
 }
 
 void GolferSwingAnim::Stop() {

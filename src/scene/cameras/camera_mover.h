@@ -134,6 +134,8 @@ void ResetCameraMovers();
 struct CameraMoverLinks {
   void (*holeMapSetHardwareMode)(int32_t on) = nullptr;
   void (*holeMapDraw)(int32_t flag) = nullptr;
+  // Where the hole map stands on the screen.
+  JW_Rect (*holeMapRect)() = nullptr;
   void (*holeMapMaskPage)() = nullptr;
   void (*createBallCart)(ViewProjection *view, int32_t copy) = nullptr;
   void (*freeBallCartCopy)() = nullptr;
