@@ -145,7 +145,10 @@ class HudDialogs : public dtest::Display {
   // The main loop's steps until `done`: the messages that came dispatched,
   // else an idle frame. A dialog's own loop runs inside, and no frame count
   // ends it with a quit as one of RunMainLoop's would.
+  // A loaded machine runs a sanitizer build's frames slowly: the bound is
+  // well past what a player's dialog takes, well within the test's limit.
   static bool DispatchUntil(const std::function<bool()> &done) {
+    constexpr int kBoundMs = 20000;
     return sdlroad::WaitFor([&] {
       PlatMsg m;
       if (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
@@ -155,7 +158,7 @@ class HudDialogs : public dtest::Display {
         IdleFrame();
       }
       return done();
-    });
+    }, kBoundMs);
   }
   // A click on the middle of a rectangle, its messages dispatched until
   // `done`.
@@ -227,9 +230,11 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       const double psnr = testsupport::Psnr(before, Area(band));
       const bool aimDrawn = gAimTargetControl->drawn != 0;
       const bool barShown = (gShotBar->Flags() & kUiShown) != 0;
-      std::fprintf(stderr, "entry %d by the %s: %d Escape, the HUD %.1f dB from before, the aim %s, the shot bar %s\n",
-                   entry, byKey ? "I key" : "icon", gEscapes, psnr, aimDrawn ? "drawn" : "gone",
-                   barShown ? "shown" : "hidden");
+      std::fprintf(stderr,
+                   "entry %d by the %s: %d Escape, %s, the HUD %.1f dB from before, the aim %s, the shot bar %s\n",
+                   entry, byKey ? "I key" : "icon", gEscapes,
+                   closed ? "closed" : "the menu or its dialog not closed, or the game's screen not back", psnr,
+                   aimDrawn ? "drawn" : "gone", barShown ? "shown" : "hidden");
       // The play options' OK plans the shot again and leaves the aim
       // undrawn; the bar is what is looked at there.
       whole = whole && closed && psnr >= 40.0 && (aimDrawn || entry == kEntryPlayOptions) && barShown;
