@@ -733,22 +733,30 @@ bool RunFrameLookingAtTheMap() {
   return ran;
 }
 
+// The camera moved at the first address through the Camera settings
+// dialog, as a player moves it: turned a step and `side` yards sideways.
+// Whether it was moved yet is in `gCameraMoved`.
+bool gCameraMoved = false;
+float gCameraSide = 0.0f;
+void MoveTheCameraAtTheFirstTurn(FlowCall call) {
+  if (call != FlowCall::kBeginTurn || gCameraMoved) return;
+  gCameraMoved = true;
+  auto *dialog = new CameraDialog;
+  dialog->Rotate(-gCameraRotateStep);
+  if (gCameraSide != 0.0f) dialog->MoveSide(gCameraSide);
+  ApplyCameraDialogView(dialog);
+  delete dialog;
+  RefreshGameScreen(1, 0, 0, 1);
+}
+
 TEST_F(ReplayRound, TheHoleMapStandsOverEveryFrameOfTheReplays) {
-  static bool moved = false;
-  moved = false;
-  harness_.onCall = [](FlowCall call) {
-    if (call != FlowCall::kBeginTurn || moved) return;
-    moved = true;
-    auto *dialog = new CameraDialog;
-    dialog->Rotate(-gCameraRotateStep);
-    ApplyCameraDialogView(dialog);
-    delete dialog;
-    RefreshGameScreen(1, 0, 0, 1);
-  };
+  gCameraMoved = false;
+  gCameraSide = 0.0f;
+  harness_.onCall = MoveTheCameraAtTheFirstTurn;
   PlayToTheAfterShotMenu();
   harness_.onCall = nullptr;
   ASSERT_FALSE(HasFatalFailure());
-  ASSERT_TRUE(moved);
+  ASSERT_TRUE(gCameraMoved);
   ASSERT_NE(gHoleMapImage.image, nullptr) << "the tee shot's map";
   auto *bar = static_cast<ReplayBar *>(gReplayBar);
   gMapRunFrame = gShotServices.runAnimationFrame;
@@ -840,18 +848,9 @@ bool RunFrameLookingAtTheScreen() {
 // cut to the strip above the golfer and the columns left of him.)
 TEST_P(RendererReplayRound, TheHoleMapStandsOverTheGolfersSwing) {
   ASSERT_EQ(gHardware3DMode, GetParam() ? 0 : 1);
-  static bool moved = false;
-  moved = false;
-  harness_.onCall = [](FlowCall call) {
-    if (call != FlowCall::kBeginTurn || moved) return;
-    moved = true;
-    auto *dialog = new CameraDialog;
-    dialog->Rotate(-gCameraRotateStep);
-    dialog->MoveSide(2.5f);
-    ApplyCameraDialogView(dialog);
-    delete dialog;
-    RefreshGameScreen(1, 0, 0, 1);
-  };
+  gCameraMoved = false;
+  gCameraSide = 2.5f;
+  harness_.onCall = MoveTheCameraAtTheFirstTurn;
   gMapSwing = {};
   gMapFlight = {};
   gMapRunFrame = gShotServices.runAnimationFrame;
@@ -871,7 +870,7 @@ TEST_P(RendererReplayRound, TheHoleMapStandsOverTheGolfersSwing) {
   PlayToTheAfterShotMenu();
   harness_.onCall = nullptr;
   if (!HasFatalFailure()) {
-    EXPECT_TRUE(moved);
+    EXPECT_TRUE(gCameraMoved);
     look("the shot");
     EXPECT_GE(HoleMapPresented(), 0.95f) << "the after-shot menu";
     ReplayFromTheOpenMenu(harness_, true);

@@ -69,6 +69,16 @@ class ViewDialogs : public HarnessRound {
   static std::string Reference(const char *name) { return std::string(FRONTEND_TEST_REFERENCES) + "/" + name; }
   static CameraDialog *Camera() { return dynamic_cast<CameraDialog *>(gCurrentScreen); }
   static bool Enabled(CameraDialog *d, uint16_t id) { return (d->controls[id]->Flags() & kUiEnabled) != 0; }
+  // The settings menu opened by I and its camera entry chosen: the dialog
+  // runs its script and closes.
+  static void RunCameraEntry() {
+    gCurrentScreen->OnKeyDown('I');
+    ASSERT_TRUE(gSettingsMenu->IsOpen());
+    TreeListItem *item = gSettingsMenu->list->FindItemByData(kEntryCamera);
+    ASSERT_NE(item, nullptr);
+    item->Select();
+    gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  }
 };
 
 // The road: the settings menu's camera entry over the hole, two steps back
@@ -78,12 +88,7 @@ TEST_F(ViewDialogs, TheMenuOpensTheCameraDialogAndOkMakesTheMovedViewTheMainView
   const float side = game_->GetTurnViewA(), back = gMainView.backOffset;
   const testsupport::RgbImage before = PagePicture();
   Script({Press(4), Press(4), Press(1)});
-  gCurrentScreen->OnKeyDown('I');
-  ASSERT_TRUE(gSettingsMenu->IsOpen());
-  TreeListItem *item = gSettingsMenu->list->FindItemByData(kEntryCamera);
-  ASSERT_NE(item, nullptr);
-  item->Select();
-  gCurrentScreen->OnKeyDown(kUiKeyEnter);
+  ASSERT_NO_FATAL_FAILURE(RunCameraEntry());
   EXPECT_EQ(gStep, 3u) << "the dialog ran its script";
   EXPECT_FLOAT_EQ(gMainView.backOffset, back + 2.0f);
   EXPECT_FLOAT_EQ(game_->GetTurnViewB(), back + 2.0f);
@@ -105,12 +110,7 @@ TEST_F(ViewDialogs, TheMainViewKeepsItsWindowWhenTheCameraDialogCloses) {
     const ViewProjection before = gMainView;
     ASSERT_GT(before.width, 447);
     Script({Press(4), Press(button)});
-    gCurrentScreen->OnKeyDown('I');
-    ASSERT_TRUE(gSettingsMenu->IsOpen());
-    TreeListItem *item = gSettingsMenu->list->FindItemByData(kEntryCamera);
-    ASSERT_NE(item, nullptr);
-    item->Select();
-    gCurrentScreen->OnKeyDown(kUiKeyEnter);
+    ASSERT_NO_FATAL_FAILURE(RunCameraEntry());
     EXPECT_EQ(gStep, 2u) << "the dialog ran its script";
     EXPECT_EQ(gMainView.originX, before.originX);
     EXPECT_EQ(gMainView.originY, before.originY);
