@@ -337,6 +337,14 @@ TEST_F(WaitScreenTest, TwoBannersMatchTheReviewedPicture) {
 // program's own idle frame runs on the busy pump while the main thread
 // waits. The test clock starts just short of its wrap and its sleeps take
 // a little real time, so the pump keeps pace with the main thread's waits.
+// The main thread's sleep moves the clock only once the pump has turned
+// since its last: a loaded machine that holds the pump back holds the
+// clock too, and a rotation is never seen late by the time the pump lost.
+std::atomic<uint64_t> gPumpTurns{0};
+int CountedIdleFrame() {
+  ++gPumpTurns;
+  return IdleFrame();
+}
 class WaitRun : public WaitScreenTest {
  protected:
   void SetUp() override {
@@ -349,9 +357,14 @@ class WaitRun : public WaitScreenTest {
     kept_.overlays = CurrentOverlayServices();
     InstallGolfFlowCalls();
     BusyPumpHooks hooks;
-    hooks.idleFrame = IdleFrame;  // as the program's start sets it
+    hooks.idleFrame = CountedIdleFrame;  // the program's start sets IdleFrame
     SetBusyPumpHooks(hooks);
     clock_.sleep = [this](uint32_t ms) {
+      if (!OnBusyPumpThread() && BusyPumpRunning()) {
+        for (int i = 0; i < 20000 && gPumpTurns.load() == turnsSeen_ && BusyPumpRunning(); ++i)
+          std::this_thread::sleep_for(std::chrono::microseconds(100));
+        turnsSeen_ = gPumpTurns.load();
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(ms / 10 + 1));
       now_ += ms;
     };
@@ -426,6 +439,7 @@ class WaitRun : public WaitScreenTest {
   } kept_{};
   std::mutex mutex_;
   std::vector<Request> requests_;
+  uint64_t turnsSeen_ = 0;
 };
 
 TEST_F(WaitRun, BannersRotateAClickFollowsItsLinkAndQuitAsksToEnd) {
