@@ -144,22 +144,38 @@ class HudDialogs : public dtest::Display {
   static testsupport::RgbImage Area(const JW_Rect &r) { return WorkPageArea(r); }
   // The main loop's steps until `done`: the messages that came dispatched,
   // else an idle frame. A dialog's own loop runs inside, and no frame count
-  // ends it with a quit as one of RunMainLoop's would.
+  // ends it with a quit as one of RunMainLoop's would. A wait that fails
+  // says which messages it dispatched.
   // A loaded machine runs a sanitizer build's frames slowly: the bound is
   // well past what a player's dialog takes, well within the test's limit.
   static bool DispatchUntil(const std::function<bool()> &done) {
     constexpr int kBoundMs = 20000;
-    return sdlroad::WaitFor([&] {
+    std::string seen;
+    int idles = 0;
+    const bool reached = sdlroad::WaitFor([&] {
       PlatMsg m;
       if (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
         if (m.hwnd == 0) m.hwnd = gQueueWindow;
         PLAT_DispatchMessage(&m);
+        if (m.message == kDeferredClickMessage) ++gClicksRun;
+        char line[96];
+        std::snprintf(line, sizeof line, " %#x after %d idle frames, the menu %s;", m.message, idles,
+                      gSettingsMenu && gSettingsMenu->IsOpen() ? "open" : "shut");
+        seen += line;
+        idles = 0;
       } else {
         IdleFrame();
+        ++idles;
       }
       return done();
     }, kBoundMs);
+    if (!reached) std::fprintf(stderr, "dispatched:%s then %d idle frames\n", seen.c_str(), idles);
+    return reached;
   }
+  // The controls' clicks run (their actions run from a message posted once
+  // the click's sound has ended, and drop the clicks and keys that came
+  // before them).
+  static inline int gClicksRun = 0;
   // A click on the middle of a rectangle, its messages dispatched until
   // `done`.
   static bool ClickOn(sdlroad::Events &events, const JW_Rect &r, const std::function<bool()> &done) {
@@ -223,8 +239,12 @@ TEST_F(HudDialogs, TheHudIsWholeAfterEachSettingsDialogCloses) {
       gHand = &events;
       gEscapes = 0;
       const int escapes = entry == kEntryClose ? 0 : 1;
-      const bool closed = ClickOn(events, r, [escapes] {
-        return gEscapes == escapes && !gSettingsMenu->IsOpen() && gCurrentScreen == gGameScreen;
+      // The row's click run too: the next click or key, sent before it,
+      // would be dropped (a player's comes long after).
+      const int clicksRun = gClicksRun;
+      const bool closed = ClickOn(events, r, [escapes, clicksRun] {
+        return gClicksRun > clicksRun && gEscapes == escapes && !gSettingsMenu->IsOpen() &&
+               gCurrentScreen == gGameScreen;
       });
       Frames(20);
       const double psnr = testsupport::Psnr(before, Area(band));
