@@ -534,14 +534,13 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
                   tr = static_cast<int16_t>(ByteOf(c.base[AR]) + 1), ta = static_cast<int16_t>(ByteOf(c.base[AA]) + 1);
     tint = _mm256_setr_epi16(tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta);
   }
-  // Set (and read) only for a flat colour.
-  __m256i flat[4];
+  // Set (and read) only for a flat colour: its bytes, which ByteOf8 would
+  // give in every lane, worked out once (white is 255 by its choice).
   __m128i flat16[4];
-  if (colourFlat)
-    for (int k = 0; k < 4; ++k) {
-      flat[k] = ByteOf8(base[AR + k]);
-      flat16[k] = Narrow(flat[k]);
-    }
+  if constexpr (kColour == 2)
+    for (int k = 0; k < 4; ++k) flat16[k] = _mm_set1_epi16(255);
+  else if constexpr (colourFlat)
+    for (int k = 0; k < 4; ++k) flat16[k] = _mm_set1_epi16(static_cast<int16_t>(ByteOf(c.base[AR + k])));
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF);
@@ -607,10 +606,8 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
     if (zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
-    __m256i r, g, b, a;
-    if (colourFlat) {
-      r = flat[0], g = flat[1], b = flat[2], a = flat[3];
-    } else {
+    __m256i r = _mm256_setzero_si256(), g = r, b = r, a = r;
+    if constexpr (!colourFlat) {
       r = ByteOf8(at[AR]);
       g = ByteOf8(at[AG]);
       b = ByteOf8(at[AB]);
