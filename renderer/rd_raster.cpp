@@ -488,6 +488,34 @@ RD_AVX2 inline bool ShownPixels(const SpanConsts &c, const TexelImage &tex, int6
   return from <= to;
 }
 
+// What the eight-pixel loop reads for every row of a triangle: worked out
+// once for the rows of a band, not again for each (most rows of a distant
+// billboard are one or two groups long, and cost more to start than to
+// draw).
+struct Fixed8 {
+  alignas(32) int32_t fogWeight[32];  // filled (and read) only with fog
+  __m256 step[ACOUNT];
+  __m256 texWidth, texHeight;
+  __m256i maskx, masky, width;
+  const int *texels;
+  bool padded;
+};
+
+RD_AVX2 inline void MakeFixed8(const Setup &s, bool fog, Fixed8 &f) {
+  const RasterState &st = s.st;
+  const TexelImage *tex = st.texture;
+  if (fog)
+    for (int i = 0; i < 32; ++i) f.fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
+  for (int k = 0; k < ACOUNT; ++k) f.step[k] = _mm256_set1_ps(static_cast<float>(s.dadx[k]));
+  f.padded = tex && tex->stride >= 8;
+  f.texels = tex ? reinterpret_cast<const int *>(tex->argb.data()) : nullptr;
+  f.texWidth = _mm256_set1_ps(tex ? static_cast<float>(tex->width) : 0.0f);
+  f.texHeight = _mm256_set1_ps(tex ? static_cast<float>(tex->height) : 0.0f);
+  f.maskx = _mm256_set1_epi32(tex ? tex->width - 1 : 0);
+  f.masky = _mm256_set1_epi32(tex ? tex->height - 1 : 0);
+  f.width = _mm256_set1_epi32(tex ? tex->stride : 0);
+}
+
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
 // change along the row (kColour 1, and 2 when it is white, which leaves
@@ -496,7 +524,7 @@ RD_AVX2 inline bool ShownPixels(const SpanConsts &c, const TexelImage &tex, int6
 // then worked out once). Each choice is made once a span, so the loop
 // carries none of the others' work, tests or registers.
 template <bool kTextured, int kBlend, bool kFilter, bool kFog, int kColour, bool kUpright>
-RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
+RD_AVX2 void SpanAvx2Loop(const Setup &s, const Fixed8 &f, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const TexelImage *tex = st.texture;
   constexpr bool filter = kFilter;
@@ -506,16 +534,10 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   // from there (a white colour leaves them as they are, (t x 256) >> 8
   // being t). The products are the 16-bit lanes' below.
   constexpr bool kTexelsToPage = kTextured && kColour != 0 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
-  // Filled (and read) only with fog: a span is often a few groups long, and
-  // clearing what it never reads cost as much as drawing them.
-  alignas(32) int32_t fogWeight[32];
-  if constexpr (kFog)
-    for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
-  __m256 base[ACOUNT], step[ACOUNT];
-  for (int k = 0; k < ACOUNT; ++k) {
-    base[k] = _mm256_set1_ps(c.base[k]);
-    step[k] = _mm256_set1_ps(c.step[k]);
-  }
+  const int32_t *const fogWeight = f.fogWeight;
+  __m256 base[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) base[k] = _mm256_set1_ps(c.base[k]);
+  const __m256 *const step = f.step;
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   // Upright: a step of 0 adds exactly nothing, so every pixel's depth and q
   // are the start's, and so are its depth step and 1 / q.
@@ -544,19 +566,16 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF);
-  const bool padded = kTextured && tex->stride >= 8;
+  const bool padded = kTextured && f.padded;
   // What every group reads, in locals: the groups' stores to the page could
   // otherwise be to the span's, the triangle's or the texture's own fields,
   // read again for every group.
   uint16_t *const rowStart = c.row, *const zrowStart = c.zrow;
   const bool zTest = c.zTest, zWrite = c.zWrite;
   const int64_t pageWidth = s.tg.width;
-  const int *const texels = kTextured ? reinterpret_cast<const int *>(tex->argb.data()) : nullptr;
-  const __m256 texWidth = _mm256_set1_ps(kTextured ? static_cast<float>(tex->width) : 0.0f),
-               texHeight = _mm256_set1_ps(kTextured ? static_cast<float>(tex->height) : 0.0f);
-  const __m256i maskx = _mm256_set1_epi32(kTextured ? tex->width - 1 : 0),
-                masky = _mm256_set1_epi32(kTextured ? tex->height - 1 : 0),
-                width = _mm256_set1_epi32(kTextured ? tex->stride : 0);
+  const int *const texels = f.texels;
+  const __m256 texWidth = f.texWidth, texHeight = f.texHeight;
+  const __m256i maskx = f.maskx, masky = f.masky, width = f.width;
   // An upright span whose v does not change along it (a billboard standing
   // square to the view) reads one row of texels: its row, and the row's
   // first texel, are worked out once (a step of 0 adds exactly nothing, so
@@ -787,19 +806,24 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   }
 }
 
-// A span of a triangle whose choices are made: a flat colour is white or
-// not row by row (it may change down the triangle).
+// Spans of rows of a triangle whose choices are made: a flat colour is
+// white or not row by row (it may change down the triangle).
 template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
-RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
-  const SpanConsts c = MakeConsts8(s, y, xl);
-  if constexpr (kFlat) {
-    if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
-        ByteOf(c.base[AA]) == 255)
-      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, c, xl, xr);
-    else
-      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, c, xl, xr);
-  } else {
-    SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, c, xl, xr);
+RD_AVX2 void SpanAvx2(const Setup &s, const Piece *pieces, int count) {
+  Fixed8 f;
+  MakeFixed8(s, kFog, f);
+  for (int i = 0; i < count; ++i) {
+    const int64_t y = pieces[i].y, xl = pieces[i].xl, xr = pieces[i].xr;
+    const SpanConsts c = MakeConsts8(s, y, xl);
+    if constexpr (kFlat) {
+      if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
+          ByteOf(c.base[AA]) == 255)
+        SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, f, c, xl, xr);
+      else
+        SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, f, c, xl, xr);
+    } else {
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, f, c, xl, xr);
+    }
   }
 }
 
@@ -808,7 +832,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
 // here.
 template <bool kTextured, int kBlend>
 struct SpanAvx2Choices {
-  using Fn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+  using Fn = void (*)(const Setup &, const Piece *, int);
   template <int kChoice>
   static constexpr Fn Pick() {
     constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
@@ -1159,20 +1183,18 @@ PiecesFn ChoosePieces(const RasterState &st) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The eight-pixel loop for a triangle: its filtering and fog, and whether
-// its colour (a step of 0 adds exactly nothing) and its depth and q are the
-// same along every row, are the triangle's, chosen once. A texture whose
-// sides are not powers of two, and a filtered keyed one, take the plain
-// loop.
-SpanFn ChooseSpanAvx2(const Setup &s) {
+// The eight-pixel loop for a triangle's rows: its filtering and fog, and
+// whether its colour (a step of 0 adds exactly nothing) and its depth and q
+// are the same along every row, are the triangle's, chosen once. Null for
+// a texture whose sides are not powers of two, or a filtered keyed one:
+// they take the plain loop.
+PiecesFn ChooseRowsAvx2(const Setup &s) {
   const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
   const bool filter = t && st.filter;
   if (t && (!PowerOfTwo(st.texture->width) || !PowerOfTwo(st.texture->height) ||
             (st.blend == DROVAK_BLEND_KEY && filter)))
-    return st.blend == DROVAK_BLEND_KEY ? Span<true, DROVAK_BLEND_KEY>
-         : st.blend == DROVAK_BLEND_ALPHA ? Span<true, DROVAK_BLEND_ALPHA>
-                                          : Span<true, DROVAK_BLEND_OPAQUE>;
+    return nullptr;
   auto still = [&](int k) { return static_cast<float>(s.dadx[k]) == 0.0f; };
   const bool flat = still(AR) && still(AG) && still(AB) && still(AA);
   const bool upright = still(AZ) && still(AQ);
@@ -1193,6 +1215,18 @@ SpanFn ChooseSpanAvx2(const Setup &s) {
 
 #endif
 
+// The eight-pixel loop's rows for the triangle, or null where its spans
+// are drawn a row at a time by ChooseSpan's loop.
+PiecesFn ChooseRows(const Setup &s) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (SpanKind() == kSpanAvx2 && s.st.blend >= DROVAK_BLEND_OPAQUE && s.st.blend <= DROVAK_BLEND_ALPHA)
+    return ChooseRowsAvx2(s);
+#else
+  (void)s;
+#endif
+  return nullptr;
+}
+
 SpanFn ChooseSpan(const Setup &s) {
   const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
@@ -1205,8 +1239,6 @@ SpanFn ChooseSpan(const Setup &s) {
       default: break;
     }
   }
-  if (SpanKind() == kSpanAvx2 && st.blend >= DROVAK_BLEND_OPAQUE && st.blend <= DROVAK_BLEND_ALPHA)
-    return ChooseSpanAvx2(s);
 #endif
   switch (st.blend) {
     case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
@@ -1218,7 +1250,8 @@ SpanFn ChooseSpan(const Setup &s) {
 // Rows first..last of a triangle. Each edge bounds a row's span by
 // floor((c(y) - bias) / (|dy| x 16)), c growing by 16 dx a row: the quotient
 // and remainder are carried from row to row, exactly as dividing anew.
-void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t last) {
+// With `rows`, every row's span goes to it, up to sixteen at a time.
+void Rows(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t first, int64_t last) {
   const Target &tg = s.tg;
   struct Bound {
     int64_t q, r, d, kq, kr;
@@ -1267,6 +1300,14 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
         __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xr, 1);
       }
     }
+    if (rows) {
+      if (waitingCount == 16) {
+        rows(s, waiting, waitingCount);
+        waitingCount = 0;
+      }
+      waiting[waitingCount++] = {y, xl, xr};
+      continue;
+    }
     const int64_t n = xr - xl + 1;
     if (!pieces || n >= 16) {
       span(s, y, xl, xr);
@@ -1280,7 +1321,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
     waiting[waitingCount++] = {y, xl, xr};
     waitingPixels += n;
   }
-  if (waitingCount) pieces(s, waiting, waitingCount);
+  if (waitingCount) (rows ? rows : pieces)(s, waiting, waitingCount);
 }
 
 // Triangles wait in a queue, set up, until something reads, shows or changes
@@ -1291,7 +1332,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
 struct Queued {
   Setup s;
   SpanFn span;
-  PiecesFn pieces;
+  PiecesFn pieces, rows;
   int64_t area;  // of the bounding box: what the queue costs to draw
 };
 constexpr size_t kQueueMax = 4096;
@@ -1380,7 +1421,7 @@ void DrawBatchBand(void *context, int64_t band) {
     FillRows(b.fills[i], first, std::min<int64_t>(last, b.fills[i].height - 1));
   for (uint32_t k = b.start[band]; k < b.start[band + 1]; ++k) {
     const Queued &q = b.queue[b.list[k]];
-    Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+    Rows(q.s, q.span, q.pieces, q.rows, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
   }
 }
 
@@ -1431,14 +1472,14 @@ void DrawLater() {
   b.fillCount = 0;
 }
 
-void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
+void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t area) {
   if (gQueue.capacity() < kQueueMax) {
     gQueue.reserve(kQueueMax);
     gQueuedRows.reserve(kQueueMax);
   }
   gQueuedTop = gQueue.empty() ? s.yStart : std::min(gQueuedTop, s.yStart);
   gQueuedBottom = gQueue.empty() ? s.yEnd : std::max(gQueuedBottom, s.yEnd);
-  gQueue.push_back({s, span, pieces, area});
+  gQueue.push_back({s, span, pieces, rows, area});
   gQueuedRows.push_back({static_cast<int32_t>(s.yStart), static_cast<int32_t>(s.yEnd)});
   Setup &q = gQueue.back().s;
   if (q.st.fog && q.st.fogTable) {
@@ -1508,7 +1549,7 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  Enqueue(s, ChooseSpan(s), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
+  Enqueue(s, ChooseSpan(s), ChoosePieces(st), ChooseRows(s), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
@@ -1533,7 +1574,7 @@ void FlushTriangles() {
   const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
   const auto started = std::chrono::steady_clock::now();
   if (!share && gFillCount == 0) {
-    for (const Queued &q : gQueue) Rows(q.s, q.span, q.pieces, q.s.yStart, q.s.yEnd);
+    for (const Queued &q : gQueue) Rows(q.s, q.span, q.pieces, q.rows, q.s.yStart, q.s.yEnd);
   } else {
     // Each band's triangles, in the order they came.
     const int64_t bands = (bottom - top + kBandRows) / kBandRows;
@@ -1555,7 +1596,7 @@ void FlushTriangles() {
       for (int i = 0; i < fills; ++i) FillRows(gFills[i], first, std::min<int64_t>(last, gFills[i].height - 1));
       for (uint32_t k = start[band]; k < start[band + 1]; ++k) {
         const Queued &q = gQueue[list[k]];
-        Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+        Rows(q.s, q.span, q.pieces, q.rows, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
       }
     };
     if (share) {
