@@ -816,8 +816,11 @@ RD_AVX2 void SpanAvx2(const Setup &s, const Piece *pieces, int count) {
     const int64_t y = pieces[i].y, xl = pieces[i].xl, xr = pieces[i].xr;
     const SpanConsts c = MakeConsts8(s, y, xl);
     if constexpr (kFlat) {
-      if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
-          ByteOf(c.base[AA]) == 255)
+      // White: ByteOf gives 255 for all four channels. It does from 254.5
+      // up (v + 0.5 is exact there) and for nothing below, NaN included:
+      // one comparison of the four.
+      static_assert(AG == AR + 1 && AB == AR + 2 && AA == AR + 3, "the colour channels lie side by side");
+      if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(c.base + AR), _mm_set1_ps(254.5f))) == 0xF)
         SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, f, c, xl, xr);
       else
         SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, f, c, xl, xr);
