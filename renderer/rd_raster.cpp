@@ -1256,6 +1256,22 @@ SpanFn ChooseSpan(const Setup &s) {
 // With `rows`, every row's span goes to it, up to sixteen at a time.
 void Rows(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t first, int64_t last) {
   const Target &tg = s.tg;
+  // A level edge leaves a row empty when dx (16 y - yi) < bias, which grows
+  // (dx > 0) or falls (dx < 0) with y: its empty rows come first (last), and
+  // are cut from the rows here, each tested as every row was, so that the
+  // rows below test none.
+  for (const Edge &ed : s.e) {
+    if (ed.dy != 0) continue;
+    const auto empty = [&](int64_t y) { return ed.dx * (y * 16 - ed.yi) < ed.bias; };
+    if (ed.dx > 0) {
+      while (first <= last && empty(first)) ++first;
+    } else if (ed.dx < 0) {
+      while (first <= last && empty(last)) --last;
+    } else if (empty(first)) {
+      return;
+    }
+  }
+  if (first > last) return;
   struct Bound {
     int64_t q, r, d, kq, kr;
     bool left;
@@ -1275,9 +1291,6 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t f
   int64_t waitingPixels = 0;
   for (int64_t y = first; y <= last; ++y) {
     int64_t xl = std::max<int64_t>(tg.clipLeft, 0), xr = std::min<int64_t>(tg.width, tg.clipRight) - 1;
-    bool empty = false;
-    for (const Edge &ed : s.e)
-      if (ed.dy == 0 && ed.dx * (y * 16 - ed.yi) < ed.bias) empty = true;
     for (int i = 0; i < nb; ++i) {
       Bound &b = bounds[i];
       // Left edges: ceil((bias - c) / d) = -floor((c - bias) / d).
@@ -1290,7 +1303,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t f
       b.q += b.kq + carry;
       b.r -= b.d & -carry;
     }
-    if (empty || xl > xr) continue;
+    if (xl > xr) continue;
     if (y < last) {
       // The next row's span starts and ends near this one's: its lines of
       // the page and the depth buffer are asked for while this row draws
