@@ -366,6 +366,21 @@ RD_AVX2 inline SpanConsts MakeConsts8(const Setup &s, int64_t y, int64_t xl) {
   return c;
 }
 
+// MakeConsts8's values for another row of the same triangle into `c`: the
+// row's lines of the page and the depth buffer and its start values (the
+// rest is the triangle's, as MakeConsts8 left it).
+RD_AVX2 inline void NextRowConsts8(const Setup &s, int64_t y, int64_t xl, SpanConsts &c) {
+  c.row = s.tg.colour + y * s.tg.pitch;
+  c.zrow = s.tg.depth ? s.tg.depth + y * s.tg.depthPitch : nullptr;
+  const __m256d dx = _mm256_set1_pd(static_cast<double>(xl) - s.x0);
+  const __m256d dy = _mm256_set1_pd(static_cast<double>(y) - s.y0);
+  for (int h = 0; h < ACOUNT; h += 4) {
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(s.a0 + h), _mm256_mul_pd(_mm256_loadu_pd(s.dadx + h), dx)),
+                                      _mm256_mul_pd(_mm256_loadu_pd(s.dady + h), dy));
+    _mm_storeu_ps(c.base + h, _mm256_cvtpd_ps(sum));
+  }
+}
+
 // Filtered samples read each texel with its right-hand neighbour as one
 // 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
 // right values of one channel into the two halves of a 32-bit lane (zeros
@@ -812,9 +827,10 @@ template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool 
 RD_AVX2 void SpanAvx2(const Setup &s, const Piece *pieces, int count) {
   Fixed8 f;
   MakeFixed8(s, kFog, f);
+  SpanConsts c = MakeConsts8(s, pieces[0].y, pieces[0].xl);
   for (int i = 0; i < count; ++i) {
     const int64_t y = pieces[i].y, xl = pieces[i].xl, xr = pieces[i].xr;
-    const SpanConsts c = MakeConsts8(s, y, xl);
+    if (i) NextRowConsts8(s, y, xl, c);
     if constexpr (kFlat) {
       // White: ByteOf gives 255 for all four channels. It does from 254.5
       // up (v + 0.5 is exact there) and for nothing below, NaN included:
