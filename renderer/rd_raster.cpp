@@ -604,10 +604,12 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const Fixed8 &f, const SpanConsts &c, 
     rowIndex = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvttps_epi32(flvRow), masky), width);
   }
   // A blended upright span of nearest texels draws only its pixels whose
-  // texels may show: a billboard's clear sides are skipped whole.
+  // texels may show: a billboard's clear sides are skipped whole. Finding
+  // them costs more than the few groups a shorter span would skip (a
+  // distant tree's rows), so only a span of more than four groups looks.
   int64_t from = 0, to = xr - xl;
   if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA && !kFilter && kUpright)
-    if (to >= 8 && !ShownPixels(c, *tex, to + 1, from, to)) return;
+    if (to >= 32 && !ShownPixels(c, *tex, to + 1, from, to)) return;
   for (int64_t x = xl + from; x <= xl + to; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
