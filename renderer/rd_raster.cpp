@@ -366,6 +366,21 @@ RD_AVX2 inline SpanConsts MakeConsts8(const Setup &s, int64_t y, int64_t xl) {
   return c;
 }
 
+// MakeConsts8's values for another row of the same triangle into `c`: the
+// row's lines of the page and the depth buffer and its start values (the
+// rest is the triangle's, as MakeConsts8 left it).
+RD_AVX2 inline void NextRowConsts8(const Setup &s, int64_t y, int64_t xl, SpanConsts &c) {
+  c.row = s.tg.colour + y * s.tg.pitch;
+  c.zrow = s.tg.depth ? s.tg.depth + y * s.tg.depthPitch : nullptr;
+  const __m256d dx = _mm256_set1_pd(static_cast<double>(xl) - s.x0);
+  const __m256d dy = _mm256_set1_pd(static_cast<double>(y) - s.y0);
+  for (int h = 0; h < ACOUNT; h += 4) {
+    const __m256d sum = _mm256_add_pd(_mm256_add_pd(_mm256_loadu_pd(s.a0 + h), _mm256_mul_pd(_mm256_loadu_pd(s.dadx + h), dx)),
+                                      _mm256_mul_pd(_mm256_loadu_pd(s.dady + h), dy));
+    _mm_storeu_ps(c.base + h, _mm256_cvtpd_ps(sum));
+  }
+}
+
 // Filtered samples read each texel with its right-hand neighbour as one
 // 64-bit pair, two pairs to 128 bits. These byte picks put a pair's left and
 // right values of one channel into the two halves of a 32-bit lane (zeros
@@ -488,6 +503,34 @@ RD_AVX2 inline bool ShownPixels(const SpanConsts &c, const TexelImage &tex, int6
   return from <= to;
 }
 
+// What the eight-pixel loop reads for every row of a triangle: worked out
+// once for the rows of a band, not again for each (most rows of a distant
+// billboard are one or two groups long, and cost more to start than to
+// draw).
+struct Fixed8 {
+  alignas(32) int32_t fogWeight[32];  // filled (and read) only with fog
+  __m256 step[ACOUNT];
+  __m256 texWidth, texHeight;
+  __m256i maskx, masky, width;
+  const int *texels;
+  bool padded;
+};
+
+RD_AVX2 inline void MakeFixed8(const Setup &s, bool fog, Fixed8 &f) {
+  const RasterState &st = s.st;
+  const TexelImage *tex = st.texture;
+  if (fog)
+    for (int i = 0; i < 32; ++i) f.fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
+  for (int k = 0; k < ACOUNT; ++k) f.step[k] = _mm256_set1_ps(static_cast<float>(s.dadx[k]));
+  f.padded = tex && tex->stride >= 8;
+  f.texels = tex ? reinterpret_cast<const int *>(tex->argb.data()) : nullptr;
+  f.texWidth = _mm256_set1_ps(tex ? static_cast<float>(tex->width) : 0.0f);
+  f.texHeight = _mm256_set1_ps(tex ? static_cast<float>(tex->height) : 0.0f);
+  f.maskx = _mm256_set1_epi32(tex ? tex->width - 1 : 0);
+  f.masky = _mm256_set1_epi32(tex ? tex->height - 1 : 0);
+  f.width = _mm256_set1_epi32(tex ? tex->stride : 0);
+}
+
 // The eight-pixel loop for one set of choices fixed for the whole span:
 // bilinear texels or nearest (kFilter), fog (kFog), a colour that does not
 // change along the row (kColour 1, and 2 when it is white, which leaves
@@ -496,7 +539,7 @@ RD_AVX2 inline bool ShownPixels(const SpanConsts &c, const TexelImage &tex, int6
 // then worked out once). Each choice is made once a span, so the loop
 // carries none of the others' work, tests or registers.
 template <bool kTextured, int kBlend, bool kFilter, bool kFog, int kColour, bool kUpright>
-RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64_t xr) {
+RD_AVX2 void SpanAvx2Loop(const Setup &s, const Fixed8 &f, const SpanConsts &c, int64_t xl, int64_t xr) {
   const RasterState &st = s.st;
   const TexelImage *tex = st.texture;
   constexpr bool filter = kFilter;
@@ -506,16 +549,10 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   // from there (a white colour leaves them as they are, (t x 256) >> 8
   // being t). The products are the 16-bit lanes' below.
   constexpr bool kTexelsToPage = kTextured && kColour != 0 && !kFilter && !kFog && kBlend != DROVAK_BLEND_KEY;
-  // Filled (and read) only with fog: a span is often a few groups long, and
-  // clearing what it never reads cost as much as drawing them.
-  alignas(32) int32_t fogWeight[32];
-  if constexpr (kFog)
-    for (int i = 0; i < 32; ++i) fogWeight[i] = std::max(st.fogTable[i], st.fogTable[32 + i]);
-  __m256 base[ACOUNT], step[ACOUNT];
-  for (int k = 0; k < ACOUNT; ++k) {
-    base[k] = _mm256_set1_ps(c.base[k]);
-    step[k] = _mm256_set1_ps(c.step[k]);
-  }
+  const int32_t *const fogWeight = f.fogWeight;
+  __m256 base[ACOUNT];
+  for (int k = 0; k < ACOUNT; ++k) base[k] = _mm256_set1_ps(c.base[k]);
+  const __m256 *const step = f.step;
   const __m256 lanes = _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7);
   // Upright: a step of 0 adds exactly nothing, so every pixel's depth and q
   // are the start's, and so are its depth step and 1 / q.
@@ -534,30 +571,26 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
                   tr = static_cast<int16_t>(ByteOf(c.base[AR]) + 1), ta = static_cast<int16_t>(ByteOf(c.base[AA]) + 1);
     tint = _mm256_setr_epi16(tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta, tb, tg, tr, ta);
   }
-  // Set (and read) only for a flat colour.
-  __m256i flat[4];
+  // Set (and read) only for a flat colour: its bytes, which ByteOf8 would
+  // give in every lane, worked out once (white is 255 by its choice).
   __m128i flat16[4];
-  if (colourFlat)
-    for (int k = 0; k < 4; ++k) {
-      flat[k] = ByteOf8(base[AR + k]);
-      flat16[k] = Narrow(flat[k]);
-    }
+  if constexpr (kColour == 2)
+    for (int k = 0; k < 4; ++k) flat16[k] = _mm_set1_epi16(255);
+  else if constexpr (colourFlat)
+    for (int k = 0; k < 4; ++k) flat16[k] = _mm_set1_epi16(static_cast<int16_t>(ByteOf(c.base[AR + k])));
   const __m128i one16 = _mm_set1_epi16(1);
   const __m256 absmask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
   const __m256i byte = _mm256_set1_epi32(0xFF);
-  const bool padded = kTextured && tex->stride >= 8;
+  const bool padded = kTextured && f.padded;
   // What every group reads, in locals: the groups' stores to the page could
   // otherwise be to the span's, the triangle's or the texture's own fields,
   // read again for every group.
   uint16_t *const rowStart = c.row, *const zrowStart = c.zrow;
   const bool zTest = c.zTest, zWrite = c.zWrite;
   const int64_t pageWidth = s.tg.width;
-  const int *const texels = kTextured ? reinterpret_cast<const int *>(tex->argb.data()) : nullptr;
-  const __m256 texWidth = _mm256_set1_ps(kTextured ? static_cast<float>(tex->width) : 0.0f),
-               texHeight = _mm256_set1_ps(kTextured ? static_cast<float>(tex->height) : 0.0f);
-  const __m256i maskx = _mm256_set1_epi32(kTextured ? tex->width - 1 : 0),
-                masky = _mm256_set1_epi32(kTextured ? tex->height - 1 : 0),
-                width = _mm256_set1_epi32(kTextured ? tex->stride : 0);
+  const int *const texels = f.texels;
+  const __m256 texWidth = f.texWidth, texHeight = f.texHeight;
+  const __m256i maskx = f.maskx, masky = f.masky, width = f.width;
   // An upright span whose v does not change along it (a billboard standing
   // square to the view) reads one row of texels: its row, and the row's
   // first texel, are worked out once (a step of 0 adds exactly nothing, so
@@ -571,10 +604,12 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     rowIndex = _mm256_mullo_epi32(_mm256_and_si256(_mm256_cvttps_epi32(flvRow), masky), width);
   }
   // A blended upright span of nearest texels draws only its pixels whose
-  // texels may show: a billboard's clear sides are skipped whole.
+  // texels may show: a billboard's clear sides are skipped whole. Finding
+  // them costs more than the few groups a shorter span would skip (a
+  // distant tree's rows), so only a span of more than four groups looks.
   int64_t from = 0, to = xr - xl;
   if constexpr (kTextured && kBlend == DROVAK_BLEND_ALPHA && !kFilter && kUpright)
-    if (to >= 8 && !ShownPixels(c, *tex, to + 1, from, to)) return;
+    if (to >= 32 && !ShownPixels(c, *tex, to + 1, from, to)) return;
   for (int64_t x = xl + from; x <= xl + to; x += 8) {
     // The last group of a span may be short: its other lanes write back the
     // pixels they read (this thread alone draws this row), and at the page's
@@ -607,10 +642,8 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
     if (zrow) zold16 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(zrow));
     if (zTest) pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(zq, _mm256_cvtepu16_epi32(zold16)), pass);
     if (_mm256_testz_si256(pass, pass)) continue;
-    __m256i r, g, b, a;
-    if (colourFlat) {
-      r = flat[0], g = flat[1], b = flat[2], a = flat[3];
-    } else {
+    __m256i r = _mm256_setzero_si256(), g = r, b = r, a = r;
+    if constexpr (!colourFlat) {
       r = ByteOf8(at[AR]);
       g = ByteOf8(at[AG]);
       b = ByteOf8(at[AB]);
@@ -790,19 +823,28 @@ RD_AVX2 void SpanAvx2Loop(const Setup &s, const SpanConsts &c, int64_t xl, int64
   }
 }
 
-// A span of a triangle whose choices are made: a flat colour is white or
-// not row by row (it may change down the triangle).
+// Spans of rows of a triangle whose choices are made: a flat colour is
+// white or not row by row (it may change down the triangle).
 template <bool kTextured, int kBlend, bool kFilter, bool kFog, bool kFlat, bool kUpright>
-RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
-  const SpanConsts c = MakeConsts8(s, y, xl);
-  if constexpr (kFlat) {
-    if (ByteOf(c.base[AR]) == 255 && ByteOf(c.base[AG]) == 255 && ByteOf(c.base[AB]) == 255 &&
-        ByteOf(c.base[AA]) == 255)
-      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, c, xl, xr);
-    else
-      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, c, xl, xr);
-  } else {
-    SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, c, xl, xr);
+RD_AVX2 void SpanAvx2(const Setup &s, const Piece *pieces, int count) {
+  Fixed8 f;
+  MakeFixed8(s, kFog, f);
+  SpanConsts c = MakeConsts8(s, pieces[0].y, pieces[0].xl);
+  for (int i = 0; i < count; ++i) {
+    const int64_t y = pieces[i].y, xl = pieces[i].xl, xr = pieces[i].xr;
+    if (i) NextRowConsts8(s, y, xl, c);
+    if constexpr (kFlat) {
+      // White: ByteOf gives 255 for all four channels. It does from 254.5
+      // up (v + 0.5 is exact there) and for nothing below, NaN included:
+      // one comparison of the four.
+      static_assert(AG == AR + 1 && AB == AR + 2 && AA == AR + 3, "the colour channels lie side by side");
+      if (_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(c.base + AR), _mm_set1_ps(254.5f))) == 0xF)
+        SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 2, kUpright>(s, f, c, xl, xr);
+      else
+        SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 1, kUpright>(s, f, c, xl, xr);
+    } else {
+      SpanAvx2Loop<kTextured, kBlend, kFilter, kFog, 0, kUpright>(s, f, c, xl, xr);
+    }
   }
 }
 
@@ -811,7 +853,7 @@ RD_AVX2 void SpanAvx2(const Setup &s, int64_t y, int64_t xl, int64_t xr) {
 // here.
 template <bool kTextured, int kBlend>
 struct SpanAvx2Choices {
-  using Fn = void (*)(const Setup &, int64_t, int64_t, int64_t);
+  using Fn = void (*)(const Setup &, const Piece *, int);
   template <int kChoice>
   static constexpr Fn Pick() {
     constexpr bool filter = kTextured && kBlend != DROVAK_BLEND_KEY && (kChoice & 8) != 0;
@@ -1162,20 +1204,18 @@ PiecesFn ChoosePieces(const RasterState &st) {
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The eight-pixel loop for a triangle: its filtering and fog, and whether
-// its colour (a step of 0 adds exactly nothing) and its depth and q are the
-// same along every row, are the triangle's, chosen once. A texture whose
-// sides are not powers of two, and a filtered keyed one, take the plain
-// loop.
-SpanFn ChooseSpanAvx2(const Setup &s) {
+// The eight-pixel loop for a triangle's rows: its filtering and fog, and
+// whether its colour (a step of 0 adds exactly nothing) and its depth and q
+// are the same along every row, are the triangle's, chosen once. Null for
+// a texture whose sides are not powers of two, or a filtered keyed one:
+// they take the plain loop.
+PiecesFn ChooseRowsAvx2(const Setup &s) {
   const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
   const bool filter = t && st.filter;
   if (t && (!PowerOfTwo(st.texture->width) || !PowerOfTwo(st.texture->height) ||
             (st.blend == DROVAK_BLEND_KEY && filter)))
-    return st.blend == DROVAK_BLEND_KEY ? Span<true, DROVAK_BLEND_KEY>
-         : st.blend == DROVAK_BLEND_ALPHA ? Span<true, DROVAK_BLEND_ALPHA>
-                                          : Span<true, DROVAK_BLEND_OPAQUE>;
+    return nullptr;
   auto still = [&](int k) { return static_cast<float>(s.dadx[k]) == 0.0f; };
   const bool flat = still(AR) && still(AG) && still(AB) && still(AA);
   const bool upright = still(AZ) && still(AQ);
@@ -1196,6 +1236,18 @@ SpanFn ChooseSpanAvx2(const Setup &s) {
 
 #endif
 
+// The eight-pixel loop's rows for the triangle, or null where its spans
+// are drawn a row at a time by ChooseSpan's loop.
+PiecesFn ChooseRows(const Setup &s) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (SpanKind() == kSpanAvx2 && s.st.blend >= DROVAK_BLEND_OPAQUE && s.st.blend <= DROVAK_BLEND_ALPHA)
+    return ChooseRowsAvx2(s);
+#else
+  (void)s;
+#endif
+  return nullptr;
+}
+
 SpanFn ChooseSpan(const Setup &s) {
   const RasterState &st = s.st;
   const bool t = st.texture != nullptr;
@@ -1208,8 +1260,6 @@ SpanFn ChooseSpan(const Setup &s) {
       default: break;
     }
   }
-  if (SpanKind() == kSpanAvx2 && st.blend >= DROVAK_BLEND_OPAQUE && st.blend <= DROVAK_BLEND_ALPHA)
-    return ChooseSpanAvx2(s);
 #endif
   switch (st.blend) {
     case DROVAK_BLEND_KEY: return t ? Span<true, DROVAK_BLEND_KEY> : Span<false, DROVAK_BLEND_KEY>;
@@ -1221,8 +1271,25 @@ SpanFn ChooseSpan(const Setup &s) {
 // Rows first..last of a triangle. Each edge bounds a row's span by
 // floor((c(y) - bias) / (|dy| x 16)), c growing by 16 dx a row: the quotient
 // and remainder are carried from row to row, exactly as dividing anew.
-void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t last) {
+// With `rows`, every row's span goes to it, up to sixteen at a time.
+void Rows(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t first, int64_t last) {
   const Target &tg = s.tg;
+  // A level edge leaves a row empty when dx (16 y - yi) < bias, which grows
+  // (dx > 0) or falls (dx < 0) with y: its empty rows come first (last), and
+  // are cut from the rows here, each tested as every row was, so that the
+  // rows below test none.
+  for (const Edge &ed : s.e) {
+    if (ed.dy != 0) continue;
+    const auto empty = [&](int64_t y) { return ed.dx * (y * 16 - ed.yi) < ed.bias; };
+    if (ed.dx > 0) {
+      while (first <= last && empty(first)) ++first;
+    } else if (ed.dx < 0) {
+      while (first <= last && empty(last)) --last;
+    } else if (empty(first)) {
+      return;
+    }
+  }
+  if (first > last) return;
   struct Bound {
     int64_t q, r, d, kq, kr;
     bool left;
@@ -1242,9 +1309,6 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
   int64_t waitingPixels = 0;
   for (int64_t y = first; y <= last; ++y) {
     int64_t xl = std::max<int64_t>(tg.clipLeft, 0), xr = std::min<int64_t>(tg.width, tg.clipRight) - 1;
-    bool empty = false;
-    for (const Edge &ed : s.e)
-      if (ed.dy == 0 && ed.dx * (y * 16 - ed.yi) < ed.bias) empty = true;
     for (int i = 0; i < nb; ++i) {
       Bound &b = bounds[i];
       // Left edges: ceil((bias - c) / d) = -floor((c - bias) / d).
@@ -1257,7 +1321,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
       b.q += b.kq + carry;
       b.r -= b.d & -carry;
     }
-    if (empty || xl > xr) continue;
+    if (xl > xr) continue;
     if (y < last) {
       // The next row's span starts and ends near this one's: its lines of
       // the page and the depth buffer are asked for while this row draws
@@ -1269,6 +1333,14 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
         __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xl, 1);
         __builtin_prefetch(tg.depth + (y + 1) * tg.depthPitch + xr, 1);
       }
+    }
+    if (rows) {
+      if (waitingCount == 16) {
+        rows(s, waiting, waitingCount);
+        waitingCount = 0;
+      }
+      waiting[waitingCount++] = {y, xl, xr};
+      continue;
     }
     const int64_t n = xr - xl + 1;
     if (!pieces || n >= 16) {
@@ -1283,7 +1355,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
     waiting[waitingCount++] = {y, xl, xr};
     waitingPixels += n;
   }
-  if (waitingCount) pieces(s, waiting, waitingCount);
+  if (waitingCount) (rows ? rows : pieces)(s, waiting, waitingCount);
 }
 
 // Triangles wait in a queue, set up, until something reads, shows or changes
@@ -1294,7 +1366,7 @@ void Rows(const Setup &s, SpanFn span, PiecesFn pieces, int64_t first, int64_t l
 struct Queued {
   Setup s;
   SpanFn span;
-  PiecesFn pieces;
+  PiecesFn pieces, rows;
   int64_t area;  // of the bounding box: what the queue costs to draw
 };
 constexpr size_t kQueueMax = 4096;
@@ -1383,7 +1455,7 @@ void DrawBatchBand(void *context, int64_t band) {
     FillRows(b.fills[i], first, std::min<int64_t>(last, b.fills[i].height - 1));
   for (uint32_t k = b.start[band]; k < b.start[band + 1]; ++k) {
     const Queued &q = b.queue[b.list[k]];
-    Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+    Rows(q.s, q.span, q.pieces, q.rows, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
   }
 }
 
@@ -1434,14 +1506,14 @@ void DrawLater() {
   b.fillCount = 0;
 }
 
-void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, int64_t area) {
+void Enqueue(const Setup &s, SpanFn span, PiecesFn pieces, PiecesFn rows, int64_t area) {
   if (gQueue.capacity() < kQueueMax) {
     gQueue.reserve(kQueueMax);
     gQueuedRows.reserve(kQueueMax);
   }
   gQueuedTop = gQueue.empty() ? s.yStart : std::min(gQueuedTop, s.yStart);
   gQueuedBottom = gQueue.empty() ? s.yEnd : std::max(gQueuedBottom, s.yEnd);
-  gQueue.push_back({s, span, pieces, area});
+  gQueue.push_back({s, span, pieces, rows, area});
   gQueuedRows.push_back({static_cast<int32_t>(s.yStart), static_cast<int32_t>(s.yEnd)});
   Setup &q = gQueue.back().s;
   if (q.st.fog && q.st.fogTable) {
@@ -1511,7 +1583,7 @@ void RasterSV(const Target &tg, const RasterState &st, SV v0, SV v1, SV v2) {
 
   const int64_t minX = std::max<int64_t>(FloorDiv(std::min({X[0], X[1], X[2]}), 16), 0);
   const int64_t maxX = std::min<int64_t>(FloorDiv(std::max({X[0], X[1], X[2]}), 16), tg.width - 1);
-  Enqueue(s, ChooseSpan(s), ChoosePieces(st), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
+  Enqueue(s, ChooseSpan(s), ChoosePieces(st), ChooseRows(s), (s.yEnd - s.yStart + 1) * std::max<int64_t>(maxX - minX + 1, 1));
 }
 
 }  // namespace
@@ -1536,7 +1608,7 @@ void FlushTriangles() {
   const bool share = gQueuedArea >= kShareArea && (!small || ShareSmallQueue());
   const auto started = std::chrono::steady_clock::now();
   if (!share && gFillCount == 0) {
-    for (const Queued &q : gQueue) Rows(q.s, q.span, q.pieces, q.s.yStart, q.s.yEnd);
+    for (const Queued &q : gQueue) Rows(q.s, q.span, q.pieces, q.rows, q.s.yStart, q.s.yEnd);
   } else {
     // Each band's triangles, in the order they came.
     const int64_t bands = (bottom - top + kBandRows) / kBandRows;
@@ -1558,7 +1630,7 @@ void FlushTriangles() {
       for (int i = 0; i < fills; ++i) FillRows(gFills[i], first, std::min<int64_t>(last, gFills[i].height - 1));
       for (uint32_t k = start[band]; k < start[band + 1]; ++k) {
         const Queued &q = gQueue[list[k]];
-        Rows(q.s, q.span, q.pieces, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
+        Rows(q.s, q.span, q.pieces, q.rows, std::max(first, q.s.yStart), std::min(last, q.s.yEnd));
       }
     };
     if (share) {

@@ -335,7 +335,8 @@ TEST_F(Raster, WidePixelLoopsDrawWhatThePlainLoopDraws) {
 // cutout, its shown texels a different run on every row (some rows wholly
 // clear, some clear inside, a texel at alpha 1 at the run's ends), drawn
 // at every size from a few pixels to far larger than it is, mirrored, tinted,
-// half clear, fogged, wrapping past its sides, and off the page's edges.
+// tinted more down the quad, half clear, fogged, wrapping past its sides, and
+// off the page's edges.
 TEST_F(Raster, BillboardsDrawWhatThePlainLoopDraws) {
   constexpr int kSide = 64;
   std::vector<uint16_t> tree(kSide * kSide, 0);
@@ -398,9 +399,11 @@ TEST_F(Raster, BillboardsDrawWhatThePlainLoopDraws) {
         case 6: u0 = 0.999f, u1 = 0.001f; break;
         default: break;
       }
-      const uint32_t colour = colours[i % 3];
+      // Now and then the colour runs down the quad from white to a tint
+      // (the same along each row): rows of one band switch between the two.
+      const uint32_t colour = colours[i % 3], below = i % 11 == 7 ? 0xFF80C040 : colour;
       DROVAK_vertex q[4] = {V(x, y, colour, z, rhw, u0, 0), V(x + w, y, colour, z, rhw, u1, 0),
-                            V(x + w, y + h, colour, z, rhw, u1, 1), V(x, y + h, colour, z, rhw, u0, 1)};
+                            V(x + w, y + h, below, z, rhw, u1, 1), V(x, y + h, below, z, rhw, u0, 1)};
       DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
     }
     DROVAK.setstate(DROVAK_STATE_FOG, 0);
