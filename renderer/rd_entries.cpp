@@ -583,12 +583,14 @@ RD_EXPORT void DROVAK_tfree(uint32_t handle) {
   Texture *t = FindTexture(handle);
   if (!t) return;
   gDev.textureBytes -= t->raw.size();
+  ForgetKeptUploads(*t);
   *t = Texture{};
   if (gDev.texture == handle) gDev.texture = 0;
 }
 
 RD_EXPORT void DROVAK_treset() {
   FlushTriangles();
+  ForgetAllKeptUploads();
   gDev.textures.clear();
   gDev.textureBytes = 0;
   gDev.texture = 0;
@@ -621,11 +623,7 @@ RD_EXPORT int32_t DROVAK_tupdate(uint32_t handle, const void *pixels, const uint
   }
   Texture *t = FindTexture(handle);
   if (!t || !pixels) return 0;
-  std::memcpy(t->raw.data(), pixels, t->raw.size());
-  const bool paletted = t->format == DROVAK_TEX_INDEX_8 || t->format == DROVAK_TEX_ALPHAINDEX_88;
-  t->hasOwnPalette = paletted && palette != nullptr;
-  if (t->hasOwnPalette) std::memcpy(t->palette, palette, sizeof t->palette);
-  ++t->upload;
+  UploadTexels(*t, pixels, palette);
   return 1;
 }
 

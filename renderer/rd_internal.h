@@ -53,7 +53,21 @@ struct Texture {
   // a new upload is built into another image while queued triangles still
   // read the old one (see PrepareTexture).
   std::unique_ptr<TexelImage> plain, keyedImage;
-  uint64_t upload = 0;  // bumped on every tupdate
+  uint64_t upload = 0;  // a number no other upload of any texture had
+  uint64_t rawHash = 0;  // of the texels of the last tupdate (none yet: false)
+  bool rawHashed = false;
+  // Earlier uploads with their builds, the latest first: a record that
+  // takes several images in turn (the scenery's strips share one) gets an
+  // image back without building it again when it returns.
+  struct Kept {
+    uint64_t hash = 0;
+    uint64_t upload = 0;
+    std::vector<uint8_t> raw;
+    bool hasOwnPalette = false;
+    std::unique_ptr<uint32_t[]> palette;  // the texture's own, when it has one
+    std::unique_ptr<TexelImage> plain, keyedImage;
+  };
+  std::vector<Kept> kept;
 };
 
 bool FormatSupported(int32_t format);
@@ -67,6 +81,12 @@ const TexelImage &PrepareTexture(Texture &tex, const uint32_t *sharedPalette, ui
 // Called by FlushTriangles once the queue is drawn: the images set aside
 // for it become spares.
 void ReleaseRetiredImages();
+// A tupdate of `t`: the texels (and a paletted texture's own palette) become
+// the texture's, from an earlier upload it keeps when they match one.
+void UploadTexels(Texture &t, const void *pixels, const uint32_t *palette);
+// A texture freed or reset: its kept uploads no longer count.
+void ForgetKeptUploads(Texture &t);
+void ForgetAllKeptUploads();
 
 // ---- the rasteriser ----------------------------------------------------------
 

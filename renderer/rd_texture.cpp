@@ -240,7 +240,135 @@ std::unique_ptr<TexelImage> TakeSpare(size_t padded) {
   return img;
 }
 
+// An image no texture holds any more: it waits for the queued triangles
+// that may read it, or becomes a spare.
+void LetGo(std::unique_ptr<TexelImage> img) {
+  if (!img) return;
+  if (TrianglesQueued()) {
+    gRetired.push_back(std::move(img));
+  } else if (gSpareTexels + img->argb.capacity() <= kSpareTexels) {
+    gSpareTexels += img->argb.capacity();
+    gSpare.push_back(std::move(img));
+  }
+}
+
+// Upload numbers: each upload gets one no build of any texture was made
+// from (1 is a new texture's own).
+uint64_t gLastUpload = 1;
+
+// Earlier uploads kept per texture, and their texels over every texture:
+// a scenery record takes its seven images in turn, every frame.
+constexpr size_t kKeptPerTexture = 8;
+constexpr size_t kKeptTexels = size_t{4} << 20;
+size_t gKeptTexels = 0;
+
+size_t Texels(const Texture &t) { return static_cast<size_t>(t.width) * static_cast<size_t>(t.height); }
+
+// A word of every 64 bytes and the last bytes, in four multiply chains:
+// enough to tell a texture's images apart at a glance (a 256 x 256 image in
+// a microsecond or two); a match is then compared in full.
+uint64_t HashTexels(const uint8_t *p, size_t n) {
+  constexpr uint64_t kPrime = 0x9E3779B97F4A7C15ull;
+  uint64_t lane[4] = {n, n ^ 0x243F6A8885A308D3ull, n ^ 0x13198A2E03707344ull, n ^ 0xA4093822299F31D0ull};
+  size_t i = 0;
+  for (; i + 256 <= n; i += 256)
+    for (int k = 0; k < 4; ++k) {
+      uint64_t w;
+      std::memcpy(&w, p + i + 64 * k, 8);
+      lane[k] = (lane[k] ^ w) * kPrime;
+      lane[k] ^= lane[k] >> 29;
+    }
+  uint64_t h = lane[0] ^ (lane[1] * 3) ^ (lane[2] * 5) ^ (lane[3] * 7);
+  for (i = n > 64 ? n - 64 : 0; i < n; ++i) h = (h ^ p[i]) * kPrime;
+  return h ^ (h >> 31);
+}
+
+// The kept upload at `at` let go; its texels' room is handed back.
+std::vector<uint8_t> DropKept(Texture &t, size_t at) {
+  Texture::Kept &k = t.kept[at];
+  std::vector<uint8_t> raw = std::move(k.raw);
+  LetGo(std::move(k.plain));
+  LetGo(std::move(k.keyedImage));
+  gKeptTexels -= Texels(t);
+  t.kept.erase(t.kept.begin() + static_cast<ptrdiff_t>(at));
+  return raw;
+}
+
+// The texture's upload as it stands, to be kept.
+Texture::Kept Going(Texture &t) {
+  Texture::Kept k;
+  k.hash = t.rawHash;
+  k.upload = t.upload;
+  k.raw = std::move(t.raw);
+  k.hasOwnPalette = t.hasOwnPalette;
+  if (t.hasOwnPalette) {
+    k.palette = std::make_unique<uint32_t[]>(256);
+    std::memcpy(k.palette.get(), t.palette, sizeof t.palette);
+  }
+  k.plain = std::move(t.plain);
+  k.keyedImage = std::move(t.keyedImage);
+  return k;
+}
+
 }  // namespace
+
+void UploadTexels(Texture &t, const void *pixels, const uint32_t *palette) {
+  const auto *from = static_cast<const uint8_t *>(pixels);
+  const size_t bytes = t.raw.size();
+  const bool paletted = t.format == DROVAK_TEX_INDEX_8 || t.format == DROVAK_TEX_ALPHAINDEX_88;
+  const bool ownPalette = paletted && palette != nullptr;
+  const uint64_t hash = HashTexels(from, bytes);
+  const auto same = [&](uint64_t h, const std::vector<uint8_t> &raw, bool own, const uint32_t *pal) {
+    return h == hash && own == ownPalette && (!own || std::memcmp(pal, palette, 256 * sizeof(uint32_t)) == 0) &&
+           std::memcmp(raw.data(), from, bytes) == 0;
+  };
+  // The same image again: its builds stand.
+  if (t.rawHashed && same(t.rawHash, t.raw, t.hasOwnPalette, t.palette)) return;
+  size_t found = 0;
+  while (found < t.kept.size() &&
+         !same(t.kept[found].hash, t.kept[found].raw, t.kept[found].hasOwnPalette, t.kept[found].palette.get()))
+    ++found;
+  if (found < t.kept.size()) {
+    // An earlier upload comes back with the builds made from it, and the
+    // one it replaces is kept in its place.
+    Texture::Kept back = std::move(t.kept[found]);
+    t.kept.erase(t.kept.begin() + static_cast<ptrdiff_t>(found));
+    t.kept.insert(t.kept.begin(), Going(t));
+    t.raw = std::move(back.raw);
+    t.upload = back.upload;
+    t.plain = std::move(back.plain);
+    t.keyedImage = std::move(back.keyedImage);
+  } else {
+    bool keep = t.rawHashed;
+    std::vector<uint8_t> room;
+    if (keep) {
+      if (t.kept.size() == kKeptPerTexture) room = DropKept(t, t.kept.size() - 1);
+      while (gKeptTexels + Texels(t) > kKeptTexels && !t.kept.empty()) room = DropKept(t, t.kept.size() - 1);
+      keep = gKeptTexels + Texels(t) <= kKeptTexels;
+    }
+    if (keep) {
+      gKeptTexels += Texels(t);
+      t.kept.insert(t.kept.begin(), Going(t));
+      t.raw = std::move(room);
+      t.raw.resize(bytes);
+    }
+    // Otherwise the builds stay where they are, to be built over (or set
+    // aside while queued triangles read them).
+    std::memcpy(t.raw.data(), from, bytes);
+    t.upload = ++gLastUpload;
+  }
+  t.rawHash = hash;
+  t.rawHashed = true;
+  t.hasOwnPalette = ownPalette;
+  if (ownPalette) std::memcpy(t.palette, palette, sizeof t.palette);
+}
+
+void ForgetKeptUploads(Texture &t) {
+  gKeptTexels -= Texels(t) * t.kept.size();
+  t.kept.clear();
+}
+
+void ForgetAllKeptUploads() { gKeptTexels = 0; }
 
 void ReleaseRetiredImages() {
   for (std::unique_ptr<TexelImage> &img : gRetired) {

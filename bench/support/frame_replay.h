@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "gfx/drovak/drovak.h"
@@ -57,14 +58,31 @@ class FrameRecorder {
     };
     DROVAK.tfree = [](uint32_t handle) {
       The().textures_.erase(handle);
+      The().unshadowed_.erase(handle);
       The().passOn_.tfree(handle);
     };
+    DROVAK.tupdate = Shadowing;
+  }
+
+  // For the timed frames of a benchmark that plays nothing back: uploads
+  // go to the module without a copy (a copy of each would be timed with the
+  // frame), and the textures they fill are known to be unshadowed until
+  // their next upload after Resume. A recording that binds one before
+  // uploading it counts it (StaleBinds): its playback would not draw the
+  // same work.
+  void Pause() {
+    if (!passOn_.tupdate) return;
     DROVAK.tupdate = [](uint32_t handle, const void *pixels, const uint32_t *palette) -> int32_t {
       const int32_t ok = The().passOn_.tupdate(handle, pixels, palette);
-      if (ok) The().NoteUpload(handle, pixels, palette);
+      if (ok && handle == 0) The().NoteUpload(handle, pixels, palette);
+      if (ok && handle != 0) The().unshadowed_.insert(handle);
       return ok;
     };
   }
+  void Resume() {
+    if (passOn_.tupdate) DROVAK.tupdate = Shadowing;
+  }
+  size_t StaleBinds() const { return staleBinds_; }
 
   // Records every call until Stop; EndFrame marks where each frame ends.
   void Start() {
@@ -75,11 +93,15 @@ class FrameRecorder {
     recording_ = true;
     startTextures_ = textures_;
     startPalette_ = palette_;
+    startUnshadowed_ = unshadowed_;
+    staleBinds_ = 0;
     DROVAK.setstate = [](int32_t state, intptr_t value) -> intptr_t {
+      if (state == DROVAK_STATE_TEXTURE) The().NoteBind(static_cast<uint32_t>(value));
       The().Add({kState, state, value});
       return The().passOn_.setstate(state, value);
     };
     DROVAK.settexture = [](uint32_t handle) -> int32_t {
+      The().NoteBind(handle);
       The().Add({kState, DROVAK_STATE_TEXTURE, static_cast<intptr_t>(handle)});
       return The().passOn_.settexture(handle);
     };
@@ -323,6 +345,12 @@ class FrameRecorder {
     for (const DROVAK_vertex *v : t) vertices_.push_back(*v);
   }
 
+  static int32_t Shadowing(uint32_t handle, const void *pixels, const uint32_t *palette) {
+    const int32_t ok = The().passOn_.tupdate(handle, pixels, palette);
+    if (ok) The().NoteUpload(handle, pixels, palette);
+    return ok;
+  }
+  void NoteBind(uint32_t handle) { staleBinds_ += startUnshadowed_.count(handle); }
   void NoteUpload(uint32_t handle, const void *pixels, const uint32_t *palette) {
     if (handle == 0) {
       palette_.assign(palette, palette + 256);
@@ -334,6 +362,8 @@ class FrameRecorder {
     }
     auto it = textures_.find(handle);
     if (it == textures_.end() || !pixels) return;
+    unshadowed_.erase(handle);
+    startUnshadowed_.erase(handle);
     Shadow &t = it->second;
     const auto *from = static_cast<const uint8_t *>(pixels);
     t.raw.assign(from, from + static_cast<size_t>(t.w) * t.h * BytesPerTexel(t.format));
@@ -480,6 +510,8 @@ class FrameRecorder {
   DROVAK_entries passOn_{};
   bool recording_ = false;
   std::map<uint32_t, Shadow> textures_, startTextures_;
+  std::set<uint32_t> unshadowed_, startUnshadowed_;
+  size_t staleBinds_ = 0;
   std::vector<uint32_t> palette_, startPalette_, currentPalette_;
   std::vector<Command> commands_;
   std::vector<DROVAK_vertex> vertices_;

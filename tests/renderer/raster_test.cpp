@@ -717,6 +717,84 @@ TEST_F(Raster, FullQueuesGoToTheDrawingThreadsInTheirOrder) {
   }
 }
 
+// One texture taking images in turn, as the scenery's strips share one
+// record: twelve images, more than a texture keeps, uploaded in an order
+// that brings some back soon, some after others pushed them out, and one
+// twice running; each drawn keyed and then plain into its own strip of the
+// page while the strips before wait in the queue. Then a paletted texture
+// with its own palette (the same texels with another palette are another
+// image) and one on the shared palette (an image that comes back after the
+// shared palette changed takes the new colours). Each strip shows its own
+// upload: the page is the one a flush after every draw gives, and the
+// strips' colours are the images'.
+uint64_t DrawImagesInTurn(bool flushEach, std::vector<uint16_t> *shown) {
+  DROVAK.clearwindow();
+  DROVAK.setstate(DROVAK_STATE_ZTEST, 0);
+  DROVAK.setstate(DROVAK_STATE_KEYCOLOUR, 0xFFFF00FF);
+  const uint32_t tex = DROVAK.talloc(32, 32, DROVAK_TEX_RGB_565, 0, 0);
+  const uint32_t own = DROVAK.talloc(8, 8, DROVAK_TEX_INDEX_8, 0, 0);
+  const uint32_t shared = DROVAK.talloc(8, 8, DROVAK_TEX_INDEX_8, 0, 0);
+  int strip = 0;
+  auto draw = [&](uint32_t t, int32_t blend) {
+    DROVAK.settexture(t);
+    DROVAK.setstate(DROVAK_STATE_BLEND, blend);
+    const float y = static_cast<float>(8 * strip++);
+    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, 2, 0),
+                          V(640, y + 8, 0xFFFFFFFF, 0.5f, 1, 2, 1), V(0, y + 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    if (flushEach) DROVAK.flushwindow();
+  };
+  const auto colourOf = [](int image) { return static_cast<uint16_t>(0x0841 * (image + 1)); };
+  for (const int image : {0, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 11, 11, 2, 5}) {
+    // The image's colour, keyed texels along a diagonal of its own.
+    std::vector<uint16_t> texels(32 * 32, colourOf(image));
+    for (int i = 0; i < 32; ++i) texels[size_t(i * 32 + (i + image) % 32)] = 0xF81F;
+    DROVAK.tupdate(tex, texels.data(), nullptr);
+    draw(tex, DROVAK_BLEND_KEY);
+    draw(tex, DROVAK_BLEND_OPAQUE);
+  }
+  uint32_t blue[256] = {}, red[256] = {}, green[256] = {};
+  blue[3] = 0xFF0000FF, red[3] = 0xFFFF0000, green[3] = 0xFF00FF00, green[4] = 0xFFFFFFFF;
+  const std::vector<uint8_t> threes(64, 3), fours(64, 4);
+  for (const uint32_t *palette : {blue, red, blue}) {
+    DROVAK.tupdate(own, threes.data(), palette);
+    draw(own, DROVAK_BLEND_OPAQUE);
+  }
+  DROVAK.tupdate(0, nullptr, red);
+  DROVAK.tupdate(shared, threes.data(), nullptr);
+  draw(shared, DROVAK_BLEND_OPAQUE);
+  DROVAK.tupdate(shared, fours.data(), nullptr);
+  draw(shared, DROVAK_BLEND_OPAQUE);
+  DROVAK.tupdate(0, nullptr, green);
+  DROVAK.tupdate(shared, threes.data(), nullptr);
+  draw(shared, DROVAK_BLEND_OPAQUE);
+  DROVAK.settexture(0);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_OPAQUE);
+  if (shown)
+    for (int i = 0; i < strip; ++i) shown->push_back(rtest::Read(1, 8 * i + 4, 1, 1)[0]);
+  for (const uint32_t t : {tex, own, shared}) DROVAK.tfree(t);
+  return rtest::HashRect(0, 0, 640, 8 * strip);
+}
+
+TEST_F(Raster, AnImageComingBackToItsTextureDrawsItsOwnTexels) {
+  for (const char *lanes : {"16", "8", "1"}) {
+    SCOPED_TRACE(lanes);
+    ASSERT_TRUE(RestartWithLanes(lanes));
+    std::vector<uint16_t> shown;
+    const uint64_t queued = DrawImagesInTurn(false, &shown);
+    EXPECT_EQ(queued, DrawImagesInTurn(true, nullptr));
+    const int order[] = {0, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 1, 11, 11, 2, 5};
+    ASSERT_EQ(shown.size(), 2 * std::size(order) + 6);
+    for (size_t i = 0; i < std::size(order); ++i) {
+      // Pixel 1 of row 4 samples texel (0, 16): never keyed.
+      EXPECT_EQ(shown[2 * i], 0x0841 * (order[i] + 1)) << i;
+      EXPECT_EQ(shown[2 * i + 1], 0x0841 * (order[i] + 1)) << i;
+    }
+    const uint16_t tail[] = {0x001F, 0xF800, 0x001F, 0xF800, 0x0000, 0x07E0};
+    for (size_t i = 0; i < std::size(tail); ++i) EXPECT_EQ(shown[2 * std::size(order) + i], tail[i]) << i;
+  }
+}
+
 TEST_F(Raster, ReadAndWriteRectangles) {
   std::vector<uint16_t> pattern(20 * 10);
   for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint16_t>(i * 2654435761u >> 7);

@@ -215,22 +215,28 @@ TEST_F(Water, SoftwareSkipsABankInFrontOfTheWater) {
 // Ponds of every shape (from the top row, to the bottom row, two in one
 // column, a lone pixel, columns without water between them) over ground of
 // varied depth give the picture, area and cursor they gave when every pixel
-// of every column was walked.
+// of every column was walked. Water marked by bit 0 (both scenes) and by
+// the water's depth band (the hardware scene without the key's marks, the
+// ground's depths beyond the band).
 TEST_F(Water, ScatteredPondsCarryTheColumnWalk) {
   struct Case {
-    bool hardware;
+    bool hardware, bands;
     uint32_t wind;
     uint64_t want;
   };
-  for (const Case c : {Case{false, 1, 0x1dd8318ac00899daull}, Case{true, 1, 0x672f2543c62f3b2full},
-                       Case{true, 2, 0x0ec0485dfc1ede7cull}}) {
+  const DepthBand savedBand = gDepthBands[0];
+  for (const Case c : {Case{false, false, 1, 0x1dd8318ac00899daull}, Case{true, false, 1, 0x672f2543c62f3b2full},
+                       Case{true, false, 2, 0x0ec0485dfc1ede7cull}, Case{true, true, 1, 0x0315ac6edad4b496ull}}) {
     gHardware3DMode = c.hardware ? 1 : 0;
-    gDepthMarkClear = 1;  // water marked by bit 0 in both scenes
+    gDepthMarkClear = c.bands ? 0 : 1;
+    gDepthBands[0] = savedBand;
+    if (c.bands) gDepthBands[0].loFixed = 0x8801, gDepthBands[0].hiFixed = 0x8801 + 299 * 2;
     player_->record.windSetting = c.wind;
     gRandomIndex = 7, gRandomIndexB = 200;
     RowColours();
+    const int ground = c.bands ? 0x8A60 : 0x8600;
     for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) Px(Depth(), x, y) = uint16_t(0x8600 + ((x * 37 + y * 91) % 800) * 2);
+      for (int x = 0; x < kW; ++x) Px(Depth(), x, y) = uint16_t(ground + ((x * 37 + y * 91) % 800) * 2);
     const auto pond = [&](int left, int top, int right, int bottom) {
       for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) Px(Depth(), x, y) = uint16_t(0x8801 + ((x * 13 + y * 7) % 300) * 2);
@@ -252,8 +258,10 @@ TEST_F(Water, ScatteredPondsCarryTheColumnWalk) {
     mix(gRandomIndex);
     const JW_Rect &r = gWaterOverlayRects[0];
     for (const int32_t v : {r.left, r.top, r.right, r.bottom}) mix(uint32_t(v));
-    EXPECT_EQ(hash, c.want) << "hardware " << c.hardware << " wind " << c.wind << std::hex << " got 0x" << hash;
+    EXPECT_EQ(hash, c.want) << "hardware " << c.hardware << " bands " << c.bands << " wind " << c.wind << std::hex
+                            << " got 0x" << hash;
   }
+  gDepthBands[0] = savedBand;
 }
 
 TEST_F(Water, RoughnessFollowsWindUnlessTheHoleBlurs) {

@@ -123,6 +123,18 @@ inline const char *StartTeeView(const Views &v, const Headings &headings, const 
   return nullptr;
 }
 
+// Around the timed frames of a benchmark that plays nothing back: the
+// llvmpipe peer's recorder copies none of their uploads (the copies would
+// be timed with the frames).
+struct UnshadowedUploads {
+#if QRL_BENCH_LLVMPIPE
+  UnshadowedUploads() { benchsupport::FrameRecorder::The().Pause(); }
+  ~UnshadowedUploads() { benchsupport::FrameRecorder::The().Resume(); }
+  UnshadowedUploads(const UnshadowedUploads &) = delete;
+  UnshadowedUploads &operator=(const UnshadowedUploads &) = delete;
+#endif
+};
+
 // The frames' median processor time on every thread in milliseconds: the
 // work of a frame, which a loaded machine stretches less than its time.
 inline void ReportWork(benchmark::State &state, std::vector<double> work) {

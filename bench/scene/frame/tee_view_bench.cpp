@@ -32,6 +32,7 @@ void BM_TeeViewAsPlayed(benchmark::State &state) {
   TeeCounts counts;
   if (const char *error = StartTeeView(v, headings, at, size, counts)) return state.SkipWithError(error);
   std::vector<double> times, work;
+  const UnshadowedUploads unshadowed;
   for (auto _ : state)
     if (!DrawTeeViews(v, headings, counts, &times, nullptr, &work)) return state.SkipWithError("the tee view failed");
   state.counters["s/frame"] =
@@ -67,6 +68,7 @@ void BM_LlvmpipeSameTeeView(benchmark::State &state) {
   }
   if (recorder.Frames() != size_t(kHeadings) || recorder.Triangles() == 0)
     return state.SkipWithError("the frames were not recorded");
+  if (recorder.StaleBinds() != 0) return state.SkipWithError("the frames bound a texture the recorder never saw");
   if (!recorder.PrepareGl(size.w, size.h)) return state.SkipWithError("no EGL software OpenGL");
   std::vector<double> times;
   for (auto _ : state) recorder.PlayGl(times);

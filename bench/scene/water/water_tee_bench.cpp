@@ -67,8 +67,11 @@ void BM_WaterTeeViewAsPlayed(benchmark::State &state) {
   if (way == 2) DROVAK.clip = nullptr;
   std::vector<double> times;
   bool drawn = true;
-  for (auto _ : state)
-    if (!(drawn = DrawTeeViews(v, headings, counts, &times))) break;
+  {
+    const UnshadowedUploads unshadowed;
+    for (auto _ : state)
+      if (!(drawn = DrawTeeViews(v, headings, counts, &times))) break;
+  }
   gDepthMarkClear = markClear;
   DROVAK.clip = clip;
   if (!drawn) return state.SkipWithError("the tee view failed");
@@ -113,6 +116,7 @@ void BM_LlvmpipeSameWaterTeeView(benchmark::State &state) {
   }
   if (recorder.Frames() != headings.size() || recorder.Triangles() == 0)
     return state.SkipWithError("the frames were not recorded");
+  if (recorder.StaleBinds() != 0) return state.SkipWithError("the frames bound a texture the recorder never saw");
   if (!recorder.PrepareGl(size.w, size.h)) return state.SkipWithError("no EGL software OpenGL");
   std::vector<double> times;
   for (auto _ : state) recorder.PlayGl(times);

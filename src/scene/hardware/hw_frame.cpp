@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -152,8 +153,22 @@ void MarkWaterKeyPixels(JW_GraphicsWorld *page, JW_GraphicsWorld *back, const JW
   const auto mark = [](const uint16_t *c, uint16_t *d, int32_t from, int32_t to) {
     if (gDepthMarkClear) {
       // The marks are bit 0 (WaterKeyMark's rule), set under the key alone:
-      // a loop the compiler can widen.
-      for (int32_t x = from; x < to; ++x) d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
+      // four pixels a word (the scene's code is not widened by the compiler
+      // at its optimisation level). A lane of `other` is 0 where the pixel
+      // is the key; adding 0x7FFF to its low 15 bits carries into its top
+      // bit unless they are 0, and never out of the lane.
+      constexpr uint64_t kMarks = 0x0001000100010001ull, kLow15 = 0x7FFF7FFF7FFF7FFFull;
+      int32_t x = from;
+      for (; x + 4 <= to; x += 4) {
+        uint64_t colours, depths;
+        std::memcpy(&colours, c + x, sizeof colours);
+        std::memcpy(&depths, d + x, sizeof depths);
+        const uint64_t other = colours ^ (kMarks * kWaterKeyColour);
+        const uint64_t set = ((other & kLow15) + kLow15) | other;
+        depths = (depths & ~kMarks) | ((~set >> 15) & kMarks);
+        std::memcpy(d + x, &depths, sizeof depths);
+      }
+      for (; x < to; ++x) d[x] = uint16_t((d[x] & ~1) | (c[x] == kWaterKeyColour ? 1 : 0));
     } else {
       for (int32_t x = from; x < to; ++x) d[x] = WaterKeyMark(c[x], d[x]);
     }

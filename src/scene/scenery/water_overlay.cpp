@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 #include "course/holes/hole_inf.h"
@@ -173,23 +176,45 @@ WaterRows FindWaterRows(const Image16 &depth, int32_t width, int32_t height) {
   rows.first.assign(size_t(std::max(width, 0)), height);
   rows.last.assign(size_t(std::max(width, 0)), -1);
   int32_t *first = rows.first.data(), *last = rows.last.data();
-  // One loop for each kind of mark, with nothing but selects in it, so that
-  // the compiler can widen it.
-  const auto scan = [&](auto wet) {
-    for (int32_t y = 0; y < height; ++y) {
-      const uint16_t *d = depth.pixels + size_t(y) * size_t(depth.stride);
-      for (int32_t x = 0; x < width; ++x) {
-        const bool w = wet(d[x]);
-        first[x] = w && first[x] == height ? y : first[x];
-        last[x] = w ? y : last[x];
-      }
+  const bool bits = BitMarks();
+  // The water band's depths, as 16-bit words; none when the band holds none.
+  const int32_t lo = std::max(gDepthBands[0].loFixed, 0), hi = std::min(gDepthBands[0].hiFixed, 0xFFFF);
+  if (!bits && lo > hi) return rows;
+  const auto wet = [&](uint16_t d) { return bits ? (d & 1) != 0 : d >= lo && d <= hi; };
+  // Most of a picture holds no water: eight marks at a time are looked over
+  // for any water at all (the scene's code is not widened by the compiler
+  // at its optimisation level), and only a group with some is noted.
+  const auto anyWet = [&](const uint16_t *d) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d));
+    __m128i dry;
+    if (bits) {
+      dry = _mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(1)), _mm_setzero_si128());
+    } else {
+      // Unsigned: below the band or above it leaves a difference.
+      const __m128i outside = _mm_or_si128(_mm_subs_epu16(_mm_set1_epi16(int16_t(uint16_t(lo))), v),
+                                           _mm_subs_epu16(v, _mm_set1_epi16(int16_t(uint16_t(hi)))));
+      dry = _mm_xor_si128(_mm_cmpeq_epi16(outside, _mm_setzero_si128()), _mm_set1_epi16(-1));
     }
+    return _mm_movemask_epi8(dry) != 0xFFFF;
+#else
+    for (int k = 0; k < 8; ++k)
+      if (wet(d[k])) return true;
+    return false;
+#endif
   };
-  if (BitMarks()) {
-    scan([](uint16_t d) { return (d & 1) != 0; });
-  } else {
-    const int32_t lo = gDepthBands[0].loFixed, hi = gDepthBands[0].hiFixed;
-    scan([lo, hi](uint16_t d) { return int32_t(d) >= lo && int32_t(d) <= hi; });
+  for (int32_t y = 0; y < height; ++y) {
+    const uint16_t *d = depth.pixels + size_t(y) * size_t(depth.stride);
+    const auto note = [&](int32_t x) {
+      if (!wet(d[x])) return;
+      if (first[x] == height) first[x] = y;
+      last[x] = y;
+    };
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8)
+      if (anyWet(d + x))
+        for (int32_t k = 0; k < 8; ++k) note(x + k);
+    for (; x < width; ++x) note(x);
   }
   return rows;
 }
