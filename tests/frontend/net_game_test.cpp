@@ -447,6 +447,29 @@ TEST_F(NetGame, CancelInTheResumeWaitEndsNetworkPlayWithoutAddingAGame) {
   EXPECT_EQ(gNetSession, nullptr);
 }
 
+// The window closed during a resume wait (the program's window procedure
+// destroys the queue window and marks the program's end): the wait stops
+// at once without adding a game, where it went on waiting on a window that
+// was gone.
+TEST_F(NetGame, ClosingTheWindowEndsTheResumeWait) {
+  *gCheckPoint.GetSavedGameRecord() = Record(0, 62, "Rematch");
+  gIdleCalls = 0;
+  gQuitRequested = 0;
+  SetModalIdleStep([] {
+    if (++gIdleCalls == 1) PLAT_PostMessage(gQueueWindow, WM_CLOSE, 0, 0);
+    // A wait that outlives the close is stopped here, and fails below.
+    if (gIdleCalls == 200) CloseLobbyWaitPopup();
+    return 0;
+  });
+  WaitAndAddResumedGame();
+  const uint32_t closed = gQuitRequested;
+  gQuitRequested = 0;
+  EXPECT_EQ(closed, 1u) << "the close did not reach the program's window procedure";
+  EXPECT_LE(gIdleCalls, 2) << "the wait went on after the window closed";
+  EXPECT_EQ(gLobbyWaitPopup, nullptr);
+  EXPECT_TRUE(gOpened.empty());
+}
+
 TEST(GamePasswords, DigestsChecksAndProofs) {
   SessionRecord a{}, b{};
   char field[kPasswordFieldChars + 1];

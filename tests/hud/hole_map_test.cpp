@@ -15,19 +15,24 @@
 #include <vector>
 
 #include "../display/display_test_util.h"
+#include "app/display_setup.h"
 #include "course/holes/hole_inf.h"
 #include "course/overlay_shapes.h"
 #include "sys/archive/archive_mount.h"
 #include "course/surface_map_colours.h"
 #include "course/terrain.h"
+#include "gfx/drovak/drovak.h"
 #include "game/flow/current_game.h"
 #include "game/flow/golf_player.h"
 #include "game/flow/player_group.h"
 #include "hud/game_screen.h"
+#include "hud/hud_art.h"
 #include "hud/hud_bar.h"
 #include "hud/map/hole_map_image.h"
 #include "hud_test_start.h"
 #include "scene/anims/ball_anim.h"
+#include "scene/hardware/hw_backend.h"
+#include "scene/texture_manager.h"
 #include "platform/platform.h"
 #include "support/golf_harness.h"
 #include "support/png_image.h"
@@ -342,7 +347,7 @@ class HoleMapPage : public dtest::Display {
  protected:
   void SetUp() override {
     dtest::Display::SetUp();
-    StartHudDisplay();
+    StartHudDisplay(softwareOnly);
     savedPrefs = gGolfPrefs.GetFlagBit10();
     gGolfPrefs.SetFlagBit10(1);
     harness.UseSampleCourses();
@@ -371,6 +376,7 @@ class HoleMapPage : public dtest::Display {
   HarnessMode *game = nullptr;
   GolfPlayer *player = nullptr;
   int savedPrefs = 1;
+  int32_t softwareOnly = 1;  // 0: the hardware renderer module
 };
 
 TEST_F(HoleMapPage, DrawPutsTheMapOnTheLeftAndAZeroLengthAimLineIsOnePoint) {
@@ -446,6 +452,139 @@ TEST_F(HoleMapPage, ABallOverOutOfBoundsIsMarkedInFlightOnly) {
   gHoleMapImage.TrackBall(point);
   EXPECT_EQ(gHoleMapImage.markerRect.left, -1);
   EXPECT_EQ(gHoleMapImage.markerPhase, 2);
+}
+
+// The same page with the hardware renderer module started: the map's marks
+// are small textures over the renderer's picture.
+class HoleMapHardwarePage : public HoleMapPage {
+ protected:
+  HoleMapHardwarePage() { softwareOnly = 0; }
+  void SetUp() override {
+    HoleMapPage::SetUp();
+    // The hole start's texture memory.
+    AllocateTextureMemory(0);
+  }
+  void TearDown() override {
+    FreeHudArt();
+    gHoleMapImage.FreeAll();
+    TextureManagerRelease();
+    HoleMapPage::TearDown();
+  }
+  // A rectangle of the renderer's drawing page.
+  static std::vector<uint16_t> Hidden(const JW_Rect &r) {
+    std::vector<uint16_t> out(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top));
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    DROVAK.readrect(r.left, r.top, r.right - r.left, r.bottom - r.top, out.data());
+    return out;
+  }
+  static void FillHidden(const JW_Rect &r, uint16_t colour) {
+    const std::vector<uint16_t> fill(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top), colour);
+    DROVAK.window(DROVAK_WINDOW_HIDDEN);
+    DROVAK.writerect(r.left, r.top, r.right - r.left, r.bottom - r.top, fill.data());
+  }
+};
+
+// Channels of two 5-6-5 colours within a 4-bit texel's step.
+bool Near565(uint16_t a, uint16_t b) {
+  const int d[3] = {(a >> 11) - (b >> 11), ((a >> 5) & 63) - ((b >> 5) & 63), (a & 31) - (b & 31)};
+  return std::abs(d[0]) <= 2 && std::abs(d[1]) <= 4 && std::abs(d[2]) <= 2;
+}
+
+// What a frame drawn over a plain colour shows: how many pixels are the
+// frame's own colours, how many the colour under it, how many neither.
+struct Seen {
+  int32_t marked = 0, under = 0, other = 0;
+};
+Seen LookAt(const std::vector<uint16_t> &shown, const Brush &b, uint16_t underColour) {
+  uint32_t colours[256];
+  ClutColours(b.clut ? b.clut : SHAPE_clut(b.image), colours);
+  std::vector<uint16_t> own;
+  for (int32_t i = 0; i < b.width * b.height; ++i)
+    if (const uint8_t index = b.image->data()[i]; index != 255) own.push_back(ArgbTo565(colours[index]));
+  Seen seen;
+  for (const uint16_t p : shown) {
+    if (p == underColour)
+      ++seen.under;
+    else if (std::any_of(own.begin(), own.end(), [&](uint16_t c) { return Near565(p, c); }))
+      ++seen.marked;
+    else
+      ++seen.other;
+  }
+  return seen;
+}
+
+// The backspin marker of a ball high over the pin (its largest frames,
+// smaller than their texture's side) and the map's ball arrow, drawn with
+// the hardware renderer: each shows its frame's colours where the frame
+// has pixels and the picture under it where the frame is clear. (Their
+// textures were made from the frames' own pixels, which the renderer read
+// as a whole texture's side by side texels: past the end of the frame,
+// and 8-bit indices as 16-bit texels in rows of the wrong length.)
+TEST_F(HoleMapHardwarePage, TheBackspinMarkerAndTheArrowAreTheirFramesPictures) {
+  ASSERT_EQ(gHardware3DMode, 1);
+  ASSERT_TRUE(DROVAK_loaded());
+  gHoleMapImage.BuildCurrent();
+  gHoleMapImage.SetHardwareMode(1);
+  ASSERT_EQ(gHoleMapImage.textureMode, 1u);
+  // The HUD's art (the arrow's among it) from the interface archive; the
+  // marker's frames load as the marker is asked for.
+  JW_FileSpec *folder = &gInterfaceArtSpec[1];
+  MountArchiveChecked("ui.viv", folder);
+  ASSERT_EQ(LoadHudArt(folder), 0);
+  // The ball in the air halfway between the tee and the pin, the most a
+  // ball can rise over it above.
+  Vec3 pin{}, at{}, facing{};
+  game->GetPinPosition(&pin);
+  game->GetTeePosition(player->record.tee, &at, &facing);
+  at = {(at.x + pin.x) / 2, (at.y + pin.y) / 2, pin.z + 20.0f};
+  BallState &ball = player->record.ballAnim.ball;
+  ball.moving = 1, ball.onGround = 0;
+  ball.surfaceType = kSurfFairway >> 4;
+  int32_t m[2];
+  gHoleMapImage.WorldToMap(at, m);
+  const int32_t x = gHoleMapImage.mapRect[0] + m[0], y = gHoleMapImage.mapRect[1] + m[1];
+  constexpr uint16_t kUnder = 0x4208;
+  gHoleMapImage.ShowBackspinMarker();
+  UnmountArchive();
+  ASSERT_EQ(gHoleMapImage.markerPhase, 1) << "backspin.fsh";
+  for (int32_t phase = 1; phase <= 3; ++phase) {
+    const int32_t frame = BackspinMarkerFrame(13, phase);
+    Brush b{};
+    ASSERT_EQ(gHoleMapImage.markerShapes.GetFrameBrush(static_cast<uint32_t>(frame), &b), 0);
+    ASSERT_TRUE(b.valid && b.image && SHAPE_depth(b.image) == 8) << frame;
+    ASSERT_LT(std::max(b.width, b.height), RoundTextureSize(std::max(b.width, b.height))) << frame;
+    // A margin round the frame: what lies beside it stays as it was.
+    const JW_Rect r{x - b.anchorX - 2, y - b.anchorY - 2, x - b.anchorX + b.width + 2, y - b.anchorY + b.height + 2};
+    FillHidden(r, kUnder);
+    gHoleMapImage.TrackBall(at);
+    const Seen seen = LookAt(Hidden(r), b, kUnder);
+    int32_t ring = 0;
+    for (int32_t i = 0; i < b.width * b.height; ++i) ring += b.image->data()[i] != 255;
+    EXPECT_EQ(seen.other, 0) << "frame " << frame << ": pixels neither the frame's nor the picture's";
+    EXPECT_GE(seen.marked, ring * 9 / 10) << "frame " << frame;
+    EXPECT_LE(seen.marked, ring * 3 / 2) << "frame " << frame;
+    // The ring's middle is clear: the picture shows there.
+    const std::vector<uint16_t> middle = Hidden({x - b.anchorX + b.width / 2 - 2, y - b.anchorY + b.height / 2 - 2,
+                                                 x - b.anchorX + b.width / 2 + 2, y - b.anchorY + b.height / 2 + 2});
+    EXPECT_EQ(std::count(middle.begin(), middle.end(), kUnder), 16) << "frame " << frame;
+  }
+  // The map's arrow over the ball, as the aim preview's drag draws it
+  // (stretched over its box).
+  gHoleMap = MakeHoleMap();
+  ASSERT_NE(gHoleMap, nullptr);
+  HoleMap *map = TheHoleMap();
+  ASSERT_NE(map, nullptr);
+  Brush arrow{};
+  ASSERT_EQ(GetHudArtFile(5)->GetFrameBrush(1, &arrow), 0);  // "redarrow.fsh"
+  ASSERT_TRUE(arrow.valid && arrow.image && SHAPE_depth(arrow.image) == 8);
+  const JW_Rect box{x, y - kHoleMapArrowRise, x + 32, y + 20};
+  FillHidden(box, kUnder);
+  map->DrawBallArrow(x, y, 0);
+  ASSERT_NE(map->arrowTexture, nullptr);
+  const Seen seen = LookAt(Hidden(box), arrow, kUnder);
+  EXPECT_GT(seen.marked, 0) << "the arrow shows";
+  EXPECT_GT(seen.under, 0) << "its clear pixels show the picture under it";
+  EXPECT_EQ(seen.other, 0) << "pixels neither the arrow's nor the picture's";
 }
 
 // A ball on the move casts the shadow its animation draws in the view onto

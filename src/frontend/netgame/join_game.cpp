@@ -320,6 +320,13 @@ void WaitForResumedGame(bool host) {
     if (gNetSession && gNetSession->FindBySecondFirstZero(group, found) &&
         (host || gNetSession->FindBySecondFirstSet(group, game)))
       break;
+    // The window was closed (its queue window destroyed): the wait ends as
+    // on a quit, and the main loop, which looks at the same flag, ends the
+    // program.
+    if (gQuitRequested) {
+      CloseLobbyWaitPopup();
+      return;
+    }
     PlatMsg m;
     if (PLAT_PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {

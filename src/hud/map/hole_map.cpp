@@ -23,6 +23,7 @@
 #include "platform/platform.h"
 #include "scene/anims/anim_list.h"
 #include "scene/hardware/hw_backend.h"
+#include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_prims.h"
 #include "scene/scene_services.h"
 #include "scene/texture_manager.h"
@@ -241,10 +242,12 @@ void HoleMap::DrawBallArrow(int32_t x, int32_t y, int32_t software) {
   if (!DROVAK_loaded()) return;
   DROVAK.window(DROVAK_WINDOW_HIDDEN);
   if (!TextureIsCurrent(arrowTexture, kHoleMapArrowKey) && arrow.image) {
+    // The arrow staged into rows of its texture's side in the billboards'
+    // format: the renderer reads a whole texture, more than the frame holds.
     const HardwareTextureSettings t = HardwareTextures();
-    arrowTexture = CreateTextureFromShape(arrow.image, RoundTextureSize(std::max(arrow.width, arrow.height)),
-                                          t.billboardFormat, t.billboardFlags, kHoleMapArrowKey, 1, nullptr,
-                                          &arrowTexture);
+    uint32_t palette[256];
+    ClutColours(arrow.clut ? arrow.clut : SHAPE_clut(arrow.image), palette);
+    ImageTexture(arrow, kHoleMapArrowKey, t.billboardFormat, t.billboardFlags, 1, &arrowTexture, palette);
   }
   arrowRect = {x, y - kHoleMapArrowRise, x + 32, y + 20};
   if (arrowTexture) {

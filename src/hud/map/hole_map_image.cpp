@@ -23,6 +23,7 @@
 #include "hud/shot/aim_target.h"
 #include "scene/anims/ball_anim.h"
 #include "scene/hardware/hw_backend.h"
+#include "scene/hardware/hw_draw.h"
 #include "scene/hardware/hw_prims.h"
 #include "scene/texture_manager.h"
 #include "scene/view.h"
@@ -608,15 +609,20 @@ void HoleMapImage::DrawMarkerTexture(int32_t frame, int32_t x, int32_t y) {
   Brush b{};
   if (markerShapes.GetFrameBrush(static_cast<uint32_t>(frame), &b) != 0 || !b.valid || !b.image) return;
   const HardwareTextureSettings t = HardwareTextures();
-  const int32_t side = RoundTextureSize(std::max(b.width, b.height));
-  if (!TextureIsCurrent(markerTexture, kHoleMapMarkerKey + static_cast<uint32_t>(frame))) {
-    markerTexture = CreateTextureFromShape(b.image, side, t.billboardFormat, t.billboardFlags,
-                                           kHoleMapMarkerKey + static_cast<uint32_t>(frame), 1, nullptr, &markerTexture);
-  }
-  if (!markerTexture) return;
+  // The frame staged into rows of its texture's side in the billboards'
+  // format: the renderer reads a whole texture, more than the frame holds.
+  uint32_t palette[256];
+  ClutColours(b.clut ? b.clut : SHAPE_clut(b.image), palette);
+  if (!ImageTexture(b, kHoleMapMarkerKey + static_cast<uint32_t>(frame), t.billboardFormat, t.billboardFlags, 1,
+                    &markerTexture, palette))
+    return;
   DROVAK.window(DROVAK_WINDOW_HIDDEN);
   const JW_Rect r{x - b.anchorX, y - b.anchorY, x - b.anchorX + b.width, y - b.anchorY + b.height};
+  // The ring's clear texels let the map show through, as the arrow's do.
+  const intptr_t blend = DROVAK.getstate(DROVAK_STATE_BLEND);
+  DROVAK.setstate(DROVAK_STATE_BLEND, DROVAK_BLEND_ALPHA);
   DrawSpriteClipped(r, kOverlayDepth, markerTexture, gScreenRect, 0xFFFFFFFFu, 0);
+  DROVAK.setstate(DROVAK_STATE_BLEND, blend);
   WINDOW_unset();
 }
 

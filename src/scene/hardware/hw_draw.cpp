@@ -95,9 +95,8 @@ std::span<const uint8_t> MaskSpan(const uint8_t *mask) {
   return {mask, 256};
 }
 
-// The texture of a 2-D image record in the object pools: the image staged
-// into rows of the texture size (8-bit indices for paletted textures, else
-// converted through its palette into the format with the colour key on).
+}  // namespace
+
 TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t flags, uint8_t priority,
                             TextureRecord **slot, const uint32_t palette[256]) {
   TextureRecord *record = *slot;
@@ -132,8 +131,6 @@ TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t 
   }
   return CreateTextureFromShape(target, size, format, uint32_t(flags), key, priority, flags ? palette : nullptr, slot);
 }
-
-}  // namespace
 
 // ---- simple handlers ---------------------------------------------------------------------------------
 

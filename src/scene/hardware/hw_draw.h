@@ -9,9 +9,11 @@
 #include <cstdint>
 
 #include "gfx/jw/jw_graphics.h"
+#include "gfx/shapes/brush.h"
 #include "scene/hardware/hw_scene.h"
 
 struct ViewProjection;
+struct TextureRecord;
 
 uint32_t DrawUntexturedQuadNode(DrawNode *node);
 uint32_t DrawTexturedQuadNode(DrawNode *node);
@@ -25,6 +27,15 @@ uint32_t DrawSpriteNode(DrawNode *node);
 uint32_t DrawFilledRectNode(DrawNode *node);
 uint32_t DrawCallbackQuadNode(DrawNode *node);
 uint32_t DrawTexturedRectNode(DrawNode *node);
+
+// The texture of an 8-bit image (or one the object packer prepared): the
+// image staged into rows of the texture's side, which the renderer reads
+// whole (8-bit indices for paletted textures, else converted through the
+// palette into the format with the colour key on), made under `key` into
+// `slot` unless the slot holds it already. Null when the image does not
+// fit a texture.
+TextureRecord *ImageTexture(Brush &image, uint32_t key, int32_t format, int32_t flags, uint8_t priority,
+                            TextureRecord **slot, const uint32_t palette[256]);
 
 void FlushHardwareScene(ViewProjection *view, JW_GraphicsWorld *page, const JW_Rect *rect, int32_t drawObjectLists);
 void DrawObjectQuadLists();
