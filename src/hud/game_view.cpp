@@ -194,8 +194,8 @@ int16_t GameView::Present() {
   }
 
   panels.DrawGreenReader();
-  // The wind arrow over the frame (none while the shot plays).
-  if (gWindPanel && gHudOverlayFlag == 1) gWindPanel->Paint(0);
+  // The wind arrow over the frame, where the bar shows its pieces.
+  if (gWindPanel && gHudBar && (gHudBar->Flags() & kUiShown) && gHudOverlayFlag == 1) gWindPanel->Paint(0);
   panels.RetargetFlagSprites(0);
   JW_AddDirtyRect(&gScreenRect);
   panels.ClearAimTargetDrawn();
