@@ -65,13 +65,7 @@ void GameViewLink::DrawHudBar(int32_t toFront) {
   // the shot bar hidden (the I key hides it) nothing else did, and the
   // art's panel under the meter showed round the mouse swing's dial.
   if (gHudBar->meter) gHudBar->meter->Erase(0);
-  // The wind arrow wavers: it goes over the frame at the end of the
-  // present, not into the frame kept under the HUD, where each erase of the
-  // live arrow put the kept one back beside it.
-  const bool wind = gWindPanel && (gWindPanel->Flags() & kUiShown);
-  if (wind) gWindPanel->SetShown(0, 0);
   gHudBar->Draw(toFront);
-  if (wind) gWindPanel->SetShown(1, 0);
 }
 void GameViewLink::SaveHudBarBackground() {
   if (gHudBar) gHudBar->SaveBackground(&gPageWorlds[gWorkPage], 0);
@@ -155,9 +149,6 @@ int16_t GameView::Present() {
     // The green reader is drawn over the frame at the end of the present,
     // not kept in it.
     panels.TakeGreenReaderOff(&Page(gWorkPage));
-    // Nor the wind arrow, which wavers: kept, every later erase of the
-    // live arrow put this one back beside it.
-    if (gWindPanel) gWindPanel->TakeOffPage(&Page(gWorkPage));
     WINDOW_set(Page(gSparePage).window);
     SHAPE_blithome(frame->shape);
     WINDOW_unset();
@@ -194,8 +185,6 @@ int16_t GameView::Present() {
   }
 
   panels.DrawGreenReader();
-  // The wind arrow over the frame, where the bar shows its pieces.
-  if (gWindPanel && gHudBar && (gHudBar->Flags() & kUiShown) && gHudOverlayFlag == 1) gWindPanel->Paint(0);
   panels.RetargetFlagSprites(0);
   JW_AddDirtyRect(&gScreenRect);
   panels.ClearAimTargetDrawn();

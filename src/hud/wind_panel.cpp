@@ -49,17 +49,6 @@ uint32_t FlickerInterval(int32_t setting) {
 
 bool IsEmpty(const JW_Rect &r) { return r.right <= r.left || r.bottom <= r.top; }
 
-// The pixels of a rectangle of a page (within the page), row by row.
-std::vector<uint16_t> ReadRect(JW_GraphicsWorld *page, const JW_Rect &r) {
-  std::vector<uint16_t> out;
-  int32_t w = 0, h = 0;
-  const auto *pixels = page && page->window ? reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(page, &w, &h)) : nullptr;
-  if (!pixels) return out;
-  for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, h); ++y)
-    for (int32_t x = std::max(r.left, 0); x < std::min(r.right, w); ++x) out.push_back(pixels[size_t(y) * w + x]);
-  return out;
-}
-
 }  // namespace
 
 void SetWindPanelServices(const WindPanelServices *services) { gServices = services ? services : &kStandIns; }
@@ -140,7 +129,6 @@ void WindPanel::Paint(int32_t present) {
 void WindPanel::Erase(int32_t present) {
   if (!gWindPanelDrawn) return;
   gWindPanelDrawn = 0;
-  drawnOn = nullptr;
   JW_CopyWorldRect(&gPageWorlds[gWorkPage], &rect_, &gPageWorlds[gBackgroundPage], &rect_);
   if (present)
     JW_CopyWorldRect(gCurrentDisplayWorld, &rect_, &gPageWorlds[gWorkPage], &rect_);
@@ -169,22 +157,7 @@ void WindPanel::DrawWind(int32_t setting) {
     if (!IsEmpty(line)) JW_UnionRect(&rect_, &line, &rect_);
   }
   gWindPanelDrawn = 1;
-  drawnOn = page->window;
-  drawnRect = rect_;
-  drawnPixels = ReadRect(page, rect_);
   JW_AddDirtyRect(&rect_);
-}
-
-void WindPanel::TakeOffPage(JW_GraphicsWorld *page) {
-  if (!gWindPanelDrawn || !page || !page->window || page->window != drawnOn) return;
-  const JW_Rect &r = drawnRect;
-  if (r.left != rect_.left || r.top != rect_.top || r.right != rect_.right || r.bottom != rect_.bottom ||
-      ReadRect(page, r) != drawnPixels)
-    return;
-  JW_CopyWorldRect(page, &r, &gPageWorlds[gBackgroundPage], &r);
-  JW_AddDirtyRect(&r);
-  gWindPanelDrawn = 0;
-  drawnOn = nullptr;
 }
 
 void WindPanel::FormatText() {

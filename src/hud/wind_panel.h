@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "gfx/shapes/brush.h"
 #include "gfx/shapes/shape_file.h"
@@ -56,9 +55,6 @@ class WindPanel : public UiControl {
   // shown and the setting is not calm.
   void DrawWind(int32_t setting);
   void FormatText();
-  // Puts the page's picture back under the panel (from the background
-  // page) when the page still holds exactly what the panel last drew there.
-  void TakeOffPage(JW_GraphicsWorld *page);
   void Show(int32_t shown) { SetShown(shown, 1); }
 
   int32_t Update() override { return Idle(); }
@@ -76,10 +72,6 @@ class WindPanel : public UiControl {
   uint32_t nextFlicker = 0;       // frame tick of the next flicker
   const char *label;              // the localised wind label
   char text[64] = {};             // the wind line
-  // What the last draw left: the page's window, the rectangle and its pixels.
-  WINDOW *drawnOn = nullptr;
-  JW_Rect drawnRect{};
-  std::vector<uint16_t> drawnPixels;
 };
 
 extern WindPanel *gWindPanel;  // null until created

@@ -62,7 +62,6 @@
 #include "hud/info/info_panels.h"
 #include "hud/map/hole_map_image.h"
 #include "hud/hud_bar.h"
-#include "hud/wind_panel.h"
 #include "hud/hud_test_start.h"
 #include "hud/shot/after_shot.h"
 #include "hud/shot/aim_target.h"
@@ -1122,58 +1121,6 @@ TEST_F(ReplayRound, TheShotPutsTheHudAsItFindsIt) {
     }
   EXPECT_GT(seen, 100);
   EXPECT_EQ(differ, 0);
-  TearDownGameScreen();
-}
-
-// The wind arrow at a turn's address, on the drawing page and on the page
-// kept under the HUD: the fill pixels in the arrow's box, and those where
-// the arrow now drawn is clear (another arrow's).
-struct WindAtAddress {
-  int turns = 0;
-  int drawn = -1, kept = -1, stray = -1;
-};
-WindAtAddress gWindSeen;
-int WindFill(int32_t pageIndex, const WindPanel &w, const Brush *clearOf) {
-  constexpr uint16_t kArrowFill = 0xF754;  // the arrows' light fill in 5-6-5
-  JW_GraphicsWorld &page = gPageWorlds[pageIndex];
-  int32_t width = 0, height = 0;
-  const auto *pixels = reinterpret_cast<const uint16_t *>(JW_LockWorldPixels(&page, &width, &height));
-  if (!pixels) return -1;
-  int n = 0;
-  for (int32_t y = 0; y < w.height; ++y)
-    for (int32_t x = 0; x < w.width; ++x) {
-      const int32_t px = w.left + x, py = w.top + y;
-      if (px < 0 || py < 0 || px >= width || py >= height) continue;
-      if (clearOf && clearOf->image->data()[size_t(y) * clearOf->image->width() + x] != 255) continue;
-      n += pixels[size_t(py) * width + px] == kArrowFill;
-    }
-  return n;
-}
-
-// A turn's address draws the wind arrow over the picture the game keeps
-// under the HUD, not into it: the arrow wavers to other headings, and each
-// one goes over the picture alone. (The panel drew itself as the turn
-// began, before the present kept the page, and every later erase of the
-// wavering arrow put the first one back beside the live one.)
-TEST_F(ReplayRound, TheWindArrowIsNotKeptUnderTheHud) {
-  gWindSeen = {};
-  harness_.onCall = [](FlowCall call) {
-    if (call != FlowCall::kBeginTurn || gWindSeen.turns++ > 0 || !gWindPanel || !IsWindPanelShown()) return;
-    WindPanel &w = *gWindPanel;
-    gWindSeen.drawn = WindFill(gWorkPage, w, nullptr);
-    gWindSeen.kept = WindFill(gBackgroundPage, w, nullptr);
-    // The arrow wavers round to the opposite heading.
-    w.arrowFrame = (w.drawnFrame + 8) % kWindArrowFrames;
-    w.Paint(0);
-    const Brush &now = w.arrows[w.drawnFrame];
-    if (now.image && now.anchorX == 0 && now.anchorY == 0) gWindSeen.stray = WindFill(gWorkPage, w, &now);
-  };
-  PlayToTheAfterShotMenu();
-  harness_.onCall = nullptr;
-  EXPECT_EQ(gWindSeen.turns, 1);
-  EXPECT_GT(gWindSeen.drawn, 0) << "the wind arrow at the address";
-  EXPECT_EQ(gWindSeen.kept, 0) << "the arrow in the picture kept under the HUD";
-  EXPECT_EQ(gWindSeen.stray, 0) << "another arrow beside the one drawn";
   TearDownGameScreen();
 }
 
