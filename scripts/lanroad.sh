@@ -174,6 +174,48 @@ click() {
   fi
   sleep 0.5
 }
+# The pixels of a rectangle (W H X Y) of a player's window (its id in
+# area_window), as a digest.
+area_window=root
+area() {
+  DISPLAY=${display[$1]} import -window "$area_window" -crop "$2x$3+$4+$5" +repage rgb:- 2>/dev/null |
+    md5sum | cut -d' ' -f1
+}
+# The rectangle's digest once two looks half a second apart agree (the
+# pointer's hover drawn), or after ten seconds as it then stands.
+steady() {
+  local a b n
+  a=$(area "$@")
+  for n in $(seq 20); do
+    sleep 0.5
+    b=$(area "$@")
+    [ "$a" = "$b" ] && break
+    a=$b
+  done
+  echo "$a"
+}
+# A click (button 1 or 3) on a dialog's row that changes what the row shows
+# in the rectangle W H X Y: the pointer brought there first and its hover
+# let settle, then the click, and the road waits until the row shows
+# something else. A loaded machine takes the click late, or drops it where
+# the click before it ran its action only then (an action drops the clicks
+# that came before it ran): nothing changed in half the road's wait, the
+# click is made once more.
+click_changing() {
+  local who=$1 what=$2 x=$3 y=$4 button=$5 rect=("${@:6:4}") before attempt t w
+  w=$(window_of "$who")
+  area_window=${w:-root}
+  DISPLAY=${display[$who]} xdotool mousemove --window "$w" "$x" "$y"
+  before=$(steady "$who" "${rect[@]}")
+  for attempt in 1 2; do
+    DISPLAY=${display[$who]} xdotool mousedown "$button" sleep 0.15 mouseup "$button"
+    for t in $(seq $((wait_s * 5))); do
+      [ "$(area "$who" "${rect[@]}")" != "$before" ] && return 0
+      sleep 0.1
+    done
+  done
+  fail "$who" "$what"
+}
 key() { DISPLAY=${display[$1]} xdotool key --delay 60 "${@:2}"; }
 type_text() { DISPLAY=${display[$1]} xdotool type --delay 60 "$2"; }
 
@@ -272,13 +314,15 @@ click ann 560 248  # the games list's create row
 click ann 440 356  # the action button under the list
 await ann "create game"
 # The create dialog (its page at 80,60): the mode three back to the
-# tournament, the password choice to yes, the name typed, OK.
-for _ in 1 2 3; do
-  DISPLAY=${display[ann]} xdotool mousemove --window "$(window_of ann)" 404 186 sleep 0.2 click 3
-  sleep 0.4
+# tournament, the password choice to yes, the name typed, OK. Each row's
+# click waits for the row to show its new value (the value's text right
+# of x 400).
+for n in 1 2 3; do
+  click_changing ann "the create dialog's game, back $n" 404 186 3 200 20 400 180
 done
-click ann 404 366  # password protected: yes
-click ann 437 399  # the weather on from Random to Clear: no wind moves a stroke
+click_changing ann "the create dialog's password: yes" 404 366 1 120 20 400 360
+# The weather on from Random to Clear: no wind moves a stroke.
+click_changing ann "the create dialog's weather: clear" 437 399 1 120 20 400 390
 click ann 300 426  # the name
 type_text ann "$game_name"
 sleep 0.3
