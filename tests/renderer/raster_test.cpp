@@ -613,6 +613,15 @@ TEST_F(Raster, ClearTexelsOfABlendedTextureWriteNoDepth) {
   }
 }
 
+// A strip across the page from row y, `height` rows tall, its texture
+// repeated `across` times along it.
+void DrawStrip(float y, float height, float across) {
+  DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, across, 0),
+                        V(640, y + height, 0xFFFFFFFF, 0.5f, 1, across, 1),
+                        V(0, y + height, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
+  DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+}
+
 // Two textures uploaded again and again between draws that wait in the
 // queue, as the objects' images are within a frame: an 8 x 8 ARGB 4444 one
 // drawn blended, and a 16 x 16 565 one drawn with the key and then without
@@ -632,10 +641,7 @@ uint64_t DrawUploadsBetweenDraws(bool flushEach) {
     DROVAK.settexture(tex);
     DROVAK.setstate(DROVAK_STATE_BLEND, blend);
     DROVAK.setstate(DROVAK_STATE_FILTER, filter);
-    const float y = static_cast<float>(32 * strip++);
-    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, 3, 0),
-                          V(640, y + 32, 0xFFFFFFFF, 0.5f, 1, 3, 1), V(0, y + 32, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
-    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    DrawStrip(static_cast<float>(32 * strip++), 32, 3);
     if (flushEach) DROVAK.flushwindow();
   };
   for (int round = 0; round < 2; ++round) {
@@ -738,10 +744,7 @@ uint64_t DrawImagesInTurn(bool flushEach, std::vector<uint16_t> *shown) {
   auto draw = [&](uint32_t t, int32_t blend) {
     DROVAK.settexture(t);
     DROVAK.setstate(DROVAK_STATE_BLEND, blend);
-    const float y = static_cast<float>(8 * strip++);
-    DROVAK_vertex q[4] = {V(0, y, 0xFFFFFFFF, 0.5f, 1, 0, 0), V(640, y, 0xFFFFFFFF, 0.5f, 1, 2, 0),
-                          V(640, y + 8, 0xFFFFFFFF, 0.5f, 1, 2, 1), V(0, y + 8, 0xFFFFFFFF, 0.5f, 1, 0, 1)};
-    DROVAK.drawquad(&q[0], &q[1], &q[2], &q[3]);
+    DrawStrip(static_cast<float>(8 * strip++), 8, 2);
     if (flushEach) DROVAK.flushwindow();
   };
   const auto colourOf = [](int image) { return static_cast<uint16_t>(0x0841 * (image + 1)); };
